@@ -1,0 +1,83 @@
+#pragma once
+// The error kinds of the whole program. A ValueError's message is the text a
+// user sees; the others describe what went wrong for the log.
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <string>
+
+namespace ilvor {
+
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+// An invalid value; the message is user-facing.
+class ValueError : public Error {
+public:
+    using Error::Error;
+};
+
+// An invalid paper document; carries every problem found, in document order.
+class PaperError : public ValueError {
+public:
+    explicit PaperError(QStringList problems)
+        : ValueError(problems.join(QLatin1Char('\n'))), problems_(std::move(problems)) {}
+    const QStringList& problems() const noexcept { return problems_; }
+
+private:
+    QStringList problems_;
+};
+
+// An unusable paper package file.
+class PackageError : public ValueError {
+public:
+    using ValueError::ValueError;
+};
+
+// A question id, answer-key entry or stored row that does not exist.
+class KeyError : public Error {
+public:
+    explicit KeyError(QString key) : Error(QStringLiteral("'%1'").arg(key)), key_(std::move(key)) {}
+    const QString& key() const noexcept { return key_; }
+
+private:
+    QString key_;
+};
+
+// A value of the wrong kind that no rule checks.
+class TypeError : public Error {
+public:
+    using Error::Error;
+};
+
+// A file-system failure; the message is passed through from the system.
+class FileError : public Error {
+public:
+    using Error::Error;
+};
+
+// A failure reported by SQLite, with its result code and message.
+class SqliteError : public Error {
+public:
+    SqliteError(int code, QString message) : Error(std::move(message)), code_(code) {}
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+class NotImplementedError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace ilvor

@@ -1,0 +1,102 @@
+#include "core/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace ilvor::format {
+
+QString mark(double value)
+{
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    std::string text(buf, res.ptr);
+    if (text == "-0") text = "0";
+    return QString::fromStdString(text);
+}
+
+QString mark(std::optional<double> value)
+{
+    return value ? mark(*value) : QStringLiteral("-");
+}
+
+long long round_half_even(double value)
+{
+    // nearbyint follows the current rounding mode, which is to-nearest-even by default.
+    return static_cast<long long>(std::nearbyint(value));
+}
+
+int whole_percent(double part, double whole)
+{
+    if (whole == 0) return 0;
+    return static_cast<int>(round_half_even(part / whole * 100.0));
+}
+
+QString float_text(double value)
+{
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+
+    // Shortest round-trip digits in scientific form: d[.ddd]e[+-]XX
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    bool negative = false;
+    if (!sci.empty() && sci[0] == '-') {
+        negative = true;
+        sci.erase(0, 1);
+    }
+    const auto epos = sci.find('e');
+    std::string mantissa = sci.substr(0, epos);
+    const int exponent = std::stoi(sci.substr(epos + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+
+    std::string out;
+    if (exponent < -4 || exponent >= 16) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char ebuf[16];
+        auto eres = std::to_chars(ebuf, ebuf + sizeof ebuf, std::abs(exponent));
+        std::string etext(ebuf, eres.ptr);
+        if (etext.size() < 2) etext = "0" + etext;
+        out += (exponent < 0 ? "e-" : "e+") + etext;
+    } else if (exponent < 0) {
+        out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const size_t int_len = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= int_len) {
+            out = digits + std::string(int_len - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+        }
+    }
+    if (negative) out = "-" + out;
+    return QString::fromStdString(out);
+}
+
+QString value_text(const nlohmann::ordered_json& value)
+{
+    using Json = nlohmann::ordered_json;
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return QString::number(value.get<long long>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<unsigned long long>());
+    case Json::value_t::number_float:
+        return float_text(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::null:
+        return QStringLiteral("None");
+    default:
+        return QString::fromStdString(value.dump());
+    }
+}
+
+}  // namespace ilvor::format

@@ -1,0 +1,32 @@
+#pragma once
+// Locale-independent number formatting shared by every screen, sheet and file.
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace ilvor::format {
+
+// Marks and scores: general format with at most six significant digits and no
+// trailing zeros ("2", "1.5", "0.333333").
+QString mark(double value);
+// As mark(), with "-" for a missing number.
+QString mark(std::optional<double> value);
+
+// Rounds to the nearest whole number, ties going to the even one (12.5 -> 12, 13.5 -> 14).
+long long round_half_even(double value);
+
+// A whole percentage of part over whole, rounded half to even; 0 when whole is 0.
+int whole_percent(double part, double whole);
+
+// The shortest decimal text that reads back as the same double, always with a
+// point or an exponent ("2.0", "0.1", "1e+16", "1e-05", "inf", "nan"). This is the
+// one fixed float text used in file names and in the text form of document values.
+QString float_text(double value);
+
+// The text form of a document value: a text as it stands, a whole number without a
+// point, a number with a fraction with its point (7 -> "7", 2.0 -> "2.0"),
+// true/false as "True"/"False", null as "None", lists and objects as compact JSON.
+QString value_text(const nlohmann::ordered_json& value);
+
+}  // namespace ilvor::format

@@ -1,0 +1,41 @@
+#pragma once
+// JSON documents: paper files, stored answers and made tests. Keeps key order,
+// keeps 3 apart from 3.0, and true apart from 1.
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace ilvor::json {
+
+using Json = nlohmann::ordered_json;
+
+// Parses one JSON document from UTF-8 bytes. Bytes that are not valid UTF-8, a
+// leading byte-order mark, and text that is not exactly one JSON document are a
+// ValueError.
+Json parse(const QByteArray& utf8);
+// Reads and parses a whole file; a file that cannot be read is a FileError.
+Json parse_file(const QString& path);
+
+// Document value kinds. A number or whole number also accepts true and false.
+bool is_text(const Json& v);
+bool is_number(const Json& v);        // any JSON number, or true/false
+bool is_whole(const Json& v);         // written without fraction or exponent, or true/false
+bool is_real_number(const Json& v);   // a JSON number only (not true/false)
+// Truthiness as a reader of documents expects it: null, false, 0, "", [] and {} are false.
+bool truthy(const Json& v);
+// The numeric value of a number or true/false.
+double number_value(const Json& v);
+
+// The value of key in an object, or null when absent (or when v is no object).
+const Json& get(const Json& v, const char* key);
+
+QString to_qstring(const Json& text);   // a JSON string as QString
+Json from_qstring(const QString& text);
+
+// Two-space indent, keys in order, non-ASCII written as is.
+QByteArray dump_pretty(const Json& value);
+// Compact, non-ASCII as is.
+QByteArray dump_compact(const Json& value);
+
+}  // namespace ilvor::json

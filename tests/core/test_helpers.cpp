@@ -1,0 +1,152 @@
+// The shared helpers: number formats, the seeded generator, Unicode services,
+// JSON reading and the clock.
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/json.h"
+#include "core/prng.h"
+#include "core/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace ilvor;
+
+TEST(Format, MarkUsesSixSignificantDigitsWithoutTrailingZeros)
+{
+    const std::vector<std::pair<double, const char*>> cases = {
+        {2.0, "2"}, {1.5, "1.5"}, {0.0, "0"}, {-0.0, "0"}, {1.0 / 3, "0.333333"},
+        {123456.7, "123457"}, {1234567.0, "1.23457e+06"}, {0.5, "0.5"}, {10.25, "10.25"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(format::mark(value), text) << value;
+    EXPECT_EQ(format::mark(std::optional<double>{}), "-");
+}
+
+TEST(Format, PercentRoundsHalfToEven)
+{
+    EXPECT_EQ(format::round_half_even(12.5), 12);
+    EXPECT_EQ(format::round_half_even(13.5), 14);
+    EXPECT_EQ(format::round_half_even(-2.5), -2);
+    EXPECT_EQ(format::whole_percent(1, 8), 12);   // 12.5
+    EXPECT_EQ(format::whole_percent(27, 200), 14); // 13.5
+    EXPECT_EQ(format::whole_percent(3, 0), 0);
+}
+
+TEST(Format, FloatTextIsShortestRoundTrip)
+{
+    const std::vector<std::pair<double, const char*>> cases = {
+        {2.0, "2.0"}, {2.5, "2.5"}, {0.1, "0.1"}, {-3.0, "-3.0"}, {1e16, "1e+16"},
+        {1234567890123456.0, "1234567890123456.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
+        {1.5e-7, "1.5e-07"}, {100.0, "100.0"}, {0.0, "0.0"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(format::float_text(value), text) << value;
+}
+
+TEST(Format, ValueTextKeepsNumberForms)
+{
+    using J = json::Json;
+    EXPECT_EQ(format::value_text(J::parse("7")), "7");
+    EXPECT_EQ(format::value_text(J::parse("2.0")), "2.0");
+    EXPECT_EQ(format::value_text(J::parse("\"héllo \"")), "héllo ");
+    EXPECT_EQ(format::value_text(J::parse("true")), "True");
+    EXPECT_EQ(format::value_text(J()), "None");
+}
+
+TEST(Prng, SameSeedSameSequenceAndStableAcrossRuns)
+{
+    prng::Prng a(QStringLiteral("q1")), b(QStringLiteral("q1")), c(QStringLiteral("q2"));
+    std::vector<std::uint64_t> sa, sb, sc;
+    for (int i = 0; i < 5; ++i) {
+        sa.push_back(a.next());
+        sb.push_back(b.next());
+        sc.push_back(c.next());
+    }
+    EXPECT_EQ(sa, sb);
+    EXPECT_NE(sa, sc);
+    // Fixed values: a change here would reorder every printed paper and cached drawing.
+    EXPECT_EQ(prng::hash_text(QStringLiteral("")), 0xCBF29CE484222325ULL);
+    EXPECT_EQ(prng::hash_text(QStringLiteral("a")), 0xAF63DC4C8601EC8CULL);
+    prng::Prng fixed(std::uint64_t{0});
+    EXPECT_EQ(fixed.next(), 0x99EC5F36CB75F2B4ULL);
+}
+
+TEST(Prng, UniformBelowStaysInRangeAndShuffleIsAPermutation)
+{
+    prng::Prng g(QStringLiteral("seed"));
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const auto v = g.uniform_below(7);
+        ASSERT_LT(v, 7u);
+        seen.insert(v);
+        const double u = g.uniform01();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+    }
+    EXPECT_EQ(seen.size(), 7u);
+    std::vector<int> items{1, 2, 3, 4, 5, 6};
+    g.shuffle(items);
+    std::vector<int> sorted = items;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Unicode, FoldingNormalisingAndClasses)
+{
+    EXPECT_EQ(unicode::casefold(QStringLiteral("Straße")), "strasse");
+    EXPECT_EQ(unicode::casefold(QStringLiteral("ΣΊΣΥΦΟΣ")), QStringLiteral("σίσυφοσ"));
+    EXPECT_EQ(unicode::upper(QStringLiteral("straße")), "STRASSE");
+    EXPECT_EQ(unicode::nfkc(QStringLiteral("ﬁ １２")), "fi 12");
+    EXPECT_TRUE(unicode::is_space(0x3000));
+    EXPECT_TRUE(unicode::is_space(0xA0));
+    EXPECT_FALSE(unicode::is_space('x'));
+    EXPECT_EQ(unicode::digit_value(U'\u0967'), 1);  // Devanagari one
+    EXPECT_EQ(unicode::digit_value(U'x'), -1);
+    EXPECT_EQ(unicode::strip(QStringLiteral("\u3000 a b\t\n")), "a b");
+    EXPECT_TRUE(unicode::is_blank(QStringLiteral(" \u2003\t")));
+    EXPECT_FALSE(unicode::is_blank(QStringLiteral(" . ")));
+    EXPECT_EQ(unicode::split_space(QStringLiteral("  the\u00a0cat \n sat ")),
+              (QStringList{"the", "cat", "sat"}));
+    EXPECT_EQ(unicode::code_points(QStringLiteral("a😀")).size(), 2u);
+}
+
+TEST(Json, ParseKeepsKindsAndOrderAndRefusesBadBytes)
+{
+    const auto doc = json::parse(R"({"b": 3, "a": 3.0, "t": true, "s": ""})");
+    EXPECT_EQ(doc.begin().key(), "b");
+    EXPECT_TRUE(json::is_whole(doc["b"]));
+    EXPECT_FALSE(json::is_whole(doc["a"]));
+    EXPECT_TRUE(json::is_number(doc["t"]));
+    EXPECT_FALSE(json::is_real_number(doc["t"]));
+    EXPECT_FALSE(json::truthy(doc["s"]));
+    EXPECT_TRUE(json::get(doc, "missing").is_null());
+
+    EXPECT_THROW(json::parse("\xEF\xBB\xBF{}"), ValueError);
+    EXPECT_THROW(json::parse("{\"a\": \"\xC3\x28\"}"), ValueError);
+    EXPECT_THROW(json::parse("{} {}"), ValueError);
+    EXPECT_THROW(json::parse("{"), ValueError);
+}
+
+TEST(Json, PrettyDumpUsesTwoSpacesAndKeepsNonAscii)
+{
+    json::Json doc;
+    doc["title"] = "गणित";
+    doc["n"] = 2.0;
+    EXPECT_EQ(json::dump_pretty(doc), QByteArray("{\n  \"title\": \"गणित\",\n  \"n\": 2.0\n}"));
+}
+
+TEST(Clock, FixedClockAndStamps)
+{
+    {
+        clock::FixedClock fixed(QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9, 700), Qt::UTC));
+        EXPECT_EQ(clock::now_stamp(), "2026-03-01T08:05:09+00:00");
+    }
+    EXPECT_GE(clock::now_utc().date().year(), 2024);
+
+    const auto parsed = clock::parse_stamp(QStringLiteral("2026-03-01T10:05:09+02:00"));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(clock::utc_stamp(*parsed), "2026-03-01T08:05:09+00:00");
+    const auto local = clock::parse_stamp(QStringLiteral("2026-03-01 10:05:09"));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(clock::parse_stamp(QStringLiteral("yesterday")));
+    EXPECT_FALSE(clock::parse_stamp(QStringLiteral("2026-02-30T00:00:00+00:00")));
+}
