@@ -3,8 +3,10 @@
 // marking of one question and of a whole attempt, and stars.
 
 #include "core/json.h"
+#include "core/paper.h"
 
 #include <QString>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -87,5 +89,27 @@ QString _word(const json::Json& w);
 using ClockTime = std::pair<int, int>;
 std::optional<ClockTime> parse_time(const QString& text);
 std::optional<ClockTime> parse_time(const json::Json& value);
+
+// Whether a response counts as an answer for the question's type. Looks only at
+// the response's shape, never at whether its ids belong to the question.
+bool is_answered(const paper::Question& question, const json::Json& response);
+
+// Marks one answer. answer is the question's answer record, response the child's
+// response value (null when none was given). An answered written answer is queued
+// for a grown-up; every other type is marked here. A ValueError for an unknown
+// question type, a KeyError when the record lacks a key the rule needs.
+QuestionResult grade_question(const paper::Question& question, const json::Json& answer,
+                              const json::Json& response);
+
+// The child's responses of one attempt, by question id.
+using Responses = std::map<QString, json::Json>;
+
+// Marks every question of the paper in paper order; a question without a response
+// counts as unanswered, and responses to ids that are not in the paper are ignored.
+AttemptResult grade_attempt(const paper::Paper& paper, const paper::AnswerKey& key,
+                            const Responses& responses);
+
+// 0 to 3 stars for a score out of max_score: 3 from 90%, 2 from 60%, 1 from 30%.
+int stars_for(double score, double max_score);
 
 }  // namespace ilvor::grading
