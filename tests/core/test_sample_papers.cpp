@@ -84,3 +84,18 @@ TEST(SamplePapers, EveryPictureTheyNameIsAReadableImage)
     }
     EXPECT_GT(pictures, 0);
 }
+
+// The items of an ordering question are offered in a fixed shuffled order; a
+// shuffle that happens to give the right order would hand the child the answer.
+TEST(SamplePapers, NoOrderingQuestionIsOfferedAlreadyInOrder)
+{
+    for (const QString& path : sample_files()) {
+        const LoadedPaper loaded = load_paper(path);
+        for (const Question& q : loaded.paper.questions()) {
+            if (q.type != QStringLiteral("ordering")) continue;
+            Json shown = Json::array();
+            for (const Choice& c : display_order(q)) shown.push_back(c.id.toStdString());
+            EXPECT_NE(shown, loaded.key.at(q.id)["order"]) << path.toStdString() << " " << q.id.toStdString();
+        }
+    }
+}
