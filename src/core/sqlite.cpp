@@ -138,6 +138,13 @@ void Statement::run()
     }
 }
 
+void Statement::reset()
+{
+    // The code sqlite3_reset returns repeats the last step's failure, already reported.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
 int Statement::column(const char* name) const
 {
     if (columns_.empty()) {

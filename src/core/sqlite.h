@@ -77,6 +77,8 @@ public:
     bool step();
     // Runs a statement that returns no rows to its end.
     void run();
+    // Makes the statement ready to run again, with every parameter unbound.
+    void reset();
 
     // Reading the current row, by column index or by column name.
     int column(const char* name) const;
