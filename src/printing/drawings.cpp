@@ -1,0 +1,83 @@
+#include "printing/drawings.h"
+
+#include "core/format.h"
+
+#include <QFont>
+#include <QPen>
+
+#include <cmath>
+#include <numbers>
+
+namespace ilvor::drawings {
+
+namespace {
+
+// The bold drawing font at a pixel size.
+QFont drawing_font(int pixel_size)
+{
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(pixel_size);
+    font.setBold(true);
+    return font;
+}
+
+// The point at a distance from c, at an angle in degrees (-90 is straight up).
+QPointF polar(const QPointF& c, double degrees, double distance)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    return {c.x() + distance * std::cos(a), c.y() + distance * std::sin(a)};
+}
+
+}  // namespace
+
+QString fmt_number(double v)
+{
+    if (v == 0 && std::signbit(v)) return QStringLiteral("-0");
+    return format::mark(v);
+}
+
+void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool hands)
+{
+    const double side = std::min(rect.width(), rect.height());
+    const QPointF c = rect.center();
+    const double r = side / 2 - 4;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    p.setPen(QPen(INK, std::max(2.0, side * 0.025)));
+    p.setBrush(QColor(Qt::white));
+    p.drawEllipse(c, r, r);
+
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 6 - 90;
+        const bool five = i % 5 == 0;
+        p.setPen(QPen(INK, side * (five ? 0.014 : 0.006)));
+        p.drawLine(polar(c, a, (five ? 0.86 : 0.92) * r), polar(c, a, 0.97 * r));
+    }
+
+    p.setFont(drawing_font(std::max(8, static_cast<int>(side * 0.1))));
+    p.setPen(INK);
+    for (int n = 1; n <= 12; ++n) {
+        const QPointF pos = polar(c, n * 30 - 90, 0.7 * r);
+        p.drawText(QRectF(pos.x() - side * 0.08, pos.y() - side * 0.07, side * 0.16, side * 0.14),
+                   Qt::AlignCenter, QString::number(n));
+    }
+
+    if (hands) {
+        const int hour12 = ((hour % 12) + 12) % 12;
+        const double hour_angle = (hour12 + minute / 60.0) * 30 - 90;
+        const double minute_angle = minute * 6.0 - 90;
+        p.setPen(QPen(QColor(0x5B, 0x21, 0xB6), side * 0.045, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c, polar(c, hour_angle, 0.45 * r));
+        p.setPen(QPen(QColor(0xD9, 0x77, 0x06), side * 0.028, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c, polar(c, minute_angle, 0.75 * r));
+    }
+
+    p.setBrush(INK);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c, side * 0.03, side * 0.03);
+    p.restore();
+}
+
+}  // namespace ilvor::drawings
