@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPen>
 
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -26,6 +27,21 @@ QPointF polar(const QPointF& c, double degrees, double distance)
 {
     const double a = degrees * std::numbers::pi / 180.0;
     return {c.x() + distance * std::cos(a), c.y() + distance * std::sin(a)};
+}
+
+// Far beyond the 40 steps a paper may ask for; keeps a huge count from
+// overflowing or exhausting memory.
+constexpr double MAX_LINE_STEPS = 100000;
+
+// The double nearest to the multiple of 0.000001 nearest to v.
+double round_to_micro(double v)
+{
+    if (!std::isfinite(v)) return v;
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    double result = v;
+    std::from_chars(buf, written.ptr, result);
+    return result;
 }
 
 }  // namespace
@@ -77,6 +93,75 @@ void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool han
     p.setBrush(INK);
     p.setPen(Qt::NoPen);
     p.drawEllipse(c, side * 0.03, side * 0.03);
+    p.restore();
+}
+
+std::vector<double> line_values(double start, double end, double step)
+{
+    if (end == start) return {round_to_micro(start)};
+    if (!(step > 0) || !std::isfinite(step)) return {};
+    const double n = std::nearbyint((end - start) / step);
+    if (!(n >= 0 && n <= MAX_LINE_STEPS)) return {};
+    std::vector<double> marks;
+    marks.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= static_cast<int>(n); ++i) marks.push_back(round_to_micro(start + i * step));
+    return marks;
+}
+
+double line_x(const QRectF& rect, double start, double end, double value)
+{
+    const double left = rect.left() + 30;
+    const double right = rect.right() - 30;
+    if (end == start) return left;
+    return left + ((right - left) * (value - start)) / (end - start);
+}
+
+void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
+                       const QString& labels, std::optional<double> marker,
+                       std::optional<double> highlight)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const double y = rect.top() + rect.height() * 0.45;
+    const double left = rect.left() + 12;
+    const double right = rect.right() - 12;
+
+    p.setPen(QPen(INK, 3));
+    p.drawLine(QPointF(left, y), QPointF(right, y));
+    for (const auto& [tip, d] : {std::pair{left, 1.0}, std::pair{right, -1.0}}) {
+        p.drawLine(QPointF(tip, y), QPointF(tip + 12 * d, y - 8));
+        p.drawLine(QPointF(tip, y), QPointF(tip + 12 * d, y + 8));
+    }
+
+    const std::vector<double> values = line_values(start, end, step);
+    const double font_size = std::min(rect.height() * 0.2, 22.0);
+    p.setFont(drawing_font(std::max(10, static_cast<int>(font_size))));
+    const bool label_all = labels == QLatin1String("all");
+
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        const double x = line_x(rect, start, end, v);
+        if (highlight && std::abs(v - *highlight) < 1e-9) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xEE, 0xEB, 0xFA));
+            p.drawEllipse(QPointF(x, y), 16, 16);
+        }
+        p.setPen(QPen(INK, 2.5));
+        p.drawLine(QPointF(x, y - 12), QPointF(x, y + 12));
+        if (label_all || i == 0 || i + 1 == values.size()) {
+            p.setPen(INK);
+            p.drawText(QRectF(x - 40, y + 14, 80, rect.height() * 0.4), Qt::AlignHCenter | Qt::AlignTop,
+                       fmt_number(v));
+        }
+    }
+
+    if (marker) {
+        const double xm = line_x(rect, start, end, *marker);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD9, 0x77, 0x06));
+        p.drawPolygon(QPolygonF({QPointF(xm, y - 16), QPointF(xm - 12, y - 38), QPointF(xm + 12, y - 38)}));
+    }
     p.restore();
 }
 

@@ -9,6 +9,9 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace ilvor::drawings {
 
 // Outline and text colour of every drawing.
@@ -21,5 +24,24 @@ QString fmt_number(double v);
 // An analogue clock face in the square of side min(w, h) centred in rect, with
 // the hands at hour:minute when hands is true. No value is checked or clamped.
 void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool hands = true);
+
+// The marks of a number line: start + i * step for i = 0 .. n, n being
+// (end - start) / step rounded half to even, each mark rounded to 6 decimals.
+// A line whose end equals its start has the one mark start; a step that is not
+// a positive finite number, or a count that is negative or absurdly large,
+// gives no marks.
+std::vector<double> line_values(double start, double end, double step);
+
+// The x of a value on a line painted in rect: start at left + 30, end at
+// right - 30, not clamped. When end equals start every value lies at left + 30.
+double line_x(const QRectF& rect, double start, double end, double value);
+
+// A number line with arrow ends, a tick at every mark and number labels (every
+// mark when labels is "all", else the first and last); optionally a pale disc
+// behind the highlighted mark and a marker triangle pointing at marker.
+void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
+                       const QString& labels = QStringLiteral("all"),
+                       std::optional<double> marker = std::nullopt,
+                       std::optional<double> highlight = std::nullopt);
 
 }  // namespace ilvor::drawings

@@ -177,3 +177,110 @@ TEST(DrawingsClock, PainterStateIsLeftAsFound)
     EXPECT_EQ(p.font(), font);
     EXPECT_FALSE(p.renderHints().testFlag(QPainter::Antialiasing));
 }
+
+// ---- number line --------------------------------------------------------------
+
+TEST(DrawingsLine, MarksAreStepApartAndRoundedToSixDecimals)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double start, end, step;
+        std::vector<double> marks;
+    };
+    const Case cases[] = {
+        {0, 10, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {0, 1, 0.1, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},  // 0.3, not 0.30000000000000004
+        {0, 10, 2.5, {0, 2.5, 5, 7.5, 10}},
+        {0, 5, 2, {0, 2, 4}},              // 2.5 steps round to 2
+        {0, 7, 2, {0, 2, 4, 6, 8}},        // 3.5 steps round to 4: the last mark lies past the end
+        {-5, 5, 2.5, {-5, -2.5, 0, 2.5, 5}},
+        {0, 0.4, 1, {0}},                  // a single mark
+        {5, 0, 1, {}},                     // end before start: no marks
+        // Degenerate lines never loop or divide by zero.
+        {3, 3, 0, {3}},
+        {3, 3, 1, {3}},
+        {0, 10, 0, {}},
+        {0, 10, -1, {}},
+        {0, 10, nan, {}},
+        {0, 1e300, 1e-300, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.start << " " << k.end << " " << k.step);
+        EXPECT_EQ(drawings::line_values(k.start, k.end, k.step), k.marks);
+    }
+}
+
+TEST(DrawingsLine, PositionsSpanTheRectangleInsideThirtyPixelMargins)
+{
+    const QRectF screen(0, 30, 700, 100);
+    EXPECT_DOUBLE_EQ(drawings::line_x(screen, 0, 10, 0), 30);
+    EXPECT_DOUBLE_EQ(drawings::line_x(screen, 0, 10, 5), 350);
+    EXPECT_DOUBLE_EQ(drawings::line_x(screen, 0, 10, 10), 670);
+    EXPECT_NEAR(drawings::line_x(screen, 0, 7, 8), 761.43, 0.01);     // not clamped
+    EXPECT_DOUBLE_EQ(drawings::line_x(QRectF(0, 20, 1200, 140), 0, 10, 10), 1170);
+    EXPECT_DOUBLE_EQ(drawings::line_x(screen, 4, 4, 9), 30);           // a line of one point
+}
+
+namespace {
+
+// Whether any pixel in the area is dark (a label's glyphs, a tick).
+bool has_ink(const QImage& image, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 128) return true;
+    return false;
+}
+
+QImage screen_line(const QString& labels, std::optional<double> marker = std::nullopt,
+                   std::optional<double> highlight = std::nullopt)
+{
+    return painted(700, 130, [&](QPainter& p) {
+        drawings::paint_number_line(p, QRectF(0, 30, 700, 100), 0, 10, 1, labels, marker, highlight);
+    });
+}
+
+}  // namespace
+
+TEST(DrawingsLine, LabelsEveryMarkOrOnlyTheEnds)
+{
+    // Screen rectangle (0, 30, 700, 100): line at y 75, marks 64 px apart from x 30,
+    // label boxes from y 89.
+    const auto label_area = [](int mark) { return QRect(30 + 64 * mark - 20, 90, 40, 28); };
+    const QImage all = screen_line(QStringLiteral("all"));
+    const QImage ends = screen_line(QStringLiteral("ends"));
+    const QImage other = screen_line(QString());
+    for (int mark = 0; mark <= 10; ++mark) {
+        SCOPED_TRACE(mark);
+        const bool end_mark = mark == 0 || mark == 10;
+        EXPECT_TRUE(has_ink(all, label_area(mark)));
+        EXPECT_EQ(has_ink(ends, label_area(mark)), end_mark);
+        EXPECT_EQ(has_ink(other, label_area(mark)), end_mark);
+        // A tick at every mark, from y 63 to 87, and white between the marks above the line.
+        EXPECT_TRUE(near(ends.pixelColor(30 + 64 * mark, 66), drawings::INK, 40));
+        if (mark > 0) EXPECT_TRUE(near(ends.pixelColor(30 + 64 * mark - 32, 66), WHITE));
+    }
+    EXPECT_TRUE(near(all.pixelColor(12 + 6, 75), drawings::INK, 40));     // the line from x 12
+    EXPECT_TRUE(near(all.pixelColor(5, 75), WHITE));
+    EXPECT_TRUE(has_ink(all, QRect(688 - 12, 75 - 9, 4, 4)));             // the right arrowhead
+}
+
+TEST(DrawingsLine, MarkerPointsAtTheExactValueAndHighlightNeedsAMark)
+{
+    const QColor marker_colour("#D97706");
+    const QColor disc("#EEEBFA");
+    const QImage marked = screen_line(QStringLiteral("all"), 2.5, 3 + 1e-12);
+    // Marker at x 190, tip at y 59, base at y 37.
+    EXPECT_TRUE(near(marked.pixelColor(190, 40), marker_colour));
+    EXPECT_TRUE(near(marked.pixelColor(190, 56), marker_colour));
+    EXPECT_TRUE(near(marked.pixelColor(190, 62), WHITE));
+    EXPECT_TRUE(near(marked.pixelColor(190 - 9, 40), marker_colour, 60));
+    EXPECT_TRUE(near(marked.pixelColor(190 - 14, 40), WHITE));
+    // The disc of radius 16 behind mark 3 (x 222).
+    EXPECT_TRUE(near(marked.pixelColor(222 + 8, 75 - 8), disc));
+    EXPECT_TRUE(near(marked.pixelColor(158 + 8, 75 - 8), WHITE));
+
+    const QImage off_mark = screen_line(QStringLiteral("all"), std::nullopt, 3.5);
+    for (int x : {222 + 8, 254 + 8, 254 - 8}) EXPECT_TRUE(near(off_mark.pixelColor(x, 75 - 8), WHITE)) << x;
+    EXPECT_TRUE(near(off_mark.pixelColor(190, 45), WHITE));  // no marker
+}
