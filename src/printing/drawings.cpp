@@ -3,6 +3,7 @@
 #include "core/format.h"
 
 #include <QFont>
+#include <QPainterPath>
 #include <QPen>
 
 #include <charconv>
@@ -43,6 +44,19 @@ double round_to_micro(double v)
     std::from_chars(buf, written.ptr, result);
     return result;
 }
+
+// The entry of a palette for a colour seed; negative seeds count from the end.
+template <std::size_t N>
+QColor pick(const char* const (&palette)[N], int seed)
+{
+    const int size = static_cast<int>(N);
+    return QColor(palette[((seed % size) + size) % size]);
+}
+
+const char* const BALL_COLOURS[] = {"#2563EB", "#16A34A", "#DB2777", "#EA580C"};
+const char* const PETAL_COLOURS[] = {"#DB2777", "#7C3AED", "#EA580C"};
+const char* const CAR_COLOURS[] = {"#DC2626", "#2563EB", "#16A34A"};
+const char* const BALLOON_COLOURS[] = {"#EF4444", "#3B82F6", "#F59E0B", "#10B981", "#A855F7"};
 
 }  // namespace
 
@@ -161,6 +175,110 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xD9, 0x77, 0x06));
         p.drawPolygon(QPolygonF({QPointF(xm, y - 16), QPointF(xm - 12, y - 38), QPointF(xm + 12, y - 38)}));
+    }
+    p.restore();
+}
+
+void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const double s = std::min(r.width(), r.height());
+    const double x = r.left();
+    const double y = r.top();
+    const QPointF c = r.center();
+    const QPen outline(QColor(0, 0, 0, 90), std::max(1.0, 0.03 * s));
+    const auto pt = [&](double fx, double fy) { return QPointF(x + fx * s, y + fy * s); };
+    const auto ellipse = [&](QPointF centre, double fx, double fy) { p.drawEllipse(centre, fx * s, fy * s); };
+
+    if (name == QLatin1String("apple")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xE1, 0x1D, 0x48));
+        ellipse(pt(0.50, 0.58), 0.36, 0.34);
+        p.setPen(QPen(QColor(0x7C, 0x4A, 0x1E), 0.06 * s, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(pt(0.50, 0.26), pt(0.54, 0.10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x16, 0xA3, 0x4A));
+        ellipse(pt(0.66, 0.17), 0.12, 0.06);
+    } else if (name == QLatin1String("star")) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double rho = (i % 2 == 0 ? 0.45 : 0.20) * s;
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            star << QPointF(c.x() + rho * std::cos(a), c.y() + 0.03 * s + rho * std::sin(a));
+        }
+        p.setPen(outline);
+        p.setBrush(QColor(0xFB, 0xBF, 0x24));
+        p.drawPolygon(star);
+    } else if (name == QLatin1String("ball")) {
+        p.setPen(outline);
+        p.setBrush(pick(BALL_COLOURS, colour_seed));
+        p.drawEllipse(c, 0.40 * s, 0.40 * s);
+        p.setPen(QPen(QColor(Qt::white), 0.07 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + 0.10 * s, y + 0.30 * s, 0.80 * s, 0.50 * s), 320, 2240);
+    } else if (name == QLatin1String("heart")) {
+        QPainterPath path;
+        path.moveTo(pt(0.50, 0.86));
+        path.cubicTo(pt(0.06, 0.58), pt(0.08, 0.16), pt(0.50, 0.33));
+        path.cubicTo(pt(0.92, 0.16), pt(0.94, 0.58), pt(0.50, 0.86));
+        p.setPen(outline);
+        p.setBrush(QColor(0xE1, 0x1D, 0x48));
+        p.drawPath(path);
+    } else if (name == QLatin1String("flower")) {
+        p.setPen(QPen(QColor(0x16, 0xA3, 0x4A), 0.06 * s));
+        p.drawLine(pt(0.50, 0.50), pt(0.50, 0.97));
+        p.setPen(outline);
+        p.setBrush(pick(PETAL_COLOURS, colour_seed));
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * std::numbers::pi / 3;
+            ellipse(QPointF(x + s * (0.50 + 0.17 * std::cos(a)), y + s * (0.40 + 0.17 * std::sin(a))), 0.13, 0.13);
+        }
+        p.setBrush(QColor(0xFD, 0xE0, 0x47));
+        ellipse(pt(0.50, 0.40), 0.11, 0.11);
+    } else if (name == QLatin1String("fish")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xF9, 0x73, 0x16));
+        p.drawPolygon(QPolygonF({pt(0.70, 0.50), pt(0.97, 0.28), pt(0.97, 0.72)}));
+        ellipse(pt(0.42, 0.50), 0.36, 0.22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(INK);
+        ellipse(pt(0.24, 0.45), 0.04, 0.04);
+    } else if (name == QLatin1String("car")) {
+        p.setPen(outline);
+        p.setBrush(pick(CAR_COLOURS, colour_seed));
+        p.drawRoundedRect(QRectF(x + 0.05 * s, y + 0.42 * s, 0.90 * s, 0.30 * s), 0.08 * s, 0.08 * s);
+        p.drawRoundedRect(QRectF(x + 0.25 * s, y + 0.24 * s, 0.50 * s, 0.24 * s), 0.08 * s, 0.08 * s);
+        p.setBrush(QColor(0xBF, 0xDB, 0xFE));
+        p.drawRect(QRectF(x + 0.32 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+        p.drawRect(QRectF(x + 0.52 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+        p.setBrush(INK);
+        ellipse(pt(0.27, 0.74), 0.10, 0.10);
+        ellipse(pt(0.73, 0.74), 0.10, 0.10);
+    } else if (name == QLatin1String("balloon")) {
+        p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 0.02 * s));
+        p.drawLine(pt(0.50, 0.70), pt(0.46, 0.98));
+        p.setPen(outline);
+        p.setBrush(pick(BALLOON_COLOURS, colour_seed));
+        ellipse(pt(0.50, 0.38), 0.30, 0.34);
+    } else if (name == QLatin1String("duck")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xFA, 0xCC, 0x15));
+        ellipse(pt(0.45, 0.66), 0.36, 0.24);
+        ellipse(pt(0.70, 0.34), 0.17, 0.17);
+        p.setBrush(QColor(0xF9, 0x73, 0x16));
+        p.drawPolygon(QPolygonF({pt(0.84, 0.32), pt(0.99, 0.37), pt(0.84, 0.42)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(INK);
+        ellipse(pt(0.73, 0.30), 0.03, 0.03);
+    } else if (name == QLatin1String("tree")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x92, 0x40, 0x0E));
+        p.drawRect(QRectF(x + 0.43 * s, y + 0.55 * s, 0.14 * s, 0.42 * s));
+        p.setPen(outline);
+        p.setBrush(QColor(0x16, 0xA3, 0x4A));
+        ellipse(pt(0.50, 0.38), 0.36, 0.32);
     }
     p.restore();
 }

@@ -44,4 +44,11 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
                        std::optional<double> marker = std::nullopt,
                        std::optional<double> highlight = std::nullopt);
 
+// One countable object ("apple", "star", "ball", "heart", "flower", "fish",
+// "car", "balloon", "duck" or "tree", matched exactly) in the square of side
+// min(w, h) at rect's top-left corner. The colour seed picks the colour of the
+// ball, the flower's petals, the car and the balloon from small palettes. An
+// unknown name paints nothing.
+void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed = 0);
+
 }  // namespace ilvor::drawings

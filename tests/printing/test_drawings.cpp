@@ -159,23 +159,31 @@ TEST(DrawingsClock, FaceIsCentredInAWideRectangle)
     EXPECT_TRUE(near(at(image, QPointF(200, 100 - 50)), MINUTE_HAND));    // both hands up
 }
 
-TEST(DrawingsClock, PainterStateIsLeftAsFound)
+TEST(DrawingsClock, EveryDrawingLeavesThePainterAsFound)
 {
-    QImage image = white_image(100, 100);
-    QPainter p(&image);
-    const QPen pen(Qt::green, 7);
-    const QBrush brush(Qt::blue);
-    QFont font(QStringLiteral("DejaVu Serif"));
-    font.setPixelSize(31);
-    p.setPen(pen);
-    p.setBrush(brush);
-    p.setFont(font);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    drawings::paint_clock(p, QRectF(0, 0, 100, 100), 3, 15);
-    EXPECT_EQ(p.pen(), pen);
-    EXPECT_EQ(p.brush(), brush);
-    EXPECT_EQ(p.font(), font);
-    EXPECT_FALSE(p.renderHints().testFlag(QPainter::Antialiasing));
+    const std::vector<std::pair<const char*, std::function<void(QPainter&)>>> drawings_to_try = {
+        {"clock", [](QPainter& p) { drawings::paint_clock(p, QRectF(0, 0, 100, 100), 3, 15); }},
+        {"line", [](QPainter& p) { drawings::paint_number_line(p, QRectF(0, 0, 100, 100), 0, 5, 1, "all", 2, 3); }},
+        {"ball", [](QPainter& p) { drawings::paint_object(p, QRectF(0, 0, 100, 100), "ball", 2); }},
+        {"unknown", [](QPainter& p) { drawings::paint_object(p, QRectF(0, 0, 100, 100), "Ball"); }},
+    };
+    for (const auto& [what, paint] : drawings_to_try) {
+        QImage image = white_image(100, 100);
+        QPainter p(&image);
+        const QPen pen(Qt::green, 7);
+        const QBrush brush(Qt::blue);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(31);
+        p.setPen(pen);
+        p.setBrush(brush);
+        p.setFont(font);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        paint(p);
+        EXPECT_EQ(p.pen(), pen) << what;
+        EXPECT_EQ(p.brush(), brush) << what;
+        EXPECT_EQ(p.font(), font) << what;
+        EXPECT_FALSE(p.renderHints().testFlag(QPainter::Antialiasing)) << what;
+    }
 }
 
 // ---- number line --------------------------------------------------------------
@@ -283,4 +291,99 @@ TEST(DrawingsLine, MarkerPointsAtTheExactValueAndHighlightNeedsAMark)
     const QImage off_mark = screen_line(QStringLiteral("all"), std::nullopt, 3.5);
     for (int x : {222 + 8, 254 + 8, 254 - 8}) EXPECT_TRUE(near(off_mark.pixelColor(x, 75 - 8), WHITE)) << x;
     EXPECT_TRUE(near(off_mark.pixelColor(190, 45), WHITE));  // no marker
+}
+
+// ---- countable objects -----------------------------------------------------------
+
+namespace {
+
+QImage object_image(const QString& name, int seed = 0)
+{
+    return painted(200, 200, [&](QPainter& p) { drawings::paint_object(p, QRectF(0, 0, 200, 200), name, seed); });
+}
+
+bool all_white(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(DrawingsObjects, EachShapeHasItsColoursInPlace)
+{
+    struct Probe {
+        const char* name;
+        double fx, fy;
+        const char* colour;
+    };
+    const Probe probes[] = {
+        {"apple", 0.50, 0.60, "#E11D48"},   {"apple", 0.66, 0.17, "#16A34A"},  {"apple", 0.52, 0.18, "#7C4A1E"},
+        {"star", 0.50, 0.53, "#FBBF24"},    {"star", 0.50, 0.22, "#FBBF24"},   {"star", 0.30, 0.25, "#FFFFFF"},
+        {"ball", 0.50, 0.70, "#2563EB"},    {"ball", 0.50, 0.30, "#FFFFFF"},   {"ball", 0.05, 0.50, "#FFFFFF"},
+        {"heart", 0.50, 0.55, "#E11D48"},   {"heart", 0.50, 0.20, "#FFFFFF"},
+        {"flower", 0.74, 0.40, "#DB2777"},  {"flower", 0.50, 0.40, "#FDE047"}, {"flower", 0.50, 0.90, "#16A34A"},
+        {"fish", 0.42, 0.55, "#F97316"},    {"fish", 0.90, 0.50, "#F97316"},   {"fish", 0.24, 0.45, "#1F1B2E"},
+        {"car", 0.15, 0.55, "#DC2626"},     {"car", 0.40, 0.36, "#BFDBFE"},    {"car", 0.27, 0.74, "#1F1B2E"},
+        {"balloon", 0.50, 0.38, "#EF4444"}, {"balloon", 0.10, 0.90, "#FFFFFF"},
+        {"duck", 0.30, 0.66, "#FACC15"},    {"duck", 0.88, 0.37, "#F97316"},   {"duck", 0.73, 0.30, "#1F1B2E"},
+        {"tree", 0.50, 0.85, "#92400E"},    {"tree", 0.50, 0.38, "#16A34A"},
+    };
+    for (const Probe& probe : probes) {
+        const QImage image = object_image(QString::fromLatin1(probe.name));
+        const QColor got = image.pixelColor(static_cast<int>(probe.fx * 200), static_cast<int>(probe.fy * 200));
+        EXPECT_TRUE(near(got, QColor(probe.colour)))
+            << probe.name << " at " << probe.fx << "," << probe.fy << " is " << got.name().toStdString();
+    }
+}
+
+TEST(DrawingsObjects, ColourSeedPicksFromThePaletteCountingNegativesFromTheEnd)
+{
+    struct Case {
+        const char* name;
+        double fx, fy;
+        std::vector<const char*> palette;
+    };
+    const Case cases[] = {
+        {"ball", 0.50, 0.70, {"#2563EB", "#16A34A", "#DB2777", "#EA580C"}},
+        {"flower", 0.74, 0.40, {"#DB2777", "#7C3AED", "#EA580C"}},
+        {"car", 0.15, 0.55, {"#DC2626", "#2563EB", "#16A34A"}},
+        {"balloon", 0.50, 0.38, {"#EF4444", "#3B82F6", "#F59E0B", "#10B981", "#A855F7"}},
+    };
+    for (const Case& k : cases) {
+        const int size = static_cast<int>(k.palette.size());
+        for (int seed = -size - 1; seed <= 2 * size; ++seed) {
+            const QColor want(k.palette[static_cast<std::size_t>(((seed % size) + size) % size)]);
+            const QImage image = object_image(QString::fromLatin1(k.name), seed);
+            EXPECT_TRUE(near(image.pixelColor(static_cast<int>(k.fx * 200), static_cast<int>(k.fy * 200)), want))
+                << k.name << " seed " << seed;
+        }
+    }
+    EXPECT_TRUE(near(object_image(QStringLiteral("ball"), -1).pixelColor(100, 140), QColor("#EA580C")));
+    for (const char* fixed : {"apple", "star", "heart", "fish", "duck", "tree"})
+        EXPECT_EQ(object_image(QString::fromLatin1(fixed), 0), object_image(QString::fromLatin1(fixed), 3)) << fixed;
+}
+
+TEST(DrawingsObjects, UnknownNamesPaintNothing)
+{
+    for (const char* name : {"Apple", "apples", "", "dog", " star"})
+        EXPECT_TRUE(all_white(object_image(QString::fromLatin1(name)))) << name;
+    EXPECT_FALSE(all_white(object_image(QStringLiteral("star"))));
+}
+
+TEST(DrawingsObjects, ObjectSitsInTheSquareAtTheTopLeftOfAWideRectangle)
+{
+    // 300 x 100: s = 100, the tree's trunk at x 43..57, the star centred on the rectangle's centre.
+    const QImage tree = painted(300, 100, [](QPainter& p) {
+        drawings::paint_object(p, QRectF(0, 0, 300, 100), QStringLiteral("tree"));
+    });
+    EXPECT_TRUE(near(tree.pixelColor(50, 85), QColor("#92400E")));
+    EXPECT_TRUE(near(tree.pixelColor(150, 85), WHITE));
+    const QImage star = painted(300, 100, [](QPainter& p) {
+        drawings::paint_object(p, QRectF(0, 0, 300, 100), QStringLiteral("star"));
+    });
+    EXPECT_TRUE(near(star.pixelColor(150, 53), QColor("#FBBF24")));
+    EXPECT_TRUE(near(star.pixelColor(50, 53), WHITE));
 }
