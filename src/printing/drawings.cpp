@@ -1,11 +1,13 @@
 #include "printing/drawings.h"
 
 #include "core/format.h"
+#include "core/prng.h"
 
 #include <QFont>
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -281,6 +283,42 @@ void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_
         ellipse(pt(0.50, 0.38), 0.36, 0.32);
     }
     p.restore();
+}
+
+std::vector<QRectF> count_positions(int n, const QRectF& rect, const QString& seed)
+{
+    if (n <= 0) return {};
+    const double aspect = rect.width() / std::max(rect.height(), 1.0);
+    const int cols = std::max(1, std::min(n, static_cast<int>(std::ceil(std::sqrt(n * aspect)))));
+    const int rows = static_cast<int>(std::ceil(static_cast<double>(n) / cols));
+    const double cell_w = rect.width() / cols;
+    const double cell_h = rect.height() / rows;
+    const double size = std::min(cell_w, cell_h) * 0.78;
+
+    prng::Prng generator(seed);
+    std::vector<int> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = static_cast<int>(k);
+    generator.shuffle(cells);
+    cells.resize(static_cast<std::size_t>(n));
+    std::sort(cells.begin(), cells.end());
+
+    const auto jitter = [&] { return -0.1 + 0.2 * generator.uniform01(); };
+    std::vector<QRectF> squares;
+    squares.reserve(cells.size());
+    for (const int k : cells) {
+        const double u = jitter();
+        const double v = jitter();
+        const double cx = rect.left() + (k % cols + 0.5) * cell_w + u * cell_w;
+        const double cy = rect.top() + (k / cols + 0.5) * cell_h + v * cell_h;
+        squares.emplace_back(cx - size / 2, cy - size / 2, size, size);
+    }
+    return squares;
+}
+
+void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, const QString& seed)
+{
+    const std::vector<QRectF> squares = count_positions(n, rect, seed);
+    for (std::size_t i = 0; i < squares.size(); ++i) paint_object(p, squares[i], name, static_cast<int>(i));
 }
 
 }  // namespace ilvor::drawings

@@ -51,4 +51,14 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
 // unknown name paints nothing.
 void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed = 0);
 
+// Places for n objects in rect: a grid fitted to the rectangle's proportions,
+// n cells chosen and each object shifted a little inside its cell, all by a
+// generator seeded from seed, so the same arguments give the same squares on
+// every call, run and machine. Squares in reading order; none for n <= 0.
+std::vector<QRectF> count_positions(int n, const QRectF& rect, const QString& seed);
+
+// n of the named object at the places of count_positions, the palette colour
+// of each taken from its position in reading order.
+void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, const QString& seed);
+
 }  // namespace ilvor::drawings

@@ -387,3 +387,104 @@ TEST(DrawingsObjects, ObjectSitsInTheSquareAtTheTopLeftOfAWideRectangle)
     EXPECT_TRUE(near(star.pixelColor(150, 53), QColor("#FBBF24")));
     EXPECT_TRUE(near(star.pixelColor(50, 53), WHITE));
 }
+
+// ---- object layout ----------------------------------------------------------------
+
+namespace {
+
+// Checks that the squares lie one to a cell of a cols x rows grid, in reading
+// order, each centred within a tenth of a cell of its cell's centre.
+void expect_grid(const std::vector<QRectF>& squares, const QRectF& rect, int cols, int rows)
+{
+    const double cell_w = rect.width() / cols;
+    const double cell_h = rect.height() / rows;
+    const double size = std::min(cell_w, cell_h) * 0.78;
+    int previous = -1;
+    for (const QRectF& square : squares) {
+        EXPECT_NEAR(square.width(), size, 1e-9);
+        EXPECT_NEAR(square.height(), size, 1e-9);
+        const int col = static_cast<int>((square.center().x() - rect.left()) / cell_w);
+        const int row = static_cast<int>((square.center().y() - rect.top()) / cell_h);
+        ASSERT_TRUE(col >= 0 && col < cols && row >= 0 && row < rows);
+        const int cell = row * cols + col;
+        EXPECT_GT(cell, previous) << "cells in reading order, one object each";
+        previous = cell;
+        EXPECT_LE(std::abs(square.center().x() - (rect.left() + (col + 0.5) * cell_w)), 0.1 * cell_w + 1e-9);
+        EXPECT_LE(std::abs(square.center().y() - (rect.top() + (row + 0.5) * cell_h)), 0.1 * cell_h + 1e-9);
+        EXPECT_TRUE(QRectF(rect.left() + col * cell_w, rect.top() + row * cell_h, cell_w, cell_h).contains(square));
+    }
+}
+
+const QRectF SCREEN_AREA(6, 6, 568, 238);
+const QRectF PAPER_AREA(10, 10, 880, 380);
+
+}  // namespace
+
+TEST(DrawingsLayout, GridFitsTheRectangleAndEveryObjectStaysInItsCell)
+{
+    struct Case {
+        int n;
+        QRectF rect;
+        int cols, rows;
+    };
+    const Case cases[] = {
+        {1, SCREEN_AREA, 1, 1},    {7, SCREEN_AREA, 5, 2},    {7, PAPER_AREA, 5, 2},
+        {10, SCREEN_AREA, 5, 2},   {21, SCREEN_AREA, 8, 3},   {21, PAPER_AREA, 7, 3},
+        {27, SCREEN_AREA, 9, 3},   {27, PAPER_AREA, 8, 4},    {30, PAPER_AREA, 9, 4},
+        {4, QRectF(0, 0, 100, 400), 1, 4},                    // a tall rectangle: one column
+        {3, QRectF(0, 0, 300, 0.5), 3, 1},                    // a height below 1 counts as 1
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.n << " in " << k.rect.width() << "x" << k.rect.height());
+        const auto squares = drawings::count_positions(k.n, k.rect, QStringLiteral("q7"));
+        ASSERT_EQ(squares.size(), static_cast<std::size_t>(k.n));
+        expect_grid(squares, k.rect, k.cols, k.rows);
+    }
+    EXPECT_NEAR(drawings::count_positions(7, SCREEN_AREA, "a")[0].width(), 88.608, 1e-9);
+    EXPECT_NEAR(drawings::count_positions(7, PAPER_AREA, "a")[0].width(), 137.28, 1e-9);
+    // A zero width: one column of n rows, squares of side 0.
+    const auto flat = drawings::count_positions(3, QRectF(5, 0, 0, 90), "a");
+    ASSERT_EQ(flat.size(), 3u);
+    for (const QRectF& square : flat) EXPECT_EQ(square.width(), 0);
+    EXPECT_TRUE(drawings::count_positions(0, SCREEN_AREA, "a").empty());
+    EXPECT_TRUE(drawings::count_positions(-3, SCREEN_AREA, "a").empty());
+}
+
+TEST(DrawingsLayout, SameSeedSameLayoutOnEveryRun)
+{
+    const auto first = drawings::count_positions(7, SCREEN_AREA, QStringLiteral("count-q1"));
+    EXPECT_EQ(first, drawings::count_positions(7, SCREEN_AREA, QStringLiteral("count-q1")));
+    EXPECT_NE(first, drawings::count_positions(7, SCREEN_AREA, QStringLiteral("count-q2")));
+    // Cached pictures persist between runs and versions, so the layout for a seed is pinned.
+    // Five objects in 300 x 100 take 5 of 4 x 2 cells.
+    const auto pinned = drawings::count_positions(5, QRectF(0, 0, 300, 100), QStringLiteral("q1"));
+    const std::vector<QPointF> expected = {
+        {41.676682091880473, 26.710157046215802}, {117.43377842770369, 27.293657622016248},
+        {194.21673768707174, 23.730908679549891}, {267.27491387382099, 28.954350040775523},
+        {257.70288272029035, 70.854873132609313}};
+    ASSERT_EQ(pinned.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(pinned[i].center().x(), expected[i].x(), 1e-9) << i;
+        EXPECT_NEAR(pinned[i].center().y(), expected[i].y(), 1e-9) << i;
+    }
+}
+
+TEST(DrawingsLayout, ObjectsTakeTheirPaletteColourInReadingOrder)
+{
+    // Four balls in 400 x 100 fill a 4 x 1 grid, one per cell.
+    const QRectF area(0, 0, 400, 100);
+    const QImage image = painted(400, 100, [&](QPainter& p) {
+        drawings::paint_objects(p, area, QStringLiteral("ball"), 4, QStringLiteral("s"));
+    });
+    const auto squares = drawings::count_positions(4, area, QStringLiteral("s"));
+    const char* const colours[] = {"#2563EB", "#16A34A", "#DB2777", "#EA580C"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPointF body = squares[i].center() + QPointF(0, 0.2 * squares[i].width());
+        EXPECT_TRUE(near(at(image, body), QColor(colours[i]))) << i;
+    }
+    const QImage nothing = painted(400, 100, [&](QPainter& p) {
+        drawings::paint_objects(p, area, QStringLiteral("balls"), 4, QStringLiteral("s"));
+        drawings::paint_objects(p, area, QStringLiteral("ball"), 0, QStringLiteral("s"));
+    });
+    EXPECT_TRUE(all_white(nothing));
+}
