@@ -3,9 +3,23 @@
 #include "core/format.h"
 #include "core/prng.h"
 
+#include "core/errors.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QPen>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -59,6 +73,140 @@ const char* const BALL_COLOURS[] = {"#2563EB", "#16A34A", "#DB2777", "#EA580C"};
 const char* const PETAL_COLOURS[] = {"#DB2777", "#7C3AED", "#EA580C"};
 const char* const CAR_COLOURS[] = {"#DC2626", "#2563EB", "#16A34A"};
 const char* const BALLOON_COLOURS[] = {"#EF4444", "#3B82F6", "#F59E0B", "#10B981", "#A855F7"};
+
+// ---- the drawing cache ----
+
+const QString CACHE_FOLDER = QStringLiteral("ilvor-drawings");
+
+#ifdef Q_OS_UNIX
+// A folder only this user can write to: created 0700 when missing; an existing
+// one must be a real directory (not a link) owned by this user that nobody else
+// can write to, so other users of a shared temporary folder cannot plant
+// pictures or links in it.
+bool private_folder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+#else
+// The temporary folder is the user's own on Windows.
+bool private_folder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+#endif
+
+// The cache folder in the temporary folder, or when that one cannot be made
+// safe, a folder of the same name in the user's own cache folder.
+QString _cache()
+{
+    const QString shared = QDir(QDir::tempPath()).absoluteFilePath(CACHE_FOLDER);
+    if (QDir().mkpath(QDir::tempPath()) && private_folder(shared)) return shared;
+
+    const QString own_root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                             QStringLiteral("/ilvor-prax");
+    const QString own = own_root + QLatin1Char('/') + CACHE_FOLDER;
+    if (QDir().mkpath(own_root) && private_folder(own)) return own;
+    throw FileError(QStringLiteral("Cannot prepare the drawing folder %1").arg(QDir::toNativeSeparators(shared)));
+}
+
+// The full path of a drawing file in the cache folder.
+QString cache_path(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        throw ValueError(QStringLiteral("Not a drawing file name: %1").arg(name));
+    return QDir::fromNativeSeparators(QDir(_cache()).absoluteFilePath(name));
+}
+
+QImage _blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Stores the image under path unless something of that name is there already.
+// The file is written beside its final name and renamed into place, so a name
+// only ever holds a complete picture.
+QString _save(const QImage& image, const QString& path)
+{
+    if (QFileInfo::exists(path)) return path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw FileError(QStringLiteral("Cannot save the drawing %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return path;
+}
+
+// Paints a drawing into a blank image and saves it, unless the file exists:
+// the picture for a name never changes, so it is painted only when missing.
+template <typename Paint>
+QString cached_drawing(const QString& name, int width, int height, Paint paint)
+{
+    const QString path = cache_path(name);
+    if (QFileInfo::exists(path)) return path;
+    QImage image = _blank(width, height);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return _save(image, path);
+}
+
+QString md5_hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// A label id in quotes: single quotes unless the id holds a single quote and no
+// double one; backslashes, the chosen quote and characters that cannot be
+// printed are escaped (\n, \t, \r, \xhh, \uhhhh, \Uhhhhhhhh).
+QString quoted(const QString& id)
+{
+    const bool double_quotes = id.contains(QLatin1Char('\'')) && !id.contains(QLatin1Char('"'));
+    const QChar quote = double_quotes ? QLatin1Char('"') : QLatin1Char('\'');
+    QString out(quote);
+    for (const char32_t code : id.toUcs4()) {
+        if (code == U'\\' || code == quote.unicode()) {
+            out += QLatin1Char('\\') + QString::fromUcs4(&code, 1);
+        } else if (code == U'\n') {
+            out += QStringLiteral("\\n");
+        } else if (code == U'\r') {
+            out += QStringLiteral("\\r");
+        } else if (code == U'\t') {
+            out += QStringLiteral("\\t");
+        } else {
+            const auto category = QChar::category(code);
+            const bool printable =
+                code == U' ' ||
+                !(category == QChar::Other_Control || category == QChar::Other_Format ||
+                  category == QChar::Other_Surrogate || category == QChar::Other_PrivateUse ||
+                  category == QChar::Other_NotAssigned || category == QChar::Separator_Space ||
+                  category == QChar::Separator_Line || category == QChar::Separator_Paragraph);
+            if (printable)
+                out += QString::fromUcs4(&code, 1);
+            else if (code < 0x100)
+                out += QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
+            else if (code < 0x10000)
+                out += QStringLiteral("\\u%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'));
+            else
+                out += QStringLiteral("\\U%1").arg(static_cast<uint>(code), 8, 16, QLatin1Char('0'));
+        }
+    }
+    return out + quote;
+}
+
+QString point_text(const std::vector<paper::LabelPoint>& points)
+{
+    QStringList parts;
+    for (const paper::LabelPoint& point : points)
+        parts << QStringLiteral("(%1, %2, %3)").arg(quoted(point.id), format::float_text(point.x),
+                                                    format::float_text(point.y));
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
 
 }  // namespace
 
@@ -319,6 +467,63 @@ void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, 
 {
     const std::vector<QRectF> squares = count_positions(n, rect, seed);
     for (std::size_t i = 0; i < squares.size(); ++i) paint_object(p, squares[i], name, static_cast<int>(i));
+}
+
+QString clock_png(int hour, int minute)
+{
+    const QString name = QStringLiteral("clock-%1-%2.png").arg(hour).arg(minute);
+    return cached_drawing(name, 400, 400, [&](QPainter& p) {
+        paint_clock(p, QRectF(0, 0, 400, 400), hour, minute);
+    });
+}
+
+QString number_line_png(double start, double end, double step, const QString& labels)
+{
+    const QString name = QStringLiteral("line-%1-%2-%3-%4.png")
+                             .arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
+    return cached_drawing(name, 1200, 160, [&](QPainter& p) {
+        paint_number_line(p, QRectF(0, 20, 1200, 140), start, end, step, labels);
+    });
+}
+
+QString objects_png(const QString& name, int n, const QString& seed)
+{
+    const QString file = QStringLiteral("count-%1-%2-%3.png").arg(name).arg(n).arg(md5_hex(seed).left(8));
+    return cached_drawing(file, 900, 400, [&](QPainter& p) {
+        paint_objects(p, QRectF(10, 10, 880, 380), name, n, seed);
+    });
+}
+
+QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
+{
+    const QImage picture(image_path);
+    if (picture.isNull()) return image_path;
+    const QString path =
+        cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(image_path + point_text(points)).left(10)));
+    if (QFileInfo::exists(path)) return path;
+
+    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return image_path;  // a width of 0 or less
+
+    image.setDevicePixelRatio(1);
+    const double w = image.width();
+    const double h = image.height();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    int k = 0;
+    for (const paper::LabelPoint& point : points) {
+        const QRectF box(point.x * w - 75, point.y * h - 22, 150, 44);
+        p.setPen(QPen(INK, 3));
+        p.setBrush(QColor(Qt::white));
+        p.drawRect(box);
+        p.drawText(QRectF(box.left() + 4, box.top(), 30, 44), Qt::AlignLeft | Qt::AlignVCenter, QString::number(++k));
+    }
+    p.end();
+    return _save(image, path);
 }
 
 }  // namespace ilvor::drawings

@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QString>
 
+#include "core/paper.h"
+
 #include <optional>
 #include <vector>
 
@@ -60,5 +62,27 @@ std::vector<QRectF> count_positions(int n, const QRectF& rect, const QString& se
 // n of the named object at the places of count_positions, the palette colour
 // of each taken from its position in reading order.
 void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, const QString& seed);
+
+// PNG files of the drawings for printed papers, kept in the folder
+// "ilvor-drawings" of the temporary folder. A file is named after what it shows,
+// written once (atomically) and reused by every later request for the same
+// drawing, in this run and later ones. Each returns the file's absolute path
+// with forward slashes. A failure to prepare the folder or write the file
+// raises a FileError.
+
+// A 400 x 400 clock face with its hands: "clock-H-M.png".
+QString clock_png(int hour, int minute);
+
+// A 1200 x 160 number line without marker: "line-START-END-STEP-LABELS.png".
+QString number_line_png(double start, double end, double step, const QString& labels);
+
+// n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".
+QString objects_png(const QString& name, int n, const QString& seed);
+
+// The picture at image_path scaled to width, with an empty box numbered 1, 2, 3 ...
+// at each point: "labels-<md5 of path and points>.png". When the picture cannot
+// be read, image_path comes back unchanged and nothing is written.
+QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,
+                             int width = 900);
 
 }  // namespace ilvor::drawings

@@ -266,7 +266,9 @@ TEST(DrawingsLine, LabelsEveryMarkOrOnlyTheEnds)
         EXPECT_EQ(has_ink(other, label_area(mark)), end_mark);
         // A tick at every mark, from y 63 to 87, and white between the marks above the line.
         EXPECT_TRUE(near(ends.pixelColor(30 + 64 * mark, 66), drawings::INK, 40));
-        if (mark > 0) EXPECT_TRUE(near(ends.pixelColor(30 + 64 * mark - 32, 66), WHITE));
+        if (mark > 0) {
+            EXPECT_TRUE(near(ends.pixelColor(30 + 64 * mark - 32, 66), WHITE));
+        }
     }
     EXPECT_TRUE(near(all.pixelColor(12 + 6, 75), drawings::INK, 40));     // the line from x 12
     EXPECT_TRUE(near(all.pixelColor(5, 75), WHITE));
