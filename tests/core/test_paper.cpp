@@ -134,7 +134,9 @@ TEST(PaperFixture, EveryTypeReadsIntoItsFields)
         }
         for (const auto& list : {q.options, q.items}) {
             for (const auto& c : list) {
-                if (c.image) EXPECT_TRUE(QFileInfo::exists(*paper.asset_path(c.image))) << c.id.toStdString();
+                if (c.image) {
+                    EXPECT_TRUE(QFileInfo::exists(*paper.asset_path(c.image))) << c.id.toStdString();
+                }
             }
         }
     }
