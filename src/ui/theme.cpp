@@ -1,31 +1,14 @@
 #include "ui/theme.h"
 
-#include <QCoreApplication>
+#include "core/library.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QStyle>
 #include <QWidget>
 
 namespace ilvor::theme {
 
 namespace {
-
-// The resources folder: "resources" beside the executable, then one level up,
-// then the installed share folder. Links resolved; the first that exists wins.
-QString resources_folder()
-{
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const QString bin = exe.isEmpty() ? QCoreApplication::applicationDirPath()
-                                      : QFileInfo(exe).absolutePath();
-    const QStringList candidates = {bin + QStringLiteral("/resources"),
-                                    bin + QStringLiteral("/../resources"),
-                                    bin + QStringLiteral("/../share/ilvor-prax/resources")};
-    for (const QString& path : candidates) {
-        const QFileInfo info(path);
-        if (info.isDir()) return info.canonicalFilePath();
-    }
-    return QDir::cleanPath(candidates.front());
-}
 
 // Replaces the colour names written as {NAME} in a stylesheet template.
 QString with_colours(QString qss)
@@ -90,7 +73,7 @@ QString picture(const QString& file)
 
 const QString& UI()
 {
-    static const QString ui = resources_folder() + QStringLiteral("/ui");
+    static const QString ui = QDir::fromNativeSeparators(library::RESOURCES) + QStringLiteral("/ui");
     return ui;
 }
 

@@ -25,7 +25,7 @@ inline const QString SUCCESS = QStringLiteral("#15803D");
 inline const QString DANGER = QStringLiteral("#B91C1C");
 
 // The folder of the arrow pictures (resources folder + "/ui"), forward slashes.
-// Worked out once, on first use.
+// Worked out once, on first use, from the resources folder.
 const QString& UI();
 
 // The application stylesheet, built once on first use (it names the arrow
