@@ -1,9 +1,8 @@
 #include "printing/drawings.h"
 
+#include "core/errors.h"
 #include "core/format.h"
 #include "core/prng.h"
-
-#include "core/errors.h"
 
 #include <QCryptographicHash>
 #include <QDir>
