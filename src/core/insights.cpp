@@ -86,7 +86,7 @@ std::optional<QDate> local_day(const QString& stamp)
     return moment->toLocalTime().date();
 }
 
-std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
+int best_run(const std::set<QDate>& days)
 {
     int best = 0;
     int run = 0;
@@ -96,14 +96,18 @@ std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
         best = std::max(best, run);
         previous = day;
     }
+    return best;
+}
 
+std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
+{
     int current = 0;
     QDate day = days.count(today) ? today : today.addDays(-1);
     while (days.count(day)) {
         ++current;
         day = day.addDays(-1);
     }
-    return {current, best};
+    return {current, best_run(days)};
 }
 
 QString trend(const std::vector<int>& percents)

@@ -87,6 +87,9 @@ namespace detail {
 // taken as local time already. Empty for an empty or unreadable stamp.
 std::optional<QDate> local_day(const QString& stamp);
 
+// The longest run of consecutive days; 0 without days. The badges use it too.
+int best_run(const std::set<QDate>& days);
+
 // (current run, best run) of consecutive days. The current run counts back from
 // today, or from yesterday when today is not one of the days.
 std::pair<int, int> streaks(const std::set<QDate>& days, QDate today);
