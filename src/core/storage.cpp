@@ -1,0 +1,253 @@
+// The connection, the schema and its migrations, children and settings.
+#include "core/storage.h"
+
+#include "core/clock.h"
+#include "core/unicode.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace ilvor::storage {
+
+namespace {
+
+// Each script brings the schema up by one version; the version of a file is the
+// number of scripts applied to it, kept in user_version.
+constexpr std::array<const char*, SCHEMA_VERSION> MIGRATIONS = {
+    R"sql(
+CREATE TABLE students (
+    id INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    grade INTEGER NOT NULL,
+    created_at TEXT NOT NULL
+);
+CREATE TABLE papers (
+    paper_id TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    title TEXT NOT NULL,
+    grade INTEGER NOT NULL,
+    subject TEXT NOT NULL,
+    total_marks REAL NOT NULL,
+    origin TEXT NOT NULL,
+    package_path TEXT NOT NULL,
+    installed_at TEXT NOT NULL,
+    is_active INTEGER NOT NULL DEFAULT 1,
+    PRIMARY KEY (paper_id, version)
+);
+CREATE TABLE attempts (
+    id INTEGER PRIMARY KEY,
+    student_id INTEGER NOT NULL REFERENCES students(id),
+    paper_id TEXT NOT NULL,
+    paper_version INTEGER NOT NULL,
+    started_at TEXT NOT NULL,
+    submitted_at TEXT,
+    status TEXT NOT NULL,
+    score REAL,
+    max_score REAL,
+    time_taken_s INTEGER
+);
+CREATE TABLE responses (
+    attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
+    question_id TEXT NOT NULL,
+    response_json TEXT,
+    score REAL,
+    max_score REAL,
+    grading_status TEXT,
+    feedback TEXT,
+    grader_meta TEXT,
+    graded_at TEXT,
+    PRIMARY KEY (attempt_id, question_id)
+);
+CREATE TABLE settings (
+    key TEXT PRIMARY KEY,
+    value TEXT
+);
+)sql",
+    R"sql(
+ALTER TABLE students ADD COLUMN birthday TEXT;
+ALTER TABLE students ADD COLUMN school TEXT;
+ALTER TABLE students ADD COLUMN class_section TEXT;
+ALTER TABLE students ADD COLUMN avatar TEXT;
+ALTER TABLE students ADD COLUMN colour TEXT;
+ALTER TABLE papers ADD COLUMN created_for INTEGER;
+)sql",
+    R"sql(
+ALTER TABLE attempts ADD COLUMN mode TEXT NOT NULL DEFAULT 'test';
+)sql",
+};
+
+QString checked_name(const QString& name)
+{
+    const QString trimmed = unicode::strip(name);
+    if (trimmed.isEmpty()) throw ValueError(QStringLiteral("Name is required"));
+    return trimmed;
+}
+
+QString passcode_key(qint64 student_id)
+{
+    return QStringLiteral("child_passcode:") + QString::number(student_id);
+}
+
+// Refuses any field name outside PROFILE_FIELDS before anything is written.
+void check_profile_fields(const ProfileFields& profile)
+{
+    QStringList unknown;
+    for (const auto& [field, value] : profile) {
+        const bool known = std::find(PROFILE_FIELDS.begin(), PROFILE_FIELDS.end(), field) != PROFILE_FIELDS.end();
+        if (!known && !unknown.contains(field)) unknown << field;
+    }
+    if (unknown.isEmpty()) return;
+    for (QString& name : unknown) name = QStringLiteral("'%1'").arg(name);
+    throw ValueError(QStringLiteral("Unknown profile fields: {%1}").arg(unknown.join(QStringLiteral(", "))));
+}
+
+}  // namespace
+
+QString _now()
+{
+    return clock::now_stamp();
+}
+
+// --- connection and schema ----------------------------------------------------
+
+Database::Database(const QString& path) : path_(path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
+    conn_ = sqlite::Connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_busy_timeout(conn_.handle(), 5000);
+    conn_.exec("PRAGMA foreign_keys = ON");
+    // journal_mode answers with a row; stepping it to its end is all that is needed.
+    sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
+    _migrate();
+}
+
+void Database::_migrate()
+{
+    int current = 0;
+    {
+        sqlite::Statement version(conn_, "PRAGMA user_version");
+        if (version.step()) current = static_cast<int>(version.get_int(0));
+    }
+    for (int number = current + 1; number <= SCHEMA_VERSION; ++number) {
+        sqlite::Transaction transaction(conn_);
+        conn_.exec(MIGRATIONS[number - 1]);
+        conn_.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
+        transaction.commit();
+    }
+}
+
+// --- children -------------------------------------------------------------------
+
+Student Database::add_student(const QString& name, int grade, const ProfileFields& profile)
+{
+    const QString trimmed = checked_name(name);
+    qint64 id = 0;
+    {
+        sqlite::Transaction transaction(conn_);
+        sqlite::Statement(conn_, "INSERT INTO students (name, grade, created_at) VALUES (?, ?, ?)")
+            .bind_all(trimmed, grade, _now())
+            .run();
+        id = conn_.last_insert_rowid();
+        transaction.commit();
+    }
+    if (!profile.empty()) update_profile(id, profile);
+    return *get_student(id);
+}
+
+void Database::update_student(qint64 student_id, const QString& name, int grade, const ProfileFields& profile)
+{
+    const QString trimmed = checked_name(name);
+    {
+        sqlite::Transaction transaction(conn_);
+        sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
+            .bind_all(trimmed, grade, student_id)
+            .run();
+        transaction.commit();
+    }
+    if (!profile.empty()) update_profile(student_id, profile);
+}
+
+void Database::update_profile(qint64 student_id, const ProfileFields& profile)
+{
+    check_profile_fields(profile);
+    if (profile.empty()) return;
+    sqlite::Transaction transaction(conn_);
+    for (const auto& [field, value] : profile) {
+        // The column name comes from the constant list, never from the caller's text.
+        const QString& column = *std::find(PROFILE_FIELDS.begin(), PROFILE_FIELDS.end(), field);
+        const QString sql = QStringLiteral("UPDATE students SET %1 = ? WHERE id = ?").arg(column);
+        sqlite::Statement update(conn_, sql.toStdString());
+        if (value && !value->isEmpty())
+            update.bind(1, *value);
+        else
+            update.bind(1, nullptr);
+        update.bind(2, student_id).run();
+    }
+    transaction.commit();
+}
+
+void Database::delete_student(qint64 student_id)
+{
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_, "DELETE FROM attempts WHERE student_id = ?").bind_all(student_id).run();
+    sqlite::Statement(conn_, "DELETE FROM students WHERE id = ?").bind_all(student_id).run();
+    sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(passcode_key(student_id)).run();
+    transaction.commit();
+}
+
+Student Database::_student(const sqlite::Statement& row)
+{
+    return Student{row.get_int("id"),
+                   row.get_text("name"),
+                   static_cast<int>(row.get_int("grade")),
+                   row.get_optional_text("birthday"),
+                   row.get_optional_text("school"),
+                   row.get_optional_text("class_section"),
+                   row.get_optional_text("avatar"),
+                   row.get_optional_text("colour")};
+}
+
+std::optional<Student> Database::get_student(std::optional<qint64> student_id) const
+{
+    sqlite::Statement query(conn_, "SELECT * FROM students WHERE id = ?");
+    if (!student_id) return std::nullopt;
+    query.bind(1, *student_id);
+    if (!query.step()) return std::nullopt;
+    return _student(query);
+}
+
+std::vector<Student> Database::list_students() const
+{
+    sqlite::Statement query(conn_, "SELECT * FROM students ORDER BY name COLLATE NOCASE");
+    std::vector<Student> students;
+    while (query.step()) students.push_back(_student(query));
+    return students;
+}
+
+// --- settings ---------------------------------------------------------------------
+
+std::optional<QString> Database::get_setting(const QString& key, const std::optional<QString>& default_) const
+{
+    sqlite::Statement query(conn_, "SELECT value FROM settings WHERE key = ?");
+    query.bind(1, key);
+    if (!query.step()) return default_;
+    return query.get_optional_text(0);
+}
+
+void Database::set_setting(const QString& key, const QString& value)
+{
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_,
+                      "INSERT INTO settings (key, value) VALUES (?, ?) "
+                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+        .bind_all(key, value)
+        .run();
+    transaction.commit();
+}
+
+}  // namespace ilvor::storage

@@ -1,0 +1,239 @@
+// Attempts, their autosaved and marked answers, and a parent's marks.
+#include "core/format.h"
+#include "core/storage.h"
+
+#include <cmath>
+
+namespace ilvor::storage {
+
+namespace {
+
+// Every read of attempts starts here: the paper's title and subject come from the
+// exact version taken, and stay readable once that version is removed.
+constexpr const char* _ATTEMPT_SQL =
+    "SELECT a.*, COALESCE(p.title, a.paper_id) AS paper_title, COALESCE(p.subject, '') AS subject\n"
+    "FROM attempts a\n"
+    "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
+
+void write_text(const std::string& utf8, QString& out)
+{
+    out += u'"';
+    // UTF-16 units: a character beyond U+FFFF comes out as its surrogate pair.
+    for (const QChar c : QString::fromStdString(utf8)) {
+        switch (c.unicode()) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+void write_value(const Json& value, QString& out)
+{
+    switch (value.type()) {
+    case Json::value_t::boolean: out += value.get<bool>() ? QLatin1String("true") : QLatin1String("false"); break;
+    case Json::value_t::number_integer: out += QString::number(value.get<long long>()); break;
+    case Json::value_t::number_unsigned: out += QString::number(value.get<unsigned long long>()); break;
+    case Json::value_t::number_float: {
+        // A value that is no finite number has no JSON text; null keeps the stored text readable.
+        const double number = value.get<double>();
+        out += std::isfinite(number) ? format::float_text(number) : QStringLiteral("null");
+        break;
+    }
+    case Json::value_t::string: write_text(value.get_ref<const std::string&>(), out); break;
+    case Json::value_t::array: {
+        out += u'[';
+        bool first = true;
+        for (const Json& element : value) {
+            if (!first) out += QLatin1String(", ");
+            first = false;
+            write_value(element, out);
+        }
+        out += u']';
+        break;
+    }
+    case Json::value_t::object: {
+        out += u'{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += QLatin1String(", ");
+            first = false;
+            write_text(key, out);
+            out += QLatin1String(": ");
+            write_value(member, out);
+        }
+        out += u'}';
+        break;
+    }
+    default: out += QLatin1String("null"); break;
+    }
+}
+
+QString status_after(int pending)
+{
+    return pending != 0 ? GRADING_PENDING : GRADED;
+}
+
+}  // namespace
+
+QString response_text(const Json& response)
+{
+    QString out;
+    write_value(response, out);
+    return out;
+}
+
+Attempt Database::_attempt(const sqlite::Statement& row)
+{
+    return Attempt{row.get_int("id"),
+                   row.get_int("student_id"),
+                   row.get_text("paper_id"),
+                   row.get_int("paper_version"),
+                   row.get_text("started_at"),
+                   row.get_optional_text("submitted_at"),
+                   row.get_text("status"),
+                   row.get_optional_double("score"),
+                   row.get_optional_double("max_score"),
+                   row.get_optional_int("time_taken_s"),
+                   row.get_text("paper_title"),
+                   row.get_text("subject"),
+                   row.get_text("mode")};
+}
+
+void Database::save_response(qint64 attempt_id, const QString& question_id, const Json& response)
+{
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_,
+                      "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (?, ?, ?) "
+                      "ON CONFLICT (attempt_id, question_id) DO UPDATE SET response_json = excluded.response_json")
+        .bind_all(attempt_id, question_id, response_text(response))
+        .run();
+    transaction.commit();
+}
+
+void Database::submit_attempt(qint64 attempt_id, const Responses& responses, const grading::AttemptResult& result,
+                              qint64 time_taken_s)
+{
+    static const Json NO_RESPONSE;
+    const QString now = _now();
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement answer(conn_,
+                             "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+                             "grading_status, graded_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT (attempt_id, question_id) DO UPDATE SET "
+                             "response_json = excluded.response_json, score = excluded.score, "
+                             "max_score = excluded.max_score, grading_status = excluded.grading_status, "
+                             "graded_at = excluded.graded_at");
+    for (const grading::QuestionResult& question : result.results) {
+        const auto given = responses.find(question.question_id);
+        const Json& response = given == responses.end() ? NO_RESPONSE : given->second;
+        answer.reset();
+        answer.bind_all(attempt_id, question.question_id, response_text(response), question.score, question.max_score,
+                        question.status, question.score ? std::optional<QString>(now) : std::nullopt);
+        answer.run();
+    }
+    sqlite::Statement(conn_,
+                      "UPDATE attempts SET submitted_at = ?, status = ?, score = ?, max_score = ?, time_taken_s = ? "
+                      "WHERE id = ?")
+        .bind_all(now, status_after(result.pending()), result.score(), result.max_score(), time_taken_s, attempt_id)
+        .run();
+    transaction.commit();
+}
+
+std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
+{
+    sqlite::Statement query(conn_, std::string(_ATTEMPT_SQL) + " WHERE a.id = ?");
+    query.bind(1, attempt_id);
+    if (!query.step()) return std::nullopt;
+    return _attempt(query);
+}
+
+std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only) const
+{
+    std::string sql = std::string(_ATTEMPT_SQL) + " WHERE 1 = 1";
+    if (student_id) sql += " AND a.student_id = ?";
+    if (submitted_only) sql += " AND a.submitted_at IS NOT NULL";
+    sql += " ORDER BY a.started_at DESC, a.id DESC";
+    sqlite::Statement query(conn_, sql);
+    if (student_id) query.bind(1, *student_id);
+    std::vector<Attempt> attempts;
+    while (query.step()) attempts.push_back(_attempt(query));
+    return attempts;
+}
+
+std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const
+{
+    sqlite::Statement query(conn_, "SELECT * FROM responses WHERE attempt_id = ?");
+    query.bind(1, attempt_id);
+    std::map<QString, StoredAnswer> answers;
+    while (query.step()) {
+        const std::optional<QString> text = query.get_optional_text("response_json");
+        StoredAnswer answer;
+        if (text && !text->isEmpty()) answer.response = json::parse(text->toUtf8());
+        answer.score = query.get_optional_double("score");
+        answer.max_score = query.get_optional_double("max_score");
+        answer.status = query.get_optional_text("grading_status");
+        answer.feedback = query.get_optional_text("feedback");
+        answers.emplace(query.get_text("question_id"), std::move(answer));
+    }
+    return answers;
+}
+
+void Database::delete_attempt(qint64 attempt_id)
+{
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
+    transaction.commit();
+}
+
+void Database::override_score(qint64 attempt_id, const QString& question_id, double score)
+{
+    double maximum = 0;
+    {
+        sqlite::Statement query(conn_, "SELECT max_score FROM responses WHERE attempt_id = ? AND question_id = ?");
+        query.bind_all(attempt_id, question_id);
+        if (!query.step()) throw KeyError(question_id);
+        maximum = query.get_optional_double(0).value_or(0.0);
+    }
+    if (!(score >= 0 && score <= maximum))
+        throw ValueError(QStringLiteral("Mark must be between 0 and the question's marks"));
+
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_,
+                      "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
+                      "WHERE attempt_id = ? AND question_id = ?")
+        .bind_all(score, _now(), attempt_id, question_id)
+        .run();
+    _recalculate(attempt_id);
+    transaction.commit();
+}
+
+void Database::_recalculate(qint64 attempt_id)
+{
+    double total = 0;
+    int queued = 0;
+    {
+        sqlite::Statement sums(conn_,
+                               "SELECT COALESCE(SUM(score), 0), SUM(CASE WHEN grading_status = 'queued' THEN 1 ELSE 0 "
+                               "END) FROM responses WHERE attempt_id = ?");
+        sums.bind(1, attempt_id);
+        sums.step();
+        total = sums.get_double(0);
+        queued = static_cast<int>(sums.get_optional_int(1).value_or(0));
+    }
+    sqlite::Statement(conn_, "UPDATE attempts SET score = ?, status = ? WHERE id = ?")
+        .bind_all(total, status_after(queued), attempt_id)
+        .run();
+}
+
+}  // namespace ilvor::storage

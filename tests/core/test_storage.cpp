@@ -1,0 +1,427 @@
+// The database file: connection settings, schema, migrations, timestamps, and
+// the children's operations.
+#include "core/clock.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "test_storage_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <tuple>
+
+using namespace ilvor;
+using ilvor::storage::Database;
+using ilvor::storage::ProfileFields;
+using ilvor::storage::Student;
+using ilvor::testing::sql_exec;
+using ilvor::testing::sql_int;
+using ilvor::testing::sql_text;
+
+namespace {
+
+// name, type, NOT NULL, default, position in the primary key
+using Column = std::tuple<QString, QString, bool, QString, int>;
+
+std::vector<Column> table_columns(const Database& db, const QString& table)
+{
+    sqlite::Statement query(db.conn(), QStringLiteral("PRAGMA table_info(%1)").arg(table).toStdString());
+    std::vector<Column> columns;
+    while (query.step())
+        columns.emplace_back(query.get_text("name"), query.get_text("type"), query.get_int("notnull") != 0,
+                             query.get_text("dflt_value"), static_cast<int>(query.get_int("pk")));
+    return columns;
+}
+
+// table, from column, to table, to column, ON DELETE action
+using ForeignKey = std::tuple<QString, QString, QString, QString>;
+
+std::vector<ForeignKey> foreign_keys(const Database& db, const QString& table)
+{
+    sqlite::Statement query(db.conn(), QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table).toStdString());
+    std::vector<ForeignKey> keys;
+    while (query.step())
+        keys.emplace_back(query.get_text("from"), query.get_text("table"), query.get_text("to"),
+                          query.get_text("on_delete"));
+    return keys;
+}
+
+// A file as the first release of the program left it: the tables of the first
+// migration only, with a child, a paper and a submitted attempt in them.
+void make_version_1_file(const QString& path)
+{
+    sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    conn.exec(R"sql(
+        CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grade INTEGER NOT NULL,
+                               created_at TEXT NOT NULL);
+        CREATE TABLE papers (paper_id TEXT NOT NULL, version INTEGER NOT NULL, title TEXT NOT NULL,
+                             grade INTEGER NOT NULL, subject TEXT NOT NULL, total_marks REAL NOT NULL,
+                             origin TEXT NOT NULL, package_path TEXT NOT NULL, installed_at TEXT NOT NULL,
+                             is_active INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (paper_id, version));
+        CREATE TABLE attempts (id INTEGER PRIMARY KEY, student_id INTEGER NOT NULL REFERENCES students(id),
+                               paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, started_at TEXT NOT NULL,
+                               submitted_at TEXT, status TEXT NOT NULL, score REAL, max_score REAL,
+                               time_taken_s INTEGER);
+        CREATE TABLE responses (attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
+                                question_id TEXT NOT NULL, response_json TEXT, score REAL, max_score REAL,
+                                grading_status TEXT, feedback TEXT, grader_meta TEXT, graded_at TEXT,
+                                PRIMARY KEY (attempt_id, question_id));
+        CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+        INSERT INTO students VALUES (1, 'Asha', 3, '2023-01-01T10:00:00+00:00');
+        INSERT INTO papers VALUES ('maths-1', 1, 'Sums', 3, 'mathematics', 10, 'sample', '/p/paper.json',
+                                   '2023-01-01T10:00:00+00:00', 1);
+        INSERT INTO attempts VALUES (1, 1, 'maths-1', 1, '2023-01-02T10:00:00+00:00',
+                                     '2023-01-02T10:10:00+00:00', 'graded', 8, 10, 600);
+        PRAGMA user_version = 1;
+    )sql");
+}
+
+Database open_fresh(const ilvor::testing::TempDataDir& dir)
+{
+    return Database(dir.file(QStringLiteral("ilvor.db")));
+}
+
+// A child with one submitted attempt, one stored answer and a passcode row, written
+// directly so the children's operations can be tested on their own.
+void give_results(Database& db, qint64 student_id, qint64 attempt_id)
+{
+    const auto id = QString::number(student_id).toStdString();
+    const auto attempt = QString::number(attempt_id).toStdString();
+    sql_exec(db, ("INSERT INTO attempts (id, student_id, paper_id, paper_version, started_at, status) VALUES (" +
+                  attempt + ", " + id + ", 'p', 1, '2024-01-01T00:00:00+00:00', 'graded')")
+                     .c_str());
+    sql_exec(db, ("INSERT INTO responses (attempt_id, question_id, response_json) VALUES (" + attempt +
+                  ", 'q1', '\"a\"')")
+                     .c_str());
+    db.set_setting(QStringLiteral("child_passcode:") + QString::number(student_id), QStringLiteral("number:x"));
+}
+
+}  // namespace
+
+// --- connection, schema, migrations -------------------------------------------
+
+TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion3)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("deep/er/ilvor.db"));
+    Database db(path);
+    EXPECT_EQ(db.path(), path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    const std::vector<Column> students = {
+        {"id", "INTEGER", false, "", 1},     {"name", "TEXT", true, "", 0},   {"grade", "INTEGER", true, "", 0},
+        {"created_at", "TEXT", true, "", 0}, {"birthday", "TEXT", false, "", 0}, {"school", "TEXT", false, "", 0},
+        {"class_section", "TEXT", false, "", 0}, {"avatar", "TEXT", false, "", 0}, {"colour", "TEXT", false, "", 0}};
+    const std::vector<Column> papers = {
+        {"paper_id", "TEXT", true, "", 1},      {"version", "INTEGER", true, "", 2},
+        {"title", "TEXT", true, "", 0},         {"grade", "INTEGER", true, "", 0},
+        {"subject", "TEXT", true, "", 0},       {"total_marks", "REAL", true, "", 0},
+        {"origin", "TEXT", true, "", 0},        {"package_path", "TEXT", true, "", 0},
+        {"installed_at", "TEXT", true, "", 0},  {"is_active", "INTEGER", true, "1", 0},
+        {"created_for", "INTEGER", false, "", 0}};
+    const std::vector<Column> attempts = {
+        {"id", "INTEGER", false, "", 1},          {"student_id", "INTEGER", true, "", 0},
+        {"paper_id", "TEXT", true, "", 0},        {"paper_version", "INTEGER", true, "", 0},
+        {"started_at", "TEXT", true, "", 0},      {"submitted_at", "TEXT", false, "", 0},
+        {"status", "TEXT", true, "", 0},          {"score", "REAL", false, "", 0},
+        {"max_score", "REAL", false, "", 0},      {"time_taken_s", "INTEGER", false, "", 0},
+        {"mode", "TEXT", true, "'test'", 0}};
+    const std::vector<Column> responses = {
+        {"attempt_id", "INTEGER", true, "", 1}, {"question_id", "TEXT", true, "", 2},
+        {"response_json", "TEXT", false, "", 0}, {"score", "REAL", false, "", 0},
+        {"max_score", "REAL", false, "", 0},     {"grading_status", "TEXT", false, "", 0},
+        {"feedback", "TEXT", false, "", 0},      {"grader_meta", "TEXT", false, "", 0},
+        {"graded_at", "TEXT", false, "", 0}};
+    const std::vector<Column> settings = {{"key", "TEXT", false, "", 1}, {"value", "TEXT", false, "", 0}};
+
+    EXPECT_EQ(table_columns(db, "students"), students);
+    EXPECT_EQ(table_columns(db, "papers"), papers);
+    EXPECT_EQ(table_columns(db, "attempts"), attempts);
+    EXPECT_EQ(table_columns(db, "responses"), responses);
+    EXPECT_EQ(table_columns(db, "settings"), settings);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 5);
+
+    EXPECT_EQ(foreign_keys(db, "attempts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "NO ACTION"}}));
+    EXPECT_EQ(foreign_keys(db, "responses"), (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
+    EXPECT_TRUE(foreign_keys(db, "papers").empty());
+    // Only the indexes that the primary keys imply.
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
+
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_text(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(sql_int(db, "PRAGMA foreign_keys"), 1);
+}
+
+TEST(StorageSchema, ReopeningRunsNoScript)
+{
+    ilvor::testing::TempDataDir dir;
+    std::optional<QString> schema;
+    {
+        Database db = open_fresh(dir);
+        db.add_student(QStringLiteral("Asha"), 2);
+        schema = sql_text(db, "SELECT group_concat(sql, ';') FROM sqlite_master");
+    }
+    Database again = open_fresh(dir);
+    EXPECT_EQ(sql_text(again, "SELECT group_concat(sql, ';') FROM sqlite_master"), schema);
+    EXPECT_EQ(sql_int(again, "PRAGMA user_version"), 3);
+    EXPECT_EQ(again.list_students().size(), 1u);
+}
+
+TEST(StorageSchema, Version1FileIsMigratedKeepingItsRows)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("ilvor.db"));
+    make_version_1_file(path);
+
+    Database db(path);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    const auto asha = db.get_student(1);
+    ASSERT_TRUE(asha);
+    EXPECT_EQ(*asha, (Student{1, "Asha", 3, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(sql_int(db, "SELECT created_for IS NULL FROM papers"), 1);
+    EXPECT_EQ(sql_text(db, "SELECT mode FROM attempts WHERE id = 1"), "test");
+    EXPECT_EQ(table_columns(db, "attempts").size(), 11u);
+}
+
+TEST(StorageSchema, FailingScriptIsRolledBackAndReported)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("ilvor.db"));
+    make_version_1_file(path);
+    {
+        // A column that the second script adds is already there, so that script fails
+        // half-way through.
+        sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
+        conn.exec("ALTER TABLE students ADD COLUMN avatar TEXT");
+    }
+    EXPECT_THROW(Database{path}, SqliteError);
+
+    sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
+    sqlite::Statement version(conn, "PRAGMA user_version");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(version.get_int(0), 1);
+    sqlite::Statement columns(conn, "SELECT COUNT(*) FROM pragma_table_info('students')");
+    ASSERT_TRUE(columns.step());
+    EXPECT_EQ(columns.get_int(0), 5);  // the four first columns and the one added by hand
+}
+
+TEST(StorageSchema, NewerFileIsLeftAsItIs)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("ilvor.db"));
+    {
+        sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        conn.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
+    }
+    Database db(path);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 7);
+    EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM sqlite_master"), "future");
+}
+
+TEST(StorageSchema, UnusablePathsAreRefused)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString text_file = dir.file(QStringLiteral("notes.db"));
+    {
+        QFile file(text_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_THROW(Database{text_file}, SqliteError);
+    // A regular file where the folder should be.
+    EXPECT_THROW(Database{text_file + QStringLiteral("/sub/ilvor.db")}, FileError);
+}
+
+TEST(StorageSchema, ForeignKeysAreEnforced)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const auto child = db.add_student(QStringLiteral("Asha"), 2);
+    give_results(db, child.id, 1);
+    sql_exec(db, "INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, package_path, "
+                 "installed_at) VALUES ('p', 1, 'P', 2, 'english', 5, 'sample', 'x', 'now')");
+
+    try {
+        sql_exec(db, "DELETE FROM students");
+        FAIL() << "a child with attempts was deleted";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_FOREIGNKEY);
+    }
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM students"), 1);
+    EXPECT_THROW(sql_exec(db, "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, status) "
+                              "VALUES (99, 'p', 1, 'now', 'in_progress')"),
+                 SqliteError);
+
+    sql_exec(db, "DELETE FROM papers");
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM attempts"), 1);
+    sql_exec(db, "DELETE FROM attempts");
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), 0);
+}
+
+TEST(StorageSchema, TimestampsAreUtcTruncatedToTheSecond)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    // 19:37:09.999 at +05:30 is 14:07:09.999 UTC.
+    const QDateTime moment(QDate(2024, 3, 5), QTime(19, 37, 9, 999), Qt::OffsetFromUTC, 5 * 3600 + 1800);
+    clock::FixedClock fixed(moment);
+    EXPECT_EQ(storage::_now(), "2024-03-05T14:07:09+00:00");
+    db.add_student(QStringLiteral("Asha"), 2);
+    EXPECT_EQ(sql_text(db, "SELECT created_at FROM students"), "2024-03-05T14:07:09+00:00");
+}
+
+TEST(StorageSchema, ClosedDatabaseRefusesEveryOperation)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    db.add_student(QStringLiteral("Asha"), 2);
+    db.close();
+    db.close();
+    EXPECT_FALSE(db.is_open());
+    EXPECT_THROW(db.conn(), SqliteError);
+    EXPECT_THROW(db.list_students(), SqliteError);
+    EXPECT_THROW(db.get_student(std::nullopt), SqliteError);
+    EXPECT_THROW(db.add_student(QStringLiteral("Bo"), 1), SqliteError);
+    EXPECT_THROW(db.get_setting(QStringLiteral("k")), SqliteError);
+    EXPECT_THROW(db.set_setting(QStringLiteral("k"), QStringLiteral("v")), SqliteError);
+
+    // Everything written before closing is in the file.
+    Database again = open_fresh(dir);
+    EXPECT_EQ(again.list_students().size(), 1u);
+}
+
+// --- children ---------------------------------------------------------------
+
+TEST(StorageChildren, AddTrimsTheNameAndReadsTheChildBack)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("  Ann  "), 2);
+    EXPECT_EQ(ann, (Student{ann.id, "Ann", 2, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(db.get_student(ann.id), ann);
+
+    const Student bo = db.add_student(QStringLiteral("Bo"), 4,
+                                      {{"school", ""}, {"class_section", " "}, {"colour", "#ff0000"},
+                                       {"birthday", "2016-05-01"}, {"avatar", std::nullopt}});
+    EXPECT_EQ(bo, (Student{bo.id, "Bo", 4, "2016-05-01", std::nullopt, " ", std::nullopt, "#ff0000"}));
+    EXPECT_EQ(sql_int(db, "SELECT school IS NULL FROM students WHERE name = 'Bo'"), 1);
+}
+
+TEST(StorageChildren, BlankNamesAreRefused)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("Ann"), 2);
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t\u00a0\n")}) {
+        try {
+            db.add_student(blank, 2);
+            FAIL() << "blank name added";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), "Name is required");
+        }
+        EXPECT_THROW(db.update_student(ann.id, blank, 3), ValueError);
+    }
+    EXPECT_EQ(db.list_students(), std::vector<Student>{ann});
+}
+
+TEST(StorageChildren, UpdatesChangeOnlyWhatIsGiven)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("Ann"), 2, {{"school", "Hill"}, {"colour", "blue"}});
+
+    db.update_student(ann.id, QStringLiteral(" Anna "), 3);
+    EXPECT_EQ(db.get_student(ann.id), (Student{ann.id, "Anna", 3, {}, "Hill", {}, {}, "blue"}));
+
+    db.update_student(ann.id, QStringLiteral("Anna"), 3, {{"colour", ""}, {"avatar", "animal:cat"}});
+    EXPECT_EQ(db.get_student(ann.id), (Student{ann.id, "Anna", 3, {}, "Hill", {}, "animal:cat", {}}));
+
+    db.update_profile(ann.id, {{"school", std::nullopt}});
+    EXPECT_EQ(db.get_student(ann.id)->school, std::nullopt);
+
+    // An id with no row changes nothing and raises nothing.
+    db.update_student(999, QStringLiteral("Ghost"), 1, {{"school", "x"}});
+    db.update_profile(999, {{"school", "x"}});
+    EXPECT_EQ(db.list_students().size(), 1u);
+}
+
+TEST(StorageChildren, UnknownProfileFieldsAreRefusedBeforeAnyChange)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("Ann"), 2, {{"school", "Hill"}});
+    try {
+        db.update_profile(ann.id, {{"school", "Dale"}, {"nickname", "Annie"}});
+        FAIL() << "unknown field accepted";
+    } catch (const ValueError& e) {
+        EXPECT_EQ(e.message(), "Unknown profile fields: {'nickname'}");
+    }
+    EXPECT_EQ(db.get_student(ann.id)->school, "Hill");
+
+    // A field name can never reach the SQL text.
+    EXPECT_THROW(db.update_profile(ann.id, {{"name = 'x', school", "y"}}), ValueError);
+    EXPECT_EQ(db.get_student(ann.id)->name, "Ann");
+
+    // Adding commits the child before the profile fields are looked at.
+    EXPECT_THROW(db.add_student(QStringLiteral("Bo"), 1, {{"nickname", "B"}, {"shoe", "3"}}), ValueError);
+    const auto children = db.list_students();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1], (Student{children[1].id, "Bo", 1, {}, {}, {}, {}, {}}));
+}
+
+TEST(StorageChildren, ListIsInNameOrderIgnoringAsciiCase)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    for (const char* name : {"carl", "Bella", "adam"}) db.add_student(QString::fromUtf8(name), 1);
+    QStringList names;
+    for (const Student& s : db.list_students()) names << s.name;
+    EXPECT_EQ(names, QStringList({"adam", "Bella", "carl"}));
+}
+
+TEST(StorageChildren, DeleteRemovesTheChildWithAllResults)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("Ann"), 2);
+    const Student bo = db.add_student(QStringLiteral("Bo"), 2);
+    give_results(db, ann.id, 1);
+    give_results(db, bo.id, 2);
+    sql_exec(db, ("INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, package_path, "
+                  "installed_at, created_for) VALUES ('made', 1, 'T', 2, 'english', 5, 'generated', 'x', 'now', " +
+                  QString::number(ann.id).toStdString() + ")")
+                     .c_str());
+
+    db.delete_student(ann.id);
+    EXPECT_EQ(db.get_student(ann.id), std::nullopt);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM attempts"), 1);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses WHERE attempt_id = 2"), 1);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), 1);
+    EXPECT_EQ(db.get_setting(QStringLiteral("child_passcode:%1").arg(ann.id)), std::nullopt);
+    EXPECT_TRUE(db.get_setting(QStringLiteral("child_passcode:%1").arg(bo.id)));
+    EXPECT_EQ(sql_int(db, "SELECT created_for FROM papers"), ann.id);
+
+    db.delete_student(999);  // no such child: nothing happens
+    EXPECT_EQ(db.list_students(), std::vector<Student>{bo});
+}
+
+TEST(StorageChildren, LookupsOfMissingChildrenGiveNone)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    EXPECT_EQ(db.get_student(1), std::nullopt);
+    EXPECT_EQ(db.get_student(std::nullopt), std::nullopt);
+}
+
+TEST(StorageChildren, LargestIdIsGivenAgainAfterItsChildIsDeleted)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    db.add_student(QStringLiteral("Ann"), 1);
+    const Student bo = db.add_student(QStringLiteral("Bo"), 1);
+    db.delete_student(bo.id);
+    EXPECT_EQ(db.add_student(QStringLiteral("Cy"), 1).id, bo.id);
+}
