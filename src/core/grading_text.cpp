@@ -1,0 +1,200 @@
+// Lenient reading of typed answers: normalised texts, numbers, clock times.
+#include "core/format.h"
+#include "core/grading.h"
+#include "core/unicode.h"
+
+#include <QRegularExpression>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace ilvor::grading {
+
+const std::vector<std::pair<QString, int>> NUMBER_WORDS = {
+    {QStringLiteral("zero"), 0},       {QStringLiteral("one"), 1},       {QStringLiteral("two"), 2},
+    {QStringLiteral("three"), 3},      {QStringLiteral("four"), 4},      {QStringLiteral("five"), 5},
+    {QStringLiteral("six"), 6},        {QStringLiteral("seven"), 7},     {QStringLiteral("eight"), 8},
+    {QStringLiteral("nine"), 9},       {QStringLiteral("ten"), 10},      {QStringLiteral("eleven"), 11},
+    {QStringLiteral("twelve"), 12},    {QStringLiteral("thirteen"), 13}, {QStringLiteral("fourteen"), 14},
+    {QStringLiteral("fifteen"), 15},   {QStringLiteral("sixteen"), 16},  {QStringLiteral("seventeen"), 17},
+    {QStringLiteral("eighteen"), 18},  {QStringLiteral("nineteen"), 19}, {QStringLiteral("twenty"), 20},
+};
+
+namespace detail {
+
+QString text_form(const json::Json& value)
+{
+    return value.is_null() ? QString() : format::value_text(value);
+}
+
+}  // namespace detail
+
+namespace {
+
+// Punctuation that is stripped from both ends of a typed answer, with the blank.
+bool is_end_punctuation(char32_t c)
+{
+    switch (c) {
+    case U' ': case U'.': case U',': case U'!': case U'?':
+    case U';': case U':': case U'\'': case U'"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads a run of decimal digits (any script) in which single underscores may stand
+// between two digits; appends the ASCII digits to out. False when no digit starts
+// at pos or an underscore is misplaced.
+bool read_digits(const std::u32string& s, std::size_t& pos, std::string& out)
+{
+    if (pos >= s.size() || unicode::digit_value(s[pos]) < 0) return false;
+    while (pos < s.size()) {
+        const int d = unicode::digit_value(s[pos]);
+        if (d >= 0) {
+            out += static_cast<char>('0' + d);
+            ++pos;
+        } else if (s[pos] == U'_' && pos + 1 < s.size() && unicode::digit_value(s[pos + 1]) >= 0) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+bool read_sign(const std::u32string& s, std::size_t& pos)
+{
+    if (pos < s.size() && (s[pos] == U'+' || s[pos] == U'-')) return s[pos++] == U'-';
+    return false;
+}
+
+// A number in the usual decimal notation: sign, digits with an optional point and
+// fraction (or a point and digits), optional exponent, and the words inf, infinity
+// and nan. The whole text must be the number.
+std::optional<double> read_decimal(const std::u32string& s)
+{
+    std::size_t pos = 0;
+    const bool negative = read_sign(s, pos);
+    const std::u32string rest = s.substr(pos);
+    if (rest == U"inf" || rest == U"infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (rest == U"nan") return std::numeric_limits<double>::quiet_NaN();
+
+    std::string whole, fraction, exponent;
+    const bool has_whole = read_digits(s, pos, whole);
+    bool has_fraction = false;
+    if (pos < s.size() && s[pos] == U'.') {
+        ++pos;
+        has_fraction = read_digits(s, pos, fraction);
+    }
+    if (!has_whole && !has_fraction) return std::nullopt;
+    bool exponent_negative = false;
+    if (pos < s.size() && (s[pos] == U'e' || s[pos] == U'E')) {
+        ++pos;
+        exponent_negative = read_sign(s, pos);
+        if (!read_digits(s, pos, exponent)) return std::nullopt;
+    }
+    if (pos != s.size()) return std::nullopt;
+
+    std::string text = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction);
+    if (!exponent.empty()) text += (exponent_negative ? "e-" : "e") + exponent;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large gives infinity and too small gives zero, as in ordinary reading.
+        // The decimal magnitude decides which: where the first significant digit
+        // stands, moved by the exponent (capped so that it cannot overflow).
+        const std::string digits = whole + fraction;
+        const auto first = digits.find_first_not_of('0');
+        long long magnitude = static_cast<long long>(whole.size()) - 1 - static_cast<long long>(first);
+        long long shift = 0;
+        for (char c : exponent) shift = std::min(shift * 10 + (c - '0'), 1'000'000'000LL);
+        magnitude += exponent_negative ? -shift : shift;
+        value = (first != std::string::npos && magnitude > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::optional<int> digits_value(const QString& digits)
+{
+    int value = 0;
+    for (char32_t c : unicode::code_points(digits)) {
+        const int d = unicode::digit_value(c);
+        if (d < 0) return std::nullopt;
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+}  // namespace
+
+QString normalise_text(const QString& text)
+{
+    const std::u32string cps = unicode::code_points(unicode::collapse_space(unicode::nfkc(text)));
+    std::size_t begin = 0, end = cps.size();
+    while (begin < end && is_end_punctuation(cps[begin])) ++begin;
+    while (end > begin && is_end_punctuation(cps[end - 1])) --end;
+    return unicode::from_code_points(cps.substr(begin, end - begin));
+}
+
+QString normalise_text(const json::Json& value)
+{
+    return normalise_text(detail::text_form(value));
+}
+
+std::optional<double> parse_number(const QString& text)
+{
+    QString folded = normalise_text(text);
+    folded.remove(QLatin1Char(','));
+    folded = unicode::casefold(folded);
+    for (const auto& [word, number] : NUMBER_WORDS)
+        if (folded == word) return static_cast<double>(number);
+    return read_decimal(unicode::code_points(folded));
+}
+
+std::optional<double> parse_number(const json::Json& value)
+{
+    return parse_number(detail::text_form(value));
+}
+
+QString _word(const QString& w)
+{
+    return unicode::casefold(normalise_text(w));
+}
+
+QString _word(const json::Json& w)
+{
+    return _word(detail::text_form(w));
+}
+
+std::optional<ClockTime> parse_time(const QString& text)
+{
+    static const QRegularExpression hour_and_minute(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\s*(\d{1,2})\s*[:.\s]\s*(\d{1,2})\s*)")),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression hour_only(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\s*(\d{1,2})\s*(?:o'?\s*clock)?\s*)")),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+
+    std::optional<int> hour, minute;
+    if (const auto m = hour_and_minute.match(text); m.hasMatch()) {
+        hour = digits_value(m.captured(1));
+        minute = digits_value(m.captured(2));
+    } else if (const auto m2 = hour_only.match(text); m2.hasMatch()) {
+        hour = digits_value(m2.captured(1));
+        minute = 0;
+    }
+    if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
+    return ClockTime{*hour % 12, *minute};
+}
+
+std::optional<ClockTime> parse_time(const json::Json& value)
+{
+    return parse_time(detail::text_form(value));
+}
+
+}  // namespace ilvor::grading

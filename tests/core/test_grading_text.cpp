@@ -1,0 +1,101 @@
+// Lenient reading of typed answers: normalised texts, numbers and clock times.
+#include "core/grading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ilvor;
+using grading::ClockTime;
+using json::Json;
+
+TEST(GradingNormalise, TrimsCollapsesAndStripsEndPunctuation)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"  Hello,   World!! ", "Hello, World"},
+        {"'cat'", "cat"},
+        {"\"cat\"", "cat"},
+        {"Mr. Smith.", "Mr. Smith"},
+        {"   ", ""},
+        {"...", ""},
+        {"a  \t b", "a b"},
+        {"a !", "a"},                                   // blank and mark stripped together
+        {QString::fromUtf8("¡Hola!"), QString::fromUtf8("¡Hola")},
+        {QString::fromUtf8("ﬁsh"), "fish"},             // ligature split by NFKC
+        {QString::fromUtf8("１２"), "12"},               // full-width digits
+        {QString::fromUtf8("a\u00a0\u2003b\u3000"), "a b"},  // Unicode white space
+        {QString::fromUtf8("(x) - 50%"), "(x) - 50%"},  // other punctuation stays
+        {QString::fromUtf8("\u201cok\u201d"), QString::fromUtf8("\u201cok\u201d")},
+        {"Hello", "Hello"},                             // case kept
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(grading::normalise_text(in), out) << in.toStdString();
+}
+
+TEST(GradingNormalise, TakesOtherValuesInTextForm)
+{
+    EXPECT_EQ(grading::normalise_text(Json(7)), "7");
+    EXPECT_EQ(grading::normalise_text(Json(2.0)), "2.0");
+    EXPECT_EQ(grading::normalise_text(Json(nullptr)), "");
+    EXPECT_EQ(grading::normalise_text(Json(" Cat! ")), "Cat");
+}
+
+TEST(GradingWord, FoldsCaseAndEndPunctuation)
+{
+    EXPECT_EQ(grading::_word(QString("Cat,")), "cat");
+    EXPECT_EQ(grading::_word(QString("CAT")), "cat");
+    EXPECT_EQ(grading::_word(QString::fromUtf8("STRAẞE.")), "strasse");  // full folding
+}
+
+TEST(GradingParseNumber, ReadsNumbersLeniently)
+{
+    const std::vector<std::pair<QString, double>> cases = {
+        {" 12 ", 12}, {"12.0", 12}, {"+12", 12}, {"twelve", 12}, {"TWELVE!", 12}, {"Zero", 0},
+        {"1,2", 12}, {"1,200", 1200}, {"3,5", 35}, {"1e3", 1000}, {"1E3", 1000}, {"-4", -4},
+        {QString::fromUtf8("１２"), 12}, {QString::fromUtf8("\u0967\u0968"), 12},  // Devanagari
+        {"12.", 12}, {".5", 5}, {"-.5", -0.5}, {"1_000", 1000}, {"1_0.2_5e1", 102.5},
+        {"2.5", 2.5}, {"1.e1", 10}, {"1e-400", 0},
+    };
+    for (const auto& [in, out] : cases) {
+        const auto value = grading::parse_number(in);
+        ASSERT_TRUE(value) << in.toStdString();
+        EXPECT_DOUBLE_EQ(*value, out) << in.toStdString();
+    }
+}
+
+TEST(GradingParseNumber, GivesNoneForWhatIsNoNumber)
+{
+    for (const QString& in : std::initializer_list<QString>{"", "twenty one", "1/2", QString::fromUtf8("½"), "12 cm", "1 000", "1__0",
+                             "_1", "1_", "1_.5", "e3", "1e", ".", "-", "0x10", "one2"})
+        EXPECT_FALSE(grading::parse_number(in)) << in.toStdString();
+    EXPECT_FALSE(grading::parse_number(Json(nullptr)));
+}
+
+TEST(GradingParseNumber, ReadsInfinityAndNanThatEqualNothing)
+{
+    EXPECT_EQ(grading::parse_number(QString("-Infinity")), -INFINITY);
+    EXPECT_EQ(grading::parse_number(QString("inf")), INFINITY);
+    EXPECT_EQ(grading::parse_number(QString("1e400")), INFINITY);
+    const auto nan = grading::parse_number(QString("NaN"));
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(*nan));
+}
+
+TEST(GradingParseTime, ReadsTimesOnATwelveHourDial)
+{
+    const std::vector<std::pair<QString, ClockTime>> cases = {
+        {"3:30", {3, 30}}, {"03.30", {3, 30}}, {"3 30", {3, 30}}, {" 3 : 30 ", {3, 30}},
+        {"15:30", {3, 30}}, {"12 o'clock", {0, 0}}, {"12", {0, 0}}, {"12:00", {0, 0}},
+        {"0:00", {0, 0}}, {"0", {0, 0}}, {"7", {7, 0}}, {"3 oclock", {3, 0}}, {"3 O CLOCK", {3, 0}},
+        {"3:5", {3, 5}}, {"3.5", {3, 5}}, {"23:59", {11, 59}},
+        {QString::fromUtf8("\u0969:\u0969\u0966"), {3, 30}},  // Devanagari digits
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(grading::parse_time(in), out) << in.toStdString();
+}
+
+TEST(GradingParseTime, GivesNoneForWhatIsNoTime)
+{
+    for (const QString& in : std::initializer_list<QString>{"24:00", "3:60", "330", "3:30 pm", QString::fromUtf8("3 o\u2019clock"), "",
+                             "3::30", "3:.30", "three", "3:300"})
+        EXPECT_FALSE(grading::parse_time(in)) << in.toStdString();
+    EXPECT_FALSE(grading::parse_time(Json(nullptr)));
+}
