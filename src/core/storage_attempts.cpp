@@ -1,5 +1,6 @@
 // Attempts, their autosaved and marked answers, and a parent's marks.
 #include "core/format.h"
+#include "core/paper.h"
 #include "core/storage.h"
 
 #include <cmath>
@@ -108,6 +109,19 @@ Attempt Database::_attempt(const sqlite::Statement& row)
                    row.get_text("paper_title"),
                    row.get_text("subject"),
                    row.get_text("mode")};
+}
+
+qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, const QString& mode)
+{
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_,
+                      "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, status, mode)\n"
+                      "VALUES (?, ?, ?, ?, 'in_progress', ?)")
+        .bind_all(student_id, paper.paper_id, static_cast<qint64>(paper.version), _now(), mode)
+        .run();
+    const qint64 id = conn_.last_insert_rowid();
+    transaction.commit();
+    return id;
 }
 
 void Database::save_response(qint64 attempt_id, const QString& question_id, const Json& response)

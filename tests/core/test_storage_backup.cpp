@@ -22,14 +22,14 @@ void write_file(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-struct BackupTest : ::testing::Test {
+struct StorageBackup : ::testing::Test {
     ilvor::testing::TempDataDir dir;
     Database db{dir.file(QStringLiteral("ilvor.db"))};
 };
 
 }  // namespace
 
-TEST_F(BackupTest, BackupIsACompleteCopy)
+TEST_F(StorageBackup, BackupIsACompleteCopy)
 {
     db.add_student(QStringLiteral("Asha"), 2, {{"school", "Hill"}});
     db.add_student(QStringLiteral("Bo"), 4);
@@ -45,7 +45,7 @@ TEST_F(BackupTest, BackupIsACompleteCopy)
     EXPECT_EQ(ilvor::testing::sql_int(copy, "PRAGMA user_version"), 3);
 }
 
-TEST_F(BackupTest, BackupReplacesAnEarlierBackup)
+TEST_F(StorageBackup, BackupReplacesAnEarlierBackup)
 {
     const QString path = dir.file(QStringLiteral("family.ilvorbackup"));
     db.backup_to(path);
@@ -55,14 +55,14 @@ TEST_F(BackupTest, BackupReplacesAnEarlierBackup)
     EXPECT_EQ(Database::check_backup(path), 1);
 }
 
-TEST_F(BackupTest, BackupOntoAFileThatIsNoDatabaseFails)
+TEST_F(StorageBackup, BackupOntoAFileThatIsNoDatabaseFails)
 {
     const QString path = dir.file(QStringLiteral("notes.txt"));
     write_file(path, QByteArray(2048, 'n'));
     EXPECT_THROW(db.backup_to(path), SqliteError);
 }
 
-TEST_F(BackupTest, UnusableFilesAreRefusedWithOneMessage)
+TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
 {
     const QString missing = dir.file(QStringLiteral("missing.ilvorbackup"));
     const QString empty = dir.file(QStringLiteral("empty.ilvorbackup"));
@@ -88,7 +88,7 @@ TEST_F(BackupTest, UnusableFilesAreRefusedWithOneMessage)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
-TEST_F(BackupTest, PathCharactersAreNeverReadAsUriSyntax)
+TEST_F(StorageBackup, PathCharactersAreNeverReadAsUriSyntax)
 {
     db.add_student(QStringLiteral("Asha"), 2);
     // Unescaped, "#" would end the path at "back" and "%41" would name "A".

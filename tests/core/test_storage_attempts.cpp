@@ -1,0 +1,295 @@
+// Attempts: the life cycle from start through autosave, submission and a parent's
+// marks, listing and deleting, failures that leave nothing behind, and the
+// per-subject progress summary.
+#include "core/clock.h"
+#include "core/grading.h"
+#include "core/paper.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "test_storage_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ilvor;
+using grading::AttemptResult;
+using grading::QuestionResult;
+using ilvor::storage::Attempt;
+using ilvor::storage::Database;
+using ilvor::storage::StoredAnswer;
+using ilvor::testing::sql_exec;
+using ilvor::testing::sql_int;
+using ilvor::testing::sql_text;
+using json::Json;
+
+namespace {
+
+QDateTime at(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2025, 1, 10), QTime(hour, minute, second), Qt::UTC);
+}
+
+paper::Paper make_paper(const QString& id, const QString& subject, long long version = 1)
+{
+    paper::Paper paper;
+    paper.paper_id = id;
+    paper.version = version;
+    paper.title = QStringLiteral("Title of ") + id;
+    paper.grade = 2;
+    paper.subject = subject;
+    paper.total_marks = 6;
+    return paper;
+}
+
+// A one-question result scoring `score` of `max`.
+AttemptResult single_result(double score, double max)
+{
+    return AttemptResult{{QuestionResult{QStringLiteral("q1"), score, max, grading::AUTO}}};
+}
+
+struct StorageAttempts : ::testing::Test {
+    ilvor::testing::TempDataDir dir;
+    Database db{dir.file(QStringLiteral("ilvor.db"))};
+    qint64 child = db.add_student(QStringLiteral("Asha"), 2).id;
+    paper::Paper maths = make_paper(QStringLiteral("maths-1"), QStringLiteral("mathematics"));
+
+    StorageAttempts() { db.register_paper(maths, QStringLiteral("/papers/maths-1/v1/paper.json"), storage::ORIGIN_SAMPLE); }
+
+    std::optional<QString> graded_at(qint64 attempt, const char* question)
+    {
+        sqlite::Statement query(db.conn(), "SELECT graded_at FROM responses WHERE attempt_id = ? AND question_id = ?");
+        query.bind_all(attempt, QString::fromLatin1(question));
+        query.step();
+        return query.get_optional_text(0);
+    }
+    std::optional<QString> stored_text(qint64 attempt, const char* question)
+    {
+        sqlite::Statement query(db.conn(), "SELECT response_json FROM responses WHERE attempt_id = ? AND question_id = ?");
+        query.bind_all(attempt, QString::fromLatin1(question));
+        if (!query.step()) return std::nullopt;
+        return query.get_optional_text(0);
+    }
+};
+
+}  // namespace
+
+TEST_F(StorageAttempts, LifeCycleFromStartToTheLastMark)
+{
+    qint64 id = 0;
+    {
+        clock::FixedClock now(at(9, 0, 0));
+        id = db.start_attempt(child, maths);
+    }
+    const Attempt started{id, child, "maths-1", 1, "2025-01-10T09:00:00+00:00", std::nullopt, "in_progress",
+                          std::nullopt, std::nullopt, std::nullopt, "Title of maths-1", "mathematics", "test"};
+    EXPECT_EQ(db.get_attempt(id), started);
+    EXPECT_TRUE(db.list_attempts().empty());
+    EXPECT_EQ(db.list_attempts(child, false), std::vector<Attempt>{started});
+
+    // Autosave: one row per question, holding the latest text only.
+    db.save_response(id, QStringLiteral("q1"), Json::array({"a", "b"}));
+    EXPECT_EQ(stored_text(id, "q1"), R"(["a", "b"])");
+    db.save_response(id, QStringLiteral("q1"), Json("b"));
+    db.save_response(id, QStringLiteral("q9"), Json("left over"));
+    EXPECT_EQ(db.get_responses(id).at("q1"), (StoredAnswer{Json("b"), {}, {}, {}, {}}));
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), 2);
+
+    // Submission: q2 waits for a grown-up, q3 has no answer at all.
+    const AttemptResult result{{QuestionResult{"q1", 1.0, 1, grading::AUTO},
+                                QuestionResult{"q2", std::nullopt, 2, grading::QUEUED},
+                                QuestionResult{"q3", 0.0, 3, grading::AUTO}}};
+    {
+        clock::FixedClock now(at(9, 10, 0));
+        db.submit_attempt(id, {{"q1", Json("b")}, {"q2", Json("caf\u00e9")}, {"not marked", Json(1)}}, result, 95);
+    }
+    Attempt submitted = started;
+    submitted.submitted_at = "2025-01-10T09:10:00+00:00";
+    submitted.status = "grading_pending";
+    submitted.score = 1;
+    submitted.max_score = 6;
+    submitted.time_taken_s = 95;
+    EXPECT_EQ(db.get_attempt(id), submitted);
+
+    auto answers = db.get_responses(id);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers.at("q1"), (StoredAnswer{Json("b"), 1.0, 1.0, "auto", {}}));
+    EXPECT_EQ(answers.at("q2"), (StoredAnswer{Json("caf\u00e9"), {}, 2.0, "queued", {}}));
+    EXPECT_EQ(answers.at("q3"), (StoredAnswer{Json(), 0.0, 3.0, "auto", {}}));
+    EXPECT_EQ(answers.at("q9"), (StoredAnswer{Json("left over"), {}, {}, {}, {}}));
+    EXPECT_EQ(stored_text(id, "q2"), R"("caf\u00e9")");
+    EXPECT_EQ(stored_text(id, "q3"), "null");
+    EXPECT_EQ(graded_at(id, "q1"), "2025-01-10T09:10:00+00:00");
+    EXPECT_EQ(graded_at(id, "q2"), std::nullopt);
+
+    // A later autosave changes the text only.
+    db.save_response(id, QStringLiteral("q1"), Json("c"));
+    EXPECT_EQ(db.get_responses(id).at("q1"), (StoredAnswer{Json("c"), 1.0, 1.0, "auto", {}}));
+
+    // The parent marks the queued answer: the attempt is worked out again.
+    {
+        clock::FixedClock now(at(18, 0, 0));
+        db.override_score(id, QStringLiteral("q2"), 2);
+    }
+    submitted.status = "graded";
+    submitted.score = 3;
+    EXPECT_EQ(db.get_attempt(id), submitted);
+    EXPECT_EQ(db.get_responses(id).at("q2"), (StoredAnswer{Json("caf\u00e9"), 2.0, 2.0, "parent_override", {}}));
+    EXPECT_EQ(graded_at(id, "q2"), "2025-01-10T18:00:00+00:00");
+
+    // Marks of the program can be changed too; a graded attempt stays graded.
+    db.override_score(id, QStringLiteral("q3"), 2.5);
+    submitted.score = 5.5;
+    EXPECT_EQ(db.get_attempt(id), submitted);
+    EXPECT_EQ(db.list_attempts(child), std::vector<Attempt>{submitted});
+}
+
+TEST_F(StorageAttempts, ResubmittingReplacesEverything)
+{
+    const qint64 id = db.start_attempt(child, maths, storage::MODE_PRACTICE);
+    db.submit_attempt(id, {{"q1", Json("x")}}, single_result(0, 1), 10);
+    db.override_score(id, QStringLiteral("q1"), 1);
+    db.submit_attempt(id, {{"q1", Json("y")}},
+                      AttemptResult{{QuestionResult{"q1", std::nullopt, 1, grading::QUEUED}}}, 20);
+    const auto attempt = db.get_attempt(id);
+    EXPECT_EQ(attempt->status, "grading_pending");
+    EXPECT_EQ(attempt->score, 0.0);
+    EXPECT_EQ(attempt->time_taken_s, 20);
+    EXPECT_EQ(attempt->mode, "practice");
+    EXPECT_EQ(db.get_responses(id).at("q1"), (StoredAnswer{Json("y"), {}, 1.0, "queued", {}}));
+    EXPECT_EQ(graded_at(id, "q1"), std::nullopt);
+}
+
+TEST_F(StorageAttempts, ParentMarksOutsideTheRangeAreRefused)
+{
+    const qint64 id = db.start_attempt(child, maths);
+    db.submit_attempt(id, {}, AttemptResult{{QuestionResult{"q1", std::nullopt, 2, grading::QUEUED}}}, 5);
+    for (const double mark : {2.5, -0.5, std::nan("")}) {
+        try {
+            db.override_score(id, QStringLiteral("q1"), mark);
+            FAIL() << "mark accepted: " << mark;
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), "Mark must be between 0 and the question's marks");
+        }
+    }
+    EXPECT_EQ(db.get_responses(id).at("q1").status, "queued");
+    EXPECT_EQ(db.get_attempt(id)->status, "grading_pending");
+
+    try {
+        db.override_score(id, QStringLiteral("q7"), 0);
+        FAIL() << "mark for a missing answer accepted";
+    } catch (const KeyError& e) {
+        EXPECT_EQ(e.key(), "q7");
+    }
+
+    db.override_score(id, QStringLiteral("q1"), 2);  // the maximum itself is allowed
+    EXPECT_EQ(db.get_attempt(id)->score, 2.0);
+
+    // An answer that was only autosaved has no maximum: only 0 is a valid mark.
+    const qint64 open = db.start_attempt(child, maths);
+    db.save_response(open, QStringLiteral("q1"), Json("x"));
+    EXPECT_THROW(db.override_score(open, QStringLiteral("q1"), 0.5), ValueError);
+    db.override_score(open, QStringLiteral("q1"), 0);
+    EXPECT_EQ(db.get_responses(open).at("q1").status, "parent_override");
+}
+
+TEST_F(StorageAttempts, ListsAreNewestFirstAndKeepRemovedPapersReadable)
+{
+    const qint64 brother = db.add_student(QStringLiteral("Bo"), 3).id;
+    qint64 early = 0, same_a = 0, same_b = 0, other = 0;
+    {
+        clock::FixedClock now(at(8, 0, 0));
+        early = db.start_attempt(child, maths);
+    }
+    {
+        clock::FixedClock now(at(9, 0, 0));
+        same_a = db.start_attempt(child, maths);
+        same_b = db.start_attempt(child, maths, storage::MODE_PRACTICE);
+        other = db.start_attempt(brother, make_paper(QStringLiteral("gone"), QStringLiteral("english")));
+    }
+    for (const qint64 id : {early, same_a, same_b, other}) db.submit_attempt(id, {}, single_result(1, 2), 30);
+
+    auto ids = [](const std::vector<Attempt>& attempts) {
+        std::vector<qint64> result;
+        for (const Attempt& attempt : attempts) result.push_back(attempt.id);
+        return result;
+    };
+    EXPECT_EQ(ids(db.list_attempts(child)), (std::vector<qint64>{same_b, same_a, early}));
+    EXPECT_EQ(ids(db.list_attempts()), (std::vector<qint64>{other, same_b, same_a, early}));
+
+    // "gone" was never registered: its title is its id and its subject empty.
+    const auto gone = db.get_attempt(other);
+    EXPECT_EQ(gone->paper_title, "gone");
+    EXPECT_EQ(gone->subject, "");
+    db.remove_paper(QStringLiteral("maths-1"));
+    EXPECT_EQ(db.get_attempt(early)->paper_title, "maths-1");
+    EXPECT_EQ(db.list_attempts(child).size(), 3u);
+
+    EXPECT_EQ(db.get_attempt(999), std::nullopt);
+    EXPECT_TRUE(db.get_responses(999).empty());
+    EXPECT_TRUE(db.list_attempts(999).empty());
+}
+
+TEST_F(StorageAttempts, DeletingAnAttemptDeletesItsAnswers)
+{
+    const qint64 kept = db.start_attempt(child, maths);
+    const qint64 gone = db.start_attempt(child, maths);
+    db.save_response(kept, QStringLiteral("q1"), Json(1));
+    db.save_response(gone, QStringLiteral("q1"), Json(2));
+    db.delete_attempt(gone);
+    db.delete_attempt(12345);
+    EXPECT_EQ(db.get_attempt(gone), std::nullopt);
+    EXPECT_TRUE(db.get_responses(gone).empty());
+    EXPECT_EQ(db.get_responses(kept).size(), 1u);
+}
+
+TEST_F(StorageAttempts, FailedWritesLeaveNothingBehind)
+{
+    EXPECT_THROW(db.start_attempt(999, maths), SqliteError);
+    EXPECT_THROW(db.save_response(999, QStringLiteral("q1"), Json(1)), SqliteError);
+    EXPECT_THROW(db.submit_attempt(999, {}, single_result(1, 1), 3), SqliteError);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM attempts"), 0);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), 0);
+
+    // A failure after the answers were written takes the answers back with it.
+    const qint64 id = db.start_attempt(child, maths);
+    db.save_response(id, QStringLiteral("q1"), Json("draft"));
+    sql_exec(db, "CREATE TRIGGER full_disk BEFORE UPDATE ON attempts BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(db.submit_attempt(id, {{"q1", Json("final")}}, single_result(1, 1), 3), SqliteError);
+    EXPECT_EQ(db.get_responses(id).at("q1"), (StoredAnswer{Json("draft"), {}, {}, {}, {}}));
+    EXPECT_EQ(db.get_attempt(id)->status, "in_progress");
+}
+
+// --- progress summary ---------------------------------------------------------
+
+TEST_F(StorageAttempts, SummaryPerSubject)
+{
+    EXPECT_TRUE(db.subject_summary(child).empty());
+    db.start_attempt(child, maths);  // in progress only
+    EXPECT_TRUE(db.subject_summary(child).empty());
+
+    const paper::Paper english = make_paper(QStringLiteral("eng-1"), QStringLiteral("english"));
+    const paper::Paper removed = make_paper(QStringLiteral("old"), QStringLiteral("evs"));
+    db.register_paper(english, QStringLiteral("e"), storage::ORIGIN_SAMPLE);
+    db.register_paper(removed, QStringLiteral("o"), storage::ORIGIN_SAMPLE);
+    const std::vector<std::tuple<int, paper::Paper, double, double>> taken = {
+        {1, maths, 1, 2},    // 50%
+        {2, english, 2, 3},  // 66.67%
+        {3, maths, 0, 0},    // no maximum: left out
+        {4, removed, 3, 4},  // 75%, under the empty subject once removed
+        {5, maths, 4, 4},    // 100%, the latest
+    };
+    for (const auto& [minute, paper, score, max] : taken) {
+        clock::FixedClock now(at(10, minute, 0));
+        db.submit_attempt(db.start_attempt(child, paper), {}, single_result(score, max), 60);
+    }
+    db.remove_paper(QStringLiteral("old"));
+
+    const auto summary = db.subject_summary(child);
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0], (storage::SubjectSummary{"", 1, 75, 75, 75}));
+    EXPECT_EQ(summary[1].subject, "english");
+    EXPECT_DOUBLE_EQ(summary[1].average, 200.0 / 3);
+    EXPECT_EQ(summary[2], (storage::SubjectSummary{"mathematics", 2, 75, 100, 100}));
+    EXPECT_TRUE(db.subject_summary(child + 1).empty());
+}

@@ -1,0 +1,154 @@
+// Installed paper versions: registering again, newer versions, the list filters
+// and their order, hiding and removing.
+#include "core/clock.h"
+#include "core/paper.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "test_storage_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using ilvor::storage::Database;
+using ilvor::storage::PaperRecord;
+
+namespace {
+
+paper::Paper make_paper(const char* id, int grade, const char* subject, const char* title, long long version = 1)
+{
+    paper::Paper paper;
+    paper.paper_id = QString::fromLatin1(id);
+    paper.version = version;
+    paper.title = QString::fromLatin1(title);
+    paper.grade = grade;
+    paper.subject = QString::fromLatin1(subject);
+    paper.total_marks = 10;
+    return paper;
+}
+
+QStringList ids(const std::vector<PaperRecord>& papers)
+{
+    QStringList result;
+    for (const PaperRecord& paper : papers) result << paper.paper_id;
+    return result;
+}
+
+struct StoragePapers : ::testing::Test {
+    ilvor::testing::TempDataDir dir;
+    Database db{dir.file(QStringLiteral("ilvor.db"))};
+};
+
+}  // namespace
+
+TEST_F(StoragePapers, RegisteringAgainRefreshesOnlyWhatTheFileSays)
+{
+    {
+        clock::FixedClock now(QDateTime(QDate(2025, 2, 1), QTime(8, 0), Qt::UTC));
+        db.register_paper(make_paper("p", 2, "english", "Old title"), QStringLiteral("/a/paper.json"),
+                          storage::ORIGIN_SAMPLE, 7);
+    }
+    db.set_paper_active(QStringLiteral("p"), false);
+    {
+        clock::FixedClock now(QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC));
+        paper::Paper changed = make_paper("p", 3, "evs", "New title");
+        changed.total_marks = 12.5;
+        db.register_paper(changed, QStringLiteral("/b/paper.json"), storage::ORIGIN_PURCHASED);
+    }
+    EXPECT_EQ(db.get_paper(QStringLiteral("p"), 1),
+              (PaperRecord{"p", 1, "New title", 3, "evs", 12.5, "sample", "/b/paper.json", false, 7}));
+    EXPECT_EQ(ilvor::testing::sql_text(db, "SELECT installed_at FROM papers"), "2025-02-01T08:00:00+00:00");
+    EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM papers"), 1);
+}
+
+TEST_F(StoragePapers, NewVersionReplacesTheOldInListsOnly)
+{
+    db.register_paper(make_paper("p", 2, "english", "First"), QStringLiteral("v1"), storage::ORIGIN_PURCHASED);
+    db.set_paper_active(QStringLiteral("p"), false);
+    EXPECT_TRUE(db.list_papers().empty());
+
+    db.register_paper(make_paper("p", 2, "english", "Second", 2), QStringLiteral("v2"), storage::ORIGIN_PURCHASED);
+    const auto listed = db.list_papers();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].version, 2);
+    EXPECT_TRUE(listed[0].is_active);  // a new version starts shown
+    EXPECT_EQ(db.get_paper(QStringLiteral("p"), 1)->title, "First");
+    EXPECT_EQ(db.get_paper(QStringLiteral("p"), 3), std::nullopt);
+}
+
+TEST_F(StoragePapers, FiltersApplyToTheLatestVersionInAFixedOrder)
+{
+    struct Entry {
+        paper::Paper paper;
+        QString origin;
+        std::optional<qint64> created_for;
+    };
+    const std::vector<Entry> entries = {
+        {make_paper("gen6", 3, "mathematics", "B"), storage::ORIGIN_GENERATED, 6},
+        {make_paper("gen5", 3, "mathematics", "A"), storage::ORIGIN_GENERATED, 5},
+        {make_paper("genall", 4, "english", "C"), storage::ORIGIN_GENERATED, std::nullopt},
+        {make_paper("maths-lower", 2, "mathematics", "add"), storage::ORIGIN_PURCHASED, std::nullopt},
+        {make_paper("maths-upper", 2, "mathematics", "Adding"), storage::ORIGIN_SAMPLE, std::nullopt},
+        {make_paper("eng", 2, "english", "Reading"), storage::ORIGIN_SAMPLE, std::nullopt},
+        {make_paper("hidden", 1, "evs", "Plants"), storage::ORIGIN_SAMPLE, std::nullopt},
+        {make_paper("moved", 2, "evs", "Water"), storage::ORIGIN_SAMPLE, std::nullopt},
+        {make_paper("moved", 3, "evs", "Water", 2), storage::ORIGIN_SAMPLE, std::nullopt},
+    };
+    for (const Entry& entry : entries)
+        db.register_paper(entry.paper, QStringLiteral("x"), entry.origin, entry.created_for);
+    db.set_paper_active(QStringLiteral("hidden"), false);
+
+    struct Case {
+        std::optional<int> grade;
+        bool active_only;
+        std::optional<qint64> student;
+        bool include_generated;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, {}, true, {"gen5", "gen6", "genall", "eng", "maths-upper", "maths-lower", "moved"}},
+        {2, true, {}, true, {"eng", "maths-upper", "maths-lower"}},
+        {3, true, {}, true, {"gen5", "gen6", "moved"}},
+        {{}, false, {}, false, {"hidden", "eng", "maths-upper", "maths-lower", "moved"}},
+        {{}, true, 5, true, {"gen5", "genall", "eng", "maths-upper", "maths-lower", "moved"}},
+        {3, true, 6, true, {"gen6", "moved"}},
+        {{}, true, 5, false, {"eng", "maths-upper", "maths-lower", "moved"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(db.list_papers(c.grade, c.active_only, c.student, c.include_generated)), c.expected)
+            << "grade " << c.grade.value_or(0) << " student " << c.student.value_or(0);
+
+    const auto all = db.list_papers(std::nullopt, false);
+    const auto hidden = std::find_if(all.begin(), all.end(), [](const PaperRecord& p) { return p.paper_id == "hidden"; });
+    ASSERT_NE(hidden, all.end());
+    EXPECT_FALSE(hidden->is_active);
+}
+
+TEST_F(StoragePapers, RemovingKeepsThePastAttempts)
+{
+    const auto child = db.add_student(QStringLiteral("Asha"), 2);
+    const paper::Paper p1 = make_paper("p", 2, "english", "Words");
+    db.register_paper(p1, QStringLiteral("v1"), storage::ORIGIN_SAMPLE);
+    db.register_paper(make_paper("p", 2, "english", "Words", 2), QStringLiteral("v2"), storage::ORIGIN_SAMPLE);
+    db.register_paper(make_paper("q", 2, "english", "Other"), QStringLiteral("q"), storage::ORIGIN_SAMPLE);
+    const qint64 attempt = db.start_attempt(child.id, p1);
+
+    db.remove_paper(QStringLiteral("p"));
+    EXPECT_EQ(db.get_paper(QStringLiteral("p"), 1), std::nullopt);
+    EXPECT_EQ(db.get_paper(QStringLiteral("p"), 2), std::nullopt);
+    EXPECT_EQ(ids(db.list_papers(std::nullopt, false)), QStringList{"q"});
+    EXPECT_TRUE(db.get_attempt(attempt));
+
+    // Unknown paper ids change nothing and raise nothing.
+    db.remove_paper(QStringLiteral("nope"));
+    db.set_paper_active(QStringLiteral("nope"), false);
+    EXPECT_EQ(ids(db.list_papers()), QStringList{"q"});
+}
+
+TEST_F(StoragePapers, AnyNonZeroActiveFlagReadsAsShown)
+{
+    db.register_paper(make_paper("p", 2, "english", "Words"), QStringLiteral("v1"), storage::ORIGIN_SAMPLE);
+    ilvor::testing::sql_exec(db, "UPDATE papers SET is_active = 2");
+    EXPECT_TRUE(db.get_paper(QStringLiteral("p"), 1)->is_active);
+    db.set_paper_active(QStringLiteral("p"), false);
+    EXPECT_FALSE(db.get_paper(QStringLiteral("p"), 1)->is_active);
+}
