@@ -439,9 +439,7 @@ CheckedPackage check_package(const QString& path)
             document = json::parse(bytes);
         } catch (const ZipIntegrityError&) {
             throw not_valid();
-        } catch (const PackageError&) {
-            throw;
-        } catch (const ValueError&) {
+        } catch (const ValueError&) {  // not UTF-8, or not JSON
             throw not_valid();
         }
     }

@@ -128,7 +128,7 @@ TEST(Resources, FoundFromTheRunningProgramNotTheWorkingFolder)
     EXPECT_EQ(library::SAMPLE_PAPERS, library::RESOURCES + "/papers");
 }
 
-class SamplePapers : public ::testing::Test {
+class SampleRegistration : public ::testing::Test {
 protected:
     ilvor::testing::TempDataDir data;
     QTemporaryDir samples;
@@ -142,7 +142,7 @@ protected:
     }
 };
 
-TEST_F(SamplePapers, RegistersEveryJsonFileAndReportsTheRest)
+TEST_F(SampleRegistration, RegistersEveryJsonFileAndReportsTheRest)
 {
     write_paper("B.json", "b");
     write_paper("a.json", "a");
@@ -160,9 +160,8 @@ TEST_F(SamplePapers, RegistersEveryJsonFileAndReportsTheRest)
     ASSERT_EQ(problems.size(), 3) << problems.join("\n").toStdString();
     // Taken in the order of their lower-cased names.
     EXPECT_TRUE(problems[0].startsWith("a-broken.json: ")) << problems[0].toStdString();
-    EXPECT_TRUE(problems[1].startsWith("B-invalid.json: ")) << problems[1].toStdString();
-    EXPECT_TRUE(problems[1].contains("'title' is missing or invalid"));
-    EXPECT_TRUE(problems[1].contains("'grade' must be between 1 and 12"));
+    EXPECT_EQ(problems[1], "B-invalid.json: Invalid question paper:\n- 'title' is missing or invalid\n"
+                           "- 'grade' must be between 1 and 12");
     EXPECT_TRUE(problems[2].startsWith("folder.json: ")) << problems[2].toStdString();
 
     EXPECT_EQ(paper_ids(*db), QStringList({"a", "b", "c"}));
@@ -173,14 +172,14 @@ TEST_F(SamplePapers, RegistersEveryJsonFileAndReportsTheRest)
     EXPECT_EQ(record->created_for, std::nullopt);
 }
 
-TEST_F(SamplePapers, AMissingOrEmptyFolderRegistersNothing)
+TEST_F(SampleRegistration, AMissingOrEmptyFolderRegistersNothing)
 {
     EXPECT_EQ(library::install_sample_papers(*db, samples.filePath("missing")), QStringList());
     EXPECT_EQ(library::install_sample_papers(*db, samples.path()), QStringList());
     EXPECT_EQ(paper_ids(*db, false), QStringList());
 }
 
-TEST_F(SamplePapers, EveryStartUpdatesTheRowsOfTheFirst)
+TEST_F(SampleRegistration, EveryStartUpdatesTheRowsOfTheFirst)
 {
     write_paper("a.json", "a");
     write_paper("b.json", "b");
@@ -203,7 +202,7 @@ TEST_F(SamplePapers, EveryStartUpdatesTheRowsOfTheFirst)
     EXPECT_EQ(c->package_path, sample("c.json"));
 }
 
-TEST_F(SamplePapers, OpenPaperReadsTheFileEveryTime)
+TEST_F(SampleRegistration, OpenPaperReadsTheFileEveryTime)
 {
     write_paper("a.json", "a");
     library::install_sample_papers(*db, samples.path());
