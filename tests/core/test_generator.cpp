@@ -6,6 +6,7 @@
 #include "core/grading.h"
 #include "core/insights.h"
 #include "core/json.h"
+#include "core/library.h"
 #include "core/paper.h"
 #include "core/storage.h"
 
@@ -248,6 +249,31 @@ TEST_F(GeneratorTest, CountsFollowBankOrder)
     EXPECT_EQ(counts.grade_subject,
               (Pairs{{{1, "mathematics"}, 2}, {{2, "english"}, 3}, {{2, "evs"}, 5}}));
     EXPECT_EQ(counts.type, (Subjects{{"clock", 1}, {"mcq", 9}}));
+}
+
+TEST_F(GeneratorTest, EverySampleQuestionMakesAValidTestWithItsPictures)
+{
+    ASSERT_TRUE(library::install_sample_papers(*db_).isEmpty());
+    const auto counts = generator::bank_counts(*db_);
+    ASSERT_GT(counts.total, 0);
+    std::set<int> grades;
+    for (const auto& [pair, n] : counts.grade_subject) grades.insert(pair.first);
+    for (int grade : grades) {
+        QStringList subjects;
+        for (const auto& [subject, n] : generator::available_subjects(*db_, grade)) subjects << subject;
+        const auto record = generator::make_random_test(*db_, papers_root_, std::nullopt, grade, subjects, 1000);
+        EXPECT_EQ(paper::load_paper(record.package_path).paper.questions().size(),
+                  generator::question_bank(*db_, grade).size());
+        // Every picture was copied into the new paper under its new name.
+        const QDir folder = QFileInfo(record.package_path).dir();
+        const Json made = json::parse_file(record.package_path);
+        for (const Json& section : made["sections"])
+            for (const Json& question : section["questions"])
+                for (const QString& picture : paper::question_images(question)) {
+                    EXPECT_TRUE(picture.startsWith("assets/q")) << picture.toStdString();
+                    EXPECT_TRUE(QFileInfo(folder.filePath(picture)).isFile()) << picture.toStdString();
+                }
+    }
 }
 
 // ---- test paper builder ----------------------------------------------------------
