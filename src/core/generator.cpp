@@ -4,7 +4,6 @@
 #include "core/generator.h"
 
 #include "core/errors.h"
-#include "core/format.h"
 #include "core/grading.h"
 #include "core/insights.h"
 #include "core/paper.h"
@@ -44,12 +43,6 @@ QString subjects_names(const QStringList& subjects)
     return names.join(QStringLiteral(" & "));
 }
 
-QString text_of(const Json& value)
-{
-    if (value.is_null()) return {};
-    return value.is_string() ? json::to_qstring(value) : format::value_text(value);
-}
-
 bool matches(const BankQuestion& question, const insights::Area& area)
 {
     if (area.group == QLatin1String("subject")) return question.subject == area.key;
@@ -58,17 +51,8 @@ bool matches(const BankQuestion& question, const insights::Area& area)
         return type.is_string() && json::to_qstring(type) == area.key;
     }
     if (area.group == QLatin1String("topic"))
-        return text_of(json::get(*question.raw, "topic")).toLower() == area.key;
+        return paper::text_form(json::get(*question.raw, "topic")).toLower() == area.key;
     return false;
-}
-
-// The list under key, or an empty list when there is none. A reference, so that
-// the bank questions made from its entries can share the document.
-const Json& list_of(const Json& object, const char* key)
-{
-    static const Json empty = Json::array();
-    const Json& value = json::get(object, key);
-    return value.is_array() ? value : empty;
 }
 
 std::vector<BankQuestion> matching(std::vector<BankQuestion> bank,
@@ -163,8 +147,8 @@ std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,
     const auto responses = db.get_responses(attempt_id);
 
     std::vector<BankQuestion> mistakes;
-    for (const Json& section : list_of(*document, "sections")) {
-        for (const Json& question : list_of(section, "questions")) {
+    for (const Json& section : detail::list_of(*document, "sections")) {
+        for (const Json& question : detail::list_of(section, "questions")) {
             const Json& id = json::get(question, "id");
             const auto found = responses.find(id.is_string() ? json::to_qstring(id) : QString());
             if (found != responses.end()) {

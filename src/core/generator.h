@@ -162,6 +162,11 @@ std::vector<BankQuestion> draw(const std::vector<BankQuestion>& pool,
                                int count,
                                std::optional<std::int64_t> seed);
 
+// The list under key in a paper document's object, or an empty list when there is
+// none or it is no list. A reference into the document, so that bank questions
+// made from its entries can share it.
+const Json& list_of(const Json& object, const char* key);
+
 // Extension of a picture file name: from its last dot on, or empty when the name
 // has no dot, begins with its only dot or ends with a dot.
 QString picture_extension(const QString& file_name);

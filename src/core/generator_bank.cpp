@@ -30,6 +30,17 @@ QString type_of(const Json& question)
 
 }  // namespace
 
+namespace detail {
+
+const Json& list_of(const Json& object, const char* key)
+{
+    static const Json empty = Json::array();
+    const Json& value = json::get(object, key);
+    return value.is_array() ? value : empty;
+}
+
+}  // namespace detail
+
 std::optional<std::pair<Json, QString>> _raw(const storage::PaperRecord& record)
 {
     try {
@@ -59,12 +70,8 @@ std::vector<BankQuestion> question_bank(storage::Database& db,
         // The bank questions share the parsed document instead of copying it.
         const auto document = std::make_shared<const Json>(std::move(read->first));
         const QString& base_dir = read->second;
-        const Json& sections = json::get(*document, "sections");
-        if (!sections.is_array()) continue;
-        for (const Json& section : sections) {
-            const Json& questions = json::get(section, "questions");
-            if (!questions.is_array()) continue;
-            for (const Json& question : questions) {
+        for (const Json& section : detail::list_of(*document, "sections")) {
+            for (const Json& question : detail::list_of(section, "questions")) {
                 if (!question.is_object()) continue;
                 if (!type_set.isEmpty()) {
                     const Json& type = json::get(question, "type");
