@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -89,4 +90,15 @@ TEST(Theme, RenamedPaletteButtonTakesItsNewLookAtOnce)
     EXPECT_EQ(centre_colour(), QColor(theme::SURFACE));
     theme::set_style_name(button, QStringLiteral("PaletteAnswered"));
     EXPECT_EQ(centre_colour(), QColor("#DCFCE7"));
+}
+
+TEST(Theme, EveryArrowPictureTheStylesheetNamesIsThere)
+{
+    static const QRegularExpression picture(QStringLiteral("url\\(([^)]*)\\)"));
+    int found = 0;
+    for (auto it = picture.globalMatch(theme::STYLESHEET()); it.hasNext(); ++found) {
+        const QString path = it.next().captured(1).remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+    }
+    EXPECT_GE(found, 4);
 }
