@@ -2,18 +2,136 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/grading.h"
 #include "core/insights.h"
+#include "core/sqlite.h"
+#include "core/storage.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace ilvor::rewards {
+
+namespace {
+
+struct BadgeInfo {
+    const char* key;
+    const char* name;
+    const char* description;
+    int target;
+};
+
+// The twelve badges earned by reaching a count, in display order.
+constexpr BadgeInfo RULE_BADGES[] = {
+    {"first", "First test", "Finish your first test", 1},
+    {"five", "Busy bee", "Finish 5 tests", 5},
+    {"ten", "Super learner", "Finish 10 tests", 10},
+    {"twentyfive", "Champion", "Finish 25 tests", 25},
+    {"perfect", "Perfect score", "Get every mark in a test", 1},
+    {"hattrick", "Hat-trick", "Get 3 perfect scores", 3},
+    {"explorer", "Explorer", "Try 5 different tests", 5},
+    {"fixer", "Never give up", "Practise your mistakes", 1},
+    {"century", "Century", "Answer 100 questions", 100},
+    {"streak3", "On a roll", "Do a test 3 days in a row", 3},
+    {"streak7", "Week warrior", "Do a test 7 days in a row", 7},
+    {"practice", "Practice pro", "Finish 5 tests in Practice mode", 5},
+};
+
+// The three subject badges, after the rule badges, with the subject code each one reads.
+struct SubjectBadgeInfo {
+    BadgeInfo badge;
+    const char* subject;
+};
+constexpr SubjectBadgeInfo SUBJECT_BADGES[] = {
+    {{"maths", "Maths star", "Average 80% or more in 3+ Maths tests", 3}, "mathematics"},
+    {{"english", "Word wizard", "Average 80% or more in 3+ English tests", 3}, "english"},
+    {{"evs", "Nature expert", "Average 80% or more in 3+ EVS tests", 3}, "evs"},
+};
+
+const QString MISTAKES_PREFIX = QStringLiteral("mistakes-");
+
+bool is_scorable(const storage::Attempt& attempt)
+{
+    return attempt.max_score && *attempt.max_score != 0;
+}
+
+// The child's stored answers that carry a maximum, in submitted attempts of any mode.
+int answer_count(const storage::Database& db, qint64 student_id)
+{
+    sqlite::Statement count(db.conn(),
+                            "SELECT COUNT(*) FROM responses r JOIN attempts a ON a.id = r.attempt_id "
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL");
+    count.bind(1, student_id);
+    count.step();
+    return static_cast<int>(count.get_int(0));
+}
+
+Badge make_badge(const BadgeInfo& info, bool earned, int progress, QString detail = {})
+{
+    return Badge{info.key, info.name, info.description, earned, progress, info.target, std::move(detail)};
+}
+
+}  // namespace
 
 QString Badge::progress_text() const
 {
     if (earned) return QStringLiteral("Done!");
     if (!detail.isEmpty()) return detail;
     return QStringLiteral("%1 of %2").arg(std::min(progress, target)).arg(target);
+}
+
+int total_stars(const std::vector<storage::Attempt>& attempts)
+{
+    int stars = 0;
+    for (const storage::Attempt& attempt : attempts)
+        if (is_scorable(attempt)) stars += grading::stars_for(attempt.score.value_or(0.0), *attempt.max_score);
+    return stars;
+}
+
+std::vector<Badge> badges(storage::Database& db, qint64 student_id)
+{
+    std::vector<storage::Attempt> scorable;  // newest first, as listed
+    for (storage::Attempt& attempt : db.list_attempts(student_id))
+        if (is_scorable(attempt)) scorable.push_back(std::move(attempt));
+
+    int perfect = 0;
+    int mistakes_tests = 0;
+    int practice = 0;
+    std::set<QString> paper_ids;
+    std::map<QString, std::vector<double>> fractions;  // per subject code, newest first
+    for (const storage::Attempt& attempt : scorable) {
+        const double score = attempt.score.value_or(0.0);
+        if (score >= *attempt.max_score) ++perfect;
+        if (attempt.paper_id.startsWith(MISTAKES_PREFIX)) ++mistakes_tests;
+        if (attempt.mode == storage::MODE_PRACTICE) ++practice;
+        paper_ids.insert(attempt.paper_id);
+        fractions[attempt.subject].push_back(score / *attempt.max_score);
+    }
+    const int tests = static_cast<int>(scorable.size());
+    const int best = detail::best_streak(scorable);
+    const int counts[] = {tests,
+                          tests,
+                          tests,
+                          tests,
+                          perfect,
+                          perfect,
+                          static_cast<int>(paper_ids.size()),
+                          mistakes_tests,
+                          answer_count(db, student_id),
+                          best,
+                          best,
+                          practice};
+
+    std::vector<Badge> list;
+    for (std::size_t i = 0; i < std::size(RULE_BADGES); ++i)
+        list.push_back(make_badge(RULE_BADGES[i], counts[i] >= RULE_BADGES[i].target, counts[i]));
+    for (const auto& [info, subject] : SUBJECT_BADGES) {
+        const auto found = fractions.find(QString::fromLatin1(subject));
+        const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
+        list.push_back(make_badge(info, star.earned, star.progress, star.detail));
+    }
+    return list;
 }
 
 std::vector<Badge> new_badges(const std::vector<Badge>& before, const std::vector<Badge>& after)
@@ -38,6 +156,14 @@ std::optional<QDate> submission_day(const QString& stamp)
                               ? QDateTime(moment->date(), moment->time(), Qt::UTC)
                               : *moment;
     return utc.toLocalTime().date();
+}
+
+int best_streak(const std::vector<storage::Attempt>& attempts)
+{
+    std::set<QDate> days;
+    for (const storage::Attempt& attempt : attempts)
+        if (const auto day = submission_day(attempt.submitted_at.value_or(QString()))) days.insert(*day);
+    return insights::detail::best_run(days);
 }
 
 SubjectStar subject_star(const std::vector<double>& fractions)
