@@ -7,6 +7,7 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <functional>
@@ -54,12 +55,14 @@ const QString TOPIC = QStringLiteral("topic");
 // Areas keyed by (group, key), remembering the order in which they were first made.
 class AreaMap {
 public:
-    Area& find_or_make(const QString& group, const QString& key, const QString& name)
+    // The index of the area, made from key, name and group when missing.
+    std::size_t slot(const QString& group, const QString& key, const QString& name)
     {
         const auto [it, made] = index_.try_emplace({group, key}, areas_.size());
         if (made) areas_.push_back(Area{key, name, group});
-        return areas_[it->second];
+        return it->second;
     }
+    Area& operator[](std::size_t slot) { return areas_[slot]; }
 
     // The areas of one group in the order they were first made.
     std::vector<Area> group(const QString& name) const
@@ -75,30 +78,43 @@ private:
     std::vector<Area> areas_;
 };
 
-// Opens each paper version at most once per summary; a version that is not
-// registered or cannot be opened is remembered as none.
+// The kind and topic areas of one question of a paper.
+struct QuestionAreas {
+    std::optional<std::size_t> kind;   // none when the paper lacks the question
+    std::optional<std::size_t> topic;  // none as well when the question has no topic
+};
+
+// One paper version as opened for the summary: the paper, or none when it is not
+// registered or cannot be opened, and the areas of its questions by question id,
+// worked out the first time an answer to each question is counted.
+struct OpenedPaper {
+    std::unique_ptr<paper::Paper> paper;
+    QHash<QString, QuestionAreas> areas;
+};
+
+// Opens each paper version at most once per summary; a failure is not tried again.
 class PaperCache {
 public:
     explicit PaperCache(const storage::Database& db) : db_(db) {}
 
-    const paper::Paper* get(const QString& paper_id, long long version)
+    OpenedPaper& get(const QString& paper_id, long long version)
     {
         const auto [it, fresh] = papers_.try_emplace({paper_id, version});
         if (fresh) {
             if (const auto record = db_.get_paper(paper_id, version)) {
                 try {
-                    it->second = std::make_unique<paper::Paper>(paper::load_paper(record->package_path).paper);
+                    it->second.paper = std::make_unique<paper::Paper>(paper::load_paper(record->package_path).paper);
                 } catch (const std::exception&) {
                     // A missing or broken paper file only leaves out its kinds and topics.
                 }
             }
         }
-        return it->second.get();
+        return it->second;
     }
 
 private:
     const storage::Database& db_;
-    std::map<std::pair<QString, long long>, std::unique_ptr<paper::Paper>> papers_;
+    std::map<std::pair<QString, long long>, OpenedPaper> papers_;
 };
 
 // The question of a paper with this id, or none when the paper lacks it.
@@ -115,6 +131,17 @@ QString type_name(const QString& type)
 {
     const QString* name = paper::TYPE_NAMES.find(type);
     return name ? *name : type;
+}
+
+// Looks up (making when missing) the kind area, then the topic area, of one question.
+QuestionAreas question_areas(const paper::Paper& paper, const QString& qid, AreaMap& areas)
+{
+    QuestionAreas found;
+    const paper::Question* question = find_question(paper, qid);
+    if (!question) return found;
+    found.kind = areas.slot(KIND, question->type, type_name(question->type));
+    if (!question->topic.isEmpty()) found.topic = areas.slot(TOPIC, question->topic.toLower(), question->topic);
+    return found;
 }
 
 void add_answer(Area& area, bool full_marks, double got, double worth)
@@ -194,8 +221,8 @@ Insights insights(storage::Database& db, qint64 student_id, std::optional<QDate>
         summary.recent.push_back({day ? day->toString(Qt::ISODate) : QString(), percent, attempt.subject});
         if (day) practice_days.insert(*day);
 
-        const paper::Paper* paper = papers.get(attempt.paper_id, attempt.paper_version);
-        const QString subject_name = paper::subject_name(attempt.subject);
+        OpenedPaper& opened = papers.get(attempt.paper_id, attempt.paper_version);
+        std::optional<std::size_t> subject;  // made with the attempt's first counted answer
         for (const auto& [qid, answer] : db.get_responses(attempt.id)) {
             if (answer.status == grading::QUEUED || !answer.max_score) continue;
             const double got = answer.score.value_or(0.0);
@@ -207,14 +234,14 @@ Insights insights(storage::Database& db, qint64 student_id, std::optional<QDate>
             if (full_marks) summary.right += 1;
             if (day) day_answers[*day] += 1;
 
-            add_answer(areas.find_or_make(SUBJECT, attempt.subject, subject_name),
-                       full_marks, got, worth);
-            const paper::Question* question = paper ? find_question(*paper, qid) : nullptr;
-            if (!question) continue;
-            add_answer(areas.find_or_make(KIND, question->type, type_name(question->type)), full_marks, got, worth);
-            if (!question->topic.isEmpty())
-                add_answer(areas.find_or_make(TOPIC, question->topic.toLower(), question->topic), full_marks, got,
-                           worth);
+            if (!subject) subject = areas.slot(SUBJECT, attempt.subject, paper::subject_name(attempt.subject));
+            add_answer(areas[*subject], full_marks, got, worth);
+            if (!opened.paper) continue;
+            auto question = opened.areas.constFind(qid);
+            if (question == opened.areas.cend())
+                question = opened.areas.insert(qid, question_areas(*opened.paper, qid, areas));
+            if (question->kind) add_answer(areas[*question->kind], full_marks, got, worth);
+            if (question->topic) add_answer(areas[*question->topic], full_marks, got, worth);
         }
     }
 
