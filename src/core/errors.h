@@ -30,10 +30,16 @@ public:
 class PaperError : public ValueError {
 public:
     explicit PaperError(QStringList problems)
-        : ValueError(problems.join(QLatin1Char('\n'))), problems_(std::move(problems)) {}
+        : ValueError(message_for(problems)), problems_(std::move(problems)) {}
     const QStringList& problems() const noexcept { return problems_; }
 
 private:
+    static QString message_for(const QStringList& problems)
+    {
+        QString text = QStringLiteral("Invalid question paper:");
+        for (const QString& p : problems) text += QStringLiteral("\n- ") + p;
+        return text;
+    }
     QStringList problems_;
 };
 

@@ -60,12 +60,6 @@ struct AttemptResult {
     bool operator==(const AttemptResult&) const = default;
 };
 
-namespace detail {
-// The text form of a response value: null gives "", texts stay, numbers are written
-// in decimal.
-QString text_form(const json::Json& value);
-}  // namespace detail
-
 // The English number words a typed number may be written as, "zero" to "twenty".
 extern const std::vector<std::pair<QString, int>> NUMBER_WORDS;
 

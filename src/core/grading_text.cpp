@@ -1,5 +1,4 @@
 // Lenient reading of typed answers: normalised texts, numbers, clock times.
-#include "core/format.h"
 #include "core/grading.h"
 #include "core/unicode.h"
 
@@ -11,6 +10,9 @@
 
 namespace ilvor::grading {
 
+// The text form of a value, as the paper reader takes it: null gives "".
+using paper::detail::text_form;
+
 const std::vector<std::pair<QString, int>> NUMBER_WORDS = {
     {QStringLiteral("zero"), 0},       {QStringLiteral("one"), 1},       {QStringLiteral("two"), 2},
     {QStringLiteral("three"), 3},      {QStringLiteral("four"), 4},      {QStringLiteral("five"), 5},
@@ -20,15 +22,6 @@ const std::vector<std::pair<QString, int>> NUMBER_WORDS = {
     {QStringLiteral("fifteen"), 15},   {QStringLiteral("sixteen"), 16},  {QStringLiteral("seventeen"), 17},
     {QStringLiteral("eighteen"), 18},  {QStringLiteral("nineteen"), 19}, {QStringLiteral("twenty"), 20},
 };
-
-namespace detail {
-
-QString text_form(const json::Json& value)
-{
-    return value.is_null() ? QString() : format::value_text(value);
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -143,7 +136,7 @@ QString normalise_text(const QString& text)
 
 QString normalise_text(const json::Json& value)
 {
-    return normalise_text(detail::text_form(value));
+    return normalise_text(text_form(value));
 }
 
 std::optional<double> parse_number(const QString& text)
@@ -158,7 +151,7 @@ std::optional<double> parse_number(const QString& text)
 
 std::optional<double> parse_number(const json::Json& value)
 {
-    return parse_number(detail::text_form(value));
+    return parse_number(text_form(value));
 }
 
 QString _word(const QString& w)
@@ -168,7 +161,7 @@ QString _word(const QString& w)
 
 QString _word(const json::Json& w)
 {
-    return _word(detail::text_form(w));
+    return _word(text_form(w));
 }
 
 std::optional<ClockTime> parse_time(const QString& text)
@@ -194,7 +187,7 @@ std::optional<ClockTime> parse_time(const QString& text)
 
 std::optional<ClockTime> parse_time(const json::Json& value)
 {
-    return parse_time(detail::text_form(value));
+    return parse_time(text_form(value));
 }
 
 }  // namespace ilvor::grading

@@ -217,13 +217,13 @@ QStringList question_images(const Json& raw_question)
 {
     QStringList out;
     const Json& own = json::get(raw_question, "image");
-    if (json::truthy(own)) out << detail::text_form(own);
+    if (json::truthy(own)) out << text_form(own);
     for (const char* key : {"options", "items"}) {
         const Json& list = json::get(raw_question, key);
         if (!list.is_array()) continue;
         for (const Json& entry : list) {
             const Json& image = json::get(entry, "image");
-            if (json::truthy(image)) out << detail::text_form(image);
+            if (json::truthy(image)) out << text_form(image);
         }
     }
     return out;
@@ -239,14 +239,10 @@ bool _box(const Json& value)
     return x >= 0 && x <= 1 && y >= 0 && y <= 1 && w > 0 && h > 0;
 }
 
-namespace detail {
-
 QString text_form(const Json& value)
 {
     if (value.is_null()) return QString();
     return format::value_text(value);
 }
-
-}  // namespace detail
 
 }  // namespace ilvor::paper

@@ -272,6 +272,11 @@ QStringList question_images(const Json& raw_question);
 // Whether a value is a tap region [x, y, w, h] of fractions of the picture.
 bool _box(const Json& value);
 
+// The text form of a document value: a text as it stands, a number as it reads
+// back (7 -> "7", 2.0 -> "2.0"), true/false as "True"/"False", lists and objects
+// as compact JSON; null gives the empty text.
+QString text_form(const Json& value);
+
 // Pieces of the reader shared between its source files.
 namespace detail {
 
@@ -279,9 +284,7 @@ namespace detail {
 std::vector<Choice> _choices(const Json& raw, const QString& where, QStringList& problems,
                              bool pictures = false);
 
-// The text form of a document value: a text as it stands, a number as it reads
-// back (7 -> "7", 2.0 -> "2.0"); null gives the empty text.
-QString text_form(const Json& value);
+using paper::text_form;
 
 // What the type rules of one question work with and hand back.
 struct TypeStep {

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace ilvor::paper::detail {
@@ -19,8 +18,6 @@ namespace {
 
 using json::get;
 using json::truthy;
-
-QString text_of(const Json& v) { return text_form(v); }
 
 // The ids of a list of choices, in order.
 QStringList ids_of(const std::vector<Choice>& choices)
@@ -78,7 +75,7 @@ Json texts_of(const Json& list)
 {
     Json out = Json::array();
     if (list.is_array())
-        for (const Json& entry : list) out.push_back(json::from_qstring(text_of(entry)));
+        for (const Json& entry : list) out.push_back(json::from_qstring(text_form(entry)));
     return out;
 }
 
@@ -119,7 +116,7 @@ void fill_blank(TypeStep& s)
     bool usable = false;
     if (accepted.is_array())
         for (const Json& entry : accepted)
-            if (!unicode::is_blank(text_of(entry))) usable = true;
+            if (!unicode::is_blank(text_form(entry))) usable = true;
     if (!usable) s.problem(QStringLiteral(": answer needs a non-empty 'accepted' list"));
     s.record["accepted"] = usable ? texts_of(accepted) : Json::array();
     s.record["case_sensitive"] = truthy(get(answer, "case_sensitive"));
@@ -173,7 +170,7 @@ void numeric(TypeStep& s)
     const Json& answer = s.answer();
     const Json& value = get(answer, "value");
     if (!json::is_real_number(value)) s.problem(QStringLiteral(": answer needs a number 'value'"));
-    s.fields.unit = text_of(get(s.question, "unit"));
+    s.fields.unit = text_form(get(s.question, "unit"));
     s.record["value"] = value;
     s.record["accepted"] = texts_of(get(answer, "accepted"));
 }
@@ -279,7 +276,7 @@ void short_answer(TypeStep& s)
     const Json& raw = get(s.question, "rubric");
     const Json rubric = raw.is_object() ? raw : Json::object();
     const Json& key_points = get(rubric, "key_points");
-    if (unicode::strip(text_of(get(rubric, "model_answer"))).isEmpty())
+    if (unicode::strip(text_form(get(rubric, "model_answer"))).isEmpty())
         s.problem(QStringLiteral(": rubric needs a 'model_answer'"));
     if (!key_points.is_array() || key_points.empty()) {
         s.problem(QStringLiteral(": rubric needs 'key_points'"));
@@ -377,7 +374,7 @@ void label_picture(TypeStep& s)
             } else if (truthy(get(entry, "id"))) {
                 // An entry without an id has been reported already and gives no point.
                 s.fields.points.push_back(
-                    LabelPoint{text_of(get(entry, "id")), json::number_value(x), json::number_value(y)});
+                    LabelPoint{text_form(get(entry, "id")), json::number_value(x), json::number_value(y)});
             }
             ++place;
         }
@@ -441,21 +438,21 @@ void count_objects(TypeStep& s)
     const Json& object = get(s.question, "object");
     const bool named = truthy(object);
     if (named && (!object.is_string() || !COUNT_OBJECTS.contains(json::to_qstring(object))))
-        s.problem(QStringLiteral(": unknown picture '%1'").arg(text_of(object)));
+        s.problem(QStringLiteral(": unknown picture '%1'").arg(text_form(object)));
     auto count = whole_in_range(get(s.question, "count"), 1, 30);
     if (!count) {
         s.problem(QStringLiteral(": the number of objects must be 1 to 30"));
         count = 0;
     }
     if (!named && !s.fields.image) s.problem(QStringLiteral(": choose a picture to count"));
-    s.fields.count_object = named ? text_of(object) : QString();
+    s.fields.count_object = named ? text_form(object) : QString();
     s.fields.count_n = named ? *count : 0;
     s.record["value"] = *count;
 }
 
 void make_sentence(TypeStep& s)
 {
-    const QString sentence = unicode::strip(text_of(get(s.question, "sentence")));
+    const QString sentence = unicode::strip(text_form(get(s.question, "sentence")));
     const QStringList words = unicode::split_space(sentence);
     if (words.size() < 2) s.problem(QStringLiteral(": the sentence needs at least 2 words"));
     for (qsizetype i = 0; i < words.size(); ++i)
@@ -464,7 +461,7 @@ void make_sentence(TypeStep& s)
     const Json& accepted = get(s.answer(), "accepted");
     if (accepted.is_array()) {
         for (const Json& entry : accepted) {
-            const QString alternative = unicode::strip(text_of(entry));
+            const QString alternative = unicode::strip(text_form(entry));
             if (!alternative.isEmpty()) sentences.push_back(json::from_qstring(alternative));
         }
     }
@@ -473,8 +470,8 @@ void make_sentence(TypeStep& s)
 
 void spell_word(TypeStep& s)
 {
-    const QString word = unicode::strip(text_of(get(s.question, "word")));
-    QString extra = text_of(get(s.question, "extra_letters"));
+    const QString word = unicode::strip(text_form(get(s.question, "word")));
+    QString extra = text_form(get(s.question, "extra_letters"));
     extra.remove(QLatin1Char(' '));
     const std::u32string letters = unicode::code_points(word);
     if (letters.size() < 2 || word.contains(QLatin1Char(' ')))

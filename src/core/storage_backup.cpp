@@ -65,6 +65,9 @@ void Database::backup_to(const QString& path) const
     sqlite3_backup_step(backup, -1);  // every page in one step
     const int rc = sqlite3_backup_finish(backup);
     if (rc != SQLITE_OK) sqlite::raise(target.handle(), rc);
+    // The copy carries the write-ahead journal setting; a backup is one self-contained
+    // file instead, so that it can be read where no companion files can be written.
+    target.exec("PRAGMA journal_mode = DELETE");
 }
 
 qint64 Database::check_backup(const QString& path)

@@ -150,3 +150,11 @@ TEST(Clock, FixedClockAndStamps)
     EXPECT_FALSE(clock::parse_stamp(QStringLiteral("yesterday")));
     EXPECT_FALSE(clock::parse_stamp(QStringLiteral("2026-02-30T00:00:00+00:00")));
 }
+
+TEST(Errors, PaperErrorListsEveryProblemUnderOneHeading)
+{
+    const PaperError error(QStringList{"p1", "p2"});
+    EXPECT_EQ(error.message(), "Invalid question paper:\n- p1\n- p2");
+    EXPECT_EQ(error.problems(), (QStringList{"p1", "p2"}));
+    EXPECT_STREQ(error.what(), "Invalid question paper:\n- p1\n- p2");
+}

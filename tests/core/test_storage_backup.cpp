@@ -38,6 +38,9 @@ TEST_F(StorageBackup, BackupIsACompleteCopy)
 
     db.backup_to(path);
     EXPECT_EQ(Database::check_backup(path), 2);
+    // One self-contained file: checking it leaves no journal files beside it.
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-shm")));
 
     Database copy(dir.file(QStringLiteral("family.ilvorbackup")));
     EXPECT_EQ(copy.list_students(), db.list_students());

@@ -1,0 +1,101 @@
+#include "core/library.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace ilvor::library {
+
+namespace detail {
+
+QString executable_folder()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, DWORD(std::size(buffer)));
+    const QString executable = QString::fromWCharArray(buffer, int(length));
+#else
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#endif
+    return QFileInfo(executable).canonicalPath();
+}
+
+QString find_resources(const QString& executable_folder)
+{
+    const QDir folder(executable_folder);
+    const QStringList candidates = {QStringLiteral("resources"), QStringLiteral("../resources"),
+                                    QStringLiteral("../share/ilvor-prax/resources")};
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(folder.filePath(candidate));
+        if (info.isDir()) return info.canonicalFilePath();
+    }
+    // Not installed with its resources: a missing folder holds no sample papers.
+    return QDir::cleanPath(folder.absoluteFilePath(candidates.first()));
+}
+
+}  // namespace detail
+
+QString data_dir()
+{
+    const QString chosen = qEnvironmentVariable("ILVOR_DATA_DIR");
+    if (!chosen.isEmpty()) return chosen;
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty()) return QDir(local).filePath(APP_NAME);
+#ifdef Q_OS_WIN
+    return QDir(QDir::homePath()).filePath(QStringLiteral("AppData/Local/") + APP_NAME);
+#else
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(APP_NAME);
+#endif
+}
+
+QString papers_dir() { return QDir(data_dir()).filePath(QStringLiteral("papers")); }
+
+storage::Database open_database() { return storage::Database(QDir(data_dir()).filePath(QStringLiteral("ilvor.db"))); }
+
+QStringList install_sample_papers(storage::Database& db, const QString& folder)
+{
+    // Every entry whose name ends in ".json" in any letter case, ordered as
+    // Windows lists them: by the lower-cased name (the raw name breaks ties).
+    QStringList names;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) names << name;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const QString la = a.toLower(), lb = b.toLower();
+        return la != lb ? la < lb : a < b;
+    });
+
+    QStringList problems;
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        std::optional<paper::LoadedPaper> loaded;
+        try {
+            loaded = paper::load_paper(path);
+        } catch (const ValueError& e) {  // a PaperError, or text that is not JSON
+            problems << name + QStringLiteral(": ") + e.message();
+            continue;
+        } catch (const FileError& e) {
+            problems << name + QStringLiteral(": ") + e.message();
+            continue;
+        }
+        db.register_paper(loaded->paper, path, storage::ORIGIN_SAMPLE);
+    }
+    return problems;
+}
+
+std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)
+{
+    return {json::parse_file(record.package_path), QFileInfo(record.package_path).path()};
+}
+
+paper::LoadedPaper open_paper(const storage::PaperRecord& record) { return paper::load_paper(record.package_path); }
+
+}  // namespace ilvor::library

@@ -1,0 +1,66 @@
+#pragma once
+// Paper package files (".ilvor"): a zip archive of one "paper.json" and its
+// pictures under "assets/". A package is tested completely before anything is
+// written; installing one unpacks it beside its version folder and swaps it in.
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/paper.h"
+
+#include <QString>
+
+#include <set>
+
+namespace ilvor::package {
+
+using json::Json;
+
+inline const QString EXTENSION = QStringLiteral(".ilvor");
+inline const QString PAPER_FILE = QStringLiteral("paper.json");
+// The largest allowed sum of the declared uncompressed sizes of the file members.
+inline constexpr quint64 MAX_UNCOMPRESSED = 50ull * 1024 * 1024;
+
+// Member data the zip reader cannot read: an unknown compression method,
+// encryption, or a compressed stream that cannot be decompressed.
+class ZipError : public Error {
+public:
+    using Error::Error;
+};
+
+// Member data that fails the archive's own tests: a CRC-32 or size that does not
+// match the central directory, or a local header that disagrees with it.
+class ZipIntegrityError : public ZipError {
+public:
+    using ZipError::ZipError;
+};
+
+struct InstalledPaper {
+    paper::Paper paper;
+    paper::AnswerKey key;
+    QString paper_file;  // the installed "paper.json", as the database stores it
+};
+
+// Tests the package at path and returns its paper document once the paper
+// validation has accepted it. Writes nothing.
+Json read_package(const QString& path);
+
+// Tests the package as read_package does, then extracts "paper.json" and every
+// picture into target, replacing what target held. Returns the document.
+Json unpack(const QString& path, const QString& target);
+
+// Installs the package into papers_root / paper id / "v" + version.
+InstalledPaper install_package(const QString& path, const QString& papers_root);
+
+// Writes a package at out_path from a paper document and the pictures it names,
+// read relative to base_dir. Returns out_path.
+QString write_package(const Json& paper_data, const QString& base_dir, const QString& out_path);
+
+namespace detail {
+// The picture paths a paper document names, each once.
+std::set<QString> _referenced_images(const Json& paper_data);
+// Puts the finished staging folder in target's place: the old target is moved
+// aside first and comes back when the swap fails.
+void swap_in(const QString& staging, const QString& target);
+}  // namespace detail
+
+}  // namespace ilvor::package

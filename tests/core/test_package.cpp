@@ -1,0 +1,456 @@
+// Paper package files: what a package may hold, how it is tested before
+// anything is written, and how it is installed and written.
+#include "core/errors.h"
+#include "core/package.h"
+#include "support/package_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+using namespace ilvor;
+using namespace ilvor::testing;
+using package::MAX_UNCOMPRESSED;
+
+namespace {
+
+const QString NOT_VALID = QStringLiteral("This is not a valid Ilvor Prax paper file.");
+
+class Package : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString path(const QString& name) const { return tmp.filePath(name); }
+    QString papers() const { return tmp.filePath(QStringLiteral("data/papers")); }
+
+    QString write(const PackageBuilder& builder, const QString& name = QStringLiteral("p.ilvor")) const
+    {
+        return builder.write(path(name));
+    }
+
+    // The message of the PackageError that reading the package raises, or a
+    // note of what happened instead.
+    QString package_error(const QString& file) const
+    {
+        try {
+            package::read_package(file);
+            return QStringLiteral("(accepted)");
+        } catch (const PackageError& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QStringLiteral("(other error) ") + QString::fromUtf8(e.what());
+        }
+    }
+};
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("(missing)");
+    return f.readAll();
+}
+
+QStringList files_under(const QString& root)
+{
+    QStringList out;
+    QDir dir(root);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (info.isDir())
+            for (const QString& inner : files_under(info.filePath())) out << info.fileName() + "/" + inner;
+        else
+            out << info.fileName();
+    }
+    return out;
+}
+
+ZipMember member(const QByteArray& name, const QByteArray& data)
+{
+    ZipMember m;
+    m.name = name;
+    m.data = data;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(Package, ReadsEveryCompressionMethod)
+{
+    const QByteArray picture(300000, 'x');
+    for (ZipMethod method : {ZipMethod::Stored, ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Lzma}) {
+        const QString file = write(PackageBuilder()
+                                       .add_paper(sample_paper("sky", {}, {"assets/a.png"}), method)
+                                       .add("assets/a.png", picture, method));
+        const json::Json doc = package::read_package(file);
+        EXPECT_EQ(doc["paper_id"], "sky") << int(method);
+        package::unpack(file, path("out"));
+        EXPECT_EQ(read_file(path("out/assets/a.png")), picture) << int(method);
+    }
+    // An LZMA stream may also end without an end marker, at its declared size.
+    ZipMember no_marker = member("assets/a.png", picture);
+    no_marker.method = ZipMethod::Lzma;
+    no_marker.lzma_end_marker = false;
+    package::unpack(write(PackageBuilder().add_paper(sample_paper("sky")).add_member(no_marker)), path("out"));
+    EXPECT_EQ(read_file(path("out/assets/a.png")), picture);
+}
+
+TEST_F(Package, RefusesFilesThatAreNoPackage)
+{
+    QFile text(path("notes.ilvor"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some text\n");
+    text.close();
+    QFile empty(path("empty.ilvor"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QByteArray truncated = PackageBuilder().add_paper(sample_paper("sky")).bytes();
+    truncated.chop(10);
+    QFile cut(path("cut.ilvor"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(truncated);
+    cut.close();
+
+    for (const QString& file : {path("missing.ilvor"), path("notes.ilvor"), path("empty.ilvor"),
+                                path("cut.ilvor"), tmp.path()})
+        EXPECT_EQ(package_error(file), NOT_VALID) << file.toStdString();
+}
+
+TEST_F(Package, RefusesAPaperDocumentThatCannotBeRead)
+{
+    const json::Json paper = sample_paper("sky");
+    const QByteArray text = json::dump_pretty(paper);
+    ZipMember wrong_crc = member("paper.json", text);
+    wrong_crc.crc = 0x12345678;
+    ZipMember other_local_name = member("paper.json", text);
+    other_local_name.local_name = QByteArray("paper.jsoX");
+
+    const std::vector<std::pair<const char*, PackageBuilder>> cases = {
+        {"no paper.json", PackageBuilder().add("assets/a.png", "png")},
+        {"byte-order mark", PackageBuilder().add("paper.json", "\xEF\xBB\xBF" + text)},
+        {"not UTF-8", PackageBuilder().add("paper.json", "{\"title\": \"\xFF\"}")},
+        {"not JSON", PackageBuilder().add("paper.json", "{\"title\": ")},
+        {"wrong CRC", PackageBuilder().add_member(wrong_crc)},
+        {"local header differs", PackageBuilder().add_member(other_local_name)},
+        {"only a directory", PackageBuilder().add_directory("paper.json/")},
+    };
+    for (const auto& [label, builder] : cases) EXPECT_EQ(package_error(write(builder)), NOT_VALID) << label;
+}
+
+TEST_F(Package, NamesTheFirstOffendingMember)
+{
+    const json::Json paper = sample_paper("sky");
+    const std::vector<std::pair<std::vector<const char*>, QString>> cases = {
+        {{"../a.png"}, "Unsafe file name in package: ../a.png"},
+        {{"/a.png"}, "Unsafe file name in package: /a.png"},
+        {{"assets\\..\\a.png"}, "Unsafe file name in package: assets/../a.png"},
+        {{"assets/x/../../a.png"}, "Unsafe file name in package: assets/x/../../a.png"},
+        {{"../docs/"}, "Unsafe file name in package: ../docs/"},
+        {{"readme.txt"}, "Unexpected file in package: readme.txt"},
+        {{"Assets/a.png"}, "Unexpected file in package: Assets/a.png"},
+        {{"./paper.json"}, "Unexpected file in package: ./paper.json"},
+        {{"Paper.json"}, "Unexpected file in package: Paper.json"},
+        {{"readme.txt", "../a.png"}, "Unexpected file in package: readme.txt"},
+        {{"../a.png", "readme.txt"}, "Unsafe file name in package: ../a.png"},
+    };
+    for (const auto& [names, message] : cases) {
+        PackageBuilder builder;
+        builder.add_paper(paper);
+        for (const char* name : names) builder.add(QString::fromUtf8(name), "data");
+        EXPECT_EQ(package_error(write(builder)), message) << names.front();
+    }
+}
+
+TEST_F(Package, AcceptsDirectoriesAndDottedAssetPaths)
+{
+    const QString file = write(PackageBuilder()
+                                   .add_directory("docs/")
+                                   .add_directory("assets/")
+                                   .add("./assets/a.png", "A")
+                                   .add("assets\\b.png", "B")
+                                   .add_paper(sample_paper("sky")));
+    package::unpack(file, path("out"));
+    EXPECT_EQ(files_under(path("out")), QStringList({"assets/a.png", "assets/b.png", "paper.json"}));
+    EXPECT_EQ(read_file(path("out/assets/b.png")), "B");
+}
+
+TEST_F(Package, DecodesNamesAsTheZipFormatSays)
+{
+    // Without the UTF-8 flag a name is code page 437; a name ends at its first NUL.
+    ZipMember cp437 = member("assets/caf\x82.png", "e-acute");
+    ZipMember utf8 = member("assets/\xC3\xBC.png", "u-umlaut");
+    utf8.utf8_flag = true;
+    ZipMember cut = member(QByteArray("assets/cut.png\0.exe", 19), "cut");
+    ZipMember bad_utf8 = member("assets/\xFF.png", "x");
+    bad_utf8.utf8_flag = true;
+
+    const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(cp437).add_member(utf8).add_member(cut));
+    package::unpack(file, path("out"));
+    EXPECT_EQ(files_under(path("out")),
+              QStringList({"assets/caf\u00e9.png", "assets/cut.png", "assets/\u00fc.png", "paper.json"}));
+
+    EXPECT_EQ(package_error(write(PackageBuilder().add_paper(sample_paper("sky")).add_member(bad_utf8), "bad.ilvor")),
+              NOT_VALID);
+    EXPECT_EQ(package_error(write(PackageBuilder().add_paper(sample_paper("sky")).add_member(member(QByteArray("\0x", 2), "x")),
+                                  "empty-name.ilvor")),
+              NOT_VALID);
+}
+
+TEST_F(Package, LimitsTheDeclaredSizeBeforeReadingAnything)
+{
+    const QByteArray text = json::dump_pretty(sample_paper("sky"));
+    auto with_picture_of = [&](quint64 declared) {
+        ZipMember big = member("assets/big.png", "tiny");
+        big.declared_size = declared;
+        return PackageBuilder().add("paper.json", text).add_member(big).add_directory("assets/");
+    };
+    const quint64 room = MAX_UNCOMPRESSED - quint64(text.size());
+    EXPECT_EQ(package_error(write(with_picture_of(room), "exact.ilvor")), "(accepted)");
+    EXPECT_EQ(package_error(write(with_picture_of(room + 1), "over.ilvor")), "Package is too large");
+
+    // Two entries of one name both count.
+    ZipMember half = member("assets/a.png", "tiny");
+    half.declared_size = MAX_UNCOMPRESSED / 2;
+    EXPECT_EQ(package_error(write(PackageBuilder().add("paper.json", text).add_member(half).add_member(half),
+                                  "twice.ilvor")),
+              "Package is too large");
+}
+
+TEST_F(Package, TheLaterOfTwoEqualNamesWins)
+{
+    const QString file = write(PackageBuilder()
+                                   .add_paper(sample_paper("first"))
+                                   .add("assets/a.png", "old")
+                                   .add_paper(sample_paper("second"))
+                                   .add("assets/a.png", "new"));
+    EXPECT_EQ(package::read_package(file)["paper_id"], "second");
+    const auto installed = package::install_package(file, papers());
+    EXPECT_EQ(installed.paper.paper_id, "second");
+    EXPECT_EQ(read_file(papers() + "/second/v1/assets/a.png"), "new");
+}
+
+TEST_F(Package, PaperProblemsPassThroughUnchanged)
+{
+    json::Json paper = sample_paper("sky");
+    paper["grade"] = 13;
+    try {
+        package::read_package(write(PackageBuilder().add_paper(paper)));
+        FAIL() << "accepted";
+    } catch (const PackageError&) {
+        FAIL() << "became a PackageError";
+    } catch (const PaperError& e) {
+        EXPECT_TRUE(e.problems().contains("'grade' must be between 1 and 12")) << e.message().toStdString();
+    }
+}
+
+TEST_F(Package, MemberDataFailuresAreNotPackageErrors)
+{
+    const json::Json paper = sample_paper("sky");
+    ZipMember unknown_method = member("paper.json", json::dump_pretty(paper));
+    unknown_method.raw_method = 9;
+    ZipMember encrypted = member("paper.json", json::dump_pretty(paper));
+    encrypted.encrypted = true;
+    ZipMember broken_stream = member("paper.json", json::dump_pretty(paper));
+    broken_stream.method = ZipMethod::Deflate;
+    broken_stream.compressed = QByteArray("\xff\xff\xff\xff garbage");
+    ZipMember broken_lzma = member("paper.json", json::dump_pretty(paper));
+    broken_lzma.method = ZipMethod::Lzma;
+    broken_lzma.compressed = lzma_zip_data(json::dump_pretty(paper)).left(30);
+
+    for (const ZipMember& m : {unknown_method, encrypted, broken_stream, broken_lzma}) {
+        const QString file = write(PackageBuilder().add_member(m));
+        EXPECT_THROW(package::read_package(file), package::ZipError) << package_error(file).toStdString();
+    }
+}
+
+TEST_F(Package, AMemberThatExpandsPastItsSizeFailsItsIntegrity)
+{
+    const QByteArray picture(100000, 'z');
+    for (ZipMethod method : {ZipMethod::Deflate, ZipMethod::Bzip2, ZipMethod::Lzma, ZipMethod::Stored}) {
+        ZipMember bomb = member("assets/a.png", picture);
+        bomb.method = method;
+        bomb.declared_size = 1000;
+        const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(bomb));
+        EXPECT_THROW(package::unpack(file, path("out")), package::ZipIntegrityError) << int(method);
+        const QFileInfo written(path("out.tmp/assets/a.png"));
+        EXPECT_LE(written.size(), 1000) << int(method);
+        EXPECT_FALSE(QFileInfo::exists(path("out"))) << int(method);
+
+        // In paper.json the same fault makes the package invalid.
+        ZipMember paper = member("paper.json", json::dump_pretty(sample_paper("sky")));
+        paper.method = method;
+        paper.declared_size = 10;
+        EXPECT_EQ(package_error(write(PackageBuilder().add_member(paper), "paper.ilvor")), NOT_VALID) << int(method);
+    }
+}
+
+TEST_F(Package, APictureWithAWrongCrcStopsTheExtraction)
+{
+    ZipMember picture = member("assets/a.png", "picture");
+    picture.crc = 1;
+    const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(picture));
+    EXPECT_NO_THROW(package::read_package(file));  // pictures are not read when testing
+    EXPECT_THROW(package::install_package(file, papers()), package::ZipIntegrityError);
+    EXPECT_FALSE(QFileInfo::exists(papers() + "/sky/v1"));
+}
+
+TEST_F(Package, ReadsAZip64EndRecord)
+{
+    const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).zip64_end());
+    EXPECT_EQ(package::read_package(file)["paper_id"], "sky");
+}
+
+TEST_F(Package, InstallsIntoTheVersionFolder)
+{
+    const json::Json paper = sample_paper("sky", {}, {"assets/a.png", "assets/missing.png"});
+    const QByteArray paper_bytes = json::dump_pretty(paper) + "\n";
+    const QString file = write(PackageBuilder()
+                                   .add("paper.json", paper_bytes)
+                                   .add("assets/a.png", "A")
+                                   .add("assets/sub/unused.png", "U"));
+    const auto installed = package::install_package(file, papers());
+
+    const QString folder = papers() + "/sky/v1";
+    EXPECT_EQ(installed.paper_file, folder + "/paper.json");
+    EXPECT_EQ(installed.paper.base_dir, folder);
+    EXPECT_EQ(installed.paper.paper_id, "sky");
+    EXPECT_EQ(read_file(installed.paper_file), paper_bytes);  // byte for byte
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/a.png", "sky/v1/assets/sub/unused.png",
+                                                  "sky/v1/paper.json"}));
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST_F(Package, VersionFolderFollowsTheLoadedVersion)
+{
+    const std::vector<std::pair<json::Json, QString>> cases = {
+        {json::Json(), "v1"}, {json::Json(2.7), "v2"}, {json::Json(3), "v3"}, {json::Json("4"), "v4"}};
+    for (const auto& [version, folder] : cases) {
+        const QString file = write(PackageBuilder().add_paper(sample_paper("sky", version)));
+        EXPECT_EQ(package::install_package(file, papers()).paper_file, papers() + "/sky/" + folder + "/paper.json")
+            << version.dump();
+    }
+}
+
+TEST_F(Package, ReplacesTheSameVersionAndKeepsOthers)
+{
+    package::install_package(write(PackageBuilder()
+                                       .add_paper(sample_paper("sky", 1))
+                                       .add("assets/old.png", "old")),
+                             papers());
+    package::install_package(write(PackageBuilder().add_paper(sample_paper("sky", 2))), papers());
+    package::install_package(write(PackageBuilder()
+                                       .add_paper(sample_paper("sky", 1))
+                                       .add("assets/new.png", "new")),
+                             papers());
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/new.png", "sky/v1/paper.json", "sky/v2/paper.json"}));
+}
+
+TEST_F(Package, RebuildsAStagingFolderLeftBehind)
+{
+    QDir().mkpath(papers() + "/sky/v1.tmp/assets");
+    QFile stale(papers() + "/sky/v1.tmp/assets/stale.png");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    package::install_package(write(PackageBuilder().add_paper(sample_paper("sky"))), papers());
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/paper.json"}));
+}
+
+TEST_F(Package, RefusesPaperIdsThatAreNoPlainFolderName)
+{
+    for (const char* id : {"..", ".", "../outside", "a/b", "a\\b", "C:x", "tab\there", "/tmp/x"}) {
+        const QString file = write(PackageBuilder().add_paper(sample_paper(QString::fromUtf8(id))));
+        try {
+            package::install_package(file, papers());
+            ADD_FAILURE() << "installed " << id;
+        } catch (const PackageError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Unsafe paper id in package: ") + QString::fromUtf8(id));
+        }
+    }
+    // Nothing was written anywhere in the temporary folder but the package files.
+    EXPECT_FALSE(QFileInfo::exists(papers()));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("outside")));
+}
+
+TEST_F(Package, AFailedSwapBringsTheOldVersionBack)
+{
+    const QString target = path("v1");
+    QDir().mkpath(target);
+    QFile old(target + "/paper.json");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    // The staging folder is missing, so moving it into place fails.
+    EXPECT_THROW(package::detail::swap_in(path("v1.tmp"), target), FileError);
+    EXPECT_EQ(read_file(target + "/paper.json"), "old");
+    EXPECT_FALSE(QFileInfo::exists(target + ".old"));
+
+    QDir().mkpath(path("v1.tmp"));
+    package::detail::swap_in(path("v1.tmp"), target);
+    EXPECT_EQ(files_under(tmp.path()), QStringList());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST_F(Package, WritesWhatTheReaderAccepts)
+{
+    const QString base = path("src");
+    QDir().mkpath(base + "/assets");
+    for (const char* name : {"a.png", "B.png", "\u00e9.png"}) {
+        QFile f(base + "/assets/" + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("picture ") + name);
+    }
+    json::Json paper = sample_paper("written", 2, {"assets/a.png", "assets/./B.png", "assets/\u00e9.png", "assets/a.png"});
+    const QString out = path("out/dir/written.ilvor");
+    EXPECT_EQ(package::write_package(paper, base, out), out);
+
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), ZIP_FL_ENC_STRICT, &st);
+        names << QString::fromUtf8(st.name);
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
+    }
+    zip_discard(z);
+    EXPECT_EQ(names, QStringList({"paper.json", "assets/B.png", "assets/a.png", "assets/\u00e9.png"}));
+
+    const auto installed = package::install_package(out, papers());
+    EXPECT_EQ(read_file(installed.paper_file), json::dump_pretty(paper));
+    EXPECT_EQ(read_file(papers() + "/written/v2/assets/\u00e9.png"), "picture \u00e9.png");
+}
+
+TEST_F(Package, WritingFailsBeforeAnyFileIsWritten)
+{
+    const QString base = path("src");
+    QDir().mkpath(base + "/assets");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"assets/missing.png", "Image not found: assets/missing.png"},
+        {"assets/", "Image not found: assets/"},
+        {"pictures/a.png", "Images must be in the assets folder: pictures/a.png"},
+        {"assets/../secret.png", "Images must be in the assets folder: assets/../secret.png"},
+    };
+    for (const auto& [image, message] : cases) {
+        json::Json paper = sample_paper("sky");
+        paper["sections"][0]["questions"][0]["type"] = "mcq";
+        paper["sections"][0]["questions"][0]["options"] = {{{"id", "a"}, {"text", "A"}, {"image", image.toStdString()}},
+                                                           {{"id", "b"}, {"text", "B"}}};
+        paper["sections"][0]["questions"][0]["answer"] = {{"correct_option_ids", {"a"}}};
+        const QString out = path("out.ilvor");
+        try {
+            package::write_package(paper, base, out);
+            ADD_FAILURE() << "written for " << image.toStdString();
+        } catch (const PackageError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+        EXPECT_FALSE(QFileInfo::exists(out)) << image.toStdString();
+    }
+    json::Json invalid = sample_paper("sky");
+    invalid.erase("title");
+    EXPECT_THROW(package::write_package(invalid, base, path("out.ilvor")), PaperError);
+    EXPECT_FALSE(QFileInfo::exists(path("out.ilvor")));
+}

@@ -1,0 +1,381 @@
+// Reading paper documents: paper-level keys, sections, numbering, the keys every
+// question has, option lists, and documents refused before any check.
+#include "core/errors.h"
+#include "core/paper.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace ilvor;
+using namespace ilvor::paper;
+
+namespace {
+
+std::string lines(const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); }
+
+Json mcq(const char* id, double marks = 1)
+{
+    Json q = Json::parse(R"({"type": "mcq", "prompt": "Pick one.",
+        "options": [{"id": "a", "text": "A"}, {"id": "b", "text": "B"}],
+        "answer": {"correct_option_ids": ["a"]}})");
+    q["id"] = id;
+    q["marks"] = marks;
+    return q;
+}
+
+// A valid document with the given sections; total_marks is the sum of marks.
+Json document(const Json& sections)
+{
+    double total = 0;
+    for (const Json& s : sections)
+        if (s.is_object() && s.contains("questions") && s["questions"].is_array())
+            for (const Json& q : s["questions"])
+                if (q.is_object() && q.contains("marks") && q["marks"].is_number()) total += q["marks"].get<double>();
+    return Json{{"schema_version", 1}, {"paper_id", "p"}, {"title", "T"}, {"grade", 2}, {"subject", "english"},
+                {"total_marks", total}, {"sections", sections}};
+}
+
+Json one_section(const Json& questions) { return document(Json::array({Json{{"questions", questions}}})); }
+
+// Every problem of a document, in order; empty when it reads.
+QStringList problems_of(const Json& doc)
+{
+    try {
+        paper_from_dict(doc);
+        return {};
+    } catch (const PaperError& e) {
+        return e.problems();
+    }
+}
+
+// The document with the patch's top-level keys set (null included).
+Json patched(Json doc, const char* patch)
+{
+    const Json changes = Json::parse(patch);
+    for (const auto& [key, value] : changes.items()) doc[key] = value;
+    return doc;
+}
+
+}  // namespace
+
+TEST(PaperReader, EmptyDocumentListsEveryMissingKey)
+{
+    EXPECT_EQ(lines(problems_of(Json::object())), "'paper_id' is missing or invalid\n"
+                                                  "'title' is missing or invalid\n"
+                                                  "'grade' is missing or invalid\n"
+                                                  "'subject' is missing or invalid\n"
+                                                  "'total_marks' is missing or invalid\n"
+                                                  "'schema_version' must be 1\n"
+                                                  "'sections' must be a non-empty list");
+}
+
+TEST(PaperReader, PaperLevelKeys)
+{
+    const Json base = one_section(Json::array({mcq("q1", 4), mcq("q2", 5.5)}));
+    ASSERT_TRUE(problems_of(base).isEmpty());
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"({"grade": 0})", "'grade' must be between 1 and 12"},
+        {R"({"grade": 13})", "'grade' must be between 1 and 12"},
+        {R"({"grade": 3.0})", "'grade' is missing or invalid"},
+        {R"({"grade": "3"})", "'grade' is missing or invalid"},
+        {R"({"grade": 12})", ""},
+        {R"({"grade": true})", ""},
+        {R"({"title": "   "})", "'title' is missing or invalid"},
+        {R"({"title": 5})", "'title' is missing or invalid"},
+        {R"({"paper_id": ""})", "'paper_id' is missing or invalid"},
+        {R"({"subject": "\t"})", "'subject' is missing or invalid"},
+        {R"({"schema_version": 1.0})", ""},
+        {R"({"schema_version": true})", ""},
+        {R"({"schema_version": "1"})", "'schema_version' must be 1"},
+        {R"({"schema_version": 2})", "'schema_version' must be 1"},
+        {R"({"schema_version": null})", "'schema_version' must be 1"},
+        {R"({"source": {"kind": "Original"}})", "'source.kind' must be 'original' or 'reference'"},
+        {R"({"source": {"kind": null}})", "'source.kind' must be 'original' or 'reference'"},
+        {R"({"source": {"kind": "reference"}})", ""},
+        {R"({"source": {}})", ""},
+        {R"({"total_marks": 10})", "'total_marks' is 10 but the questions add up to 9.5"},
+        {R"({"total_marks": "9.5"})", "'total_marks' is missing or invalid"},
+        {R"({"sections": []})", "'sections' must be a non-empty list"},
+        {R"({"sections": {"questions": []}})", "'sections' must be a non-empty list"},
+        {R"({"title": null, "grade": 0, "source": {"kind": "x"}})",
+         "'title' is missing or invalid\n'grade' must be between 1 and 12\n"
+         "'source.kind' must be 'original' or 'reference'"},
+    };
+    for (const auto& [patch, expected] : cases) EXPECT_EQ(lines(problems_of(patched(base, patch))), expected) << patch;
+}
+
+TEST(PaperReader, TotalMarks)
+{
+    const auto doc = [](Json marks, Json total) {
+        Json questions = Json::array();
+        int i = 0;
+        for (const Json& m : marks) questions.push_back(mcq(("q" + std::to_string(++i)).c_str(), m.get<double>()));
+        Json d = one_section(questions);
+        d["total_marks"] = total;
+        return d;
+    };
+    EXPECT_TRUE(problems_of(doc({0.1, 0.1, 0.1}, 0.3)).isEmpty());  // within 1e-9
+    EXPECT_EQ(lines(problems_of(doc({4, 5}, Json::parse("10.0")))), "'total_marks' is 10.0 but the questions add up to 9");
+    EXPECT_EQ(lines(problems_of(doc({4, 5}, 12.5))), "'total_marks' is 12.5 but the questions add up to 9");
+    EXPECT_EQ(lines(problems_of(doc({1234567}, 1))), "'total_marks' is 1 but the questions add up to 1.23457e+06");
+
+    // Invalid questions leave the sum; no usable question list means no sum check.
+    Json bad = doc({4, 5}, 9);
+    bad["sections"][0]["questions"][1]["prompt"] = " ";
+    EXPECT_EQ(lines(problems_of(bad)), "question 2: missing 'prompt'\n'total_marks' is 9 but the questions add up to 4");
+    Json none = one_section(Json::array());
+    none["sections"].push_back("not a section");
+    EXPECT_EQ(lines(problems_of(none)), "section 1: needs a non-empty 'questions' list\n"
+                                        "section 2: needs a non-empty 'questions' list");
+}
+
+TEST(PaperReader, QuestionsAreNumberedAcrossSections)
+{
+    Json second = Json::array({"a text", mcq("q4")});
+    second[1].erase("prompt");
+    const Json doc = document(Json::array({Json{{"id", "A"}, {"questions", {mcq("q1"), mcq("q2")}}},
+                                           Json{{"title", 7}, {"questions", second}}}));
+    EXPECT_EQ(lines(problems_of(doc)), "question 3: must be an object\nquestion 4: missing 'prompt'\n"
+                                       "'total_marks' is 3.0 but the questions add up to 2");
+
+    Json sections = doc["sections"];
+    sections[1]["questions"] = Json::array({mcq("q3"), mcq("q4")});
+    const Json good = document(sections);
+    const auto [paper, key] = paper_from_dict(good);
+    EXPECT_EQ(paper.sections[0].id, "A");
+    EXPECT_EQ(paper.sections[1].id, "2");  // its place when it has no id
+    EXPECT_EQ(paper.sections[1].title, "7");
+    EXPECT_EQ(paper.sections[0].title, "");
+    EXPECT_EQ(paper.question(QStringLiteral("q3")).number, 3);
+    QStringList order;
+    for (const auto& [id, record] : key.answers.items()) order << QString::fromStdString(id);
+    EXPECT_EQ(order, (QStringList{"q1", "q2", "q3", "q4"}));
+}
+
+TEST(PaperReader, DuplicateIdsAreReportedForEveryRepeat)
+{
+    Json questions = Json::array();
+    for (const char* id : {"q1", "q2", "q3", "q4", "q1", "q1 ", "q1"}) questions.push_back(mcq(id));
+    questions[4]["answer"]["correct_option_ids"] = Json::array({"z"});
+    EXPECT_EQ(lines(problems_of(one_section(questions))), "question 5: correct option is not one of the options\n"
+                                                          "question 5: duplicate id 'q1'\n"
+                                                          "question 7: duplicate id 'q1'");
+}
+
+TEST(PaperReader, CommonQuestionKeys)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {R"({"type": "essay", "prompt": null})",
+         "question 1: 'type' must be one of mcq, true_false, fill_blank, multi_blank, numeric, arithmetic, match, "
+         "ordering, picture_choice, odd_one_out, sort_groups, tap_picture, label_picture, clock, number_line, "
+         "count_objects, make_sentence, spell_word, short_answer\nquestion 1: missing 'prompt'"},
+        {R"({"type": "MCQ"})", "question 1: 'type' must be one of mcq, true_false, fill_blank, multi_blank, numeric, "
+                               "arithmetic, match, ordering, picture_choice, odd_one_out, sort_groups, tap_picture, "
+                               "label_picture, clock, number_line, count_objects, make_sentence, spell_word, short_answer"},
+        {R"({"marks": 0})", "question 1: 'marks' must be a positive number"},
+        {R"({"marks": -1})", "question 1: 'marks' must be a positive number"},
+        {R"({"marks": false})", "question 1: 'marks' must be a positive number"},
+        {R"({"marks": "2"})", "question 1: 'marks' must be a positive number"},
+        {R"({"id": 5})", "question 1: missing 'id'"},
+        {R"({"id": ""})", "question 1: missing 'id'"},
+        {R"({"id": " "})", ""},
+        {R"({"prompt": "  "})", "question 1: missing 'prompt'"},
+        {R"({"image": "assets/cat.png"})", ""},
+        {R"({"image": null})", ""},
+        {R"({"image": "pics/cat.png"})", "question 1: 'image' must be a file inside the assets folder"},
+        {R"({"image": "assets\\cat.png"})", "question 1: 'image' must be a file inside the assets folder"},
+        {R"({"image": "assets/../cat.png"})", "question 1: 'image' must be a file inside the assets folder"},
+        {R"({"image": "assets/a..b.png"})", "question 1: 'image' must be a file inside the assets folder"},
+        {R"({"image": ""})", "question 1: 'image' must be a file inside the assets folder"},
+        {R"({"image": 5})", "question 1: 'image' must be a file inside the assets folder"},
+        // The type's rules run only once the common keys are right.
+        {R"({"id": "", "answer": {"correct_option_ids": []}})", "question 1: missing 'id'"},
+    };
+    for (const auto& [patch, expected] : cases) {
+        Json doc = one_section(Json::array({patched(mcq("q1", 0.5), patch)}));
+        doc["total_marks"] = 0.5;
+        EXPECT_EQ(lines(problems_of(doc).filter(QStringLiteral("question "))), expected) << patch;
+    }
+}
+
+TEST(PaperReader, StoredQuestionValues)
+{
+    Json q = mcq("q1");
+    q["prompt"] = "  Pick one.\n";
+    q["explanation"] = "  Because.  ";
+    q["hint"] = 5;
+    q["topic"] = " Shapes ";
+    q["answer_lines"] = "ten";  // ignored by every type but fill_blank and short_answer
+    Json blank_explanation = mcq("q2");
+    blank_explanation["explanation"] = "   ";
+    Json fill = Json::parse(R"({"id": "f1", "type": "fill_blank", "marks": 1, "prompt": "A ___",
+                                "answer": {"accepted": ["b"]}, "answer_lines": "2"})");
+    Json fill_default = fill;
+    fill_default["id"] = "f2";
+    fill_default.erase("answer_lines");
+
+    const auto [paper, key] = paper_from_dict(one_section(Json::array({q, blank_explanation, fill, fill_default})));
+    const Question& read = paper.question(QStringLiteral("q1"));
+    EXPECT_EQ(read.prompt, "Pick one.");
+    EXPECT_EQ(read.hint, "");
+    EXPECT_EQ(read.topic, "Shapes");
+    EXPECT_EQ(read.answer_lines, 1);
+    EXPECT_EQ(key.at(QStringLiteral("q1")).dump(), R"({"correct_option_ids":["a"],"explanation":"Because."})");
+    EXPECT_FALSE(key.at(QStringLiteral("q2")).contains("explanation"));
+    EXPECT_EQ(paper.question(QStringLiteral("f1")).answer_lines, 2);
+    EXPECT_EQ(paper.question(QStringLiteral("f2")).answer_lines, 1);
+}
+
+TEST(PaperReader, OptionalPaperValues)
+{
+    const Json base = one_section(Json::array({mcq("q1")}));
+    const auto read = [&](const char* patch) { return paper_from_dict(patched(base, patch)).paper; };
+    EXPECT_EQ(read("{}").version, 1);
+    EXPECT_EQ(read(R"({"version": "3"})").version, 3);
+    EXPECT_EQ(read(R"({"version": " -4 "})").version, -4);
+    EXPECT_EQ(read(R"({"version": 2.9})").version, 2);
+    EXPECT_EQ(read(R"({"version": -2.9})").version, -2);
+    EXPECT_FALSE(read("{}").duration_minutes);
+    for (const char* none : {R"({"duration_minutes": 0})", R"({"duration_minutes": false})",
+                             R"({"duration_minutes": ""})", R"({"duration_minutes": []})"})
+        EXPECT_FALSE(read(none).duration_minutes) << none;
+    EXPECT_EQ(read(R"({"duration_minutes": 45.9})").duration_minutes, 45);
+    EXPECT_EQ(read(R"({"duration_minutes": "30"})").duration_minutes, 30);
+    EXPECT_EQ(read("{}").curriculum, "CBSE");
+    EXPECT_EQ(read(R"({"curriculum": ""})").curriculum, "");
+    EXPECT_EQ(read(R"({"instructions": "Go."})").instructions, "Go.");
+    EXPECT_EQ(read(R"({"title": " Spaced "})").title, " Spaced ");
+    EXPECT_EQ(read(R"({"source": {"kind": "reference"}})").source_kind, "reference");
+    EXPECT_EQ(read(R"({"total_marks": true})").total_marks, 1.0);
+}
+
+TEST(PaperReader, ValuesOfNoUsableKindStopTheReader)
+{
+    const Json base = one_section(Json::array({mcq("q1")}));
+    const std::vector<const char*> patches = {
+        R"({"version": "ten"})",
+        R"({"version": null})",
+        R"({"version": [1]})",
+        R"({"version": 1e300})",
+        R"({"version": 9223372036854775808})",
+        R"({"version": "99999999999999999999"})",
+        R"({"duration_minutes": -1e19})",
+        R"({"duration_minutes": "soon"})",
+        R"({"source": "original"})",
+        R"({"source": [1]})",
+        R"({"sections": [{"questions": [{"id": "q1", "type": "mcq", "marks": 1, "prompt": "?",
+             "options": [{"id": "a", "text": "A"}, {"id": "b", "text": "B"}], "answer": ["a"]}]}]})",
+        R"({"sections": [{"questions": [{"id": "q1", "type": "fill_blank", "marks": 1, "prompt": "?",
+             "answer": {"accepted": ["a"]}, "answer_lines": "ten"}]}]})",
+        R"({"sections": [{"questions": [{"id": "q1", "type": "short_answer", "marks": 1, "prompt": "?",
+             "rubric": {"model_answer": "m", "key_points": [{"points": 1}]}, "answer_lines": null}]}]})",
+    };
+    for (const char* patch : patches) {
+        try {
+            paper_from_dict(patched(base, patch));
+            ADD_FAILURE() << "read " << patch;
+        } catch (const PaperError& e) {
+            ADD_FAILURE() << "a problem list for " << patch << ": " << e.what();
+        } catch (const ValueError&) {
+        }
+    }
+    EXPECT_THROW(paper_from_dict(Json::array()), ValueError);
+    // Conversions come after the checks: a document with problems reports them instead.
+    EXPECT_THROW(paper_from_dict(patched(base, R"({"version": "ten", "grade": 0})")), PaperError);
+}
+
+TEST(PaperReader, ReaderDoesNotChangeTheDocument)
+{
+    Json q = mcq("q1");
+    q["explanation"] = " Why ";
+    const Json doc = one_section(Json::array({q}));
+    const Json copy = doc;
+    paper_from_dict(doc, QStringLiteral("/somewhere"));
+    EXPECT_EQ(doc, copy);
+}
+
+TEST(PaperFile, LoadPaperErrors)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray good = QByteArray::fromStdString(one_section(Json::array({mcq("q1")})).dump());
+    EXPECT_EQ(load_paper(write("good.json", good)).paper.base_dir, dir.path());
+    const auto refused = [](const QString& path) {
+        try {
+            load_paper(path);
+            return false;
+        } catch (const PaperError&) {
+            return false;
+        } catch (const ValueError&) {
+            return true;
+        }
+    };
+    EXPECT_TRUE(refused(write("bom.json", "\xEF\xBB\xBF" + good)));
+    EXPECT_TRUE(refused(write("latin1.json", R"({"title": "caf)" "\xE9" R"("})")));
+    EXPECT_TRUE(refused(write("two.json", good + good)));
+    EXPECT_THROW(load_paper(write("bad.json", "{}")), PaperError);
+    EXPECT_THROW(load_paper(dir.filePath(QStringLiteral("missing.json"))), FileError);
+
+    // A relative path gives a relative folder.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const auto relative = load_paper(QStringLiteral("good.json")).paper;
+    QDir::setCurrent(previous);
+    EXPECT_EQ(relative.base_dir, QStringLiteral("."));
+}
+
+TEST(OptionLists, EntriesAndProblems)
+{
+    struct Case {
+        const char* raw;
+        bool pictures;
+        const char* choices;  // id|text|image per accepted entry
+        const char* problems;
+    };
+    const std::vector<Case> cases = {
+        {"null", false, "", "question 3 options: needs a non-empty list"},
+        {"[]", false, "", "question 3 options: needs a non-empty list"},
+        {R"({"id": "a"})", false, "", "question 3 options: needs a non-empty list"},
+        {R"("a, b")", false, "", "question 3 options: needs a non-empty list"},
+        {R"([{"id": "a", "text": " Red "}, {"id": 7, "text": 5}])", false, "a|Red|;7|5|", ""},
+        {R"([{"id": "a"}, {"id": "b", "text": "  "}, {"text": "c"}, {"id": 0, "text": "d"}, {"id": false, "text": "e"},
+            "Cat", {"id": " ", "text": "f"}])",
+         false, " |f|",
+         "question 3 options[0]: each entry needs an 'id' and 'text'\n"
+         "question 3 options[1]: each entry needs an 'id' and 'text'\n"
+         "question 3 options[2]: each entry needs an 'id' and 'text'\n"
+         "question 3 options[3]: each entry needs an 'id' and 'text'\n"
+         "question 3 options[4]: each entry needs an 'id' and 'text'\n"
+         "question 3 options[5]: each entry needs an 'id' and 'text'"},
+        // Without pictures an image is neither checked nor kept.
+        {R"([{"id": "a", "text": "A", "image": "../x.png"}])", false, "a|A|", ""},
+        {R"([{"id": "a", "image": "assets/a.png"}, {"id": "b", "text": "Cat", "image": "img/cat.png"},
+            {"id": "c", "image": "img/cat.png"}, {"id": "d", "text": "D", "image": null}])",
+         true, "a||assets/a.png;b|Cat|;d|D|",
+         "question 3 options[1]: the picture must be a file inside the assets folder\n"
+         "question 3 options[2]: the picture must be a file inside the assets folder\n"
+         "question 3 options[2]: each entry needs an 'id' and a picture or text"},
+        {R"([{"id": 1, "text": "x"}, {"id": "1", "text": "y"}])", false, "1|x|;1|y|",
+         "question 3 options: ids must be unique"},
+        {R"([{"id": "a", "text": "x"}, {"id": "a", "text": "y"}, {"id": "a", "text": "z"}])", false, "a|x|;a|y|;a|z|",
+         "question 3 options: ids must be unique"},
+    };
+    for (const auto& c : cases) {
+        QStringList problems;
+        const auto choices =
+            detail::_choices(Json::parse(c.raw), QStringLiteral("question 3 options"), problems, c.pictures);
+        QStringList got;
+        for (const auto& ch : choices) got << ch.id + "|" + ch.text + "|" + ch.image.value_or(QString());
+        EXPECT_EQ(got.join(QLatin1Char(';')).toStdString(), c.choices) << c.raw;
+        EXPECT_EQ(lines(problems), c.problems) << c.raw;
+    }
+}
