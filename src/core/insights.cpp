@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/grading.h"
+#include "core/library.h"
 #include "core/paper.h"
 #include "core/storage.h"
 
@@ -103,7 +104,7 @@ public:
         if (fresh) {
             if (const auto record = db_.get_paper(paper_id, version)) {
                 try {
-                    it->second.paper = std::make_unique<paper::Paper>(paper::load_paper(record->package_path).paper);
+                    it->second.paper = std::make_unique<paper::Paper>(library::open_paper(*record).paper);
                 } catch (const std::exception&) {
                     // A missing or broken paper file only leaves out its kinds and topics.
                 }
