@@ -194,7 +194,7 @@ std::vector<Area> Insights::needs_practice(int limit) const
         });
 }
 
-Insights insights(storage::Database& db, qint64 student_id, std::optional<QDate> today)
+Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
 {
     const QDate day_today = today.value_or(clock::today());
     std::vector<storage::Attempt> attempts = db.list_attempts(student_id);

@@ -22,28 +22,43 @@ struct BadgeInfo {
     int target;
 };
 
+// What the rule badges count over one child's scorable attempts.
+struct Counts {
+    int tests = 0;
+    int perfect = 0;
+    int papers = 0;  // distinct paper ids
+    int mistakes_tests = 0;
+    int answers = 0;  // stored answers with a maximum, in submitted attempts
+    int best_streak = 0;
+    int practice = 0;
+};
+
 // The twelve badges earned by reaching a count, in display order.
-constexpr BadgeInfo RULE_BADGES[] = {
-    {"first", "First test", "Finish your first test", 1},
-    {"five", "Busy bee", "Finish 5 tests", 5},
-    {"ten", "Super learner", "Finish 10 tests", 10},
-    {"twentyfive", "Champion", "Finish 25 tests", 25},
-    {"perfect", "Perfect score", "Get every mark in a test", 1},
-    {"hattrick", "Hat-trick", "Get 3 perfect scores", 3},
-    {"explorer", "Explorer", "Try 5 different tests", 5},
-    {"fixer", "Never give up", "Practise your mistakes", 1},
-    {"century", "Century", "Answer 100 questions", 100},
-    {"streak3", "On a roll", "Do a test 3 days in a row", 3},
-    {"streak7", "Week warrior", "Do a test 7 days in a row", 7},
-    {"practice", "Practice pro", "Finish 5 tests in Practice mode", 5},
+struct RuleBadge {
+    BadgeInfo badge;
+    int Counts::*count;
+};
+constexpr RuleBadge RULE_BADGES[] = {
+    {{"first", "First test", "Finish your first test", 1}, &Counts::tests},
+    {{"five", "Busy bee", "Finish 5 tests", 5}, &Counts::tests},
+    {{"ten", "Super learner", "Finish 10 tests", 10}, &Counts::tests},
+    {{"twentyfive", "Champion", "Finish 25 tests", 25}, &Counts::tests},
+    {{"perfect", "Perfect score", "Get every mark in a test", 1}, &Counts::perfect},
+    {{"hattrick", "Hat-trick", "Get 3 perfect scores", 3}, &Counts::perfect},
+    {{"explorer", "Explorer", "Try 5 different tests", 5}, &Counts::papers},
+    {{"fixer", "Never give up", "Practise your mistakes", 1}, &Counts::mistakes_tests},
+    {{"century", "Century", "Answer 100 questions", 100}, &Counts::answers},
+    {{"streak3", "On a roll", "Do a test 3 days in a row", 3}, &Counts::best_streak},
+    {{"streak7", "Week warrior", "Do a test 7 days in a row", 7}, &Counts::best_streak},
+    {{"practice", "Practice pro", "Finish 5 tests in Practice mode", 5}, &Counts::practice},
 };
 
 // The three subject badges, after the rule badges, with the subject code each one reads.
-struct SubjectBadgeInfo {
+struct SubjectBadge {
     BadgeInfo badge;
     const char* subject;
 };
-constexpr SubjectBadgeInfo SUBJECT_BADGES[] = {
+constexpr SubjectBadge SUBJECT_BADGES[] = {
     {{"maths", "Maths star", "Average 80% or more in 3+ Maths tests", 3}, "mathematics"},
     {{"english", "Word wizard", "Average 80% or more in 3+ English tests", 3}, "english"},
     {{"evs", "Nature expert", "Average 80% or more in 3+ EVS tests", 3}, "evs"},
@@ -89,43 +104,31 @@ int total_stars(const std::vector<storage::Attempt>& attempts)
     return stars;
 }
 
-std::vector<Badge> badges(storage::Database& db, qint64 student_id)
+std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
 {
     std::vector<storage::Attempt> scorable;  // newest first, as listed
     for (storage::Attempt& attempt : db.list_attempts(student_id))
         if (is_scorable(attempt)) scorable.push_back(std::move(attempt));
 
-    int perfect = 0;
-    int mistakes_tests = 0;
-    int practice = 0;
+    Counts counts;
     std::set<QString> paper_ids;
     std::map<QString, std::vector<double>> fractions;  // per subject code, newest first
     for (const storage::Attempt& attempt : scorable) {
         const double score = attempt.score.value_or(0.0);
-        if (score >= *attempt.max_score) ++perfect;
-        if (attempt.paper_id.startsWith(MISTAKES_PREFIX)) ++mistakes_tests;
-        if (attempt.mode == storage::MODE_PRACTICE) ++practice;
+        if (score >= *attempt.max_score) ++counts.perfect;
+        if (attempt.paper_id.startsWith(MISTAKES_PREFIX)) ++counts.mistakes_tests;
+        if (attempt.mode == storage::MODE_PRACTICE) ++counts.practice;
         paper_ids.insert(attempt.paper_id);
         fractions[attempt.subject].push_back(score / *attempt.max_score);
     }
-    const int tests = static_cast<int>(scorable.size());
-    const int best = detail::best_streak(scorable);
-    const int counts[] = {tests,
-                          tests,
-                          tests,
-                          tests,
-                          perfect,
-                          perfect,
-                          static_cast<int>(paper_ids.size()),
-                          mistakes_tests,
-                          answer_count(db, student_id),
-                          best,
-                          best,
-                          practice};
+    counts.tests = static_cast<int>(scorable.size());
+    counts.papers = static_cast<int>(paper_ids.size());
+    counts.answers = answer_count(db, student_id);
+    counts.best_streak = detail::best_streak(scorable);
 
     std::vector<Badge> list;
-    for (std::size_t i = 0; i < std::size(RULE_BADGES); ++i)
-        list.push_back(make_badge(RULE_BADGES[i], counts[i] >= RULE_BADGES[i].target, counts[i]));
+    for (const auto& [info, count] : RULE_BADGES)
+        list.push_back(make_badge(info, counts.*count >= info.target, counts.*count));
     for (const auto& [info, subject] : SUBJECT_BADGES) {
         const auto found = fractions.find(QString::fromLatin1(subject));
         const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
