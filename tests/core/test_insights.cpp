@@ -160,7 +160,7 @@ namespace {
 using grading::QuestionResult;
 using json::Json;
 
-struct QuestionSpec {
+struct QuestionDef {
     const char* id;
     const char* type;  // "true_false" or "short_answer"
     const char* topic;
@@ -192,12 +192,12 @@ protected:
     qint64 child = db.add_student(QStringLiteral("Asha"), 3).id;
 
     // Writes a paper file into the data folder and registers it.
-    paper::Paper add_paper(const QString& id, const QString& subject, const std::vector<QuestionSpec>& questions,
+    paper::Paper add_paper(const QString& id, const QString& subject, const std::vector<QuestionDef>& questions,
                            bool do_register = true)
     {
         Json list = Json::array();
         double total = 0;
-        for (const QuestionSpec& q : questions) {
+        for (const QuestionDef& q : questions) {
             Json item = {{"id", q.id}, {"type", q.type}, {"marks", q.marks}, {"prompt", "?"}};
             if (QString(q.type) == "true_false") item["answer"] = {{"value", true}};
             else item["rubric"] = {{"model_answer", "Anything sensible."},
