@@ -4,6 +4,7 @@
 // every call and never stored.
 
 #include <QDate>
+#include <QtGlobal>
 #include <QString>
 #include <optional>
 #include <set>
@@ -79,7 +80,7 @@ struct Insights {
 // The progress summary of one child. Without `today` the current local date is used.
 // Errors of the database reach the caller; papers that cannot be opened only leave
 // their answers out of the kind and topic areas.
-Insights insights(storage::Database& db, int student_id, std::optional<QDate> today = std::nullopt);
+Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today = std::nullopt);
 
 namespace detail {
 

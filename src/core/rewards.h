@@ -34,7 +34,7 @@ struct Badge {
 int total_stars(const std::vector<storage::Attempt>& attempts);
 
 // The fifteen badges of one child, always all fifteen and in a fixed order.
-std::vector<Badge> badges(storage::Database& db, qint64 student_id);
+std::vector<Badge> badges(const storage::Database& db, qint64 student_id);
 
 // The badges of `after` that are earned and were not earned in `before`, in the
 // order of `after`. Only key and earned are compared.
