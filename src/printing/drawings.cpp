@@ -49,7 +49,8 @@ QPointF polar(const QPointF& c, double degrees, double distance)
 // overflowing or exhausting memory.
 constexpr double MAX_LINE_STEPS = 100000;
 
-// The double nearest to the multiple of 0.000001 nearest to v.
+// The double nearest to the multiple of 0.000001 nearest to v. Zero comes back
+// without a sign: a sum a hair below zero must not be labelled "-0".
 double round_to_micro(double v)
 {
     if (!std::isfinite(v)) return v;
@@ -57,7 +58,7 @@ double round_to_micro(double v)
     const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
     double result = v;
     std::from_chars(buf, written.ptr, result);
-    return result;
+    return result + 0.0;
 }
 
 // The entry of a palette for a colour seed; negative seeds count from the end.
@@ -487,7 +488,8 @@ QString number_line_png(double start, double end, double step, const QString& la
 
 QString objects_png(const QString& name, int n, const QString& seed)
 {
-    const QString file = QStringLiteral("count-%1-%2-%3.png").arg(name).arg(n).arg(md5_hex(seed).left(8));
+    const QString file =
+        QStringLiteral("count-%1-%2-%3.png").arg(name, QString::number(n), md5_hex(seed).left(8));
     return cached_drawing(file, 900, 400, [&](QPainter& p) {
         paint_objects(p, QRectF(10, 10, 880, 380), name, n, seed);
     });

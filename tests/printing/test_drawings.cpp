@@ -216,6 +216,10 @@ TEST(DrawingsLine, MarksAreStepApartAndRoundedToSixDecimals)
         SCOPED_TRACE(testing::Message() << k.start << " " << k.end << " " << k.step);
         EXPECT_EQ(drawings::line_values(k.start, k.end, k.step), k.marks);
     }
+    // -0.9 + 3 x 0.3 falls a hair below zero; its mark is plain 0, never labelled "-0".
+    QStringList labels;
+    for (double mark : drawings::line_values(-0.9, 0.9, 0.3)) labels << drawings::fmt_number(mark);
+    EXPECT_EQ(labels.join(QLatin1Char(' ')), QStringLiteral("-0.9 -0.6 -0.3 0 0.3 0.6 0.9"));
 }
 
 TEST(DrawingsLine, PositionsSpanTheRectangleInsideThirtyPixelMargins)

@@ -100,6 +100,9 @@ TEST_F(DrawingsCache, FileNamesAreMadeFromWhatTheyShow)
          QStringLiteral("count-apple-7-ff33f1b1.png")},
         {drawings::objects_png(QStringLiteral("duck"), 3, QStringLiteral("h\u00E9llo")),
          QStringLiteral("count-duck-3-be50e847.png")},
+        // A name goes in exactly as passed, even when it looks like a placeholder.
+        {drawings::objects_png(QStringLiteral("a%1b%3"), 2, QStringLiteral("q")),
+         QStringLiteral("count-a%1b%3-2-") + md5_prefix(QStringLiteral("q"), 8) + QStringLiteral(".png")},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.path, shared_folder() + QLatin1Char('/') + k.name);
@@ -108,7 +111,7 @@ TEST_F(DrawingsCache, FileNamesAreMadeFromWhatTheyShow)
     }
     EXPECT_NE(drawings::objects_png(QStringLiteral("apple"), 7, QStringLiteral("q2")), cases[7].path);
     // Only finished pictures are left in the folder: no temporary files.
-    EXPECT_EQ(folder_entries(shared_folder()).size(), 9);
+    EXPECT_EQ(folder_entries(shared_folder()).size(), 10);
 }
 
 TEST_F(DrawingsCache, FilesHoldTheSamePictureAsTheScreen)
