@@ -355,6 +355,9 @@ void Archive::read_lzma(const Member& m, const Sink& take)
     // The declared size ends the stream; an end marker after it is allowed.
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, m.size);
+    // The decoder reserves the whole dictionary the properties ask for (up to
+    // 4 GiB); a member never refers back further than its own declared size.
+    options->dict_size = uint32_t(std::min<quint64>(options->dict_size, std::max<quint64>(m.size, LZMA_DICT_SIZE_MIN)));
 
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK) throw damaged;
