@@ -520,12 +520,12 @@ QString version_folder(const QString& papers_root, const paper::Paper& paper)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
             c.category() == QChar::Other_Control)
             plain = false;
-    const QString root = QDir::cleanPath(QDir(papers_root).absolutePath());
+    const QDir papers(papers_root);
+    const QString root = QDir::cleanPath(papers.absolutePath());
     const QString paper_folder = QDir::cleanPath(root + QLatin1Char('/') + id);
     if (!plain || QFileInfo(paper_folder).path() != root)
         throw PackageError(QStringLiteral("Unsafe paper id in package: ") + id);
-    return QDir::cleanPath(papers_root + QLatin1Char('/') + id + QStringLiteral("/v") +
-                           QString::number(paper.version));
+    return QDir::cleanPath(papers.filePath(id + QStringLiteral("/v") + QString::number(paper.version)));
 }
 
 // Ascending order of Unicode code points (QString's own order is by UTF-16 units).

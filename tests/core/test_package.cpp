@@ -374,6 +374,23 @@ TEST_F(Package, VersionFolderFollowsTheLoadedVersion)
     }
 }
 
+// An empty papers folder is the working folder, as for any relative path; the
+// paper must not land at the top of the file system.
+TEST_F(Package, AnEmptyPapersRootIsTheWorkingFolder)
+{
+    const QString file = write(PackageBuilder().add_paper(sample_paper("ilvor-working-folder-check")));
+    QDir().mkpath(path("work"));
+    struct WorkingFolder {
+        QString previous = QDir::currentPath();
+        explicit WorkingFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+    } in_work(path("work"));
+
+    const auto installed = package::install_package(file, QString());
+    EXPECT_EQ(installed.paper_file, QStringLiteral("ilvor-working-folder-check/v1/paper.json"));
+    EXPECT_TRUE(QFileInfo::exists(path("work/ilvor-working-folder-check/v1/paper.json")));
+}
+
 TEST_F(Package, ReplacesTheSameVersionAndKeepsOthers)
 {
     package::install_package(write(PackageBuilder()
