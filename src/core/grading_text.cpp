@@ -173,6 +173,10 @@ std::optional<ClockTime> parse_time(const QString& text)
         QRegularExpression::anchoredPattern(QStringLiteral(R"(\s*(\d{1,2})\s*(?:o'?\s*clock)?\s*)")),
         QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
 
+    // PCRE's \s still matches U+180E, which Unicode no longer counts as white space;
+    // no other character of either pattern can be it, so such a text is no time.
+    if (text.contains(QChar(0x180E))) return std::nullopt;
+
     std::optional<int> hour, minute;
     if (const auto m = hour_and_minute.match(text); m.hasMatch()) {
         hour = digits_value(m.captured(1));

@@ -8,6 +8,9 @@
 
 #include <QChar>
 #include <QDir>
+#include <unicode/locid.h>
+#include <unicode/stringoptions.h>
+#include <unicode/unistr.h>
 
 namespace ilvor::paper {
 
@@ -19,22 +22,32 @@ bool is_cased(char32_t c)
     return cat == QChar::Letter_Uppercase || cat == QChar::Letter_Lowercase || cat == QChar::Letter_Titlecase;
 }
 
+// The full title-case or lower-case mapping of one letter, which may be two
+// letters ('ß' -> "Ss", 'İ' -> "i̇").
+QString full_case(char32_t c, bool title)
+{
+    icu::UnicodeString u(static_cast<UChar32>(c));
+    if (title) u.toTitle(nullptr, icu::Locale::getRoot(), U_TITLECASE_NO_LOWERCASE | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+    else u.toLower(icu::Locale::getRoot());
+    return QString(reinterpret_cast<const QChar*>(u.getBuffer()), u.length());
+}
+
 // Each cased letter after a non-cased character goes to title case, every
 // other cased letter to lower case ("3rd-grade" -> "3Rd-Grade").
 QString title_case(const QString& text)
 {
-    std::u32string out;
+    QString out;
     bool previous_cased = false;
     for (char32_t c : text.toUcs4()) {
         if (is_cased(c)) {
-            out.push_back(previous_cased ? QChar::toLower(c) : QChar::toTitleCase(c));
+            out += full_case(c, !previous_cased);
             previous_cased = true;
         } else {
-            out.push_back(c);
+            out += QString::fromUcs4(&c, 1);
             previous_cased = false;
         }
     }
-    return QString::fromUcs4(out.data(), static_cast<qsizetype>(out.size()));
+    return out;
 }
 
 const std::vector<Choice>& named_list(const Question& question, const QString& attr)

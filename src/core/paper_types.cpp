@@ -202,13 +202,14 @@ void arithmetic(TypeStep& s)
     std::optional<long long> numbers[3];
     const char* keys[3] = {"a", "b", "result"};
     for (int i = 0; i < 3; ++i) {
-        if (missing == QLatin1String(keys[i])) continue;
-        const Json& v = get(q, keys[i]);
-        if (!v.is_number_integer()) {
+        if (missing != QLatin1String(keys[i]) && !get(q, keys[i]).is_number_integer()) {
             s.problem(QStringLiteral(": the two numbers shown must be whole numbers"));
             return;
         }
-        numbers[i] = sum_number(v);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (missing == QLatin1String(keys[i])) continue;
+        numbers[i] = sum_number(get(q, keys[i]));
         if (!numbers[i]) {
             s.problem(QStringLiteral(": the numbers are too large"));
             return;

@@ -19,8 +19,12 @@ void raise(sqlite3* db, int code)
 
 Connection::Connection(const QString& path, int flags)
 {
+    // SQLite may be built to read any name beginning "file:" as a URI; a plain file
+    // name of that form is made to start with "./" so that it still names the file.
+    const bool uri = (flags & SQLITE_OPEN_URI) != 0;
+    const QString name = !uri && path.startsWith(QLatin1String("file:")) ? QStringLiteral("./") + path : path;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.toUtf8().constData(), &db, flags, nullptr);
     if (db) sqlite3_extended_result_codes(db, 1);
     if (rc != SQLITE_OK) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;

@@ -23,6 +23,7 @@ class Connection {
 public:
     Connection() = default;
     // Opens `path` with sqlite3_open_v2 `flags`; throws SqliteError when that fails.
+    // Without SQLITE_OPEN_URI in `flags`, `path` is always a file name.
     Connection(const QString& path, int flags);
     ~Connection();
     Connection(Connection&& other) noexcept;

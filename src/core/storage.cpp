@@ -133,7 +133,8 @@ void Database::_migrate()
         sqlite::Statement version(conn_, "PRAGMA user_version");
         if (version.step()) current = static_cast<int>(version.get_int(0));
     }
-    for (int number = current + 1; number <= SCHEMA_VERSION; ++number) {
+    // user_version is signed; a file set below zero by another tool counts as new.
+    for (int number = std::max(current, 0) + 1; number <= SCHEMA_VERSION; ++number) {
         sqlite::Transaction transaction(conn_);
         conn_.exec(MIGRATIONS[number - 1]);
         conn_.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());

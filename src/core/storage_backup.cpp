@@ -2,7 +2,6 @@
 #include "core/storage.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <exception>
 #include <sqlite3.h>
@@ -12,16 +11,18 @@ namespace ilvor::storage {
 namespace {
 
 // A read-only URI for a file path: "%", "?" and "#" escaped so that no part of a
-// file name can be read as a URI parameter, and the path absolute so that it can
-// never be taken for an authority ("//host").
+// file name can be read as a URI parameter. The path is made absolute but not
+// cleaned: "link/.." must stay for the file system to resolve, as it does when the
+// file is copied. The empty authority ("file://") keeps a path beginning "//" a path.
 QString read_only_uri(const QString& path)
 {
-    // Qt writes "/" as the separator on every platform.
-    QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString file = QDir::fromNativeSeparators(path);
+    if (QDir::isRelativePath(file)) file = QDir::currentPath() + u'/' + file;
     file.replace(QStringLiteral("%"), QStringLiteral("%25"));
     file.replace(QStringLiteral("?"), QStringLiteral("%3f"));
     file.replace(QStringLiteral("#"), QStringLiteral("%23"));
-    return QStringLiteral("file:") + file + QStringLiteral("?mode=ro");
+    if (!file.startsWith(u'/')) file.prepend(u'/');  // a drive letter: "file:///C:/..."
+    return QStringLiteral("file://") + file + QStringLiteral("?mode=ro");
 }
 
 }  // namespace

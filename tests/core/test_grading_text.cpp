@@ -88,6 +88,7 @@ TEST(GradingParseTime, ReadsTimesOnATwelveHourDial)
         {"0:00", {0, 0}}, {"0", {0, 0}}, {"7", {7, 0}}, {"3 oclock", {3, 0}}, {"3 O CLOCK", {3, 0}},
         {"3:5", {3, 5}}, {"3.5", {3, 5}}, {"23:59", {11, 59}},
         {QString::fromUtf8("\u0969:\u0969\u0966"), {3, 30}},  // Devanagari digits
+        {QString::fromUtf8("\u00a03\u202f30\u3000"), {3, 30}},  // Unicode white space
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(grading::parse_time(in), out) << in.toStdString();
 }
@@ -95,7 +96,9 @@ TEST(GradingParseTime, ReadsTimesOnATwelveHourDial)
 TEST(GradingParseTime, GivesNoneForWhatIsNoTime)
 {
     for (const QString& in : std::initializer_list<QString>{"24:00", "3:60", "330", "3:30 pm", QString::fromUtf8("3 o\u2019clock"), "",
-                             "3::30", "3:.30", "three", "3:300"})
+                             "3::30", "3:.30", "three", "3:300",
+                             // U+180E is no longer white space in Unicode
+                             QString::fromUtf8("3\u180e30"), QString::fromUtf8("3\u180e")})
         EXPECT_FALSE(grading::parse_time(in)) << in.toStdString();
     EXPECT_FALSE(grading::parse_time(Json(nullptr)));
 }

@@ -42,6 +42,11 @@ TEST(PaperVocabulary, SubjectNames)
         {"science", "Science"},
         {"social studies", "Social Studies"},
         {"3rd-grade", "3Rd-Grade"},
+        // Full case mappings: a letter may become two in title or lower case.
+        {"\u00DFtra\u00DFe", "Sstra\u00DFe"},
+        {"\uFB01rst aid", "First Aid"},
+        {"\u01C6ungla", "\u01C5ungla"},
+        {"x\u0130", "Xi\u0307"},
         {"SCIENCE", "Science"},
         {"", ""},
     };

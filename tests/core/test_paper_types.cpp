@@ -216,6 +216,9 @@ TEST(ClassicTypes, Arithmetic)
         {R"({"type": "arithmetic", "b": 0, "result": 5, "op": "/", "missing": "a"})",
          "question 5: no whole-number answer"},
         {R"({"type": "arithmetic", "a": 18446744073709551615, "b": 1})", "question 5: the numbers are too large"},
+        // Every shown number is checked for being whole before any is found too large.
+        {R"({"type": "arithmetic", "a": 9223372036854775808, "b": 3.0})",
+         "question 5: the two numbers shown must be whole numbers"},
     });
 
     const Outcome sum = run(R"({"type": "arithmetic", "a": 8, "b": 10, "op": "+", "layout": "Vertical"})");

@@ -4,6 +4,7 @@
 #include "core/storage.h"
 #include "support/temp_data_dir.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace ilvor;
@@ -39,7 +40,9 @@ TEST_F(PasscodeTest, NumberCodeOnlyPassesWithItsDigits)
     passcode::set_passcode(db, child, QStringLiteral("number"), QStringLiteral("4711"));
     EXPECT_EQ(passcode::kind(db, child), "number");
     EXPECT_TRUE(stored()->startsWith(QStringLiteral("number:scrypt$")));
-    EXPECT_FALSE(stored()->contains(QStringLiteral("4711")));
+    // Only the salted hash is kept: nothing but hex digits after the scheme.
+    static const QRegularExpression hashed(QStringLiteral("^number:scrypt\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"));
+    EXPECT_TRUE(hashed.match(*stored()).hasMatch()) << stored()->toStdString();
     EXPECT_TRUE(passcode::check(db, child, QStringLiteral("4711")));
     for (const char* wrong : {"471", "47111", "4712"})
         EXPECT_FALSE(passcode::check(db, child, QString::fromLatin1(wrong))) << wrong;

@@ -221,6 +221,41 @@ TEST(StorageSchema, NewerFileIsLeftAsItIs)
     EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM sqlite_master"), "future");
 }
 
+TEST(StorageSchema, NegativeVersionCountsAsNew)
+{
+    // user_version is a signed number that other tools can set below zero; such a
+    // file is treated as one that no script has reached yet.
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("ilvor.db"));
+    {
+        sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        conn.exec("PRAGMA user_version = -1");
+    }
+    Database db(path);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(table_columns(db, "attempts").size(), 11u);
+}
+
+TEST(StorageSchema, PathIsAFileNameNeverAUri)
+{
+    // SQLite may be built to read names beginning "file:" as URIs; a relative path of
+    // that form still names the file itself, for the database and for a backup.
+    ilvor::testing::TempDataDir dir;
+    struct WorkingFolder {
+        QString previous = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+    } restore;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        Database db(QStringLiteral("file:family.db?mode=memory"));
+        db.add_student(QStringLiteral("Asha"), 2);
+        db.backup_to(QStringLiteral("file:copy.ilvorbackup?mode=memory"));
+    }
+    EXPECT_EQ(Database::check_backup(QStringLiteral("file:copy.ilvorbackup?mode=memory")), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("file:family.db?mode=memory"))));
+    EXPECT_EQ(Database::check_backup(dir.file(QStringLiteral("file:copy.ilvorbackup?mode=memory"))), 1);
+}
+
 TEST(StorageSchema, UnusablePathsAreRefused)
 {
     ilvor::testing::TempDataDir dir;

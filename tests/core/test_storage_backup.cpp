@@ -3,6 +3,7 @@
 #include "support/temp_data_dir.h"
 #include "test_storage_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -100,4 +101,17 @@ TEST_F(StorageBackup, PathCharactersAreNeverReadAsUriSyntax)
     Database(dir.file(QStringLiteral("back"))).close();  // a decoy without children
     EXPECT_EQ(Database::check_backup(path), 1);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("back#up A"))));
+}
+
+TEST_F(StorageBackup, PathIsCheckedAsTheFileSystemResolvesIt)
+{
+    // "link/.." is the folder above the link's target, not the folder holding the link.
+    QDir(dir.path()).mkpath(QStringLiteral("real/inner"));
+    QDir(dir.path()).mkpath(QStringLiteral("side"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("real/inner")), dir.file(QStringLiteral("side/link"))));
+    db.add_student(QStringLiteral("Asha"), 2);
+    db.backup_to(dir.file(QStringLiteral("real/family.ilvorbackup")));
+    Database(dir.file(QStringLiteral("side/family.ilvorbackup"))).close();  // a decoy without children
+
+    EXPECT_EQ(Database::check_backup(dir.file(QStringLiteral("side/link/../family.ilvorbackup"))), 1);
 }

@@ -1,0 +1,190 @@
+#include "core/rewards.h"
+
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/grading.h"
+#include "core/insights.h"
+#include "core/sqlite.h"
+#include "core/storage.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace ilvor::rewards {
+
+namespace {
+
+struct BadgeInfo {
+    const char* key;
+    const char* name;
+    const char* description;
+    int target;
+};
+
+// What the rule badges count over one child's scorable attempts.
+struct Counts {
+    int tests = 0;
+    int perfect = 0;
+    int papers = 0;  // distinct paper ids
+    int mistakes_tests = 0;
+    int answers = 0;  // stored answers with a maximum, in submitted attempts
+    int best_streak = 0;
+    int practice = 0;
+};
+
+// The twelve badges earned by reaching a count, in display order.
+struct RuleBadge {
+    BadgeInfo badge;
+    int Counts::*count;
+};
+constexpr RuleBadge RULE_BADGES[] = {
+    {{"first", "First test", "Finish your first test", 1}, &Counts::tests},
+    {{"five", "Busy bee", "Finish 5 tests", 5}, &Counts::tests},
+    {{"ten", "Super learner", "Finish 10 tests", 10}, &Counts::tests},
+    {{"twentyfive", "Champion", "Finish 25 tests", 25}, &Counts::tests},
+    {{"perfect", "Perfect score", "Get every mark in a test", 1}, &Counts::perfect},
+    {{"hattrick", "Hat-trick", "Get 3 perfect scores", 3}, &Counts::perfect},
+    {{"explorer", "Explorer", "Try 5 different tests", 5}, &Counts::papers},
+    {{"fixer", "Never give up", "Practise your mistakes", 1}, &Counts::mistakes_tests},
+    {{"century", "Century", "Answer 100 questions", 100}, &Counts::answers},
+    {{"streak3", "On a roll", "Do a test 3 days in a row", 3}, &Counts::best_streak},
+    {{"streak7", "Week warrior", "Do a test 7 days in a row", 7}, &Counts::best_streak},
+    {{"practice", "Practice pro", "Finish 5 tests in Practice mode", 5}, &Counts::practice},
+};
+
+// The three subject badges, after the rule badges, with the subject code each one reads.
+struct SubjectBadge {
+    BadgeInfo badge;
+    const char* subject;
+};
+constexpr SubjectBadge SUBJECT_BADGES[] = {
+    {{"maths", "Maths star", "Average 80% or more in 3+ Maths tests", 3}, "mathematics"},
+    {{"english", "Word wizard", "Average 80% or more in 3+ English tests", 3}, "english"},
+    {{"evs", "Nature expert", "Average 80% or more in 3+ EVS tests", 3}, "evs"},
+};
+
+const QString MISTAKES_PREFIX = QStringLiteral("mistakes-");
+
+bool is_scorable(const storage::Attempt& attempt)
+{
+    return attempt.max_score && *attempt.max_score != 0;
+}
+
+// The child's stored answers that carry a maximum, in submitted attempts of any mode.
+int answer_count(const storage::Database& db, qint64 student_id)
+{
+    sqlite::Statement count(db.conn(),
+                            "SELECT COUNT(*) FROM responses r JOIN attempts a ON a.id = r.attempt_id "
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL");
+    count.bind(1, student_id);
+    count.step();
+    return static_cast<int>(count.get_int(0));
+}
+
+Badge make_badge(const BadgeInfo& info, bool earned, int progress, QString detail = {})
+{
+    return Badge{info.key, info.name, info.description, earned, progress, info.target, std::move(detail)};
+}
+
+}  // namespace
+
+QString Badge::progress_text() const
+{
+    if (earned) return QStringLiteral("Done!");
+    if (!detail.isEmpty()) return detail;
+    return QStringLiteral("%1 of %2").arg(std::min(progress, target)).arg(target);
+}
+
+int total_stars(const std::vector<storage::Attempt>& attempts)
+{
+    int stars = 0;
+    for (const storage::Attempt& attempt : attempts)
+        if (is_scorable(attempt)) stars += grading::stars_for(attempt.score.value_or(0.0), *attempt.max_score);
+    return stars;
+}
+
+std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
+{
+    std::vector<storage::Attempt> scorable;  // newest first, as listed
+    for (storage::Attempt& attempt : db.list_attempts(student_id))
+        if (is_scorable(attempt)) scorable.push_back(std::move(attempt));
+
+    Counts counts;
+    std::set<QString> paper_ids;
+    std::map<QString, std::vector<double>> fractions;  // per subject code, newest first
+    for (const storage::Attempt& attempt : scorable) {
+        const double score = attempt.score.value_or(0.0);
+        if (score >= *attempt.max_score) ++counts.perfect;
+        if (attempt.paper_id.startsWith(MISTAKES_PREFIX)) ++counts.mistakes_tests;
+        if (attempt.mode == storage::MODE_PRACTICE) ++counts.practice;
+        paper_ids.insert(attempt.paper_id);
+        fractions[attempt.subject].push_back(score / *attempt.max_score);
+    }
+    counts.tests = static_cast<int>(scorable.size());
+    counts.papers = static_cast<int>(paper_ids.size());
+    counts.answers = answer_count(db, student_id);
+    counts.best_streak = detail::best_streak(scorable);
+
+    std::vector<Badge> list;
+    for (const auto& [info, count] : RULE_BADGES)
+        list.push_back(make_badge(info, counts.*count >= info.target, counts.*count));
+    for (const auto& [info, subject] : SUBJECT_BADGES) {
+        const auto found = fractions.find(QString::fromLatin1(subject));
+        const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
+        list.push_back(make_badge(info, star.earned, star.progress, star.detail));
+    }
+    return list;
+}
+
+std::vector<Badge> new_badges(const std::vector<Badge>& before, const std::vector<Badge>& after)
+{
+    std::set<QString> earned_before;
+    for (const Badge& badge : before)
+        if (badge.earned) earned_before.insert(badge.key);
+    std::vector<Badge> fresh;
+    for (const Badge& badge : after)
+        if (badge.earned && !earned_before.count(badge.key)) fresh.push_back(badge);
+    return fresh;
+}
+
+namespace detail {
+
+std::optional<QDate> submission_day(const QString& stamp)
+{
+    const auto moment = clock::parse_stamp(stamp);
+    if (!moment) return std::nullopt;
+    // A stamp without an offset is read as UTC, then converted like any other.
+    const QDateTime utc = moment->timeSpec() == Qt::LocalTime
+                              ? QDateTime(moment->date(), moment->time(), Qt::UTC)
+                              : *moment;
+    return utc.toLocalTime().date();
+}
+
+int best_streak(const std::vector<storage::Attempt>& attempts)
+{
+    std::set<QDate> days;
+    for (const storage::Attempt& attempt : attempts)
+        if (const auto day = submission_day(attempt.submitted_at.value_or(QString()))) days.insert(*day);
+    return insights::detail::best_run(days);
+}
+
+SubjectStar subject_star(const std::vector<double>& fractions)
+{
+    const int n = static_cast<int>(fractions.size());
+    int average = 0;
+    if (n > 0) {
+        double sum = 0;
+        for (double fraction : fractions) sum += fraction;
+        average = static_cast<int>(format::round_half_even(sum * 100.0 / n));
+    }
+    SubjectStar star;
+    star.earned = n >= 3 && average >= 80;
+    star.progress = std::min(n, 3);
+    if (n >= 3) star.detail = QStringLiteral("Average %1% (need 80%)").arg(average);
+    return star;
+}
+
+}  // namespace detail
+
+}  // namespace ilvor::rewards

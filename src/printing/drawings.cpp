@@ -1,0 +1,528 @@
+#include "printing/drawings.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/prng.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QPen>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace ilvor::drawings {
+
+namespace {
+
+// The bold drawing font at a pixel size.
+QFont drawing_font(int pixel_size)
+{
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(pixel_size);
+    font.setBold(true);
+    return font;
+}
+
+// The point at a distance from c, at an angle in degrees (-90 is straight up).
+QPointF polar(const QPointF& c, double degrees, double distance)
+{
+    const double a = degrees * std::numbers::pi / 180.0;
+    return {c.x() + distance * std::cos(a), c.y() + distance * std::sin(a)};
+}
+
+// Far beyond the 40 steps a paper may ask for; keeps a huge count from
+// overflowing or exhausting memory.
+constexpr double MAX_LINE_STEPS = 100000;
+
+// The double nearest to the multiple of 0.000001 nearest to v.
+double round_to_micro(double v)
+{
+    if (!std::isfinite(v)) return v;
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    double result = v;
+    std::from_chars(buf, written.ptr, result);
+    return result;
+}
+
+// The entry of a palette for a colour seed; negative seeds count from the end.
+template <std::size_t N>
+QColor pick(const char* const (&palette)[N], int seed)
+{
+    const int size = static_cast<int>(N);
+    return QColor(palette[((seed % size) + size) % size]);
+}
+
+const char* const BALL_COLOURS[] = {"#2563EB", "#16A34A", "#DB2777", "#EA580C"};
+const char* const PETAL_COLOURS[] = {"#DB2777", "#7C3AED", "#EA580C"};
+const char* const CAR_COLOURS[] = {"#DC2626", "#2563EB", "#16A34A"};
+const char* const BALLOON_COLOURS[] = {"#EF4444", "#3B82F6", "#F59E0B", "#10B981", "#A855F7"};
+
+// ---- the drawing cache ----
+
+const QString CACHE_FOLDER = QStringLiteral("ilvor-drawings");
+
+#ifdef Q_OS_UNIX
+// A folder only this user can write to: created 0700 when missing; an existing
+// one must be a real directory (not a link) owned by this user that nobody else
+// can write to, so other users of a shared temporary folder cannot plant
+// pictures or links in it.
+bool private_folder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+#else
+// The temporary folder is the user's own on Windows.
+bool private_folder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+#endif
+
+// The cache folder in the temporary folder, or when that one cannot be made
+// safe, a folder of the same name in the user's own cache folder.
+QString _cache()
+{
+    const QString shared = QDir(QDir::tempPath()).absoluteFilePath(CACHE_FOLDER);
+    if (QDir().mkpath(QDir::tempPath()) && private_folder(shared)) return shared;
+
+    const QString own_root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                             QStringLiteral("/ilvor-prax");
+    const QString own = own_root + QLatin1Char('/') + CACHE_FOLDER;
+    if (QDir().mkpath(own_root) && private_folder(own)) return own;
+    throw FileError(QStringLiteral("Cannot prepare the drawing folder %1").arg(QDir::toNativeSeparators(shared)));
+}
+
+// The full path of a drawing file in the cache folder.
+QString cache_path(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        throw ValueError(QStringLiteral("Not a drawing file name: %1").arg(name));
+    return QDir::fromNativeSeparators(QDir(_cache()).absoluteFilePath(name));
+}
+
+QImage _blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Stores the image under path unless something of that name is there already.
+// The file is written beside its final name and renamed into place, so a name
+// only ever holds a complete picture.
+QString _save(const QImage& image, const QString& path)
+{
+    if (QFileInfo::exists(path)) return path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        throw FileError(QStringLiteral("Cannot save the drawing %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    return path;
+}
+
+// Paints a drawing into a blank image and saves it, unless the file exists:
+// the picture for a name never changes, so it is painted only when missing.
+template <typename Paint>
+QString cached_drawing(const QString& name, int width, int height, Paint paint)
+{
+    const QString path = cache_path(name);
+    if (QFileInfo::exists(path)) return path;
+    QImage image = _blank(width, height);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return _save(image, path);
+}
+
+QString md5_hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// A label id in quotes: single quotes unless the id holds a single quote and no
+// double one; backslashes, the chosen quote and characters that cannot be
+// printed are escaped (\n, \t, \r, \xhh, \uhhhh, \Uhhhhhhhh).
+QString quoted(const QString& id)
+{
+    const bool double_quotes = id.contains(QLatin1Char('\'')) && !id.contains(QLatin1Char('"'));
+    const QChar quote = double_quotes ? QLatin1Char('"') : QLatin1Char('\'');
+    QString out(quote);
+    for (const char32_t code : id.toUcs4()) {
+        if (code == U'\\' || code == quote.unicode()) {
+            out += QLatin1Char('\\') + QString::fromUcs4(&code, 1);
+        } else if (code == U'\n') {
+            out += QStringLiteral("\\n");
+        } else if (code == U'\r') {
+            out += QStringLiteral("\\r");
+        } else if (code == U'\t') {
+            out += QStringLiteral("\\t");
+        } else {
+            const auto category = QChar::category(code);
+            const bool printable =
+                code == U' ' ||
+                !(category == QChar::Other_Control || category == QChar::Other_Format ||
+                  category == QChar::Other_Surrogate || category == QChar::Other_PrivateUse ||
+                  category == QChar::Other_NotAssigned || category == QChar::Separator_Space ||
+                  category == QChar::Separator_Line || category == QChar::Separator_Paragraph);
+            if (printable)
+                out += QString::fromUcs4(&code, 1);
+            else if (code < 0x100)
+                out += QStringLiteral("\\x%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0'));
+            else if (code < 0x10000)
+                out += QStringLiteral("\\u%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0'));
+            else
+                out += QStringLiteral("\\U%1").arg(static_cast<uint>(code), 8, 16, QLatin1Char('0'));
+        }
+    }
+    return out + quote;
+}
+
+QString point_text(const std::vector<paper::LabelPoint>& points)
+{
+    QStringList parts;
+    for (const paper::LabelPoint& point : points)
+        parts << QStringLiteral("(%1, %2, %3)").arg(quoted(point.id), format::float_text(point.x),
+                                                    format::float_text(point.y));
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+QString fmt_number(double v)
+{
+    if (v == 0 && std::signbit(v)) return QStringLiteral("-0");
+    return format::mark(v);
+}
+
+void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool hands)
+{
+    const double side = std::min(rect.width(), rect.height());
+    const QPointF c = rect.center();
+    const double r = side / 2 - 4;
+
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    p.setPen(QPen(INK, std::max(2.0, side * 0.025)));
+    p.setBrush(QColor(Qt::white));
+    p.drawEllipse(c, r, r);
+
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 6 - 90;
+        const bool five = i % 5 == 0;
+        p.setPen(QPen(INK, side * (five ? 0.014 : 0.006)));
+        p.drawLine(polar(c, a, (five ? 0.86 : 0.92) * r), polar(c, a, 0.97 * r));
+    }
+
+    p.setFont(drawing_font(std::max(8, static_cast<int>(side * 0.1))));
+    p.setPen(INK);
+    for (int n = 1; n <= 12; ++n) {
+        const QPointF pos = polar(c, n * 30 - 90, 0.7 * r);
+        p.drawText(QRectF(pos.x() - side * 0.08, pos.y() - side * 0.07, side * 0.16, side * 0.14),
+                   Qt::AlignCenter, QString::number(n));
+    }
+
+    if (hands) {
+        const int hour12 = ((hour % 12) + 12) % 12;
+        const double hour_angle = (hour12 + minute / 60.0) * 30 - 90;
+        const double minute_angle = minute * 6.0 - 90;
+        p.setPen(QPen(QColor(0x5B, 0x21, 0xB6), side * 0.045, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c, polar(c, hour_angle, 0.45 * r));
+        p.setPen(QPen(QColor(0xD9, 0x77, 0x06), side * 0.028, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c, polar(c, minute_angle, 0.75 * r));
+    }
+
+    p.setBrush(INK);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(c, side * 0.03, side * 0.03);
+    p.restore();
+}
+
+std::vector<double> line_values(double start, double end, double step)
+{
+    if (end == start) return {round_to_micro(start)};
+    if (!(step > 0) || !std::isfinite(step)) return {};
+    const double n = std::nearbyint((end - start) / step);
+    if (!(n >= 0 && n <= MAX_LINE_STEPS)) return {};
+    std::vector<double> marks;
+    marks.reserve(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= static_cast<int>(n); ++i) marks.push_back(round_to_micro(start + i * step));
+    return marks;
+}
+
+double line_x(const QRectF& rect, double start, double end, double value)
+{
+    const double left = rect.left() + 30;
+    const double right = rect.right() - 30;
+    if (end == start) return left;
+    return left + ((right - left) * (value - start)) / (end - start);
+}
+
+void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
+                       const QString& labels, std::optional<double> marker,
+                       std::optional<double> highlight)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const double y = rect.top() + rect.height() * 0.45;
+    const double left = rect.left() + 12;
+    const double right = rect.right() - 12;
+
+    p.setPen(QPen(INK, 3));
+    p.drawLine(QPointF(left, y), QPointF(right, y));
+    for (const auto& [tip, d] : {std::pair{left, 1.0}, std::pair{right, -1.0}}) {
+        p.drawLine(QPointF(tip, y), QPointF(tip + 12 * d, y - 8));
+        p.drawLine(QPointF(tip, y), QPointF(tip + 12 * d, y + 8));
+    }
+
+    const std::vector<double> values = line_values(start, end, step);
+    const double font_size = std::min(rect.height() * 0.2, 22.0);
+    p.setFont(drawing_font(std::max(10, static_cast<int>(font_size))));
+    const bool label_all = labels == QLatin1String("all");
+
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        const double x = line_x(rect, start, end, v);
+        if (highlight && std::abs(v - *highlight) < 1e-9) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0xEE, 0xEB, 0xFA));
+            p.drawEllipse(QPointF(x, y), 16, 16);
+        }
+        p.setPen(QPen(INK, 2.5));
+        p.drawLine(QPointF(x, y - 12), QPointF(x, y + 12));
+        if (label_all || i == 0 || i + 1 == values.size()) {
+            p.setPen(INK);
+            p.drawText(QRectF(x - 40, y + 14, 80, rect.height() * 0.4), Qt::AlignHCenter | Qt::AlignTop,
+                       fmt_number(v));
+        }
+    }
+
+    if (marker) {
+        const double xm = line_x(rect, start, end, *marker);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xD9, 0x77, 0x06));
+        p.drawPolygon(QPolygonF({QPointF(xm, y - 16), QPointF(xm - 12, y - 38), QPointF(xm + 12, y - 38)}));
+    }
+    p.restore();
+}
+
+void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const double s = std::min(r.width(), r.height());
+    const double x = r.left();
+    const double y = r.top();
+    const QPointF c = r.center();
+    const QPen outline(QColor(0, 0, 0, 90), std::max(1.0, 0.03 * s));
+    const auto pt = [&](double fx, double fy) { return QPointF(x + fx * s, y + fy * s); };
+    const auto ellipse = [&](QPointF centre, double fx, double fy) { p.drawEllipse(centre, fx * s, fy * s); };
+
+    if (name == QLatin1String("apple")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xE1, 0x1D, 0x48));
+        ellipse(pt(0.50, 0.58), 0.36, 0.34);
+        p.setPen(QPen(QColor(0x7C, 0x4A, 0x1E), 0.06 * s, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(pt(0.50, 0.26), pt(0.54, 0.10));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x16, 0xA3, 0x4A));
+        ellipse(pt(0.66, 0.17), 0.12, 0.06);
+    } else if (name == QLatin1String("star")) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double rho = (i % 2 == 0 ? 0.45 : 0.20) * s;
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            star << QPointF(c.x() + rho * std::cos(a), c.y() + 0.03 * s + rho * std::sin(a));
+        }
+        p.setPen(outline);
+        p.setBrush(QColor(0xFB, 0xBF, 0x24));
+        p.drawPolygon(star);
+    } else if (name == QLatin1String("ball")) {
+        p.setPen(outline);
+        p.setBrush(pick(BALL_COLOURS, colour_seed));
+        p.drawEllipse(c, 0.40 * s, 0.40 * s);
+        p.setPen(QPen(QColor(Qt::white), 0.07 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + 0.10 * s, y + 0.30 * s, 0.80 * s, 0.50 * s), 320, 2240);
+    } else if (name == QLatin1String("heart")) {
+        QPainterPath path;
+        path.moveTo(pt(0.50, 0.86));
+        path.cubicTo(pt(0.06, 0.58), pt(0.08, 0.16), pt(0.50, 0.33));
+        path.cubicTo(pt(0.92, 0.16), pt(0.94, 0.58), pt(0.50, 0.86));
+        p.setPen(outline);
+        p.setBrush(QColor(0xE1, 0x1D, 0x48));
+        p.drawPath(path);
+    } else if (name == QLatin1String("flower")) {
+        p.setPen(QPen(QColor(0x16, 0xA3, 0x4A), 0.06 * s));
+        p.drawLine(pt(0.50, 0.50), pt(0.50, 0.97));
+        p.setPen(outline);
+        p.setBrush(pick(PETAL_COLOURS, colour_seed));
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * std::numbers::pi / 3;
+            ellipse(QPointF(x + s * (0.50 + 0.17 * std::cos(a)), y + s * (0.40 + 0.17 * std::sin(a))), 0.13, 0.13);
+        }
+        p.setBrush(QColor(0xFD, 0xE0, 0x47));
+        ellipse(pt(0.50, 0.40), 0.11, 0.11);
+    } else if (name == QLatin1String("fish")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xF9, 0x73, 0x16));
+        p.drawPolygon(QPolygonF({pt(0.70, 0.50), pt(0.97, 0.28), pt(0.97, 0.72)}));
+        ellipse(pt(0.42, 0.50), 0.36, 0.22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(INK);
+        ellipse(pt(0.24, 0.45), 0.04, 0.04);
+    } else if (name == QLatin1String("car")) {
+        p.setPen(outline);
+        p.setBrush(pick(CAR_COLOURS, colour_seed));
+        p.drawRoundedRect(QRectF(x + 0.05 * s, y + 0.42 * s, 0.90 * s, 0.30 * s), 0.08 * s, 0.08 * s);
+        p.drawRoundedRect(QRectF(x + 0.25 * s, y + 0.24 * s, 0.50 * s, 0.24 * s), 0.08 * s, 0.08 * s);
+        p.setBrush(QColor(0xBF, 0xDB, 0xFE));
+        p.drawRect(QRectF(x + 0.32 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+        p.drawRect(QRectF(x + 0.52 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+        p.setBrush(INK);
+        ellipse(pt(0.27, 0.74), 0.10, 0.10);
+        ellipse(pt(0.73, 0.74), 0.10, 0.10);
+    } else if (name == QLatin1String("balloon")) {
+        p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 0.02 * s));
+        p.drawLine(pt(0.50, 0.70), pt(0.46, 0.98));
+        p.setPen(outline);
+        p.setBrush(pick(BALLOON_COLOURS, colour_seed));
+        ellipse(pt(0.50, 0.38), 0.30, 0.34);
+    } else if (name == QLatin1String("duck")) {
+        p.setPen(outline);
+        p.setBrush(QColor(0xFA, 0xCC, 0x15));
+        ellipse(pt(0.45, 0.66), 0.36, 0.24);
+        ellipse(pt(0.70, 0.34), 0.17, 0.17);
+        p.setBrush(QColor(0xF9, 0x73, 0x16));
+        p.drawPolygon(QPolygonF({pt(0.84, 0.32), pt(0.99, 0.37), pt(0.84, 0.42)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(INK);
+        ellipse(pt(0.73, 0.30), 0.03, 0.03);
+    } else if (name == QLatin1String("tree")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x92, 0x40, 0x0E));
+        p.drawRect(QRectF(x + 0.43 * s, y + 0.55 * s, 0.14 * s, 0.42 * s));
+        p.setPen(outline);
+        p.setBrush(QColor(0x16, 0xA3, 0x4A));
+        ellipse(pt(0.50, 0.38), 0.36, 0.32);
+    }
+    p.restore();
+}
+
+std::vector<QRectF> count_positions(int n, const QRectF& rect, const QString& seed)
+{
+    if (n <= 0) return {};
+    const double aspect = rect.width() / std::max(rect.height(), 1.0);
+    const int cols = std::max(1, std::min(n, static_cast<int>(std::ceil(std::sqrt(n * aspect)))));
+    const int rows = static_cast<int>(std::ceil(static_cast<double>(n) / cols));
+    const double cell_w = rect.width() / cols;
+    const double cell_h = rect.height() / rows;
+    const double size = std::min(cell_w, cell_h) * 0.78;
+
+    prng::Prng generator(seed);
+    std::vector<int> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = static_cast<int>(k);
+    generator.shuffle(cells);
+    cells.resize(static_cast<std::size_t>(n));
+    std::sort(cells.begin(), cells.end());
+
+    const auto jitter = [&] { return -0.1 + 0.2 * generator.uniform01(); };
+    std::vector<QRectF> squares;
+    squares.reserve(cells.size());
+    for (const int k : cells) {
+        const double u = jitter();
+        const double v = jitter();
+        const double cx = rect.left() + (k % cols + 0.5) * cell_w + u * cell_w;
+        const double cy = rect.top() + (k / cols + 0.5) * cell_h + v * cell_h;
+        squares.emplace_back(cx - size / 2, cy - size / 2, size, size);
+    }
+    return squares;
+}
+
+void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, const QString& seed)
+{
+    const std::vector<QRectF> squares = count_positions(n, rect, seed);
+    for (std::size_t i = 0; i < squares.size(); ++i) paint_object(p, squares[i], name, static_cast<int>(i));
+}
+
+QString clock_png(int hour, int minute)
+{
+    const QString name = QStringLiteral("clock-%1-%2.png").arg(hour).arg(minute);
+    return cached_drawing(name, 400, 400, [&](QPainter& p) {
+        paint_clock(p, QRectF(0, 0, 400, 400), hour, minute);
+    });
+}
+
+QString number_line_png(double start, double end, double step, const QString& labels)
+{
+    const QString name = QStringLiteral("line-%1-%2-%3-%4.png")
+                             .arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
+    return cached_drawing(name, 1200, 160, [&](QPainter& p) {
+        paint_number_line(p, QRectF(0, 20, 1200, 140), start, end, step, labels);
+    });
+}
+
+QString objects_png(const QString& name, int n, const QString& seed)
+{
+    const QString file = QStringLiteral("count-%1-%2-%3.png").arg(name).arg(n).arg(md5_hex(seed).left(8));
+    return cached_drawing(file, 900, 400, [&](QPainter& p) {
+        paint_objects(p, QRectF(10, 10, 880, 380), name, n, seed);
+    });
+}
+
+QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
+{
+    const QImage picture(image_path);
+    if (picture.isNull()) return image_path;
+    const QString path =
+        cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(image_path + point_text(points)).left(10)));
+    if (QFileInfo::exists(path)) return path;
+
+    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return image_path;  // a width of 0 or less
+
+    image.setDevicePixelRatio(1);
+    const double w = image.width();
+    const double h = image.height();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    int k = 0;
+    for (const paper::LabelPoint& point : points) {
+        const QRectF box(point.x * w - 75, point.y * h - 22, 150, 44);
+        p.setPen(QPen(INK, 3));
+        p.setBrush(QColor(Qt::white));
+        p.drawRect(box);
+        p.drawText(QRectF(box.left() + 4, box.top(), 30, 44), Qt::AlignLeft | Qt::AlignVCenter, QString::number(++k));
+    }
+    p.end();
+    return _save(image, path);
+}
+
+}  // namespace ilvor::drawings

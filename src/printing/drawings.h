@@ -1,0 +1,88 @@
+#pragma once
+// The pictures the program draws itself: clock faces, number lines and groups of
+// countable objects. One painting code serves the screen (input widgets paint
+// with their own painter) and paper (the same drawings saved as PNG files).
+// Every painting function saves the painter, paints antialiased and restores it.
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include "core/paper.h"
+
+#include <optional>
+#include <vector>
+
+namespace ilvor::drawings {
+
+// Outline and text colour of every drawing.
+inline const QColor INK{0x1F, 0x1B, 0x2E};
+
+// General number format with 6 significant digits, no trailing zeros:
+// 2, 0.5, 0.333333, 1e-05, 1e+06, -0, nan, inf.
+QString fmt_number(double v);
+
+// An analogue clock face in the square of side min(w, h) centred in rect, with
+// the hands at hour:minute when hands is true. No value is checked or clamped.
+void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool hands = true);
+
+// The marks of a number line: start + i * step for i = 0 .. n, n being
+// (end - start) / step rounded half to even, each mark rounded to 6 decimals.
+// A line whose end equals its start has the one mark start; a step that is not
+// a positive finite number, or a count that is negative or absurdly large,
+// gives no marks.
+std::vector<double> line_values(double start, double end, double step);
+
+// The x of a value on a line painted in rect: start at left + 30, end at
+// right - 30, not clamped. When end equals start every value lies at left + 30.
+double line_x(const QRectF& rect, double start, double end, double value);
+
+// A number line with arrow ends, a tick at every mark and number labels (every
+// mark when labels is "all", else the first and last); optionally a pale disc
+// behind the highlighted mark and a marker triangle pointing at marker.
+void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
+                       const QString& labels = QStringLiteral("all"),
+                       std::optional<double> marker = std::nullopt,
+                       std::optional<double> highlight = std::nullopt);
+
+// One countable object ("apple", "star", "ball", "heart", "flower", "fish",
+// "car", "balloon", "duck" or "tree", matched exactly) in the square of side
+// min(w, h) at rect's top-left corner. The colour seed picks the colour of the
+// ball, the flower's petals, the car and the balloon from small palettes. An
+// unknown name paints nothing.
+void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed = 0);
+
+// Places for n objects in rect: a grid fitted to the rectangle's proportions,
+// n cells chosen and each object shifted a little inside its cell, all by a
+// generator seeded from seed, so the same arguments give the same squares on
+// every call, run and machine. Squares in reading order; none for n <= 0.
+std::vector<QRectF> count_positions(int n, const QRectF& rect, const QString& seed);
+
+// n of the named object at the places of count_positions, the palette colour
+// of each taken from its position in reading order.
+void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, const QString& seed);
+
+// PNG files of the drawings for printed papers, kept in the folder
+// "ilvor-drawings" of the temporary folder. A file is named after what it shows,
+// written once (atomically) and reused by every later request for the same
+// drawing, in this run and later ones. Each returns the file's absolute path
+// with forward slashes. A failure to prepare the folder or write the file
+// raises a FileError.
+
+// A 400 x 400 clock face with its hands: "clock-H-M.png".
+QString clock_png(int hour, int minute);
+
+// A 1200 x 160 number line without marker: "line-START-END-STEP-LABELS.png".
+QString number_line_png(double start, double end, double step, const QString& labels);
+
+// n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".
+QString objects_png(const QString& name, int n, const QString& seed);
+
+// The picture at image_path scaled to width, with an empty box numbered 1, 2, 3 ...
+// at each point: "labels-<md5 of path and points>.png". When the picture cannot
+// be read, image_path comes back unchanged and nothing is written.
+QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,
+                             int width = 900);
+
+}  // namespace ilvor::drawings

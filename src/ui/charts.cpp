@@ -1,0 +1,275 @@
+#include "ui/charts.h"
+
+#include "core/paper.h"
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <QSizePolicy>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ilvor::charts {
+
+namespace {
+
+QFont chart_font()
+{
+    return QFont(QStringLiteral("Segoe UI"));
+}
+
+}  // namespace
+
+// ---- progress chart ----
+
+const std::vector<std::pair<QString, QString>> ProgressChart::COLORS = {
+    {QStringLiteral("mathematics"), QStringLiteral("#5B21B6")},
+    {QStringLiteral("english"), QStringLiteral("#D97706")},
+    {QStringLiteral("evs"), QStringLiteral("#15803D")},
+    {QStringLiteral("hindi"), QStringLiteral("#B91C1C")},
+};
+
+ProgressChart::ProgressChart() : QWidget(nullptr)
+{
+    setMinimumHeight(200);
+}
+
+void ProgressChart::set_attempts(const std::vector<storage::Attempt>& attempts)
+{
+    series_.clear();
+    for (auto it = attempts.rbegin(); it != attempts.rend(); ++it) {
+        if (!it->max_score || *it->max_score == 0) continue;
+        const double pct = 100 * it->score.value_or(0) / *it->max_score;
+        auto entry = std::find_if(series_.begin(), series_.end(),
+                                  [&](const auto& pair) { return pair.first == it->subject; });
+        if (entry == series_.end()) entry = series_.insert(series_.end(), {it->subject, {}});
+        entry->second.push_back(pct);
+    }
+    update();
+}
+
+void ProgressChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(Qt::white));
+    QFont font = chart_font();
+    font.setPointSize(9);
+    p.setFont(font);
+
+    const double left = 44;
+    const double top = 14;
+    const double right = width() - 130;
+    const double bottom = height() - 26;
+    const auto y_of = [&](double pct) { return bottom - (bottom - top) * pct / 100; };
+
+    for (int pct = 0; pct <= 100; pct += 25) {
+        const double y = y_of(pct);
+        p.setPen(QPen(QColor(0xE5, 0xE3, 0xEE), 1));
+        p.drawLine(QPointF(left, y), QPointF(right, y));
+        p.setPen(QColor(theme::MUTED));
+        p.drawText(QRectF(0, y - 8, left - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(pct) + QLatin1Char('%'));
+    }
+
+    if (series_.empty()) {
+        p.setPen(QColor(theme::MUTED));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("No results yet"));
+        return;
+    }
+
+    std::size_t longest = 0;
+    for (const auto& [code, values] : series_) longest = std::max(longest, values.size());
+    const double step = (right - left) / std::max<double>(static_cast<double>(longest) - 1, 1);
+
+    double legend_y = top;
+    for (const auto& [code, values] : series_) {
+        QColor colour(QStringLiteral("#6B6880"));
+        for (const auto& [known, value] : COLORS)
+            if (known == code) colour = QColor(value);
+        const QPen pen(colour, 2.5);
+        p.setPen(pen);
+        std::vector<QPointF> points;
+        for (std::size_t i = 0; i < values.size(); ++i) points.emplace_back(left + i * step, y_of(values[i]));
+        for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
+        p.setBrush(colour);
+        for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
+        p.drawRect(QRectF(right + 16, legend_y + 4, 10, 10));
+        p.setPen(QColor(theme::TEXT));
+        const QString* name = paper::SUBJECTS.find(code);
+        p.drawText(QPointF(right + 32, legend_y + 13), name ? *name : code);
+        legend_y += 20;
+    }
+
+    p.setPen(QColor(theme::MUTED));
+    p.drawText(QRectF(left, bottom + 4, right - left, 18), Qt::AlignCenter, QStringLiteral("Tests, oldest to newest"));
+}
+
+// ---- goal ring ----
+
+GoalRing::GoalRing(int done, int goal, int size) : QWidget(nullptr), done(done), goal(goal)
+{
+    setFixedSize(size, size);
+}
+
+double GoalRing::share() const
+{
+    if (goal == 0) return 0;
+    return std::min(static_cast<double>(done) / goal, 1.0);
+}
+
+int GoalRing::span() const
+{
+    return static_cast<int>(-5760 * share());  // truncated toward zero
+}
+
+void GoalRing::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height()) - 16;
+    const QRectF ring((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+
+    p.setPen(QPen(QColor(0xE9, 0xE6, 0xF5), 14, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, 0, 5760);
+    const double done_share = share();
+    const QColor arc_colour(done_share >= 1 ? theme::SUCCESS : theme::PRIMARY);
+    p.setPen(QPen(arc_colour, 14, Qt::SolidLine, Qt::RoundCap));
+    if (done_share > 0) p.drawArc(ring, 1440, span());
+
+    const QPointF centre = ring.center();
+    QFont font = chart_font();
+    font.setPixelSize(std::max(1, static_cast<int>(side * 0.26)));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(theme::TEXT));
+    p.drawText(QRectF(ring.left(), centre.y() - side * 0.3, side, side * 0.36), Qt::AlignCenter,
+               QString::number(done));
+
+    font.setPixelSize(std::max(1, static_cast<int>(side * 0.11)));
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(QColor(theme::MUTED));
+    p.drawText(QRectF(ring.left(), centre.y() + side * 0.08, side, side * 0.16), Qt::AlignCenter,
+               QStringLiteral("of %1 questions").arg(goal));
+}
+
+// ---- bar list ----
+
+BarList::BarList(std::vector<Row> rows, QString empty) : QWidget(nullptr), rows(std::move(rows)), empty(std::move(empty))
+{
+    setMinimumHeight(std::max(40, 34 * static_cast<int>(this->rows.size()) + 8));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+std::vector<BarList::RowShape> BarList::shapes(double width) const
+{
+    const double label_w = std::min(170.0, 0.38 * width);
+    const double bar_x = label_w + 10;
+    const double bar_w = width - label_w - 70;
+    std::vector<RowShape> result;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double y = 6 + 34.0 * static_cast<double>(i);
+        const int pct = rows[i].pct;
+        RowShape shape;
+        shape.label = QRectF(0, y, label_w, 24);
+        shape.track = QRectF(bar_x, y + 5, bar_w, 14);
+        shape.fill = QRectF(bar_x, y + 5, std::max(bar_w * pct / 100, 14.0), 14);
+        shape.percent = QRectF(bar_x + bar_w + 8, y, 60, 24);
+        shape.fill_colour = QColor(pct >= 80 ? "#15803D" : pct >= 60 ? "#D97706" : "#B91C1C");
+        result.push_back(shape);
+    }
+    return result;
+}
+
+void BarList::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = chart_font();
+    font.setPixelSize(14);
+    p.setFont(font);
+
+    if (rows.empty()) {
+        p.setPen(QColor(theme::MUTED));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, empty);
+        return;
+    }
+
+    const std::vector<RowShape> row_shapes = shapes(width());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const RowShape& shape = row_shapes[i];
+        p.setPen(QColor(theme::TEXT));
+        p.drawText(shape.label, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(row.label, Qt::ElideRight, static_cast<int>(shape.label.width())));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xEC, 0xEA, 0xF6));
+        p.drawRoundedRect(shape.track, 7, 7);
+        p.setBrush(shape.fill_colour);
+        p.drawRoundedRect(shape.fill, 7, 7);
+        p.setPen(QColor(theme::TEXT));
+        p.drawText(shape.percent, Qt::AlignLeft | Qt::AlignVCenter, QString::number(row.pct) + QLatin1Char('%'));
+        if (!row.detail.isEmpty()) setToolTip(row.detail);
+    }
+}
+
+// ---- week bars ----
+
+WeekBars::WeekBars(std::vector<Day> week) : QWidget(nullptr), week(std::move(week))
+{
+    setMinimumHeight(120);
+}
+
+std::vector<WeekBars::DayShape> WeekBars::shapes(QSizeF size) const
+{
+    const double top = 18;
+    const double bottom = size.height() - 22;
+    int most = 1;
+    for (const auto& [day, n] : week) most = std::max(most, n);
+    const double step = size.width() / std::max<double>(static_cast<double>(week.size()), 1);
+    std::vector<DayShape> result;
+    for (std::size_t i = 0; i < week.size(); ++i) {
+        const int n = week[i].second;
+        const double x = static_cast<double>(i) * step;
+        const double h = ((bottom - top) * n) / most;
+        DayShape shape;
+        shape.has_bar = n != 0;
+        shape.bar = QRectF(x + 0.25 * step, bottom - h, 0.5 * step, h);
+        shape.bar_colour = QColor(i + 1 == week.size() ? theme::PRIMARY : QStringLiteral("#B9B1EA"));
+        shape.label = QRectF(x, bottom + 2, step, 18);
+        shape.count = QRectF(x, bottom - h - 17, step, 16);
+        result.push_back(shape);
+    }
+    return result;
+}
+
+void WeekBars::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = chart_font();
+    font.setPixelSize(12);
+    p.setFont(font);
+
+    const std::vector<DayShape> day_shapes = shapes(size());
+    for (std::size_t i = 0; i < week.size(); ++i) {
+        const DayShape& shape = day_shapes[i];
+        if (shape.has_bar) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(shape.bar_colour);
+            p.drawRoundedRect(shape.bar, 5, 5);
+        }
+        p.setPen(QColor(theme::MUTED));
+        p.drawText(shape.label, Qt::AlignCenter, week[i].first);
+        if (shape.has_bar) {
+            p.setPen(QColor(theme::TEXT));
+            p.drawText(shape.count, Qt::AlignCenter, QString::number(week[i].second));
+        }
+    }
+}
+
+}  // namespace ilvor::charts

@@ -1,0 +1,116 @@
+#pragma once
+// The small charts of the dashboards, painted with the toolkit's painter: the
+// progress line chart, the daily-goal ring, percentage bars and the week's bars.
+// Each is built without a parent (a layout gives it one), recomputes its
+// geometry from its size at every paint and reads the theme's colours then.
+
+#include "core/storage.h"
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+namespace ilvor::charts {
+
+// Percentages of each test over time, one line per subject, oldest on the left.
+class ProgressChart : public QWidget {
+public:
+    // Subject code to line colour; every other code is drawn in "#6B6880".
+    static const std::vector<std::pair<QString, QString>> COLORS;
+
+    // Subject code to percentages, oldest first, in the order the subjects first
+    // occur from the oldest attempt.
+    using Series = std::vector<std::pair<QString, std::vector<double>>>;
+
+    ProgressChart();
+
+    // Replaces the data with attempts given newest first, as the database lists
+    // them; attempts without a positive maximum are left off.
+    void set_attempts(const std::vector<storage::Attempt>& attempts);
+
+    const Series& series() const { return series_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Series series_;
+};
+
+// A ring that fills clockwise from the top as the day's goal is reached.
+class GoalRing : public QWidget {
+public:
+    GoalRing(int done, int goal, int size = 150);
+
+    const int done;
+    const int goal;
+
+    // The share of the goal done, at most 1; 0 when the goal is 0.
+    double share() const;
+    // The arc's span in sixteenths of a degree, negative (clockwise).
+    int span() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Labelled horizontal percentage bars, one row per entry.
+class BarList : public QWidget {
+public:
+    struct Row {
+        QString label;
+        int pct = 0;
+        QString detail;  // shown as the tooltip; may be empty
+    };
+
+    // Where one row is painted at a given width.
+    struct RowShape {
+        QRectF label;
+        QRectF track;
+        QRectF fill;
+        QRectF percent;
+        QColor fill_colour;
+    };
+
+    explicit BarList(std::vector<Row> rows, QString empty = QStringLiteral("Nothing yet"));
+
+    std::vector<RowShape> shapes(double width) const;
+
+    const std::vector<Row> rows;
+    const QString empty;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One bar per day of the last week, scaled to the busiest day; today is last.
+class WeekBars : public QWidget {
+public:
+    // (short day name, questions answered that day)
+    using Day = std::pair<QString, int>;
+
+    // Where one day is painted at a given size; the bar and count only when its
+    // count is not 0.
+    struct DayShape {
+        bool has_bar = false;
+        QRectF bar;
+        QColor bar_colour;
+        QRectF label;
+        QRectF count;
+    };
+
+    explicit WeekBars(std::vector<Day> week);
+
+    std::vector<DayShape> shapes(QSizeF size) const;
+
+    const std::vector<Day> week;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace ilvor::charts

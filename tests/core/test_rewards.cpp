@@ -1,0 +1,364 @@
+// Stars and badges: progress texts, subject averages, submission days, newly
+// earned badges, and the fifteen badges worked out from stored attempts.
+#include "core/rewards.h"
+
+#include "core/clock.h"
+#include "core/grading.h"
+#include "core/json.h"
+#include "core/paper.h"
+#include "core/storage.h"
+#include "core/test_storage_support.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <ctime>
+
+using namespace ilvor;
+using rewards::Badge;
+
+namespace {
+
+// Fixes the process time zone for one test and restores the old one afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (old_) setenv("TZ", old_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+Badge badge(const char* key, bool earned)
+{
+    return Badge{key, key, "", earned, 0, 1, ""};
+}
+
+QStringList keys(const std::vector<Badge>& list)
+{
+    QStringList out;
+    for (const Badge& b : list) out << b.key;
+    return out;
+}
+
+}  // namespace
+
+TEST(RewardsBadge, ProgressTextPrefersDoneThenDetailThenCappedCount)
+{
+    EXPECT_EQ((Badge{"five", "", "", false, 2, 5, ""}).progress_text(), "2 of 5");
+    EXPECT_EQ((Badge{"first", "", "", true, 12, 1, ""}).progress_text(), "Done!");
+    EXPECT_EQ((Badge{"x", "", "", false, 7, 5, ""}).progress_text(), "5 of 5");  // capped
+    EXPECT_EQ((Badge{"maths", "", "", false, 3, 3, "Average 79% (need 80%)"}).progress_text(),
+              "Average 79% (need 80%)");
+    EXPECT_EQ((Badge{"maths", "", "", true, 3, 3, "Average 90% (need 80%)"}).progress_text(), "Done!");
+}
+
+TEST(RewardsSubjectStar, AveragesFractionsOfThreeOrMoreTests)
+{
+    struct Case {
+        std::vector<double> fractions;
+        bool earned;
+        int progress;
+        const char* detail;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, 0, ""},
+        {{1.0, 1.0}, false, 2, ""},                          // two full marks are not enough
+        {{0.9, 0.8, 0.7}, true, 3, "Average 80% (need 80%)"},  // exactly 80
+        {{0.8, 0.8, 0.78}, false, 3, "Average 79% (need 80%)"},
+        {{0.5, 1.0, 1.0, 1.0, 1.0}, true, 3, "Average 90% (need 80%)"},
+    };
+    for (const auto& c : cases) {
+        const auto star = rewards::detail::subject_star(c.fractions);
+        EXPECT_EQ(star.progress, c.progress) << c.fractions.size();
+        EXPECT_EQ(star.detail, c.detail) << c.fractions.size();
+        EXPECT_EQ(star.earned, c.earned) << c.fractions.size();
+    }
+}
+
+TEST(RewardsDays, NaiveStampsAreUtcAndUnreadableOnesAreSkipped)
+{
+    ScopedTimeZone zone("CET-1");  // one hour ahead of UTC
+    using rewards::detail::submission_day;
+    EXPECT_EQ(submission_day("2024-03-02T23:30:00+00:00"), QDate(2024, 3, 3));
+    EXPECT_EQ(submission_day("2024-03-02T23:30:00"), QDate(2024, 3, 3));
+    EXPECT_EQ(submission_day("2024-03-02T22:30:00+00:00"), QDate(2024, 3, 2));
+    EXPECT_EQ(submission_day(""), std::nullopt);
+    EXPECT_EQ(submission_day("not a time"), std::nullopt);
+}
+
+TEST(RewardsNewBadges, ComparesOnlyKeyAndEarned)
+{
+    const std::vector<Badge> after = {badge("first", true), badge("five", true), badge("ten", false),
+                                      badge("perfect", true)};
+    // "first" newly earned, "five" earned in both, "perfect" earned but missing before.
+    const std::vector<Badge> before = {badge("first", false), badge("five", true), badge("ten", false)};
+    EXPECT_EQ(keys(rewards::new_badges(before, after)), (QStringList{"first", "perfect"}));
+    EXPECT_EQ(keys(rewards::new_badges({}, after)), (QStringList{"first", "five", "perfect"}));
+    EXPECT_TRUE(rewards::new_badges(after, after).empty());
+}
+
+TEST(RewardsStars, TotalCountsOnlyAttemptsWithAMaximum)
+{
+    const auto attempt = [](std::optional<double> score, std::optional<double> max) {
+        storage::Attempt a;
+        a.score = score;
+        a.max_score = max;
+        return a;
+    };
+    EXPECT_EQ(rewards::total_stars({}), 0);
+    // 9 of 10 gives 3 stars, 5 of 10 gives 1, an unmarked score counts as 0.
+    EXPECT_EQ(rewards::total_stars({attempt(9, 10), attempt(5, 10), attempt(std::nullopt, 10),
+                                    attempt(5, 0), attempt(5, std::nullopt)}),
+              4);
+}
+
+// --- badges worked out from stored attempts ------------------------------------------
+
+namespace {
+
+using grading::QuestionResult;
+using json::Json;
+
+QuestionResult marked(const QString& qid, double score, double max)
+{
+    return QuestionResult{qid, score, max, grading::AUTO};
+}
+
+class RewardsBadges : public ::testing::Test {
+protected:
+    ilvor::testing::TempDataDir dir;
+    storage::Database db{dir.file(QStringLiteral("ilvor.db"))};
+    qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
+    QDateTime next_start{QDate(2024, 3, 1), QTime(9, 0), Qt::UTC};
+
+    // A registered paper with one question; `do_register` false leaves it unknown to the database.
+    paper::Paper add_paper(const QString& id, const QString& subject, int version = 1, bool do_register = true)
+    {
+        const Json doc = {{"schema_version", 1}, {"paper_id", id.toStdString()}, {"version", version},
+                          {"title", "Paper"}, {"grade", 2}, {"subject", subject.toStdString()},
+                          {"total_marks", 1},
+                          {"sections", Json::array({{{"questions", Json::array({{{"id", "q1"},
+                                                                                 {"type", "true_false"},
+                                                                                 {"marks", 1},
+                                                                                 {"prompt", "?"},
+                                                                                 {"answer", {{"value", true}}}}})}}})}};
+        paper::Paper paper = paper::paper_from_dict(doc).paper;
+        if (do_register) db.register_paper(paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
+        return paper;
+    }
+
+    // Starts and submits one attempt; each attempt starts a minute after the one before
+    // unless a moment is given.
+    qint64 submit(const paper::Paper& paper, std::vector<QuestionResult> results,
+                  const QString& mode = storage::MODE_TEST, std::optional<QDateTime> when = std::nullopt)
+    {
+        next_start = next_start.addSecs(60);
+        clock::FixedClock fixed(when.value_or(next_start));
+        const qint64 id = db.start_attempt(child, paper, mode);
+        db.submit_attempt(id, {}, grading::AttemptResult{std::move(results)}, 30);
+        return id;
+    }
+    qint64 submit_score(const paper::Paper& paper, double score, double max = 1,
+                        const QString& mode = storage::MODE_TEST)
+    {
+        return submit(paper, {marked("q1", score, max)}, mode);
+    }
+
+    Badge get(const QString& key)
+    {
+        for (const Badge& b : rewards::badges(db, child))
+            if (b.key == key) return b;
+        ADD_FAILURE() << "no badge " << key.toStdString();
+        return {};
+    }
+};
+
+}  // namespace
+
+TEST_F(RewardsBadges, NoAttemptsGiveFifteenUnearnedBadges)
+{
+    const paper::Paper p = add_paper("p", "english");
+    clock::FixedClock fixed(next_start);
+    db.save_response(db.start_attempt(child, p), "q1", Json(true));  // in progress only
+
+    const QStringList keys_in_order = {"first", "five", "ten", "twentyfive", "perfect", "hattrick", "explorer",
+                                       "fixer", "century", "streak3", "streak7", "practice", "maths",
+                                       "english", "evs"};
+    const QStringList texts = {"0 of 1", "0 of 5", "0 of 10", "0 of 25", "0 of 1", "0 of 3", "0 of 5", "0 of 1",
+                               "0 of 100", "0 of 3", "0 of 7", "0 of 5", "0 of 3", "0 of 3", "0 of 3"};
+    for (const qint64 who : {child, qint64(4242)}) {
+        const auto list = rewards::badges(db, who);
+        ASSERT_EQ(list.size(), 15u);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].key, keys_in_order[i]);
+            EXPECT_FALSE(list[i].earned) << i;
+            EXPECT_EQ(list[i].progress, 0) << i;
+            EXPECT_TRUE(list[i].detail.isEmpty()) << i;
+            EXPECT_EQ(list[i].progress_text(), texts[i]) << i;
+        }
+    }
+    EXPECT_EQ(rewards::badges(db, child)[1].name, "Busy bee");
+    EXPECT_EQ(rewards::badges(db, child)[14].description, "Average 80% or more in 3+ EVS tests");
+}
+
+TEST_F(RewardsBadges, TestCountBadgesAreEarnedExactlyAtTheirNumber)
+{
+    const paper::Paper p = add_paper("p", "english");
+    const paper::Paper zero = add_paper("z", "english");
+    submit(zero, {marked("q1", 0, 0)});  // maximum 0: not a finished test
+    const std::vector<std::pair<QString, int>> targets = {{"first", 1}, {"five", 5}, {"ten", 10}, {"twentyfive", 25}};
+    for (int n = 1; n <= 25; ++n) {
+        // Every other one in practice mode: practice attempts count like tests.
+        submit_score(p, 0, 1, n % 2 ? storage::MODE_PRACTICE : storage::MODE_TEST);
+        if (!std::set<int>{1, 4, 5, 9, 10, 24, 25}.count(n)) continue;  // at and one below each number
+        const auto list = rewards::badges(db, child);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            EXPECT_EQ(list[i].earned, n >= targets[i].second) << list[i].key.toStdString() << " at " << n;
+            EXPECT_EQ(list[i].progress, n);
+        }
+    }
+    const auto list = rewards::badges(db, child);
+    EXPECT_EQ(list[0].progress_text(), "Done!");
+    EXPECT_EQ(list[4].progress, 0);  // no perfect score
+    EXPECT_EQ(list[6].progress, 1);  // one paper id
+}
+
+TEST_F(RewardsBadges, PerfectScoresDistinctPapersMistakesAndPractice)
+{
+    const paper::Paper p1 = add_paper("p", "english", 1);
+    const paper::Paper p2 = add_paper("p", "english", 2);  // a second version of the same paper
+    submit_score(p1, 1);
+    submit_score(p2, 2, 2);
+    EXPECT_TRUE(get("perfect").earned);
+    EXPECT_FALSE(get("hattrick").earned);
+    EXPECT_EQ(get("hattrick").progress_text(), "2 of 3");
+    submit_score(p1, 1);
+    EXPECT_TRUE(get("hattrick").earned);
+    EXPECT_EQ(get("explorer").progress, 1);
+
+    for (const char* id : {"b", "c", "d"}) submit_score(add_paper(id, "hindi"), 0);
+    EXPECT_EQ(get("explorer").progress_text(), "4 of 5");
+    submit_score(add_paper("mistakes-1712", "english"), 0.5);  // a test of a child's mistakes
+    EXPECT_TRUE(get("explorer").earned);
+    EXPECT_TRUE(get("fixer").earned);
+
+    const paper::Paper practice = add_paper("mix-1", "evs");
+    for (int i = 0; i < 4; ++i) submit_score(practice, 1, 1, storage::MODE_PRACTICE);
+    EXPECT_FALSE(get("practice").earned);
+    submit_score(practice, 1, 1, storage::MODE_PRACTICE);
+    EXPECT_TRUE(get("practice").earned);
+    EXPECT_EQ(get("hattrick").progress, 8);  // raw count beyond the target
+}
+
+TEST_F(RewardsBadges, CenturyCountsStoredAnswersOfSubmittedAttempts)
+{
+    const paper::Paper p = add_paper("p", "english");
+    std::vector<QuestionResult> many;
+    for (int i = 0; i < 97; ++i) many.push_back(marked(QStringLiteral("q%1").arg(i), 1, 1));
+    submit(p, many);
+    // A written answer waiting for a mark and a question of an attempt worth nothing both count.
+    submit(p, {QuestionResult{"w", std::nullopt, 2, grading::QUEUED}});
+    submit(p, {marked("nothing", 0, 0)});
+    {  // answers saved during a test still running do not count
+        clock::FixedClock fixed(next_start.addSecs(600));
+        const qint64 running = db.start_attempt(child, p);
+        for (int i = 0; i < 5; ++i) db.save_response(running, QStringLiteral("r%1").arg(i), Json("x"));
+    }
+    const qint64 other = db.add_student(QStringLiteral("Other"), 2).id;
+    {
+        clock::FixedClock fixed(next_start);
+        const qint64 theirs = db.start_attempt(other, p);
+        db.submit_attempt(theirs, {}, grading::AttemptResult{{marked("q1", 1, 1), marked("q2", 1, 1)}}, 1);
+    }
+    EXPECT_EQ(get("century").progress, 99);
+    EXPECT_FALSE(get("century").earned);
+    submit_score(p, 0);
+    EXPECT_EQ(get("century").progress, 100);
+    EXPECT_TRUE(get("century").earned);
+}
+
+TEST_F(RewardsBadges, DayStreaksUseLocalDaysOfTheSubmissions)
+{
+    ScopedTimeZone zone("CET-1");  // one hour ahead of UTC
+    const paper::Paper p = add_paper("p", "english");
+    const auto at = [](int day, int hour, int minute = 0) {
+        return QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::UTC);
+    };
+    const auto on = [&](const QDateTime& when) { submit(p, {marked("q1", 1, 1)}, storage::MODE_TEST, when); };
+    on(at(1, 10));
+    on(at(3, 10));
+    on(at(3, 23, 30));  // 00:30 on the 4th, local time
+    EXPECT_EQ(get("streak3").progress, 2);
+    EXPECT_FALSE(get("streak3").earned);
+    on(at(5, 8));
+    on(at(5, 9));  // a second submission on one day counts once
+    EXPECT_EQ(get("streak3").progress, 3);
+    EXPECT_TRUE(get("streak3").earned);
+
+    // An unreadable stamp is skipped without an error; a missing day starts the run again.
+    const qint64 odd = submit(p, {marked("q1", 1, 1)}, storage::MODE_TEST, at(6, 10));
+    ilvor::testing::sql_exec(
+        db, QStringLiteral("UPDATE attempts SET submitted_at = 'later' WHERE id = %1").arg(odd).toUtf8().constData());
+    for (int day = 7; day <= 12; ++day) on(at(day, 10));
+    EXPECT_EQ(get("streak7").progress, 6);
+    EXPECT_FALSE(get("streak7").earned);
+    on(at(13, 10));
+    EXPECT_EQ(get("streak7").progress, 7);
+    EXPECT_TRUE(get("streak7").earned);
+}
+
+TEST_F(RewardsBadges, SubjectBadgesReadTheSubjectOfThePaperVersionTaken)
+{
+    const paper::Paper maths = add_paper("m", "mathematics");
+    const paper::Paper english = add_paper("e", "english");
+    const paper::Paper hindi = add_paper("h", "hindi");
+    const paper::Paper gone = add_paper("g", "evs", 1, false);
+    for (const double score : {0.9, 0.8, 0.7}) submit_score(maths, score);
+    submit_score(english, 1);
+    submit_score(english, 1);
+    for (int i = 0; i < 3; ++i) {
+        submit_score(hindi, 1);
+        submit_score(gone, 1);
+    }
+
+    const auto list = rewards::badges(db, child);
+    EXPECT_TRUE(list[12].earned);  // maths: average exactly 80
+    EXPECT_EQ(list[12].detail, "Average 80% (need 80%)");
+    EXPECT_FALSE(list[13].earned);
+    EXPECT_EQ(list[13].progress_text(), "2 of 3");
+    EXPECT_EQ(list[14].progress, 0);  // the unregistered paper feeds no subject badge
+    EXPECT_EQ(list[6].progress, 4);   // but every attempt counts for the rule badges
+    EXPECT_EQ(list[0].progress, 11);
+
+    submit_score(maths, 0.5);  // pulls the maths average below 80
+    const Badge lost = rewards::badges(db, child)[12];
+    EXPECT_FALSE(lost.earned);
+    EXPECT_EQ(lost.progress, 3);
+    EXPECT_EQ(lost.progress_text(), "Average 72% (need 80%)");
+}
+
+TEST_F(RewardsBadges, NewBadgesAfterATestThatEarnsTwoAtOnce)
+{
+    const paper::Paper p = add_paper("p", "english");
+    const auto before = rewards::badges(db, child);
+    submit_score(p, 1);  // the first test, with every mark
+    const auto fresh = rewards::new_badges(before, rewards::badges(db, child));
+    EXPECT_EQ(keys(fresh), (QStringList{"first", "perfect"}));
+
+    const auto again = rewards::badges(db, child);
+    submit_score(p, 1);
+    EXPECT_TRUE(rewards::new_badges(again, rewards::badges(db, child)).empty());
+}
