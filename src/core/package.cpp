@@ -355,6 +355,9 @@ void Archive::read_lzma(const Member& m, const Sink& take)
     // The declared size ends the stream; an end marker after it is allowed.
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     lzma_set_ext_size(*options, m.size);
+    // The decoder reserves the whole dictionary the properties ask for (up to
+    // 4 GiB); a member never refers back further than its own declared size.
+    options->dict_size = uint32_t(std::min<quint64>(options->dict_size, std::max<quint64>(m.size, LZMA_DICT_SIZE_MIN)));
 
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK) throw damaged;
@@ -517,12 +520,12 @@ QString version_folder(const QString& papers_root, const paper::Paper& paper)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
             c.category() == QChar::Other_Control)
             plain = false;
-    const QString root = QDir::cleanPath(QDir(papers_root).absolutePath());
+    const QDir papers(papers_root);
+    const QString root = QDir::cleanPath(papers.absolutePath());
     const QString paper_folder = QDir::cleanPath(root + QLatin1Char('/') + id);
     if (!plain || QFileInfo(paper_folder).path() != root)
         throw PackageError(QStringLiteral("Unsafe paper id in package: ") + id);
-    return QDir::cleanPath(papers_root + QLatin1Char('/') + id + QStringLiteral("/v") +
-                           QString::number(paper.version));
+    return QDir::cleanPath(papers.filePath(id + QStringLiteral("/v") + QString::number(paper.version)));
 }
 
 // Ascending order of Unicode code points (QString's own order is by UTF-16 units).

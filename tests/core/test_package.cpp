@@ -13,6 +13,11 @@
 
 #include <zip.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+
 using namespace ilvor;
 using namespace ilvor::testing;
 using package::MAX_UNCOMPRESSED;
@@ -65,6 +70,16 @@ QStringList files_under(const QString& root)
             out << info.fileName();
     }
     return out;
+}
+
+// The address space the process uses now, in bytes.
+rlim_t virtual_size()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+    return 0;
 }
 
 ZipMember member(const QByteArray& name, const QByteArray& data)
@@ -286,6 +301,32 @@ TEST_F(Package, AMemberThatExpandsPastItsSizeFailsItsIntegrity)
     }
 }
 
+// The LZMA properties name the dictionary size; a package that asks for 4 GiB
+// must not make the reader reserve it for a member of a few kilobytes.
+TEST_F(Package, AnLzmaDictionaryIsNeverLargerThanItsMember)
+{
+    const QByteArray picture(200000, 'd');
+    ZipMember greedy = member("assets/a.png", picture);
+    greedy.method = ZipMethod::Lzma;
+    greedy.compressed = lzma_zip_data(picture).replace(5, 4, QByteArray(4, '\xff'));
+    const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(greedy));
+
+    // Unpacked in a child process whose address space has room for 256 MiB more.
+    const auto unpack_in_little_memory = [&] {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, virtual_size() + 256ull * 1024 * 1024);
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            package::unpack(file, path("out"));
+            std::_Exit(read_file(path("out/assets/a.png")) == picture ? 0 : 2);
+        } catch (...) {
+            std::_Exit(1);
+        }
+    };
+    EXPECT_EXIT(unpack_in_little_memory(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Package, APictureWithAWrongCrcStopsTheExtraction)
 {
     ZipMember picture = member("assets/a.png", "picture");
@@ -331,6 +372,23 @@ TEST_F(Package, VersionFolderFollowsTheLoadedVersion)
         EXPECT_EQ(package::install_package(file, papers()).paper_file, papers() + "/sky/" + folder + "/paper.json")
             << version.dump();
     }
+}
+
+// An empty papers folder is the working folder, as for any relative path; the
+// paper must not land at the top of the file system.
+TEST_F(Package, AnEmptyPapersRootIsTheWorkingFolder)
+{
+    const QString file = write(PackageBuilder().add_paper(sample_paper("ilvor-working-folder-check")));
+    QDir().mkpath(path("work"));
+    struct WorkingFolder {
+        QString previous = QDir::currentPath();
+        explicit WorkingFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~WorkingFolder() { QDir::setCurrent(previous); }
+    } in_work(path("work"));
+
+    const auto installed = package::install_package(file, QString());
+    EXPECT_EQ(installed.paper_file, QStringLiteral("ilvor-working-folder-check/v1/paper.json"));
+    EXPECT_TRUE(QFileInfo::exists(path("work/ilvor-working-folder-check/v1/paper.json")));
 }
 
 TEST_F(Package, ReplacesTheSameVersionAndKeepsOthers)
