@@ -50,8 +50,9 @@ bool matches(const BankQuestion& question, const insights::Area& area)
         const Json& type = json::get(*question.raw, "type");
         return type.is_string() && json::to_qstring(type) == area.key;
     }
+    // Trimmed as the paper reader keeps topics, from which the topic areas are named.
     if (area.group == QLatin1String("topic"))
-        return paper::text_form(json::get(*question.raw, "topic")).toLower() == area.key;
+        return unicode::strip(paper::text_form(json::get(*question.raw, "topic"))).toLower() == area.key;
     return false;
 }
 

@@ -770,7 +770,11 @@ TEST_F(GeneratorTest, FocusTestMatchesAreas)
     fractions["topic"] = "FRACTIONS";
     Json upper_fractions = clock_question("f2");
     upper_fractions["topic"] = "Fractions";
-    add_paper(paper_doc("m3", 3, "mathematics", {fractions, mcq("plain"), upper_fractions}));
+    // The paper reader keeps topics trimmed, so a child's topic area is named without
+    // the spaces around a stored topic.
+    Json spaced_fractions = mcq("f3");
+    spaced_fractions["topic"] = " Fractions\t";
+    add_paper(paper_doc("m3", 3, "mathematics", {fractions, mcq("plain"), upper_fractions, spaced_fractions}));
     add_paper(paper_doc("e3", 3, "english", {mcq("e1"), clock_question("e2")}));
     add_paper(paper_doc("v5", 5, "evs", {mcq("v1")}));
     const auto child = db_->add_student("Ann", 3);
@@ -789,9 +793,9 @@ TEST_F(GeneratorTest, FocusTestMatchesAreas)
         QString subject;
     };
     const std::vector<Case> cases = {
-        {{Area("fractions", "Fractions", "topic")}, 2, "mathematics"},
+        {{Area("fractions", "Fractions", "topic")}, 3, "mathematics"},
         {{Area("clock", "Read the clock", "kind")}, 2, "mixed"},
-        {{Area("english", "English", "subject"), Area("fractions", "Fractions", "topic")}, 4, "mixed"},
+        {{Area("english", "English", "subject"), Area("fractions", "Fractions", "topic")}, 5, "mixed"},
         // Nothing in grade 3: the child's grade stays on the paper.
         {{Area("evs", "EVS", "subject")}, 1, "evs"},
     };
