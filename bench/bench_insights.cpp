@@ -132,6 +132,18 @@ void BM_ReadAnswers(benchmark::State& state)
 }
 BENCHMARK(BM_ReadAnswers)->Unit(benchmark::kMillisecond);
 
+// The same answers' marks only, as the summary reads them.
+void BM_ReadMarks(benchmark::State& state)
+{
+    Data& d = data();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const auto& a : d.db->list_attempts(d.child)) n += d.db->get_marks(a.id).size();
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_ReadMarks)->Unit(benchmark::kMillisecond);
+
 void BM_Badges(benchmark::State& state)
 {
     Data& d = data();

@@ -165,6 +165,13 @@ void BM_get_responses(benchmark::State& state)
 }
 BENCHMARK(BM_get_responses)->Unit(benchmark::kMillisecond);
 
+void BM_get_marks(benchmark::State& state)
+{
+    Family& f = family();
+    for (auto _ : state) benchmark::DoNotOptimize(f.db->get_marks(ATTEMPTS / 2));
+}
+BENCHMARK(BM_get_marks)->Unit(benchmark::kMillisecond);
+
 void BM_backup_to(benchmark::State& state)
 {
     Family& f = family();

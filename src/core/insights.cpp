@@ -8,7 +8,6 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
-#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <functional>
@@ -87,10 +86,11 @@ struct QuestionAreas {
 
 // One paper version as opened for the summary: the paper, or none when it is not
 // registered or cannot be opened, and the areas of its questions by question id,
-// worked out the first time an answer to each question is counted.
+// worked out the first time an answer to each question is counted. An ordered map:
+// comparing short question ids costs less than hashing them.
 struct OpenedPaper {
     std::unique_ptr<paper::Paper> paper;
-    QHash<QString, QuestionAreas> areas;
+    std::map<QString, QuestionAreas> areas;
 };
 
 // Opens each paper version at most once per summary; a failure is not tried again.
@@ -206,6 +206,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
     std::vector<int> percents;
+    std::vector<std::optional<QDate>> scored_days;  // beside percents
 
     for (const storage::Attempt& attempt : attempts) {
         if (!attempt.max_score || *attempt.max_score == 0) continue;
@@ -219,12 +220,13 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         const std::optional<QDate> day = detail::local_day(attempt.submitted_at.value_or(QString()));
         const int percent = percent_of(score, max_score);
         percents.push_back(percent);
-        summary.recent.push_back({day ? day->toString(Qt::ISODate) : QString(), percent, attempt.subject});
+        summary.recent.push_back({QString(), percent, attempt.subject});
+        scored_days.push_back(day);
         if (day) practice_days.insert(*day);
 
         OpenedPaper& opened = papers.get(attempt.paper_id, attempt.paper_version);
         std::optional<std::size_t> subject;  // made with the attempt's first counted answer
-        for (const auto& [qid, answer] : db.get_responses(attempt.id)) {
+        for (const auto& [qid, answer] : db.get_marks(attempt.id)) {
             if (answer.status == grading::QUEUED || !answer.max_score) continue;
             const double got = answer.score.value_or(0.0);
             const double worth = *answer.max_score;
@@ -238,11 +240,11 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             if (!subject) subject = areas.slot(SUBJECT, attempt.subject, paper::subject_name(attempt.subject));
             add_answer(areas[*subject], full_marks, got, worth);
             if (!opened.paper) continue;
-            auto question = opened.areas.constFind(qid);
-            if (question == opened.areas.cend())
-                question = opened.areas.insert(qid, question_areas(*opened.paper, qid, areas));
-            if (question->kind) add_answer(areas[*question->kind], full_marks, got, worth);
-            if (question->topic) add_answer(areas[*question->topic], full_marks, got, worth);
+            auto question = opened.areas.lower_bound(qid);
+            if (question == opened.areas.end() || question->first != qid)
+                question = opened.areas.emplace_hint(question, qid, question_areas(*opened.paper, qid, areas));
+            if (question->second.kind) add_answer(areas[*question->second.kind], full_marks, got, worth);
+            if (question->second.topic) add_answer(areas[*question->second.topic], full_marks, got, worth);
         }
     }
 
@@ -252,9 +254,12 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         summary.average = static_cast<int>(format::round_half_even(sum / static_cast<double>(percents.size())));
     }
     summary.trend = detail::trend(percents);
+    // Day texts are written only for the attempts the list keeps.
     constexpr std::size_t RECENT = 15;
-    if (summary.recent.size() > RECENT)
-        summary.recent.erase(summary.recent.begin(), summary.recent.end() - RECENT);
+    const std::size_t dropped = summary.recent.size() > RECENT ? summary.recent.size() - RECENT : 0;
+    summary.recent.erase(summary.recent.begin(), summary.recent.begin() + static_cast<std::ptrdiff_t>(dropped));
+    for (std::size_t i = 0; i < summary.recent.size(); ++i)
+        if (const auto& day = scored_days[dropped + i]) summary.recent[i].day = day->toString(Qt::ISODate);
 
     std::tie(summary.streak, summary.best_streak) = detail::streaks(practice_days, day_today);
     const auto answers_on = [&](const QDate& day) {

@@ -182,6 +182,13 @@ QString Statement::get_text(int column) const
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
 }
 
+std::string_view Statement::get_utf8(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string_view();
+}
+
 std::optional<qint64> Statement::get_optional_int(int column) const
 {
     if (is_null(column)) return std::nullopt;

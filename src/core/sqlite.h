@@ -90,6 +90,8 @@ public:
     std::optional<qint64> get_optional_int(int column) const;
     std::optional<double> get_optional_double(int column) const;
     std::optional<QString> get_optional_text(int column) const;
+    // The column's UTF-8 bytes without making a QString; valid until the next step or reset.
+    std::string_view get_utf8(int column) const;
 
     bool is_null(const char* name) const { return is_null(column(name)); }
     qint64 get_int(const char* name) const { return get_int(column(name)); }

@@ -118,7 +118,10 @@ Database::Database(const QString& path) : path_(path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
-    conn_ = sqlite::Connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A Database is used by one thread at a time (its cached statement is not shared
+    // either), so SQLite's per-call connection lock is left out: reading many rows
+    // calls it several times per row.
+    conn_ = sqlite::Connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_timeout(conn_.handle(), 5000);
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.

@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -124,6 +125,15 @@ struct StoredAnswer {
     bool operator==(const StoredAnswer&) const = default;
 };
 
+// The marks of one stored answer without its response: what summaries read.
+struct AnswerMarks {
+    std::optional<double> score;
+    std::optional<double> max_score;
+    std::optional<QString> status;
+
+    bool operator==(const AnswerMarks&) const = default;
+};
+
 // Question id to response value, as the exam page collects them.
 using Responses = std::map<QString, Json>;
 
@@ -146,6 +156,7 @@ struct SubjectSummary {
 
 // --- the database -----------------------------------------------------------
 
+// Used by one thread at a time.
 class Database {
 public:
     // Creates the file's folder when missing, opens (or creates) the file, turns on
@@ -162,7 +173,11 @@ public:
     bool is_open() const { return conn_.is_open(); }
     // Closes the connection; closing again does nothing. Every later operation
     // raises a SqliteError.
-    void close() { conn_.close(); }
+    void close()
+    {
+        marks_query_.reset();  // finalised before the connection it belongs to
+        conn_.close();
+    }
 
     // Children.
     Student add_student(const QString& name, int grade, const ProfileFields& profile = {});
@@ -191,6 +206,9 @@ public:
     std::vector<Attempt> list_attempts(std::optional<qint64> student_id = std::nullopt,
                                        bool submitted_only = true) const;
     std::map<QString, StoredAnswer> get_responses(qint64 attempt_id) const;
+    // The marks of get_responses without decoding any answer; made for reading many
+    // attempts in a row, it reuses one prepared statement.
+    std::map<QString, AnswerMarks> get_marks(qint64 attempt_id) const;
     void delete_attempt(qint64 attempt_id);
     // Sets a parent's mark (0 to the answer's maximum) and works the attempt's total
     // and state out again. A KeyError when the answer is not stored.
@@ -219,6 +237,9 @@ private:
 
     QString path_;
     sqlite::Connection conn_;
+    // Prepared on first use by get_marks; declared after conn_ so that it is
+    // finalised first.
+    mutable std::unique_ptr<sqlite::Statement> marks_query_;
 };
 
 }  // namespace ilvor::storage

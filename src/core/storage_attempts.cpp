@@ -3,16 +3,20 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace ilvor::storage {
 
 namespace {
 
 // Every read of attempts starts here: the paper's title and subject come from the
-// exact version taken, and stay readable once that version is removed.
+// exact version taken, and stay readable once that version is removed. The columns
+// are in the order of Attempt's fields, which _attempt reads by position.
 constexpr const char* _ATTEMPT_SQL =
-    "SELECT a.*, COALESCE(p.title, a.paper_id) AS paper_title, COALESCE(p.subject, '') AS subject\n"
+    "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, a.status, a.score,\n"
+    "    a.max_score, a.time_taken_s, COALESCE(p.title, a.paper_id), COALESCE(p.subject, ''), a.mode\n"
     "FROM attempts a\n"
     "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
 
@@ -80,6 +84,21 @@ void write_value(const Json& value, QString& out)
     }
 }
 
+// The grading status in a column. The usual statuses share one QString each rather
+// than allocating a copy for every answer read.
+std::optional<QString> grading_status(const sqlite::Statement& row, int column)
+{
+    if (row.is_null(column)) return std::nullopt;
+    static const std::array<std::pair<QByteArray, QString>, 3> known = {
+        {{grading::AUTO.toUtf8(), grading::AUTO},
+         {grading::QUEUED.toUtf8(), grading::QUEUED},
+         {PARENT_OVERRIDE.toUtf8(), PARENT_OVERRIDE}}};
+    const std::string_view text = row.get_utf8(column);
+    for (const auto& [utf8, status] : known)
+        if (text == std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))) return status;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString status_after(int pending)
 {
     return pending != 0 ? GRADING_PENDING : GRADED;
@@ -96,19 +115,19 @@ QString response_text(const Json& response)
 
 Attempt Database::_attempt(const sqlite::Statement& row)
 {
-    return Attempt{row.get_int("id"),
-                   row.get_int("student_id"),
-                   row.get_text("paper_id"),
-                   row.get_int("paper_version"),
-                   row.get_text("started_at"),
-                   row.get_optional_text("submitted_at"),
-                   row.get_text("status"),
-                   row.get_optional_double("score"),
-                   row.get_optional_double("max_score"),
-                   row.get_optional_int("time_taken_s"),
-                   row.get_text("paper_title"),
-                   row.get_text("subject"),
-                   row.get_text("mode")};
+    return Attempt{row.get_int(0),
+                   row.get_int(1),
+                   row.get_text(2),
+                   row.get_int(3),
+                   row.get_text(4),
+                   row.get_optional_text(5),
+                   row.get_text(6),
+                   row.get_optional_double(7),
+                   row.get_optional_double(8),
+                   row.get_optional_int(9),
+                   row.get_text(10),
+                   row.get_text(11),
+                   row.get_text(12)};
 }
 
 qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, const QString& mode)
@@ -187,20 +206,45 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
 
 std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const
 {
-    sqlite::Statement query(conn_, "SELECT * FROM responses WHERE attempt_id = ?");
+    sqlite::Statement query(conn_,
+                            "SELECT question_id, response_json, score, max_score, grading_status, feedback "
+                            "FROM responses WHERE attempt_id = ?");
     query.bind(1, attempt_id);
     std::map<QString, StoredAnswer> answers;
     while (query.step()) {
-        const std::optional<QString> text = query.get_optional_text("response_json");
+        const std::optional<QString> text = query.get_optional_text(1);
         StoredAnswer answer;
         if (text && !text->isEmpty()) answer.response = json::parse(text->toUtf8());
-        answer.score = query.get_optional_double("score");
-        answer.max_score = query.get_optional_double("max_score");
-        answer.status = query.get_optional_text("grading_status");
-        answer.feedback = query.get_optional_text("feedback");
-        answers.emplace(query.get_text("question_id"), std::move(answer));
+        answer.score = query.get_optional_double(2);
+        answer.max_score = query.get_optional_double(3);
+        answer.status = query.get_optional_text(4);
+        answer.feedback = query.get_optional_text(5);
+        answers.emplace(query.get_text(0), std::move(answer));
     }
     return answers;
+}
+
+std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
+{
+    if (!marks_query_)
+        marks_query_ = std::make_unique<sqlite::Statement>(
+            conn_, "SELECT question_id, score, max_score, grading_status FROM responses WHERE attempt_id = ?");
+    sqlite::Statement& query = *marks_query_;
+    // Reset however the reading ends, so that no read stays open between calls.
+    const struct ResetAfter {
+        sqlite::Statement& query;
+        ~ResetAfter() { query.reset(); }
+    } reset_after{query};
+
+    query.bind(1, attempt_id);
+    std::map<QString, AnswerMarks> marks;
+    while (query.step()) {
+        // Rows come in question id order, so the new entry usually belongs at the end.
+        marks.emplace_hint(marks.end(), query.get_text(0),
+                           AnswerMarks{query.get_optional_double(1), query.get_optional_double(2),
+                                       grading_status(query, 3)});
+    }
+    return marks;
 }
 
 void Database::delete_attempt(qint64 attempt_id)

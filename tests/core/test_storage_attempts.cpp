@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "test_storage_support.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -258,6 +259,69 @@ TEST_F(StorageAttempts, FailedWritesLeaveNothingBehind)
     EXPECT_THROW(db.submit_attempt(id, {{"q1", Json("final")}}, single_result(1, 1), 3), SqliteError);
     EXPECT_EQ(db.get_responses(id).at("q1"), (StoredAnswer{Json("draft"), {}, {}, {}, {}}));
     EXPECT_EQ(db.get_attempt(id)->status, "in_progress");
+}
+
+// --- marks only -------------------------------------------------------------------
+
+TEST_F(StorageAttempts, MarksMatchTheStoredAnswersOfEachAttempt)
+{
+    // One attempt with every kind of answer: marked by the program, waiting for a
+    // grown-up, marked by a parent, only autosaved, and a status written by hand.
+    const qint64 mixed = db.start_attempt(child, maths);
+    db.save_response(mixed, QStringLiteral("draft"), Json("x"));
+    db.submit_attempt(mixed, {{"q1", Json("b")}, {"q2", Json("caf\u00e9")}},
+                      AttemptResult{{QuestionResult{"q1", 1.0, 1, grading::AUTO},
+                                     QuestionResult{"q2", std::nullopt, 2, grading::QUEUED},
+                                     QuestionResult{"q3", std::nullopt, 3, grading::QUEUED},
+                                     QuestionResult{"\u00e9t\U0001F600", 0.5, 1, grading::AUTO}}},
+                      60);
+    db.override_score(mixed, QStringLiteral("q3"), 1.5);
+    sql_exec(db, "UPDATE responses SET grading_status = 'checked' WHERE question_id = 'q1'");
+    const qint64 other = db.start_attempt(child, maths);
+    db.submit_attempt(other, {}, single_result(0, 4), 5);
+
+    const auto same_fields = [](const std::map<QString, StoredAnswer>& answers) {
+        std::map<QString, storage::AnswerMarks> marks;
+        for (const auto& [qid, answer] : answers) marks[qid] = {answer.score, answer.max_score, answer.status};
+        return marks;
+    };
+    // Read twice in turn: the reused statement gives each attempt its own answers.
+    for (int round = 0; round < 2; ++round) {
+        for (const qint64 id : {mixed, other, qint64(999)}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(db.get_marks(id), same_fields(db.get_responses(id)));
+        }
+    }
+    const auto marks = db.get_marks(mixed);
+    ASSERT_EQ(marks.size(), 5u);
+    EXPECT_EQ(marks.at("q1"), (storage::AnswerMarks{1.0, 1.0, "checked"}));
+    EXPECT_EQ(marks.at("q2"), (storage::AnswerMarks{{}, 2.0, "queued"}));
+    EXPECT_EQ(marks.at("q3"), (storage::AnswerMarks{1.5, 3.0, "parent_override"}));
+    EXPECT_EQ(marks.at("draft"), (storage::AnswerMarks{}));
+    EXPECT_EQ(db.get_marks(other).at("q1"), (storage::AnswerMarks{0.0, 4.0, "auto"}));
+
+    // Later marks are seen by the next read.
+    db.override_score(mixed, QStringLiteral("q2"), 2);
+    EXPECT_EQ(db.get_marks(mixed).at("q2"), (storage::AnswerMarks{2.0, 2.0, "parent_override"}));
+}
+
+TEST_F(StorageAttempts, ClosingAfterReadingMarksReleasesTheFile)
+{
+    const qint64 id = db.start_attempt(child, maths);
+    db.submit_attempt(id, {}, single_result(1, 1), 5);
+    ASSERT_EQ(db.get_marks(id).size(), 1u);
+
+    // The write-ahead log is removed only once the connection is really closed, which
+    // a statement left unfinalised would hold off.
+    const QString wal = db.path() + QStringLiteral("-wal");
+    ASSERT_TRUE(QFile::exists(wal));
+    db.close();
+    EXPECT_FALSE(QFile::exists(wal));
+    EXPECT_THROW(db.get_marks(id), SqliteError);
+    db.close();
+
+    Database again(db.path());
+    EXPECT_EQ(again.get_marks(id).at("q1"), (storage::AnswerMarks{1.0, 1.0, "auto"}));
 }
 
 // --- progress summary ---------------------------------------------------------
