@@ -58,14 +58,14 @@ QString float_text(double value)
     std::string out;
     if (exponent < -4 || exponent >= 16) {
         out = digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         char ebuf[16];
         auto eres = std::to_chars(ebuf, ebuf + sizeof ebuf, std::abs(exponent));
         std::string etext(ebuf, eres.ptr);
-        if (etext.size() < 2) etext = "0" + etext;
-        out += (exponent < 0 ? "e-" : "e+") + etext;
+        if (etext.size() < 2) etext.insert(0, 1, '0');
+        out.append(exponent < 0 ? "e-" : "e+").append(etext);
     } else if (exponent < 0) {
-        out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
     } else {
         const size_t int_len = static_cast<size_t>(exponent) + 1;
         if (digits.size() <= int_len) {

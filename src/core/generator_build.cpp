@@ -171,7 +171,7 @@ std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
             section["title"] = json::from_qstring(SECTION_TITLES[t].second);
             section["questions"] = Json::array();
             for (Json& copy : by_type[t]) {
-                copy["id"] = "q" + std::to_string(++number);
+                copy["id"] = std::string("q").append(std::to_string(++number));
                 section["questions"].push_back(std::move(copy));
             }
             sections.push_back(std::move(section));
