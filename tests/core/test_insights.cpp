@@ -9,38 +9,18 @@
 #include "core/storage.h"
 #include "core/test_storage_support.h"
 #include "support/temp_data_dir.h"
+#include "support/time_zone.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 
 using namespace ilvor;
+using ilvor::testing::ScopedTimeZone;
 using insights::Area;
 
 namespace {
-
-// Fixes the process time zone for one test and restores the old one afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 Area area(const char* key, const char* group, int answered, double marks, double max_marks)
 {

@@ -9,37 +9,17 @@
 #include "core/storage.h"
 #include "core/test_storage_support.h"
 #include "support/temp_data_dir.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
-#include <ctime>
 
 using namespace ilvor;
+using ilvor::testing::ScopedTimeZone;
 using rewards::Badge;
 
 namespace {
-
-// Fixes the process time zone for one test and restores the old one afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (old_) setenv("TZ", old_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 Badge badge(const char* key, bool earned)
 {
