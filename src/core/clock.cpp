@@ -83,7 +83,10 @@ std::optional<QDateTime> parse_stamp(const QString& text)
     if (zone == QLatin1String("Z")) return QDateTime(date, time, Qt::UTC);
     QString digits = zone.mid(1);
     digits.remove(QLatin1Char(':'));
-    const int offset = (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60;
+    const int offset_hours = digits.left(2).toInt();
+    const int offset_minutes = digits.mid(2, 2).toInt();
+    if (offset_hours > 23 || offset_minutes > 59) return std::nullopt;
+    const int offset = (offset_hours * 60 + offset_minutes) * 60;
     return QDateTime(date, time, Qt::OffsetFromUTC, zone[0] == QLatin1Char('-') ? -offset : offset);
 }
 

@@ -149,6 +149,11 @@ TEST(Clock, FixedClockAndStamps)
     EXPECT_EQ(local->timeSpec(), Qt::LocalTime);
     EXPECT_FALSE(clock::parse_stamp(QStringLiteral("yesterday")));
     EXPECT_FALSE(clock::parse_stamp(QStringLiteral("2026-02-30T00:00:00+00:00")));
+    EXPECT_FALSE(clock::parse_stamp(QStringLiteral("2026-03-01T10:05:09+99:99")));
+    EXPECT_FALSE(clock::parse_stamp(QStringLiteral("2026-03-01T10:05:09+05:60")));
+    const auto far_east = clock::parse_stamp(QStringLiteral("2026-03-01T23:30:00+23:30"));
+    ASSERT_TRUE(far_east);
+    EXPECT_EQ(clock::utc_stamp(*far_east), "2026-03-01T00:00:00+00:00");
 }
 
 TEST(Errors, PaperErrorListsEveryProblemUnderOneHeading)
