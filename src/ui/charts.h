@@ -30,7 +30,7 @@ public:
     ProgressChart();
 
     // Replaces the data with attempts given newest first, as the database lists
-    // them; attempts without a positive maximum are left off.
+    // them; attempts whose maximum is 0 or none are left off.
     void set_attempts(const std::vector<storage::Attempt>& attempts);
 
     const Series& series() const { return series_; }
