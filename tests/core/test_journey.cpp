@@ -242,52 +242,50 @@ protected:
 
 TEST_F(Journey, FirstStartSetsUpTheFamilyAndASecondStartKeepsIt)
 {
-    {
-        Family family = first_start();
-        EXPECT_TRUE(QFileInfo(library::data_dir() + "/ilvor.db").isFile());
+    EXPECT_FALSE(QFileInfo::exists(library::data_dir()));
+    Family family = first_start();
+    EXPECT_TRUE(QFileInfo(library::data_dir() + "/ilvor.db").isFile());
 
-        const auto papers = family.db.list_papers();
-        ASSERT_EQ(papers.size(), 9u);
-        for (const auto& record : papers) {
-            SCOPED_TRACE(record.paper_id.toStdString());
-            EXPECT_EQ(record.origin, storage::ORIGIN_SAMPLE);
-            EXPECT_EQ(QFileInfo(record.package_path).absolutePath(), QFileInfo(SAMPLES).absoluteFilePath());
-            const auto loaded = library::open_paper(record);
-            EXPECT_EQ(loaded.paper.title, record.title);
-            EXPECT_EQ(loaded.paper.grade, record.grade);
-            EXPECT_EQ(loaded.paper.total_marks, record.total_marks);
-        }
-
-        const auto stored_pin = family.db.get_setting("parent_pin_hash");
-        ASSERT_TRUE(stored_pin);
-        EXPECT_FALSE(stored_pin->contains(PIN));
-        EXPECT_EQ(passcode::kind(family.db, family.ben.id), QString("number"));
-        EXPECT_EQ(passcode::kind(family.db, family.ada.id), std::nullopt);
-
-        // The parent hides one sample paper before the program is closed.
-        family.db.set_paper_active("sample-hindi-grade-2", false);
-        const QString recovery = family.recovery_code;
-        family.db.close();
-
-        // Second start: the same database, the samples registered again.
-        storage::Database db = library::open_database();
-        EXPECT_EQ(library::install_sample_papers(db, SAMPLES), QStringList());
-        EXPECT_EQ(db.list_papers(std::nullopt, false).size(), 9u);
-        EXPECT_EQ(db.list_papers().size(), 8u);
-        ASSERT_EQ(db.list_students().size(), 2u);
-        EXPECT_EQ(db.list_students()[0], family.ada);
-        EXPECT_EQ(db.list_students()[1], family.ben);
-
-        EXPECT_TRUE(security::verify_secret(PIN, db.get_setting("parent_pin_hash")));
-        EXPECT_FALSE(security::verify_secret("8642", db.get_setting("parent_pin_hash")));
-        const QString typed = recovery.toLower().replace('-', ' ');
-        EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(typed),
-                                            db.get_setting("parent_recovery_hash")));
-
-        EXPECT_TRUE(passcode::check(db, family.ben.id, BEN_CODE));
-        EXPECT_FALSE(passcode::check(db, family.ben.id, QString("7531")));
-        EXPECT_TRUE(passcode::check(db, family.ada.id, QString()));
+    const auto papers = family.db.list_papers();
+    ASSERT_EQ(papers.size(), 9u);
+    for (const auto& record : papers) {
+        SCOPED_TRACE(record.paper_id.toStdString());
+        EXPECT_EQ(record.origin, storage::ORIGIN_SAMPLE);
+        EXPECT_EQ(QFileInfo(record.package_path).absolutePath(), QFileInfo(SAMPLES).absoluteFilePath());
+        const auto loaded = library::open_paper(record);
+        EXPECT_EQ(loaded.paper.title, record.title);
+        EXPECT_EQ(loaded.paper.grade, record.grade);
+        EXPECT_EQ(loaded.paper.total_marks, record.total_marks);
     }
+
+    const auto stored_pin = family.db.get_setting("parent_pin_hash");
+    ASSERT_TRUE(stored_pin);
+    EXPECT_FALSE(stored_pin->contains(PIN));
+    EXPECT_EQ(passcode::kind(family.db, family.ben.id), QString("number"));
+    EXPECT_EQ(passcode::kind(family.db, family.ada.id), std::nullopt);
+
+    // The parent hides one sample paper before the program is closed.
+    family.db.set_paper_active("sample-hindi-grade-2", false);
+    family.db.close();
+
+    // Second start: the same database, the samples registered again.
+    storage::Database db = library::open_database();
+    EXPECT_EQ(library::install_sample_papers(db, SAMPLES), QStringList());
+    EXPECT_EQ(db.list_papers(std::nullopt, false).size(), 9u);
+    EXPECT_EQ(db.list_papers().size(), 8u);
+    ASSERT_EQ(db.list_students().size(), 2u);
+    EXPECT_EQ(db.list_students()[0], family.ada);
+    EXPECT_EQ(db.list_students()[1], family.ben);
+
+    EXPECT_TRUE(security::verify_secret(PIN, db.get_setting("parent_pin_hash")));
+    EXPECT_FALSE(security::verify_secret("8642", db.get_setting("parent_pin_hash")));
+    const QString typed = family.recovery_code.toLower().replace('-', ' ');
+    EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(typed),
+                                        db.get_setting("parent_recovery_hash")));
+
+    EXPECT_TRUE(passcode::check(db, family.ben.id, BEN_CODE));
+    EXPECT_FALSE(passcode::check(db, family.ben.id, QString("7531")));
+    EXPECT_TRUE(passcode::check(db, family.ada.id, QString()));
 }
 
 TEST_F(Journey, ParentAddsAPaperPackageThatItsChildCanTake)
@@ -338,8 +336,20 @@ TEST_F(Journey, ParentAddsAPaperPackageThatItsChildCanTake)
     EXPECT_EQ(attempt->paper_title, "Plants and animals: the shop edition");
     EXPECT_EQ(attempt->subject, "evs");
 
+    // The publisher's update installs beside the first version, which the
+    // attempt was taken on and its practice is made from.
+    document["version"] = 2;
+    document["title"] = "Plants and animals: second edition";
+    const auto update = package::install_package(
+        package::write_package(document, SAMPLES, tmp_.filePath("downloads/plants-2.ilvor")), library::papers_dir());
+    family.db.register_paper(update.paper, update.paper_file, storage::ORIGIN_PURCHASED);
+    EXPECT_TRUE(QFileInfo(installed.paper_file).isFile());
+    EXPECT_EQ(family.db.list_papers(2, true, family.ben.id)[1].title, "Plants and animals: second edition");
+    EXPECT_EQ(family.db.get_attempt(blank.attempt)->paper_title, "Plants and animals: the shop edition");
+
     const auto mistakes = generator::make_mistakes_test(family.db, library::papers_dir(), blank.attempt);
     ASSERT_TRUE(mistakes);
+    EXPECT_EQ(mistakes->title, "Practise my mistakes - Plants and animals: the shop edition");
     EXPECT_EQ(ids(family.db.list_papers(2, true, family.ben.id)).first(), mistakes->paper_id);
     const auto practice = library::open_paper(*mistakes);
     EXPECT_EQ(prompts(practice.paper), prompts(loaded.paper));
@@ -506,11 +516,12 @@ TEST_F(Journey, PracticeTestsFromMistakesAndWeakAreasAreTakenOnTheFollowingDays)
     EXPECT_EQ(prompts(focus_paper.paper), weak);
 
     // Both are Ada's alone, listed before her other papers.
-    EXPECT_EQ(ids(family.db.list_papers(3, true, family.ada.id)).mid(0, 2).size(), 2);
-    for (const auto& made : {mistakes->paper_id, focus.paper_id}) {
-        EXPECT_TRUE(ids(family.db.list_papers(3, true, family.ada.id)).mid(0, 2).contains(made));
-        EXPECT_FALSE(ids(family.db.list_papers(std::nullopt, true, family.ben.id)).contains(made));
-    }
+    QStringList made = {mistakes->paper_id, focus.paper_id};
+    made.sort();
+    QStringList first_for_ada = ids(family.db.list_papers(3, true, family.ada.id)).mid(0, 2);
+    first_for_ada.sort();
+    EXPECT_EQ(first_for_ada, made);
+    for (const auto& id : made) EXPECT_FALSE(ids(family.db.list_papers(std::nullopt, true, family.ben.id)).contains(id));
 
     // Next day the mistakes, the day after the weak areas, all answered right.
     next_day();
@@ -571,6 +582,23 @@ TEST_F(Journey, BackupHoldsEverythingTheFamilyHasDone)
     EXPECT_TRUE(security::verify_secret(PIN, copy.get_setting("parent_pin_hash")));
     EXPECT_TRUE(passcode::check(copy, family.ben.id, BEN_CODE));
     EXPECT_FALSE(passcode::check(copy, family.ben.id, QString("0000")));
+    copy.close();
+
+    // Restored in place of a database that has moved on since, it opens as the
+    // family's database again.
+    const auto figures_at_backup = figures(insights::insights(family.db, family.ada.id));
+    const auto attempts_at_backup = family.db.list_attempts(std::nullopt, false);
+    family.db.delete_attempt(taken.attempt);
+    family.db.add_student("Cleo", 1);
+    family.db.close();
+    const QString live = library::data_dir() + "/ilvor.db";
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QFile::copy(backup, live));
+    storage::Database restored = library::open_database();
+    EXPECT_EQ(library::install_sample_papers(restored, SAMPLES), QStringList());
+    EXPECT_EQ(restored.list_students().size(), 2u);
+    EXPECT_EQ(restored.list_attempts(std::nullopt, false), attempts_at_backup);
+    EXPECT_EQ(figures(insights::insights(restored, family.ada.id)), figures_at_backup);
 }
 
 TEST_F(Journey, EveryDrawingOfTheSamplePapersPrintsFromTheCache)
