@@ -233,7 +233,7 @@ std::vector<WeekBars::DayShape> WeekBars::shapes(QSizeF size) const
     const double step = size.width() / std::max<double>(static_cast<double>(week.size()), 1);
     std::vector<DayShape> result;
     for (std::size_t i = 0; i < week.size(); ++i) {
-        const int n = week[i].second;
+        const int n = week[i].answers;
         const double x = static_cast<double>(i) * step;
         const double h = ((bottom - top) * n) / most;
         DayShape shape;
@@ -264,10 +264,10 @@ void WeekBars::paintEvent(QPaintEvent*)
             p.drawRoundedRect(shape.bar, 5, 5);
         }
         p.setPen(QColor(theme::MUTED));
-        p.drawText(shape.label, Qt::AlignCenter, week[i].first);
+        p.drawText(shape.label, Qt::AlignCenter, week[i].name);
         if (shape.has_bar) {
             p.setPen(QColor(theme::TEXT));
-            p.drawText(shape.count, Qt::AlignCenter, QString::number(week[i].second));
+            p.drawText(shape.count, Qt::AlignCenter, QString::number(week[i].answers));
         }
     }
 }

@@ -4,6 +4,7 @@
 // Each is built without a parent (a layout gives it one), recomputes its
 // geometry from its size at every paint and reads the theme's colours then.
 
+#include "core/insights.h"
 #include "core/storage.h"
 
 #include <QColor>
@@ -29,7 +30,7 @@ public:
     ProgressChart();
 
     // Replaces the data with attempts given newest first, as the database lists
-    // them; attempts without a positive maximum are left off.
+    // them; attempts whose maximum is 0 or none are left off.
     void set_attempts(const std::vector<storage::Attempt>& attempts);
 
     const Series& series() const { return series_; }
@@ -90,8 +91,9 @@ protected:
 // One bar per day of the last week, scaled to the busiest day; today is last.
 class WeekBars : public QWidget {
 public:
-    // (short day name, questions answered that day)
-    using Day = std::pair<QString, int>;
+    // (short day name, questions answered that day): the days of a progress
+    // summary's week, so the summary's list is passed as it is.
+    using Day = insights::WeekDay;
 
     // Where one day is painted at a given size; the bar and count only when its
     // count is not 0.

@@ -1,6 +1,7 @@
 // The dashboard charts: their computed series, spans and bars, and pixels where
 // the colours and positions are fixed.
 #include "ui/charts.h"
+#include "core/insights.h"
 #include "ui/theme.h"
 
 #include <QImage>
@@ -299,4 +300,15 @@ TEST(WeekBars, NoCountsDrawOnlyLabelsAndAnEmptyWeekNothing)
     const auto single = WeekBars({{"Sun", 3}}).shapes(QSizeF(400, 120));
     EXPECT_EQ(single[0].bar, QRectF(100, 18, 200, 80));
     EXPECT_EQ(single[0].bar_colour, QColor(theme::PRIMARY));
+}
+
+TEST(WeekBars, TakeTheWeekOfAProgressSummaryAsItIs)
+{
+    insights::Insights summary;
+    summary.week = {{"Sat", 5}, {"Sun", 0}};
+    const WeekBars bars(summary.week);
+    EXPECT_EQ(bars.week[0].name, "Sat");
+    const auto shapes = bars.shapes(QSizeF(200, 120));
+    EXPECT_EQ(shapes[0].bar, QRectF(25, 18, 50, 80));
+    EXPECT_FALSE(shapes[1].has_bar);
 }
