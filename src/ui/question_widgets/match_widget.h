@@ -1,0 +1,79 @@
+#pragma once
+// Matching questions: two painted columns of cards joined by coloured lines,
+// drawn by dragging from one card to a card of the other column or by tapping
+// one card and then the other. Each card has at most one line; tapping a
+// joined card removes its line. Everything is painted; there are no child widgets.
+
+#include "ui/question_widgets/question_widget.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace ilvor::question_widgets {
+
+// Line colours by the position of the left item, repeating after eight.
+inline const QStringList LINE_COLOURS = {
+    QStringLiteral("#5B21B6"), QStringLiteral("#D97706"), QStringLiteral("#15803D"), QStringLiteral("#DB2777"),
+    QStringLiteral("#2563EB"), QStringLiteral("#B91C1C"), QStringLiteral("#0D9488"), QStringLiteral("#7C3AED"),
+};
+
+// One card: side "L" (left column) or "R" (right column) and the item's id.
+struct CardRef {
+    QString side;
+    QString id;
+
+    bool operator==(const CardRef&) const = default;
+};
+
+class MatchWidget : public QuestionWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int CARD_H = 64;  // height of every card
+    static constexpr int GAP = 16;     // space between two cards of a column
+    static constexpr int DOT = 9;      // radius of a card's dot
+
+    // Card id to its rectangle, in column order.
+    using Rects = std::vector<std::pair<QString, QRectF>>;
+
+    explicit MatchWidget(paper::Question question);
+
+    // Every left id, in left order, mapped to the right id joined to it or null.
+    Json value() const override;
+    // Takes the lines of a map from left id to right id (null counts as empty);
+    // entries whose right id is no right item are dropped. Emits nothing.
+    void set_value(const Json& value) override;
+    // Removes every line and emits changed(), also when there was none.
+    void clear();
+
+    std::vector<paper::Choice> left;
+    std::vector<paper::Choice> right;
+    // Left id to right id, in the order the lines were first drawn.
+    std::vector<std::pair<QString, QString>> pairs;
+    std::optional<CardRef> picked;   // the card waiting to be joined
+    std::optional<QPointF> drag_to;  // the free end of the drag line while pressed
+    std::optional<CardRef> hover;    // the card under the pointer at the last move
+
+    // The cards' rectangles for the current width (left column, right column).
+    std::pair<Rects, Rects> _rects() const;
+    // The centre of a card's dot, 14 px outside the card's inner edge.
+    static QPointF _dot(const QRectF& rect, const QString& side);
+    // The card whose hit area holds pos, or none.
+    std::optional<CardRef> _hit(const QPointF& pos) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _join(const CardRef& a, const CardRef& b);
+    void _unjoin(const CardRef& hit);
+};
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,51 @@
+#include "ui/question_widgets/number_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+
+namespace ilvor::question_widgets {
+
+QLineEdit* _number_box(int width)
+{
+    auto* box = new QLineEdit;
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,7}([.,]\d{0,3})?)")), box));
+    box->setAlignment(Qt::AlignCenter);
+    box->setFixedWidth(width);
+    box->setMinimumHeight(56);
+    box->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700;"));
+    return box;
+}
+
+NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
+{
+    auto* layout = new QHBoxLayout(this);
+    auto* label = new QLabel(QStringLiteral("Your answer:"));
+    label->setObjectName(QStringLiteral("Muted"));
+    edit = _number_box(160);
+    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    if (!question.unit.isEmpty()) {
+        auto* unit = new QLabel(question.unit);
+        unit->setTextFormat(Qt::PlainText);  // paper text, never markup
+        unit->setObjectName(QStringLiteral("Prompt"));
+        layout->addWidget(unit);
+    }
+    layout->addStretch();
+}
+
+Json NumericWidget::value() const
+{
+    return json::from_qstring(edit->text());
+}
+
+void NumericWidget::set_value(const Json& value)
+{
+    edit->setText(paper::text_form(value));
+}
+
+}  // namespace ilvor::question_widgets

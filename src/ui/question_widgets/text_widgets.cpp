@@ -1,0 +1,96 @@
+#include "ui/question_widgets/text_widgets.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+QLabel* muted(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("Muted"));
+    return label;
+}
+
+}  // namespace
+
+FillBlankWidget::FillBlankWidget(paper::Question q) : QuestionWidget(std::move(q))
+{
+    auto* layout = new QVBoxLayout(this);
+    edit = new QLineEdit;
+    edit->setMaxLength(80);
+    edit->setMinimumHeight(52);
+    edit->setPlaceholderText(QStringLiteral("Your answer"));
+    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    layout->addWidget(muted(QStringLiteral("Type your answer:")));
+    layout->addWidget(edit);
+    layout->addStretch();
+}
+
+Json FillBlankWidget::value() const
+{
+    return json::from_qstring(edit->text());
+}
+
+void FillBlankWidget::set_value(const Json& value)
+{
+    edit->setText(paper::text_form(value));
+}
+
+ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::move(q))
+{
+    auto* layout = new QVBoxLayout(this);
+    edit = new QPlainTextEdit;
+    edit->setMinimumHeight(40 * std::max(question.answer_lines, 3));
+    connect(edit, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
+    layout->addWidget(muted(QStringLiteral("Write your answer in a few sentences:")));
+    layout->addWidget(edit);
+}
+
+Json ShortAnswerWidget::value() const
+{
+    return json::from_qstring(edit->toPlainText());
+}
+
+void ShortAnswerWidget::set_value(const Json& value)
+{
+    edit->setPlainText(paper::text_form(value));
+}
+
+MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move(q))
+{
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(muted(QStringLiteral("Fill in each blank:")), 0, 0, 1, 2);
+    for (int i = 0; i < question.blanks; ++i) {
+        layout->addWidget(new QLabel(QStringLiteral("Blank %1").arg(i + 1)), i + 1, 0);
+        auto* entry = new QLineEdit;
+        entry->setMaxLength(60);
+        entry->setMinimumHeight(48);
+        layout->addWidget(entry, i + 1, 1);
+        connect(entry, &QLineEdit::textChanged, this, [this] { emit changed(); });
+        edits.append(entry);
+    }
+    layout->setRowStretch(question.blanks + 1, 1);
+}
+
+Json MultiBlankWidget::value() const
+{
+    Json texts = Json::array();
+    for (const QLineEdit* entry : edits) texts.push_back(json::from_qstring(entry->text()));
+    return texts;
+}
+
+void MultiBlankWidget::set_value(const Json& value)
+{
+    if (!value.is_array()) return;
+    const qsizetype n = std::min<qsizetype>(edits.size(), static_cast<qsizetype>(value.size()));
+    for (qsizetype i = 0; i < n; ++i) edits[i]->setText(paper::text_form(value[static_cast<std::size_t>(i)]));
+}
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,245 @@
+// The match widget: card geometry, taps and drags that draw and remove lines,
+// the map it stores, and the line colours it paints.
+#include "ui/question_widgets/match_widget.h"
+
+#include "test_widgets1_support.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace widgets1_test;
+using question_widgets::CardRef;
+using question_widgets::MatchWidget;
+
+namespace {
+
+paper::Question match(int lefts, int rights)
+{
+    paper::Question q{.id = "m1", .number = 1, .type = "match", .marks = 2, .prompt = "Match"};
+    for (int i = 1; i <= lefts; ++i) q.left.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("Left %1").arg(i), {}});
+    for (int i = 1; i <= rights; ++i)
+        q.right.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("Right %1").arg(i), {}});
+    return q;
+}
+
+QPointF centre(const MatchWidget& w, const char* side, int index)
+{
+    const auto rects = w._rects();
+    const auto& column = QString(side) == "L" ? rects.first : rects.second;
+    return column.at(static_cast<std::size_t>(index)).second.center();
+}
+
+void tap(MatchWidget& w, QPointF pos) { QTest::mouseClick(&w, Qt::LeftButton, {}, pos.toPoint()); }
+void tap(MatchWidget& w, const char* side, int index) { tap(w, centre(w, side, index)); }
+
+void move_held(MatchWidget& w, QPointF pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, w.mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &move);
+}
+
+// Press on one point, move there with the button held, release on another.
+void drag(MatchWidget& w, QPointF from, QPointF to)
+{
+    QTest::mousePress(&w, Qt::LeftButton, {}, from.toPoint());
+    move_held(w, to);
+    EXPECT_EQ(w.drag_to, to);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, to.toPoint());
+}
+
+using Pairs = std::vector<std::pair<QString, QString>>;
+
+CardRef card(const char* side, const char* id) { return CardRef{side, id}; }
+
+}  // namespace
+
+TEST(MatchWidget, CardsFollowTheWidth)
+{
+    MatchWidget w(match(3, 4));
+    EXPECT_EQ(w.minimumHeight(), 360);
+    EXPECT_EQ(w.minimumWidth(), 560);
+    EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", nullptr}, {"l3", nullptr}}));
+
+    w.resize(560, 360);
+    auto [lefts, rights] = w._rects();
+    EXPECT_DOUBLE_EQ(lefts[0].second.width(), 201.6);
+    EXPECT_DOUBLE_EQ(lefts[0].second.left(), 20);
+    EXPECT_DOUBLE_EQ(rights[0].second.left(), 341.6);
+    EXPECT_DOUBLE_EQ(rights[0].second.right(), 543.2);
+    EXPECT_DOUBLE_EQ(rights[3].second.top(), 274);
+    EXPECT_EQ(MatchWidget::_dot(lefts[0].second, "L"), QPointF(235.6, 66));
+    EXPECT_EQ(MatchWidget::_dot(rights[0].second, "R"), QPointF(327.6, 66));
+
+    w.resize(1000, 360);
+    std::tie(lefts, rights) = w._rects();
+    EXPECT_DOUBLE_EQ(lefts[0].second.width(), 300);
+    EXPECT_DOUBLE_EQ(rights[0].second.left(), 680);
+
+    // Hit areas reach 26 px toward the dot and 4 px elsewhere, edges included.
+    EXPECT_EQ(w._hit({346, 40}), card("L", "l1"));
+    EXPECT_EQ(w._hit({347, 40}), std::nullopt);
+    EXPECT_EQ(w._hit({654, 34 + 64 + 4}), card("R", "r1"));
+    EXPECT_EQ(w._hit({654, 34 + 64 + 5}), std::nullopt);
+    EXPECT_EQ(w._hit({700, 10}), std::nullopt);
+}
+
+TEST(MatchWidget, TapsJoinCardsAndTheMapMarksAsTheKeyExpects)
+{
+    const paper::Question& q = fixture_question("match");  // Bird, Bee | Hive, Nest, Den
+    MatchWidget w(q);
+    show(w, {800, 400});
+    Recorder rec(w);
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+
+    tap(w, "L", 0);
+    EXPECT_EQ(w.picked, card("L", "l1"));
+    EXPECT_TRUE(rec.seen.empty());
+    tap(w, "R", 1);
+    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_EQ(rec.seen, std::vector<Json>{Json({{"l1", "r2"}, {"l2", nullptr}})});
+    EXPECT_TRUE(grading::is_answered(q, w.value()));
+
+    // Right card first works too.
+    tap(w, "R", 0);
+    tap(w, "L", 1);
+    EXPECT_EQ(w.value(), Json({{"l1", "r2"}, {"l2", "r1"}}));
+    EXPECT_EQ(marks_for(q, w.value()), 2);
+    EXPECT_EQ(rec.seen.size(), 2u);
+}
+
+TEST(MatchWidget, PickingMovesWithoutEmittingUntilALineIsRemoved)
+{
+    MatchWidget w(match(3, 3));
+    show(w, {800, 400});
+    Recorder rec(w);
+
+    tap(w, "L", 0);
+    tap(w, "L", 0);  // the picked card again: still picked
+    EXPECT_EQ(w.picked, card("L", "l1"));
+    tap(w, "L", 2);  // another card of the same column takes the pick
+    EXPECT_EQ(w.picked, card("L", "l3"));
+    tap(w, QPointF(790, 390));  // empty space drops it
+    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_TRUE(rec.seen.empty());
+
+    tap(w, "L", 0);
+    tap(w, "R", 0);
+    rec.seen.clear();
+    // Pressing a joined card with nothing picked removes its line and picks it.
+    tap(w, "R", 0);
+    EXPECT_EQ(rec.seen.size(), 1u);
+    EXPECT_TRUE(w.pairs.empty());
+    EXPECT_EQ(w.picked, card("R", "r1"));
+}
+
+TEST(MatchWidget, AJoinReplacesTheOldLinesOfBothCardsWithOneEmission)
+{
+    MatchWidget w(match(3, 3));
+    show(w, {800, 400});
+    w.set_value(Json({{"l1", "r1"}, {"l2", "r2"}}));
+    Recorder rec(w);
+
+    // A right card already joined to another left card leaves it.
+    tap(w, "L", 2);
+    tap(w, "R", 0);
+    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r2"}, {"l3", "r1"}}));
+    EXPECT_EQ(rec.seen.size(), 1u);
+
+    // With a right card picked, a left card with a line swaps to it in place.
+    tap(w, "R", 2);
+    tap(w, "L", 1);
+    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r3"}, {"l3", "r1"}}));
+    EXPECT_EQ(rec.seen.size(), 2u);
+    EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", "r3"}, {"l3", "r1"}}));
+}
+
+TEST(MatchWidget, DraggingJoinsOnlyOverACardOfTheOtherColumn)
+{
+    MatchWidget w(match(2, 2));
+    show(w, {800, 400});
+    Recorder rec(w);
+
+    drag(w, centre(w, "L", 0), centre(w, "R", 1));
+    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r2"}}));
+    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_EQ(w.drag_to, std::nullopt);
+    EXPECT_EQ(rec.seen.size(), 1u);
+
+    // From a dot, released over empty space: the press removed the line, the
+    // card stays picked and the drag line is gone.
+    const QPointF dot = MatchWidget::_dot(w._rects().first[1].second, "L");
+    drag(w, dot, {400, 380});
+    EXPECT_EQ(w.picked, card("L", "l2"));
+    EXPECT_EQ(w.drag_to, std::nullopt);
+    drag(w, centre(w, "L", 1), centre(w, "L", 0));  // over the same column
+    EXPECT_EQ(w.picked, card("L", "l2"));
+    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r2"}}));
+    EXPECT_EQ(rec.seen.size(), 1u);
+
+    // A move without a button only lights the card under the pointer.
+    QTest::mouseMove(&w, centre(w, "R", 0).toPoint());
+    EXPECT_EQ(w.hover, card("R", "r1"));
+    EXPECT_EQ(w.drag_to, std::nullopt);
+}
+
+TEST(MatchWidget, SetValueAndClear)
+{
+    MatchWidget w(match(2, 2));
+    Recorder rec(w);
+    w.set_value(Json({{"l2", "r1"}, {"l1", "nope"}, {"zz", "r2"}, {"l1", nullptr}}));
+    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r1"}, {"zz", "r2"}}));
+    EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", "r1"}}));  // unknown left ids are never reported
+
+    // Two left ids on one right card both stay until that card is joined again.
+    w.set_value(Json({{"l1", "r1"}, {"l2", "r1"}}));
+    EXPECT_EQ(w.value(), Json({{"l1", "r1"}, {"l2", "r1"}}));
+    show(w, {800, 400});
+    tap(w, "L", 0);
+    tap(w, "R", 0);
+    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r1"}}));
+
+    w.set_value(nullptr);
+    EXPECT_TRUE(w.pairs.empty());
+    EXPECT_EQ(rec.seen.size(), 2u);  // only the taps emitted: l1's line removed, then joined
+    w.clear();
+    EXPECT_EQ(rec.seen.size(), 3u);  // clear() emits even without lines
+}
+
+TEST(MatchWidget, DisabledWidgetTakesNoTaps)
+{
+    MatchWidget w(match(2, 2));
+    show(w, {800, 400});
+    w.setEnabled(false);
+    Recorder rec(w);
+    tap(w, "L", 0);
+    tap(w, "R", 0);
+    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_TRUE(w.pairs.empty());
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+TEST(MatchWidget, LinesTakeTheColourOfTheirLeftItemEveryEighthRepeating)
+{
+    MatchWidget w(match(9, 2));
+    w.resize(800, w.minimumHeight());
+    w.set_value(Json({{"l9", "r1"}, {"l2", "r2"}}));
+    const auto [lefts, rights] = w._rects();
+    const QImage image = w.grab().toImage();
+    const auto line_colour = [&](std::size_t l, std::size_t r) {
+        const QPointF a = MatchWidget::_dot(lefts[l].second, "L");
+        const QPointF b = MatchWidget::_dot(rights[r].second, "R");
+        return image.pixelColor(((a + b) / 2).toPoint()).name();
+    };
+    EXPECT_EQ(line_colour(8, 0), "#5b21b6");
+    EXPECT_EQ(line_colour(1, 1), "#d97706");
+
+    // A line whose left id is no left item is not drawn, and its right card
+    // shows as free (a white dot) instead of failing the paint.
+    w.set_value(Json({{"zz", "r1"}}));
+    const QImage free = w.grab().toImage();
+    EXPECT_EQ(free.pixelColor(MatchWidget::_dot(rights[0].second, "R").toPoint()).name(), "#ffffff");
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the input-widget tests: questions from the shared fixture paper,
+// marking a widget's value against its answer, and recording value() at every
+// changed() so a test sees what a connected slot would have stored.
+
+#include "core/grading.h"
+#include "core/paper.h"
+#include "ui/question_widgets/question_widget.h"
+
+#include <QWidget>
+#include <vector>
+
+namespace widgets1_test {
+
+using ilvor::json::Json;
+
+inline const ilvor::paper::LoadedPaper& fixture()
+{
+    static const auto loaded = ilvor::paper::load_paper(ILVOR_FIXTURES_DIR "/all_types.json");
+    return loaded;
+}
+
+inline const ilvor::paper::Question& fixture_question(const char* id)
+{
+    return fixture().paper.question(QString::fromUtf8(id));
+}
+
+// The marks the fixture's answer key gives a response to the question.
+inline double marks_for(const ilvor::paper::Question& q, const Json& response)
+{
+    return ilvor::grading::grade_question(q, fixture().key.at(q.id), response).score.value_or(-1);
+}
+
+// value() as seen by a slot connected to changed(), once per emission.
+struct Recorder {
+    explicit Recorder(ilvor::question_widgets::QuestionWidget& w)
+    {
+        QObject::connect(&w, &ilvor::question_widgets::QuestionWidget::changed, &w,
+                         [this, &w] { seen.push_back(w.value()); });
+    }
+    std::vector<Json> seen;
+};
+
+// Lays a widget out at a usable size and shows it, so clicks land on its children.
+inline void show(QWidget& w, QSize size = {700, 500})
+{
+    w.resize(size);
+    w.show();
+}
+
+}  // namespace widgets1_test

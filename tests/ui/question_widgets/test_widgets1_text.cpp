@@ -1,0 +1,198 @@
+// Typed-answer widgets and the number box: text kept exactly as typed, length
+// limits and the number pattern under real keystrokes, one changed() per change.
+#include "ui/question_widgets/number_box.h"
+#include "ui/question_widgets/text_widgets.h"
+
+#include "test_widgets1_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace widgets1_test;
+using namespace ilvor::question_widgets;
+
+namespace {
+
+paper::Question question_of(const char* type)
+{
+    return paper::Question{.id = "q1", .number = 1, .type = type, .marks = 1, .prompt = "?"};
+}
+
+QStringList texts(const MultiBlankWidget& w)
+{
+    QStringList out;
+    for (const QLineEdit* e : w.edits) out << e->text();
+    return out;
+}
+
+QStringList label_texts(const QWidget& w)
+{
+    QStringList out;
+    for (const QLabel* l : w.findChildren<QLabel*>()) out << l->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
+{
+    const paper::Question& q = fixture_question("fill_blank");
+    FillBlankWidget w(q);
+    Recorder rec(w);
+    EXPECT_EQ(w.value(), Json(""));
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+    EXPECT_EQ(w.edit->placeholderText(), "Your answer");
+
+    QTest::keyClicks(w.edit, "  Kitten ");
+    EXPECT_EQ(w.value(), Json("  Kitten "));
+    EXPECT_EQ(rec.seen.size(), 9u);
+    EXPECT_EQ(rec.seen.back(), Json("  Kitten "));
+    EXPECT_EQ(marks_for(q, w.value()), 1);  // marking trims and folds case, the widget does not
+
+    w.set_value(nullptr);
+    EXPECT_EQ(w.value(), Json(""));
+    rec.seen.clear();
+    QTest::keyClicks(w.edit, QString(85, QLatin1Char('x')));
+    EXPECT_EQ(w.edit->text().size(), 80);
+    EXPECT_EQ(rec.seen.size(), 80u);  // refused keystrokes emit nothing
+    w.set_value(json::from_qstring(QString(100, QLatin1Char('y'))));
+    EXPECT_EQ(w.edit->text(), QString(80, QLatin1Char('y')));
+}
+
+TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
+{
+    for (auto [lines, height] : {std::pair{1, 120}, {2, 120}, {3, 120}, {5, 200}}) {
+        paper::Question q = question_of("short_answer");
+        q.answer_lines = lines;
+        ShortAnswerWidget w(q);
+        EXPECT_EQ(w.edit->minimumHeight(), height) << lines << " lines";
+    }
+
+    const paper::Question& q = fixture_question("short_answer");
+    ShortAnswerWidget w(q);
+    Recorder rec(w);
+    EXPECT_EQ(w.value(), Json(""));
+    QTest::keyClicks(w.edit, "To live");
+    QTest::keyClick(w.edit, Qt::Key_Return);
+    QTest::keyClicks(w.edit, "ok ");
+    EXPECT_EQ(w.value(), Json("To live\nok "));
+    EXPECT_EQ(rec.seen.size(), 11u);
+    EXPECT_EQ(grading::grade_question(q, fixture().key.at(q.id), w.value()).status, grading::QUEUED);
+    w.set_value(nullptr);
+    EXPECT_EQ(w.value(), Json(""));
+}
+
+TEST(MultiBlankWidget, OneTextPerBlankAsTyped)
+{
+    paper::Question q = question_of("multi_blank");
+    q.blanks = 3;
+    MultiBlankWidget w(q);
+    Recorder rec(w);
+    EXPECT_EQ(label_texts(w), QStringList({"Fill in each blank:", "Blank 1", "Blank 2", "Blank 3"}));
+    EXPECT_EQ(w.value(), Json({"", "", ""}));
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+
+    QTest::keyClicks(w.edits[1], "cat");
+    EXPECT_EQ(w.value(), Json({"", "cat", ""}));
+    EXPECT_EQ(rec.seen.size(), 3u);
+    EXPECT_TRUE(grading::is_answered(q, w.value()));
+
+    QTest::keyClicks(w.edits[2], QString(70, QLatin1Char('z')));
+    EXPECT_EQ(w.edits[2]->text().size(), 60);
+
+    const paper::Question& fq = fixture_question("multi_blank");
+    MultiBlankWidget roses(fq);
+    QTest::keyClicks(roses.edits[0], "Red");
+    QTest::keyClicks(roses.edits[1], " purple");
+    EXPECT_EQ(roses.value(), Json({"Red", " purple"}));
+    EXPECT_EQ(marks_for(fq, roses.value()), 2);
+}
+
+TEST(MultiBlankWidget, SetValueFillsAsFarAsTheShorterList)
+{
+    paper::Question q = question_of("multi_blank");
+    q.blanks = 3;
+    MultiBlankWidget w(q);
+    w.set_value(Json({"a", "b", "c"}));
+
+    w.set_value(Json({"one"}));
+    EXPECT_EQ(texts(w), QStringList({"one", "b", "c"}));
+    w.set_value(Json({"1", nullptr, "3", "4"}));
+    EXPECT_EQ(texts(w), QStringList({"1", "", "3"}));
+    w.set_value(nullptr);
+    EXPECT_EQ(texts(w), QStringList({"1", "", "3"}));
+}
+
+TEST(NumberBox, SizeAndLook)
+{
+    std::unique_ptr<QLineEdit> plain(_number_box());
+    std::unique_ptr<QLineEdit> narrow(_number_box(90));
+    EXPECT_EQ(plain->parent(), nullptr);
+    EXPECT_EQ(plain->width(), 120);
+    EXPECT_EQ(narrow->width(), 90);
+    EXPECT_EQ(narrow->minimumHeight(), 56);
+    EXPECT_EQ(narrow->alignment(), Qt::AlignCenter);
+}
+
+TEST(NumericWidget, TypingKeepsOnlyWhatTheNumberPatternAllows)
+{
+    struct Case {
+        const char* keys;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"12,5", "12,5"},           {"12.5", "12.5"},     {"12345678", "1234567"}, {"1.2345", "1.234"},
+        {"1.2.3", "1.23"},          {"1,2.3", "1,23"},    {"1a 2+", "12"},         {"-5", "-5"},
+        {"5-", "5"},                {"--5", "-5"},        {"-12,345", "-12,345"},  {"+3", "3"},
+        {"-", "-"},                 {",", ","},           {"-.", "-."},
+    };
+    for (const Case& c : cases) {
+        NumericWidget w(question_of("numeric"));
+        Recorder rec(w);
+        QTest::keyClicks(w.edit, QString::fromUtf8(c.keys));
+        EXPECT_EQ(w.value(), Json(c.text)) << c.keys;
+        EXPECT_EQ(rec.seen.size(), QString::fromUtf8(c.text).size()) << c.keys;  // one emission per accepted key
+    }
+
+    // Digits of other scripts are no ASCII digits and are refused.
+    NumericWidget w(question_of("numeric"));
+    QKeyEvent arabic_three(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x0663)));
+    QApplication::sendEvent(w.edit, &arabic_three);
+    EXPECT_EQ(w.value(), Json(""));
+}
+
+TEST(NumericWidget, UnitLabelValueAndMarking)
+{
+    const paper::Question& q = fixture_question("numeric");
+    NumericWidget w(q);
+    EXPECT_EQ(w.value(), Json(""));
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+    QLabel* unit = nullptr;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->objectName() == "Prompt") unit = l;
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->text(), "legs");
+    EXPECT_EQ(w.edit->width(), 160);
+
+    QTest::keyClicks(w.edit, "8");
+    EXPECT_EQ(marks_for(q, w.value()), 1);
+    w.set_value(Json("eight legs!"));  // set text is not held to the pattern
+    EXPECT_EQ(w.value(), Json("eight legs!"));
+    w.set_value(nullptr);
+    EXPECT_EQ(w.value(), Json(""));
+
+    NumericWidget bare(question_of("numeric"));
+    EXPECT_EQ(label_texts(bare), QStringList({"Your answer:"}));
+
+    paper::Question marked = question_of("numeric");
+    marked.unit = "<b>cm</b>";
+    NumericWidget html(marked);
+    for (QLabel* l : html.findChildren<QLabel*>())
+        if (l->objectName() == "Prompt") { EXPECT_EQ(l->textFormat(), Qt::PlainText); }
+}
