@@ -33,11 +33,11 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     QPrinter printer(QPrinter::HighResolution);
     _setup(printer);
     printer.setDocName(title);
+    // Made before the dialog so that it outlives the dialog's last request for pages.
+    const std::unique_ptr<QTextDocument> document = _document(html);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print - ") + title);
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
-    // The document outlives the dialog's last request for pages.
-    const std::unique_ptr<QTextDocument> document = _document(html);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&document](QPrinter* target) { document->print(target); });
     dialog.resize(900, 1000);
