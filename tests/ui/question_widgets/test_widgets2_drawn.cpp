@@ -237,7 +237,9 @@ TEST(CountObjectsWidget, AsksForTheObjectsItDraws)
         EXPECT_EQ(label_texts(w), QStringList{c.question}) << c.object;
         const auto areas = w.findChildren<Drawing*>();
         EXPECT_EQ(areas.size(), c.drawn ? 1 : 0) << c.object;
-        if (!areas.isEmpty()) EXPECT_EQ(areas[0]->size(), QSize(580, 250));
+        if (!areas.isEmpty()) {
+            EXPECT_EQ(areas[0]->size(), QSize(580, 250));
+        }
         EXPECT_EQ(w.edit->width(), 130);
     }
 }
