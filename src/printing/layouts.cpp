@@ -51,6 +51,13 @@ QString _fmt(std::optional<double> n)
     return format::mark(n);
 }
 
+int _percent(double score, double max_score)
+{
+    // 100 x score first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
+    if (max_score == 0) return 0;
+    return static_cast<int>(format::round_half_even(100.0 * score / max_score));
+}
+
 QString _marks(double n)
 {
     return QStringLiteral("[") + _fmt(n) + (n == 1 ? QStringLiteral(" mark]") : QStringLiteral(" marks]"));
@@ -104,7 +111,12 @@ std::optional<QString> _picture_file(const paper::Paper& paper, const std::optio
     const QString folder = QFileInfo(*paper.base_dir).canonicalFilePath();
     const QString target = file.canonicalFilePath();
     if (folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
-    return QDir::fromNativeSeparators(*path);
+    // A document reads an image source as a URL: "%2e" is a dot there, and "#" or
+    // "?" end the file name, so such a path would show another file than this one.
+    static const QRegularExpression url_syntax(QStringLiteral("[#?]|%[0-9A-Fa-f]{2}"));
+    const QString source = QDir::fromNativeSeparators(*path);
+    if (source.contains(url_syntax)) return std::nullopt;
+    return source;
 }
 
 QString _encouragement(int stars)
