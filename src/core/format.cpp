@@ -31,7 +31,8 @@ long long round_half_even(double value)
 int whole_percent(double part, double whole)
 {
     if (whole == 0) return 0;
-    return static_cast<int>(round_half_even(part / whole * 100.0));
+    // 100 x part first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
+    return static_cast<int>(round_half_even(100.0 * part / whole));
 }
 
 QString float_text(double value)

@@ -16,7 +16,7 @@ QString mark(std::optional<double> value);
 // Rounds to the nearest whole number, ties going to the even one (12.5 -> 12, 13.5 -> 14).
 long long round_half_even(double value);
 
-// A whole percentage of part over whole, rounded half to even; 0 when whole is 0.
+// 100 x part / whole as a whole percentage, rounded half to even; 0 when whole is 0.
 int whole_percent(double part, double whole);
 
 // The shortest decimal text that reads back as the same double, always with a

@@ -53,9 +53,7 @@ QString _fmt(std::optional<double> n)
 
 int _percent(double score, double max_score)
 {
-    // 100 x score first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
-    if (max_score == 0) return 0;
-    return static_cast<int>(format::round_half_even(100.0 * score / max_score));
+    return format::whole_percent(score, max_score);
 }
 
 QString _marks(double n)

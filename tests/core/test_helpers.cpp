@@ -30,6 +30,8 @@ TEST(Format, PercentRoundsHalfToEven)
     EXPECT_EQ(format::whole_percent(1, 8), 12);   // 12.5
     EXPECT_EQ(format::whole_percent(27, 200), 14); // 13.5
     EXPECT_EQ(format::whole_percent(3, 0), 0);
+    EXPECT_EQ(format::whole_percent(23, 40), 58);     // 57.5, not 57.4999...
+    EXPECT_EQ(format::whole_percent(5.75, 10), 58);
 }
 
 TEST(Format, FloatTextIsShortestRoundTrip)
