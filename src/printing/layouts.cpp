@@ -1,0 +1,161 @@
+// The frame shared by every printed document: escaping, number texts, the paper
+// header, the page wrapper, picture files and dates.
+#include "printing/layouts.h"
+
+#include "core/clock.h"
+#include "core/format.h"
+#include "core/library.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace ilvor::layouts {
+
+namespace detail {
+
+QString _escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QStringLiteral("&amp;"); break;
+        case '<': out += QStringLiteral("&lt;"); break;
+        case '>': out += QStringLiteral("&gt;"); break;
+        case '"': out += QStringLiteral("&quot;"); break;
+        case '\'': out += QStringLiteral("&#x27;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString _letter(std::size_t index)
+{
+    const auto count = static_cast<std::size_t>(LETTERS.size());
+    if (index < count) return LETTERS.at(static_cast<qsizetype>(index));
+    // Past z the labels go on as columns of a spreadsheet do: aa, ab, ... az, ba, ...
+    QString out;
+    std::size_t n = index + 1;
+    while (n > 0) {
+        --n;
+        out.prepend(LETTERS.at(static_cast<qsizetype>(n % count)));
+        n /= count;
+    }
+    return out;
+}
+
+QString _fmt(std::optional<double> n)
+{
+    return format::mark(n);
+}
+
+QString _marks(double n)
+{
+    return QStringLiteral("[") + _fmt(n) + (n == 1 ? QStringLiteral(" mark]") : QStringLiteral(" marks]"));
+}
+
+QString _header(const paper::Paper& paper, const QString& extra_rows)
+{
+    const QString time = (!paper.duration_minutes || *paper.duration_minutes == 0)
+                             ? QStringLiteral("No time limit")
+                             : QString::number(*paper.duration_minutes) + QStringLiteral(" minutes");
+    QString out;
+    out += QStringLiteral("\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n      <tr>\n"
+                          "        <td><span style=\"font-size:11pt; font-weight:bold; color:#5B21B6;\">");
+    out += library::APP_NAME;
+    out += QStringLiteral("</span>\n            <span style=\"font-size:9pt; color:#555555;\">&nbsp;");
+    out += library::TAGLINE;
+    out += QStringLiteral("</span></td>\n        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">");
+    out += _escape(paper.curriculum);
+    out += QStringLiteral(" &middot; Grade ");
+    out += QString::number(paper.grade);
+    out += QStringLiteral("\n            &middot; ");
+    out += _escape(paper.subject_name());
+    out += QStringLiteral("</td>\n      </tr>\n    </table>\n    <hr/>\n"
+                          "    <h2 align=\"center\" style=\"margin-bottom:2px;\">");
+    out += _escape(paper.title);
+    out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
+                          "      <tr><td>Time: ");
+    out += time;
+    out += QStringLiteral("</td><td align=\"right\">Maximum marks: ");
+    out += _fmt(paper.total_marks);
+    out += QStringLiteral("</td></tr>\n      ");
+    out += extra_rows;
+    out += QStringLiteral("\n    </table>\n    ");
+    return out;
+}
+
+QString _page(const QString& body)
+{
+    return QStringLiteral("<html><body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
+           QStringLiteral("</body></html>");
+}
+
+std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
+{
+    const std::optional<QString> path = paper.asset_path(rel);
+    if (!path) return std::nullopt;
+    const QFileInfo file(*path);
+    if (!file.isFile()) return std::nullopt;
+    // Pictures come from paper files a parent added: only files inside the
+    // paper's own folder are ever shown, whatever the path says.
+    const QString folder = QFileInfo(*paper.base_dir).canonicalFilePath();
+    const QString target = file.canonicalFilePath();
+    if (folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
+    return QDir::fromNativeSeparators(*path);
+}
+
+QString _encouragement(int stars)
+{
+    switch (stars) {
+    case 3: return QStringLiteral("Excellent work!");
+    case 2: return QStringLiteral("Well done!");
+    case 1: return QStringLiteral("Good try - keep going!");
+    default: return QStringLiteral("Keep practising - you can do it!");
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QString date_text(const QDate& date)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(MONTHS[date.month() - 1]))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+// The local date of an ISO date or date-time, or none when the text is neither.
+std::optional<QDate> local_date(const QString& iso)
+{
+    static const QRegularExpression date_only(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
+    static const QRegularExpression no_seconds(QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2})(Z|[+-]\d{2}:?\d{2})?$)"));
+    const QString text = iso.trimmed();
+    if (const auto m = date_only.match(text); m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    }
+    QString stamp = text;
+    if (const auto m = no_seconds.match(text); m.hasMatch())
+        stamp = m.captured(1) + QStringLiteral(":00") + m.captured(2);
+    const std::optional<QDateTime> moment = clock::parse_stamp(stamp);
+    if (!moment) return std::nullopt;
+    return moment->timeSpec() == Qt::LocalTime ? moment->date() : moment->toLocalTime().date();
+}
+
+}  // namespace
+
+QString format_date(const std::optional<QString>& iso)
+{
+    if (!iso || iso->isEmpty()) return date_text(clock::today());
+    const std::optional<QDate> date = local_date(*iso);
+    return date ? date_text(*date) : *iso;
+}
+
+}  // namespace ilvor::layouts

@@ -1,0 +1,112 @@
+#pragma once
+// Print-friendly A4 documents: blank papers, answer-key copies, result sheets and
+// progress reports, each one HTML text in the subset that QTextDocument renders
+// (tables, inline attributes and inline styles, no style sheet block). Also the
+// one-line plain-text descriptions of a child's answer and of the correct answer
+// that the result screens show, and the date text of every printed document.
+//
+// Every text from a paper, a child, an answer or the database is HTML-escaped
+// before it enters a document; the program's own pieces, the brand texts and
+// numbers go in as they are. Nothing here keeps state between calls.
+
+#include "core/json.h"
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "core/insights.h"
+#include "core/storage.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ilvor::layouts {
+
+using json::Json;
+
+// The lower-case letters that label options on paper: a for the first option.
+inline const QString LETTERS = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+
+// What the child gave, as one line of plain text (not escaped). None, "", [] and {}
+// give "(not answered)".
+QString describe_response(const paper::Question& q, const Json& response);
+
+// The correct answer of an answer-key record, as one line of plain text (not
+// escaped). A KeyError names a field the question's type needs and the record lacks.
+QString describe_answer(const paper::Question& q, const Json& answer);
+
+// The paper to do with a pencil: header with the name (or a line to write it on),
+// instructions, every question with its answer space. With a key it is the
+// parent's answer-key copy: a warning banner and the answer under every question.
+// A KeyError when the key lacks a question of the paper.
+QString question_paper_html(const paper::Paper& paper, const std::optional<QString>& student_name = std::nullopt,
+                            const paper::AnswerKey* key = nullptr);
+
+// The printable record of one submitted test. responses are the attempt's stored
+// answers by question id (a question without one prints as unanswered); with a key
+// the correct answers and explanations are printed as well.
+QString result_html(const paper::Paper& paper, const QString& student_name,
+                    const std::map<QString, storage::StoredAnswer>& responses, double score, double max_score,
+                    const std::optional<QString>& submitted_at = std::nullopt,
+                    const paper::AnswerKey* key = nullptr);
+
+// One child's one-page progress report. attempts are the child's submitted
+// attempts, newest first; badge_list all the child's badges in their fixed order.
+QString progress_report_html(const QString& student_name, int grade, const insights::Insights& info,
+                             const std::vector<storage::Attempt>& attempts,
+                             const std::vector<rewards::Badge>& badge_list);
+
+// The local date of an ISO 8601 date or date-time as "06 Mar 2025" (English month
+// names). None or "" give today's local date; a stamp with a UTC offset or Z is
+// turned into local time, one without is taken as local already; text that is not
+// such a date comes back unchanged.
+QString format_date(const std::optional<QString>& iso);
+
+// The module's own helpers, declared here for its source files and its tests.
+namespace detail {
+
+// The one escaping rule of every document: & < > " ' as character references.
+QString _escape(const QString& text);
+// The option label at a position: a .. z, then aa, ab, ... for very long lists.
+QString _letter(std::size_t index);
+// A number of marks or a score: general format, six significant digits; "-" for none.
+QString _fmt(std::optional<double> n);
+// "[1 mark]", "[2 marks]", "[0.5 marks]".
+QString _marks(double n);
+// The heading block of a paper's documents; extra_rows (complete table rows) end its table.
+QString _header(const paper::Paper& paper, const QString& extra_rows = QString());
+// The finished document around a body.
+QString _page(const QString& body);
+// The file of a picture path of the paper, with forward slashes, when it is a file
+// that lies inside the paper's folder; none otherwise (not set, missing, or a path
+// that leads out of the folder).
+std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel);
+
+// The name of an option in an answer text: its text, "picture (x)" when it has
+// none, the id itself when the question lacks it.
+QString _option_name(const paper::Question& q, const QString& option_id);
+
+// A one-row table of choices with their pictures (picture_height pixels high),
+// lettered circles when letters is true, and texts.
+QString _picture_cells(const paper::Paper& paper, const std::vector<paper::Choice>& choices, bool letters = true,
+                       int picture_height = 90);
+// The question's tiles in their shuffled order as boxed words or letters.
+QString _tiles_html(const paper::Question& q, const QString& font_size = QStringLiteral("14pt"));
+// The pencil version of a picture or interactive question; "" for the classic types.
+QString _new_type_block(const paper::Paper& paper, const paper::Question& q);
+// One question of the blank paper: number, prompt with picture and answer space, marks.
+QString _question_block(const paper::Paper& paper, const paper::Question& q);
+// The written sum of an arithmetic question with a box for the missing number.
+QString _arithmetic_html(const paper::Question& q);
+// The green answer of the key copy, with the marking guide of a written answer.
+QString _answer_block(const paper::Question& q, const Json& answer);
+
+// The question as the child saw it on screen, without answer spaces.
+QString _question_text(const paper::Paper& paper, const paper::Question& q);
+// The line under the stars of a result sheet.
+QString _encouragement(int stars);
+
+}  // namespace detail
+
+}  // namespace ilvor::layouts

@@ -1,0 +1,191 @@
+// The blank question paper and the parent's answer-key copy.
+#include "printing/layouts.h"
+
+#include "core/format.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace ilvor::layouts {
+
+using namespace detail;
+using paper::Choice;
+using paper::Question;
+
+namespace {
+
+const QString WRITTEN_LINE = QString(70, QLatin1Char('_'));
+
+QString choices_html(const Question& q, bool lettered)
+{
+    QStringList options;
+    for (std::size_t i = 0; i < q.options.size(); ++i) {
+        const QString mark = lettered ? QStringLiteral("&#9675; (") + _letter(i) + QStringLiteral(") ")
+                                      : QStringLiteral("&#9675; ");
+        options << mark + _escape(q.options[i].text);
+    }
+    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")) +
+           QStringLiteral("</span>");
+}
+
+QString match_html(const Question& q)
+{
+    QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Draw a line to join each pair.</i>"
+                                 "<table width='90%' cellpadding='7' style='font-size:12pt;'>");
+    const std::size_t rows = std::max(q.left.size(), q.right.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        out += QStringLiteral("<tr><td width='34%' align='right'>");
+        if (i < q.left.size()) out += _escape(q.left[i].text) + QStringLiteral(" &nbsp;&#9679;");
+        out += QStringLiteral("</td><td width='22%'>&nbsp;</td><td width='34%'>");
+        if (i < q.right.size()) out += QStringLiteral("&#9679;&nbsp; ") + _escape(q.right[i].text);
+        out += QStringLiteral("</td></tr>");
+    }
+    out += QStringLiteral("</table>");
+    return out;
+}
+
+QString ordering_html(const Question& q)
+{
+    QStringList items;
+    for (const Choice& item : paper::display_order(q)) items << QStringLiteral("[ &nbsp; ] ") + _escape(item.text);
+    return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i><br/>") +
+           items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
+}
+
+QString written_lines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << WRITTEN_LINE;
+    return QStringLiteral("<br/>") + lines.join(QStringLiteral("<br/>"));
+}
+
+// The answer space of a question, by type.
+QString answer_space(const paper::Paper& paper, const Question& q)
+{
+    const QString& type = q.type;
+    if (type == QLatin1String("mcq")) return choices_html(q, true);
+    if (type == QLatin1String("true_false")) return choices_html(q, false);
+    if (type == QLatin1String("fill_blank"))
+        return q.prompt.contains(paper::BLANK_MARK) ? QString()
+                                                    : QStringLiteral("<br/>Answer: ") + QString(30, QLatin1Char('_'));
+    if (type == QLatin1String("match")) return match_html(q);
+    if (type == QLatin1String("short_answer")) return written_lines(q.answer_lines);
+    if (type == QLatin1String("numeric")) {
+        QString out = QStringLiteral("<br/>Answer: ") + QString(16, QLatin1Char('_'));
+        if (!q.unit.isEmpty()) out += QLatin1Char(' ') + _escape(q.unit);
+        return out;
+    }
+    if (type == QLatin1String("multi_blank")) return QString();  // the widened gaps in the prompt
+    if (type == QLatin1String("ordering")) return ordering_html(q);
+    if (type == QLatin1String("arithmetic")) return QStringLiteral("<br/>") + _arithmetic_html(q);
+    return _new_type_block(paper, q);
+}
+
+QString sum_value(const std::optional<long long>& value)
+{
+    return value ? QString::number(*value)
+                 : QStringLiteral("<span style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</span>");
+}
+
+// A value of a marking guide as text: a text as it stands, other values in their text form.
+QString guide_text(const Json& value)
+{
+    if (value.is_null()) return QString();
+    if (value.is_string()) return json::to_qstring(value);
+    return format::value_text(value);
+}
+
+// The points of a key point: 0 when it gives none, the dash for an empty value.
+QString point_value(const Json& point)
+{
+    if (!point.is_object() || !point.contains("points")) return QStringLiteral("0");
+    const Json& points = point["points"];
+    if (points.is_null()) return _fmt(std::nullopt);
+    if (json::is_real_number(points)) return _fmt(json::number_value(points));
+    return guide_text(points);
+}
+
+}  // namespace
+
+QString detail::_arithmetic_html(const Question& q)
+{
+    const QString sign = paper::ARITHMETIC_OPS.at(q.sum_op);
+    const QString a = sum_value(q.sum_a);
+    const QString b = sum_value(q.sum_b);
+    const QString r = sum_value(q.sum_result);
+    if (q.layout == QLatin1String("vertical"))
+        return QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
+                              "<td align='right'>") +
+               a + QStringLiteral("</td></tr><tr><td>") + sign +
+               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + b +
+               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + r + QStringLiteral("</td></tr></table>");
+    return QStringLiteral("<span style='font-size:15pt;'>") + a + QLatin1Char(' ') + sign + QLatin1Char(' ') + b +
+           QStringLiteral(" = ") + r + QStringLiteral("</span>");
+}
+
+QString detail::_question_block(const paper::Paper& paper, const Question& q)
+{
+    QString body = _escape(q.prompt);
+    if (q.type == QLatin1String("multi_blank")) body.replace(paper::BLANK_MARK, QString(12, QLatin1Char('_')));
+    if (q.type != QLatin1String("label_picture")) {
+        if (const std::optional<QString> picture = _picture_file(paper, q.image))
+            body += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"140\"/>");
+    }
+    body += answer_space(paper, q);
+
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
+                          "<td width=\"46\" valign=\"top\" nowrap><b>Q") +
+           QString::number(q.number) + QStringLiteral(".</b></td><td valign=\"top\">") + body +
+           QStringLiteral("</td><td width=\"70\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">") +
+           _marks(q.marks) + QStringLiteral("</td></tr></table>");
+}
+
+QString detail::_answer_block(const Question& q, const Json& answer)
+{
+    QString text = QStringLiteral("<b>Answer:</b> ") + _escape(describe_answer(q, answer));
+    const Json& rubric = json::get(answer, "rubric");
+    if (json::truthy(rubric)) {
+        text += QStringLiteral("<br/><b>Marking guide:</b><ul>");
+        const Json& points = json::get(rubric, "key_points");
+        if (points.is_array()) {
+            for (const Json& point : points) {
+                text += QStringLiteral("<li>") + _escape(guide_text(json::get(point, "text"))) + QStringLiteral(" (") +
+                        point_value(point) + QStringLiteral(")</li>");
+            }
+        }
+        text += QStringLiteral("</ul>");
+        const Json& notes = json::get(rubric, "notes_for_grader");
+        if (json::truthy(notes)) text += QStringLiteral("<i>") + _escape(guide_text(notes)) + QStringLiteral("</i>");
+    }
+    return QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td>"
+                          "<td style=\"color:#15803d;\">") +
+           text + QStringLiteral("</td></tr></table>");
+}
+
+QString question_paper_html(const paper::Paper& paper, const std::optional<QString>& student_name,
+                            const paper::AnswerKey* key)
+{
+    const QString name = student_name && !student_name->isEmpty() ? _escape(*student_name) : QString(28, QLatin1Char('_'));
+    QString body = _header(paper, QStringLiteral("<tr><td>Name: ") + name +
+                                      QStringLiteral("</td><td align=\"right\">Date: ______________</td></tr>"));
+    if (key)
+        body += QStringLiteral("<p align=\"center\" style=\"font-size:12pt; font-weight:bold; color:#b91c1c;\">"
+                               "ANSWER KEY - PARENT COPY - keep away from the student</p>");
+    if (!paper.instructions.isEmpty())
+        body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") + _escape(paper.instructions) +
+                QStringLiteral("</i></p>");
+    for (const paper::Section& section : paper.sections) {
+        if (!section.title.isEmpty())
+            body += QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + _escape(section.id) +
+                    QStringLiteral(": ") + _escape(section.title) + QStringLiteral("</h3>");
+        for (const Question& q : section.questions) {
+            body += _question_block(paper, q);
+            if (key) body += _answer_block(q, key->at(q.id));
+        }
+    }
+    body += QStringLiteral("<p align=\"center\" style=\"font-size:9pt; color:#777777;\">*** End of paper ***</p>");
+    return _page(body);
+}
+
+}  // namespace ilvor::layouts

@@ -1,0 +1,166 @@
+// The result sheet of one submitted test.
+#include "printing/layouts.h"
+
+#include "core/format.h"
+#include "core/grading.h"
+#include "core/library.h"
+#include "printing/drawings.h"
+
+#include <QStringList>
+
+namespace ilvor::layouts {
+
+using namespace detail;
+using paper::Choice;
+using paper::Question;
+
+namespace {
+
+struct MarkCell {
+    QString symbol;
+    QString colour;
+    QString text;
+};
+
+MarkCell mark_cell(const Question& q, const storage::StoredAnswer& record)
+{
+    if (record.status == grading::QUEUED)
+        return {QStringLiteral("&hellip;"), QStringLiteral("#92400e"), QStringLiteral("to be marked")};
+    const double got = record.score.value_or(0.0);
+    const QString text = _fmt(got) + QStringLiteral(" / ") + _fmt(q.marks);
+    if (got >= q.marks) return {QStringLiteral("&#10003;"), QStringLiteral("#15803d"), text};
+    if (got > 0) return {QStringLiteral("&#189;"), QStringLiteral("#b45309"), text};
+    return {QStringLiteral("&#10007;"), QStringLiteral("#b91c1c"), text};
+}
+
+QString escaped_texts(const std::vector<Choice>& list)
+{
+    QStringList texts;
+    for (const Choice& c : list) texts << _escape(c.text);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString small(const QString& html)
+{
+    return QStringLiteral("<br/><span style='font-size:10pt;'>") + html + QStringLiteral("</span>");
+}
+
+QString drawing(const QString& path, const QString& size_attribute)
+{
+    return QStringLiteral("<br/><img src='") + _escape(path) + QStringLiteral("' ") + size_attribute +
+           QStringLiteral("/>");
+}
+
+QString question_row(const paper::Paper& paper, const Question& q, const storage::StoredAnswer& record,
+                     const paper::AnswerKey* key)
+{
+    const MarkCell cell = mark_cell(q, record);
+    QString body = _question_text(paper, q);
+    body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
+            _escape(describe_response(q, record.response)) + QStringLiteral("</b></span>");
+    if (key) {
+        const Json& answer = key->at(q.id);
+        body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +
+                _escape(describe_answer(q, answer)) + QStringLiteral("</b></span>");
+        const Json& explanation = json::get(answer, "explanation");
+        if (json::truthy(explanation))
+            body += QStringLiteral("<br/><span style='font-size:9pt; color:#555555;'>Why: ") +
+                    _escape(explanation.is_string() ? json::to_qstring(explanation) : format::value_text(explanation)) +
+                    QStringLiteral("</span>");
+    }
+    if (record.feedback && !record.feedback->isEmpty())
+        body += QStringLiteral("<br/><i style='font-size:9pt;'>") + _escape(*record.feedback) + QStringLiteral("</i>");
+
+    return QStringLiteral("<tr><td width='8%' valign='top'><b>Q") + QString::number(q.number) +
+           QStringLiteral("</b></td><td valign='top'>") + body +
+           QStringLiteral("</td><td width='14%' valign='top' align='right' style='color:") + cell.colour +
+           QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +
+           QStringLiteral("</span><br/>") + cell.text + QStringLiteral("</td></tr>");
+}
+
+}  // namespace
+
+QString detail::_question_text(const paper::Paper& paper, const Question& q)
+{
+    QString out = _escape(q.prompt);
+    if (const std::optional<QString> picture = _picture_file(paper, q.image))
+        out += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"80\"/>");
+
+    const QString& type = q.type;
+    if (type == QLatin1String("mcq")) {
+        QStringList options;
+        for (std::size_t i = 0; i < q.options.size(); ++i)
+            options << QStringLiteral("(") + _letter(i) + QStringLiteral(") ") + _escape(q.options[i].text);
+        out += small(options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
+    } else if (type == QLatin1String("arithmetic")) {
+        out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
+               _escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
+    } else if (type == QLatin1String("match")) {
+        out += small(escaped_texts(q.left) + QStringLiteral("  &rarr;  ") + escaped_texts(q.right));
+    } else if (type == QLatin1String("ordering")) {
+        out += small(escaped_texts(paper::display_order(q)));
+    } else if (type == QLatin1String("numeric")) {
+        if (!q.unit.isEmpty())
+            out += QStringLiteral(" <span style='font-size:10pt;'>(") + _escape(q.unit) + QStringLiteral(")</span>");
+    } else if (type == QLatin1String("picture_choice") || type == QLatin1String("odd_one_out")) {
+        out += _picture_cells(paper, q.options, true, 50);
+    } else if (type == QLatin1String("sort_groups")) {
+        out += small(QStringLiteral("Groups: ") + escaped_texts(q.groups));
+    } else if (type == QLatin1String("clock")) {
+        out += drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='70'"));
+    } else if (type == QLatin1String("number_line")) {
+        out += drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
+                       QStringLiteral("width='300'"));
+    } else if (type == QLatin1String("count_objects")) {
+        if (!q.count_object.isEmpty())
+            out += drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='200'"));
+    } else if (type == QLatin1String("make_sentence")) {
+        out += QStringLiteral("<br/>") + _tiles_html(q, QStringLiteral("10pt"));
+    }
+    return out;
+}
+
+QString result_html(const paper::Paper& paper, const QString& student_name,
+                    const std::map<QString, storage::StoredAnswer>& responses, double score, double max_score,
+                    const std::optional<QString>& submitted_at, const paper::AnswerKey* key)
+{
+    const int stars = grading::stars_for(score, max_score);
+    const int percent = format::whole_percent(score, max_score);
+    int pending = 0;
+    for (const auto& [qid, record] : responses)
+        if (record.status == grading::QUEUED) ++pending;
+
+    QString body = _header(paper, QStringLiteral("<tr><td>Name: <b>") + _escape(student_name) +
+                                      QStringLiteral("</b></td><td align=\"right\">Date: ") +
+                                      _escape(format_date(submitted_at)) + QStringLiteral("</td></tr>"));
+
+    body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='8' "
+                           "style='margin-top:8px; border-color:#999999;'><tr>"
+                           "<td align='center'><span style='font-size:20pt; font-weight:bold;'>") +
+            _fmt(score) + QStringLiteral(" / ") + _fmt(max_score) +
+            QStringLiteral("</span><br/><span style='font-size:10pt;'>Score (") + QString::number(percent) +
+            QStringLiteral("%)</span></td><td align='center'><span style='font-size:20pt;'>") +
+            QStringLiteral("&#9733;").repeated(stars) + QStringLiteral("&#9734;").repeated(3 - stars) +
+            QStringLiteral("</span><br/><span style='font-size:10pt;'>") + _encouragement(stars) +
+            QStringLiteral("</span></td></tr></table>");
+
+    if (pending > 0)
+        body += QStringLiteral("<p><i>") + QString::number(pending) +
+                QStringLiteral(" written answer(s) are waiting to be marked by a parent or teacher.</i></p>");
+
+    body += QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>"
+                           "<table width='100%' border='1' cellspacing='0' cellpadding='6' "
+                           "style='font-size:11pt; border-color:#bbbbbb;'>");
+    const storage::StoredAnswer empty{};
+    for (const Question& q : paper.questions()) {
+        const auto it = responses.find(q.id);
+        body += question_row(paper, q, it == responses.end() ? empty : it->second, key);
+    }
+    body += QStringLiteral("</table>");
+
+    body += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") + library::APP_NAME +
+            QStringLiteral(" &middot; ") + library::TAGLINE + QStringLiteral("</p>");
+    return _page(body);
+}
+
+}  // namespace ilvor::layouts

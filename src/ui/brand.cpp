@@ -1,0 +1,106 @@
+#include "ui/brand.h"
+
+#include "ui/theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRectF>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ilvor::theme {
+
+namespace detail {
+
+QImage _render(const QString& svg, int size, double inset)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer renderer(svg);  // an unreadable file draws nothing
+    renderer.render(&painter, QRectF(inset, inset, size - 2 * inset, size - 2 * inset));
+    painter.end();
+    return image;
+}
+
+QImage _white_border(const QImage& image, double ring)
+{
+    // The picture's shape in white: every pixel keeps its alpha.
+    QImage silhouette(image.size(), image.format());
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter painter(&silhouette);
+        painter.drawImage(0, 0, image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(silhouette.rect(), Qt::white);
+    }
+
+    QImage result(image.size(), image.format());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);  // fractional offsets are interpolated
+    for (int step = 0; step < 24; ++step) {
+        const double angle = step * std::numbers::pi / 12;  // every 15 degrees, y pointing down
+        for (const double r : {ring, ring / 2}) {
+            painter.drawImage(QPointF(r * std::cos(angle), r * std::sin(angle)), silhouette);
+        }
+    }
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return result;
+}
+
+}  // namespace detail
+
+QPixmap logo_pixmap(int size, bool outline)
+{
+    if (!outline) return QPixmap::fromImage(detail::_render(size <= 28 ? MARK_SMALL : MARK, size));
+    const double ring = std::max(1.5, 0.035 * size);
+    const QImage mark = detail::_render(size <= 48 ? MARK_SMALL : MARK, size, ring);
+    return QPixmap::fromImage(detail::_white_border(mark, ring));
+}
+
+QIcon app_icon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(detail::_render(size <= 32 ? LOGO_SMALL : LOGO, size)));
+    return icon;
+}
+
+QPixmap splash_pixmap()
+{
+    QPixmap pixmap(640, 320);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient background(0, 0, 640, 320);
+    background.setColorAt(0, QColor(QStringLiteral("#6D28D9")));
+    background.setColorAt(1, QColor(PRIMARY_DARK));
+    painter.fillRect(pixmap.rect(), background);
+
+    painter.drawPixmap(40, 80, logo_pixmap(150, true));
+
+    painter.setPen(Qt::white);
+    painter.setFont(QFont(QStringLiteral("Segoe UI"), 38, QFont::Bold));
+    painter.drawText(QPointF(220, 150), library::APP_NAME);
+
+    painter.setPen(QColor(QStringLiteral("#DDD6FE")));
+    painter.setFont(QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
+    painter.drawText(QRectF(222, 168, 400, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, library::TAGLINE);
+
+    painter.setPen(QColor(255, 255, 255, 170));
+    painter.setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::Normal));
+    painter.drawText(QPointF(222, 280), QStringLiteral("Loading..."));
+
+    painter.end();
+    return pixmap;
+}
+
+}  // namespace ilvor::theme

@@ -1,0 +1,80 @@
+#include "ui/question_widgets/clock_widget.h"
+
+#include "core/unicode.h"
+#include "printing/drawings.h"
+#include "ui/question_widgets/drawn_area.h"
+#include "ui/question_widgets/number_box.h"
+#include "ui/question_widgets/tiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+QLineEdit* two_digit_box()
+{
+    // Replaces the number box's own validator: at most two digits, nothing else.
+    QLineEdit* box = _number_box(90);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), box));
+    return box;
+}
+
+}  // namespace
+
+ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWidget(std::move(q))
+{
+    auto* outer = new QHBoxLayout(this);
+    const int shown_hour = question.clock_hour, shown_minute = question.clock_minute;
+    outer->addWidget(new detail::Drawing(
+        [shown_hour, shown_minute](QPainter& p, const QRectF& rect) {
+            drawings::paint_clock(p, rect, shown_hour, shown_minute);
+        },
+        260, 260));
+
+    hour = two_digit_box();
+    minute = two_digit_box();
+
+    auto* column = new QVBoxLayout();
+    column->addStretch();
+    column->addWidget(_hint(QStringLiteral("Write the time:")));
+    auto* row = new QHBoxLayout();
+    row->addWidget(hour);
+    auto* colon = new QLabel(QStringLiteral(":"));
+    colon->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 800;"));
+    row->addWidget(colon);
+    row->addWidget(minute);
+    row->addStretch();
+    column->addLayout(row);
+    column->addWidget(_hint(QStringLiteral("hours : minutes   (for example 3 : 30)")));
+    column->addStretch();
+
+    outer->addSpacing(24);
+    outer->addLayout(column, 1);
+
+    connect(hour, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    connect(minute, &QLineEdit::textChanged, this, [this] { emit changed(); });
+}
+
+Json ClockWidget::value() const
+{
+    const QString h = unicode::strip(hour->text());
+    if (h.isEmpty()) return "";
+    QString m = unicode::strip(minute->text());
+    if (m.isEmpty()) m = QStringLiteral("0");
+    return json::from_qstring(h + u':' + m.rightJustified(2, u'0'));
+}
+
+void ClockWidget::set_value(const Json& value)
+{
+    const QString text = json::truthy(value) ? paper::text_form(value) : QString();
+    const qsizetype colon = text.indexOf(u':');
+    hour->setText(colon < 0 ? text : text.left(colon));
+    minute->setText(colon < 0 ? QString() : text.mid(colon + 1));
+}
+
+}  // namespace ilvor::question_widgets

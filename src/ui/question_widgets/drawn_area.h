@@ -1,0 +1,33 @@
+#pragma once
+// A fixed-size area painted wholly by a callback: how the clock, number-line
+// and counting widgets put the program's own drawings on screen.
+
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class QMouseEvent;
+class QPainter;
+
+namespace ilvor::question_widgets::detail {
+
+class Drawing : public QWidget {
+    Q_OBJECT
+
+public:
+    using PaintFn = std::function<void(QPainter&, const QRectF&)>;
+
+    // Built without a parent, fixed at w x h.
+    Drawing(PaintFn paint, int w, int h);
+
+    const PaintFn paint_fn;
+    // When set, every press on the area goes here instead (the number line's taps).
+    std::function<void(QMouseEvent*)> on_press;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace ilvor::question_widgets::detail

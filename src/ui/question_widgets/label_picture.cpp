@@ -1,0 +1,139 @@
+#include "ui/question_widgets/label_picture.h"
+
+#include "ui/question_widgets/picture_canvas.h"
+#include "ui/question_widgets/tiles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+QString id_text(const Json& id)
+{
+    return id.is_string() ? json::to_qstring(id) : QString();
+}
+
+}  // namespace
+
+LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString> base_dir)
+    : QuestionWidget(std::move(q))
+{
+    for (const paper::Choice& item : question.items) texts.insert(item.id, item.text);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
+    canvas = new detail::PictureCanvas(_picture(base_dir, question.image, 900), 560, 310);
+    layout->addWidget(canvas, 0, Qt::AlignLeft);
+    connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
+    canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
+    bank = new QHBoxLayout();
+    bank->setSpacing(10);
+    layout->addLayout(bank);
+    layout->addStretch();
+    _redraw();
+}
+
+QRectF LabelPictureWidget::_box_rect(double x, double y, int w, int h)
+{
+    const double left = std::min(std::max(x * w - 62, 2.0), w - 126.0);
+    const double top = std::min(std::max(y * h - 20, 2.0), h - 42.0);
+    return QRectF(left, top, 124, 40);
+}
+
+void LabelPictureWidget::_tap_picture(double fx, double fy)
+{
+    const int w = canvas->width(), h = canvas->height();
+    const QPointF at(fx * w, fy * h);
+    const auto hit = std::find_if(question.points.begin(), question.points.end(), [&](const paper::LabelPoint& pt) {
+        return _box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
+    });
+    if (hit == question.points.end()) return;
+
+    const std::string box = hit->id.toStdString();
+    if (selected && !selected->isEmpty()) {
+        const Json word = json::from_qstring(*selected);
+        std::vector<std::string> holding;
+        for (const auto& [box_id, word_id] : placed.items())
+            if (word_id == word) holding.push_back(box_id);
+        for (const auto& box_id : holding) placed.erase(box_id);
+        placed[box] = word;
+        selected.reset();
+    } else if (placed.contains(box)) {
+        placed.erase(box);
+    }
+    emit changed();
+    _redraw();
+}
+
+void LabelPictureWidget::_pick(const QString& label_id)
+{
+    if (selected == label_id)
+        selected.reset();
+    else
+        selected = label_id;
+    _redraw();
+}
+
+void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
+{
+    QFont font = p.font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    p.setFont(font);
+    int number = 0;
+    for (const paper::LabelPoint& pt : question.points) {
+        ++number;
+        const QRectF r = _box_rect(pt.x, pt.y, w, h);
+        const auto it = placed.find(pt.id.toStdString());
+        const bool filled = it != placed.end();
+        p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 3));
+        p.setBrush(filled ? QColor(Qt::white) : QColor(255, 255, 255, 220));
+        p.drawRoundedRect(r, 8, 8);
+        p.setPen(QColor(filled ? QStringLiteral("#1F1B2E") : QStringLiteral("#9F96D9")));
+        p.drawText(r, Qt::AlignCenter, filled ? texts.value(id_text(*it)) : QString::number(number));
+    }
+}
+
+void LabelPictureWidget::_redraw()
+{
+    _clear(bank);
+    std::set<QString> used;
+    for (const auto& word_id : placed) used.insert(id_text(word_id));
+    for (const paper::Choice& word : paper::display_order(question)) {
+        auto* button = new QPushButton(button_text(word.text));
+        button->setStyleSheet(_tile_style(selected == word.id));
+        button->setMinimumHeight(52);
+        button->setEnabled(!used.count(word.id));
+        const QString word_id = word.id;
+        connect(button, &QPushButton::clicked, this,
+                [this, word_id] { guarded("word button", [&] { _pick(word_id); }); });
+        bank->addWidget(button);
+    }
+    bank->addStretch();
+    canvas->update();
+}
+
+Json LabelPictureWidget::value() const
+{
+    return placed;
+}
+
+void LabelPictureWidget::set_value(const Json& value)
+{
+    Json kept = Json::object();
+    if (value.is_object())
+        for (const auto& [box_id, word_id] : value.items())
+            if (word_id.is_string() && texts.contains(json::to_qstring(word_id))) kept[box_id] = word_id;
+    placed = std::move(kept);
+    _redraw();
+}
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,51 @@
+#pragma once
+// The answer input of "label_picture" questions: numbered boxes on the picture
+// and a row of word buttons under it. The child taps a word, then its box; a
+// tap on a filled box while no word is chosen empties it again.
+
+#include "ui/question_widgets/question_widget.h"
+
+#include <QHash>
+#include <QRectF>
+#include <optional>
+
+class QHBoxLayout;
+class QPainter;
+
+namespace ilvor::question_widgets {
+
+namespace detail {
+class PictureCanvas;
+}
+
+class LabelPictureWidget : public QuestionWidget {
+    Q_OBJECT
+
+public:
+    explicit LabelPictureWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
+
+    // The 124 x 40 box of the point at fractions x, y of a w x h canvas,
+    // centred on the point and kept 2 px inside the edges.
+    static QRectF _box_rect(double x, double y, int w, int h);
+    // A tap at fractions of the canvas: fills, replaces or empties the first box hit.
+    void _tap_picture(double fx, double fy);
+    // A word button: chooses that word, or drops the choice when it was chosen.
+    void _pick(const QString& label_id);
+    // Paints the boxes, numbered or showing their word.
+    void _draw(QPainter& p, int w, int h) const;
+    // Rebuilds the word bank and repaints the boxes.
+    void _redraw();
+
+    // Box id to word id for the filled boxes; an empty map while none is filled.
+    Json value() const override;
+    // Shows a stored map; entries whose word is not one of the question's are dropped.
+    void set_value(const Json& value) override;
+
+    QHash<QString, QString> texts;
+    Json placed = Json::object();
+    std::optional<QString> selected;
+    detail::PictureCanvas* canvas = nullptr;
+    QHBoxLayout* bank = nullptr;
+};
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,44 @@
+#include "ui/question_widgets/picture_canvas.h"
+
+#include "ui/question_widgets/tiles.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace ilvor::question_widgets::detail {
+
+PictureCanvas::PictureCanvas(std::optional<QPixmap> picture, int max_w, int max_h) : QWidget(nullptr)
+{
+    if (picture && !picture->isNull()) {
+        pixmap = picture->scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setFixedSize(pixmap->size());
+    } else {
+        setFixedSize(max_w, 120);
+    }
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureCanvas::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!isEnabled() || width() == 0 || height() == 0) return;
+    const QPointF at = event->position();
+    guarded("picture tap", [&] { emit tapped(at.x() / width(), at.y() / height()); });
+}
+
+void PictureCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    guarded("picture painting", [&] {
+        p.setRenderHint(QPainter::Antialiasing);
+        if (pixmap) {
+            p.drawPixmap(0, 0, *pixmap);
+        } else {
+            p.setPen(QColor(QStringLiteral("#6B6880")));
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("(picture missing)"));
+        }
+        if (overlay) overlay(p, width(), height());
+    });
+}
+
+}  // namespace ilvor::question_widgets::detail

@@ -1,0 +1,71 @@
+#include "ui/question_widgets/picture_choice.h"
+
+#include "ui/question_widgets/tiles.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ilvor::question_widgets {
+
+PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QString> base_dir)
+    : QuestionWidget(std::move(q))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_hint(question.type == u"odd_one_out" ? QStringLiteral("Tap the one that does not belong.")
+                                                              : QStringLiteral("Tap the right picture.")));
+
+    auto* grid = new QGridLayout();
+    grid->setSpacing(14);
+    group = new QButtonGroup(this);
+
+    const auto& options = question.options;
+    const bool pictures = std::any_of(options.begin(), options.end(),
+                                      [](const paper::Choice& c) { return c.image && !c.image->isEmpty(); });
+    const int per_row = options.size() == 3 ? 3 : 4;
+
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const paper::Choice& option = options[i];
+        auto* tile = new QToolButton();
+        tile->setCheckable(true);
+        tile->setCursor(Qt::PointingHandCursor);
+        if (const auto pixmap = _picture(base_dir, option.image, 130)) {
+            tile->setIcon(QIcon(*pixmap));
+            tile->setIconSize(QSize(120, 120));
+            tile->setToolButtonStyle(option.text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+        }
+        tile->setText(button_text(option.text));
+        tile->setFixedSize(pictures ? QSize(165, 180) : QSize(165, 86));
+        tile->setStyleSheet(_tile_style());
+        group->addButton(tile);
+        buttons.emplace_back(option.id, tile);
+        connect(tile, &QToolButton::toggled, this, [this] { emit changed(); });
+        const int row = static_cast<int>(i) / per_row, column = static_cast<int>(i) % per_row;
+        grid->addWidget(tile, row, column);
+    }
+    layout->addLayout(grid);
+    layout->addStretch();
+}
+
+Json PictureChoiceWidget::value() const
+{
+    Json ids = Json::array();
+    for (const auto& [id, tile] : buttons)
+        if (tile->isChecked()) ids.push_back(json::from_qstring(id));
+    return ids;
+}
+
+void PictureChoiceWidget::set_value(const Json& value)
+{
+    const Json ids = value.is_array() ? value : Json::array();
+    for (const auto& [id, tile] : buttons) {
+        const bool listed = std::find(ids.begin(), ids.end(), json::from_qstring(id)) != ids.end();
+        tile->setChecked(listed);
+    }
+}
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,167 @@
+#include "ui/question_widgets/sort_groups.h"
+
+#include "ui/question_widgets/tiles.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+const QString BASKET_STYLE =
+    QStringLiteral("QFrame#Basket { background: #F3F1FC; border: 2px dashed #9F96D9; border-radius: 16px; }");
+const QString HEADER_STYLE = QStringLiteral(
+    "QPushButton { background: #5B21B6; color: white; border: none; border-radius: 10px;"
+    "font-size: 20px; font-weight: 700; padding: 10px; }");
+
+// A basket: a press on its free area (not on one of its buttons) drops the
+// picked item into it. A disabled basket gets no presses at all.
+class Basket : public QFrame {
+public:
+    explicit Basket(std::function<void()> on_press) : on_press_(std::move(on_press)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        guarded("basket press", on_press_);
+    }
+
+private:
+    std::function<void()> on_press_;
+};
+
+QString id_text(const Json& id)
+{
+    return id.is_string() ? json::to_qstring(id) : QString();
+}
+
+}  // namespace
+
+SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> folder)
+    : QuestionWidget(std::move(q)), base_dir(std::move(folder))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_hint(QStringLiteral("Tap a word, then tap the basket it belongs in.")));
+
+    tray = new QGridLayout();
+    tray->setSpacing(10);
+    layout->addLayout(tray);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(14);
+    for (const paper::Choice& group : question.groups) {
+        const QString group_id = group.id;
+        auto* basket = new Basket([this, group_id] { _drop(group_id); });
+        basket->setStyleSheet(BASKET_STYLE);
+        basket->setObjectName(QStringLiteral("Basket"));
+        auto* inside = new QVBoxLayout(basket);
+
+        auto* header = new QPushButton(button_text(QStringLiteral("\U0001F9FA  ") + group.text));
+        header->setStyleSheet(HEADER_STYLE);
+        header->setCursor(Qt::PointingHandCursor);
+        connect(header, &QPushButton::clicked, this,
+                [this, group_id] { guarded("basket header", [&] { _drop(group_id); }); });
+        inside->addWidget(header);
+
+        auto* chips = new QVBoxLayout();
+        inside->addLayout(chips);
+        inside->addStretch();
+        basket->setMinimumHeight(200);
+
+        basket_lists.emplace_back(group_id, chips);
+        row->addWidget(basket, 1);
+    }
+    layout->addLayout(row, 1);
+    _redraw();
+}
+
+QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected)
+{
+    auto* chip = new QPushButton(button_text(item.text));
+    if (const auto pixmap = _picture(base_dir, item.image, 64)) {
+        chip->setIcon(QIcon(*pixmap));
+        chip->setIconSize(QSize(56, 56));
+    }
+    chip->setStyleSheet(_tile_style(is_selected));
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setMinimumHeight(56);
+    const QString item_id = item.id;
+    connect(chip, &QPushButton::clicked, this, [this, item_id] { guarded("sort chip", [&] { _tap(item_id); }); });
+    return chip;
+}
+
+void SortGroupsWidget::_tap(const QString& item_id)
+{
+    const std::string key = item_id.toStdString();
+    if (placed.contains(key)) {
+        placed.erase(key);
+        selected = item_id;
+        emit changed();
+    } else if (selected == item_id) {
+        selected.reset();
+    } else {
+        selected = item_id;
+    }
+    _redraw();
+}
+
+void SortGroupsWidget::_drop(const QString& group_id)
+{
+    if (!selected) return;
+    placed[selected->toStdString()] = json::from_qstring(group_id);
+    selected.reset();
+    emit changed();
+    _redraw();
+}
+
+void SortGroupsWidget::_redraw()
+{
+    _clear(tray);
+    for (const auto& [group_id, chips] : basket_lists) _clear(chips);
+
+    int index = 0;
+    for (const paper::Choice& item : paper::display_order(question)) {
+        if (placed.contains(item.id.toStdString())) continue;
+        tray->addWidget(_chip(item, selected == item.id), index / 4, index % 4);
+        ++index;
+    }
+    if (index == 0) tray->addWidget(_hint(QStringLiteral("All sorted! Tap a word in a basket to move it.")), 0, 0);
+
+    for (const paper::Choice& item : question.items) {
+        const auto it = placed.find(item.id.toStdString());
+        if (it == placed.end()) continue;
+        const QString group_id = id_text(*it);
+        for (const auto& [id, chips] : basket_lists)
+            if (id == group_id) chips->addWidget(_chip(item, false));
+    }
+}
+
+Json SortGroupsWidget::value() const
+{
+    return placed;
+}
+
+void SortGroupsWidget::set_value(const Json& value)
+{
+    Json kept = Json::object();
+    if (value.is_object()) {
+        for (const auto& [item_id, group_id] : value.items()) {
+            const bool known = group_id.is_string() &&
+                               std::any_of(question.groups.begin(), question.groups.end(),
+                                           [&](const paper::Choice& g) { return g.id == id_text(group_id); });
+            if (known) kept[item_id] = group_id;
+        }
+    }
+    placed = std::move(kept);
+    _redraw();
+}
+
+}  // namespace ilvor::question_widgets

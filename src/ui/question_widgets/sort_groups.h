@@ -1,0 +1,45 @@
+#pragma once
+// The answer input of "sort_groups" questions: the child taps an item in the
+// tray, then the basket it belongs in; tapping an item in a basket takes it out
+// again, already picked.
+
+#include "ui/question_widgets/question_widget.h"
+
+#include <QMap>
+#include <optional>
+
+class QGridLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ilvor::question_widgets {
+
+class SortGroupsWidget : public QuestionWidget {
+    Q_OBJECT
+
+public:
+    explicit SortGroupsWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
+
+    // A new chip (button) for one item, in the picked look when selected.
+    QPushButton* _chip(const paper::Choice& item, bool selected);
+    // The child tapped an item's chip, in the tray or in a basket.
+    void _tap(const QString& item_id);
+    // The child tapped a basket, on its header or its free area.
+    void _drop(const QString& group_id);
+    // Rebuilds the tray and every basket from placed and selected.
+    void _redraw();
+
+    // Item id to group id for the items in a basket, in the order they were put in.
+    Json value() const override;
+    // Shows a stored map; entries naming a group the question lacks are dropped.
+    void set_value(const Json& value) override;
+
+    std::optional<QString> base_dir;
+    Json placed = Json::object();
+    std::optional<QString> selected;
+    QGridLayout* tray = nullptr;
+    // Group id to the layout of that basket's chips, in the order of the groups.
+    std::vector<std::pair<QString, QVBoxLayout*>> basket_lists;
+};
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,85 @@
+#include "ui/question_widgets/tiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QWidget>
+#include <QtDebug>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+const QString TILE_TEMPLATE = QStringLiteral(
+    "QToolButton, QPushButton { background: %1; border: %2px solid %3; border-radius: 14px; "
+    "font-size: %4px; font-weight: 600; color: #1F1B2E; padding: 6px 12px; }"
+    "QToolButton:hover, QPushButton:hover { border-color: #5B21B6; }"
+    "QToolButton:checked { background: #E6E1FB; border: 4px solid #5B21B6; }"
+    "QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }");
+
+// The path of rel inside folder, or none when it would lead out of it.
+std::optional<QString> inside(const QString& folder, const QString& rel)
+{
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString path = QDir::cleanPath(QDir(root).absoluteFilePath(rel));
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    if (!path.startsWith(prefix)) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+QString _tile_style(bool selected, bool big)
+{
+    return TILE_TEMPLATE.arg(selected ? QStringLiteral("#E6E1FB") : QStringLiteral("white"))
+        .arg(selected ? 4 : 2)
+        .arg(selected ? QStringLiteral("#5B21B6") : QStringLiteral("#CFCBE3"))
+        .arg(big ? 30 : 20);
+}
+
+std::optional<QPixmap> _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
+{
+    if (!rel || rel->isEmpty() || !base_dir) return std::nullopt;
+    const auto path = inside(*base_dir, *rel);
+    if (!path || !QFileInfo::exists(*path)) return std::nullopt;
+    const QPixmap loaded(*path);
+    if (loaded.isNull()) return loaded;
+    return loaded.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void _clear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            _clear(nested);
+        }
+        // A widget item or spacer is only the layout's record; a nested layout
+        // is deleted here too, its widgets already taken out above.
+        delete item;
+    }
+}
+
+QLabel* _hint(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("Muted"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QString button_text(const QString& text)
+{
+    QString shown = text;
+    return shown.replace(u'&', QStringLiteral("&&"));
+}
+
+void report_unexpected(const char* where, const std::exception* error)
+{
+    qCritical().noquote() << "Unexpected error:" << where << (error ? error->what() : "unknown error");
+}
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,121 @@
+#include "ui/question_widgets/word_tiles.h"
+
+#include "ui/question_widgets/tiles.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ilvor::question_widgets {
+
+namespace {
+
+const QString ANSWER_BOX_STYLE =
+    QStringLiteral("QFrame#AnswerBox { background: white; border: 2px dashed #9F96D9; border-radius: 14px; }");
+
+}  // namespace
+
+TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
+    : QuestionWidget(std::move(q)), big(question.type == u"spell_word")
+{
+    for (const paper::Choice& tile : question.tiles) text.insert(tile.id, tile.text);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(_hint(big ? QStringLiteral("Tap the letters in the right order to spell the word.")
+                                : QStringLiteral("Tap the words in the right order to make a sentence.")));
+
+    auto* box = new QFrame();
+    box->setObjectName(QStringLiteral("AnswerBox"));
+    box->setStyleSheet(ANSWER_BOX_STYLE);
+    box->setMinimumHeight(90);
+    answer = new QGridLayout(box);
+    answer->setSpacing(8);
+    layout->addWidget(box);
+
+    bank = new QGridLayout();
+    bank->setSpacing(10);
+    layout->addLayout(bank);
+
+    auto* again = new QPushButton(QStringLiteral("Start again"));
+    connect(again, &QPushButton::clicked, this, [this] { guarded("start again", [&] { _reset(); }); });
+    layout->addWidget(again, 0, Qt::AlignLeft);
+    layout->addStretch();
+
+    _redraw();
+}
+
+QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QString&)> on_click)
+{
+    auto* tile = new QPushButton(button_text(text.value(tid)));
+    tile->setStyleSheet(_tile_style(false, big));
+    tile->setMinimumSize(big ? 64 : 0, 60);
+    tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    tile->setCursor(Qt::PointingHandCursor);
+    connect(tile, &QPushButton::clicked, this,
+            [tid, on_click = std::move(on_click)] { guarded("tile", [&] { on_click(tid); }); });
+    return tile;
+}
+
+void TilesWidget::_add(const QString& tid)
+{
+    if (chosen.contains(tid)) return;
+    chosen.append(tid);
+    emit changed();
+    _redraw();
+}
+
+void TilesWidget::_remove(const QString& tid)
+{
+    chosen.removeOne(tid);
+    emit changed();
+    _redraw();
+}
+
+void TilesWidget::_reset()
+{
+    chosen.clear();
+    emit changed();
+    _redraw();
+}
+
+void TilesWidget::_redraw()
+{
+    _clear(answer);
+    _clear(bank);
+    const int per_row = big ? 8 : 6;
+    for (int i = 0; i < chosen.size(); ++i)
+        answer->addWidget(_tile(chosen[i], [this](const QString& tid) { _remove(tid); }), i / per_row, i % per_row);
+    answer->setColumnStretch(per_row, 1);
+    bank->setColumnStretch(per_row, 1);
+    if (chosen.isEmpty()) answer->addWidget(_hint(QStringLiteral("Your answer appears here.")), 0, 0);
+
+    int i = 0;
+    for (const paper::Choice& tile : paper::display_order(question, QStringLiteral("tiles"))) {
+        QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
+        button->setEnabled(!chosen.contains(tile.id));
+        bank->addWidget(button, i / per_row, i % per_row);
+        ++i;
+    }
+}
+
+Json TilesWidget::value() const
+{
+    if (chosen.isEmpty()) return nullptr;
+    Json ids = Json::array();
+    for (const QString& id : chosen) ids.push_back(json::from_qstring(id));
+    return ids;
+}
+
+void TilesWidget::set_value(const Json& value)
+{
+    QStringList kept;
+    if (value.is_array())
+        for (const Json& id : value)
+            if (id.is_string() && text.contains(json::to_qstring(id))) kept.append(json::to_qstring(id));
+    chosen = kept;
+    _redraw();
+}
+
+}  // namespace ilvor::question_widgets

@@ -1,0 +1,48 @@
+#pragma once
+// The answer input of "make_sentence" (word tiles) and "spell_word" (letter
+// tiles): each tapped tile joins the end of the answer and is greyed out in the
+// bank; tapping a tile in the answer takes it out; "Start again" empties it.
+
+#include "ui/question_widgets/question_widget.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QPushButton;
+
+namespace ilvor::question_widgets {
+
+class TilesWidget : public QuestionWidget {
+    Q_OBJECT
+
+public:
+    // base_dir is accepted like every picture widget's and not used.
+    explicit TilesWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
+
+    // A new tile button labelled with the tile's text; a click calls on_click(tid).
+    QPushButton* _tile(const QString& tid, std::function<void(const QString&)> on_click);
+    // Puts a bank tile at the end of the answer (a tile already in it is ignored).
+    void _add(const QString& tid);
+    // Takes a tile out of the answer.
+    void _remove(const QString& tid);
+    // Empties the answer.
+    void _reset();
+    // Rebuilds the answer and the bank from chosen.
+    void _redraw();
+
+    // The chosen tile ids in order; none (never an empty list) while none is chosen.
+    Json value() const override;
+    // Shows a stored list; ids that are not the question's tiles are dropped.
+    void set_value(const Json& value) override;
+
+    const bool big;
+    QStringList chosen;
+    QHash<QString, QString> text;
+    QGridLayout* answer = nullptr;
+    QGridLayout* bank = nullptr;
+};
+
+}  // namespace ilvor::question_widgets

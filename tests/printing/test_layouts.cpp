@@ -1,0 +1,98 @@
+// The frame of every printed document: number texts, marks labels, the paper
+// header, the page wrapper and the one escaping rule.
+#include "printing/layouts.h"
+
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::layouts::detail;
+
+namespace {
+
+paper::Paper header_paper()
+{
+    paper::Paper p;
+    p.title = QStringLiteral("Sums & <Shapes> &amp; more");
+    p.curriculum = QStringLiteral("CBSE");
+    p.grade = 3;
+    p.subject = QStringLiteral("children's studies");
+    p.duration_minutes = 30;
+    p.total_marks = 20.0;
+    return p;
+}
+
+}  // namespace
+
+TEST(LayoutsFrame, NumbersAndMarksLabels)
+{
+    const struct {
+        std::optional<double> n;
+        const char* text;
+    } numbers[] = {
+        {std::nullopt, "-"}, {20.0, "20"},       {3.0, "3"},       {2.5, "2.5"},        {0.25, "0.25"},
+        {100000, "100000"},  {1234567.0, "1.23457e+06"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
+    };
+    for (const auto& c : numbers) EXPECT_EQ(_fmt(c.n), QString::fromUtf8(c.text));
+
+    EXPECT_EQ(_marks(1.0), QStringLiteral("[1 mark]"));
+    EXPECT_EQ(_marks(1.5), QStringLiteral("[1.5 marks]"));
+    EXPECT_EQ(_marks(0), QStringLiteral("[0 marks]"));
+    EXPECT_EQ(_marks(2), QStringLiteral("[2 marks]"));
+}
+
+TEST(LayoutsFrame, EscapingCoversTheFiveCharactersAndNothingElse)
+{
+    EXPECT_EQ(_escape(QStringLiteral("a&b<c>d\"e'f &amp; é")),
+              QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&#x27;f &amp;amp; é"));
+}
+
+TEST(LayoutsFrame, OptionLettersGoOnPastZ)
+{
+    EXPECT_EQ(_letter(0), QStringLiteral("a"));
+    EXPECT_EQ(_letter(25), QStringLiteral("z"));
+    EXPECT_EQ(_letter(26), QStringLiteral("aa"));
+    EXPECT_EQ(_letter(27), QStringLiteral("ab"));
+    EXPECT_EQ(_letter(52), QStringLiteral("ba"));
+}
+
+TEST(LayoutsFrame, HeaderIsExactWithEscapedPaperTexts)
+{
+    const paper::Paper p = header_paper();
+    // The display name of the subject code, its apostrophe escaped.
+    const QString subject = p.subject_name().replace(QLatin1Char('\''), QStringLiteral("&#x27;"));
+    ASSERT_TRUE(subject.contains(QStringLiteral("&#x27;")));
+    const QString expected = QStringLiteral(
+        "\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n      <tr>\n"
+        "        <td><span style=\"font-size:11pt; font-weight:bold; color:#5B21B6;\">Ilvor Prax</span>\n"
+        "            <span style=\"font-size:9pt; color:#555555;\">&nbsp;Smart exam practice for young learners</span></td>\n"
+        "        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">CBSE &middot; Grade 3\n"
+        "            &middot; ") + subject + QStringLiteral("</td>\n"
+        "      </tr>\n    </table>\n    <hr/>\n"
+        "    <h2 align=\"center\" style=\"margin-bottom:2px;\">Sums &amp; &lt;Shapes&gt; &amp;amp; more</h2>\n"
+        "    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
+        "      <tr><td>Time: 30 minutes</td><td align=\"right\">Maximum marks: 20</td></tr>\n"
+        "      <tr><td>X</td></tr>\n    </table>\n    ");
+    EXPECT_EQ(_header(p, QStringLiteral("<tr><td>X</td></tr>")), expected);
+}
+
+TEST(LayoutsFrame, HeaderTimeTextAndEmptyParts)
+{
+    paper::Paper p = header_paper();
+    p.curriculum.clear();
+    for (const std::optional<long long>& minutes : {std::optional<long long>{}, std::optional<long long>{0}}) {
+        p.duration_minutes = minutes;
+        const QString header = _header(p);
+        EXPECT_TRUE(header.contains(QStringLiteral("<tr><td>Time: No time limit</td>")));
+        EXPECT_TRUE(header.contains(QStringLiteral("color:#555555;\"> &middot; Grade 3")));
+        // Without extra rows the table ends right after the time and marks row.
+        EXPECT_TRUE(header.endsWith(QStringLiteral("Maximum marks: 20</td></tr>\n      \n    </table>\n    ")));
+    }
+}
+
+TEST(LayoutsFrame, PageWrapper)
+{
+    EXPECT_EQ(_page(QString()),
+              QStringLiteral("<html><body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">"
+                             "</body></html>"));
+    EXPECT_EQ(_page(QStringLiteral("<p>x</p>")).count(QStringLiteral("<p>x</p>")), 1);
+}

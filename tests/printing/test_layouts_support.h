@@ -1,0 +1,46 @@
+#pragma once
+// Shared by the printed-document tests: the fixture paper with one question of
+// every type, and a private temporary folder for the drawing cache.
+
+#include "core/paper.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ilvor::testing {
+
+inline paper::LoadedPaper all_types_paper()
+{
+    return paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+}
+
+// Points TMPDIR (and so the drawing cache) at a fresh folder while it lives.
+class ScopedTempFolder {
+public:
+    ScopedTempFolder() : saved_(qgetenv("TMPDIR"))
+    {
+        EXPECT_TRUE(root_.isValid());
+        qputenv("TMPDIR", QFile::encodeName(root_.path()));
+    }
+    ~ScopedTempFolder()
+    {
+        if (saved_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved_);
+    }
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+
+    QString path() const { return root_.path(); }
+
+private:
+    QTemporaryDir root_;
+    QByteArray saved_;
+};
+
+}  // namespace ilvor::testing

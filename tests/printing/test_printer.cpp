@@ -1,0 +1,90 @@
+// PDF output of printed documents: A4 pages, replacement of an older file, and
+// failures that are reported instead of passing for success.
+#include "core/errors.h"
+#include "printing/printer.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+
+namespace {
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The page boxes of a PDF written by Qt, one per page, in whole points.
+QStringList media_boxes(const QByteArray& pdf)
+{
+    static const QRegularExpression box(QStringLiteral(R"(/MediaBox\s*\[\s*([^\]]*)\])"));
+    QStringList out;
+    for (auto it = box.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        QStringList points;
+        for (const QString& number : it.next().captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            points << QString::number(qRound(number.toDouble()));
+        out << points.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+QString long_document(int paragraphs)
+{
+    QString body;
+    for (int i = 0; i < paragraphs; ++i) body += QStringLiteral("<p>Line %1 of a long report.</p>").arg(i);
+    return QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>");
+}
+
+}  // namespace
+
+TEST(Printer, PageSetupIsA4PortraitWithFifteenMillimetreMargins)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer::_setup(printer);
+    const QPageLayout layout = printer.pageLayout();
+    EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(layout.orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(layout.units(), QPageLayout::Millimeter);
+    EXPECT_EQ(layout.margins(), QMarginsF(15, 15, 15, 15));
+
+    const auto document = printer::_document(QStringLiteral("<p>Hello <b>there</b></p>"));
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("Hello there"));
+    EXPECT_EQ(document->parent(), nullptr);
+}
+
+TEST(Printer, SavesA4PdfPagesReplacingAnOlderFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older file that is much longer than nothing at all");
+    old.close();
+
+    printer::save_pdf(long_document(150), path);
+    const QByteArray pdf = read_all(path);
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    const QStringList boxes = media_boxes(pdf);
+    ASSERT_GE(boxes.size(), 2);  // the long document runs over several pages
+    for (const QString& box : boxes) EXPECT_EQ(box, QStringLiteral("0 0 595 842"));  // A4 portrait in points
+    EXPECT_FALSE(pdf.contains("an older file"));
+}
+
+TEST(Printer, AFileThatCannotBeWrittenIsAnError)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(printer::save_pdf(QStringLiteral("<p>x</p>"), dir.filePath(QStringLiteral("no/such/folder/x.pdf"))),
+                 FileError);
+    // A folder in the way is not replaced.
+    EXPECT_THROW(printer::save_pdf(QStringLiteral("<p>x</p>"), dir.path()), FileError);
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}

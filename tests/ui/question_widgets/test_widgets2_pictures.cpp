@@ -1,0 +1,306 @@
+// The picture canvas, the tap-picture widget and the label-picture widget:
+// presses as fractions of the picture, the rounded tap, and boxes filled with words.
+#include "ui/question_widgets/label_picture.h"
+#include "ui/question_widgets/picture_canvas.h"
+#include "ui/question_widgets/tap_picture.h"
+#include "ui/question_widgets/tiles.h"
+
+#include "test_widgets2_support.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace widgets2_test;
+using question_widgets::LabelPictureWidget;
+using question_widgets::TapPictureWidget;
+using question_widgets::detail::PictureCanvas;
+
+namespace {
+
+void press(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(w, button, {}, at);
+    QTest::mouseRelease(w, button, {}, at);
+}
+
+bool near(QColor a, QColor b, int tolerance = 40)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A folder with assets/pic.png of the given size, and a tap question on it.
+struct PictureFolder {
+    QTemporaryDir dir;
+    explicit PictureFolder(QSize size)
+    {
+        QDir(dir.path()).mkdir("assets");
+        write_png(dir.filePath("assets/pic.png"), size.width(), size.height(), Qt::white);
+    }
+    paper::Question question(const QString& type = "tap_picture") const
+    {
+        return {.id = "t1", .number = 1, .type = type, .marks = 1, .prompt = "Tap", .image = "assets/pic.png"};
+    }
+};
+
+}  // namespace
+
+TEST(PictureCanvas, PressesReportFractionsOnlyWhileEnabled)
+{
+    PictureCanvas canvas(QPixmap(1200, 680), 600, 340);
+    EXPECT_EQ(canvas.size(), QSize(600, 340));
+    canvas.show();
+    QSignalSpy taps(&canvas, &PictureCanvas::tapped);
+    press(&canvas, {300, 170});
+    press(&canvas, {150, 85}, Qt::RightButton);  // every button counts
+    ASSERT_EQ(taps.size(), 2);
+    EXPECT_EQ(taps[0], (QList<QVariant>{0.5, 0.5}));
+    EXPECT_EQ(taps[1], (QList<QVariant>{0.25, 0.25}));
+
+    canvas.setEnabled(false);
+    press(&canvas, {300, 170});
+    EXPECT_EQ(taps.size(), 2);
+}
+
+TEST(PictureCanvas, WithoutAUsablePictureIsAGreyNote)
+{
+    PictureCanvas none(std::nullopt, 560, 310);
+    EXPECT_EQ(none.size(), QSize(560, 120));
+    EXPECT_FALSE(none.pixmap);
+    PictureCanvas null_picture(QPixmap(), 600, 340);
+    EXPECT_EQ(null_picture.size(), QSize(600, 120));
+
+    const QImage shot = none.grab().toImage();
+    int grey = 0;
+    for (int x = 200; x < 360; ++x)
+        for (int y = 40; y < 80; ++y)
+            if (near(shot.pixelColor(x, y), QColor("#6B6880"), 30)) ++grey;
+    EXPECT_GT(grey, 10);  // "(picture missing)" in the middle
+}
+
+TEST(TapPictureWidget, PictureIsFittedTwice)
+{
+    struct Case {
+        QSize picture, canvas;
+    };
+    for (const Case& c : {Case{{1800, 900}, {600, 300}}, Case{{300, 300}, {340, 340}}, Case{{1800, 1020}, {600, 340}}}) {
+        PictureFolder folder(c.picture);
+        TapPictureWidget w(folder.question(), folder.dir.path());
+        EXPECT_EQ(w.canvas->size(), c.canvas) << c.picture.width();
+    }
+    TapPictureWidget missing(PictureFolder({10, 10}).question());
+    EXPECT_EQ(missing.canvas->size(), QSize(600, 120));
+    EXPECT_EQ(missing.findChild<QLabel*>()->text(), "Tap the right place on the picture.");
+}
+
+TEST(TapPictureWidget, TapsGiveTheRoundedPointAndEveryTapEmits)
+{
+    PictureFolder folder({1800, 1020});
+    TapPictureWidget w(folder.question(), folder.dir.path());
+    show(w);
+    Recorder rec(w);
+    EXPECT_TRUE(w.value().is_null());
+
+    press(w.canvas, {300, 170});
+    press(w.canvas, {60, 34});
+    EXPECT_EQ(rec.seen, (std::vector<Json>{Json({0.5, 0.5}), Json({0.1, 0.1})}));
+
+    // Four decimals, an exact halfway case to the even digit.
+    const std::pair<double, double> cases[] = {
+        {0.123456, 0.1235}, {0.98761, 0.9876}, {10.0 / 320, 0.0312}, {30.0 / 320, 0.0938}, {1.0, 1.0}, {-0.00004, -0.0}};
+    for (const auto& [raw, rounded] : cases) {
+        w._tap(raw, 0.5);
+        EXPECT_EQ(w.value()[0].get<double>(), rounded) << raw;
+    }
+}
+
+TEST(TapPictureWidget, TheMarkerFollowsTheValueAndSetValueEmitsNothing)
+{
+    PictureFolder folder({1800, 1020});
+    TapPictureWidget w(folder.question(), folder.dir.path());
+    Recorder rec(w);
+    const QColor amber("#D97706");
+
+    w.set_value(Json({0.25, 0.75}));
+    EXPECT_EQ(w.value(), Json({0.25, 0.75}));
+    QImage shot = w.canvas->grab().toImage();
+    EXPECT_TRUE(near(shot.pixelColor(150 + 22, 255), amber));  // the ring around (150, 255)
+    EXPECT_TRUE(near(shot.pixelColor(150, 255 - 28), amber));  // the cross
+    EXPECT_FALSE(near(shot.pixelColor(300, 100), amber));
+
+    for (const Json& cleared : {Json({0.25, 0.75, 1}), Json(), Json("0.5,0.5"), Json({"a", "b"})}) {
+        w.set_value(Json({0.25, 0.75}));
+        w.set_value(cleared);
+        EXPECT_TRUE(w.value().is_null()) << cleared.dump();
+    }
+    shot = w.canvas->grab().toImage();
+    EXPECT_FALSE(near(shot.pixelColor(150 + 22, 255), amber));
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+TEST(TapPictureWidget, MissingPictureStillTakesTapsAndFixtureMarking)
+{
+    const paper::Question& q = fixture_question("tap_picture");
+    TapPictureWidget bare(q);  // no folder: grey area
+    show(bare);
+    press(bare.canvas, {300, 60});
+    EXPECT_EQ(bare.value(), Json({0.5, 0.5}));
+
+    TapPictureWidget w(q, fixture_dir());
+    show(w);
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+    const QSize size = w.canvas->size();
+    // Inside the answer region [0.1, 0.15, 0.3, 0.4], then outside it.
+    press(w.canvas, {static_cast<int>(size.width() * 0.25), static_cast<int>(size.height() * 0.35)});
+    EXPECT_TRUE(grading::is_answered(q, w.value()));
+    EXPECT_EQ(marks_for(q, w.value()), 1);
+    press(w.canvas, {static_cast<int>(size.width() * 0.8), static_cast<int>(size.height() * 0.8)});
+    EXPECT_EQ(marks_for(q, w.value()), 0);
+}
+
+// ---- label picture ----
+
+namespace {
+
+paper::Question label_question(std::vector<paper::LabelPoint> points)
+{
+    paper::Question q{.id = "lp", .number = 1, .type = "label_picture", .marks = 2, .prompt = "Label"};
+    for (const auto& p : points) q.items.push_back({p.id, QStringLiteral("Word ") + p.id, {}});
+    q.points = std::move(points);
+    return q;
+}
+
+QPushButton* word_button(LabelPictureWidget& w, const QString& text)
+{
+    for (auto* b : buttons_in<QPushButton>(w.bank))
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+void pick(LabelPictureWidget& w, const QString& text)
+{
+    click(word_button(w, text));
+    flush();
+}
+
+// A press in the middle of a point's box.
+void tap_box(LabelPictureWidget& w, const paper::LabelPoint& p)
+{
+    const QRectF box = LabelPictureWidget::_box_rect(p.x, p.y, w.canvas->width(), w.canvas->height());
+    press(w.canvas, box.center().toPoint());
+    flush();
+}
+
+}  // namespace
+
+TEST(LabelPictureWidget, BoxesStayInsideTheCanvas)
+{
+    struct Case {
+        double x, y;
+        QPointF top_left;
+    };
+    for (const Case& c : {Case{0.5, 0.5, {218, 135}}, Case{0, 0, {2, 2}}, Case{1, 1, {434, 268}}}) {
+        EXPECT_EQ(LabelPictureWidget::_box_rect(c.x, c.y, 560, 310), QRectF(c.top_left, QSizeF(124, 40))) << c.x;
+    }
+    // On a canvas too narrow for a box the upper bound wins.
+    EXPECT_EQ(LabelPictureWidget::_box_rect(0.5, 0.5, 100, 30).topLeft(), QPointF(-26, -12));
+}
+
+TEST(LabelPictureWidget, HitAreasReachSixPixelsAndTheFirstBoxWins)
+{
+    // Without a picture the canvas is 560 x 120; the box of (0.5, 0.5) is (218, 40, 124, 40).
+    LabelPictureWidget w(label_question({{"a", 0.5, 0.5}, {"b", 0.6, 0.5}}));
+    ASSERT_EQ(w.canvas->size(), QSize(560, 120));
+    Recorder rec(w);
+    w._pick("b");
+    w._tap_picture(211.0 / 560, 60.0 / 120);  // 7 px left of the box: no box
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_EQ(w.selected, "b");  // the choice survives a miss
+    w._tap_picture(213.0 / 560, 60.0 / 120);  // 5 px left of it: box a
+    EXPECT_EQ(w.value(), Json({{"a", "b"}}));
+
+    // In the overlap of both boxes the first point in paper order takes the tap.
+    w._pick("a");
+    w._tap_picture(0.56, 0.5);
+    EXPECT_EQ(w.value(), Json({{"a", "a"}}));
+    EXPECT_EQ(rec.seen.size(), 2u);
+}
+
+TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
+{
+    const paper::Question q = label_question({{"p1", 0.2, 0.5}, {"p2", 0.8, 0.5}});
+    LabelPictureWidget w(q);
+    show(w, {800, 400});
+    Recorder rec(w);
+    EXPECT_EQ(w.findChild<QLabel*>()->text(), "Tap a word, then tap its box on the picture.");
+    EXPECT_EQ(w.value(), Json::object());
+
+    pick(w, "Word p1");
+    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::_tile_style(true));
+    tap_box(w, q.points[0]);
+    EXPECT_EQ(rec.seen, std::vector<Json>{Json({{"p1", "p1"}})});
+    EXPECT_FALSE(word_button(w, "Word p1")->isEnabled());
+    EXPECT_FALSE(w.selected);
+
+    // Another word into the same box frees the first word.
+    pick(w, "Word p2");
+    tap_box(w, q.points[0]);
+    EXPECT_EQ(w.value(), Json({{"p1", "p2"}}));
+    EXPECT_TRUE(word_button(w, "Word p1")->isEnabled());
+    EXPECT_FALSE(word_button(w, "Word p2")->isEnabled());
+
+    // With no word chosen a filled box empties, and an empty box still reports a tap.
+    rec.seen.clear();
+    tap_box(w, q.points[0]);
+    tap_box(w, q.points[1]);
+    EXPECT_EQ(rec.seen, (std::vector<Json>{Json::object(), Json::object()}));
+
+    // The chosen word's button drops the choice again, without a signal.
+    pick(w, "Word p1");
+    pick(w, "Word p1");
+    EXPECT_FALSE(w.selected);
+    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::_tile_style(false));
+    EXPECT_EQ(rec.seen.size(), 2u);
+}
+
+TEST(LabelPictureWidget, SetValueKeepsKnownWordsAndTheBankOrderIsFixed)
+{
+    const paper::Question q = label_question({{"p1", 0.2, 0.5}, {"p2", 0.8, 0.5}, {"p3", 0.5, 0.2}});
+    LabelPictureWidget w(q);
+    Recorder rec(w);
+    QStringList order;
+    for (const auto& item : paper::display_order(q)) order << item.text;
+    EXPECT_EQ(texts_in<QPushButton>(w.bank), order);
+
+    w._pick("p3");
+    w.set_value(Json({{"p1", "p2"}, {"p2", "nope"}, {"elsewhere", "p1"}}));
+    flush();
+    EXPECT_EQ(w.value(), Json({{"p1", "p2"}, {"elsewhere", "p1"}}));
+    EXPECT_EQ(w.selected, "p3");
+    EXPECT_FALSE(word_button(w, "Word p1")->isEnabled());  // used, though its box is drawn nowhere
+    EXPECT_EQ(texts_in<QPushButton>(w.bank), order);
+    w.set_value(Json::array({1, 2}));
+    EXPECT_EQ(w.value(), Json::object());
+    EXPECT_TRUE(rec.seen.empty());
+}
+
+TEST(LabelPictureWidget, FixtureLabelsMarkAsTheKeyExpects)
+{
+    const paper::Question& q = fixture_question("label_picture");
+    LabelPictureWidget w(q, fixture_dir());
+    show(w, {800, 500});
+    EXPECT_EQ(w.canvas->size(), QSize(310, 310));
+    EXPECT_FALSE(grading::is_answered(q, w.value()));
+    pick(w, "Leaves");
+    tap_box(w, q.points[0]);
+    EXPECT_EQ(marks_for(q, w.value()), 1);
+    pick(w, "Stem");
+    tap_box(w, q.points[1]);
+    EXPECT_TRUE(grading::is_answered(q, w.value()));
+    EXPECT_EQ(marks_for(q, w.value()), 2);
+}

@@ -1,0 +1,218 @@
+// The sort-into-groups widget: picking items in the tray, dropping them into
+// baskets, taking them out again, and the map it answers with.
+#include "ui/question_widgets/sort_groups.h"
+#include "ui/question_widgets/tiles.h"
+
+#include "test_widgets2_support.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace widgets2_test;
+using question_widgets::SortGroupsWidget;
+
+namespace {
+
+const paper::Question& sort_question()
+{
+    return fixture_question("sort_groups");
+}
+
+QString text_of(const QString& item_id)
+{
+    for (const auto& item : sort_question().items)
+        if (item.id == item_id) return item.text;
+    return {};
+}
+
+// Fixture items in the tray's fixed order.
+QStringList shuffled_texts()
+{
+    QStringList texts;
+    for (const auto& item : paper::display_order(sort_question())) texts << item.text;
+    return texts;
+}
+
+struct Sorter {
+    SortGroupsWidget w{sort_question(), fixture_dir()};
+    Recorder rec{w};
+
+    Sorter() { show(w, {900, 700}); }
+
+    QStringList tray() { return texts_in<QPushButton>(w.tray); }
+    QStringList basket(int i) { return texts_in<QPushButton>(w.basket_lists[i].second); }
+    QPushButton* chip(QLayout* layout, const QString& text)
+    {
+        for (auto* b : buttons_in<QPushButton>(layout))
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    void tap_tray(const QString& item_id)
+    {
+        QPushButton* b = chip(w.tray, text_of(item_id));
+        ASSERT_TRUE(b) << item_id.toStdString();
+        click(b);
+        flush();
+    }
+    void tap_basket_chip(int basket, const QString& item_id)
+    {
+        QPushButton* b = chip(w.basket_lists[basket].second, text_of(item_id));
+        ASSERT_TRUE(b) << item_id.toStdString();
+        click(b);
+        flush();
+    }
+    QFrame* frame(int i) { return w.findChildren<QFrame*>("Basket").at(i); }
+    QPushButton* header(int i) { return buttons_in<QPushButton>(frame(i)->layout()).front(); }
+    void tap_header(int i) { click(header(i)); flush(); }
+    // A press on the basket's free area, below its chips.
+    void press_basket(int i)
+    {
+        QTest::mousePress(frame(i), Qt::RightButton, {}, QPoint(frame(i)->width() / 2, frame(i)->height() - 8));
+        flush();
+    }
+};
+
+}  // namespace
+
+TEST(SortGroupsWidget, StartsWithEveryItemInTheTrayAndEmptyBaskets)
+{
+    Sorter s;
+    EXPECT_EQ(s.w.findChild<QLabel*>()->text(), "Tap a word, then tap the basket it belongs in.");
+    EXPECT_EQ(s.tray(), shuffled_texts());
+    EXPECT_EQ(s.w.tray->spacing(), 10);
+    ASSERT_EQ(s.w.basket_lists.size(), 2u);
+    EXPECT_EQ(s.header(0)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Land"));
+    EXPECT_EQ(s.header(1)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Water"));
+    EXPECT_GE(s.frame(0)->minimumHeight(), 200);
+    EXPECT_TRUE(s.basket(0).isEmpty());
+    EXPECT_TRUE(s.basket(1).isEmpty());
+    EXPECT_EQ(s.w.value(), Json::object());
+    EXPECT_FALSE(grading::is_answered(sort_question(), s.w.value()));
+
+    // An item with a picture has it as a 56 x 56 icon; one without shows its text alone.
+    EXPECT_EQ(s.chip(s.w.tray, "Dog")->iconSize(), QSize(56, 56));
+    EXPECT_FALSE(s.chip(s.w.tray, "Dog")->icon().isNull());
+    EXPECT_TRUE(s.chip(s.w.tray, "Cat")->icon().isNull());
+    EXPECT_GE(s.chip(s.w.tray, "Cat")->minimumHeight(), 56);
+}
+
+TEST(SortGroupsWidget, PickingMovesOnlyThePickAndDroppingPlacesIt)
+{
+    Sorter s;
+    s.tap_header(0);  // nothing picked: nothing happens
+    s.press_basket(1);
+    EXPECT_TRUE(s.rec.seen.empty());
+    EXPECT_EQ(s.w.value(), Json::object());
+
+    s.tap_tray("s3");
+    EXPECT_EQ(s.w.selected, "s3");
+    EXPECT_EQ(s.chip(s.w.tray, "Cat")->styleSheet(), question_widgets::_tile_style(true));
+    s.tap_tray("s1");  // the pick moves
+    EXPECT_EQ(s.w.selected, "s1");
+    EXPECT_EQ(s.chip(s.w.tray, "Cat")->styleSheet(), question_widgets::_tile_style(false));
+    s.tap_tray("s1");  // and is dropped again
+    EXPECT_FALSE(s.w.selected);
+    EXPECT_TRUE(s.rec.seen.empty());
+
+    s.tap_tray("s3");
+    s.tap_header(0);
+    EXPECT_EQ(s.rec.seen, std::vector<Json>{Json({{"s3", "land"}})});
+    EXPECT_EQ(s.basket(0), QStringList{"Cat"});
+    QStringList rest = shuffled_texts();
+    rest.removeOne("Cat");
+    EXPECT_EQ(s.tray(), rest);  // the tray closes up
+    EXPECT_FALSE(s.w.selected);
+}
+
+TEST(SortGroupsWidget, TakingAnItemOutLeavesItPickedForTheNextBasket)
+{
+    Sorter s;
+    s.tap_tray("s2");
+    s.tap_header(0);
+    const Json before = s.w.value();
+
+    s.rec.seen.clear();
+    s.tap_basket_chip(0, "s2");
+    EXPECT_EQ(s.rec.seen, std::vector<Json>{Json::object()});
+    EXPECT_EQ(s.w.selected, "s2");
+    EXPECT_TRUE(s.tray().contains("Fish"));
+    EXPECT_TRUE(s.basket(0).isEmpty());
+
+    s.press_basket(1);  // any button, on the basket's free area
+    EXPECT_EQ(s.w.value(), Json({{"s2", "water"}}));
+    EXPECT_EQ(s.rec.seen.size(), 2u);
+    EXPECT_EQ(before, Json({{"s2", "land"}}));  // a value already returned does not follow
+}
+
+TEST(SortGroupsWidget, BasketsListPaperOrderWhileTheValueKeepsDropOrder)
+{
+    Sorter s;
+    for (const char* id : {"s3", "s1", "s2"}) {
+        s.tap_tray(id);
+        s.tap_header(0);
+    }
+    EXPECT_EQ(s.basket(0), QStringList({"Dog", "Fish", "Cat"}));
+    EXPECT_EQ(s.w.value().dump(), R"({"s3":"land","s1":"land","s2":"land"})");
+
+    s.tap_tray("s4");
+    s.tap_header(1);
+    EXPECT_TRUE(s.tray().isEmpty());
+    EXPECT_EQ(labels_in(s.w.tray), QStringList{"All sorted! Tap a word in a basket to move it."});
+    EXPECT_EQ(marks_for(sort_question(), s.w.value()), 1.5);  // three of four right
+
+    // Out and back in: the entry moves to the end of the map.
+    s.tap_basket_chip(0, "s3");
+    EXPECT_TRUE(labels_in(s.w.tray).isEmpty());
+    s.tap_header(0);
+    s.tap_basket_chip(0, "s2");
+    s.tap_header(1);
+    EXPECT_EQ(s.w.value().dump(), R"({"s1":"land","s4":"water","s3":"land","s2":"water"})");
+    EXPECT_TRUE(grading::is_answered(sort_question(), s.w.value()));
+    EXPECT_EQ(marks_for(sort_question(), s.w.value()), 2);
+}
+
+TEST(SortGroupsWidget, SetValueKeepsKnownGroupsAndEmitsNothing)
+{
+    Sorter s;
+    s.tap_tray("s1");  // picked before the restore, and kept picked
+    s.w.set_value(Json({{"s2", "water"}, {"s3", "sky"}, {"ghost", "land"}}));
+    flush();
+    EXPECT_EQ(s.w.value(), Json({{"s2", "water"}, {"ghost", "land"}}));
+    EXPECT_EQ(s.basket(1), QStringList{"Fish"});
+    EXPECT_TRUE(s.basket(0).isEmpty());  // an unknown item shows no chip
+    EXPECT_TRUE(s.tray().contains("Cat"));
+    EXPECT_EQ(s.w.selected, "s1");
+
+    s.w.set_value(nullptr);
+    flush();
+    EXPECT_EQ(s.w.value(), Json::object());
+    EXPECT_EQ(s.tray(), shuffled_texts());
+    EXPECT_TRUE(s.rec.seen.empty());
+}
+
+TEST(SortGroupsWidget, ALockedWidgetTakesNoDrop)
+{
+    Sorter s;
+    s.tap_tray("s1");
+    s.w.setEnabled(false);
+    s.press_basket(0);
+    s.tap_header(0);
+    EXPECT_EQ(s.w.value(), Json::object());
+    EXPECT_TRUE(s.rec.seen.empty());
+}
+
+TEST(SortGroupsWidget, AQuestionWithoutGroupsLetsItemsBePickedOnly)
+{
+    paper::Question q = sort_question();
+    q.groups.clear();
+    SortGroupsWidget w(q);
+    show(w);
+    EXPECT_TRUE(w.basket_lists.empty());
+    click(buttons_in<QPushButton>(w.tray).front());
+    EXPECT_TRUE(w.selected);
+    EXPECT_EQ(w.value(), Json::object());
+}

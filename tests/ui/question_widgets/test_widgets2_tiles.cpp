@@ -1,0 +1,181 @@
+// The word and letter tiles widget: building an answer from bank tiles, taking
+// tiles out again, starting again, and the list of tile ids it answers with.
+#include "ui/question_widgets/tiles.h"
+#include "ui/question_widgets/word_tiles.h"
+
+#include "test_widgets2_support.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace widgets2_test;
+using question_widgets::TilesWidget;
+
+namespace {
+
+paper::Question tile_question(const QString& type, const QStringList& texts)
+{
+    paper::Question q{.id = "tq", .number = 1, .type = type, .marks = 1, .prompt = "Build"};
+    for (int i = 0; i < texts.size(); ++i) q.tiles.push_back({QStringLiteral("w%1").arg(i + 1), texts[i], {}});
+    return q;
+}
+
+QStringList bank_ids_in_order(const paper::Question& q)
+{
+    QStringList ids;
+    for (const auto& tile : paper::display_order(q, "tiles")) ids << tile.id;
+    return ids;
+}
+
+struct Board {
+    TilesWidget w;
+    Recorder rec{w};
+    explicit Board(const paper::Question& q) : w(q) { show(w, {900, 500}); }
+
+    std::vector<QPushButton*> bank() { return buttons_in<QPushButton>(w.bank); }
+    std::vector<QPushButton*> answer() { return buttons_in<QPushButton>(w.answer); }
+    QStringList answer_texts() { return texts_in<QPushButton>(w.answer); }
+    // Taps the bank tile with this id (the bank stands in display order).
+    void tap_bank(const QString& id)
+    {
+        const int at = static_cast<int>(bank_ids_in_order(w.question).indexOf(id));
+        ASSERT_GE(at, 0);
+        click(bank()[at]);
+        flush();
+    }
+    void tap_answer(int index)
+    {
+        click(answer()[index]);
+        flush();
+    }
+    QPushButton* start_again()
+    {
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text() == "Start again") return b;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(TilesWidget, TappedTilesJoinTheAnswerAndStayGreyInTheBank)
+{
+    const paper::Question q = tile_question("make_sentence", {"The", "cat", "sat", "on", "the", "mat."});
+    Board b(q);
+    EXPECT_EQ(b.w.findChild<QLabel*>()->text(), "Tap the words in the right order to make a sentence.");
+    EXPECT_TRUE(b.w.value().is_null());
+    EXPECT_TRUE(b.answer().empty());
+    EXPECT_EQ(labels_in(b.w.answer), QStringList{"Your answer appears here."});
+    const QStringList bank_before = texts_in<QPushButton>(b.w.bank);
+
+    b.tap_bank("w3");
+    b.tap_bank("w1");
+    EXPECT_EQ(b.rec.seen, (std::vector<Json>{Json({"w3"}), Json({"w3", "w1"})}));
+    EXPECT_EQ(b.answer_texts(), QStringList({"sat", "The"}));
+    EXPECT_TRUE(labels_in(b.w.answer).isEmpty());
+    EXPECT_EQ(texts_in<QPushButton>(b.w.bank), bank_before);  // used tiles stay in place
+    const QStringList order = bank_ids_in_order(q);
+    for (std::size_t i = 0; i < b.bank().size(); ++i) {
+        const bool used = order[static_cast<int>(i)] == "w3" || order[static_cast<int>(i)] == "w1";
+        EXPECT_EQ(b.bank()[i]->isEnabled(), !used) << order[static_cast<int>(i)].toStdString();
+    }
+}
+
+TEST(TilesWidget, TappingAnAnswerTileTakesOnlyThatOneOut)
+{
+    Board b(tile_question("make_sentence", {"a", "b", "c", "d"}));
+    for (const char* id : {"w2", "w4", "w1"}) b.tap_bank(id);
+    b.rec.seen.clear();
+    b.tap_answer(0);  // "b"
+    EXPECT_EQ(b.rec.seen, std::vector<Json>{Json({"w4", "w1"})});
+    EXPECT_EQ(b.answer_texts(), QStringList({"d", "a"}));
+    EXPECT_EQ(cell_of(b.w.answer, b.answer()[0]), std::make_pair(0, 0));  // the rest moved up
+    const int at = static_cast<int>(bank_ids_in_order(b.w.question).indexOf("w2"));
+    EXPECT_TRUE(b.bank()[at]->isEnabled());
+
+    b.tap_answer(1);
+    b.tap_answer(0);
+    EXPECT_TRUE(b.w.value().is_null());
+    EXPECT_EQ(labels_in(b.w.answer), QStringList{"Your answer appears here."});
+}
+
+TEST(TilesWidget, StartAgainEmptiesAndAlwaysEmits)
+{
+    Board b(tile_question("make_sentence", {"a", "b"}));
+    click(b.start_again());
+    EXPECT_EQ(b.rec.seen, std::vector<Json>{Json()});
+    b.tap_bank("w2");
+    click(b.start_again());
+    flush();
+    EXPECT_TRUE(b.w.value().is_null());
+    EXPECT_EQ(b.rec.seen.size(), 3u);
+    for (auto* tile : b.bank()) EXPECT_TRUE(tile->isEnabled());
+}
+
+TEST(TilesWidget, RowsAndTileSizesFollowTheKind)
+{
+    struct Case {
+        const char* type;
+        int tiles;
+        int per_row;
+        int min_width;
+    };
+    for (const Case& c : {Case{"spell_word", 9, 8, 64}, Case{"make_sentence", 7, 6, 0}}) {
+        QStringList texts;
+        for (int i = 0; i < c.tiles; ++i) texts << QString(QChar(u'a' + i));
+        TilesWidget w(tile_question(c.type, texts));
+        const auto bank = buttons_in<QPushButton>(w.bank);
+        ASSERT_EQ(bank.size(), static_cast<std::size_t>(c.tiles));
+        EXPECT_EQ(cell_of(w.bank, bank[c.per_row - 1]), std::make_pair(0, c.per_row - 1)) << c.type;
+        EXPECT_EQ(cell_of(w.bank, bank[c.per_row]), std::make_pair(1, 0)) << c.type;
+        EXPECT_EQ(w.bank->columnStretch(c.per_row), 1);
+        EXPECT_EQ(bank[0]->minimumSize(), QSize(c.min_width, 60));
+        EXPECT_EQ(bank[0]->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+        EXPECT_EQ(bank[0]->styleSheet(), question_widgets::_tile_style(false, w.big));
+    }
+    EXPECT_TRUE(TilesWidget(tile_question("spell_word", {"a"})).big);
+}
+
+TEST(TilesWidget, SetValueKeepsTheQuestionsTilesAndEmitsNothing)
+{
+    Board b(tile_question("make_sentence", {"rock & roll", "is", "fun"}));
+    b.w.set_value(Json({"w3", "nope", 7, "w1"}));
+    flush();
+    EXPECT_EQ(b.w.value(), Json({"w3", "w1"}));
+    EXPECT_EQ(b.answer_texts(), QStringList({"fun", "rock && roll"}));  // shown with its "&"
+    b.w.set_value(nullptr);
+    flush();
+    EXPECT_TRUE(b.w.value().is_null());
+    EXPECT_TRUE(b.rec.seen.empty());
+}
+
+TEST(TilesWidget, FixtureTilesSpellAndBuildAsTheKeyExpects)
+{
+    const paper::Question& spell = fixture_question("spell_word");
+    Board s(spell);
+    EXPECT_EQ(s.w.findChild<QLabel*>()->text(), "Tap the letters in the right order to spell the word.");
+    EXPECT_FALSE(grading::is_answered(spell, s.w.value()));
+    for (const char* id : {"t1", "t2", "t3"}) s.tap_bank(id);  // d, o, g
+    EXPECT_TRUE(grading::is_answered(spell, s.w.value()));
+    EXPECT_EQ(marks_for(spell, s.w.value()), 1);
+
+    const paper::Question& sentence = fixture_question("make_sentence");
+    Board m(sentence);
+    for (const char* id : {"w1", "w2", "w3", "w4", "w5", "w6"}) m.tap_bank(id);
+    EXPECT_EQ(marks_for(sentence, m.w.value()), 1);
+    // The bank's order is fixed by the question alone.
+    Board again(sentence);
+    EXPECT_EQ(texts_in<QPushButton>(again.w.bank), texts_in<QPushButton>(m.w.bank));
+}
+
+TEST(TilesWidget, TwoEqualLettersAreTwoTiles)
+{
+    Board b(tile_question("spell_word", {"t", "r", "e", "e"}));
+    b.tap_bank("w4");
+    EXPECT_EQ(b.w.value(), Json({"w4"}));
+    const QStringList order = bank_ids_in_order(b.w.question);
+    EXPECT_FALSE(b.bank()[order.indexOf("w4")]->isEnabled());
+    EXPECT_TRUE(b.bank()[order.indexOf("w3")]->isEnabled());
+}
