@@ -46,7 +46,6 @@ private:
         return false;
     }
 
-private:
     std::function<void()> on_press_;
 };
 
