@@ -100,4 +100,13 @@ QString value_text(const nlohmann::ordered_json& value)
     }
 }
 
+QString letter_label(std::size_t index, const QString& alphabet)
+{
+    const auto count = static_cast<std::size_t>(alphabet.size());
+    QString out;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / count)
+        out.prepend(alphabet.at(static_cast<qsizetype>((n - 1) % count)));
+    return out;
+}
+
 }  // namespace ilvor::format

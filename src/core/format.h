@@ -29,4 +29,8 @@ QString float_text(double value);
 // true/false as "True"/"False", null as "None", lists and objects as compact JSON.
 QString value_text(const nlohmann::ordered_json& value);
 
+// The label of the option at index over an alphabet, going on past its end as
+// spreadsheet columns do: with "abc..z", 0 -> "a", 25 -> "z", 26 -> "aa", 27 -> "ab".
+QString letter_label(std::size_t index, const QString& alphabet);
+
 }  // namespace ilvor::format

@@ -33,17 +33,7 @@ QString _escape(const QString& text)
 
 QString _letter(std::size_t index)
 {
-    const auto count = static_cast<std::size_t>(LETTERS.size());
-    if (index < count) return LETTERS.at(static_cast<qsizetype>(index));
-    // Past z the labels go on as columns of a spreadsheet do: aa, ab, ... az, ba, ...
-    QString out;
-    std::size_t n = index + 1;
-    while (n > 0) {
-        --n;
-        out.prepend(LETTERS.at(static_cast<qsizetype>(n % count)));
-        n /= count;
-    }
-    return out;
+    return format::letter_label(index, LETTERS);
 }
 
 QString _fmt(std::optional<double> n)

@@ -43,6 +43,14 @@ TEST(Format, FloatTextIsShortestRoundTrip)
     for (const auto& [value, text] : cases) EXPECT_EQ(format::float_text(value), text) << value;
 }
 
+TEST(Format, LetterLabelsGoOnPastTheAlphabet)
+{
+    const QString abc = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const std::vector<std::pair<std::size_t, const char*>> cases = {
+        {0, "a"}, {25, "z"}, {26, "aa"}, {27, "ab"}, {51, "az"}, {52, "ba"}, {701, "zz"}, {702, "aaa"}};
+    for (const auto& [index, text] : cases) EXPECT_EQ(format::letter_label(index, abc), text) << index;
+}
+
 TEST(Format, ValueTextKeepsNumberForms)
 {
     using J = json::Json;
