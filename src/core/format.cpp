@@ -100,6 +100,18 @@ QString value_text(const nlohmann::ordered_json& value)
     }
 }
 
+double round_decimals(double v, int places)
+{
+    if (!std::isfinite(v)) return v;
+    // Fixed notation rounds the exact binary value; reading it back gives the
+    // double nearest to the rounded decimal.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    double result = v;
+    std::from_chars(buf, written.ptr, result);
+    return result;
+}
+
 QString letter_label(std::size_t index, const QString& alphabet)
 {
     const auto count = static_cast<std::size_t>(alphabet.size());

@@ -29,6 +29,10 @@ QString float_text(double value);
 // true/false as "True"/"False", null as "None", lists and objects as compact JSON.
 QString value_text(const nlohmann::ordered_json& value);
 
+// v rounded to the given number of decimal places, ties to even on the exact
+// binary value (0.03125 -> 0.0312 at 4 places); not-finite values pass through.
+double round_decimals(double v, int places);
+
 // The label of the option at index over an alphabet, going on past its end as
 // spreadsheet columns do: with "abc..z", 0 -> "a", 25 -> "z", 26 -> "aa", 27 -> "ab".
 QString letter_label(std::size_t index, const QString& alphabet);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace ilvor;
@@ -41,6 +42,15 @@ TEST(Format, FloatTextIsShortestRoundTrip)
         {1234567890123456.0, "1234567890123456.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
         {1.5e-7, "1.5e-07"}, {100.0, "100.0"}, {0.0, "0.0"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(format::float_text(value), text) << value;
+}
+
+TEST(Format, RoundDecimalsRoundsTheExactValueTiesToEven)
+{
+    EXPECT_EQ(format::round_decimals(0.03125, 4), 0.0312);
+    EXPECT_EQ(format::round_decimals(0.09375, 4), 0.0938);
+    EXPECT_EQ(format::round_decimals(2.5e-7, 6), 0.0);
+    EXPECT_EQ(format::round_decimals(1.23456789, 6), 1.234568);
+    EXPECT_TRUE(std::isinf(format::round_decimals(INFINITY, 4)));
 }
 
 TEST(Format, LetterLabelsGoOnPastTheAlphabet)
