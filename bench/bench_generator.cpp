@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "bench_main.h"
 
 using namespace ilvor;
 using json::Json;
@@ -111,11 +112,4 @@ BENCHMARK(BM_MakeRandomTest)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ILVOR_BENCHMARK_MAIN()

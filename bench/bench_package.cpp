@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 using namespace ilvor;
 
@@ -70,11 +71,4 @@ BENCHMARK(BM_InstallPackageOf40MiBOfPictures)->Unit(benchmark::kMillisecond)->Us
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ILVOR_BENCHMARK_MAIN()

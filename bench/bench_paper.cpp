@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include "bench_main.h"
 
 using namespace ilvor;
 
@@ -59,11 +60,4 @@ BENCHMARK(BM_ParseAndRead200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ILVOR_BENCHMARK_MAIN()

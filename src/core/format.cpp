@@ -31,7 +31,8 @@ long long round_half_even(double value)
 int whole_percent(double part, double whole)
 {
     if (whole == 0) return 0;
-    return static_cast<int>(round_half_even(part / whole * 100.0));
+    // 100 x part first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
+    return static_cast<int>(round_half_even(100.0 * part / whole));
 }
 
 QString float_text(double value)
@@ -97,6 +98,27 @@ QString value_text(const nlohmann::ordered_json& value)
     default:
         return QString::fromStdString(value.dump());
     }
+}
+
+double round_decimals(double v, int places)
+{
+    if (!std::isfinite(v)) return v;
+    // Fixed notation rounds the exact binary value; reading it back gives the
+    // double nearest to the rounded decimal.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    double result = v;
+    std::from_chars(buf, written.ptr, result);
+    return result;
+}
+
+QString letter_label(std::size_t index, const QString& alphabet)
+{
+    const auto count = static_cast<std::size_t>(alphabet.size());
+    QString out;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / count)
+        out.prepend(alphabet.at(static_cast<qsizetype>((n - 1) % count)));
+    return out;
 }
 
 }  // namespace ilvor::format

@@ -16,7 +16,7 @@ QString mark(std::optional<double> value);
 // Rounds to the nearest whole number, ties going to the even one (12.5 -> 12, 13.5 -> 14).
 long long round_half_even(double value);
 
-// A whole percentage of part over whole, rounded half to even; 0 when whole is 0.
+// 100 x part / whole as a whole percentage, rounded half to even; 0 when whole is 0.
 int whole_percent(double part, double whole);
 
 // The shortest decimal text that reads back as the same double, always with a
@@ -28,5 +28,13 @@ QString float_text(double value);
 // point, a number with a fraction with its point (7 -> "7", 2.0 -> "2.0"),
 // true/false as "True"/"False", null as "None", lists and objects as compact JSON.
 QString value_text(const nlohmann::ordered_json& value);
+
+// v rounded to the given number of decimal places, ties to even on the exact
+// binary value (0.03125 -> 0.0312 at 4 places); not-finite values pass through.
+double round_decimals(double v, int places);
+
+// The label of the option at index over an alphabet, going on past its end as
+// spreadsheet columns do: with "abc..z", 0 -> "a", 25 -> "z", 26 -> "aa", 27 -> "ab".
+QString letter_label(std::size_t index, const QString& alphabet);
 
 }  // namespace ilvor::format

@@ -18,13 +18,6 @@ namespace ilvor::insights {
 
 namespace {
 
-// 100 x part / whole to the nearest whole number, ties to even; 0 when whole is 0.
-int percent_of(double part, double whole)
-{
-    if (whole == 0) return 0;
-    return static_cast<int>(format::round_half_even(100.0 * part / whole));
-}
-
 double mean(const std::vector<int>& values, std::size_t from, std::size_t to)
 {
     double sum = 0;
@@ -164,12 +157,12 @@ bool name_before(const Area& a, const Area& b)
 
 int Area::percent() const
 {
-    return percent_of(marks, max_marks);
+    return format::whole_percent(marks, max_marks);
 }
 
 int Insights::accuracy() const
 {
-    return percent_of(right, questions);
+    return format::whole_percent(right, questions);
 }
 
 std::vector<Area> Insights::strengths(int limit) const
@@ -218,7 +211,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         summary.seconds += static_cast<int>(attempt.time_taken_s.value_or(0));
 
         const std::optional<QDate> day = detail::local_day(attempt.submitted_at.value_or(QString()));
-        const int percent = percent_of(score, max_score);
+        const int percent = format::whole_percent(score, max_score);
         percents.push_back(percent);
         summary.recent.push_back({QString(), percent, attempt.subject});
         scored_days.push_back(day);

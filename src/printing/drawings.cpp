@@ -53,12 +53,7 @@ constexpr double MAX_LINE_STEPS = 100000;
 // without a sign: a sum a hair below zero must not be labelled "-0".
 double round_to_micro(double v)
 {
-    if (!std::isfinite(v)) return v;
-    char buf[400];
-    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    double result = v;
-    std::from_chars(buf, written.ptr, result);
-    return result + 0.0;
+    return format::round_decimals(v, 6) + 0.0;
 }
 
 // The entry of a palette for a colour seed; negative seeds count from the end.

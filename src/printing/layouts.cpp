@@ -33,22 +33,17 @@ QString _escape(const QString& text)
 
 QString _letter(std::size_t index)
 {
-    const auto count = static_cast<std::size_t>(LETTERS.size());
-    if (index < count) return LETTERS.at(static_cast<qsizetype>(index));
-    // Past z the labels go on as columns of a spreadsheet do: aa, ab, ... az, ba, ...
-    QString out;
-    std::size_t n = index + 1;
-    while (n > 0) {
-        --n;
-        out.prepend(LETTERS.at(static_cast<qsizetype>(n % count)));
-        n /= count;
-    }
-    return out;
+    return format::letter_label(index, LETTERS);
 }
 
 QString _fmt(std::optional<double> n)
 {
     return format::mark(n);
+}
+
+int _percent(double score, double max_score)
+{
+    return format::whole_percent(score, max_score);
 }
 
 QString _marks(double n)
@@ -104,7 +99,12 @@ std::optional<QString> _picture_file(const paper::Paper& paper, const std::optio
     const QString folder = QFileInfo(*paper.base_dir).canonicalFilePath();
     const QString target = file.canonicalFilePath();
     if (folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
-    return QDir::fromNativeSeparators(*path);
+    // A document reads an image source as a URL: "%2e" is a dot there, and "#" or
+    // "?" end the file name, so such a path would show another file than this one.
+    static const QRegularExpression url_syntax(QStringLiteral("[#?]|%[0-9A-Fa-f]{2}"));
+    const QString source = QDir::fromNativeSeparators(*path);
+    if (source.contains(url_syntax)) return std::nullopt;
+    return source;
 }
 
 QString _encouragement(int stars)

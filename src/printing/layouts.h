@@ -72,6 +72,9 @@ QString _escape(const QString& text);
 QString _letter(std::size_t index);
 // A number of marks or a score: general format, six significant digits; "-" for none.
 QString _fmt(std::optional<double> n);
+// 100 x score / max_score as a whole percentage, halves to the even neighbour; 0
+// when max_score is 0.
+int _percent(double score, double max_score);
 // "[1 mark]", "[2 marks]", "[0.5 marks]".
 QString _marks(double n);
 // The heading block of a paper's documents; extra_rows (complete table rows) end its table.
@@ -79,8 +82,8 @@ QString _header(const paper::Paper& paper, const QString& extra_rows = QString()
 // The finished document around a body.
 QString _page(const QString& body);
 // The file of a picture path of the paper, with forward slashes, when it is a file
-// that lies inside the paper's folder; none otherwise (not set, missing, or a path
-// that leads out of the folder).
+// that lies inside the paper's folder; none otherwise (not set, missing, a path
+// that leads out of the folder, or one that a document would read as another file).
 std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel);
 
 // The name of an option in an answer text: its text, "picture (x)" when it has

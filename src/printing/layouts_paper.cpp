@@ -103,7 +103,7 @@ QString point_value(const Json& point)
     const Json& points = point["points"];
     if (points.is_null()) return _fmt(std::nullopt);
     if (json::is_real_number(points)) return _fmt(json::number_value(points));
-    return guide_text(points);
+    return _escape(guide_text(points));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // One child's one-page progress report.
 #include "printing/layouts.h"
 
-#include "core/format.h"
 #include "core/library.h"
 #include "core/storage.h"
 
@@ -57,7 +56,7 @@ QString recent_row(const storage::Attempt& a)
 {
     const double s = a.score.value_or(0.0);
     const double m = a.max_score.value_or(0.0);
-    const int percent = format::whole_percent(s, m);
+    const int percent = _percent(s, m);
     QString title = _escape(a.paper_title);
     if (a.mode == storage::MODE_PRACTICE) title += QStringLiteral(" (practice)");
     return QStringLiteral("<tr><td>") + _escape(format_date(a.submitted_at)) + QStringLiteral("</td><td>") + title +

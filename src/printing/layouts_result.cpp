@@ -125,7 +125,7 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
                     const std::optional<QString>& submitted_at, const paper::AnswerKey* key)
 {
     const int stars = grading::stars_for(score, max_score);
-    const int percent = format::whole_percent(score, max_score);
+    const int percent = _percent(score, max_score);
     int pending = 0;
     for (const auto& [qid, record] : responses)
         if (record.status == grading::QUEUED) ++pending;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace ilvor;
@@ -30,6 +31,8 @@ TEST(Format, PercentRoundsHalfToEven)
     EXPECT_EQ(format::whole_percent(1, 8), 12);   // 12.5
     EXPECT_EQ(format::whole_percent(27, 200), 14); // 13.5
     EXPECT_EQ(format::whole_percent(3, 0), 0);
+    EXPECT_EQ(format::whole_percent(23, 40), 58);     // 57.5, not 57.4999...
+    EXPECT_EQ(format::whole_percent(5.75, 10), 58);
 }
 
 TEST(Format, FloatTextIsShortestRoundTrip)
@@ -39,6 +42,23 @@ TEST(Format, FloatTextIsShortestRoundTrip)
         {1234567890123456.0, "1234567890123456.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
         {1.5e-7, "1.5e-07"}, {100.0, "100.0"}, {0.0, "0.0"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(format::float_text(value), text) << value;
+}
+
+TEST(Format, RoundDecimalsRoundsTheExactValueTiesToEven)
+{
+    EXPECT_EQ(format::round_decimals(0.03125, 4), 0.0312);
+    EXPECT_EQ(format::round_decimals(0.09375, 4), 0.0938);
+    EXPECT_EQ(format::round_decimals(2.5e-7, 6), 0.0);
+    EXPECT_EQ(format::round_decimals(1.23456789, 6), 1.234568);
+    EXPECT_TRUE(std::isinf(format::round_decimals(INFINITY, 4)));
+}
+
+TEST(Format, LetterLabelsGoOnPastTheAlphabet)
+{
+    const QString abc = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    const std::vector<std::pair<std::size_t, const char*>> cases = {
+        {0, "a"}, {25, "z"}, {26, "aa"}, {27, "ab"}, {51, "az"}, {52, "ba"}, {701, "zz"}, {702, "aaa"}};
+    for (const auto& [index, text] : cases) EXPECT_EQ(format::letter_label(index, abc), text) << index;
 }
 
 TEST(Format, ValueTextKeepsNumberForms)

@@ -227,6 +227,17 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
     tap.image = root.filePath(QStringLiteral("secret.png"));  // absolute
     EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
+    // The printed document reads a picture's path as a URL, where %2e stands for a
+    // dot: a file of this name lies inside the folder, the file shown would not.
+    const QString encoded = QStringLiteral("assets/%2e%2e/%2e%2e/secret.png");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets/%2e%2e/%2e%2e")));
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(folder + QLatin1Char('/') + encoded));
+    tap.image = encoded;
+    EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
+    // A percent sign that is no such code reads as itself.
+    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(folder + QStringLiteral("/assets/100%.png")));
+    tap.image = QStringLiteral("assets/100%.png");
+    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/assets/100%.png\"")));
 
     Question label = q("label_picture");
     label.image = QStringLiteral("assets/missing.png");
@@ -283,12 +294,14 @@ TEST_F(PaperLayout, MarkingGuideVariants)
     const Json rubric = {{"model_answer", "M & m"},
                          {"key_points", Json::array({Json{{"text", "One"}, {"points", 1}},
                                                      Json{{"text", "Half <b>"}, {"points", 0.5}},
-                                                     Json{{"text", "None"}}, Json{{"points", nullptr}}})},
+                                                     Json{{"text", "None"}}, Json{{"points", nullptr}},
+                                                     Json{{"text", "Text"}, {"points", "<b>2</b>"}}})},
                          {"notes_for_grader", ""}};
     EXPECT_EQ(_answer_block(q("short_answer"), Json{{"rubric", rubric}}),
               QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td><td style=\"color:#15803d;\">"
                              "<b>Answer:</b> M &amp; m<br/><b>Marking guide:</b><ul><li>One (1)</li>"
-                             "<li>Half &lt;b&gt; (0.5)</li><li>None (0)</li><li> (-)</li></ul></td></tr></table>"));
+                             "<li>Half &lt;b&gt; (0.5)</li><li>None (0)</li><li> (-)</li>"
+                             "<li>Text (&lt;b&gt;2&lt;/b&gt;)</li></ul></td></tr></table>"));
     // No rubric: only the answer line.
     EXPECT_FALSE(_answer_block(q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
 }

@@ -87,6 +87,7 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     attempts.push_back(attempt("Practice run", 2.5, 4, storage::MODE_PRACTICE));
     attempts.push_back(attempt("Halves", 7.5, 10));
     attempts.push_back(attempt("No maximum", 3, std::nullopt));
+    attempts.push_back(attempt("Exact half", 23, 40));
     for (int i = 0; i < 16; ++i) attempts.push_back(attempt("Older", 1, 2));
 
     const QString html = progress_report_html(QStringLiteral("Asha & Co"), 4, info, attempts, badges(3, 15));
@@ -109,7 +110,9 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Practice run (practice)</td><td align='right'>2.5 / 4</td><td align='right'>62%</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Halves</td><td align='right'>7.5 / 10</td><td align='right'>75%</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>No maximum</td><td align='right'>3 / 0</td><td align='right'>0%</td>")));
-    EXPECT_EQ(html.count(QStringLiteral("<td>Older</td>")), 8);  // twelve rows in all
+    // 100 x 23 / 40 is 57.5 exactly, which goes to the even 58.
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Exact half</td><td align='right'>23 / 40</td><td align='right'>58%</td>")));
+    EXPECT_EQ(html.count(QStringLiteral("<td>Older</td>")), 7);  // twelve rows in all
     EXPECT_TRUE(html.contains(QStringLiteral("<p><b>Badges earned (3 of 15):</b> Badge 1, Badge 2, Badge 3</p>")));
 }
 

@@ -132,6 +132,9 @@ TEST_F(ResultSheet, ScoresStarsAndEncouragement)
         {9, 10, "90", 3, "Excellent work!"},
         {5.9, 10, "59", 1, "Good try - keep going!"},
         {6, 10, "60", 2, "Well done!"},
+        // 100 x 23 / 40 is 57.5 exactly: the even neighbour is 58 (23 / 40 x 100 would land below the half).
+        {23, 40, "58", 1, "Good try - keep going!"},
+        {5.75, 10, "58", 1, "Good try - keep going!"},
     };
     for (const auto& c : cases) {
         const QString html = result_html(loaded_.paper, QStringLiteral("A"), {}, c.score, c.max);

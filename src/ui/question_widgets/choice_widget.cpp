@@ -1,5 +1,7 @@
 #include "ui/question_widgets/choice_widget.h"
 
+#include "core/format.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
@@ -9,10 +11,7 @@ namespace ilvor::question_widgets {
 
 QString option_letter(int index)
 {
-    QString label;
-    for (int n = index + 1; n > 0; n = (n - 1) / 26)
-        label.prepend(LETTERS.at((n - 1) % 26));
-    return label;
+    return format::letter_label(static_cast<std::size_t>(index), LETTERS);
 }
 
 ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))

@@ -2,6 +2,7 @@
 
 #include "ui/question_widgets/tiles.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,10 +32,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
+        // A button ignores all but the left button, and Qt then hands the press
+        // on to the basket: such a press is on the button, not the free area.
+        if (on_button(event->position().toPoint())) return;
         guarded("basket press", on_press_);
     }
 
 private:
+    bool on_button(const QPoint& at) const
+    {
+        for (QWidget* w = childAt(at); w && w != this; w = w->parentWidget())
+            if (qobject_cast<QAbstractButton*>(w)) return true;
+        return false;
+    }
+
     std::function<void()> on_press_;
 };
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/format.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -14,14 +16,7 @@ namespace ilvor::question_widgets {
 
 double round4(double x)
 {
-    if (!std::isfinite(x)) return x;
-    // Fixed notation rounds the exact binary value, ties to even; reading it
-    // back gives the nearest double to the rounded decimal.
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 4);
-    double rounded = x;
-    std::from_chars(buffer, written.ptr, rounded);
-    return rounded;
+    return format::round_decimals(x, 4);
 }
 
 TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> base_dir)

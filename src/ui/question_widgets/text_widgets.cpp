@@ -47,7 +47,10 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
 {
     auto* layout = new QVBoxLayout(this);
     edit = new QPlainTextEdit;
-    edit->setMinimumHeight(40 * std::max(question.answer_lines, 3));
+    // 40 px a line, at least three lines. A paper may ask for any number of lines:
+    // no more are counted than a widget can be tall, so the height cannot overflow.
+    const int lines = std::clamp(question.answer_lines, 3, QWIDGETSIZE_MAX / 40);
+    edit->setMinimumHeight(40 * lines);
     connect(edit, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
     layout->addWidget(muted(QStringLiteral("Write your answer in a few sentences:")));
     layout->addWidget(edit);

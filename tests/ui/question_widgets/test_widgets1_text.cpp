@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace ilvor;
@@ -67,7 +68,9 @@ TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
 
 TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
 {
-    for (auto [lines, height] : {std::pair{1, 120}, {2, 120}, {3, 120}, {5, 200}}) {
+    // A paper may ask for any number of lines; the box stays as high as the toolkit allows.
+    for (auto [lines, height] :
+         {std::pair{1, 120}, {2, 120}, {3, 120}, {5, 200}, {-4, 120}, {INT_MAX, QWIDGETSIZE_MAX / 40 * 40}}) {
         paper::Question q = question_of("short_answer");
         q.answer_lines = lines;
         ShortAnswerWidget w(q);

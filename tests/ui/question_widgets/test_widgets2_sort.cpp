@@ -205,6 +205,29 @@ TEST(SortGroupsWidget, ALockedWidgetTakesNoDrop)
     EXPECT_TRUE(s.rec.seen.empty());
 }
 
+TEST(SortGroupsWidget, OtherButtonsOnABasketsButtonsDropNothing)
+{
+    // Buttons take only the left button; other presses on them must not count
+    // as a press on the basket's free area.
+    Sorter s;
+    s.tap_tray("s1");
+    s.tap_header(0);
+    s.tap_tray("s2");
+    QCoreApplication::processEvents();  // the new chips are shown and laid out
+    s.rec.seen.clear();
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(s.chip(s.w.basket_lists[0].second, text_of("s1")), button);
+        QTest::mouseClick(s.header(1), button);
+        flush();
+    }
+    EXPECT_EQ(s.w.value(), Json({{"s1", "land"}}));
+    EXPECT_EQ(s.w.selected, "s2");
+    EXPECT_TRUE(s.rec.seen.empty());
+
+    s.press_basket(1);
+    EXPECT_EQ(s.w.value(), Json({{"s1", "land"}, {"s2", "water"}}));
+}
+
 TEST(SortGroupsWidget, AQuestionWithoutGroupsLetsItemsBePickedOnly)
 {
     paper::Question q = sort_question();
