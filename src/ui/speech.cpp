@@ -1,6 +1,14 @@
 #include "ui/speech.h"
 
+#include "core/settings.h"
+#include "core/storage.h"
+
 #include <QStringList>
+#include <QTextToSpeech>
+#include <QVoice>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
 
 namespace ilvor::speech {
 
@@ -82,6 +90,148 @@ QString spoken_text(const Question& question)
     for (const auto& [code, sign] : paper::ARITHMETIC_OPS)
         text.replace(QLatin1Char(' ') + sign + QLatin1Char(' '), QLatin1Char(' ') + SPOKEN_OPS.at(code) + QLatin1Char(' '));
     return text;
+}
+
+// --- reader and voices --------------------------------------------------------
+
+namespace {
+
+// Qt's speech engine behind the reader's engine interface.
+class QtSpeechEngine final : public SpeechEngine {
+public:
+    explicit QtSpeechEngine(std::unique_ptr<QTextToSpeech> tts) : tts_(std::move(tts)) {}
+
+    QList<QLocale> available_locales() const override { return tts_->availableLocales(); }
+    void set_locale(const QLocale& locale) override { tts_->setLocale(locale); }
+    QStringList voice_names() const override
+    {
+        QStringList names;
+        for (const QVoice& voice : tts_->availableVoices()) names << voice.name();
+        return names;
+    }
+    void set_voice(qsizetype index) override
+    {
+        const QList<QVoice> voices = tts_->availableVoices();
+        if (index >= 0 && index < voices.size()) tts_->setVoice(voices[index]);
+    }
+    void set_rate(double rate) override { tts_->setRate(rate); }
+    void say(const QString& text) override { tts_->say(text); }
+    void stop() override
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
+        tts_->stop(QTextToSpeech::BoundaryHint::Immediate);
+#else
+        tts_->stop();
+#endif
+    }
+
+private:
+    std::unique_ptr<QTextToSpeech> tts_;
+};
+
+std::unique_ptr<SpeechEngine> qt_engine()
+{
+    if (QTextToSpeech::availableEngines().isEmpty()) return nullptr;
+    auto tts = std::make_unique<QTextToSpeech>();
+    if (tts->state() == QTextToSpeech::Error) return nullptr;
+    return std::make_unique<QtSpeechEngine>(std::move(tts));
+}
+
+EngineFactory& engine_factory()
+{
+    static EngineFactory factory = qt_engine;
+    return factory;
+}
+
+QString voice_label(const QLocale& locale, const QString& voice_name)
+{
+    return QLocale::languageToString(locale.language()) + QStringLiteral(" (") +
+           QLocale::territoryToString(locale.territory()) + QStringLiteral(") - ") + voice_name;
+}
+
+// The stored speed; the default one when the stored text is no usable number, so
+// that a damaged setting never keeps a child from starting a test.
+double stored_rate(const QString& text)
+{
+    bool ok = false;
+    const double rate = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (ok && std::isfinite(rate)) return rate;
+    qWarning("The stored speaking speed is not a number; the default speed is used.");
+    return DEFAULT_RATE;
+}
+
+}  // namespace
+
+EngineFactory set_engine_factory(EngineFactory factory)
+{
+    return std::exchange(engine_factory(), std::move(factory));
+}
+
+std::unique_ptr<SpeechEngine> _engine()
+{
+    // Speech support that cannot be loaded or made means no engine, never an error.
+    try {
+        if (!engine_factory()) return nullptr;
+        auto engine = engine_factory()();
+        if (!engine || engine->voice_names().isEmpty()) return nullptr;
+        return engine;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::vector<VoiceEntry> list_voices()
+{
+    const auto engine = _engine();
+    if (!engine) return {};
+    std::vector<VoiceEntry> voices;
+    for (const QLocale& locale : engine->available_locales()) {
+        engine->set_locale(locale);
+        for (const QString& name : engine->voice_names())
+            voices.push_back(VoiceEntry{voice_label(locale, name), locale.name(), name});
+    }
+    // English first; labels compared by character codes, so capitals come first.
+    std::stable_sort(voices.begin(), voices.end(), [](const VoiceEntry& a, const VoiceEntry& b) {
+        const bool a_english = a.locale_name.startsWith(QLatin1String("en"));
+        const bool b_english = b.locale_name.startsWith(QLatin1String("en"));
+        if (a_english != b_english) return a_english;
+        return a.label < b.label;
+    });
+    return voices;
+}
+
+Reader::Reader(const storage::Database* db, bool force)
+{
+    if (db && !force && !settings::get_bool(*db, QStringLiteral("tts_enabled"))) return;
+    engine_ = _engine();
+    if (!engine_) return;
+    double rate = DEFAULT_RATE;
+    if (db) {
+        const auto locale = db->get_setting(QStringLiteral("tts_locale"));
+        const auto voice = db->get_setting(QStringLiteral("tts_voice"));
+        const auto rate_text = db->get_setting(QStringLiteral("tts_rate"));
+        if (rate_text && !rate_text->isEmpty()) rate = stored_rate(*rate_text);
+        // The voice is only looked for among the stored locale's voices; without a
+        // stored locale the engine keeps its own locale and voice.
+        if (locale && !locale->isEmpty()) {
+            engine_->set_locale(QLocale(*locale));
+            const qsizetype index = voice ? engine_->voice_names().indexOf(*voice) : -1;
+            if (index >= 0) engine_->set_voice(index);
+        }
+    }
+    engine_->set_rate(rate);
+}
+
+void Reader::say(const QString& text)
+{
+    if (!engine_) return;
+    stop();
+    engine_->say(text);
+}
+
+void Reader::stop()
+{
+    if (engine_) engine_->stop();
 }
 
 }  // namespace ilvor::speech
