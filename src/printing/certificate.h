@@ -1,0 +1,134 @@
+#pragma once
+// The certificate a child earns for a good test: its record, its lettering,
+// ornaments and stamp, the whole page as one picture, and its PDF output.
+// Everything is drawn in one design space of W x H units (A4 landscape, a tenth
+// of a millimetre each) that the page scales onto its target, so the picture on
+// screen, in a PNG file, on paper and in a PDF looks the same.
+
+#include "core/paper.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QPainter;
+class QPrinter;
+
+namespace ilvor::certificate {
+
+// The design space.
+inline constexpr double W = 2970.0;
+inline constexpr double H = 2100.0;
+// Dots per inch of the picture that is printed or written to PDF.
+inline constexpr int PRINT_DPI = 300;
+
+// The certificate's own colours (GOLD is a violet, the page's accent).
+inline const QColor NAVY{QStringLiteral("#2E1065")};
+inline const QColor INK{QStringLiteral("#1E3A8A")};
+inline const QColor GOLD{QStringLiteral("#8B5CF6")};
+inline const QColor CREAM{QStringLiteral("#FBF9FF")};
+inline const QColor STAMP{QStringLiteral("#A9811C")};
+inline const QColor GREY{QStringLiteral("#5E5A72")};
+
+// The facts printed on one certificate.
+struct CertificateInfo {
+    QString student_name;
+    QString paper_title;
+    int grade = 1;
+    QString subject_name;
+    double score = 0;
+    double max_score = 0;
+    // The submission time as stored (ISO 8601), or none.
+    std::optional<QString> date{};
+    // For example "ILV-2025-00042"; empty when there is none.
+    QString number{};
+
+    // 100 x score / max_score rounded half to even; 0 when max_score is 0.
+    int percent() const;
+    // "with Highest Distinction", "with Distinction", "with Merit" or "".
+    QString honour() const;
+    // The calendar date written in `date` ("5 March 2025"), or today's local
+    // date when `date` is missing or unreadable.
+    QString date_text() const;
+};
+
+// A mark written for the certificate: general format, six significant digits.
+QString _fmt(double value);
+
+// The record of one submitted attempt; the number is "ILV-<year>-<id, 5 digits or more>".
+CertificateInfo certificate_for(const QString& student_name, const paper::Paper& paper, double score,
+                                double max_score, const std::optional<QString>& submitted_at, long long attempt_id);
+
+// --- Lettering ---------------------------------------------------------------
+
+// Kind of type ("script", "caps", "body", "gothic") to the family its font file
+// registered, "" when the file could not be registered. Filled once per run.
+const std::map<QString, QString>& _load_fonts();
+// A new font of one kind: its shipped family, then common system faces, then "serif".
+QFont _font(const QString& kind, double px, bool bold = false, bool italic = false, double spacing = 0);
+// Draws text centred on the page width with its baseline at y, shrinking font
+// (in place) by steps of 6 % until the text fits max_width or reaches 12 px.
+void _centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
+               double max_width = 2200);
+// Draws text evenly around a circle centred on the painter's origin, starting at
+// twelve o'clock and running clockwise, in the painter's current pen.
+void _text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font);
+
+namespace detail {
+// Registers the four font files found in folder; the map _load_fonts caches.
+std::map<QString, QString> register_fonts(const QString& folder);
+// The family list of a kind given the registered families.
+QStringList font_families(const std::map<QString, QString>& families, const QString& kind);
+}  // namespace detail
+
+// --- Ornaments ---------------------------------------------------------------
+
+// Rings of wavy curves around (cx, cy), as faint background guilloche.
+void _rosette(QPainter& p, double cx, double cy, double base, double amp, int lobes, int rings,
+              const QColor& colour, double width);
+// The point at distance s along the rectangle inset from every page edge,
+// walked clockwise from its top-left corner, and the outward normal there.
+std::pair<QPointF, QPointF> _perimeter_point(double inset, double s);
+// Frames, the four-strand rope and the corner ornaments.
+void _border(QPainter& p);
+// A filled five-pointed star, point up.
+void _star(QPainter& p, double cx, double cy, double r);
+// The stacked logo picture, height tall, top edge at top, centred on cx.
+// Draws nothing when the picture is missing.
+void _logo(QPainter& p, double cx, double top, double height);
+
+// --- Stamp -------------------------------------------------------------------
+
+// The round seal with the year, worn by specks placed from seed; transparent
+// outside the ink. The same arguments always give the same picture.
+QImage stamp_image(int year, const QString& seed, int size = 760);
+
+// --- Page --------------------------------------------------------------------
+
+// Paints the certificate into the largest rectangle of the page's proportions
+// that fits target, centred; the painter's state is left as it was given.
+void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo& info);
+// The certificate as a picture width pixels wide (height width x 2100 / 2970,
+// cut to a whole number); null for a width too small to hold a pixel row.
+QImage certificate_image(const CertificateInfo& info, int width = 1400);
+
+// --- Printing and PDF ---------------------------------------------------------
+
+// A new printer set up for a certificate: high resolution, A4 landscape, 6 mm margins.
+std::unique_ptr<QPrinter> _printer();
+// Paints the certificate as one page, as a 300 dpi picture; false when the
+// painter could not begin on the printer.
+bool _paint_on(QPrinter& printer, const CertificateInfo& info);
+// Writes the certificate as a one-page PDF at path, beside it first and then
+// moved into place. False, with the older file untouched, when it could not be written.
+bool save_certificate_pdf(const CertificateInfo& info, const QString& path);
+
+}  // namespace ilvor::certificate

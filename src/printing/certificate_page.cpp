@@ -1,0 +1,137 @@
+// The whole certificate page, laid out once in the design space and scaled
+// onto any target, so every output shows the same picture.
+#include "printing/certificate.h"
+
+#include "core/clock.h"
+#include "core/library.h"
+#include "core/unicode.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace ilvor::certificate {
+
+namespace {
+
+// The signature area: centres of the date's and the signature's lines, and their height.
+constexpr double LEFT = 700;
+constexpr double RIGHT = W - 700;
+constexpr double LINE_Y = 1755;
+
+// Draws text in font and colour centred on x with its baseline at y, never shrunk.
+void centred_on(QPainter& p, const QString& text, const QFont& font, double x, double y, const QColor& colour)
+{
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QPointF(x - QFontMetricsF(font).horizontalAdvance(text) / 2, y), text);
+}
+
+void draw_line(QPainter& p, const QString& text, const QFont& font, double y, const QColor& colour,
+               double max_width = 2200)
+{
+    QFont own = font;  // _centered shrinks the font it is given
+    _centered(p, text, own, y, colour, max_width);
+}
+
+// The certificate's year for its stamp: the year of its date text, or this year.
+int stamp_year(const QString& date_text)
+{
+    const QStringList words = unicode::split_space(date_text);
+    if (!words.isEmpty()) {
+        const QString last = words.last();
+        bool digits = !last.isEmpty();
+        for (const QChar c : last) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        bool ok = false;
+        const int year = last.toInt(&ok);
+        if (digits && ok) return year;
+    }
+    return clock::today().year();
+}
+
+void draw_signature_area(QPainter& p, const CertificateInfo& info, const QString& date_text)
+{
+    p.setPen(QPen(NAVY, 3));
+    p.drawLine(QPointF(LEFT - 260, LINE_Y), QPointF(LEFT + 260, LINE_Y));
+    p.drawLine(QPointF(RIGHT - 260, LINE_Y), QPointF(RIGHT + 260, LINE_Y));
+
+    centred_on(p, date_text, _font(QStringLiteral("script"), 92), LEFT, LINE_Y - 22, INK);
+
+    p.save();
+    p.translate(RIGHT, LINE_Y - 30);
+    p.rotate(-5);
+    centred_on(p, library::BRAND, _font(QStringLiteral("script"), 150), 0, 0, INK);
+    p.restore();
+
+    const QFont caption = _font(QStringLiteral("caps"), 26, false, false, 3);
+    centred_on(p, QStringLiteral("DATE"), caption, LEFT, LINE_Y + 48, GREY);
+    centred_on(p, unicode::upper(library::APP_NAME), caption, RIGHT, LINE_Y + 48, GREY);
+
+    const QString seed = info.number.isEmpty() ? info.student_name : info.number;
+    const QImage stamp = stamp_image(stamp_year(date_text), seed);
+    p.save();
+    p.translate(W / 2, LINE_Y + 15);
+    p.rotate(-12);
+    p.setOpacity(0.9);
+    p.drawImage(QRectF(-170, -170, 340, 340), stamp);
+    p.restore();
+
+    if (!info.number.isEmpty())
+        centred_on(p, QStringLiteral("Certificate No. ") + info.number,
+                   _font(QStringLiteral("caps"), 22, false, false, 3), LEFT, LINE_Y + 100, GREY);
+}
+
+}  // namespace
+
+void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo& info)
+{
+    p.save();
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    const double scale = std::min(target.width() / W, target.height() / H);
+    p.translate(target.x() + (target.width() - W * scale) / 2, target.y() + (target.height() - H * scale) / 2);
+    p.scale(scale, scale);
+
+    p.fillRect(QRectF(0, 0, W, H), CREAM);
+
+    QColor faint = GOLD;
+    faint.setAlpha(34);
+    _rosette(p, W / 2, H / 2 + 40, 470, 46, 18, 16, faint, 2.2);
+    _rosette(p, W / 2, H / 2 + 40, 300, 30, 12, 10, faint, 2.0);
+    _border(p);
+    _logo(p, W / 2, 200, 385);
+
+    draw_line(p, QStringLiteral("Certificate of Achievement"), _font(QStringLiteral("gothic"), 135), 730, NAVY);
+    draw_line(p, QStringLiteral("This is to certify that"), _font(QStringLiteral("body"), 48, false, true), 815,
+              GREY);
+    draw_line(p, info.student_name, _font(QStringLiteral("script"), 180), 1000, INK, 1900);
+    p.setPen(QPen(GOLD, 4));
+    p.drawLine(QPointF(760, 1040), QPointF(W - 760, 1040));
+    draw_line(p, QStringLiteral("has successfully completed the test"),
+              _font(QStringLiteral("body"), 50, false, true), 1120, GREY);
+    draw_line(p, info.paper_title, _font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);
+    draw_line(p, QStringLiteral("Grade ") + QString::number(info.grade) + QStringLiteral("  \u00B7  ") + info.subject_name,
+              _font(QStringLiteral("body"), 44), 1292, GREY);
+    draw_line(p,
+              QStringLiteral("scoring ") + _fmt(info.score) + QStringLiteral(" out of ") + _fmt(info.max_score) +
+                  QStringLiteral(" marks (") + QString::number(info.percent()) + QStringLiteral("%)"),
+              _font(QStringLiteral("body"), 54, true), 1385, NAVY);
+    for (int i = 0; i < 3; ++i) _star(p, W / 2 + (i - 1) * 110, 1462, 44);
+    if (const QString honour = info.honour(); !honour.isEmpty())
+        draw_line(p, honour, _font(QStringLiteral("caps"), 38, true, false, 4), 1556, GOLD);
+
+    draw_signature_area(p, info, info.date_text());
+    p.restore();
+}
+
+QImage certificate_image(const CertificateInfo& info, int width)
+{
+    const int height = static_cast<int>(static_cast<long long>(width) * 2100 / 2970);
+    if (width <= 0 || height <= 0) return {};
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    paint_certificate(p, QRectF(0, 0, width, height), info);
+    p.end();
+    return image;
+}
+
+}  // namespace ilvor::certificate

@@ -1,0 +1,121 @@
+#include "ui/certificate_dialog.h"
+
+#include "core/library.h"
+#include "ui/print_preview.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace ilvor::certificate_dialog {
+
+using certificate::CertificateInfo;
+
+namespace {
+
+const QString ELLIPSIS = QString(QChar(0x2026));
+
+// Runs a message box through the shared runner, so that tests can answer it.
+void tell(QWidget* parent, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, library::APP_NAME, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    printer::dialog_runner().exec(box);
+}
+
+}  // namespace
+
+void print_certificate(QWidget* parent, const CertificateInfo& info)
+{
+    const std::unique_ptr<QPrinter> printer = certificate::_printer();
+    printer->setDocName(info.student_name + QStringLiteral(" - certificate"));
+    QPrintPreviewDialog preview(printer.get(), parent);
+    preview.setWindowTitle(QStringLiteral("Print - ") + info.student_name + QStringLiteral(" - certificate"));
+    preview.setStyleSheet(theme::PREVIEW_STYLESHEET);
+    // Each request paints afresh on the printer it names, in its current page set-up.
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&info](QPrinter* target) { certificate::_paint_on(*target, info); });
+    preview.resize(1100, 820);
+    printer::dialog_runner().exec(preview);
+}
+
+CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& info) : QDialog(parent), info_(info)
+{
+    setWindowTitle(QStringLiteral("Certificate - ") + info_.student_name);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* picture = new QLabel(this);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(QPixmap::fromImage(certificate::certificate_image(info_, 1000)));
+    layout->addWidget(picture);
+
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    auto* print = new QPushButton(QStringLiteral("Print") + ELLIPSIS, this);
+    print->setObjectName(QStringLiteral("Primary"));
+    auto* pdf = new QPushButton(QStringLiteral("Save as PDF") + ELLIPSIS, this);
+    auto* png = new QPushButton(QStringLiteral("Save as picture") + ELLIPSIS, this);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    for (QPushButton* button : {print, pdf, png, close}) row->addWidget(button);
+    layout->addLayout(row);
+
+    connect(print, &QPushButton::clicked, this, [this] { print_certificate(this, info_); });
+    connect(pdf, &QPushButton::clicked, this, [this] { _pdf(); });
+    connect(png, &QPushButton::clicked, this, [this] { _png(); });
+    connect(close, &QPushButton::clicked, this, [this] { accept(); });
+}
+
+QString CertificateDialog::_name(const QString& ext) const
+{
+    // A slash in a name would turn the suggestion into a path into another folder.
+    QString name = info_.student_name;
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return name + QStringLiteral(" - certificate.") + ext;
+}
+
+QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)
+{
+    QString path = printer::dialog_runner().save_file_name(this, caption, _name(ext), filter);
+    if (path.isEmpty()) return {};
+    const QString ending = QLatin1Char('.') + ext;
+    if (!path.toLower().endsWith(ending)) path += ending;
+    return path;
+}
+
+void CertificateDialog::report(bool written)
+{
+    if (written)
+        tell(this, QMessageBox::Information, QStringLiteral("Saved."));
+    else
+        tell(this, QMessageBox::Warning,
+             QStringLiteral("The certificate could not be saved. Please choose another place."));
+}
+
+void CertificateDialog::_pdf()
+{
+    const QString path =
+        ask_path(QStringLiteral("Save as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty()) return;
+    report(certificate::save_certificate_pdf(info_, path));
+}
+
+void CertificateDialog::_png()
+{
+    const QString path =
+        ask_path(QStringLiteral("Save as picture"), QStringLiteral("png"), QStringLiteral("Pictures (*.png)"));
+    if (path.isEmpty()) return;
+    const QImage picture = certificate::certificate_image(info_, 3000);
+    // Written beside the target and moved into place, so a failure leaves an older file whole.
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+    report(written);
+}
+
+}  // namespace ilvor::certificate_dialog

@@ -1,0 +1,43 @@
+#pragma once
+// The window in which a certificate is seen, printed and saved as a PDF or a
+// PNG picture, and the certificate's print preview. Modal windows and file
+// questions go through printer::dialog_runner() so that tests can answer them.
+
+#include "printing/certificate.h"
+
+#include <QDialog>
+#include <QString>
+
+class QWidget;
+
+namespace ilvor::certificate_dialog {
+
+// Shows the certificate in the modal A4 landscape print preview, from which
+// the user prints; returns when the preview is closed.
+void print_certificate(QWidget* parent, const certificate::CertificateInfo& info);
+
+class CertificateDialog : public QDialog {
+    Q_OBJECT
+public:
+    CertificateDialog(QWidget* parent, const certificate::CertificateInfo& info);
+
+    const certificate::CertificateInfo& info() const { return info_; }
+
+    // The suggested file name: "<name> - certificate.<ext>" (no folder).
+    QString _name(const QString& ext) const;
+    // "Save as PDF…": asks for a file and writes the certificate there.
+    void _pdf();
+    // "Save as picture…": asks for a file and writes a 3000-pixel PNG there.
+    void _png();
+
+private:
+    // Asks for a file with the runner; the path with ext appended when it lacks
+    // it, or "" when the user cancelled.
+    QString ask_path(const QString& caption, const QString& ext, const QString& filter);
+    // "Saved." after a written file, a warning after a failed one.
+    void report(bool written);
+
+    const certificate::CertificateInfo info_;
+};
+
+}  // namespace ilvor::certificate_dialog
