@@ -1,0 +1,451 @@
+#include "ui/passcode.h"
+
+#include "core/library.h"
+#include "ui/profile.h"
+#include "ui/profile_prompts.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ilvor::passcode_ui {
+
+using profile::guarded;
+using profile::prompts;
+
+namespace {
+
+const QString NUMBER = QStringLiteral("number");
+const QString PICTURE = QStringLiteral("picture");
+const QString ERASE = QStringLiteral("⌫");
+constexpr int CHECK_DELAY_MS = 150;
+
+QPainterPath disc_path(QPointF centre, double r)
+{
+    QPainterPath path;
+    path.addEllipse(centre, r, r);
+    return path;
+}
+
+QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // a name is never read as markup
+    return label;
+}
+
+}  // namespace
+
+QPixmap picture_icon(int index, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour(PICTURES[std::clamp(index, 0, 8)].second);
+    p.setPen(QPen(colour.darker(130), size * 0.03));
+    p.setBrush(colour);
+    const double s = size;
+    auto at = [s](double x, double y) { return QPointF(x * s, y * s); };
+
+    switch (index) {
+    case 0: {  // heart
+        QPainterPath heart(at(0.5, 0.84));
+        heart.cubicTo(at(0.1, 0.58), at(0.1, 0.2), at(0.5, 0.34));
+        heart.cubicTo(at(0.9, 0.2), at(0.9, 0.58), at(0.5, 0.84));
+        p.drawPath(heart);
+        break;
+    }
+    case 1: {  // star
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 == 0 ? 0.42 : 0.18;
+            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            star << at(0.5 + r * std::cos(a), 0.54 + r * std::sin(a));
+        }
+        p.drawPolygon(star);
+        break;
+    }
+    case 2:  // triangle
+        p.drawPolygon(QPolygonF({at(0.5, 0.14), at(0.88, 0.82), at(0.12, 0.82)}));
+        break;
+    case 3:  // square
+        p.drawRoundedRect(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 0.06 * s, 0.06 * s);
+        break;
+    case 4:  // circle
+        p.drawEllipse(at(0.5, 0.5), 0.34 * s, 0.34 * s);
+        break;
+    case 5:  // moon: one outline that follows the cut
+        p.drawPath(disc_path(at(0.5, 0.5), 0.36 * s).subtracted(disc_path(at(0.66, 0.4), 0.3 * s)));
+        break;
+    case 6:  // flower
+        for (int i = 0; i < 6; ++i) {
+            const double a = i * std::numbers::pi / 3;
+            p.drawEllipse(at(0.5 + 0.2 * std::cos(a), 0.5 + 0.2 * std::sin(a)), 0.15 * s, 0.15 * s);
+        }
+        p.setBrush(QColor(QStringLiteral("#FDE047")));
+        p.drawEllipse(at(0.5, 0.5), 0.12 * s, 0.12 * s);
+        break;
+    case 7:  // diamond
+        p.drawPolygon(QPolygonF({at(0.5, 0.1), at(0.84, 0.5), at(0.5, 0.9), at(0.16, 0.5)}));
+        break;
+    default: {  // cloud: one outline round the whole shape
+        QPainterPath cloud;
+        cloud.addRoundedRect(QRectF(at(0.16, 0.5), at(0.84, 0.74)), 0.12 * s, 0.12 * s);
+        cloud = cloud.united(disc_path(at(0.33, 0.54), 0.17 * s));
+        cloud = cloud.united(disc_path(at(0.52, 0.43), 0.22 * s));
+        cloud = cloud.united(disc_path(at(0.7, 0.55), 0.15 * s));
+        p.drawPath(cloud);
+        break;
+    }
+    }
+    p.end();
+    return pixmap;
+}
+
+QToolButton* _picture_button(int index, int size)
+{
+    auto* button = new QToolButton;
+    button->setIcon(QIcon(picture_icon(index, 160)));
+    button->setIconSize(QSize(size - 20, size - 20));
+    button->setFixedSize(size, size);
+    button->setToolTip(PICTURES[index].first);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 16px; }"
+        "QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; }"));
+    return button;
+}
+
+// --- the child's pad --------------------------------------------------------------
+
+ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_)
+    : QDialog(parent), db(db_), student(student_), kind(passcode::kind(db_, student_.id).value_or(NUMBER))
+{
+    setWindowTitle(student.name + QStringLiteral("'s secret code"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(12);
+    layout->setContentsMargins(28, 22, 28, 22);
+
+    auto* avatar = new QLabel(this);
+    avatar->setPixmap(profile::avatar_pixmap(&student, 96));
+    avatar->setAlignment(Qt::AlignCenter);
+    layout->addWidget(avatar);
+
+    const QString what = kind == PICTURE ? QStringLiteral("your 3 secret pictures, in order")
+                                         : QStringLiteral("your 4 secret numbers");
+    greeting = plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("!\nTap ") + what + u'.', this);
+    greeting->setAlignment(Qt::AlignCenter);
+    greeting->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #5B21B6;"));
+    layout->addWidget(greeting);
+
+    slot_row = new QHBoxLayout;
+    slot_row->setAlignment(Qt::AlignCenter);
+    for (int i = 0; i < slot_count(); ++i) {
+        auto* slot = new QLabel(this);
+        slot->setFixedSize(54, 54);
+        slot->setAlignment(Qt::AlignCenter);
+        slot_row->addWidget(slot);
+        slot_labels.push_back(slot);
+    }
+    layout->addLayout(slot_row);
+
+    message = new QLabel(this);
+    message->setAlignment(Qt::AlignCenter);
+    message->setStyleSheet(QStringLiteral("color: #B91C1C; font-size: 17px; font-weight: 600;"));
+    layout->addWidget(message);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(10);
+    if (kind == NUMBER) {
+        const QStringList keys = {"1", "2", "3", "4", "5", "6", "7", "8", "9", ERASE, "0", ""};
+        for (int i = 0; i < keys.size(); ++i) {
+            if (keys[i].isEmpty()) continue;
+            auto* key = new QPushButton(keys[i], this);
+            key->setFixedSize(84, 70);
+            key->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; border-radius: 14px;"));
+            key->setAutoDefault(false);  // Enter must not type a digit
+            const QString text = keys[i];
+            connect(key, &QPushButton::clicked, this, [this, text] { guarded([&] { _press(text); }); });
+            grid->addWidget(key, i / 3, i % 3);
+            number_keys.push_back(key);
+        }
+    } else {
+        for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
+            QToolButton* key = _picture_button(n);
+            connect(key, &QToolButton::clicked, this, [this, n] { guarded([&] { _press(QString::number(n)); }); });
+            grid->addWidget(key, n / 3, n % 3);
+            picture_keys.push_back(key);
+        }
+        undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
+        undo->setAutoDefault(false);
+        connect(undo, &QPushButton::clicked, this, [this] { guarded([&] { _press(ERASE); }); });
+        grid->addWidget(undo, 3, 0, 1, 3);
+    }
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addLayout(grid);
+    centred->addStretch();
+    layout->addLayout(centred);
+
+    forgot = new QPushButton(QStringLiteral("I forgot - ask a grown-up"), this);
+    forgot->setStyleSheet(QStringLiteral(
+        "border: none; background: transparent; color: #6B6880; font-size: 14px; text-decoration: underline;"));
+    forgot->setAutoDefault(false);
+    connect(forgot, &QPushButton::clicked, this, [this] { guarded([&] { _forgot(); }); });
+    layout->addWidget(forgot, 0, Qt::AlignCenter);
+
+    _show_slots();
+}
+
+int ChildPasscodeDialog::slot_count() const
+{
+    return kind == PICTURE ? passcode::PICTURE_LENGTH : passcode::NUMBER_LENGTH;
+}
+
+void ChildPasscodeDialog::_show_slots()
+{
+    for (int i = 0; i < static_cast<int>(slot_labels.size()); ++i) {
+        QLabel* slot = slot_labels[i];
+        const bool filled = i < entered.size();
+        if (kind == PICTURE && filled) {
+            slot->setText(QString());
+            slot->setPixmap(picture_icon(entered[i].toInt(), 44));
+            slot->setStyleSheet(QStringLiteral("background: white; border: 2px solid #5B21B6; border-radius: 12px;"));
+            continue;
+        }
+        slot->setPixmap(QPixmap());
+        slot->setText(filled ? QStringLiteral("●") : QString());
+        slot->setStyleSheet(QStringLiteral("background: white; border: 2px solid %1; border-radius: 12px; "
+                                           "font-size: 26px;color: #5B21B6;")
+                                .arg(filled ? QStringLiteral("#5B21B6") : QStringLiteral("#CFCBE3")));
+    }
+}
+
+void ChildPasscodeDialog::_press(const QString& key)
+{
+    message->clear();
+    if (key == ERASE) {
+        if (!entered.isEmpty()) entered.removeLast();
+    } else if (entered.size() < slot_count()) {
+        entered.append(key);
+    }
+    _show_slots();
+    if (entered.size() == slot_count())
+        QTimer::singleShot(CHECK_DELAY_MS, this, [this] { guarded([&] { _check(); }); });
+}
+
+passcode::Code ChildPasscodeDialog::_code() const
+{
+    if (kind == NUMBER) return entered.join(QString());
+    std::vector<int> numbers;
+    for (const QString& entry : entered) numbers.push_back(entry.toInt());
+    return numbers;
+}
+
+void ChildPasscodeDialog::_check()
+{
+    if (entered.size() != slot_count()) return;
+    bool right = false;
+    try {
+        right = passcode::check(db, student.id, _code());
+    } catch (...) {
+        right = false;  // a code that cannot be checked never opens the gate
+    }
+    if (right) {
+        accept();
+        return;
+    }
+    entered = QStringList();
+    _show_slots();
+    message->setText(QStringLiteral("Oops! That's not it. Try again."));
+}
+
+void ChildPasscodeDialog::_forgot()
+{
+    bool set_up = true;
+    try {
+        set_up = prompts().is_set_up(db);
+    } catch (...) {
+        set_up = true;  // when in doubt, a grown-up's PIN is asked for
+    }
+    if (!set_up) {
+        accept();
+        return;
+    }
+    int result = QDialog::Rejected;
+    try {
+        result = prompts().pin_dialog(db, this);
+    } catch (...) {
+        result = QDialog::Rejected;
+    }
+    if (result != QDialog::Accepted) return;
+    prompts().information(this, library::APP_NAME,
+                          QStringLiteral("Unlocked. A grown-up can see or change the secret code in "
+                                         "Parent section → Children → Secret code."));
+    accept();
+}
+
+void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (kind == NUMBER && digits) {
+        // Text of several digits at once (an input method) is taken one digit at a time.
+        guarded([&] {
+            for (const QChar c : text) _press(QString(c));
+        });
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        guarded([&] { _press(ERASE); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student)
+{
+    if (!passcode::kind(db, student.id)) return true;
+    ChildPasscodeDialog pad(parent, db, student);
+    return prompts().exec(pad) == QDialog::Accepted;
+}
+
+// --- the parent's dialog -----------------------------------------------------------
+
+SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_)
+    : QDialog(parent), db(db_), student(student_)
+{
+    setWindowTitle(QStringLiteral("Secret code for ") + student.name);
+    setMinimumWidth(520);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* intro = plain_label(QStringLiteral("A secret code stops brothers and sisters taking tests as ") +
+                                  student.name +
+                                  QStringLiteral(". Children who can't read numbers yet can use pictures instead."),
+                              this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    none = new QRadioButton(QStringLiteral("No secret code"), this);
+    number = new QRadioButton(QStringLiteral("4 secret numbers"), this);
+    picture = new QRadioButton(QStringLiteral("3 secret pictures (for young children)"), this);
+    choices = new QButtonGroup(this);
+    choices->setExclusive(true);
+    for (QRadioButton* radio : {none, number, picture}) {
+        choices->addButton(radio);
+        layout->addWidget(radio);
+    }
+    const std::optional<QString> stored = passcode::kind(db, student.id);
+    (!stored ? none : *stored == NUMBER ? number : picture)->setChecked(true);
+
+    number_box = new QWidget(this);
+    auto* number_row = new QHBoxLayout(number_box);
+    number_row->setContentsMargins(24, 0, 0, 0);
+    code1 = new QLineEdit(number_box);
+    code1->setPlaceholderText(QStringLiteral("4 numbers"));
+    code2 = new QLineEdit(number_box);
+    code2->setPlaceholderText(QStringLiteral("again"));
+    for (QLineEdit* box : {code1, code2}) {
+        box->setMaxLength(passcode::NUMBER_LENGTH);
+        box->setEchoMode(QLineEdit::Password);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
+        number_row->addWidget(box);
+    }
+    layout->addWidget(number_box);
+
+    picture_box = new QWidget(this);
+    auto* picture_column = new QVBoxLayout(picture_box);
+    picture_column->setContentsMargins(24, 0, 0, 0);
+    picture_column->addWidget(new QLabel(QStringLiteral("Tap 3 pictures in order:"), picture_box));
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
+        QToolButton* button = _picture_button(i, 64);
+        connect(button, &QToolButton::clicked, this, [this, i] { guarded([&] { _pick(i); }); });
+        grid->addWidget(button, i / 5, i % 5);
+        picture_buttons.push_back(button);
+    }
+    picture_column->addLayout(grid);
+    auto* chosen_row = new QHBoxLayout;
+    chosen = new QLabel(picture_box);
+    chosen->setWordWrap(true);
+    start_again = new QPushButton(QStringLiteral("Start again"), picture_box);
+    connect(start_again, &QPushButton::clicked, this, [this] { guarded([&] { _pick(std::nullopt); }); });
+    chosen_row->addWidget(chosen, 1);
+    chosen_row->addWidget(start_again);
+    picture_column->addLayout(chosen_row);
+    layout->addWidget(picture_box);
+
+    auto* note = new QLabel(
+        QStringLiteral("Tell your child the code, and keep a note of it. You can always unlock with the Parent PIN."),
+        this);
+    note->setWordWrap(true);
+    note->setObjectName(QStringLiteral("Muted"));
+    layout->addWidget(note);
+
+    button_box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    connect(button_box, &QDialogButtonBox::accepted, this, [this] { guarded([&] { _save(); }); });
+    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(button_box);
+
+    for (QRadioButton* radio : {none, number, picture})
+        connect(radio, &QRadioButton::toggled, this, [this] { guarded([&] { _mode(); }); });
+    _mode();
+    _pick(std::nullopt);
+}
+
+void SetPasscodeDialog::_mode()
+{
+    number_box->setVisible(number->isChecked());
+    picture_box->setVisible(picture->isChecked());
+    adjustSize();
+}
+
+void SetPasscodeDialog::_pick(std::optional<int> n)
+{
+    if (!n) pictures.clear();
+    else if (static_cast<int>(pictures.size()) < passcode::PICTURE_LENGTH) pictures.push_back(*n);
+    QStringList names;
+    for (const int p : pictures) names << PICTURES[p].first;
+    chosen->setText(names.isEmpty() ? QStringLiteral("No pictures chosen yet.") : names.join(QStringLiteral(", then ")));
+}
+
+void SetPasscodeDialog::_save()
+{
+    auto warn = [this](const char* text) { prompts().warning(this, library::APP_NAME, QString::fromUtf8(text)); };
+    if (none->isChecked()) {
+        passcode::clear(db, student.id);
+    } else if (number->isChecked()) {
+        const QString code = code1->text().trimmed();
+        if (!passcode::valid(NUMBER, code)) return warn("Type exactly 4 numbers.");
+        if (code != code2->text().trimmed())
+            return warn("The two codes are different. Type the same 4 numbers twice.");
+        passcode::set_passcode(db, student.id, NUMBER, code);
+    } else {
+        if (static_cast<int>(pictures.size()) != passcode::PICTURE_LENGTH) return warn("Tap 3 pictures.");
+        passcode::set_passcode(db, student.id, PICTURE, pictures);
+        prompts().information(this, library::APP_NAME,
+                              student.name + QStringLiteral("'s secret pictures: ") + chosen->text() + u'.');
+    }
+    accept();
+}
+
+}  // namespace ilvor::passcode_ui

@@ -1,0 +1,121 @@
+#pragma once
+// A child's secret code on screen: the nine passcode pictures, the pad on which
+// a child taps the code in before the child's tests open (`unlock`), and the
+// parent's dialog that gives a child a code, changes it or removes it. The code
+// itself is only ever held by these widgets while they are open; it is checked
+// and stored as a salted hash by core/passcode.
+
+#include "core/passcode.h"
+#include "core/storage.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+class QDialogButtonBox;
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace ilvor::passcode_ui {
+
+// The passcode pictures: name and colour. A picture's position is its number,
+// which is what a stored picture code is made of, so the order never changes.
+inline const std::array<std::pair<QString, QString>, 9> PICTURES = {{
+    {QStringLiteral("Red heart"), QStringLiteral("#E11D48")},
+    {QStringLiteral("Yellow star"), QStringLiteral("#F59E0B")},
+    {QStringLiteral("Green triangle"), QStringLiteral("#16A34A")},
+    {QStringLiteral("Blue square"), QStringLiteral("#2563EB")},
+    {QStringLiteral("Orange circle"), QStringLiteral("#EA580C")},
+    {QStringLiteral("Purple moon"), QStringLiteral("#7C3AED")},
+    {QStringLiteral("Pink flower"), QStringLiteral("#DB2777")},
+    {QStringLiteral("Teal diamond"), QStringLiteral("#0D9488")},
+    {QStringLiteral("Grey cloud"), QStringLiteral("#64748B")},
+}};
+
+// Picture number `index` (0 to 8) painted afresh at size x size pixels on a
+// transparent background.
+QPixmap picture_icon(int index, int size);
+
+// A new square button of size x size pixels showing picture `index`, its name as
+// the tooltip. The caller places it and connects `clicked`.
+QToolButton* _picture_button(int index, int size = 92);
+
+// The pad on which a child taps in their secret code.
+class ChildPasscodeDialog : public QDialog {
+    Q_OBJECT
+public:
+    ChildPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
+
+    storage::Database& db;
+    storage::Student student;
+    QString kind;         // "number" or "picture"
+    QStringList entered;  // digits, or picture numbers in decimal, in the order tapped
+    QHBoxLayout* slot_row = nullptr;  // the row of slots ("slots" is a Qt keyword)
+    std::vector<QLabel*> slot_labels;
+    QLabel* message = nullptr;
+    QLabel* greeting = nullptr;
+    std::vector<QPushButton*> number_keys;    // number kind: 1-9, "⌫", 0
+    std::vector<QToolButton*> picture_keys;   // picture kind: pictures 0 to 8
+    QPushButton* undo = nullptr;              // picture kind: "⌫  Undo"
+    QPushButton* forgot = nullptr;
+
+    void _show_slots();
+    // One key or picture tapped, or "⌫" to take back the last entry.
+    void _press(const QString& key);
+    passcode::Code _code() const;
+    void _check();
+    void _forgot();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int slot_count() const;
+};
+
+// Whether the child may go on to their tests: yes at once for a child without a
+// code, else whether the pad was passed.
+bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student);
+
+// The parent's dialog for a child's secret code. Save stores the choice through
+// core/passcode and closes; Cancel stores nothing.
+class SetPasscodeDialog : public QDialog {
+    Q_OBJECT
+public:
+    SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
+
+    storage::Database& db;
+    storage::Student student;
+    std::vector<int> pictures;
+    QRadioButton* none = nullptr;
+    QRadioButton* number = nullptr;
+    QRadioButton* picture = nullptr;
+    QButtonGroup* choices = nullptr;
+    QWidget* number_box = nullptr;
+    QLineEdit* code1 = nullptr;
+    QLineEdit* code2 = nullptr;
+    QWidget* picture_box = nullptr;
+    std::vector<QToolButton*> picture_buttons;
+    QLabel* chosen = nullptr;
+    QPushButton* start_again = nullptr;
+    QDialogButtonBox* button_box = nullptr;
+
+    void _mode();
+    // Adds picture n to the code (up to three), or starts again with none.
+    void _pick(std::optional<int> n);
+    void _save();
+};
+
+}  // namespace ilvor::passcode_ui

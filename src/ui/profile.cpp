@@ -1,0 +1,398 @@
+#include "ui/profile.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/library.h"
+#include "ui/profile_prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ilvor::profile {
+
+namespace {
+
+const QString BUILTIN_PREFIX = QStringLiteral("builtin:");
+constexpr int PHOTO_SIDE = 400;
+
+// Division and remainder that round towards minus infinity, so that negative
+// picture numbers wrap round like positive ones (-1 is the last picture).
+qint64 floor_div(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+qint64 floor_mod(qint64 a, qint64 b)
+{
+    const qint64 r = a % b;
+    return r < 0 ? r + b : r;
+}
+
+qint64 default_index(const storage::Student* student)
+{
+    return student ? floor_mod(student->id, BUILTIN_COUNT) : 0;
+}
+
+void draw_triangle(QPainter& p, QPointF a, QPointF b, QPointF c)
+{
+    QPainterPath path(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    p.drawPath(path);
+}
+
+// Paints the background disc and the animal's face; every measure is a fraction of size.
+void _draw_animal(QPainter& p, int size, const QString& animal, const QColor& colour)
+{
+    const double s = size;
+    auto at = [s](double x, double y) { return QPointF(x * s, y * s); };
+    auto disc = [&](double x, double y, double r) { p.drawEllipse(at(x, y), r * s, r * s); };
+    const QColor dark = colour.darker(170);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour.lighter(165));
+    p.drawEllipse(QRectF(0, 0, s, s));
+
+    p.setBrush(colour);
+    if (animal == QLatin1String("cat")) {
+        for (const double x : {0.22, 0.78}) draw_triangle(p, at(x - 0.15, 0.38), at(x, 0.12), at(x + 0.15, 0.38));
+    } else if (animal == QLatin1String("bear")) {
+        disc(0.25, 0.27, 0.12);
+        disc(0.75, 0.27, 0.12);
+    } else if (animal == QLatin1String("bunny")) {
+        for (const double x : {0.36, 0.64}) p.drawEllipse(QRectF((x - 0.07) * s, 0.04 * s, 0.14 * s, 0.38 * s));
+    } else {  // owl: tufts leaning towards the middle
+        for (const double x : {0.28, 0.72}) {
+            const double d = x < 0.5 ? 0.08 : -0.08;
+            draw_triangle(p, at(x - 0.1, 0.32), at(x + d, 0.14), at(x + 0.1, 0.32));
+        }
+    }
+
+    p.drawEllipse(at(0.5, 0.56), 0.3 * s, 0.28 * s);
+    p.setBrush(QColor(Qt::white));
+    disc(0.4, 0.52, 0.065);
+    disc(0.6, 0.52, 0.065);
+    p.setBrush(QColor(QStringLiteral("#1F1B2E")));
+    disc(0.4, 0.53, 0.035);
+    disc(0.6, 0.53, 0.035);
+
+    if (animal == QLatin1String("owl")) {
+        p.setBrush(QColor(QStringLiteral("#F59E0B")));
+        draw_triangle(p, at(0.46, 0.62), at(0.54, 0.62), at(0.5, 0.7));
+        return;
+    }
+    p.setBrush(dark);
+    p.drawEllipse(at(0.5, 0.63), 0.035 * s, 0.025 * s);
+    QPen mouth(dark);
+    mouth.setWidthF(std::max(0.025 * s, 1.5));
+    mouth.setCapStyle(Qt::RoundCap);
+    p.setPen(mouth);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(0.42 * s, 0.6 * s, 0.16 * s, 0.1 * s), 3200, 2240);
+}
+
+QImage centre_square(const QImage& image)
+{
+    const int side = std::min(image.width(), image.height());
+    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+}
+
+// The picture's centre square at size x size, cut to a circle.
+QPixmap _circle(const QPixmap& image, int size)
+{
+    const QImage square = centre_square(image.toImage())
+                              .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmap result(size, size);
+    result.fill(Qt::transparent);
+    QPainter p(&result);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, size, size));
+    p.setClipPath(clip);
+    p.drawImage(0, 0, square);
+    p.end();
+    return result;
+}
+
+// The built-in picture number of a "builtin:" value; 0 when the rest is not a
+// whole number (or does not fit in 64 bits).
+qint64 builtin_number(const QString& value)
+{
+    bool ok = false;
+    const qint64 number = value.mid(value.indexOf(u':') + 1).trimmed().toLongLong(&ok, 10);
+    return ok ? number : 0;
+}
+
+// The photo's path in the avatars folder, or none when the value could name a
+// file anywhere else (a value from a restored database is outside input).
+std::optional<QString> photo_path(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return std::nullopt;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0)) return std::nullopt;
+    return QDir(avatars_dir()).filePath(name);
+}
+
+QString photo_name(qint64 ms)
+{
+    return QStringLiteral("photo-") + QString::number(ms) + QStringLiteral(".png");
+}
+
+}  // namespace
+
+QString avatars_dir()
+{
+    const QString path = QDir(library::data_dir()).filePath(QStringLiteral("avatars"));
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw FileError(QStringLiteral("Could not create the folder ") + path);
+    return path;
+}
+
+QPixmap builtin_avatar(qint64 index, int size)
+{
+    size = std::max(size, 1);
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString& animal = ANIMALS[floor_mod(index, 4)];
+    // (index div 4 + index) mod 6, worked out without overflowing.
+    const qint64 colour = floor_mod(floor_mod(floor_div(index, 4), 6) + floor_mod(index, 6), 6);
+    _draw_animal(p, size, animal, QColor(COLOURS[colour]));
+    p.end();
+    return pixmap;
+}
+
+QPixmap avatar_pixmap(const storage::Student* student, int size)
+{
+    size = std::max(size, 1);
+    const QString value = student ? student->avatar.value_or(QString()) : QString();
+    if (value.isEmpty()) return builtin_avatar(default_index(student), size);
+    if (value.startsWith(BUILTIN_PREFIX)) return builtin_avatar(builtin_number(value), size);
+    QPixmap photo;
+    try {
+        if (const auto path = photo_path(value)) photo.load(*path);
+    } catch (const FileError&) {
+        // No avatars folder: shown like a missing photo.
+    }
+    if (photo.isNull()) return builtin_avatar(default_index(student), size);
+    return _circle(photo, size);
+}
+
+std::optional<QString> save_photo(const QString& path)
+{
+    QImage image;
+    if (!image.load(path) || image.isNull()) return std::nullopt;
+    const QImage square = centre_square(image).scaled(PHOTO_SIDE, PHOTO_SIDE, Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation);
+    const QDir folder(avatars_dir());
+    // A photo file is never rewritten: a name already taken moves on by a millisecond.
+    qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    while (folder.exists(photo_name(ms))) ++ms;
+    const QString name = photo_name(ms);
+
+    QSaveFile file(folder.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !square.save(&file, "PNG") || !file.commit())
+        throw FileError(QStringLiteral("Could not save the photo ") + folder.filePath(name) + QStringLiteral(": ") +
+                        file.errorString());
+    return name;
+}
+
+// --- the avatar picker ---------------------------------------------------------
+
+AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& current)
+    : QDialog(parent), choice(current)
+{
+    setWindowTitle(QStringLiteral("Choose a picture"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Pick an animal, or use a photo."), this));
+
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < BUILTIN_COUNT; ++i) {
+        auto* button = new QToolButton(this);
+        const QString value = BUILTIN_PREFIX + QString::number(i);
+        button->setIcon(QIcon(builtin_avatar(i, 96)));
+        button->setIconSize(QSize(72, 72));
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setChecked(current.has_value() && *current == value);
+        connect(button, &QToolButton::clicked, this, [this, value] { guarded([&] { _pick(value); }); });
+        grid->addWidget(button, i / 6, i % 6);
+        buttons.push_back(button);
+    }
+    layout->addLayout(grid);
+
+    photo_button = new QPushButton(QStringLiteral("Choose a photo from this computer…"), this);
+    connect(photo_button, &QPushButton::clicked, this, [this] { guarded([&] { _photo(); }); });
+    layout->addWidget(photo_button);
+
+    cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(cancel_button, 0, Qt::AlignRight);
+}
+
+void AvatarPicker::_pick(const QString& value)
+{
+    choice = value;
+    accept();
+}
+
+void AvatarPicker::_photo()
+{
+    const QString path = prompts().open_file_name(this, QStringLiteral("Choose a photo"), QString(),
+                                                  QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty()) return;
+    std::optional<QString> name;
+    try {
+        name = save_photo(path);
+    } catch (const FileError&) {
+        prompts().warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
+        return;
+    }
+    if (!name) {
+        prompts().warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened."));
+        return;
+    }
+    _pick(*name);
+}
+
+// --- the child details dialog ---------------------------------------------------
+
+ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDialog(parent)
+{
+    setWindowTitle(student ? QStringLiteral("Edit child") : QStringLiteral("Add a child"));
+    avatar = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
+                                                                         : BUILTIN_PREFIX + QStringLiteral("0");
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    picture = new QToolButton(this);
+    picture->setIconSize(QSize(96, 96));
+    picture->setAutoRaise(true);
+    picture->setToolTip(QStringLiteral("Change picture"));
+    connect(picture, &QToolButton::clicked, this, [this] { guarded([&] { _choose_avatar(); }); });
+    _show_avatar(student);
+    change_picture = new QPushButton(QStringLiteral("Change picture"), this);
+    connect(change_picture, &QPushButton::clicked, this, [this] { guarded([&] { _choose_avatar(); }); });
+    top->addWidget(picture);
+    top->addWidget(change_picture, 0, Qt::AlignVCenter);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto* form = new QFormLayout;
+    name = new QLineEdit(this);
+    name->setText(student ? student->name : QString());
+    name->setMaxLength(40);  // after the text, so a longer stored name is cut
+    form->addRow(QStringLiteral("First name *"), name);
+
+    grade = new QComboBox(this);
+    for (const int g : GRADES) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+    if (student) grade->setCurrentIndex(std::max(grade->findData(student->grade), 0));
+    form->addRow(QStringLiteral("Grade *"), grade);
+
+    auto* birthday_row = new QHBoxLayout;
+    has_birthday = new QCheckBox(QStringLiteral("Add birthday"), this);
+    birthday = new QDateEdit(this);
+    birthday->setCalendarPopup(true);
+    birthday->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    const bool stored_birthday = student && student->birthday && !student->birthday->isEmpty();
+    const QDate stored_date = stored_birthday ? QDate::fromString(*student->birthday, Qt::ISODate) : QDate();
+    birthday->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
+    has_birthday->setChecked(stored_birthday);
+    birthday->setEnabled(stored_birthday);
+    connect(has_birthday, &QCheckBox::toggled, birthday, &QDateEdit::setEnabled);
+    birthday_row->addWidget(has_birthday);
+    birthday_row->addWidget(birthday);
+    form->addRow(QStringLiteral("Birthday"), birthday_row);
+
+    school = new QLineEdit(this);
+    school->setText(student ? student->school.value_or(QString()) : QString());
+    school->setMaxLength(80);
+    form->addRow(QStringLiteral("School"), school);
+
+    section = new QLineEdit(this);
+    section->setText(student ? student->class_section.value_or(QString()) : QString());
+    section->setMaxLength(20);
+    section->setPlaceholderText(QStringLiteral("e.g. 2B"));
+    form->addRow(QStringLiteral("Class / section"), section);
+
+    colour = new QComboBox(this);
+    colour->addItem(QStringLiteral("-"));
+    for (const auto& [colour_name, hex] : FAVOURITE_COLOURS) colour->addItem(colour_name, hex);
+    if (student && student->colour) colour->setCurrentIndex(std::max(colour->findData(*student->colour), 0));
+    form->addRow(QStringLiteral("Favourite colour"), colour);
+    layout->addLayout(form);
+
+    auto* note = new QLabel(
+        QStringLiteral("Only the name and grade are needed. Everything here stays on this computer."), this);
+    note->setObjectName(QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(button_box, &QDialogButtonBox::accepted, this, [this] { guarded([&] { _ok(); }); });
+    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(button_box);
+}
+
+storage::ProfileFields ChildDialog::profile() const
+{
+    const QVariant colour_data = colour->currentData();
+    return {
+        {QStringLiteral("birthday"),
+         has_birthday->isChecked() ? std::optional<QString>(birthday->date().toString(Qt::ISODate)) : std::nullopt},
+        {QStringLiteral("school"), school->text().trimmed()},
+        {QStringLiteral("class_section"), section->text().trimmed()},
+        {QStringLiteral("avatar"), avatar},
+        {QStringLiteral("colour"), colour_data.isValid() ? std::optional<QString>(colour_data.toString()) : std::nullopt},
+    };
+}
+
+void ChildDialog::_show_avatar(const storage::Student* student)
+{
+    storage::Student shown;
+    shown.id = student ? student->id : 0;
+    shown.grade = 1;
+    shown.avatar = avatar;
+    picture->setIcon(QIcon(avatar_pixmap(&shown, 192)));
+}
+
+void ChildDialog::_choose_avatar()
+{
+    AvatarPicker picker(this, avatar);
+    if (prompts().exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
+    avatar = *picker.choice;
+    _show_avatar();
+}
+
+void ChildDialog::_ok()
+{
+    if (name->text().trimmed().isEmpty()) {
+        prompts().warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
+        return;
+    }
+    accept();
+}
+
+}  // namespace ilvor::profile

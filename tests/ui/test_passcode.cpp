@@ -1,0 +1,485 @@
+// The passcode pictures, the child's pad with its grown-up way through, and the
+// parent's passcode dialog.
+#include "ui/passcode.h"
+
+#include "core/library.h"
+#include "core/security.h"
+#include "support/temp_data_dir.h"
+#include "ui/profile_prompts.h"
+
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ilvor;
+using namespace ilvor::passcode_ui;
+using profile::prompts;
+
+namespace {
+
+const QString OOPS = QStringLiteral("Oops! That's not it. Try again.");
+
+// Runs the event loop until `done` holds (the pad's check hashes, which takes a moment).
+bool wait_until(const std::function<bool()>& done, int ms = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) QTest::qWait(20);
+    return done();
+}
+
+// A colour as "#AARRGGBB", so colours made in different ways compare by value.
+QString hex(const QColor& colour)
+{
+    return colour.name(QColor::HexArgb).toUpper();
+}
+
+QString pixel(const QPixmap& pixmap, double x, double y)
+{
+    return hex(pixmap.toImage().pixelColor(int(x * pixmap.width()), int(y * pixmap.height())));
+}
+
+int alpha(const QPixmap& pixmap, double x, double y)
+{
+    return pixmap.toImage().pixelColor(int(x * pixmap.width()), int(y * pixmap.height())).alpha();
+}
+
+class PasscodeUi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
+            warnings << title + QStringLiteral(" | ") + text;
+        };
+        prompts().information = [this](QWidget*, const QString& title, const QString& text) {
+            informations << title + QStringLiteral(" | ") + text;
+        };
+        prompts().unexpected = [this](std::exception_ptr) { ++unexpected; };
+    }
+    void TearDown() override { prompts().reset(); }
+
+    ilvor::testing::TempDataDir data;
+    storage::Database db{data.file("ilvor.db")};
+    storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
+    QStringList warnings;
+    QStringList informations;
+    int unexpected = 0;
+};
+
+QStringList slot_texts(const ChildPasscodeDialog& pad)
+{
+    QStringList texts;
+    for (const QLabel* slot : pad.slot_labels) texts << slot->text();
+    return texts;
+}
+
+}  // namespace
+
+// --- pictures ---
+
+TEST(PasscodePictures, EveryPictureIsItsSizeWithClearCorners)
+{
+    for (int i = 0; i < 9; ++i) {
+        const QPixmap icon = picture_icon(i, 160);
+        ASSERT_EQ(icon.size(), QSize(160, 160));
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.99, 0.0}, {0.0, 0.99}, {0.99, 0.99}})
+            EXPECT_EQ(alpha(icon, x, y), 0) << i;
+        const double x = i == 5 ? 0.3 : 0.5;  // the moon's middle is its bite
+        EXPECT_NE(alpha(icon, x, 0.55), 0) << i;
+    }
+}
+
+TEST(PasscodePictures, ShapesAndOutlines)
+{
+    const QPixmap heart = picture_icon(0, 160);
+    EXPECT_EQ(pixel(heart, 0.5, 0.6), hex(QColor("#E11D48")));
+    // The 4.8-pixel outline runs through the dip at the top of the heart (0.5, 0.34).
+    EXPECT_EQ(hex(heart.toImage().pixelColor(80, 54)), hex(QColor("#E11D48").darker(130)));
+
+    const QPixmap star = picture_icon(1, 160);
+    EXPECT_NE(alpha(star, 0.5, 0.14), 0);   // just inside the top tip at 0.12
+    EXPECT_EQ(alpha(star, 0.5, 0.08), 0);
+    EXPECT_NE(alpha(star, 0.5, 0.68), 0);   // above the inner corner at 0.72
+    EXPECT_EQ(alpha(star, 0.5, 0.78), 0);   // between the two lower tips
+
+    EXPECT_EQ(alpha(picture_icon(5, 160), 0.66, 0.4), 0);  // the moon's bite is empty
+    EXPECT_EQ(pixel(picture_icon(5, 160), 0.3, 0.6), hex(QColor("#7C3AED")));
+
+    const QPixmap flower = picture_icon(6, 160);
+    EXPECT_EQ(pixel(flower, 0.5, 0.5), hex(QColor("#FDE047")));
+    EXPECT_EQ(pixel(flower, 0.5 + 0.12, 0.5), hex(QColor("#DB2777").darker(130)));  // centre's outline
+
+    // One outline round the cloud: where the first puff's edge would run, inside the cloud, is fill.
+    EXPECT_EQ(pixel(picture_icon(8, 160), 0.5, 0.54), hex(QColor("#64748B")));
+}
+
+TEST(PasscodePictures, PictureButtons)
+{
+    const std::unique_ptr<QToolButton> big(_picture_button(4));
+    EXPECT_EQ(big->size(), QSize(92, 92));
+    EXPECT_EQ(big->iconSize(), QSize(72, 72));
+    EXPECT_EQ(big->toolTip(), "Orange circle");
+    EXPECT_EQ(big->cursor().shape(), Qt::PointingHandCursor);
+    const std::unique_ptr<QToolButton> small(_picture_button(4, 64));
+    EXPECT_EQ(small->size(), QSize(64, 64));
+    EXPECT_EQ(small->iconSize(), QSize(44, 44));
+}
+
+// --- the child's pad ---
+
+TEST_F(PasscodeUi, AChildWithoutACodeIsLetThroughWithoutThePad)
+{
+    int shown = 0;
+    prompts().exec = [&](QDialog&) { return ++shown, int(QDialog::Rejected); };
+    EXPECT_TRUE(unlock(nullptr, db, ann));
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("1234"));
+    passcode::clear(db, ann.id);
+    EXPECT_TRUE(unlock(nullptr, db, ann));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    EXPECT_EQ(pad.windowTitle(), "Ann's secret code");
+    EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 4 secret numbers.");
+    EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
+    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#CFCBE3"));
+
+    auto* grid = pad.findChild<QGridLayout*>();
+    ASSERT_TRUE(grid);
+    QStringList rows;
+    for (int r = 0; r < 4; ++r) {
+        QString row;
+        for (int c = 0; c < 3; ++c) {
+            QLayoutItem* item = grid->itemAtPosition(r, c);
+            row += item ? static_cast<QPushButton*>(item->widget())->text() : QStringLiteral("_");
+        }
+        rows << row;
+    }
+    EXPECT_EQ(rows, (QStringList{"123", "456", "789", "⌫0_"}));
+
+    pad.show();
+    QTest::keyClicks(&pad, "2a4");
+    EXPECT_EQ(pad.entered, (QStringList{"2", "4"}));
+    EXPECT_EQ(slot_texts(pad), (QStringList{"●", "●", "", ""}));
+    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#5B21B6"));
+    QTest::keyClick(&pad, Qt::Key_Backspace);
+    EXPECT_EQ(pad.entered, QStringList{"2"});
+    QTest::keyClick(&pad, Qt::Key_Backspace);
+    QTest::keyClick(&pad, Qt::Key_Backspace);  // nothing left to erase
+    EXPECT_TRUE(pad.entered.isEmpty());
+
+    // Several digits in one key event (an input method) fill one slot each.
+    QKeyEvent many(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("24681"));
+    QApplication::sendEvent(&pad, &many);
+    EXPECT_EQ(pad.entered, (QStringList{"2", "4", "6", "8"}));  // the fifth is ignored
+    EXPECT_TRUE(wait_until([&] { return pad.result() == QDialog::Accepted; }));
+}
+
+TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    QSignalSpy accepted(&pad, &QDialog::accepted);
+    pad.show();
+
+    // A wrong code empties the slots and says so; the next press clears the message.
+    QTest::keyClicks(&pad, "1111");
+    QTest::qWait(60);
+    EXPECT_EQ(pad.message->text(), "");
+    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
+    EXPECT_TRUE(pad.entered.isEmpty());
+    EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
+    QTest::mouseClick(pad.number_keys[1], Qt::LeftButton);  // "2"
+    EXPECT_EQ(pad.message->text(), "");
+
+    // Erasing within the 150 ms leaves the pad waiting, with no message.
+    QTest::keyClicks(&pad, "468");
+    QTest::keyClick(&pad, Qt::Key_Backspace);
+    QTest::qWait(400);
+    EXPECT_EQ(pad.entered, (QStringList{"2", "4", "6"}));
+    EXPECT_EQ(pad.message->text(), "");
+    EXPECT_EQ(accepted.count(), 0);
+
+    // After any number of wrong codes the right one still opens the pad.
+    QTest::mouseClick(pad.number_keys[7], Qt::LeftButton);  // "8"
+    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+    EXPECT_EQ(pad.message->text(), "");
+}
+
+TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
+{
+    passcode::set_passcode(db, ann.id, "picture", std::vector<int>{4, 0, 8});
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    QSignalSpy accepted(&pad, &QDialog::accepted);
+    EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 3 secret pictures, in order.");
+    ASSERT_EQ(pad.slot_labels.size(), 3u);
+    ASSERT_EQ(pad.picture_keys.size(), 9u);
+    EXPECT_EQ(pad.undo->text(), "⌫  Undo");
+    pad.show();
+
+    QTest::keyClicks(&pad, "408");  // typed digits do nothing here
+    EXPECT_TRUE(pad.entered.isEmpty());
+    QTest::mouseClick(pad.picture_keys[0], Qt::LeftButton);
+    QTest::mouseClick(pad.picture_keys[4], Qt::LeftButton);
+    EXPECT_EQ(pad.slot_labels[0]->pixmap().toImage(), picture_icon(0, 44).toImage());
+    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#5B21B6"));
+    EXPECT_TRUE(pad.slot_labels[2]->pixmap().isNull());
+    QTest::mouseClick(pad.undo, Qt::LeftButton);
+    QTest::keyClick(&pad, Qt::Key_Backspace);
+    EXPECT_TRUE(pad.entered.isEmpty());
+
+    // The right pictures in another order are wrong.
+    for (const int n : {0, 4, 8}) QTest::mouseClick(pad.picture_keys[n], Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
+    for (const int n : {4, 0, 8}) QTest::mouseClick(pad.picture_keys[n], Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+}
+
+TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShut)
+{
+    db.set_setting(QStringLiteral("child_passcode:") + QString::number(ann.id),
+                   QStringLiteral("number:scrypt$not-hex$00"));
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    QSignalSpy accepted(&pad, &QDialog::accepted);
+    pad.show();
+    QTest::keyClicks(&pad, "0000");
+    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
+    EXPECT_EQ(accepted.count(), 0);
+}
+
+TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    prompts().exec = [](QDialog& pad) {
+        pad.show();
+        QTest::keyClick(&pad, Qt::Key_Escape);
+        return pad.result();
+    };
+    EXPECT_FALSE(unlock(nullptr, db, ann));
+    prompts().exec = [](QDialog& pad) {
+        pad.show();
+        pad.close();
+        return pad.result();
+    };
+    EXPECT_FALSE(unlock(nullptr, db, ann));
+}
+
+TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    const QString unlocked = library::APP_NAME +
+                             " | Unlocked. A grown-up can see or change the secret code in Parent section → "
+                             "Children → Secret code.";
+
+    // No Parent PIN set up: through at once, without a message.
+    prompts().is_set_up = [](const storage::Database&) { return false; };
+    {
+        ChildPasscodeDialog pad(nullptr, db, ann);
+        QTest::mouseClick(pad.forgot, Qt::LeftButton);
+        EXPECT_EQ(pad.result(), QDialog::Accepted);
+        EXPECT_TRUE(informations.isEmpty());
+    }
+
+    // A Parent PIN: a cancelled gate leaves the pad as it was; the right PIN opens it.
+    prompts().is_set_up = [](const storage::Database&) { return true; };
+    int gate = QDialog::Rejected;
+    prompts().pin_dialog = [&](storage::Database&, QWidget*) { return gate; };
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    QSignalSpy accepted(&pad, &QDialog::accepted);
+    pad.show();
+    QTest::keyClicks(&pad, "24");
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(pad.entered, (QStringList{"2", "4"}));
+    gate = QDialog::Accepted;
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(informations, QStringList{unlocked});
+    EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("2468")));  // the code is unchanged
+}
+
+TEST_F(PasscodeUi, TheStandInPinQuestionChecksTheStoredParentPin)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    QString typed;
+    // The pad is run by unlock; inside it, the grown-up button opens the PIN question.
+    prompts().exec = [&](QDialog& dialog) {
+        if (auto* question = dynamic_cast<QInputDialog*>(&dialog)) {
+            EXPECT_EQ(question->textEchoMode(), QLineEdit::Password);
+            question->setTextValue(typed);
+            return int(QDialog::Accepted);
+        }
+        auto& pad = dynamic_cast<ChildPasscodeDialog&>(dialog);
+        QTest::mouseClick(pad.forgot, Qt::LeftButton);
+        return pad.result();
+    };
+    struct Case {
+        QString stored;
+        QString typed;
+        bool through;
+    };
+    const QString hash = security::hash_secret(QStringLiteral("2580"));
+    for (const Case& c : {Case{hash, "2580", true}, Case{hash, "0000", false},
+                          Case{"scrypt$zz$00", "2580", false}}) {  // a damaged PIN hash fails closed
+        informations.clear();
+        warnings.clear();
+        db.set_setting(QStringLiteral("parent_pin_hash"), c.stored);
+        typed = c.typed;
+        EXPECT_EQ(unlock(nullptr, db, ann), c.through) << c.typed.toStdString();
+        EXPECT_EQ(informations.size(), c.through ? 1 : 0);
+        EXPECT_EQ(warnings, c.through ? QStringList() : QStringList{library::APP_NAME + " | That PIN is not right. Try again."});
+    }
+}
+
+// --- the parent's dialog ---
+
+TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
+{
+    {
+        SetPasscodeDialog dialog(nullptr, db, ann);
+        EXPECT_EQ(dialog.windowTitle(), "Secret code for Ann");
+        EXPECT_TRUE(dialog.none->isChecked());
+        EXPECT_TRUE(dialog.number_box->isHidden());
+        EXPECT_TRUE(dialog.picture_box->isHidden());
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(passcode::kind(db, ann.id));
+    }
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("1357"));
+    {
+        SetPasscodeDialog dialog(nullptr, db, ann);
+        EXPECT_TRUE(dialog.number->isChecked());
+        EXPECT_FALSE(dialog.number_box->isHidden());
+        EXPECT_EQ(dialog.code1->text() + dialog.code2->text(), "");
+        EXPECT_EQ(dialog.code1->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | Type exactly 4 numbers."});
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("1357")));
+    }
+    passcode::set_passcode(db, ann.id, "picture", std::vector<int>{1, 2, 3});
+    {
+        SetPasscodeDialog dialog(nullptr, db, ann);
+        EXPECT_TRUE(dialog.picture->isChecked());
+        EXPECT_FALSE(dialog.picture_box->isHidden());
+        EXPECT_TRUE(dialog.number_box->isHidden());
+        EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
+    }
+}
+
+TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
+{
+    struct Case {
+        QString first, second, warning;
+    };
+    const std::vector<Case> cases = {
+        {"123", "123", "Type exactly 4 numbers."},
+        {"123", "1234", "Type exactly 4 numbers."},
+        {"1234", "5678", "The two codes are different. Type the same 4 numbers twice."},
+        {"1234", "123", "The two codes are different. Type the same 4 numbers twice."},
+    };
+    for (const Case& c : cases) {
+        warnings.clear();
+        SetPasscodeDialog dialog(nullptr, db, ann);
+        dialog.number->setChecked(true);
+        QTest::keyClicks(dialog.code1, c.first);
+        QTest::keyClicks(dialog.code2, c.second);
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | " + c.warning}) << c.first.toStdString();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(passcode::kind(db, ann.id));
+    }
+
+    warnings.clear();
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.number->setChecked(true);
+    QTest::keyClicks(dialog.code1, "9a 87-65");  // only four digits get in
+    EXPECT_EQ(dialog.code1->text(), "9876");
+    QTest::keyClicks(dialog.code2, "9876");
+    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(informations.isEmpty());
+    EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("9876")));
+    EXPECT_FALSE(passcode::check(db, ann.id, QStringLiteral("1234")));
+}
+
+TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
+{
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.picture->setChecked(true);
+    auto tap = [&](int n) { QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton); };
+    auto save = [&] { QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton); };
+    tap(6);
+    tap(6);
+    tap(6);
+    tap(2);  // a fourth tap is ignored
+    EXPECT_EQ(dialog.chosen->text(), "Pink flower, then Pink flower, then Pink flower");
+    QTest::mouseClick(dialog.start_again, Qt::LeftButton);
+    EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
+    tap(4);
+    tap(0);
+    save();
+    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | Tap 3 pictures."});
+    EXPECT_FALSE(passcode::kind(db, ann.id));
+
+    tap(8);
+    save();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(informations,
+              QStringList{library::APP_NAME + " | Ann's secret pictures: Orange circle, then Red heart, then Grey cloud."});
+    EXPECT_TRUE(passcode::check(db, ann.id, std::vector<int>{4, 0, 8}));
+}
+
+TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("1357"));
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.show();
+    QTest::keyClicks(dialog.code1, "2222");
+    QTest::keyClicks(dialog.code2, "2222");
+    dialog.picture->setChecked(true);
+    EXPECT_TRUE(dialog.number_box->isHidden());
+    EXPECT_GE(dialog.width(), 520);
+    for (const int n : {1, 2, 3}) QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton);
+    dialog.number->setChecked(true);
+    EXPECT_EQ(dialog.code1->text(), "2222");
+    dialog.picture->setChecked(true);
+    EXPECT_EQ(dialog.pictures, (std::vector<int>{1, 2, 3}));
+
+    dialog.none->setChecked(true);
+    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(passcode::kind(db, ann.id));
+
+    // With the code removed, the child's tests open without the pad.
+    prompts().exec = [](QDialog&) { return int(QDialog::Rejected); };
+    EXPECT_TRUE(unlock(nullptr, db, ann));
+}
+
+TEST_F(PasscodeUi, ADatabaseFailureOnSaveLeavesTheDialogOpen)
+{
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.number->setChecked(true);
+    QTest::keyClicks(dialog.code1, "2222");
+    QTest::keyClicks(dialog.code2, "2222");
+    db.close();
+    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(unexpected, 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}

@@ -1,0 +1,446 @@
+// Avatars (built-in animals and photos), the avatar picker and the child details dialog.
+#include "ui/profile.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/library.h"
+#include "support/temp_data_dir.h"
+#include "ui/profile_prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ilvor;
+using namespace ilvor::profile;
+using storage::Student;
+
+namespace {
+
+struct Shown {
+    QString animal;
+    QString colour;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown)
+{
+    return out << shown.animal.toStdString() << " " << shown.colour.toStdString();
+}
+
+// Which animal in which colour a 200-pixel built-in picture shows, read from
+// points that only one animal's ears (or the owl's beak) cover.
+Shown identify(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage();
+    auto at = [&](double x, double y) { return image.pixelColor(int(x * 200), int(y * 200)); };
+    const QColor face = at(0.5, 0.8);
+    QString animal = QStringLiteral("?");
+    if (at(0.5, 0.63) == QColor(QStringLiteral("#F59E0B"))) animal = QStringLiteral("owl");
+    else if (at(0.12, 0.36) == face) animal = QStringLiteral("cat");
+    else if (at(0.25, 0.16) == face) animal = QStringLiteral("bear");
+    else if (at(0.36, 0.08) == face) animal = QStringLiteral("bunny");
+    return {animal, face.name(QColor::HexRgb).toUpper()};
+}
+
+Student student(qint64 id, const QString& name, int grade)
+{
+    Student s;
+    s.id = id;
+    s.name = name;
+    s.grade = grade;
+    return s;
+}
+
+Student child(qint64 id, std::optional<QString> avatar = std::nullopt)
+{
+    Student s = student(id, QStringLiteral("Ann"), 2);
+    s.avatar = std::move(avatar);
+    return s;
+}
+
+bool corners_clear(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage();
+    const int last = image.width() - 1;
+    for (const QPoint p : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)})
+        if (image.pixelColor(p).alpha() != 0) return false;
+    return true;
+}
+
+// A picture whose centre square is green, with red and blue bands beside or above it.
+QString write_banded(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter p(&image);
+    const int side = std::min(width, height);
+    if (width > height) {
+        p.fillRect(0, 0, (width - side) / 2, height, Qt::red);
+        p.fillRect((width + side) / 2, 0, width, height, Qt::blue);
+    } else if (height > width) {
+        p.fillRect(0, 0, width, (height - side) / 2, Qt::red);
+        p.fillRect(0, (height + side) / 2, width, height, Qt::blue);
+    }
+    p.end();
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+class PromptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
+            warnings << title + QStringLiteral(" | ") + text;
+        };
+        prompts().information = [this](QWidget*, const QString& title, const QString& text) {
+            informations << title + QStringLiteral(" | ") + text;
+        };
+    }
+    void TearDown() override { prompts().reset(); }
+
+    QStringList warnings;
+    QStringList informations;
+};
+
+}  // namespace
+
+TEST(Avatars, EachValueShowsItsAnimalAndColour)
+{
+    ilvor::testing::TempDataDir data;
+    const Shown cat_orange{"cat", "#F59E0B"};
+    struct Case {
+        std::optional<Student> student;
+        Shown expected;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, cat_orange},
+        {child(13), {"bear", "#3B82F6"}},
+        {child(13, QString()), {"bear", "#3B82F6"}},
+        {child(12), cat_orange},
+        {child(1, "builtin:7"), {"owl", "#10B981"}},
+        {child(1, "builtin:12"), {"cat", "#EC4899"}},
+        {child(1, "builtin:13"), {"bear", "#8B5CF6"}},
+        {child(1, "builtin:-1"), {"owl", "#8B5CF6"}},
+        {child(1, "builtin:"), cat_orange},
+        {child(1, "builtin:x"), cat_orange},
+        {child(1, "builtin:1.5"), cat_orange},
+        {child(1, "builtin:2:3"), cat_orange},
+        {child(1, "builtin:99999999999999999999"), cat_orange},
+        {child(1, "builtin: 5 "), {"bear", "#F59E0B"}},
+        {child(2, "Builtin:3"), {"bunny", "#10B981"}},      // a photo name; no such file
+        {child(3, "photo-1.png"), {"owl", "#EC4899"}},      // missing photo: the child's default
+    };
+    for (const Case& c : cases) {
+        const QPixmap pixmap = avatar_pixmap(c.student ? &*c.student : nullptr, 200);
+        const QString value = c.student ? c.student->avatar.value_or("(none)") : "(no child)";
+        EXPECT_EQ(identify(pixmap), c.expected) << value.toStdString();
+        EXPECT_EQ(pixmap.size(), QSize(200, 200));
+        EXPECT_TRUE(corners_clear(pixmap));
+    }
+}
+
+TEST(Avatars, TheTwelveBuiltInPictures)
+{
+    const std::vector<Shown> expected = {
+        {"cat", "#F59E0B"}, {"bear", "#3B82F6"},  {"bunny", "#10B981"}, {"owl", "#EC4899"},
+        {"cat", "#EF4444"}, {"bear", "#F59E0B"},  {"bunny", "#3B82F6"}, {"owl", "#10B981"},
+        {"cat", "#8B5CF6"}, {"bear", "#EF4444"},  {"bunny", "#F59E0B"}, {"owl", "#3B82F6"},
+    };
+    for (int i = 0; i < BUILTIN_COUNT; ++i) {
+        const QPixmap pixmap = builtin_avatar(i, 200);
+        EXPECT_EQ(identify(pixmap), expected[i]) << i;
+        EXPECT_TRUE(corners_clear(pixmap)) << i;
+        // The background disc is the colour made lighter.
+        EXPECT_EQ(pixmap.toImage().pixelColor(100, 6).rgba(), QColor(expected[i].colour).lighter(165).rgba()) << i;
+    }
+    const QPixmap tiny = builtin_avatar(0, 1);
+    EXPECT_EQ(tiny.size(), QSize(1, 1));
+}
+
+TEST(Avatars, PhotosAreStoredAsTheirCentreSquareAt400Pixels)
+{
+    ilvor::testing::TempDataDir data;
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{600, 400}, Case{900, 1200}, Case{300, 300}}) {
+        const QString source = write_banded(data.file("source.png"), c.width, c.height);
+        const std::optional<QString> name = save_photo(source);
+        ASSERT_TRUE(name);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^photo-\\d+\\.png$")).match(*name).hasMatch()) << name->toStdString();
+        const QImage stored(QDir(avatars_dir()).filePath(*name));
+        ASSERT_EQ(stored.size(), QSize(400, 400)) << c.width;
+        for (const QPoint p : {QPoint(1, 1), QPoint(398, 398), QPoint(200, 200)})
+            EXPECT_EQ(stored.pixelColor(p).rgba(), QColor(Qt::green).rgba()) << c.width << " at " << p.x();
+    }
+    // Three imports, three files, and nothing left half-written.
+    EXPECT_EQ(QDir(avatars_dir()).entryList(QDir::Files).size(), 3);
+
+    // The stored photo is shown cut to a circle.
+    const Student ann = child(4, *save_photo(data.file("source.png")));
+    const QPixmap shown = avatar_pixmap(&ann, 90);
+    EXPECT_EQ(shown.size(), QSize(90, 90));
+    EXPECT_EQ(shown.toImage().pixelColor(45, 45).rgba(), QColor(Qt::green).rgba());
+    EXPECT_TRUE(corners_clear(shown));
+}
+
+TEST(Avatars, SomethingThatIsNotAPictureIsRefusedWithoutWritingAnything)
+{
+    ilvor::testing::TempDataDir data;
+    QFile text(data.file("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some words");
+    text.close();
+
+    EXPECT_FALSE(save_photo(data.file("notes.png")));
+    EXPECT_FALSE(save_photo(data.file("missing.png")));
+    EXPECT_FALSE(QFileInfo::exists(data.file("avatars")));
+}
+
+TEST(Avatars, AValueCannotReachAFileOutsideTheAvatarsFolder)
+{
+    ilvor::testing::TempDataDir data;
+    write_banded(data.file("secret.png"), 50, 50);
+    QDir().mkpath(data.file("avatars/inner"));
+    write_banded(data.file("avatars/inner/nested.png"), 50, 50);
+    const QImage fallback = builtin_avatar(5, 64).toImage();  // child 5's default
+    for (const QString& value : {QStringLiteral("../secret.png"), data.file("secret.png"),
+                                 QStringLiteral("..\\secret.png"), QStringLiteral("inner/nested.png"),
+                                 QStringLiteral(".."), QStringLiteral("C:secret.png")}) {
+        const Student s = child(5, value);
+        EXPECT_EQ(avatar_pixmap(&s, 64).toImage(), fallback) << value.toStdString();
+    }
+}
+
+TEST(Avatars, AnAvatarsFolderThatCannotBeMadeFailsTheImportButNeverTheDrawing)
+{
+    ilvor::testing::TempDataDir data;
+    write_banded(data.file("source.png"), 50, 50);
+    QFile blocker(data.file("avatars"));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_THROW(save_photo(data.file("source.png")), FileError);
+    const Student s = child(7, QStringLiteral("photo-1.png"));
+    EXPECT_EQ(avatar_pixmap(&s, 64).toImage(), builtin_avatar(7, 64).toImage());
+}
+
+// --- the avatar picker ---
+
+using AvatarPickerTest = PromptsTest;
+
+TEST_F(AvatarPickerTest, StartsWithTheCurrentBuiltInPictureChecked)
+{
+    const auto checked = [](const AvatarPicker& picker) {
+        std::vector<int> on;
+        for (int i = 0; i < int(picker.buttons.size()); ++i)
+            if (picker.buttons[i]->isChecked()) on.push_back(i);
+        return on;
+    };
+    EXPECT_EQ(checked(AvatarPicker(nullptr, QStringLiteral("builtin:3"))), std::vector<int>{3});
+    for (const std::optional<QString>& current :
+         {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>("photo-12.png")})
+        EXPECT_TRUE(checked(AvatarPicker(nullptr, current)).empty());
+
+    const AvatarPicker picker(nullptr, std::nullopt);
+    EXPECT_EQ(picker.windowTitle(), "Choose a picture");
+    ASSERT_EQ(picker.buttons.size(), 12u);
+    EXPECT_EQ(picker.buttons[3]->iconSize(), QSize(72, 72));
+}
+
+TEST_F(AvatarPickerTest, ClickingAPictureAcceptsItAndCancelKeepsTheCurrentValue)
+{
+    AvatarPicker picker(nullptr, QStringLiteral("builtin:10"));
+    picker.show();
+    // The eleventh button sits on the second row, fifth column.
+    auto* grid = picker.findChild<QGridLayout*>();
+    ASSERT_TRUE(grid);
+    int row = -1, column = -1, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(picker.buttons[10]), &row, &column, &rows, &columns);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 4);
+    QTest::mouseClick(picker.buttons[10], Qt::LeftButton);
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_EQ(picker.choice, QStringLiteral("builtin:10"));  // the current one, picked again
+
+    AvatarPicker cancelled(nullptr, QStringLiteral("builtin:2"));
+    cancelled.show();
+    QTest::mouseClick(cancelled.cancel_button, Qt::LeftButton);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_EQ(cancelled.choice, QStringLiteral("builtin:2"));
+}
+
+TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
+{
+    ilvor::testing::TempDataDir data;
+    QFile text(data.file("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("words");
+    text.close();
+    write_banded(data.file("me.jpg"), 80, 60);
+
+    QStringList answers = {QString(), data.file("notes.txt"), data.file("me.jpg")};
+    QStringList asked;
+    prompts().open_file_name = [&](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
+        asked << caption + " | " + folder + " | " + filter;
+        return answers.takeFirst();
+    };
+    AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
+    QSignalSpy accepted(&picker, &QDialog::accepted);
+
+    QTest::mouseClick(picker.photo_button, Qt::LeftButton);  // file dialog cancelled
+    QTest::mouseClick(picker.photo_button, Qt::LeftButton);  // not a picture
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(picker.choice, QStringLiteral("builtin:1"));
+    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | That picture could not be opened."});
+
+    QTest::mouseClick(picker.photo_button, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 1);
+    ASSERT_TRUE(picker.choice);
+    EXPECT_TRUE(picker.choice->startsWith("photo-"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(avatars_dir()).filePath(*picker.choice)));
+    EXPECT_EQ(asked.first(), "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
+}
+
+TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
+{
+    ilvor::testing::TempDataDir data;
+    write_banded(data.file("me.png"), 80, 60);
+    QFile blocker(data.file("avatars"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    prompts().open_file_name = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return data.file("me.png");
+    };
+    AvatarPicker picker(nullptr, std::nullopt);
+    QSignalSpy accepted(&picker, &QDialog::accepted);
+    QTest::mouseClick(picker.photo_button, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_FALSE(picker.choice);
+    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | That picture could not be saved."});
+}
+
+// --- the child details dialog ---
+
+using ChildDialogTest = PromptsTest;
+
+TEST_F(ChildDialogTest, AddingStartsEmptyAndGivesAnEmptyProfile)
+{
+    const clock::FixedClock fixed(QDateTime(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC));
+    ChildDialog dialog(nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Add a child");
+    EXPECT_EQ(dialog.name->text(), "");
+    EXPECT_EQ(dialog.grade->currentData().toInt(), 1);
+    EXPECT_EQ(dialog.grade->count(), 12);
+    EXPECT_EQ(dialog.grade->itemText(11), "Grade 12");
+    EXPECT_FALSE(dialog.has_birthday->isChecked());
+    EXPECT_FALSE(dialog.birthday->isEnabled());
+    EXPECT_EQ(dialog.birthday->date(), QDate(2019, 3, 7));
+    EXPECT_EQ(dialog.colour->currentText(), "-");
+    EXPECT_EQ(dialog.avatar, "builtin:0");
+
+    QTest::keyClicks(dialog.name, QStringLiteral("Mia"));
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 1);
+    const storage::ProfileFields expected = {
+        {"birthday", std::nullopt}, {"school", ""}, {"class_section", ""}, {"avatar", "builtin:0"}, {"colour", std::nullopt}};
+    EXPECT_EQ(dialog.profile(), expected);
+
+    // Ticking the birthday on gives the box's date; ticking it off again gives none.
+    dialog.has_birthday->setChecked(true);
+    EXPECT_TRUE(dialog.birthday->isEnabled());
+    EXPECT_EQ(dialog.profile()[0].second, QStringLiteral("2019-03-07"));
+    dialog.has_birthday->setChecked(false);
+    EXPECT_EQ(dialog.profile()[0].second, std::nullopt);
+}
+
+TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
+{
+    Student ben = student(9, QString(45, u'B'), 15);
+    ben.birthday = "2018-11-02";
+    ben.school = QString(85, u's');
+    ben.class_section = " " + QString(25, u'c');
+    ben.colour = "#8b5cf6";  // not exactly one of the six texts
+    ChildDialog dialog(nullptr, &ben);
+    EXPECT_EQ(dialog.windowTitle(), "Edit child");
+    EXPECT_EQ(dialog.name->text(), QString(40, u'B'));
+    EXPECT_EQ(dialog.grade->currentData().toInt(), 1);
+    EXPECT_TRUE(dialog.has_birthday->isChecked());
+    EXPECT_TRUE(dialog.birthday->isEnabled());
+    EXPECT_EQ(dialog.colour->currentText(), "-");
+    EXPECT_EQ(dialog.avatar, "builtin:0");  // no stored avatar
+    const storage::ProfileFields expected = {{"birthday", "2018-11-02"},
+                                             {"school", QString(80, u's')},
+                                             {"class_section", QString(19, u'c')},
+                                             {"avatar", "builtin:0"},
+                                             {"colour", std::nullopt}};
+    EXPECT_EQ(dialog.profile(), expected);
+
+    Student cara = student(3, "Cara", 4);
+    cara.avatar = "builtin:6";
+    cara.colour = "#EC4899";
+    ChildDialog second(nullptr, &cara);
+    EXPECT_EQ(second.grade->currentText(), "Grade 4");
+    EXPECT_EQ(second.colour->currentText(), "Pink");
+    EXPECT_EQ(second.profile()[3].second, QStringLiteral("builtin:6"));
+    EXPECT_EQ(second.profile()[4].second, QStringLiteral("#EC4899"));
+}
+
+TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
+{
+    ChildDialog dialog(nullptr);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QPushButton* ok = dialog.button_box->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::keyClicks(dialog.name, QStringLiteral("   "));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(warnings, QStringList(2, library::APP_NAME + " | Please type a name."));
+
+    QTest::keyClicks(dialog.name, QStringLiteral("Zoe "));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(dialog.name->text(), "   Zoe ");
+}
+
+TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
+{
+    Student dan = student(5, "Dan", 2);
+    dan.avatar = "builtin:3";
+    ChildDialog dialog(nullptr, &dan);
+    const QImage before = dialog.picture->icon().pixmap(192, 192).toImage();
+
+    prompts().exec = [&](QDialog& shown) {
+        auto& picker = dynamic_cast<AvatarPicker&>(shown);
+        EXPECT_EQ(picker.choice, QStringLiteral("builtin:3"));
+        QTest::mouseClick(picker.buttons[8], Qt::LeftButton);
+        return picker.result();
+    };
+    QTest::mouseClick(dialog.change_picture, Qt::LeftButton);
+    EXPECT_EQ(dialog.avatar, "builtin:8");
+    EXPECT_NE(dialog.picture->icon().pixmap(192, 192).toImage(), before);
+    EXPECT_EQ(dialog.profile()[3].second, QStringLiteral("builtin:8"));
+
+    // A picker closed without a choice changes nothing.
+    prompts().exec = [&](QDialog&) { return int(QDialog::Rejected); };
+    QTest::mouseClick(dialog.picture, Qt::LeftButton);
+    EXPECT_EQ(dialog.avatar, "builtin:8");
+}
