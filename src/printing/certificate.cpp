@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <array>
 #include <cmath>
@@ -22,14 +23,20 @@ const std::array<const char*, 12> MONTHS = {"January", "February", "March",     
                                             "July",    "August",   "September", "October", "November", "December"};
 
 // The calendar date as written in an ISO 8601 date or timestamp, without
-// conversion to local time.
+// conversion to local time; none when the whole text is not one.
 std::optional<QDate> written_date(const QString& text)
 {
-    if (const auto stamp = clock::parse_stamp(text)) return stamp->date();
-    const QDateTime moment = QDateTime::fromString(text, Qt::ISODate);  // other ISO forms, such as no seconds
-    if (moment.isValid()) return moment.date();
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid()) return date;
+    // Qt's own ISO readers ignore what follows a date and accept any separators,
+    // so the form is checked here first.
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})(?:[T ].+)?$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    const QDate date = QDate::fromString(match.captured(1), Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    if (text.size() == match.capturedLength(1) || clock::parse_stamp(text)) return date;
+    // Other ISO times, such as no seconds. A local hour that the clocks skip
+    // makes the moment invalid but still reads its time.
+    if (QDateTime::fromString(text, Qt::ISODate).time().isValid()) return date;
     return std::nullopt;
 }
 

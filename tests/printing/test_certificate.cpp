@@ -66,7 +66,12 @@ TEST(CertificateRecord, DateTextShowsTheDateAsWrittenWhateverTheTimeZone)
         {"2024-11-21T01:00:00-08:00", "21 November 2024"},
         {"2025-12-01", "1 December 2025"},
         {"2025-12-01T10:15", "1 December 2025"},
+        {"2025-03-09T02:30:00", "9 March 2025"},  // an hour that Los Angeles skips
+        {"2025-03-09T02:30", "9 March 2025"},
         {"yesterday", "9 July 2026"},
+        {"2025-03-05T25:00:00", "9 July 2026"},  // no such hour
+        {"2025-03-05 and more", "9 July 2026"},
+        {"2025/03/05", "9 July 2026"},
         {"", "9 July 2026"},
     };
     for (const char* zone : {"Pacific/Kiritimati", "America/Los_Angeles"}) {
