@@ -59,8 +59,7 @@ const std::array<FontKind, 4> FONT_KINDS = {{
 
 int CertificateInfo::percent() const
 {
-    if (max_score == 0) return 0;
-    return static_cast<int>(format::round_half_even(100.0 * score / max_score));
+    return format::whole_percent(score, max_score);
 }
 
 QString CertificateInfo::honour() const
