@@ -153,8 +153,11 @@ QString voice_label(const QLocale& locale, const QString& voice_name)
 // that a damaged setting never keeps a child from starting a test.
 double stored_rate(const QString& text)
 {
+    // The C locale would take "-0,350" as -350: a comma is never part of the number.
+    QLocale c_locale = QLocale::c();
+    c_locale.setNumberOptions(c_locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double rate = QLocale::c().toDouble(text.trimmed(), &ok);
+    const double rate = c_locale.toDouble(text.trimmed(), &ok);
     if (ok && std::isfinite(rate)) return rate;
     qWarning("The stored speaking speed is not a number; the default speed is used.");
     return DEFAULT_RATE;

@@ -151,6 +151,8 @@ TEST_F(ReaderTest, StoredVoiceAndSpeedAreApplied)
         // A damaged speed falls back to the default rather than blocking every test.
         {"damaged speed", {{"tts_rate", "fast"}}, {"rate -0.15"}},
         {"not a finite speed", {{"tts_rate", "nan"}}, {"rate -0.15"}},
+        // A decimal comma is no decimal number, not a thousands separator: never -350.
+        {"decimal comma", {{"tts_rate", "-0,350"}}, {"rate -0.15"}},
     };
     computer_has(SOME_VOICES);
     for (const Case& c : cases) {
