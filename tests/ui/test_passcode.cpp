@@ -261,6 +261,19 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShut)
     EXPECT_EQ(accepted.count(), 0);
 }
 
+TEST_F(PasscodeUi, ADatabaseThatCannotBeReadKeepsTheChildOut)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    int shown = 0;
+    prompts().exec = [&](QDialog&) { return ++shown, int(QDialog::Accepted); };
+    db.close();
+    bool through = true;
+    EXPECT_NO_THROW(through = unlock(nullptr, db, ann));
+    EXPECT_FALSE(through);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(unexpected, 1);  // the failure is reported, not lost
+}
+
 TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
