@@ -324,9 +324,16 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
 
 bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student)
 {
-    if (!passcode::kind(db, student.id)) return true;
-    ChildPasscodeDialog pad(parent, db, student);
-    return prompts().exec(pad) == QDialog::Accepted;
+    bool through = false;  // an error on the way keeps the child out
+    guarded([&] {
+        if (!passcode::kind(db, student.id)) {
+            through = true;
+            return;
+        }
+        ChildPasscodeDialog pad(parent, db, student);
+        through = prompts().exec(pad) == QDialog::Accepted;
+    });
+    return through;
 }
 
 // --- the parent's dialog -----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/library.h"
+#include "core/unicode.h"
 #include "ui/profile_prompts.h"
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -157,6 +159,30 @@ std::optional<QString> photo_path(const QString& name)
 QString photo_name(qint64 ms)
 {
     return QStringLiteral("photo-") + QString::number(ms) + QStringLiteral(".png");
+}
+
+// Keeps a line edit to at most `limit` characters. Characters are counted as
+// code points, so one outside the Basic Multilingual Plane (two UTF-16 units,
+// which a plain maximum length would cut in half) counts once and stays whole.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& text, int&) const override
+    {
+        return unicode::code_points(text).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
+// Fills `box` with its first `limit` characters of `text` and limits it to them.
+void fill_limited(QLineEdit* box, const QString& text, int limit)
+{
+    std::u32string points = unicode::code_points(text);
+    if (points.size() > static_cast<std::size_t>(limit)) points.resize(limit);
+    box->setText(unicode::from_code_points(points));
+    box->setValidator(new CharacterLimit(limit, box));
 }
 
 }  // namespace
@@ -302,8 +328,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
 
     auto* form = new QFormLayout;
     name = new QLineEdit(this);
-    name->setText(student ? student->name : QString());
-    name->setMaxLength(40);  // after the text, so a longer stored name is cut
+    fill_limited(name, student ? student->name : QString(), 40);  // a longer stored name is cut
     form->addRow(QStringLiteral("First name *"), name);
 
     grade = new QComboBox(this);
@@ -327,13 +352,11 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     form->addRow(QStringLiteral("Birthday"), birthday_row);
 
     school = new QLineEdit(this);
-    school->setText(student ? student->school.value_or(QString()) : QString());
-    school->setMaxLength(80);
+    fill_limited(school, student ? student->school.value_or(QString()) : QString(), 80);
     form->addRow(QStringLiteral("School"), school);
 
     section = new QLineEdit(this);
-    section->setText(student ? student->class_section.value_or(QString()) : QString());
-    section->setMaxLength(20);
+    fill_limited(section, student ? student->class_section.value_or(QString()) : QString(), 20);
     section->setPlaceholderText(QStringLiteral("e.g. 2B"));
     form->addRow(QStringLiteral("Class / section"), section);
 

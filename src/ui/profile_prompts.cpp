@@ -43,6 +43,15 @@ int _ask_parent_pin(storage::Database& db, QWidget* parent)
     return QDialog::Rejected;
 }
 
+// A message box run through prompts().exec. Its text is plain: a child's name in
+// it is never read as markup.
+void _message(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    prompts().exec(box);
+}
+
 QString _describe(std::exception_ptr error)
 {
     try {
@@ -60,10 +69,10 @@ void Prompts::reset()
 {
     exec = [](QDialog& dialog) { return dialog.exec(); };
     information = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::information(parent, title, text);
+        _message(QMessageBox::Information, parent, title, text);
     };
     warning = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::warning(parent, title, text);
+        _message(QMessageBox::Warning, parent, title, text);
     };
     open_file_name = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);

@@ -22,7 +22,8 @@ namespace ilvor::profile {
 struct Prompts {
     // Runs a dialog modally and returns its result code.
     std::function<int(QDialog&)> exec;
-    // Message boxes: (parent, title, text).
+    // Message boxes: (parent, title, text), the text shown as plain text. The
+    // defaults run the box through exec.
     std::function<void(QWidget*, const QString&, const QString&)> information;
     std::function<void(QWidget*, const QString&, const QString&)> warning;
     // Asks for a file to open: (parent, caption, folder, filter) -> the chosen

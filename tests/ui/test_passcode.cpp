@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;
@@ -261,6 +263,19 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShut)
     EXPECT_EQ(accepted.count(), 0);
 }
 
+TEST_F(PasscodeUi, ADatabaseThatCannotBeReadKeepsTheChildOut)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    int shown = 0;
+    prompts().exec = [&](QDialog&) { return ++shown, int(QDialog::Accepted); };
+    db.close();
+    bool through = true;
+    EXPECT_NO_THROW(through = unlock(nullptr, db, ann));
+    EXPECT_FALSE(through);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(unexpected, 1);  // the failure is reported, not lost
+}
+
 TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
@@ -310,6 +325,26 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(informations, QStringList{unlocked});
     EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("2468")));  // the code is unchanged
+}
+
+TEST_F(PasscodeUi, AGrownUpsGateThatFailsStaysShut)
+{
+    passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    auto fail = [] { throw std::runtime_error("broken"); };
+    int asked = 0;
+    // Whether a Parent PIN exists cannot be read: the PIN is asked for all the same.
+    prompts().is_set_up = [&](const storage::Database&) -> bool { fail(); return false; };
+    prompts().pin_dialog = [&](storage::Database&, QWidget*) { return ++asked, int(QDialog::Rejected); };
+    ChildPasscodeDialog pad(nullptr, db, ann);
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(pad.result(), QDialog::Accepted);
+
+    // The PIN dialog itself fails.
+    prompts().pin_dialog = [&](storage::Database&, QWidget*) -> int { fail(); return QDialog::Accepted; };
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    EXPECT_NE(pad.result(), QDialog::Accepted);
+    EXPECT_TRUE(informations.isEmpty());
 }
 
 TEST_F(PasscodeUi, TheStandInPinQuestionChecksTheStoredParentPin)
@@ -444,6 +479,27 @@ TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
     EXPECT_EQ(informations,
               QStringList{library::APP_NAME + " | Ann's secret pictures: Orange circle, then Red heart, then Grey cloud."});
     EXPECT_TRUE(passcode::check(db, ann.id, std::vector<int>{4, 0, 8}));
+}
+
+TEST_F(PasscodeUi, AChildsNameInTheConfirmationIsNeverReadAsMarkup)
+{
+    const storage::Student tag = db.add_student(QStringLiteral("<b>Bo</b>"), 2);
+    prompts().reset();  // the application's own message box, run through a test runner
+    QString text;
+    Qt::TextFormat format = Qt::RichText;
+    prompts().exec = [&](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        text = box.text();
+        format = box.textFormat();
+        return int(QMessageBox::Ok);
+    };
+    SetPasscodeDialog dialog(nullptr, db, tag);
+    dialog.picture->setChecked(true);
+    for (const int n : {1, 1, 2}) QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton);
+    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(text, "<b>Bo</b>'s secret pictures: Yellow star, then Yellow star, then Green triangle.");
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)

@@ -404,6 +404,25 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     EXPECT_EQ(second.profile()[4].second, QStringLiteral("#EC4899"));
 }
 
+TEST_F(ChildDialogTest, LimitsCountCharactersAndNeverCutOneInHalf)
+{
+    const QString flower = QString::fromUtf8("🌸");  // two UTF-16 units, one character
+    Student eve = student(4, QString(39, u'e') + flower, 3);
+    eve.school = QString(79, u's') + flower + flower;
+    eve.class_section = QString(19, u'c') + flower;
+    ChildDialog dialog(nullptr, &eve);
+    EXPECT_EQ(dialog.name->text(), QString(39, u'e') + flower);
+    EXPECT_EQ(dialog.school->text(), QString(79, u's') + flower);
+    EXPECT_EQ(dialog.section->text(), QString(19, u'c') + flower);
+
+    // Typing stops at the limit, and a character that fits is taken whole.
+    dialog.name->clear();
+    QTest::keyClicks(dialog.name, QString(39, u'f'));
+    dialog.name->insert(flower);
+    dialog.name->insert(QStringLiteral("g"));
+    EXPECT_EQ(dialog.name->text(), QString(39, u'f') + flower);
+}
+
 TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
 {
     ChildDialog dialog(nullptr);
