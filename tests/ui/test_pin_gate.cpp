@@ -281,3 +281,18 @@ TEST_F(PinGate, ChangePinWithoutRecoveryCode)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PinGate, ADatabaseFailureOnSaveLeavesTheDialogOpen)
+{
+    ResetPinDialog dialog(db, nullptr, false);
+    QTest::keyClicks(dialog.pin1, QStringLiteral("1234"));
+    QTest::keyClicks(dialog.pin2, QStringLiteral("1234"));
+    db.close();
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(unexpected, 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -121,3 +121,16 @@ TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Privacy, AFailedWriteKeepsTheDialogOpen)
+{
+    PrivacyDialog dialog(db);
+    dialog.agree->setChecked(true);
+    db.close();
+    QTest::mouseClick(dialog.ok, Qt::LeftButton);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
