@@ -1,0 +1,236 @@
+#include "ui/parent/pin_gate.h"
+
+#include "core/library.h"
+#include "core/security.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cmath>
+
+namespace ilvor::parent {
+
+namespace {
+
+const QString WRONG_PIN = QStringLiteral("That PIN is not right. Try again.");
+
+QString lock_message(int seconds)
+{
+    return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
+}
+
+double steady_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+// Runs a slot's body; an error goes to the unexpected-error handler and never
+// into the toolkit's event loop.
+template <class Body>
+void guarded(Body&& body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        try {
+            gate_prompts().unexpected(std::current_exception());
+        } catch (...) {
+        }
+    }
+}
+
+// A stored hash that cannot be read keeps the gate shut, just like a wrong secret.
+bool matches(const QString& secret, const std::optional<QString>& stored)
+{
+    try {
+        return security::verify_secret(secret, stored);
+    } catch (...) {
+        return false;
+    }
+}
+
+QLabel* label(const QString& text, const QString& name = {})
+{
+    auto* widget = new QLabel(text);
+    widget->setWordWrap(true);
+    if (!name.isEmpty()) widget->setObjectName(name);
+    return widget;
+}
+
+// A push button that never becomes the dialog's default, so Enter in the PIN
+// field runs the check once and clicks nothing.
+QPushButton* button(const QString& text, const QString& name = {})
+{
+    auto* widget = new QPushButton(text);
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->setAutoDefault(false);
+    widget->setDefault(false);
+    if (!name.isEmpty()) widget->setObjectName(name);
+    return widget;
+}
+
+}  // namespace
+
+void GatePrompts::reset()
+{
+    exec = [](QDialog& dialog) { return dialog.exec(); };
+    warning = [](QWidget* parent, const QString& title, const QString& text) {
+        QMessageBox::warning(parent, title, text);
+    };
+    monotonic = steady_seconds;
+    unexpected = [](std::exception_ptr error) {
+        qCritical().noquote() << "Unexpected error:" << describe(error);
+    };
+}
+
+GatePrompts& gate_prompts()
+{
+    static GatePrompts current = [] {
+        GatePrompts defaults;
+        defaults.reset();
+        return defaults;
+    }();
+    return current;
+}
+
+bool is_set_up(const storage::Database& db)
+{
+    return !db.get_setting(PIN_KEY).value_or(QString()).isEmpty();
+}
+
+QLineEdit* _pin_edit(const QString& placeholder)
+{
+    auto* edit = new QLineEdit;
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(8);
+    edit->setPlaceholderText(placeholder);
+    edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    return edit;
+}
+
+PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent), db(db_)
+{
+    setWindowTitle(QStringLiteral("Parent PIN"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section")));
+    pin = _pin_edit(QStringLiteral("PIN"));
+    connect(pin, &QLineEdit::returnPressed, this, &PinDialog::_check);
+    layout->addWidget(pin);
+    message = label(QString(), QStringLiteral("Muted"));
+    layout->addWidget(message);
+
+    auto* row = new QHBoxLayout;
+    auto* forgot = button(QStringLiteral("Forgot PIN?"));
+    auto* cancel = button(QStringLiteral("Cancel"));
+    auto* open = button(QStringLiteral("Open"), QStringLiteral("Primary"));
+    connect(forgot, &QPushButton::clicked, this, &PinDialog::_forgot);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(open, &QPushButton::clicked, this, &PinDialog::_check);
+    row->addWidget(forgot);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(open);
+    layout->addLayout(row);
+}
+
+void PinDialog::_check()
+{
+    guarded([&] {
+        const double now = gate_prompts().monotonic();
+        if (now < _locked_until) {
+            message->setText(lock_message(int(std::trunc(_locked_until - now)) + 1));
+            return;
+        }
+        if (matches(pin->text(), db.get_setting(PIN_KEY))) {
+            _failures = 0;
+            accept();
+            return;
+        }
+        ++_failures;
+        pin->clear();
+        if (_failures >= MAX_TRIES) {
+            _failures = 0;
+            _locked_until = gate_prompts().monotonic() + LOCK_SECONDS;
+            message->setText(lock_message(LOCK_SECONDS));
+            return;
+        }
+        message->setText(WRONG_PIN);
+    });
+}
+
+void PinDialog::_forgot()
+{
+    guarded([&] {
+        ResetPinDialog dialog(db, this, true);
+        if (gate_prompts().exec(dialog) == QDialog::Accepted)
+            message->setText(QStringLiteral("Your new PIN is set. Enter it above."));
+    });
+}
+
+ResetPinDialog::ResetPinDialog(storage::Database& db_, QWidget* parent, bool need_recovery_)
+    : QDialog(parent), db(db_), need_recovery(need_recovery_)
+{
+    setWindowTitle(QStringLiteral("Set a new PIN"));
+    auto* form = new QFormLayout(this);
+    if (need_recovery) {
+        form->addRow(label(QStringLiteral(
+            "Type the recovery code you wrote down when you set up Ilvor Prax.")));
+        recovery = new QLineEdit;
+        recovery->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
+        form->addRow(QStringLiteral("Recovery code"), recovery);
+    }
+    pin1 = _pin_edit(QStringLiteral("New PIN (4-8 digits)"));
+    pin2 = _pin_edit(QStringLiteral("Type it again"));
+    form->addRow(QStringLiteral("New PIN"), pin1);
+    form->addRow(QStringLiteral("Confirm"), pin2);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ResetPinDialog::_save);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+void ResetPinDialog::_save()
+{
+    guarded([&] {
+        auto refuse = [&](const QString& text) { gate_prompts().warning(this, library::APP_NAME, text); };
+        if (need_recovery
+            && !matches(security::normalise_recovery_code(recovery->text()), db.get_setting(RECOVERY_KEY))) {
+            refuse(QStringLiteral("That recovery code is not right."));
+            return;
+        }
+        if (!security::valid_pin(pin1->text())) {
+            refuse(QStringLiteral("The PIN must be 4 to 8 digits."));
+            return;
+        }
+        if (pin1->text() != pin2->text()) {
+            refuse(QStringLiteral("The two PINs don't match."));
+            return;
+        }
+        db.set_setting(PIN_KEY, security::hash_secret(pin1->text()));
+        accept();
+    });
+}
+
+}  // namespace ilvor::parent

@@ -1,0 +1,143 @@
+#include "ui/privacy.h"
+
+#include "core/clock.h"
+#include "core/library.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace ilvor::privacy {
+
+namespace {
+
+QString list(const QStringList& items)
+{
+    QString html = QStringLiteral("<ul>");
+    for (const QString& item : items) html += QStringLiteral("<li>%1</li>").arg(item);
+    return html + QStringLiteral("</ul>");
+}
+
+}  // namespace
+
+QString privacy_html()
+{
+    const QString app = library::APP_NAME.toHtmlEscaped();
+    const QString folder = QDir::toNativeSeparators(library::data_dir()).toHtmlEscaped();
+    const QString contact = library::SUPPORT_CONTACT.isEmpty()
+        ? QStringLiteral("the contact details on the Ilvor Prax website")
+        : library::SUPPORT_CONTACT.toHtmlEscaped();
+
+    QString html;
+    html += QStringLiteral("<h2>%1 privacy notice</h2>").arg(app);
+    html += QStringLiteral("<p><i>Version %1. Please read this before using %2 with your child.</i></p>")
+                .arg(PRIVACY_VERSION.toHtmlEscaped(), app);
+    html += QStringLiteral("<h3>The short version</h3>");
+    html += list({
+        QStringLiteral("Your child's work, scores and profile are stored <b>only on this computer</b>."),
+        QStringLiteral("%1 has <b>no adverts</b>, does <b>not track</b> your child and <b>never sells</b> data.")
+            .arg(app),
+        QStringLiteral("Only a parent (with the Parent PIN) can see answers, change settings or delete data."),
+    });
+    html += QStringLiteral("<h3>What is stored on this computer</h3>");
+    html += list({
+        QStringLiteral("Each child's first name and grade; optional birthday, school, class and picture "
+                       "(only if you add them)."),
+        QStringLiteral("Test answers, marks, results and progress."),
+        QStringLiteral("Your Parent PIN, stored only in a scrambled (hashed) form that cannot be turned back "
+                       "into the PIN."),
+    });
+    html += QStringLiteral("<p>Folder: <code>%1</code></p>").arg(folder);
+    html += QStringLiteral("<h3>What leaves this computer</h3>");
+    html += list({
+        QStringLiteral("<b>Test answers and results never leave this computer.</b> Written answers are marked "
+                       "by you, the parent, in the Parent section."),
+        QStringLiteral("<b>Nothing is sent automatically.</b> Ilvor Prax does not go online by itself, and test "
+                       "results are never sent anywhere."),
+    });
+    html += QStringLiteral("<h3>Children</h3>");
+    html += QStringLiteral("<p>%1 is designed for school children and is meant to be set up and supervised by a "
+                           "parent, guardian or teacher, who gives consent on the child's behalf.</p>")
+                .arg(app);
+    html += QStringLiteral("<h3>Your choices</h3>");
+    html += list({
+        QStringLiteral("Remove a child and all of their results: Parent section &gt; Children &gt; Remove."),
+        QStringLiteral("Remove everything: uninstall %1 and delete the folder shown above.").arg(app),
+        QStringLiteral("Make a copy of your data: Parent section &gt; Settings &gt; Save a backup."),
+    });
+    html += QStringLiteral("<h3>Questions</h3>");
+    html += QStringLiteral("<p>Contact us using %1.</p>").arg(contact);
+    return html;
+}
+
+bool is_accepted(const storage::Database& db)
+{
+    const QString stored = db.get_setting(ACCEPTED_KEY).value_or(QString());
+    return stored.section(QLatin1Char('|'), 0, 0) == PRIVACY_VERSION;
+}
+
+PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_only)
+    : QDialog(parent), db(db_)
+{
+    setWindowTitle(library::APP_NAME + QStringLiteral(" - Privacy notice"));
+    resize(720, 640);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* text = new QTextBrowser;
+    text->setHtml(privacy_html());
+    text->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: 1px solid #E3E1EE; "
+                                       "border-radius: 10px; padding: 12px; font-size: 15px; }"));
+    layout->addWidget(text, 1);
+
+    auto* row = new QHBoxLayout;
+    if (read_only) {
+        auto* close = new QPushButton(QStringLiteral("Close"));
+        close->setObjectName(QStringLiteral("Primary"));
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        row->addStretch();
+        row->addWidget(close);
+        layout->addLayout(row);
+        return;
+    }
+
+    agree = new QCheckBox(
+        QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice"));
+    ok = new QPushButton(QStringLiteral("Continue"));
+    ok->setObjectName(QStringLiteral("Primary"));
+    ok->setEnabled(false);
+    auto* quit = new QPushButton(QStringLiteral("Close Ilvor Prax"));
+    connect(agree, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
+    connect(ok, &QPushButton::clicked, this, &PrivacyDialog::_accept);
+    connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(agree, 1);
+    row->addWidget(ok);
+    row->addWidget(quit);
+    layout->addLayout(row);
+
+    auto* note = new QLabel(QStringLiteral("You can read this again any time in Parent section > Settings."));
+    note->setObjectName(QStringLiteral("Muted"));
+    layout->addWidget(note);
+}
+
+void PrivacyDialog::_accept()
+{
+    // The acceptance is stored before the dialog closes. A failed write leaves
+    // the dialog open (declining stays possible) and never reaches the event loop.
+    try {
+        db.set_setting(ACCEPTED_KEY, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
+    } catch (const std::exception& e) {
+        qCritical().noquote() << "Unexpected error:" << QString::fromUtf8(e.what());
+        return;
+    } catch (...) {
+        qCritical().noquote() << "Unexpected error: unknown error";
+        return;
+    }
+    accept();
+}
+
+}  // namespace ilvor::privacy

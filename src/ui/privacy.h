@@ -1,0 +1,42 @@
+#pragma once
+// The privacy notice: its text, whether the current version has been accepted,
+// and the dialog that shows it, either before first use (where it must be
+// accepted) or read-only from the parent section's settings.
+
+#include "core/storage.h"
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QPushButton;
+class QWidget;
+
+namespace ilvor::privacy {
+
+// The version of the notice this program shows, compared as text.
+inline const QString PRIVACY_VERSION = QStringLiteral("1");
+// Settings key of the acceptance: version, "|", local time of acceptance.
+inline const QString ACCEPTED_KEY = QStringLiteral("privacy_accepted");
+
+// The notice as one HTML text.
+QString privacy_html();
+
+// Whether the stored acceptance is for the current version of the notice.
+bool is_accepted(const storage::Database& db);
+
+class PrivacyDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrivacyDialog(storage::Database& db, QWidget* parent = nullptr, bool read_only = false);
+
+    storage::Database& db;
+    // First-use mode only; null when read-only.
+    QCheckBox* agree = nullptr;
+    QPushButton* ok = nullptr;
+
+public slots:
+    void _accept();
+};
+
+}  // namespace ilvor::privacy

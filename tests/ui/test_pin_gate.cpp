@@ -1,0 +1,298 @@
+// The Parent PIN gate: lock-out after wrong PINs, a damaged stored hash, and
+// setting a new PIN with or without the recovery code.
+#include "ui/parent/pin_gate.h"
+
+#include "core/library.h"
+#include "core/security.h"
+#include "support/temp_data_dir.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+
+namespace {
+
+const QString PIN = QStringLiteral("2468");
+const QString CODE = QStringLiteral("ABCD-EFGH-JKLM");
+const QString WRONG = QStringLiteral("That PIN is not right. Try again.");
+
+QString locked(int seconds)
+{
+    return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
+}
+
+QPushButton* find_button(QWidget& dialog, const QString& text)
+{
+    for (auto* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+class PinGate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PinDialog::_failures = 0;
+        PinDialog::_locked_until = 0.0;
+        gate_prompts().monotonic = [this] { return now; };
+        gate_prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
+            EXPECT_EQ(title, library::APP_NAME);
+            warnings << text;
+        };
+        gate_prompts().unexpected = [this](std::exception_ptr) { ++unexpected; };
+        db.set_setting(PIN_KEY, security::hash_secret(PIN));
+        db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
+    }
+    void TearDown() override
+    {
+        gate_prompts().reset();
+        PinDialog::_failures = 0;
+        PinDialog::_locked_until = 0.0;
+    }
+
+    // Types `text` into the gate and presses Open; returns the message shown.
+    QString open_with(PinDialog& gate, const QString& text)
+    {
+        gate.pin->clear();
+        QTest::keyClicks(gate.pin, text);
+        QTest::mouseClick(find_button(gate, QStringLiteral("Open")), Qt::LeftButton);
+        return gate.message->text();
+    }
+
+    // Fills in a new-PIN dialog and presses OK; returns its result.
+    static int fill_and_save(QDialog& dialog, const QString& code, const QString& pin1, const QString& pin2)
+    {
+        auto& reset = static_cast<ResetPinDialog&>(dialog);
+        if (reset.recovery) QTest::keyClicks(reset.recovery, code);
+        QTest::keyClicks(reset.pin1, pin1);
+        QTest::keyClicks(reset.pin2, pin2);
+        auto* box = reset.findChild<QDialogButtonBox*>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return reset.result();
+    }
+
+    double now = 1000.0;
+    QStringList warnings;
+    int unexpected = 0;
+    ilvor::testing::TempDataDir data;
+    storage::Database db{data.file("ilvor.db")};
+};
+
+TEST_F(PinGate, IsSetUpOnlyForANonEmptyStoredHash)
+{
+    EXPECT_TRUE(is_set_up(db));
+    db.set_setting(PIN_KEY, QString());
+    EXPECT_FALSE(is_set_up(db));
+    db.set_setting(PIN_KEY, QStringLiteral("not a hash"));
+    EXPECT_TRUE(is_set_up(db));
+    storage::Database fresh{data.file("other.db")};
+    EXPECT_FALSE(is_set_up(fresh));
+}
+
+TEST_F(PinGate, PinFieldHidesAndLimitsInput)
+{
+    std::unique_ptr<QLineEdit> edit{_pin_edit(QStringLiteral("PIN"))};
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("PIN"));
+    QTest::keyClicks(edit.get(), QStringLiteral("1234567890"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(PinGate, RightPinOpensAfterWrongOnesAndResetsTheCount)
+{
+    PinDialog gate(db);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(open_with(gate, QStringLiteral("1111")), WRONG);
+    EXPECT_EQ(PinDialog::_failures, 4);
+    open_with(gate, PIN);
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+    EXPECT_EQ(PinDialog::_failures, 0);
+}
+
+TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
+{
+    PinDialog gate(db);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(open_with(gate, i == 0 ? QString() : QStringLiteral("0000")), WRONG);
+        EXPECT_TRUE(gate.pin->text().isEmpty());
+    }
+    EXPECT_EQ(open_with(gate, QStringLiteral("0000")), locked(60));
+    EXPECT_TRUE(gate.pin->text().isEmpty());
+    const double start = now;
+
+    // The right PIN is not even looked at while locked, and stays in the field.
+    now = start + 30.4;
+    EXPECT_EQ(open_with(gate, PIN), locked(30));
+    EXPECT_EQ(gate.pin->text(), PIN);
+    now = start + 59.5;
+    QTest::mouseClick(find_button(gate, QStringLiteral("Open")), Qt::LeftButton);
+    EXPECT_EQ(gate.message->text(), locked(1));
+    EXPECT_NE(gate.result(), QDialog::Accepted);
+    EXPECT_EQ(PinDialog::_failures, 0);
+
+    // Once the minute is over the count starts from zero again.
+    now = start + 60.0;
+    EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
+    EXPECT_EQ(PinDialog::_failures, 1);
+    open_with(gate, PIN);
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+}
+
+TEST_F(PinGate, WrongPinsCountAcrossDialogs)
+{
+    {
+        PinDialog first(db);
+        for (int i = 0; i < 3; ++i) open_with(first, QStringLiteral("9999"));
+        QTest::mouseClick(find_button(first, QStringLiteral("Cancel")), Qt::LeftButton);
+        EXPECT_EQ(first.result(), QDialog::Rejected);
+    }
+    PinDialog second(db);
+    EXPECT_EQ(open_with(second, QStringLiteral("9999")), WRONG);
+    EXPECT_EQ(open_with(second, QStringLiteral("9999")), locked(60));
+}
+
+TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
+{
+    int dialogs = 0;
+    gate_prompts().exec = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
+    PinDialog gate(db);
+    gate.show();
+    gate.pin->setFocus();
+    QTest::keyClicks(gate.pin, QStringLiteral("1357"));
+    QTest::keyClick(gate.pin, Qt::Key_Return);
+    EXPECT_EQ(gate.message->text(), WRONG);
+    EXPECT_EQ(PinDialog::_failures, 1);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(gate.isVisible());
+
+    QTest::keyClicks(gate.pin, PIN);
+    QTest::keyClick(gate.pin, Qt::Key_Enter);
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+}
+
+TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
+{
+    const QString salt = QString(32, QLatin1Char('a'));
+    const QString key = QString(64, QLatin1Char('b'));
+    const QStringList damaged = {
+        QStringLiteral("scrypt$") + QString(32, QLatin1Char('z')) + QStringLiteral("$") + key,  // salt not hex
+        QStringLiteral("scrypt$") + salt + QStringLiteral("$") + QString(63, QLatin1Char('b')) + QChar(0xE9),
+        QStringLiteral("plain text"),
+    };
+    for (const QString& stored : damaged) {
+        SCOPED_TRACE(stored.toStdString());
+        TearDown();
+        SetUp();
+        db.set_setting(PIN_KEY, stored);
+        PinDialog gate(db);
+        EXPECT_EQ(open_with(gate, PIN), WRONG);
+        EXPECT_NE(gate.result(), QDialog::Accepted);
+        EXPECT_EQ(PinDialog::_failures, 1);
+        EXPECT_EQ(unexpected, 0);
+    }
+}
+
+TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
+{
+    const auto recovery_hash = db.get_setting(RECOVERY_KEY);
+    // Locked first: the recovery path still works, but the lock-out stays.
+    PinDialog gate(db);
+    for (int i = 0; i < 5; ++i) open_with(gate, QStringLiteral("0000"));
+    ASSERT_EQ(gate.message->text(), locked(60));
+
+    gate_prompts().exec = [](QDialog& dialog) {
+        return fill_and_save(dialog, QStringLiteral("abcd efgh-jklm"), QStringLiteral("13579"),
+                             QStringLiteral("13579"));
+    };
+    QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    EXPECT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("13579"), db.get_setting(PIN_KEY)));
+    EXPECT_EQ(db.get_setting(RECOVERY_KEY), recovery_hash);
+    now += 0.5;
+    EXPECT_EQ(open_with(gate, QStringLiteral("13579")), locked(60));
+
+    now += 59.5;
+    open_with(gate, QStringLiteral("13579"));
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+
+    // The same code serves again later, typed without dashes.
+    PinDialog again(db);
+    gate_prompts().exec = [](QDialog& dialog) {
+        return fill_and_save(dialog, QStringLiteral("abcdefghjklm"), QStringLiteral("8642"), QStringLiteral("8642"));
+    };
+    QTest::mouseClick(find_button(again, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), db.get_setting(PIN_KEY)));
+
+    // A cancelled reset changes nothing.
+    PinDialog cancelled(db);
+    gate_prompts().exec = [](QDialog&) { return int(QDialog::Rejected); };
+    QTest::mouseClick(find_button(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    EXPECT_TRUE(cancelled.message->text().isEmpty());
+}
+
+TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored_recovery;  // nullopt: as set up
+        QString code, pin1, pin2, warning;
+    };
+    const QString bad_code = QStringLiteral("That recovery code is not right.");
+    const QString bad_pin = QStringLiteral("The PIN must be 4 to 8 digits.");
+    const Case cases[] = {
+        {"wrong code before bad PINs", std::nullopt, QStringLiteral("ABCD-EFGH-JKLN"), QStringLiteral("1"),
+         QStringLiteral("2"), bad_code},
+        {"no stored recovery hash", QString(), CODE, QStringLiteral("1234"), QStringLiteral("1234"), bad_code},
+        {"damaged recovery hash", QStringLiteral("scrypt$xyz$") + QString(64, QLatin1Char('0')), CODE,
+         QStringLiteral("1234"), QStringLiteral("1234"), bad_code},
+        {"letter in PIN", std::nullopt, CODE, QStringLiteral("12a4"), QStringLiteral("12a4"), bad_pin},
+        {"three digits", std::nullopt, CODE, QStringLiteral("123"), QStringLiteral("123"), bad_pin},
+        {"PINs differ", std::nullopt, CODE, QStringLiteral("1234"), QStringLiteral("1235"),
+         QStringLiteral("The two PINs don't match.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored_recovery) db.set_setting(RECOVERY_KEY, *c.stored_recovery);
+        const auto before = db.get_setting(PIN_KEY);
+        warnings.clear();
+        ResetPinDialog dialog(db, nullptr, true);
+        EXPECT_NE(fill_and_save(dialog, c.code, c.pin1, c.pin2), QDialog::Accepted);
+        EXPECT_EQ(warnings, QStringList{c.warning});
+        EXPECT_EQ(dialog.pin1->text(), c.pin1);  // fields kept as typed
+        EXPECT_EQ(db.get_setting(PIN_KEY), before);
+        db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
+    }
+}
+
+TEST_F(PinGate, ChangePinWithoutRecoveryCode)
+{
+    ResetPinDialog dialog(db, nullptr, false);
+    EXPECT_EQ(dialog.recovery, nullptr);
+    EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 2);
+    EXPECT_EQ(fill_and_save(dialog, {}, QStringLiteral("11223344"), QStringLiteral("11223344")), QDialog::Accepted);
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("11223344"), db.get_setting(PIN_KEY)));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PinGate, ADatabaseFailureOnSaveLeavesTheDialogOpen)
+{
+    ResetPinDialog dialog(db, nullptr, false);
+    QTest::keyClicks(dialog.pin1, QStringLiteral("1234"));
+    QTest::keyClicks(dialog.pin2, QStringLiteral("1234"));
+    db.close();
+    QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(unexpected, 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The privacy notice: what counts as accepted, what is stored on accepting, and
+// the two modes of its dialog.
+#include "ui/privacy.h"
+
+#include "core/clock.h"
+#include "core/library.h"
+#include "support/temp_data_dir.h"
+#include "support/time_zone.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::privacy;
+
+namespace {
+
+QPushButton* find_button(QWidget& dialog, const QString& text)
+{
+    for (auto* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+class Privacy : public ::testing::Test {
+protected:
+    ilvor::testing::TempDataDir data;
+    storage::Database db{data.file("ilvor.db")};
+};
+
+TEST_F(Privacy, AcceptedOnlyForTheCurrentVersion)
+{
+    EXPECT_FALSE(is_accepted(db));  // nothing stored
+    const std::pair<const char*, bool> cases[] = {
+        {"1|2026-03-01T09:05:09+01:00", true},
+        {"1|anything", true},
+        {"1", true},
+        {"1|", true},
+        {"2|2026-03-01T09:05:09+01:00", false},
+        {"10|2026-03-01T09:05:09+01:00", false},
+        {" 1|2026-03-01T09:05:09+01:00", false},
+        {"", false},
+        {"|1", false},
+    };
+    for (const auto& [stored, accepted] : cases) {
+        SCOPED_TRACE(stored);
+        db.set_setting(ACCEPTED_KEY, QString::fromUtf8(stored));
+        EXPECT_EQ(is_accepted(db), accepted);
+    }
+}
+
+TEST_F(Privacy, NoticeNamesTheDataFolderAndTheContact)
+{
+    qputenv("ILVOR_DATA_DIR", QByteArray("/tmp/moved <data> & co"));
+    const QString html = privacy_html();
+    EXPECT_TRUE(html.contains(QStringLiteral("<h2>Ilvor Prax privacy notice</h2>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Folder: <code>")
+                              + QDir::toNativeSeparators(QStringLiteral("/tmp/moved &lt;data&gt; &amp; co"))
+                              + QStringLiteral("</code>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Contact us using ") + library::SUPPORT_CONTACT + QStringLiteral(".")));
+    qputenv("ILVOR_DATA_DIR", data.path().toUtf8());
+}
+
+TEST_F(Privacy, ContinueNeedsTheTickAndStoresTheLocalTime)
+{
+    ilvor::testing::ScopedTimeZone zone("America/New_York");
+    clock::FixedClock fixed(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9), Qt::UTC));
+    PrivacyDialog dialog(db);
+    ASSERT_NE(dialog.agree, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ilvor Prax - Privacy notice"));
+    EXPECT_FALSE(dialog.ok->isEnabled());
+    dialog.agree->setChecked(true);
+    EXPECT_TRUE(dialog.ok->isEnabled());
+    dialog.agree->setChecked(false);
+    EXPECT_FALSE(dialog.ok->isEnabled());
+
+    dialog.agree->setChecked(true);
+    QTest::mouseClick(dialog.ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(db.get_setting(ACCEPTED_KEY), QStringLiteral("1|2026-03-01T09:05:09-05:00"));
+    EXPECT_TRUE(is_accepted(db));
+}
+
+TEST_F(Privacy, DecliningStoresNothing)
+{
+    {
+        PrivacyDialog dialog(db);
+        QTest::mouseClick(find_button(dialog, QStringLiteral("Close Ilvor Prax")), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    {
+        PrivacyDialog dialog(db);
+        dialog.show();
+        dialog.agree->setChecked(true);
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(rejected.count(), 1);
+    }
+    EXPECT_FALSE(db.get_setting(ACCEPTED_KEY).has_value());
+}
+
+TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
+{
+    db.set_setting(ACCEPTED_KEY, QStringLiteral("1|2026-01-02T03:04:05+00:00"));
+    PrivacyDialog dialog(db, nullptr, true);
+    EXPECT_EQ(dialog.agree, nullptr);
+    EXPECT_TRUE(dialog.findChildren<QCheckBox*>().isEmpty());
+    EXPECT_TRUE(dialog.findChildren<QLabel*>().isEmpty());
+    const auto buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Close"));
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(db.get_setting(ACCEPTED_KEY), QStringLiteral("1|2026-01-02T03:04:05+00:00"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Privacy, AFailedWriteKeepsTheDialogOpen)
+{
+    PrivacyDialog dialog(db);
+    dialog.agree->setChecked(true);
+    db.close();
+    QTest::mouseClick(dialog.ok, Qt::LeftButton);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+}
+
+}  // namespace
