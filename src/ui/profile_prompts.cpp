@@ -1,46 +1,24 @@
 #include "ui/profile_prompts.h"
 
 #include "core/library.h"
-#include "core/security.h"
 #include "core/storage.h"
+#include "ui/parent/pin_gate.h"
 
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace ilvor::profile {
 
 namespace {
 
-const QString PIN_KEY = QStringLiteral("parent_pin_hash");
-
-bool _pin_is_set(const storage::Database& db)
-{
-    return !db.get_setting(PIN_KEY).value_or(QString()).isEmpty();
-}
-
-// A plain Parent PIN question for when the parent section's own PIN dialog has
-// not been put in place. A wrong PIN, or a stored PIN that cannot be checked,
-// keeps the gate shut.
+// The one Parent PIN gate of the parent section, with its lock-out after
+// repeated wrong PINs; a stored PIN that cannot be checked keeps it shut.
 int _ask_parent_pin(storage::Database& db, QWidget* parent)
 {
-    QInputDialog dialog(parent);
-    dialog.setWindowTitle(library::APP_NAME);
-    dialog.setLabelText(QStringLiteral("Parent PIN:"));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    if (prompts().exec(dialog) != QDialog::Accepted) return QDialog::Rejected;
-    bool right = false;
-    try {
-        right = security::verify_secret(dialog.textValue(), db.get_setting(PIN_KEY));
-    } catch (...) {
-        right = false;
-    }
-    if (right) return QDialog::Accepted;
-    prompts().warning(parent, library::APP_NAME, QStringLiteral("That PIN is not right. Try again."));
-    return QDialog::Rejected;
+    parent::PinDialog dialog(db, parent);
+    return prompts().exec(dialog);
 }
 
 // A message box run through prompts().exec. Its text is plain: a child's name in
@@ -77,7 +55,7 @@ void Prompts::reset()
     open_file_name = [](QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, caption, folder, filter);
     };
-    is_set_up = _pin_is_set;
+    is_set_up = parent::is_set_up;
     pin_dialog = _ask_parent_pin;
     unexpected = [](std::exception_ptr error) {
         qCritical().noquote() << "Unexpected error:" << _describe(error);

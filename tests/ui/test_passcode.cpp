@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "support/temp_data_dir.h"
+#include "ui/parent/pin_gate.h"
 #include "ui/profile_prompts.h"
 
 #include <QDialogButtonBox>
@@ -347,16 +348,21 @@ TEST_F(PasscodeUi, AGrownUpsGateThatFailsStaysShut)
     EXPECT_TRUE(informations.isEmpty());
 }
 
-TEST_F(PasscodeUi, TheStandInPinQuestionChecksTheStoredParentPin)
+TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+    parent::PinDialog::_failures = 0;
+    parent::PinDialog::_locked_until = 0.0;
     QString typed;
-    // The pad is run by unlock; inside it, the grown-up button opens the PIN question.
+    QString gate_message;
+    // The pad is run by unlock; inside it, the grown-up button opens the Parent PIN gate.
     prompts().exec = [&](QDialog& dialog) {
-        if (auto* question = dynamic_cast<QInputDialog*>(&dialog)) {
-            EXPECT_EQ(question->textEchoMode(), QLineEdit::Password);
-            question->setTextValue(typed);
-            return int(QDialog::Accepted);
+        if (auto* gate = dynamic_cast<parent::PinDialog*>(&dialog)) {
+            EXPECT_EQ(gate->pin->echoMode(), QLineEdit::Password);
+            gate->pin->setText(typed);
+            gate->_check();
+            gate_message = gate->message->text();
+            return gate->result();
         }
         auto& pad = dynamic_cast<ChildPasscodeDialog&>(dialog);
         QTest::mouseClick(pad.forgot, Qt::LeftButton);
@@ -371,13 +377,14 @@ TEST_F(PasscodeUi, TheStandInPinQuestionChecksTheStoredParentPin)
     for (const Case& c : {Case{hash, "2580", true}, Case{hash, "0000", false},
                           Case{"scrypt$zz$00", "2580", false}}) {  // a damaged PIN hash fails closed
         informations.clear();
-        warnings.clear();
+        gate_message.clear();
         db.set_setting(QStringLiteral("parent_pin_hash"), c.stored);
         typed = c.typed;
         EXPECT_EQ(unlock(nullptr, db, ann), c.through) << c.typed.toStdString();
         EXPECT_EQ(informations.size(), c.through ? 1 : 0);
-        EXPECT_EQ(warnings, c.through ? QStringList() : QStringList{library::APP_NAME + " | That PIN is not right. Try again."});
+        EXPECT_EQ(gate_message, c.through ? QString() : QStringLiteral("That PIN is not right. Try again."));
     }
+    parent::PinDialog::_failures = 0;
 }
 
 // --- the parent's dialog ---
