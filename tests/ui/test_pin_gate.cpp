@@ -280,6 +280,25 @@ TEST_F(PinGate, ChangePinWithoutRecoveryCode)
     EXPECT_TRUE(warnings.isEmpty());
 }
 
+TEST_F(PinGate, EnterInANewPinFieldSaves)
+{
+    ResetPinDialog dialog(db, nullptr, true);
+    dialog.show();
+    QTest::keyClicks(dialog.recovery, QStringLiteral("WRONG-CODE-0000"));
+    QTest::keyClicks(dialog.pin1, QStringLiteral("5566"));
+    QTest::keyClicks(dialog.pin2, QStringLiteral("5566"));
+    dialog.pin2->setFocus();
+    QTest::keyClick(dialog.pin2, Qt::Key_Return);
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("That recovery code is not right.")});
+    EXPECT_TRUE(dialog.isVisible());
+
+    dialog.recovery->setText(CODE);
+    dialog.recovery->setFocus();
+    QTest::keyClick(dialog.recovery, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("5566"), db.get_setting(PIN_KEY)));
+}
+
 }  // namespace
 
 namespace {
