@@ -2,6 +2,7 @@
 
 #include "core/library.h"
 #include "core/storage.h"
+#include "ui/guard.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QDebug>
@@ -30,17 +31,6 @@ void _message(QMessageBox::Icon icon, QWidget* parent, const QString& title, con
     prompts().exec(box);
 }
 
-QString _describe(std::exception_ptr error)
-{
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 }  // namespace
 
 void Prompts::reset()
@@ -58,7 +48,7 @@ void Prompts::reset()
     is_set_up = parent::is_set_up;
     pin_dialog = _ask_parent_pin;
     unexpected = [](std::exception_ptr error) {
-        qCritical().noquote() << "Unexpected error:" << _describe(error);
+        qCritical().noquote() << "Unexpected error:" << guard::describe_error(error);
     };
 }
 

@@ -4,6 +4,7 @@
 // run them for the user; tests put in their own answers and restore the
 // defaults with reset().
 
+#include "ui/guard.h"
 #include <QString>
 
 #include <exception>
@@ -48,14 +49,7 @@ Prompts& prompts();
 template <class Body>
 void guarded(Body&& body) noexcept
 {
-    try {
-        std::forward<Body>(body)();
-    } catch (...) {
-        try {
-            prompts().unexpected(std::current_exception());
-        } catch (...) {
-        }
-    }
+    guard::run_guarded(std::forward<Body>(body), [](std::exception_ptr error) { prompts().unexpected(error); });
 }
 
 }  // namespace ilvor::profile

@@ -1,5 +1,7 @@
 #include "ui/parent/pin_gate.h"
 
+#include "ui/guard.h"
+
 #include "core/library.h"
 #include "core/security.h"
 
@@ -33,30 +35,12 @@ double steady_seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 // Runs a slot's body; an error goes to the unexpected-error handler and never
 // into the toolkit's event loop.
 template <class Body>
 void guarded(Body&& body) noexcept
 {
-    try {
-        std::forward<Body>(body)();
-    } catch (...) {
-        try {
-            gate_prompts().unexpected(std::current_exception());
-        } catch (...) {
-        }
-    }
+    guard::run_guarded(std::forward<Body>(body), [](std::exception_ptr error) { gate_prompts().unexpected(error); });
 }
 
 // A stored hash that cannot be read keeps the gate shut, just like a wrong secret.
@@ -99,7 +83,7 @@ void GatePrompts::reset()
     };
     monotonic = steady_seconds;
     unexpected = [](std::exception_ptr error) {
-        qCritical().noquote() << "Unexpected error:" << describe(error);
+        qCritical().noquote() << "Unexpected error:" << guard::describe_error(error);
     };
 }
 
