@@ -1,0 +1,137 @@
+#include "ui/interaction.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QFileDialog>
+
+namespace ilvor::interaction {
+
+namespace {
+
+std::unique_ptr<Interaction>& slot()
+{
+    static std::unique_ptr<Interaction> instance = std::make_unique<DesktopInteraction>();
+    return instance;
+}
+
+QMessageBox::Icon icon_of(Box kind)
+{
+    switch (kind) {
+    case Box::Information: return QMessageBox::Information;
+    case Box::Warning: return QMessageBox::Warning;
+    case Box::Critical: return QMessageBox::Critical;
+    case Box::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+DesktopInteraction::DesktopInteraction(ErrorHandler on_unexpected) : on_unexpected_(std::move(on_unexpected)) {}
+
+int DesktopInteraction::exec(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kind, const QString& title,
+                                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton default_button)
+{
+    QMessageBox box(icon_of(kind), title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    const int chosen = box.exec();
+    return static_cast<QMessageBox::StandardButton>(chosen);
+}
+
+QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, const QString& folder,
+                                      const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                                      const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+void DesktopInteraction::unexpected(std::exception_ptr error) noexcept
+{
+    try {
+        if (on_unexpected_)
+            on_unexpected_(error);
+        else
+            qCritical().noquote() << "Unexpected error:" << describe_error(error);
+    } catch (...) {
+    }
+}
+
+Interaction& current()
+{
+    return *slot();
+}
+
+std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next)
+{
+    if (!next) next = std::make_unique<DesktopInteraction>();
+    std::swap(slot(), next);
+    return next;
+}
+
+int exec(QDialog& dialog)
+{
+    return current().exec(dialog);
+}
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Box::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Box::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text)
+{
+    current().message(parent, Box::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButton default_button)
+{
+    return question(parent, title, text, QMessageBox::Yes | QMessageBox::No, default_button) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button)
+{
+    return current().message(parent, Box::Question, title, text, buttons, default_button);
+}
+
+QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    return current().open_file(parent, caption, folder, filter);
+}
+
+QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    return current().save_file(parent, caption, suggested, filter);
+}
+
+QString describe_error(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+}  // namespace ilvor::interaction

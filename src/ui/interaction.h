@@ -1,0 +1,108 @@
+#pragma once
+// The one way the program talks to the user modally: dialogs, message boxes,
+// file choosers, and the report of an error nobody expected. Everything that
+// would block on the user goes through the current Interaction, so tests swap
+// in one that answers instead of waiting, and the program's start-up decides
+// where unexpected errors are reported.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QDialog;
+class QWidget;
+
+namespace ilvor::interaction {
+
+enum class Box { Information, Warning, Critical, Question };
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // Runs the dialog modally and returns its result code.
+    virtual int exec(QDialog& dialog) = 0;
+    // A message box whose text is shown as plain text; returns the button chosen.
+    virtual QMessageBox::StandardButton message(QWidget* parent, Box kind, const QString& title,
+                                                const QString& text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton default_button) = 0;
+    // The chosen path, or "" when the user cancels.
+    virtual QString open_file(QWidget* parent, const QString& caption, const QString& folder,
+                              const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                              const QString& filter) = 0;
+    // An error that escaped an event handler. Never throws.
+    virtual void unexpected(std::exception_ptr error) noexcept = 0;
+};
+
+// The interaction that runs everything for real. Unexpected errors go to the
+// handler given (the crash log's report, set by the program's start-up); the
+// default handler writes the error to the debug log.
+class DesktopInteraction : public Interaction {
+public:
+    using ErrorHandler = std::function<void(std::exception_ptr)>;
+    explicit DesktopInteraction(ErrorHandler on_unexpected = {});
+
+    int exec(QDialog& dialog) override;
+    QMessageBox::StandardButton message(QWidget* parent, Box kind, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override;
+    QString open_file(QWidget* parent, const QString& caption, const QString& folder,
+                      const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override;
+    void unexpected(std::exception_ptr error) noexcept override;
+
+private:
+    ErrorHandler on_unexpected_;
+};
+
+// The interaction in use; a DesktopInteraction until one is set.
+Interaction& current();
+// Puts `next` in place and returns the one it replaces (the default one when
+// none was set). A null `next` restores a default DesktopInteraction.
+std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next);
+
+// The short forms every screen uses.
+int exec(QDialog& dialog);
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
+// Yes and No; true only for Yes.
+bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+
+// The text of an error for the log: its message, or "unknown error".
+QString describe_error(std::exception_ptr error);
+
+// Runs body; whatever it throws goes to current().unexpected and never further,
+// so nothing crosses the toolkit's event loop. Every slot, lambda and timer
+// body of the program runs inside it.
+template <class Body>
+void guarded(Body&& body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        current().unexpected(std::current_exception());
+    }
+}
+
+// A callable that runs `body` guarded; for connecting signals:
+// connect(button, &QPushButton::clicked, this, guard([this] { ... }));
+template <class Body>
+auto guard(Body body)
+{
+    return [body = std::move(body)](auto&&...) mutable noexcept { guarded(body); };
+}
+
+}  // namespace ilvor::interaction

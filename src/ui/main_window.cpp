@@ -1,0 +1,172 @@
+#include "ui/main_window.h"
+
+#include "core/library.h"
+#include "ui/brand.h"
+#include "ui/dashboard.h"
+#include "ui/interaction.h"
+#include "ui/pages/exam_page.h"
+#include "ui/pages/history_page.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/papers_page.h"
+#include "ui/pages/result_page.h"
+#include "ui/pages/students_page.h"
+#include "ui/passcode.h"
+#include "ui/speech.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ilvor::main_window {
+
+MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db(std::move(database))
+{
+    setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
+    setWindowIcon(theme::app_icon());
+    resize(1100, 780);
+    setMinimumSize(900, 640);
+
+    auto* central = new QWidget;
+    layout_ = new QVBoxLayout(central);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("HeaderBar"));
+    auto* bar = new QHBoxLayout(header);
+    bar->setContentsMargins(16, 8, 16, 8);
+
+    auto* logo = new QLabel;
+    logo->setPixmap(theme::logo_pixmap(42, true));
+    logo->setFixedSize(42, 42);
+    bar->addWidget(logo);
+
+    auto* name = new QLabel(QStringLiteral("<b style='font-size:20px'>") + library::APP_NAME.toHtmlEscaped()
+                            + QStringLiteral("</b>&nbsp;&nbsp;<span style='font-size:13px'>")
+                            + library::TAGLINE.toHtmlEscaped() + QStringLiteral("</span>"));
+    name->setTextFormat(Qt::RichText);
+    bar->addWidget(name);
+    bar->addStretch(1);
+
+    page_title_ = new QLabel;
+    page_title_->setTextFormat(Qt::PlainText);
+    bar->addWidget(page_title_);
+    bar->addSpacing(16);
+
+    home_button_ = new QPushButton(QStringLiteral("Home"));
+    home_button_->setObjectName(QStringLiteral("HeaderButton"));
+    home_button_->setCursor(Qt::PointingHandCursor);
+    connect(home_button_, &QPushButton::clicked, this, interaction::guard([this] { show_home(); }));
+    bar->addWidget(home_button_);
+
+    layout_->addWidget(header);
+    setCentralWidget(central);
+
+    show_home();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::page_title_text() const
+{
+    return page_title_->text();
+}
+
+bool MainWindow::home_button_visible() const
+{
+    return !home_button_->isHidden();
+}
+
+void MainWindow::_show(QWidget* next)
+{
+    if (QWidget* old = page_.data()) {
+        if (auto* contract = dynamic_cast<PageContract*>(old)) {
+            if (speech::Reader* reader = contract->reader()) reader->stop();
+        }
+        layout_->removeWidget(old);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    page_ = next;
+    layout_->addWidget(next, 1);
+    auto* contract = dynamic_cast<PageContract*>(next);
+    page_title_->setText(contract ? contract->title() : QString());
+    home_button_->setVisible(!(contract && contract->is_exam()));
+}
+
+void MainWindow::show_home()
+{
+    _show(new pages::HomePage(this));
+}
+
+void MainWindow::show_students()
+{
+    _show(new pages::StudentsPage(this));
+}
+
+void MainWindow::open_child(const storage::Student& student)
+{
+    if (passcode_ui::unlock(this, *db, student)) show_papers(student);
+}
+
+void MainWindow::show_papers(const storage::Student& student)
+{
+    _show(new pages::PapersPage(this, student));
+}
+
+void MainWindow::show_exam(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
+                           const QString& mode)
+{
+    _show(new pages::ExamPage(this, student, paper, key, mode));
+}
+
+void MainWindow::show_profile(const storage::Student& student)
+{
+    _show(new dashboard::ProfilePage(this, student));
+}
+
+void MainWindow::show_history(const storage::Student& student)
+{
+    _show(new pages::HistoryPage(this, student));
+}
+
+void MainWindow::show_result(qint64 attempt_id)
+{
+    const auto attempt = db->get_attempt(attempt_id);
+    std::optional<storage::PaperRecord> record;
+    std::optional<storage::Student> student;
+    if (attempt) {
+        record = db->get_paper(attempt->paper_id, attempt->paper_version);
+        for (const auto& s : db->list_students()) {
+            if (s.id == attempt->student_id) {
+                student = s;
+                break;
+            }
+        }
+    }
+    if (!attempt || !record || !student) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("This result could not be found."));
+        return;
+    }
+    const auto loaded = library::open_paper(*record);
+    _show(new pages::ResultPage(this, *attempt, *student, loaded.paper, loaded.key));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    bool may_close = true;
+    interaction::guarded([&] {
+        if (auto* contract = dynamic_cast<PageContract*>(page_.data()); contract && contract->is_exam())
+            may_close = contract->confirm_leave();
+    });
+    if (may_close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+}  // namespace ilvor::main_window

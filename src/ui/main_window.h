@@ -1,0 +1,97 @@
+#pragma once
+// The program's one window: a branded header bar above exactly one page. Pages
+// never show each other; they ask the window, which builds the next page from
+// scratch and puts it in place of the current one. The window holds what
+// outlives a page: the open database and the badges just earned.
+
+#include "core/insights.h"
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "core/storage.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace ilvor::speech {
+class Reader;
+}
+
+namespace ilvor::main_window {
+
+// What the window asks of a page. Every page (the child pages, the dashboard,
+// the parent section) implements it beside its widget base.
+class PageContract {
+public:
+    virtual ~PageContract() = default;
+    // The text of the header bar while the page is current.
+    virtual QString title() const = 0;
+    // The page's read-aloud service, stopped when the page goes; none by default.
+    virtual speech::Reader* reader() { return nullptr; }
+    // Only the exam page asks: whether the child may leave the running test.
+    virtual bool is_exam() const { return false; }
+    virtual bool confirm_leave() { return true; }
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(std::shared_ptr<storage::Database> db);
+    ~MainWindow() override;
+
+    // The one open database; replaced whole when a backup is restored. Pages
+    // keep the one they were built with.
+    std::shared_ptr<storage::Database> db;
+    // Filled by the exam page before it asks for the result page; emptied there.
+    std::vector<rewards::Badge> new_badges;
+
+    // The current page (none only before the first one).
+    QWidget* page() const { return page_; }
+    QString page_title_text() const;
+    bool home_button_visible() const;
+
+    // Navigation.
+    void show_home();
+    void show_students();
+    void open_child(const storage::Student& student);
+    void show_papers(const storage::Student& student);
+    void show_exam(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
+                   const QString& mode = storage::MODE_TEST);
+    void show_profile(const storage::Student& student);
+    void show_history(const storage::Student& student);
+    void show_result(qint64 attempt_id);
+
+    // Window actions on the family's data.
+    void show_parent();
+    bool ensure_set_up();
+    bool add_paper_file(const QString& path);
+    void restore_database(const QString& path);
+
+    // Making and starting tests.
+    void make_test(const storage::Student& student);
+    void practise_areas(const storage::Student& student, const std::vector<insights::Area>& areas);
+    void practise_mistakes(qint64 attempt_id);
+
+    // The page switch: `page` (a new widget implementing PageContract) becomes
+    // the current page; the old one is detached now and deleted later.
+    void _show(QWidget* page);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool _practice_allowed() const;
+
+    QVBoxLayout* layout_ = nullptr;
+    QLabel* page_title_ = nullptr;
+    QPushButton* home_button_ = nullptr;
+    QPointer<QWidget> page_;
+};
+
+}  // namespace ilvor::main_window

@@ -1,0 +1,72 @@
+#include "ui/pages/page.h"
+
+#include "core/format.h"
+#include "ui/interaction.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace ilvor::pages {
+
+QLabel* _label(const QString& text, const QString& name, bool wrap)
+{
+    auto* label = new QLabel(text);
+    if (!name.isEmpty()) label->setObjectName(name);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* _button(const QString& text, std::function<void()> on_click, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    if (!name.isEmpty()) button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [on_click = std::move(on_click)](bool) { interaction::guarded(on_click); });
+    return button;
+}
+
+std::pair<QFrame*, QVBoxLayout*> _card()
+{
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("Card"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(20, 16, 20, 16);
+    return {frame, layout};
+}
+
+QScrollArea* _scroll(QWidget* inner)
+{
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setWidget(inner);
+    return area;
+}
+
+void clear_layout(QLayout* layout)
+{
+    if (!layout) return;
+    while (layout->count() > 0) {
+        QLayoutItem* item = layout->takeAt(0);
+        if (QWidget* widget = item->widget()) {
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear_layout(inner);
+        }
+        delete item;
+    }
+}
+
+QString _fmt(std::optional<double> n)
+{
+    return format::mark(n);
+}
+
+Page::Page(MainWindow* window) : QWidget(nullptr), window_(window), db(window->db) {}
+
+}  // namespace ilvor::pages

@@ -1,0 +1,55 @@
+#pragma once
+// The base of the child-facing pages and the small builders that give their
+// widgets the shared look (the look itself comes from the theme's style sheet
+// through object names).
+
+#include "ui/main_window.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QFrame;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace ilvor::pages {
+
+using main_window::MainWindow;
+
+// A label; an empty name counts as no name.
+QLabel* _label(const QString& text, const QString& name = {}, bool wrap = true);
+// A button with the pointing-hand cursor whose click runs on_click (guarded,
+// without the click's toggle state).
+QPushButton* _button(const QString& text, std::function<void()> on_click, const QString& name = {});
+// A white card and the layout installed on it.
+std::pair<QFrame*, QVBoxLayout*> _card();
+// A border-less scroll area that owns and stretches inner.
+QScrollArea* _scroll(QWidget* inner);
+// Removes every item of the layout (nested layouts too); widgets are detached
+// at once and deleted on the next turn of the event loop.
+void clear_layout(QLayout* layout);
+// A mark or score: "-" for none, else six significant digits (2, 1.5, 1e-05).
+QString _fmt(std::optional<double> n);
+
+class Page : public QWidget, public main_window::PageContract {
+    Q_OBJECT
+public:
+    explicit Page(MainWindow* window);
+
+    QString title() const override { return title_; }
+
+protected:
+    MainWindow* window_;
+    std::shared_ptr<storage::Database> db;
+    QString title_;
+};
+
+}  // namespace ilvor::pages

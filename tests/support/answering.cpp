@@ -1,0 +1,105 @@
+#include "support/answering.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+namespace ilvor::testing {
+
+class Answering::Runner : public interaction::Interaction {
+public:
+    explicit Runner(Answering& owner) : owner_(owner) {}
+
+    int exec(QDialog& dialog) override
+    {
+        const QString title = dialog.windowTitle();
+        owner_.dialogs.push_back(title.isEmpty() ? QString::fromLatin1(dialog.metaObject()->className()) : title);
+        if (owner_.dialog_answers_.empty()) {
+            dialog.reject();
+            return QDialog::Rejected;
+        }
+        auto answer = std::move(owner_.dialog_answers_.front());
+        owner_.dialog_answers_.pop_front();
+        const int result = answer(dialog);
+        dialog.setResult(result);
+        return result;
+    }
+
+    QMessageBox::StandardButton message(QWidget*, interaction::Box kind, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton) override
+    {
+        owner_.messages.push_back({kind, title, text});
+        if (!owner_.buttons_.empty()) {
+            const auto button = owner_.buttons_.front();
+            owner_.buttons_.pop_front();
+            return button;
+        }
+        if (buttons == QMessageBox::Ok) return QMessageBox::Ok;
+        if (buttons.testFlag(QMessageBox::No)) return QMessageBox::No;
+        if (buttons.testFlag(QMessageBox::Cancel)) return QMessageBox::Cancel;
+        return QMessageBox::NoButton;
+    }
+
+    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
+
+    void unexpected(std::exception_ptr error) noexcept override
+    {
+        try {
+            owner_.errors.push_back(interaction::describe_error(error));
+        } catch (...) {
+        }
+    }
+
+private:
+    QString next_file()
+    {
+        if (owner_.files_.empty()) return {};
+        QString path = owner_.files_.front();
+        owner_.files_.pop_front();
+        return path;
+    }
+
+    Answering& owner_;
+};
+
+Answering::Answering() : previous_(interaction::set_interaction(std::make_unique<Runner>(*this))) {}
+
+Answering::~Answering()
+{
+    interaction::set_interaction(std::move(previous_));
+}
+
+void Answering::next_button(QMessageBox::StandardButton button)
+{
+    buttons_.push_back(button);
+}
+
+void Answering::next_dialog(DialogAnswer answer)
+{
+    dialog_answers_.push_back(std::move(answer));
+}
+
+void Answering::next_file(const QString& path)
+{
+    files_.push_back(path);
+}
+
+std::vector<QString> Answering::texts() const
+{
+    std::vector<QString> out;
+    for (const auto& m : messages) out.push_back(m.text);
+    return out;
+}
+
+const ShownMessage& Answering::last() const
+{
+    static const ShownMessage none{interaction::Box::Information, {}, {}};
+    if (messages.empty()) {
+        ADD_FAILURE() << "no message box was shown";
+        return none;
+    }
+    return messages.back();
+}
+
+}  // namespace ilvor::testing
