@@ -1,0 +1,9 @@
+#include "ui/parent/papers_view.h"
+
+#include <QWidget>
+
+namespace ilvor::parent {
+
+PapersView::PapersView(ParentPage&, QWidget* tab) : QObject(tab) {}
+
+}  // namespace ilvor::parent
