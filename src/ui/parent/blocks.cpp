@@ -1,0 +1,25 @@
+#include "ui/parent/blocks.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace ilvor::parent {
+
+QLabel* _label(const QString& text, const QString& name)
+{
+    return pages::_label(text, name, true);
+}
+
+QTableWidget* _readonly_table(int rows, const QStringList& headers)
+{
+    auto* table = new QTableWidget(rows, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    return table;
+}
+
+}  // namespace ilvor::parent

@@ -1,0 +1,23 @@
+#pragma once
+// Widget makers shared by every screen of the parent section.
+
+#include "ui/pages/page.h"
+
+#include <QString>
+
+class QLabel;
+class QTableWidget;
+
+namespace ilvor::parent {
+
+using pages::_button;
+using pages::_fmt;
+
+// A word-wrapped label whose text format is detected automatically (a text
+// with tags shows as rich text: escape anything from a child or a paper).
+QLabel* _label(const QString& text, const QString& name = {});
+// A table of `rows` rows and one column per header: no row numbers, no
+// editing, a click selects one whole row.
+QTableWidget* _readonly_table(int rows, const QStringList& headers);
+
+}  // namespace ilvor::parent
