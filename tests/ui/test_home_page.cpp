@@ -7,6 +7,7 @@
 #include "core/passcode.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "ui/passcode.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -190,6 +191,30 @@ TEST_F(ChildPages, ClickingAChildWithoutPasscodeOpensTheirPapers)
     QTest::mouseClick(mia, Qt::LeftButton);
     EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
     EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildPages, ClickingALockedChildAsksThatChildsPasscodeOnceAndTheCancelledPadKeepsThePicker)
+{
+    db->add_student(QStringLiteral("Ben"), 2);
+    const storage::Student mia = db->add_student(QStringLiteral("Mia"), 3);
+    passcode::set_passcode(*db, mia.id, QStringLiteral("picture"), std::vector<int>{1, 2, 3});
+    window.show_students();
+    QWidget* picker = window.page();
+    QToolButton* button = nullptr;
+    for (auto* b : picker->findChildren<QToolButton*>())
+        if (b->text().startsWith(QStringLiteral("Mia"))) button = b;
+    ASSERT_NE(button, nullptr);
+
+    QString asked_for;
+    answers.next_dialog([&](QDialog& pad) {
+        asked_for = static_cast<passcode_ui::ChildPasscodeDialog&>(pad).student.name;
+        return QDialog::Rejected;
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(asked_for, QStringLiteral("Mia"));
+    EXPECT_EQ(window.page(), picker);
     EXPECT_TRUE(answers.errors.empty());
 }
 

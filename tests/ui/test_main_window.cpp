@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/library.h"
+#include "core/passcode.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/interaction.h"
@@ -16,6 +17,7 @@
 #include "ui/speech.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -360,6 +362,31 @@ TEST_F(MainWindowTest, OpenChildWithoutPasscodeGoesStraightToTheirPapers)
     window.open_child(child);
     EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
     EXPECT_TRUE(answers.dialogs.empty());
+}
+
+TEST_F(MainWindowTest, OpenChildWithPasscodeAsksThePadOnTheWindowAndACancelKeepsThePicker)
+{
+    MainWindow window(db);
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    passcode::set_passcode(*db, child.id, QStringLiteral("number"), QStringLiteral("1234"));
+    window.show_students();
+    QWidget* picker = window.page();
+
+    QWidget* pad_parent = nullptr;
+    answers.next_dialog([&](QDialog& pad) {
+        pad_parent = pad.parentWidget();
+        return QDialog::Rejected;
+    });
+    window.open_child(child);
+    EXPECT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(pad_parent, &window);
+    EXPECT_EQ(window.page(), picker);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Who is taking a test?"));
+
+    answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
+    window.open_child(child);
+    EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(MainWindowTest, ClosingAsksOnlyARunningTestAndARefusalKeepsTheWindow)
