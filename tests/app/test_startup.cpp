@@ -2,14 +2,21 @@
 // the self-test's steps (the built program's own run is the CTest "self_test").
 #include "app/startup.h"
 
+#include "core/errors.h"
 #include "core/library.h"
+#include "core/security.h"
 #include "core/storage.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/main_window.h"
 #include "ui/pages/home_page.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/privacy.h"
+#include "ui/theme.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QSplashScreen>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -66,6 +73,96 @@ TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
     EXPECT_EQ(program.window->db, program.db);
     EXPECT_FALSE(program.window->isVisible());
     EXPECT_NE(dynamic_cast<pages::HomePage*>(program.window->page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- reveal: the window shown, the first-run checks, the paper files, the samples' warning ---
+
+const QString NOTICE = QStringLiteral("Ilvor Prax - Privacy notice");
+const QString GATE = QStringLiteral("Parent PIN");
+const QStringList PROBLEMS = {QStringLiteral("broken.json: Expecting value"),
+                              QStringLiteral("odd.json: Invalid question paper:\n- no questions")};
+const QString SAMPLES_WARNING = QStringLiteral(
+    "Some sample papers could not be loaded:\n\nbroken.json: Expecting value\nodd.json: Invalid question "
+    "paper:\n- no questions");
+
+// Whether the window's first-run checks and paper files are built yet (they
+// come with the parent section); tried on a window of its own.
+bool window_actions_built()
+{
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    main_window::MainWindow window(std::make_shared<storage::Database>(library::open_database()));
+    try {
+        window.ensure_set_up();
+        return true;
+    } catch (const NotImplementedError&) {
+        return false;
+    }
+}
+
+class Reveal : public ::testing::Test {
+protected:
+    Reveal() : db(std::make_shared<storage::Database>(library::open_database())), window(db) {}
+
+    void SetUp() override
+    {
+        if (!window_actions_built()) GTEST_SKIP() << "the window's first-run checks are not built yet";
+    }
+
+    // A parent has accepted the notice and set a PIN before: no first-run dialog.
+    void set_up_family()
+    {
+        db->set_setting(privacy::ACCEPTED_KEY, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
+        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+    }
+
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    std::shared_ptr<storage::Database> db;
+    main_window::MainWindow window;
+};
+
+TEST_F(Reveal, ChecksPassedAddsEachPaperFileInTurnThenWarnsAboutTheSamples)
+{
+    set_up_family();
+    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+    splash.show();
+    // Each file asks for the PIN; the first is cancelled, the second is
+    // opened but cannot be installed.
+    answers.next_dialog([](QDialog&) { return QDialog::Rejected; });
+    answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
+    reveal(window, &splash, {QStringLiteral("first.ilvor"), data.file(QStringLiteral("SECOND.ILVOR"))}, PROBLEMS);
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{GATE, GATE}));
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_TRUE(answers.messages[0].text.startsWith(QStringLiteral("This paper file could not be added.\n\n")));
+    EXPECT_EQ(answers.messages[1].kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.messages[1].title, QStringLiteral("Ilvor Prax"));
+    EXPECT_EQ(answers.messages[1].text, SAMPLES_WARNING);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Reveal, DeclinedNoticeAddsNoFileYetStillWarnsAboutTheSamples)
+{
+    // No answer: the notice is declined, and the window closes.
+    reveal(window, nullptr, {QStringLiteral("maths.ilvor")}, PROBLEMS);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{NOTICE});
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, SAMPLES_WARNING);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Reveal, WithoutFilesOrProblemsNothingIsAsked)
+{
+    set_up_family();
+    reveal(window, nullptr, {}, {});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.errors.empty());
 }
 
