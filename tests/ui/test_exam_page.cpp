@@ -18,6 +18,7 @@
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/text_widgets.h"
 #include "ui/speech.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -482,6 +485,57 @@ TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
         EXPECT_EQ(marks_text(page), expected[i]);
         EXPECT_EQ(section_text(page), QString());
     }
+}
+
+TEST_F(ExamPageTest, ALongPaperKeepsItsPaletteInOneReadableRow)
+{
+    // Fifty questions of every type, pictures included.
+    Json data = fixture_json();
+    Json all = Json::array();
+    for (const auto& section : data["sections"])
+        for (const auto& question : section["questions"]) all.push_back(question);
+    Json questions = Json::array();
+    double marks = 0;
+    for (std::size_t i = 0; i < 50; ++i) {
+        Json question = all[i % all.size()];
+        question["id"] = question["id"].get<std::string>() + std::to_string(i);
+        marks += question["marks"].get<double>();
+        questions.push_back(question);
+    }
+    data["sections"] = Json::array({data["sections"][0]});
+    data["sections"][0]["questions"] = questions;
+    data["total_marks"] = marks;
+    const auto loaded = paper::paper_from_dict(data, QStringLiteral(ILVOR_FIXTURES_DIR));
+    // In the program's own look, whose palette buttons are round and 34 px wide.
+    struct Look {
+        Look() { qApp->setStyleSheet(theme::STYLESHEET()); }
+        ~Look() { qApp->setStyleSheet(QString()); }
+    } look;
+    window->resize(1100, 780);
+    ExamPage* page = start(loaded);
+    QCoreApplication::processEvents();
+
+    const auto palette = palette_of(page);
+    ASSERT_EQ(palette.size(), 50u);
+    for (std::size_t i = 1; i < palette.size(); ++i) {
+        EXPECT_EQ(palette[i]->y(), palette[0]->y()) << i;
+        EXPECT_GT(palette[i]->x(), palette[i - 1]->geometry().right()) << "buttons overlap at " << i;
+        EXPECT_GE(palette[i]->width(), palette[i]->sizeHint().width()) << "button squeezed at " << i;
+    }
+    // The card is as tall as the question on screen, not as the tallest
+    // question: a short multiple-choice question needs no scrolling.
+    auto* card_area = qobject_cast<QScrollArea*>(card_of(page)->parentWidget()->parentWidget());
+    ASSERT_NE(card_area, nullptr);
+    EXPECT_EQ(card_area->verticalScrollBar()->maximum(), 0);
+
+    // The button of the question on screen is scrolled into view.
+    QTest::mouseClick(palette.back(), Qt::LeftButton);  // may be out of view: clicked all the same
+    for (int i = 0; i < 3; ++i) click(page, QStringLiteral("\u25C0  Back"));
+    QCoreApplication::processEvents();
+    QWidget* viewport = palette[46]->parentWidget()->parentWidget();
+    const QRect shown = QRect(palette[46]->mapTo(viewport, QPoint(0, 0)), palette[46]->size());
+    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.x() << " in " << viewport->width();
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 // --- the clock ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -127,6 +128,7 @@ void ExamPage::_build_header(QVBoxLayout* main)
     }
 
     timer_label = plain_label({}, QStringLiteral("Timer"), false);
+    row->addSpacing(12);
     row->addWidget(timer_label);
     main->addLayout(row);
 }
@@ -154,6 +156,7 @@ void ExamPage::_build_card(QVBoxLayout* main)
         connect(widget, &question_widgets::QuestionWidget::changed, this,
                 _handler([this, qid = question.id, widget] { _on_changed(qid, widget); }));
         widgets.push_back(widget);
+        own_policies.push_back(widget->sizePolicy());
         stack->addWidget(widget);
     }
     card->addWidget(stack, 1);
@@ -174,7 +177,15 @@ void ExamPage::_build_palette(QVBoxLayout* main)
     palette_row->addStretch(1);
     auto* row = new QWidget;
     row->setLayout(palette_row);
-    main->addWidget(row, 0);
+    // Still one row; a long paper's row scrolls sideways instead of squeezing
+    // its buttons over each other.
+    palette_strip = _scroll(row);
+    palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row->ensurePolished();
+    for (QPushButton* button : palette) button->ensurePolished();
+    palette_strip->setFixedHeight(row->sizeHint().height() + palette_strip->horizontalScrollBar()->sizeHint().height());
+    main->addWidget(palette_strip, 0);
 }
 
 void ExamPage::_build_navigation(QVBoxLayout* main)

@@ -10,6 +10,8 @@
 #include "core/storage.h"
 #include "ui/pages/page.h"
 
+#include <QSizePolicy>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +20,7 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -120,8 +123,12 @@ private:
     QLabel* image_label = nullptr;
     QStackedWidget* stack = nullptr;
     std::vector<question_widgets::QuestionWidget*> widgets;
+    // Each answer widget's own size policy; hidden ones are ignored in size, so
+    // the card is as tall as the question on screen, not as the tallest one.
+    std::vector<QSizePolicy> own_policies;
     QHBoxLayout* palette_row = nullptr;
     std::vector<QPushButton*> palette;
+    QScrollArea* palette_strip = nullptr;
     QLabel* feedback = nullptr;
     QPushButton* back = nullptr;
     QPushButton* next = nullptr;

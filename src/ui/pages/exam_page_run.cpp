@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -45,6 +46,11 @@ void ExamPage::go(int to)
     const paper::Section& s = *section_of.at(q.id);
 
     stack->setCurrentIndex(index_);
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const QSizePolicy policy = static_cast<int>(i) == index_ ? own_policies[i]
+                                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        if (widgets[i]->sizePolicy() != policy) widgets[i]->setSizePolicy(policy);
+    }
     progress->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions.size()));
     section_label->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
     prompt_label->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
@@ -60,6 +66,7 @@ void ExamPage::go(int to)
     next->setVisible(!last);
     restyle(finish, last ? QStringLiteral("Primary") : QString());
     _refresh_palette();
+    palette_strip->ensureWidgetVisible(palette[static_cast<std::size_t>(index_)]);
 }
 
 void ExamPage::_show_picture(const paper::Question& question)
