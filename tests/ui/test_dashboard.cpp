@@ -457,6 +457,23 @@ TEST_F(Dashboard, ChartsAndBarListsAreCut)
     EXPECT_EQ(charts[0]->series()[0].second, std::vector<double>(15, 100.0));
 }
 
+TEST_F(Dashboard, PractiseTheseNowStartsAPracticeTestOnTheAreas)
+{
+    const auto asha = db->add_student("Asha", 3);
+    const auto maths = add_paper("maths", "mathematics", 3, questions(4, [](int i) {
+                                     return i <= 2 ? QString("Shapes") : QString("Fractions");
+                                 }));
+    finish(asha.id, maths, 2, now.addSecs(-60));
+    ProfilePage* page = open(asha);
+    QTest::mouseClick(find_button(*page, "Practise these now"), Qt::LeftButton);
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
+    EXPECT_NE(dynamic_cast<pages::ExamPage*>(window->page()), nullptr);
+    const auto made = db->list_papers(std::nullopt, true, asha.id);
+    ASSERT_EQ(std::count_if(made.begin(), made.end(),
+                            [](const auto& p) { return p.paper_id.startsWith("focus-"); }),
+              1);
+}
+
 TEST_F(Dashboard, ChangingThePictureStoresItAndBuildsAFreshPage)
 {
     const auto child = db->add_student("Zoe", 2, {{"avatar", "builtin:3"}});
