@@ -14,6 +14,8 @@ class PapersView : public QObject {
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     PapersView(ParentPage& page, QWidget* tab);
+    // Fills the papers table again from the database.
+    void refresh();
 };
 
 }  // namespace ilvor::parent
