@@ -104,10 +104,11 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
         });
     });
     goal->setMinimumWidth(220);
-    auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal,
-                             _label(QStringLiteral("Shown as a ring on each child's dashboard."),
-                                    QStringLiteral("Muted"))});
-    goal_row->addStretch(1);
+    auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal});
+    // The note takes the free width itself (a wrapping label beside a stretch
+    // would wrap far too early); it still keeps to the left.
+    goal_row->addWidget(_label(QStringLiteral("Shown as a ring on each child's dashboard."), QStringLiteral("Muted")),
+                        1);
     lay->addLayout(goal_row);
     lay->addSpacing(12);
 
@@ -120,6 +121,9 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     lay->addWidget(tts_auto);
 
     voice = new QComboBox;
+    // Long voice names must not make the tab wider than the window.
+    voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    voice->setMinimumContentsLength(12);
     _fill_voices();
     rate = new QComboBox;
     _fill_rates();

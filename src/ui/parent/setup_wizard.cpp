@@ -28,6 +28,15 @@ enum PageIndex { WELCOME, PIN_PAGE, RECOVERY_PAGE, CHILD_PAGE };
 
 // A page whose content sits at the top: the caller adds to the layout, and the
 // closing stretch is added when the wizard puts the page on its stack.
+// A form row whose label sits level with the text of its (padded) field.
+void add_row(QFormLayout* form, const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    form->addRow(label, field);
+}
+
 std::pair<QWidget*, QVBoxLayout*> new_page(const QString& title)
 {
     auto* page = new QWidget;
@@ -76,8 +85,8 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         auto* form = new QFormLayout;
         pin1 = _pin_edit(QStringLiteral("PIN"));
         pin2 = _pin_edit(QStringLiteral("Type it again"));
-        form->addRow(QStringLiteral("Parent PIN"), pin1);
-        form->addRow(QStringLiteral("Confirm PIN"), pin2);
+        add_row(form, QStringLiteral("Parent PIN"), pin1);
+        add_row(form, QStringLiteral("Confirm PIN"), pin2);
         layout->addLayout(form);
         add_page(page, layout);
     }
@@ -107,8 +116,8 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         child_name->setMaxLength(40);
         child_grade = new QComboBox;
         for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
-        form->addRow(QStringLiteral("Child's first name"), child_name);
-        form->addRow(QStringLiteral("Grade"), child_grade);
+        add_row(form, QStringLiteral("Child's first name"), child_name);
+        add_row(form, QStringLiteral("Grade"), child_grade);
         layout->addLayout(form);
         add_page(page, layout);
     }
