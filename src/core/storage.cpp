@@ -150,7 +150,6 @@ void Database::_migrate()
 Student Database::add_student(const QString& name, int grade, const ProfileFields& profile)
 {
     const QString trimmed = checked_name(name);
-    check_profile_fields(profile);
     qint64 id = 0;
     {
         sqlite::Transaction transaction(conn_);

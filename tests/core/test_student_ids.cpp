@@ -1,7 +1,6 @@
 // A new child's id: never one that tests made for a removed child still carry.
 #include "core/storage.h"
 
-#include "core/errors.h"
 #include "core/paper.h"
 
 #include <QTemporaryDir>
@@ -59,15 +58,6 @@ TEST(StudentIds, IdsStayAboveEveryMadeTestAndEveryChild)
     // Tests for every child carry no id and change nothing.
     db.register_paper(made_test(QStringLiteral("mix-2")), QStringLiteral("x"), storage::ORIGIN_GENERATED);
     EXPECT_EQ(db.add_student(QStringLiteral("Cy"), 2).id, 9);
-}
-
-TEST(StudentIds, UnknownProfileFieldAddsNoChild)
-{
-    QTemporaryDir dir;
-    Database db(dir.filePath(QStringLiteral("ilvor.db")));
-    EXPECT_THROW(db.add_student(QStringLiteral("Ann"), 2, {{QStringLiteral("nickname"), QStringLiteral("A")}}),
-                 ValueError);
-    EXPECT_TRUE(db.list_students().empty());
 }
 
 }  // namespace

@@ -74,6 +74,20 @@ TEST_F(WindowActions, CancelledWizardStillEndsOnANewHomePageAndComesBack)
     EXPECT_TRUE(answers.dialogs.empty());
 }
 
+TEST_F(WindowActions, PaperFileAfterTheWizardAsksForTheNewPin)
+{
+    const QString file = ilvor::testing::PackageBuilder()
+                             .add_paper(ilvor::testing::sample_paper(QStringLiteral("sky")))
+                             .write(data.file(QStringLiteral("in/sky.ilvor")));
+    answers.next_dialog(accept_notice());
+    answers.next_dialog(finish_wizard(QStringLiteral("Mia"), QStringLiteral("97531")));
+    answers.next_dialog(type_pin(QStringLiteral("97531")));
+    ASSERT_TRUE(window->ensure_set_up());
+    EXPECT_TRUE(window->add_paper_file(file));
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{NOTICE, WIZARD, GATE}));
+    EXPECT_TRUE(db()->get_paper(QStringLiteral("sky"), 1));
+}
+
 // --- the way into the parent section ---------------------------------------------------------------
 
 TEST_F(WindowActions, WizardFinishedOpensTheParentSectionWithoutAskingThePin)
