@@ -14,7 +14,7 @@ class PapersView : public QObject {
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     PapersView(ParentPage& page, QWidget* tab);
-    // Fills the papers table again from the database.
+    // Reloads the papers and fills the table again; stores nothing.
     void refresh();
 };
 
