@@ -6,4 +6,6 @@ namespace ilvor::parent {
 
 PapersView::PapersView(ParentPage&, QWidget* tab) : QObject(tab) {}
 
+void PapersView::refresh() {}
+
 }  // namespace ilvor::parent

@@ -14,6 +14,8 @@ class PapersView : public QObject {
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     PapersView(ParentPage& page, QWidget* tab);
+    // Reloads the papers and fills the table again; stores nothing.
+    void refresh();
 };
 
 }  // namespace ilvor::parent
