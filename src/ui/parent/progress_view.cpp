@@ -42,6 +42,26 @@ QString area_list(const std::vector<insights::Area>& areas, const QString& none)
     return parts.join(QStringLiteral(", "));
 }
 
+// The "Date" cell: the date text is worked out when the cell is first shown, so
+// a child with thousands of tests does not wait for dates nobody scrolls to.
+class DateItem : public QTableWidgetItem {
+public:
+    explicit DateItem(std::optional<QString> submitted_at) : submitted_at_(std::move(submitted_at)) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (!text_) text_ = layouts::format_date(submitted_at_);
+            return *text_;
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    std::optional<QString> submitted_at_;
+    mutable std::optional<QString> text_;
+};
+
 }  // namespace
 
 QString _subject_display(const QString& code)
@@ -142,11 +162,11 @@ void ProgressView::_fill_table()
                                           + QLatin1Char('%')
                                     : QStringLiteral("-");
         const QString texts[] = {
-            layouts::format_date(a.submitted_at),
             a.paper_title + (a.mode == storage::MODE_PRACTICE ? QStringLiteral(" (practice)") : QString()),
             _subject_display(a.subject), score, percent};
-        for (int column = 0; column < 5; ++column)
-            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column]));
+        attempt_table->setItem(row, 0, new DateItem(a.submitted_at));
+        for (int column = 1; column < 5; ++column)
+            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column - 1]));
     }
 }
 
