@@ -58,12 +58,18 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     : QDialog(parent), db(database)
 {
     setWindowTitle(QStringLiteral("Create a test from the question bank"));
-    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
+    // At least 560 pixels wide, and never narrower than the boxes of the grade
+    // chosen need (an explicit minimum width would win over the layout's).
+    const QMargins margins = layout->contentsMargins();
+    layout->addStrut(560 - margins.left() - margins.right());
     auto* form = new QFormLayout;
 
-    title = new QLineEdit;
+    title = new QLineEdit(this);
     title->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
+    // Room for the whole hint in the font the style sheets give the field.
+    title->ensurePolished();
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->placeholderText()) + 40);
     form->addRow(QStringLiteral("Title"), title);
 
     grade = new QComboBox;

@@ -115,6 +115,9 @@ void ChildrenView::_refresh_children()
                                 new QTableWidgetItem(QString::number(db.list_attempts(child.id).size())));
         children_table->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
+    // Every heading and cell readable; the name takes the rest of the width.
+    for (int column = 1; column < children_table->columnCount(); ++column)
+        children_table->resizeColumnToContents(column);
     reload_chooser(page_.results);
 }
 

@@ -100,6 +100,9 @@ void PapersView::refresh()
         papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
         papers_table->setItem(row, 4, new QTableWidgetItem(origin_text(record.origin)));
     }
+    // Wide enough for "Made in Ilvor Prax" and long subject codes; still
+    // resizable by hand.
+    for (const int column : {1, 2, 4}) papers_table->resizeColumnToContents(column);
 }
 
 std::optional<storage::PaperRecord> PapersView::_selected_paper()
