@@ -167,6 +167,4 @@ void PapersView::_remove_paper()
     refresh();
 }
 
-void PapersView::refresh() {}
-
 }  // namespace ilvor::parent
