@@ -108,22 +108,50 @@ QString shown(const QLabel* label)
     return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
+// Print previews (dialogs titled "Print - ...") and save questions are
+// answered here; every other box goes on to the interaction underneath, so
+// the test's own Answering still sees it.
+class PrintRecorder::Runner : public interaction::Interaction {
+public:
+    Runner(PrintRecorder& owner, interaction::Interaction& below) : owner_(owner), below_(below) {}
+
+    int exec(QDialog& dialog) override
+    {
+        if (!dialog.windowTitle().startsWith(QStringLiteral("Print - "))) return below_.exec(dialog);
+        owner_.previews.push_back(dialog.windowTitle());
+        return int(QDialog::Rejected);
+    }
+    QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override
+    {
+        return below_.message(parent, kind, title, text, buttons, default_button);
+    }
+    QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return below_.open_file(parent, caption, folder, filter);
+    }
+    QString save_file(QWidget*, const QString&, const QString& suggested, const QString&) override
+    {
+        owner_.suggested.push_back(suggested);
+        return owner_.save_to;
+    }
+    void unexpected(std::exception_ptr error) noexcept override { below_.unexpected(error); }
+
+private:
+    PrintRecorder& owner_;
+    interaction::Interaction& below_;
+};
+
 PrintRecorder::PrintRecorder()
 {
-    auto& runner = printer::dialog_runner();
-    runner.exec = [this](QDialog& dialog) {
-        previews.push_back(dialog.windowTitle());
-        return int(QDialog::Rejected);
-    };
-    runner.save_file_name = [this](QWidget*, const QString&, const QString& name, const QString&) {
-        suggested.push_back(name);
-        return save_to;
-    };
+    auto& below = interaction::current();
+    previous_ = interaction::set_interaction(std::make_unique<Runner>(*this, below));
 }
 
 PrintRecorder::~PrintRecorder()
 {
-    printer::dialog_runner().reset();
+    interaction::set_interaction(std::move(previous_));
 }
 
 }  // namespace ilvor::testing

@@ -1,4 +1,8 @@
 #pragma once
+
+#include "ui/interaction.h"
+
+#include <memory>
 // A family for the tests of the parent's results tab, marking dialog and
 // progress view: a database in a fresh data folder with a fixed clock, small
 // papers written into the folder and registered, and tests taken and submitted
@@ -69,6 +73,10 @@ public:
     std::vector<QString> previews;   // window titles of the previews shown
     std::vector<QString> suggested;  // suggested names of the PDF questions
     QString save_to;                 // the answer to the next PDF question; "" cancels
+
+private:
+    class Runner;
+    std::unique_ptr<interaction::Interaction> previous_;
 };
 
 }  // namespace ilvor::testing

@@ -1,6 +1,7 @@
 // The result detail and marking dialog: its rows, saving marks (only what was
 // changed, queued answers always), the certificate rule, deleting, the report,
 // and a failed write that keeps the dialog open.
+#include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
 
 #include "core/library.h"

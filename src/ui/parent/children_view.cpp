@@ -26,14 +26,10 @@ namespace ilvor::parent {
 namespace {
 
 // The results tab's child chooser lists the same children, so it is refilled
-// after every change made here. Called only once the results tab offers
-// reload_children; until then there is no chooser to refill.
-template <class Results>
-void reload_chooser(Results* results)
+// after every change made here.
+void reload_chooser(ResultsView* results)
 {
-    if constexpr (requires(Results* r) { r->reload_children(); }) {
-        if (results) results->reload_children();
-    }
+    if (results) results->_reload_children_combo();
 }
 
 // The child details dialog, storing what OK confirms before it closes: a

@@ -47,15 +47,6 @@ int _mark_decimals(double marks)
     return 9;
 }
 
-QString _safe_file_name(const QString& name)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    QString safe = name;
-    for (QChar& c : safe)
-        if (forbidden.contains(c) || c.category() == QChar::Other_Control) c = QLatin1Char('-');
-    return safe;
-}
-
 AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::Attempt& attempt_,
                                          const storage::Student& student_, QWidget* parent)
     : QDialog(parent), db(db_), attempt(attempt_), student(student_)

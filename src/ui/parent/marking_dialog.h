@@ -24,9 +24,6 @@ namespace ilvor::parent {
 // more only where the marks need them (at most 9).
 int _mark_decimals(double marks);
 
-// A suggested file name: path separators, control characters and : * ? " < > |
-// replaced by "-", so the suggestion can never name another folder.
-QString _safe_file_name(const QString& name);
 
 class AttemptDetailDialog : public QDialog {
     Q_OBJECT

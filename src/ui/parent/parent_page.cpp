@@ -3,6 +3,8 @@
 #include "ui/parent/blocks.h"
 #include "ui/parent/children_view.h"
 #include "ui/parent/papers_view.h"
+#include "ui/interaction.h"
+#include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
 #include "ui/question_bank.h"
@@ -89,6 +91,9 @@ void ParentPage::_build_children()
 void ParentPage::_build_papers()
 {
     papers = new PapersView(*this, papers_tab);
+    // A weak-areas test made from the results tab shows in the papers list at once.
+    if (results && results->progress)
+        connect(results->progress, &ProgressView::test_made, papers, interaction::guard([this] { papers->refresh(); }));
 }
 
 void ParentPage::_build_settings()
