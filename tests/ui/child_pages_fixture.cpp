@@ -3,8 +3,6 @@
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/library.h"
-#include "ui/interaction.h"
-#include "ui/print_preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,13 +16,6 @@ using json::Json;
 
 ChildPages::ChildPages()
 {
-    // The print preview still runs its dialogs through its own runner; sending
-    // them on to the shared interaction lets `answers` see and answer them.
-    printer::dialog_runner().exec = [](QDialog& dialog) { return interaction::exec(dialog); };
-    printer::dialog_runner().save_file_name = [](QWidget* parent, const QString& caption, const QString& path,
-                                                 const QString& filter) {
-        return interaction::save_file(parent, caption, path, filter);
-    };
     db = std::make_shared<storage::Database>(library::open_database());
     window = std::make_unique<main_window::MainWindow>(db);
     window->show();
@@ -33,7 +24,6 @@ ChildPages::ChildPages()
 ChildPages::~ChildPages()
 {
     window.reset();
-    printer::dialog_runner().reset();
 }
 
 QString ChildPages::write_paper(const PaperSpec& spec)
