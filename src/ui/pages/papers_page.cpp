@@ -48,8 +48,8 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
 
-    // The greeting has a line of its own: beside the four buttons it was
-    // squeezed, and cut off, as soon as the window or the name was not small.
+    // The greeting has a line of its own above the buttons, so that neither is
+    // cut off in a narrow window or with a long name.
     auto* greeting = new QHBoxLayout;
     auto* avatar = new QToolButton;
     avatar->setIcon(QIcon(profile::avatar_pixmap(&student, 128)));
