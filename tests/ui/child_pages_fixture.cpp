@@ -3,8 +3,6 @@
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/library.h"
-#include "ui/interaction.h"
-#include "ui/print_preview.h"
 
 #include <QDir>
 #include <QFile>

@@ -137,6 +137,12 @@ TEST_F(HistoryPageTest, ListsFinishedAttemptsNewestFirstWithTheirTexts)
     };
     ASSERT_EQ(table->rowCount(), int(expected.size()));
     for (int r = 0; r < table->rowCount(); ++r) EXPECT_EQ(row(table, r), expected[std::size_t(r)]) << r;
+
+    // Nothing is cut off: every column but the stretched title fits its texts.
+    for (int c : {0, 2, 3, 4})
+        for (int r = 0; r < table->rowCount(); ++r)
+            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(table->item(r, c)->text()))
+                << r << ", " << c;
 }
 
 TEST_F(HistoryPageTest, ADoubleClickOnAnyCellOpensThatRowsResult)

@@ -12,7 +12,6 @@
 #include "ui/child_pages_fixture.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
-#include "ui/print_preview.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,15 +303,20 @@ TEST_F(ResultPageTest, PrintingAndSavingTheResultSheet)
 
     answers.next_file(data.file(QStringLiteral("sheet.pdf")));
     menu_entry(shown, "Save this result as PDF")->trigger();
-    ASSERT_FALSE(answers.files_asked.empty());
+    ASSERT_EQ(answers.files_asked.size(), 1u);
     EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("Mia - Quiz.pdf"));
     EXPECT_GT(QFile(data.file(QStringLiteral("sheet.pdf"))).size(), 0);
+    EXPECT_TRUE(answers.messages.empty());
+
+    // Cancelled: nothing written, nothing said.
+    menu_entry(shown, "Save this result as PDF")->trigger();
+    EXPECT_EQ(answers.files_asked.size(), 2u);
+    EXPECT_TRUE(answers.messages.empty());
 
     // A slash in a name or title never points the suggestion into another folder.
     const storage::Student slashed = db->add_student(QStringLiteral("../Mia"), 1);
     add_paper({.id = "slashed", .title = QStringLiteral("Sums/Take\\two")});
     window->show_result(finish_attempt(slashed, "slashed", {{"q1", 1.0}, {"q2", 1.0}}).id);
-    answers.next_file(data.file(QStringLiteral("sheet2.pdf")));
     menu_entry(page<ResultPage>(), "Save this result as PDF")->trigger();
     EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("..-Mia - Sums-Take-two.pdf"));
     EXPECT_NE(page<ResultPage>(), nullptr);

@@ -65,6 +65,9 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
         for (int column = 0; column < 5; ++column)
             table->setItem(row, column, new QTableWidgetItem(texts[std::size_t(column)]));
     }
+    // Date, subject, score and percentage start as wide as their texts (the
+    // score's note for a grown-up is long), so that none is cut off.
+    for (int column : {0, 2, 3, 4}) table->resizeColumnToContents(column);
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         interaction::guarded([this, row] {
             if (row >= 0 && row < int(attempts.size())) window_->show_result(attempts[std::size_t(row)].id);

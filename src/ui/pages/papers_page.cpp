@@ -48,16 +48,22 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
 
-    auto* top = new QHBoxLayout;
+    // The greeting has a line of its own above the buttons, so that neither is
+    // cut off in a narrow window or with a long name.
+    auto* greeting = new QHBoxLayout;
     auto* avatar = new QToolButton;
     avatar->setIcon(QIcon(profile::avatar_pixmap(&student, 128)));
     avatar->setIconSize(QSize(64, 64));
     avatar->setAutoRaise(true);
     avatar->setToolTip(QStringLiteral("My dashboard"));
     connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { window_->show_profile(student); }));
-    top->addWidget(avatar);
-    top->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),
-                                QStringLiteral("Title")));
+    greeting->addWidget(avatar);
+    greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),
+                                     QStringLiteral("Title")),
+                        1);
+    layout->addLayout(greeting);
+
+    auto* top = new QHBoxLayout;
     top->addStretch(1);
     if (settings::get_bool(*db, QStringLiteral("children_make_tests")))
         top->addWidget(_button(
