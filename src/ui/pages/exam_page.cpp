@@ -114,6 +114,15 @@ ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const p
 
 ExamPage::~ExamPage() = default;
 
+void ExamPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    // The buttons' size comes from the style sheet, known once they are
+    // polished for showing: room for the row and a scroll bar below it.
+    QWidget* row = palette_strip->widget();
+    palette_strip->setFixedHeight(row->sizeHint().height() + palette_strip->horizontalScrollBar()->sizeHint().height());
+}
+
 void ExamPage::_build_header(QVBoxLayout* main)
 {
     auto* row = new QHBoxLayout;
@@ -182,9 +191,6 @@ void ExamPage::_build_palette(QVBoxLayout* main)
     palette_strip = _scroll(row);
     palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    row->ensurePolished();
-    for (QPushButton* button : palette) button->ensurePolished();
-    palette_strip->setFixedHeight(row->sizeHint().height() + palette_strip->horizontalScrollBar()->sizeHint().height());
     main->addWidget(palette_strip, 0);
 }
 

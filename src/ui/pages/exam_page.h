@@ -57,6 +57,9 @@ public:
     int index() const { return index_; }
     bool submitted() const { return submitted_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // One handler of the page running: counted, so that a test the clock
     // finishes while a box of the page is open hands over to the result page
