@@ -136,10 +136,9 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     page->addLayout(top);
 
     // Six stat cards in one row.
-    const QString n_tests = QString::number(info_.tests);
     const std::vector<std::tuple<QString, QString, QString, QString>> cards = {
         {QStringLiteral("Stars"), QStringLiteral("\u2605 ") + QString::number(info_.stars), QString(), theme::ACCENT},
-        {QStringLiteral("Tests finished"), n_tests,
+        {QStringLiteral("Tests finished"), QString::number(info_.tests),
          info_.practice_tests ? QString::number(info_.practice_tests) + QStringLiteral(" in practice") : QString(),
          theme::PRIMARY},
         {QStringLiteral("Questions answered"), QString::number(info_.questions),

@@ -23,10 +23,10 @@
 
 namespace ilvor::testing {
 
-struct QuestionSpec {
+// One true/false question of a test paper.
+struct QuestionDef {
     QString id;
     QString topic = {};
-    QString type = QStringLiteral("true_false");
 };
 
 // The clock reads `now` (a Saturday noon, UTC) in the UTC time zone.
@@ -48,11 +48,11 @@ protected:
     // Writes a paper of one-mark true/false questions into the papers folder
     // and registers it as a sample paper.
     paper::Paper add_paper(const QString& id, const QString& subject, int grade,
-                           const std::vector<QuestionSpec>& questions, const QString& title = {})
+                           const std::vector<QuestionDef>& questions)
     {
         json::Json list = json::Json::array();
-        for (const QuestionSpec& q : questions) {
-            json::Json item = {{"id", q.id.toStdString()}, {"type", q.type.toStdString()}, {"marks", 1},
+        for (const QuestionDef& q : questions) {
+            json::Json item = {{"id", q.id.toStdString()}, {"type", "true_false"}, {"marks", 1},
                                {"prompt", "Is it so?"}, {"answer", {{"value", true}}}};
             if (!q.topic.isEmpty()) item["topic"] = q.topic.toStdString();
             list.push_back(item);
@@ -60,7 +60,7 @@ protected:
         const json::Json doc = {{"schema_version", 1},
                                 {"paper_id", id.toStdString()},
                                 {"version", 1},
-                                {"title", (title.isEmpty() ? QStringLiteral("Paper ") + id : title).toStdString()},
+                                {"title", ("Paper " + id).toStdString()},
                                 {"grade", grade},
                                 {"subject", subject.toStdString()},
                                 {"total_marks", static_cast<int>(questions.size())},
@@ -78,9 +78,9 @@ protected:
     }
 
     // One question per id, "q1" .. "q<n>", each with the topic made from its number.
-    static std::vector<QuestionSpec> questions(int n, const std::function<QString(int)>& topic = {})
+    static std::vector<QuestionDef> questions(int n, const std::function<QString(int)>& topic = {})
     {
-        std::vector<QuestionSpec> out;
+        std::vector<QuestionDef> out;
         for (int i = 1; i <= n; ++i) out.push_back({QStringLiteral("q%1").arg(i), topic ? topic(i) : QString()});
         return out;
     }
