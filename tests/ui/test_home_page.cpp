@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 #include "ui/passcode.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -177,6 +178,35 @@ TEST_F(ChildPages, ChildButtonIsABigPictureButton)
               QStringLiteral("QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; "
                              "font-size: 20px; font-weight: 600; padding: 12px; } QToolButton:hover { "
                              "border-color: #5B21B6; background: #F3F1FC; }"));
+}
+
+// Mended: at the window's smallest size, or with a class of children, the
+// buttons overlapped and long names were cut; the picker now scrolls instead.
+TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
+{
+    const QString long_name = QStringLiteral("Dhruv Krishnamurthy-Venkataraman");
+    db->add_student(long_name, 4);
+    for (int i = 0; i < 13; ++i) db->add_student(QStringLiteral("Child %1").arg(i, 2, 10, QLatin1Char('0')), 2);
+    window.resize(900, 640);
+    window.show_students();
+    QApplication::processEvents();
+
+    const QList<QToolButton*> buttons = window.page()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 14);
+    for (QToolButton* a : buttons) {
+        EXPECT_GE(a->width(), 220);
+        EXPECT_GE(a->height(), 190);
+        for (QToolButton* b : buttons)
+            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString();
+    }
+    QToolButton* dhruv = nullptr;
+    for (QToolButton* b : buttons)
+        if (b->text().startsWith(long_name)) dhruv = b;
+    ASSERT_NE(dhruv, nullptr);
+    EXPECT_GT(dhruv->width(), dhruv->fontMetrics().horizontalAdvance(long_name) + 2 * (12 + 2));
+    QLabel* hint = label_with(window.page(), HINT);
+    ASSERT_NE(hint, nullptr);
+    for (QToolButton* b : buttons) EXPECT_GE(hint->y(), b->y() + b->height());
 }
 
 TEST_F(ChildPages, ClickingAChildWithoutPasscodeOpensTheirPapers)

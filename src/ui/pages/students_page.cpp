@@ -7,14 +7,20 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ilvor::pages {
 
 namespace {
 
 constexpr int COLUMNS = 4;
+constexpr int MIN_WIDTH = 220;
+// What the button's padding, border and frame take from its width.
+constexpr int TEXT_ROOM = 2 * (12 + 2) + 12;
 
 const QString BUTTON_STYLE = QStringLiteral(
     "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; font-size: 20px; "
@@ -26,7 +32,14 @@ StudentsPage::StudentsPage(MainWindow* window) : Page(window)
 {
     title_ = QStringLiteral("Who is taking a test?");
 
-    auto* layout = new QVBoxLayout(this);
+    // The picker scrolls, so that a class with many children, or a narrow
+    // window, never squeezes the buttons on top of each other.
+    auto* inner = new QWidget;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_scroll(inner));
+
+    auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(60, 30, 60, 30);
     layout->addWidget(_label(QStringLiteral("Who is taking a test today?"), QStringLiteral("Title")));
     layout->addSpacing(16);
@@ -57,8 +70,14 @@ QToolButton* StudentsPage::_child_button(const storage::Student& student)
     button->setIconSize(QSize(96, 96));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumSize(220, 190);
     button->setStyleSheet(BUTTON_STYLE);
+    // Wide enough for the whole name in the style sheet's font: a child's name
+    // is never cut short.
+    button->ensurePolished();
+    int widest = 0;
+    for (const QString& line : button->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
+    button->setMinimumSize(std::max(MIN_WIDTH, widest + TEXT_ROOM), 190);
     MainWindow* window = window_;
     connect(button, &QToolButton::clicked, this,
             interaction::guard([window, student] { window->open_child(student); }));
