@@ -123,6 +123,10 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     EXPECT_EQ(dialog->summary->text(),
               QStringLiteral("Ann scored 1.5 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
     EXPECT_NE(dialog->result(), QDialog::Accepted);
+    // Only this fill's boxes show; the replaced ones wait for deletion, hidden.
+    int showing = 0;
+    for (auto* spin : dialog->findChildren<QDoubleSpinBox*>()) showing += spin->isVisibleTo(dialog.get());
+    EXPECT_EQ(showing, 5);
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -130,6 +131,13 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
         {"02 Mar 2026", "gone", "", "3 / 6", "50%"},
     };
     for (int row = 0; row < 7; ++row) EXPECT_EQ(table_row(view, row), rows[std::size_t(row)]) << row;
+    // The narrow columns are wide enough for every cell: nothing is cut off.
+    const QFontMetrics metrics(view.attempt_table->font());
+    for (int column : {0, 2, 3, 4})
+        for (int row = 0; row < 7; ++row)
+            EXPECT_GT(view.attempt_table->columnWidth(column),
+                      metrics.horizontalAdvance(view.attempt_table->item(row, column)->text()))
+                << row << ", " << column;
     EXPECT_EQ(view.chart->series().size(), 5u);  // "", english, mathematics, evs, mixed
 }
 
