@@ -2,13 +2,13 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "ui/interaction.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -279,11 +279,6 @@ QString calls_here()
     return text;
 }
 
-void show_warning(const QString& title, const QString& text)
-{
-    QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
-}
-
 }  // namespace
 
 void install(const QString& folder, const QString& program, const QString& version)
@@ -363,20 +358,9 @@ void excepthook(std::exception_ptr error)
     }
     if (!hook.installed || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     try {
-        if (warning_runner().warning) warning_runner().warning(hook.program, apology_text());
+        interaction::warning(nullptr, hook.program, apology_text());
     } catch (...) {
     }
-}
-
-void WarningRunner::reset()
-{
-    warning = show_warning;
-}
-
-WarningRunner& warning_runner()
-{
-    static WarningRunner runner{show_warning};
-    return runner;
 }
 
 namespace detail {

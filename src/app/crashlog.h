@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 #include <optional>
 
 namespace ilvor::crashlog {
@@ -30,9 +29,10 @@ std::optional<QString> log_path();
 
 // The unexpected-error hook: writes "Unexpected error:" and the error's full
 // description to the log and, when a QApplication exists, apologises to the
-// user in a warning that names the log file. Event-dispatch and start-up guards
-// hand it every error they do not expect. Never throws. Before install it only
-// echoes the description to standard error.
+// user in a warning (interaction::warning) that names the log file. The
+// program's start-up points the interaction's unexpected-error handler at it,
+// so every guarded slot hands it the errors it does not expect. Never throws.
+// Before install it only echoes the description to standard error.
 void excepthook(std::exception_ptr error);
 
 // The error's full description: its kind, its message and the calls that
@@ -41,14 +41,6 @@ QString describe(std::exception_ptr error);
 
 // The apology's text, ending with the log file's path.
 QString apology_text();
-
-// How the apology warning is shown. The default shows a modal QMessageBox
-// warning without a parent; tests put in their own and restore it with reset().
-struct WarningRunner {
-    std::function<void(const QString& title, const QString& text)> warning;
-    void reset();
-};
-WarningRunner& warning_runner();
 
 namespace detail {
 // Undoes install: no log file, the native crash handler and the previous

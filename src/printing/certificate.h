@@ -122,13 +122,16 @@ QImage certificate_image(const CertificateInfo& info, int width = 1400);
 
 // --- Printing and PDF ---------------------------------------------------------
 
-// A new printer set up for a certificate: high resolution, A4 landscape, 6 mm margins.
+// Gives a printer the certificate's page: A4 landscape, 6 mm margins.
+void _page_setup(QPrinter& printer);
+// A new high-resolution printer set up for a certificate.
 std::unique_ptr<QPrinter> _printer();
 // Paints the certificate as one page, as a 300 dpi picture; false when the
 // painter could not begin on the printer.
 bool _paint_on(QPrinter& printer, const CertificateInfo& info);
-// Writes the certificate as a one-page PDF at path, beside it first and then
-// moved into place. False, with the older file untouched, when it could not be written.
-bool save_certificate_pdf(const CertificateInfo& info, const QString& path);
+// Writes the certificate as a one-page PDF at path through output::write_pdf.
+// A FileError with the reason, and the older file untouched, when it could not
+// be written.
+void save_certificate_pdf(const CertificateInfo& info, const QString& path);
 
 }  // namespace ilvor::certificate

@@ -4,23 +4,26 @@
 #include "printing/certificate.h"
 
 #include "core/format.h"
+#include "printing/output.h"
 
-#include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace ilvor::certificate {
+
+void _page_setup(QPrinter& printer)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(6, 6, 6, 6),
+                                      QPageLayout::Millimeter));
+}
 
 std::unique_ptr<QPrinter> _printer()
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(6, 6, 6, 6),
-                                       QPageLayout::Millimeter));
+    _page_setup(*printer);
     return printer;
 }
 
@@ -45,29 +48,12 @@ bool _paint_on(QPrinter& printer, const CertificateInfo& info)
     return p.end();
 }
 
-bool save_certificate_pdf(const CertificateInfo& info, const QString& path)
+void save_certificate_pdf(const CertificateInfo& info, const QString& path)
 {
-    // QPrinter cannot say whether its file was written, so it prints into a
-    // private folder; the draft is checked, then saved beside the target and
-    // moved into place, leaving an older file untouched on any failure.
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return false;
-    const QString draft = scratch.filePath(QStringLiteral("certificate.pdf"));
-    {
-        const std::unique_ptr<QPrinter> printer = _printer();
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(draft);
-        if (!_paint_on(*printer, info)) return false;
-    }
-    QFile written(draft);
-    if (!written.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = written.readAll();
-    if (!bytes.startsWith("%PDF-")) return false;
-
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) return false;
-    if (target.write(bytes) != bytes.size()) return false;
-    return target.commit();
+    output::write_pdf(path, [&info](QPrinter& printer) {
+        _page_setup(printer);
+        _paint_on(printer, info);
+    });
 }
 
 }  // namespace ilvor::certificate

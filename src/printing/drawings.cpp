@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/prng.h"
+#include "printing/output.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
@@ -125,15 +125,12 @@ QImage _blank(int width, int height)
 }
 
 // Stores the image under path unless something of that name is there already.
-// The file is written beside its final name and renamed into place, so a name
-// only ever holds a complete picture.
+// output::write_png renames a complete file into place, so a name only ever
+// holds a complete picture.
 QString _save(const QImage& image, const QString& path)
 {
     if (QFileInfo::exists(path)) return path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        throw FileError(QStringLiteral("Cannot save the drawing %1: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    output::write_png(path, image);
     return path;
 }
 

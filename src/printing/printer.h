@@ -18,9 +18,8 @@ std::unique_ptr<QTextDocument> _document(const QString& html);
 // Gives the printer its page: A4, portrait, 15 mm margins on every side.
 void _setup(QPrinter& printer);
 
-// Writes the document as a PDF file at path, replacing a file of that name. The
-// file is written beside the target and moved into place, so a failed write
-// leaves an older file as it was; a FileError says what failed.
+// Writes the document as a PDF file at path through output::write_pdf, replacing
+// a file of that name; a FileError says what failed.
 void save_pdf(const QString& html, const QString& path);
 
 }  // namespace ilvor::printer

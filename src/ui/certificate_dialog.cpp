@@ -1,17 +1,17 @@
 #include "ui/certificate_dialog.h"
 
+#include "core/errors.h"
 #include "core/library.h"
-#include "ui/print_preview.h"
+#include "printing/output.h"
+#include "ui/interaction.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace ilvor::certificate_dialog {
@@ -21,14 +21,6 @@ using certificate::CertificateInfo;
 namespace {
 
 const QString ELLIPSIS = QString(QChar(0x2026));
-
-// Runs a message box through the shared runner, so that tests can answer it.
-void tell(QWidget* parent, QMessageBox::Icon icon, const QString& text)
-{
-    QMessageBox box(icon, library::APP_NAME, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    printer::dialog_runner().exec(box);
-}
 
 }  // namespace
 
@@ -41,9 +33,11 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
     preview.setStyleSheet(theme::PREVIEW_STYLESHEET);
     // Each request paints afresh on the printer it names, in its current page set-up.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&info](QPrinter* target) { certificate::_paint_on(*target, info); });
+                     [&info](QPrinter* target) {
+                         interaction::guarded([&] { certificate::_paint_on(*target, info); });
+                     });
     preview.resize(1100, 820);
-    printer::dialog_runner().exec(preview);
+    interaction::exec(preview);
 }
 
 CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& info) : QDialog(parent), info_(info)
@@ -66,10 +60,10 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     for (QPushButton* button : {print, pdf, png, close}) row->addWidget(button);
     layout->addLayout(row);
 
-    connect(print, &QPushButton::clicked, this, [this] { print_certificate(this, info_); });
-    connect(pdf, &QPushButton::clicked, this, [this] { _pdf(); });
-    connect(png, &QPushButton::clicked, this, [this] { _png(); });
-    connect(close, &QPushButton::clicked, this, [this] { accept(); });
+    connect(print, &QPushButton::clicked, this, interaction::guard([this] { print_certificate(this, info_); }));
+    connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { _pdf(); }));
+    connect(png, &QPushButton::clicked, this, interaction::guard([this] { _png(); }));
+    connect(close, &QPushButton::clicked, this, interaction::guard([this] { accept(); }));
 }
 
 QString CertificateDialog::_name(const QString& ext) const
@@ -82,20 +76,24 @@ QString CertificateDialog::_name(const QString& ext) const
 
 QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)
 {
-    QString path = printer::dialog_runner().save_file_name(this, caption, _name(ext), filter);
+    QString path = interaction::save_file(this, caption, _name(ext), filter);
     if (path.isEmpty()) return {};
     const QString ending = QLatin1Char('.') + ext;
     if (!path.toLower().endsWith(ending)) path += ending;
     return path;
 }
 
-void CertificateDialog::report(bool written)
+void CertificateDialog::save_with(const std::function<void()>& write)
 {
-    if (written)
-        tell(this, QMessageBox::Information, QStringLiteral("Saved."));
-    else
-        tell(this, QMessageBox::Warning,
-             QStringLiteral("The certificate could not be saved. Please choose another place."));
+    try {
+        write();
+    } catch (const FileError& e) {
+        interaction::warning(this, library::APP_NAME,
+                             QStringLiteral("The certificate could not be saved. Please choose another place.\n\n") +
+                                 e.message());
+        return;
+    }
+    interaction::information(this, library::APP_NAME, QStringLiteral("Saved."));
 }
 
 void CertificateDialog::_pdf()
@@ -103,7 +101,7 @@ void CertificateDialog::_pdf()
     const QString path =
         ask_path(QStringLiteral("Save as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
-    report(certificate::save_certificate_pdf(info_, path));
+    save_with([&] { certificate::save_certificate_pdf(info_, path); });
 }
 
 void CertificateDialog::_png()
@@ -111,11 +109,7 @@ void CertificateDialog::_png()
     const QString path =
         ask_path(QStringLiteral("Save as picture"), QStringLiteral("png"), QStringLiteral("Pictures (*.png)"));
     if (path.isEmpty()) return;
-    const QImage picture = certificate::certificate_image(info_, 3000);
-    // Written beside the target and moved into place, so a failure leaves an older file whole.
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
-    report(written);
+    save_with([&] { output::write_png(path, certificate::certificate_image(info_, 3000)); });
 }
 
 }  // namespace ilvor::certificate_dialog

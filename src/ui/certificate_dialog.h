@@ -1,12 +1,15 @@
 #pragma once
 // The window in which a certificate is seen, printed and saved as a PDF or a
-// PNG picture, and the certificate's print preview. Modal windows and file
-// questions go through printer::dialog_runner() so that tests can answer them.
+// PNG picture, and the certificate's print preview. Modal windows, message
+// boxes and file questions go through the interaction (ui/interaction), so
+// that tests can answer them.
 
 #include "printing/certificate.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -31,11 +34,12 @@ public:
     void _png();
 
 private:
-    // Asks for a file with the runner; the path with ext appended when it lacks
-    // it, or "" when the user cancelled.
+    // Asks for a file; the path with ext appended when it lacks it, or "" when
+    // the user cancelled.
     QString ask_path(const QString& caption, const QString& ext, const QString& filter);
-    // "Saved." after a written file, a warning after a failed one.
-    void report(bool written);
+    // Runs write; "Saved." after it, or a warning with the reason when it
+    // raises a FileError.
+    void save_with(const std::function<void()>& write);
 
     const certificate::CertificateInfo info_;
 };

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
+#include <QTimer>
+#include <QWidget>
 
 namespace ilvor::interaction {
 
@@ -121,6 +123,19 @@ QString open_file(QWidget* parent, const QString& caption, const QString& folder
 QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     return current().save_file(parent, caption, suggested, filter);
+}
+
+void report_paint_error(QWidget* widget, std::exception_ptr error) noexcept
+{
+    static const char* const REPORTED = "_ilvor_paint_error_reported";
+    try {
+        if (widget) {
+            if (widget->property(REPORTED).toBool()) return;
+            widget->setProperty(REPORTED, true);
+        }
+        QTimer::singleShot(0, [error] { current().unexpected(error); });
+    } catch (...) {
+    }
 }
 
 QString describe_error(std::exception_ptr error)

@@ -97,6 +97,23 @@ void guarded(Body&& body) noexcept
     }
 }
 
+// Reports an error thrown while `widget` painted: once the paint is over, and
+// only its first such error, since a modal box shown from a paint event makes
+// the widget paint again, and a drawing that always fails would report without
+// end. Never throws.
+void report_paint_error(QWidget* widget, std::exception_ptr error) noexcept;
+
+// The guard of a paintEvent body: whatever it throws goes to report_paint_error.
+template <class Body>
+void guarded_paint(QWidget* widget, Body&& body) noexcept
+{
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
+        report_paint_error(widget, std::current_exception());
+    }
+}
+
 // A callable that runs `body` guarded; for connecting signals:
 // connect(button, &QPushButton::clicked, this, guard([this] { ... }));
 template <class Body>

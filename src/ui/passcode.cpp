@@ -1,8 +1,9 @@
 #include "ui/passcode.h"
 
 #include "core/library.h"
+#include "ui/interaction.h"
+#include "ui/parent/pin_gate.h"
 #include "ui/profile.h"
-#include "ui/profile_prompts.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -27,9 +28,6 @@
 #include <numbers>
 
 namespace ilvor::passcode_ui {
-
-using profile::guarded;
-using profile::prompts;
 
 namespace {
 
@@ -184,20 +182,20 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
             key->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; border-radius: 14px;"));
             key->setAutoDefault(false);  // Enter must not type a digit
             const QString text = keys[i];
-            connect(key, &QPushButton::clicked, this, [this, text] { guarded([&] { _press(text); }); });
+            connect(key, &QPushButton::clicked, this, interaction::guard([this, text] { _press(text); }));
             grid->addWidget(key, i / 3, i % 3);
             number_keys.push_back(key);
         }
     } else {
         for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
             QToolButton* key = _picture_button(n);
-            connect(key, &QToolButton::clicked, this, [this, n] { guarded([&] { _press(QString::number(n)); }); });
+            connect(key, &QToolButton::clicked, this, interaction::guard([this, n] { _press(QString::number(n)); }));
             grid->addWidget(key, n / 3, n % 3);
             picture_keys.push_back(key);
         }
         undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
         undo->setAutoDefault(false);
-        connect(undo, &QPushButton::clicked, this, [this] { guarded([&] { _press(ERASE); }); });
+        connect(undo, &QPushButton::clicked, this, interaction::guard([this] { _press(ERASE); }));
         grid->addWidget(undo, 3, 0, 1, 3);
     }
     auto* centred = new QHBoxLayout;
@@ -210,7 +208,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
     forgot->setStyleSheet(QStringLiteral(
         "border: none; background: transparent; color: #6B6880; font-size: 14px; text-decoration: underline;"));
     forgot->setAutoDefault(false);
-    connect(forgot, &QPushButton::clicked, this, [this] { guarded([&] { _forgot(); }); });
+    connect(forgot, &QPushButton::clicked, this, interaction::guard([this] { _forgot(); }));
     layout->addWidget(forgot, 0, Qt::AlignCenter);
 
     _show_slots();
@@ -250,7 +248,7 @@ void ChildPasscodeDialog::_press(const QString& key)
     }
     _show_slots();
     if (entered.size() == slot_count())
-        QTimer::singleShot(CHECK_DELAY_MS, this, [this] { guarded([&] { _check(); }); });
+        QTimer::singleShot(CHECK_DELAY_MS, this, interaction::guard([this] { _check(); }));
 }
 
 passcode::Code ChildPasscodeDialog::_code() const
@@ -268,7 +266,8 @@ void ChildPasscodeDialog::_check()
     try {
         right = passcode::check(db, student.id, _code());
     } catch (...) {
-        right = false;  // a code that cannot be checked never opens the gate
+        // A code that cannot be checked never opens the gate; the fault is reported.
+        interaction::current().unexpected(std::current_exception());
     }
     if (right) {
         accept();
@@ -281,11 +280,13 @@ void ChildPasscodeDialog::_check()
 
 void ChildPasscodeDialog::_forgot()
 {
+    // Each failure is reported and keeps the gate shut: when it is not known
+    // whether a Parent PIN exists, the PIN is asked for all the same.
     bool set_up = true;
     try {
-        set_up = prompts().is_set_up(db);
+        set_up = parent::is_set_up(db);
     } catch (...) {
-        set_up = true;  // when in doubt, a grown-up's PIN is asked for
+        interaction::current().unexpected(std::current_exception());
     }
     if (!set_up) {
         accept();
@@ -293,12 +294,14 @@ void ChildPasscodeDialog::_forgot()
     }
     int result = QDialog::Rejected;
     try {
-        result = prompts().pin_dialog(db, this);
+        parent::PinDialog gate(db, this);
+        result = interaction::exec(gate);
     } catch (...) {
+        interaction::current().unexpected(std::current_exception());
         result = QDialog::Rejected;
     }
     if (result != QDialog::Accepted) return;
-    prompts().information(this, library::APP_NAME,
+    interaction::information(this, library::APP_NAME,
                           QStringLiteral("Unlocked. A grown-up can see or change the secret code in "
                                          "Parent section → Children → Secret code."));
     accept();
@@ -310,13 +313,13 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
     const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     if (kind == NUMBER && digits) {
         // Text of several digits at once (an input method) is taken one digit at a time.
-        guarded([&] {
+        interaction::guarded([&] {
             for (const QChar c : text) _press(QString(c));
         });
         return;
     }
     if (event->key() == Qt::Key_Backspace) {
-        guarded([&] { _press(ERASE); });
+        interaction::guarded([&] { _press(ERASE); });
         return;
     }
     QDialog::keyPressEvent(event);
@@ -325,13 +328,13 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
 bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student)
 {
     bool through = false;  // an error on the way keeps the child out
-    guarded([&] {
+    interaction::guarded([&] {
         if (!passcode::kind(db, student.id)) {
             through = true;
             return;
         }
         ChildPasscodeDialog pad(parent, db, student);
-        through = prompts().exec(pad) == QDialog::Accepted;
+        through = interaction::exec(pad) == QDialog::Accepted;
     });
     return through;
 }
@@ -386,7 +389,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     auto* grid = new QGridLayout;
     for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
         QToolButton* button = _picture_button(i, 64);
-        connect(button, &QToolButton::clicked, this, [this, i] { guarded([&] { _pick(i); }); });
+        connect(button, &QToolButton::clicked, this, interaction::guard([this, i] { _pick(i); }));
         grid->addWidget(button, i / 5, i % 5);
         picture_buttons.push_back(button);
     }
@@ -395,7 +398,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     chosen = new QLabel(picture_box);
     chosen->setWordWrap(true);
     start_again = new QPushButton(QStringLiteral("Start again"), picture_box);
-    connect(start_again, &QPushButton::clicked, this, [this] { guarded([&] { _pick(std::nullopt); }); });
+    connect(start_again, &QPushButton::clicked, this, interaction::guard([this] { _pick(std::nullopt); }));
     chosen_row->addWidget(chosen, 1);
     chosen_row->addWidget(start_again);
     picture_column->addLayout(chosen_row);
@@ -409,12 +412,12 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     layout->addWidget(note);
 
     button_box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    connect(button_box, &QDialogButtonBox::accepted, this, [this] { guarded([&] { _save(); }); });
+    connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _save(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
 
     for (QRadioButton* radio : {none, number, picture})
-        connect(radio, &QRadioButton::toggled, this, [this] { guarded([&] { _mode(); }); });
+        connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));
     _mode();
     _pick(std::nullopt);
 }
@@ -437,7 +440,7 @@ void SetPasscodeDialog::_pick(std::optional<int> n)
 
 void SetPasscodeDialog::_save()
 {
-    auto warn = [this](const char* text) { prompts().warning(this, library::APP_NAME, QString::fromUtf8(text)); };
+    auto warn = [this](const char* text) { interaction::warning(this, library::APP_NAME, QString::fromUtf8(text)); };
     if (none->isChecked()) {
         passcode::clear(db, student.id);
     } else if (number->isChecked()) {
@@ -449,7 +452,7 @@ void SetPasscodeDialog::_save()
     } else {
         if (static_cast<int>(pictures.size()) != passcode::PICTURE_LENGTH) return warn("Tap 3 pictures.");
         passcode::set_passcode(db, student.id, PICTURE, pictures);
-        prompts().information(this, library::APP_NAME,
+        interaction::information(this, library::APP_NAME,
                               student.name + QStringLiteral("'s secret pictures: ") + chosen->text() + u'.');
     }
     accept();

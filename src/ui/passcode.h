@@ -87,7 +87,7 @@ private:
 
 // Whether the child may go on to their tests: yes at once for a child without a
 // code, else whether the pad was passed. An error on the way (a database that
-// cannot be read) is handed to prompts().unexpected and counts as no.
+// cannot be read) is reported to interaction::current().unexpected and counts as no.
 bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student);
 
 // The parent's dialog for a child's secret code. Save stores the choice through

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/library.h"
+#include "ui/interaction.h"
 
 #include <QCheckBox>
-#include <QDebug>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,18 +126,12 @@ PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_
 
 void PrivacyDialog::_accept()
 {
-    // The acceptance is stored before the dialog closes. A failed write leaves
-    // the dialog open (declining stays possible) and never reaches the event loop.
-    try {
+    // The acceptance is stored before the dialog closes. A failed write is
+    // reported and leaves the dialog open, so declining stays possible.
+    interaction::guarded([&] {
         db.set_setting(ACCEPTED_KEY, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
-    } catch (const std::exception& e) {
-        qCritical().noquote() << "Unexpected error:" << QString::fromUtf8(e.what());
-        return;
-    } catch (...) {
-        qCritical().noquote() << "Unexpected error: unknown error";
-        return;
-    }
-    accept();
+        accept();
+    });
 }
 
 }  // namespace ilvor::privacy

@@ -4,7 +4,8 @@
 #include "core/errors.h"
 #include "core/library.h"
 #include "core/unicode.h"
-#include "ui/profile_prompts.h"
+#include "printing/output.h"
+#include "ui/interaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -238,10 +238,7 @@ std::optional<QString> save_photo(const QString& path)
     while (folder.exists(photo_name(ms))) ++ms;
     const QString name = photo_name(ms);
 
-    QSaveFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !square.save(&file, "PNG") || !file.commit())
-        throw FileError(QStringLiteral("Could not save the photo ") + folder.filePath(name) + QStringLiteral(": ") +
-                        file.errorString());
+    output::write_png(folder.filePath(name), square);
     return name;
 }
 
@@ -263,14 +260,14 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setChecked(current.has_value() && *current == value);
-        connect(button, &QToolButton::clicked, this, [this, value] { guarded([&] { _pick(value); }); });
+        connect(button, &QToolButton::clicked, this, interaction::guard([this, value] { _pick(value); }));
         grid->addWidget(button, i / 6, i % 6);
         buttons.push_back(button);
     }
     layout->addLayout(grid);
 
     photo_button = new QPushButton(QStringLiteral("Choose a photo from this computer…"), this);
-    connect(photo_button, &QPushButton::clicked, this, [this] { guarded([&] { _photo(); }); });
+    connect(photo_button, &QPushButton::clicked, this, interaction::guard([this] { _photo(); }));
     layout->addWidget(photo_button);
 
     cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
@@ -286,18 +283,18 @@ void AvatarPicker::_pick(const QString& value)
 
 void AvatarPicker::_photo()
 {
-    const QString path = prompts().open_file_name(this, QStringLiteral("Choose a photo"), QString(),
-                                                  QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = interaction::open_file(this, QStringLiteral("Choose a photo"), QString(),
+                                                QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty()) return;
     std::optional<QString> name;
     try {
         name = save_photo(path);
     } catch (const FileError&) {
-        prompts().warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
         return;
     }
     if (!name) {
-        prompts().warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened."));
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened."));
         return;
     }
     _pick(*name);
@@ -317,10 +314,10 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     picture->setIconSize(QSize(96, 96));
     picture->setAutoRaise(true);
     picture->setToolTip(QStringLiteral("Change picture"));
-    connect(picture, &QToolButton::clicked, this, [this] { guarded([&] { _choose_avatar(); }); });
+    connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
     _show_avatar(student);
     change_picture = new QPushButton(QStringLiteral("Change picture"), this);
-    connect(change_picture, &QPushButton::clicked, this, [this] { guarded([&] { _choose_avatar(); }); });
+    connect(change_picture, &QPushButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
     top->addWidget(picture);
     top->addWidget(change_picture, 0, Qt::AlignVCenter);
     top->addStretch();
@@ -374,7 +371,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     layout->addWidget(note);
 
     button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(button_box, &QDialogButtonBox::accepted, this, [this] { guarded([&] { _ok(); }); });
+    connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
 }
@@ -404,7 +401,7 @@ void ChildDialog::_show_avatar(const storage::Student* student)
 void ChildDialog::_choose_avatar()
 {
     AvatarPicker picker(this, avatar);
-    if (prompts().exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
     avatar = *picker.choice;
     _show_avatar();
 }
@@ -412,7 +409,7 @@ void ChildDialog::_choose_avatar()
 void ChildDialog::_ok()
 {
     if (name->text().trimmed().isEmpty()) {
-        prompts().warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
+        interaction::warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }
     accept();

@@ -4,7 +4,9 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "support/answering.h"
 #include "support/time_zone.h"
+#include "ui/interaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,32 +66,37 @@ private:
     int saved_ = -1;
 };
 
-struct Warning {
-    QString title;
-    QString text;
+// The program's interaction, except that a message box calls `show` instead of appearing.
+class ShowMessage : public interaction::DesktopInteraction {
+public:
+    using Show = std::function<void(const QString& title, const QString& text)>;
+    explicit ShowMessage(Show show) : show_(std::move(show)) {}
+    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        show_(title, text);
+        return QMessageBox::Ok;
+    }
+
+private:
+    Show show_;
 };
 
-// Every test starts without a log and with a recorder in place of the warning box.
+// Every test starts without a log, with the interaction answering the apology box.
 class Crashlog : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         crashlog::detail::uninstall();
-        crashlog::warning_runner().warning = [this](const QString& title, const QString& text) {
-            warnings.push_back({title, text});
-        };
     }
-    void TearDown() override
-    {
-        crashlog::detail::uninstall();
-        crashlog::warning_runner().reset();
-    }
+    void TearDown() override { crashlog::detail::uninstall(); }
     QString logs() const { return dir.filePath(QStringLiteral("logs")); }
     QString log_file() const { return logs() + QStringLiteral("/ilvor.log"); }
 
     QTemporaryDir dir;
-    std::vector<Warning> warnings;
+    ilvor::testing::Answering answers;
+    const std::vector<ilvor::testing::ShownMessage>& warnings = answers.messages;
 };
 
 const QString APOLOGY_START = QStringLiteral(
@@ -200,6 +207,7 @@ TEST_F(Crashlog, FolderThatIsAFileGivesARunWithoutLogFile)
     EXPECT_TRUE(echo.startsWith("--- Ilvor Prax 1.1 starting ("));
     EXPECT_TRUE(echo.contains("Unexpected error:\nilvor::ValueError: Nothing to see\n"));
     ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].kind, interaction::Box::Warning);
     EXPECT_EQ(warnings[0].title, QStringLiteral("Ilvor Prax"));
     EXPECT_EQ(warnings[0].text, APOLOGY_START + QStringLiteral("(no log file)"));
 }
@@ -232,7 +240,8 @@ TEST_F(Crashlog, UnexpectedErrorsAreLoggedAndApologisedForEachTime)
     EXPECT_TRUE(entries[1].contains(QStringLiteral("Calls that reported it, innermost first:\n  ")));
 
     ASSERT_EQ(warnings.size(), 2u);
-    for (const Warning& w : warnings) {
+    for (const auto& w : warnings) {
+        EXPECT_EQ(w.kind, interaction::Box::Warning);
         EXPECT_EQ(w.title, QStringLiteral("Ilvor Prax"));
         EXPECT_EQ(w.text, APOLOGY_START + log_file());
     }
@@ -241,11 +250,11 @@ TEST_F(Crashlog, UnexpectedErrorsAreLoggedAndApologisedForEachTime)
 TEST_F(Crashlog, FailingWarningIsSwallowedAfterTheEntry)
 {
     crashlog::install(logs(), QStringLiteral("Ilvor Prax"), QStringLiteral("1.1"));
-    crashlog::warning_runner().warning = [](const QString&, const QString&) {
-        throw std::runtime_error("no screen");
-    };
+    auto answering = interaction::set_interaction(
+        std::make_unique<ShowMessage>([](const QString&, const QString&) { throw std::runtime_error("no screen"); }));
     StderrCapture quiet;
     EXPECT_NO_THROW(crashlog::excepthook(std::make_exception_ptr(std::runtime_error("first"))));
+    interaction::set_interaction(std::move(answering));
     EXPECT_TRUE(read_all(log_file()).contains("Unexpected error:\nstd::runtime_error: first\n"));
 }
 
@@ -330,9 +339,9 @@ TEST_F(CrashlogDeathTest, UncaughtErrorIsReportedAndEndsWithExitCodeOne)
     EXPECT_EXIT(
         {
             crashlog::install(logs(), QStringLiteral("Ilvor Prax"), QStringLiteral("1.1"));
-            crashlog::warning_runner().warning = [](const QString&, const QString& text) {
+            interaction::set_interaction(std::make_unique<ShowMessage>([](const QString&, const QString& text) {
                 crashlog::write(QStringLiteral("apology shown: ") + text);
-            };
+            }));
             call_without_catching();
         },
         ::testing::ExitedWithCode(1), "");

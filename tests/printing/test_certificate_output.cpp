@@ -2,6 +2,8 @@
 // width follows the page in inches, and writes that fail are reported.
 #include "printing/certificate.h"
 
+#include "core/errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +55,7 @@ TEST(CertificateOutput, PdfHasOneLandscapePageWithOnePicture)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Amy - certificate.pdf"));
-    ASSERT_TRUE(save_certificate_pdf(AMY, path));
+    ASSERT_NO_THROW(save_certificate_pdf(AMY, path));
     const QByteArray pdf = read_all(path);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
     const QStringList boxes = matches(pdf, QStringLiteral(R"(/MediaBox\s*\[\s*([^\]]*)\])"));
@@ -87,11 +89,28 @@ TEST(CertificateOutput, PictureWidthFollowsThePageInInchesWithAFloor)
     EXPECT_EQ(width_on(300, QPageSize(QSizeF(100, 80), QPageSize::Millimeter)), QStringList{QStringLiteral("1400")});
 }
 
-TEST(CertificateOutput, AFailedWriteIsReportedAndAnOlderFileIsReplaced)
+// The message of the FileError that fn raises, or "" when it raises none.
+template <class Fn>
+QString file_error_of(Fn fn)
+{
+    try {
+        fn();
+    } catch (const ilvor::FileError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(CertificateOutput, AFailedWriteIsReportedWithItsReasonAndAnOlderFileIsReplaced)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(save_certificate_pdf(AMY, dir.filePath(QStringLiteral("missing/folder/c.pdf"))));
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/folder/c.pdf"))));
+    const QString missing = dir.filePath(QStringLiteral("missing/folder/c.pdf"));
+    const QString why = file_error_of([&] { save_certificate_pdf(AMY, missing); });
+    EXPECT_TRUE(why.startsWith(QStringLiteral("The PDF file ") + QDir::toNativeSeparators(missing) +
+                               QStringLiteral(" could not be saved: ")))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("No such file or directory"))) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
 
     const QString existing = dir.filePath(QStringLiteral("old.pdf"));
     {
@@ -99,11 +118,11 @@ TEST(CertificateOutput, AFailedWriteIsReportedAndAnOlderFileIsReplaced)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    ASSERT_TRUE(save_certificate_pdf(AMY, existing));
+    ASSERT_NO_THROW(save_certificate_pdf(AMY, existing));
     EXPECT_TRUE(read_all(existing).startsWith("%PDF-"));  // replaced
 
     // A folder in the way cannot be replaced by a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
-    EXPECT_FALSE(save_certificate_pdf(AMY, dir.filePath(QStringLiteral("taken.pdf"))));
+    EXPECT_THROW(save_certificate_pdf(AMY, dir.filePath(QStringLiteral("taken.pdf"))), ilvor::FileError);
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("taken.pdf"))).isDir());
 }

@@ -40,8 +40,15 @@ public:
         return QMessageBox::NoButton;
     }
 
-    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return next_file(); }
+    QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    {
+        return next_file({parent, caption, folder, filter});
+    }
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override
+    {
+        return next_file({parent, caption, suggested, filter});
+    }
 
     void unexpected(std::exception_ptr error) noexcept override
     {
@@ -52,8 +59,9 @@ public:
     }
 
 private:
-    QString next_file()
+    QString next_file(AskedFile asked)
     {
+        owner_.files_asked.push_back(std::move(asked));
         if (owner_.files_.empty()) return {};
         QString path = owner_.files_.front();
         owner_.files_.pop_front();

@@ -26,6 +26,15 @@ struct ShownMessage {
     QString text;
 };
 
+// A file chooser that was opened: its parent, caption, folder or suggested
+// name, and filter.
+struct AskedFile {
+    QWidget* parent;
+    QString caption;
+    QString initial;
+    QString filter;
+};
+
 class Answering {
 public:
     using DialogAnswer = std::function<int(QDialog&)>;
@@ -46,6 +55,8 @@ public:
     std::vector<ShownMessage> messages;
     // Window titles (or class names when untitled) of the dialogs run, in order.
     std::vector<QString> dialogs;
+    // The file choosers opened, in order.
+    std::vector<AskedFile> files_asked;
     // Descriptions of the unexpected errors reported.
     std::vector<QString> errors;
 

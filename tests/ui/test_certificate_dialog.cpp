@@ -1,9 +1,9 @@
 // The certificate dialog: its picture and buttons, the print preview, and
 // saving as PDF or PNG with the file question and message boxes answered by
-// the test through the shared dialog runner.
+// the test through the interaction.
 #include "core/library.h"
+#include "support/answering.h"
 #include "ui/certificate_dialog.h"
-#include "ui/print_preview.h"
 #include "ui/theme.h"
 
 #include <QDir>
@@ -29,28 +29,10 @@ namespace {
 const CertificateInfo TEST_CHILD{QStringLiteral("Test"), QStringLiteral("Paper"), 1, QStringLiteral("Maths"), 9, 10,
                                  QStringLiteral("2025-03-05T10:00:00+00:00"), QStringLiteral("ILV-2025-00042")};
 
-struct Asked {
-    QString caption, suggested, filter;
-};
+using interaction::Box;
 
 class CertificateDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        printer::dialog_runner().save_file_name = [this](QWidget*, const QString& caption, const QString& path,
-                                                         const QString& filter) {
-            asked.push_back({caption, path, filter});
-            return answer;
-        };
-        printer::dialog_runner().exec = [this](QDialog& dialog) {
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
-                messages.push_back({box->icon(), box->windowTitle(), box->text()});
-            else
-                other_dialogs.push_back(dialog.windowTitle());
-            return int(QDialog::Accepted);
-        };
-    }
-    void TearDown() override { printer::dialog_runner().reset(); }
 
     QPushButton* button(CertificateDialog& dialog, const QString& text)
     {
@@ -60,14 +42,7 @@ protected:
         return nullptr;
     }
 
-    struct Message {
-        QMessageBox::Icon icon;
-        QString title, text;
-    };
-    QString answer;
-    std::vector<Asked> asked;
-    std::vector<Message> messages;
-    QStringList other_dialogs;
+    ilvor::testing::Answering answers;
     QTemporaryDir dir;
 };
 
@@ -120,7 +95,7 @@ TEST_F(CertificateDialogTest, PrintShowsTheLandscapePreviewOfOnePage)
     amy.student_name = QStringLiteral("Amy");
     CertificateDialog dialog(nullptr, amy);
     int pages = -1;
-    printer::dialog_runner().exec = [&](QDialog& shown) {
+    answers.next_dialog([&](QDialog& shown) {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(&shown);
         EXPECT_NE(preview, nullptr);
         if (!preview) return int(QDialog::Rejected);
@@ -134,9 +109,10 @@ TEST_F(CertificateDialogTest, PrintShowsTheLandscapePreviewOfOnePage)
         widget->updatePreview();
         pages = widget->pageCount();
         return int(QDialog::Rejected);
-    };
+    });
     QTest::mouseClick(button(dialog, QStringLiteral("Print") + DOTS), Qt::LeftButton);
     EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(CertificateDialogTest, SavingAddsTheEndingWritesTheFileAndConfirms)
@@ -155,24 +131,26 @@ TEST_F(CertificateDialogTest, SavingAddsTheEndingWritesTheFileAndConfirms)
         {"Save as picture", "e.Png", "e.Png"},
     };
     for (const Case& c : cases) {
-        answer = dir.filePath(QString::fromUtf8(c.typed));
-        messages.clear();
+        answers.next_file(dir.filePath(QString::fromUtf8(c.typed)));
+        answers.messages.clear();
         QTest::mouseClick(button(dialog, QString::fromUtf8(c.button) + DOTS), Qt::LeftButton);
         const QString written = dir.filePath(QString::fromUtf8(c.written));
         ASSERT_TRUE(QFileInfo::exists(written)) << c.written;
-        ASSERT_EQ(messages.size(), 1u) << c.typed;
-        EXPECT_EQ(messages[0].icon, QMessageBox::Information);
-        EXPECT_EQ(messages[0].title, library::APP_NAME);
-        EXPECT_EQ(messages[0].text, QStringLiteral("Saved."));
+        ASSERT_EQ(answers.messages.size(), 1u) << c.typed;
+        EXPECT_EQ(answers.messages[0].kind, Box::Information);
+        EXPECT_EQ(answers.messages[0].title, library::APP_NAME);
+        EXPECT_EQ(answers.messages[0].text, QStringLiteral("Saved."));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
 
+    const auto& asked = answers.files_asked;
     ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0].parent, &dialog);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Save as PDF"));
-    EXPECT_EQ(asked[0].suggested, QStringLiteral("Test - certificate.pdf"));
+    EXPECT_EQ(asked[0].initial, QStringLiteral("Test - certificate.pdf"));
     EXPECT_EQ(asked[0].filter, QStringLiteral("PDF files (*.pdf)"));
     EXPECT_EQ(asked[3].caption, QStringLiteral("Save as picture"));
-    EXPECT_EQ(asked[3].suggested, QStringLiteral("Test - certificate.png"));
+    EXPECT_EQ(asked[3].initial, QStringLiteral("Test - certificate.png"));
     EXPECT_EQ(asked[3].filter, QStringLiteral("Pictures (*.png)"));
 
     const QImage saved(dir.filePath(QStringLiteral("d.png")));
@@ -182,26 +160,36 @@ TEST_F(CertificateDialogTest, SavingAddsTheEndingWritesTheFileAndConfirms)
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
 }
 
-TEST_F(CertificateDialogTest, CancelWritesNothingAndAFailedWriteIsNeverSaved)
+TEST_F(CertificateDialogTest, CancelWritesNothingAndAFailedWriteIsToldWithItsReason)
 {
     CertificateDialog dialog(nullptr, TEST_CHILD);
-    answer.clear();
+    // No file queued: both choosers are cancelled.
     QTest::mouseClick(button(dialog, QStringLiteral("Save as PDF") + DOTS), Qt::LeftButton);
     QTest::mouseClick(button(dialog, QStringLiteral("Save as picture") + DOTS), Qt::LeftButton);
-    EXPECT_EQ(asked.size(), 2u);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(answers.files_asked.size(), 2u);
+    EXPECT_TRUE(answers.messages.empty());
 
-    for (const char* name : {"Save as PDF", "Save as picture"}) {
-        messages.clear();
-        answer = dir.filePath(QStringLiteral("no/such/folder/x"));
-        QTest::mouseClick(button(dialog, QString::fromUtf8(name) + DOTS), Qt::LeftButton);
-        ASSERT_EQ(messages.size(), 1u) << name;
-        EXPECT_EQ(messages[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(messages[0].title, library::APP_NAME);
-        EXPECT_NE(messages[0].text, QStringLiteral("Saved."));
+    const struct {
+        const char* button;
+        const char* file;
+    } cases[] = {{"Save as PDF", "x.pdf"}, {"Save as picture", "x.png"}};
+    for (const auto& c : cases) {
+        answers.messages.clear();
+        const QString target = dir.filePath(QStringLiteral("no/such/folder/") + QString::fromUtf8(c.file));
+        answers.next_file(target);
+        QTest::mouseClick(button(dialog, QString::fromUtf8(c.button) + DOTS), Qt::LeftButton);
+        ASSERT_EQ(answers.messages.size(), 1u) << c.button;
+        EXPECT_EQ(answers.messages[0].kind, Box::Warning);
+        EXPECT_EQ(answers.messages[0].title, library::APP_NAME);
+        const QString text = answers.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The certificate could not be saved. Please choose another place.")));
+        // The parent is told which file failed, and why.
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(target))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("No such file or directory"))) << text.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_TRUE(other_dialogs.isEmpty());
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(CertificateDialogTest, SuggestedNameStaysInTheChosenFolder)

@@ -4,9 +4,9 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/parent/pin_gate.h"
-#include "ui/profile_prompts.h"
 
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -27,7 +28,6 @@
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;
-using profile::prompts;
 
 namespace {
 
@@ -60,25 +60,34 @@ int alpha(const QPixmap& pixmap, double x, double y)
 
 class PasscodeUi : public ::testing::Test {
 protected:
-    void SetUp() override
+    // The message boxes of one kind that were shown, as "title | text".
+    QStringList shown(interaction::Box kind) const
     {
-        prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
-            warnings << title + QStringLiteral(" | ") + text;
-        };
-        prompts().information = [this](QWidget*, const QString& title, const QString& text) {
-            informations << title + QStringLiteral(" | ") + text;
-        };
-        prompts().unexpected = [this](std::exception_ptr) { ++unexpected; };
+        QStringList out;
+        for (const auto& m : answers.messages)
+            if (m.kind == kind) out << m.title + QStringLiteral(" | ") + m.text;
+        return out;
     }
-    void TearDown() override { prompts().reset(); }
+    QStringList warnings() const { return shown(interaction::Box::Warning); }
+    QStringList informations() const { return shown(interaction::Box::Information); }
 
     ilvor::testing::TempDataDir data;
     storage::Database db{data.file("ilvor.db")};
     storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
-    QStringList warnings;
-    QStringList informations;
-    int unexpected = 0;
+    ilvor::testing::Answering answers;
 };
+
+// Answers the Parent PIN gate by typing `pin` and pressing Open.
+ilvor::testing::Answering::DialogAnswer type_parent_pin(const QString& pin)
+{
+    return [pin](QDialog& dialog) {
+        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        QTest::keyClicks(gate.pin, pin);
+        for (auto* button : gate.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Open")) QTest::mouseClick(button, Qt::LeftButton);
+        return gate.result();
+    };
+}
 
 QStringList slot_texts(const ChildPasscodeDialog& pad)
 {
@@ -143,13 +152,11 @@ TEST(PasscodePictures, PictureButtons)
 
 TEST_F(PasscodeUi, AChildWithoutACodeIsLetThroughWithoutThePad)
 {
-    int shown = 0;
-    prompts().exec = [&](QDialog&) { return ++shown, int(QDialog::Rejected); };
     EXPECT_TRUE(unlock(nullptr, db, ann));
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("1234"));
     passcode::clear(db, ann.id);
     EXPECT_TRUE(unlock(nullptr, db, ann));
-    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(answers.dialogs.empty());
 }
 
 TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
@@ -252,7 +259,7 @@ TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
     EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
 }
 
-TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShut)
+TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShutAndIsReported)
 {
     db.set_setting(QStringLiteral("child_passcode:") + QString::number(ann.id),
                    QStringLiteral("number:scrypt$not-hex$00"));
@@ -262,36 +269,37 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShut)
     QTest::keyClicks(&pad, "0000");
     EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
     EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(answers.errors.size(), 1u);
 }
 
 TEST_F(PasscodeUi, ADatabaseThatCannotBeReadKeepsTheChildOut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    int shown = 0;
-    prompts().exec = [&](QDialog&) { return ++shown, int(QDialog::Accepted); };
+    answers.next_dialog([](QDialog&) { return int(QDialog::Accepted); });
     db.close();
     bool through = true;
     EXPECT_NO_THROW(through = unlock(nullptr, db, ann));
     EXPECT_FALSE(through);
-    EXPECT_EQ(shown, 0);
-    EXPECT_EQ(unexpected, 1);  // the failure is reported, not lost
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_EQ(answers.errors.size(), 1u);  // the failure is reported, not lost
 }
 
 TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    prompts().exec = [](QDialog& pad) {
+    answers.next_dialog([](QDialog& pad) {
         pad.show();
         QTest::keyClick(&pad, Qt::Key_Escape);
         return pad.result();
-    };
+    });
     EXPECT_FALSE(unlock(nullptr, db, ann));
-    prompts().exec = [](QDialog& pad) {
+    answers.next_dialog([](QDialog& pad) {
         pad.show();
         pad.close();
         return pad.result();
-    };
+    });
     EXPECT_FALSE(unlock(nullptr, db, ann));
+    EXPECT_EQ(answers.dialogs.size(), 2u);
 }
 
 TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
@@ -301,51 +309,53 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
                              " | Unlocked. A grown-up can see or change the secret code in Parent section → "
                              "Children → Secret code.";
 
-    // No Parent PIN set up: through at once, without a message.
-    prompts().is_set_up = [](const storage::Database&) { return false; };
+    // No Parent PIN set up: through at once, without a gate or a message.
     {
         ChildPasscodeDialog pad(nullptr, db, ann);
         QTest::mouseClick(pad.forgot, Qt::LeftButton);
         EXPECT_EQ(pad.result(), QDialog::Accepted);
-        EXPECT_TRUE(informations.isEmpty());
+        EXPECT_TRUE(answers.dialogs.empty());
+        EXPECT_TRUE(informations().isEmpty());
     }
 
     // A Parent PIN: a cancelled gate leaves the pad as it was; the right PIN opens it.
-    prompts().is_set_up = [](const storage::Database&) { return true; };
-    int gate = QDialog::Rejected;
-    prompts().pin_dialog = [&](storage::Database&, QWidget*) { return gate; };
+    db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
     ChildPasscodeDialog pad(nullptr, db, ann);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "24");
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);  // no answer queued: the gate is cancelled
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Parent PIN")});
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(pad.entered, (QStringList{"2", "4"}));
-    gate = QDialog::Accepted;
+    answers.next_dialog(type_parent_pin(QStringLiteral("2580")));
     QTest::mouseClick(pad.forgot, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(informations, QStringList{unlocked});
+    EXPECT_EQ(informations(), QStringList{unlocked});
+    EXPECT_TRUE(answers.errors.empty());
     EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("2468")));  // the code is unchanged
 }
 
-TEST_F(PasscodeUi, AGrownUpsGateThatFailsStaysShut)
+TEST_F(PasscodeUi, AGrownUpsGateThatFailsIsReportedAndStaysShut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    auto fail = [] { throw std::runtime_error("broken"); };
-    int asked = 0;
-    // Whether a Parent PIN exists cannot be read: the PIN is asked for all the same.
-    prompts().is_set_up = [&](const storage::Database&) -> bool { fail(); return false; };
-    prompts().pin_dialog = [&](storage::Database&, QWidget*) { return ++asked, int(QDialog::Rejected); };
+    db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
     ChildPasscodeDialog pad(nullptr, db, ann);
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);
-    EXPECT_EQ(asked, 1);
-    EXPECT_NE(pad.result(), QDialog::Accepted);
 
     // The PIN dialog itself fails.
-    prompts().pin_dialog = [&](storage::Database&, QWidget*) -> int { fail(); return QDialog::Accepted; };
+    answers.next_dialog([](QDialog&) -> int { throw std::runtime_error("broken"); });
     QTest::mouseClick(pad.forgot, Qt::LeftButton);
     EXPECT_NE(pad.result(), QDialog::Accepted);
-    EXPECT_TRUE(informations.isEmpty());
+    EXPECT_EQ(answers.errors, std::vector<QString>{QStringLiteral("broken")});
+
+    // Whether a Parent PIN exists cannot be read: reported, and the PIN is asked for all the same.
+    answers.errors.clear();
+    db.close();
+    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>(2, QStringLiteral("Parent PIN"))));
+    EXPECT_EQ(answers.errors.size(), 1u);
+    EXPECT_NE(pad.result(), QDialog::Accepted);
+    EXPECT_TRUE(informations().isEmpty());
 }
 
 TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
@@ -356,17 +366,18 @@ TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
     QString typed;
     QString gate_message;
     // The pad is run by unlock; inside it, the grown-up button opens the Parent PIN gate.
-    prompts().exec = [&](QDialog& dialog) {
-        if (auto* gate = dynamic_cast<parent::PinDialog*>(&dialog)) {
-            EXPECT_EQ(gate->pin->echoMode(), QLineEdit::Password);
-            gate->pin->setText(typed);
-            gate->_check();
-            gate_message = gate->message->text();
-            return gate->result();
-        }
+    const auto answer_pad = [](QDialog& dialog) {
         auto& pad = dynamic_cast<ChildPasscodeDialog&>(dialog);
         QTest::mouseClick(pad.forgot, Qt::LeftButton);
         return pad.result();
+    };
+    const auto answer_gate = [&](QDialog& dialog) {
+        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        EXPECT_EQ(gate.pin->echoMode(), QLineEdit::Password);
+        gate.pin->setText(typed);
+        gate._check();
+        gate_message = gate.message->text();
+        return gate.result();
     };
     struct Case {
         QString stored;
@@ -376,12 +387,14 @@ TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
     const QString hash = security::hash_secret(QStringLiteral("2580"));
     for (const Case& c : {Case{hash, "2580", true}, Case{hash, "0000", false},
                           Case{"scrypt$zz$00", "2580", false}}) {  // a damaged PIN hash fails closed
-        informations.clear();
+        answers.messages.clear();
         gate_message.clear();
         db.set_setting(QStringLiteral("parent_pin_hash"), c.stored);
         typed = c.typed;
+        answers.next_dialog(answer_pad);
+        answers.next_dialog(answer_gate);
         EXPECT_EQ(unlock(nullptr, db, ann), c.through) << c.typed.toStdString();
-        EXPECT_EQ(informations.size(), c.through ? 1 : 0);
+        EXPECT_EQ(informations().size(), c.through ? 1 : 0);
         EXPECT_EQ(gate_message, c.through ? QString() : QStringLiteral("That PIN is not right. Try again."));
     }
     parent::PinDialog::_failures = 0;
@@ -409,7 +422,7 @@ TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
         EXPECT_EQ(dialog.code1->text() + dialog.code2->text(), "");
         EXPECT_EQ(dialog.code1->echoMode(), QLineEdit::Password);
         QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
-        EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | Type exactly 4 numbers."});
+        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | Type exactly 4 numbers."});
         QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("1357")));
@@ -436,18 +449,18 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
         {"1234", "123", "The two codes are different. Type the same 4 numbers twice."},
     };
     for (const Case& c : cases) {
-        warnings.clear();
+        answers.messages.clear();
         SetPasscodeDialog dialog(nullptr, db, ann);
         dialog.number->setChecked(true);
         QTest::keyClicks(dialog.code1, c.first);
         QTest::keyClicks(dialog.code2, c.second);
         QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
-        EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | " + c.warning}) << c.first.toStdString();
+        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | " + c.warning}) << c.first.toStdString();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(passcode::kind(db, ann.id));
     }
 
-    warnings.clear();
+    answers.messages.clear();
     SetPasscodeDialog dialog(nullptr, db, ann);
     dialog.number->setChecked(true);
     QTest::keyClicks(dialog.code1, "9a 87-65");  // only four digits get in
@@ -455,8 +468,7 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
     QTest::keyClicks(dialog.code2, "9876");
     QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(warnings.isEmpty());
-    EXPECT_TRUE(informations.isEmpty());
+    EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("9876")));
     EXPECT_FALSE(passcode::check(db, ann.id, QStringLiteral("1234")));
 }
@@ -477,13 +489,13 @@ TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
     tap(4);
     tap(0);
     save();
-    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | Tap 3 pictures."});
+    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | Tap 3 pictures."});
     EXPECT_FALSE(passcode::kind(db, ann.id));
 
     tap(8);
     save();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(informations,
+    EXPECT_EQ(informations(),
               QStringList{library::APP_NAME + " | Ann's secret pictures: Orange circle, then Red heart, then Grey cloud."});
     EXPECT_TRUE(passcode::check(db, ann.id, std::vector<int>{4, 0, 8}));
 }
@@ -491,20 +503,23 @@ TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
 TEST_F(PasscodeUi, AChildsNameInTheConfirmationIsNeverReadAsMarkup)
 {
     const storage::Student tag = db.add_student(QStringLiteral("<b>Bo</b>"), 2);
-    prompts().reset();  // the application's own message box, run through a test runner
+    // The program's own message box, closed as soon as it is up.
+    auto answering = interaction::set_interaction(nullptr);
     QString text;
     Qt::TextFormat format = Qt::RichText;
-    prompts().exec = [&](QDialog& dialog) {
-        auto& box = dynamic_cast<QMessageBox&>(dialog);
-        text = box.text();
-        format = box.textFormat();
-        return int(QMessageBox::Ok);
-    };
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
     SetPasscodeDialog dialog(nullptr, db, tag);
     dialog.picture->setChecked(true);
     for (const int n : {1, 1, 2}) QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton);
     QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    interaction::set_interaction(std::move(answering));
     EXPECT_EQ(text, "<b>Bo</b>'s secret pictures: Yellow star, then Yellow star, then Green triangle.");
     EXPECT_EQ(format, Qt::PlainText);
 }
@@ -531,8 +546,8 @@ TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)
     EXPECT_FALSE(passcode::kind(db, ann.id));
 
     // With the code removed, the child's tests open without the pad.
-    prompts().exec = [](QDialog&) { return int(QDialog::Rejected); };
     EXPECT_TRUE(unlock(nullptr, db, ann));
+    EXPECT_TRUE(answers.dialogs.empty());
 }
 
 TEST_F(PasscodeUi, ADatabaseFailureOnSaveLeavesTheDialogOpen)
@@ -543,6 +558,6 @@ TEST_F(PasscodeUi, ADatabaseFailureOnSaveLeavesTheDialogOpen)
     QTest::keyClicks(dialog.code2, "2222");
     db.close();
     QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
-    EXPECT_EQ(unexpected, 1);
+    EXPECT_EQ(answers.errors.size(), 1u);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }

@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "support/answering.h"
 #include "support/temp_data_dir.h"
 
 #include <QDialogButtonBox>
@@ -40,18 +41,13 @@ protected:
     {
         PinDialog::_failures = 0;
         PinDialog::_locked_until = 0.0;
-        gate_prompts().monotonic = [this] { return now; };
-        gate_prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
-            EXPECT_EQ(title, library::APP_NAME);
-            warnings << text;
-        };
-        gate_prompts().unexpected = [this](std::exception_ptr) { ++unexpected; };
+        set_monotonic([this] { return now; });
         db.set_setting(PIN_KEY, security::hash_secret(PIN));
         db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
     }
     void TearDown() override
     {
-        gate_prompts().reset();
+        set_monotonic({});
         PinDialog::_failures = 0;
         PinDialog::_locked_until = 0.0;
     }
@@ -77,9 +73,19 @@ protected:
         return reset.result();
     }
 
+    // The warnings shown; each is titled with the program's name.
+    QStringList warnings() const
+    {
+        QStringList out;
+        for (const auto& m : answers.messages) {
+            EXPECT_EQ(m.title, library::APP_NAME);
+            if (m.kind == interaction::Box::Warning) out << m.text;
+        }
+        return out;
+    }
+
     double now = 1000.0;
-    QStringList warnings;
-    int unexpected = 0;
+    ilvor::testing::Answering answers;
     ilvor::testing::TempDataDir data;
     storage::Database db{data.file("ilvor.db")};
 };
@@ -158,8 +164,6 @@ TEST_F(PinGate, WrongPinsCountAcrossDialogs)
 
 TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
 {
-    int dialogs = 0;
-    gate_prompts().exec = [&](QDialog&) { return ++dialogs, int(QDialog::Rejected); };
     PinDialog gate(db);
     gate.show();
     gate.pin->setFocus();
@@ -167,7 +171,7 @@ TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
     QTest::keyClick(gate.pin, Qt::Key_Return);
     EXPECT_EQ(gate.message->text(), WRONG);
     EXPECT_EQ(PinDialog::_failures, 1);
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(gate.isVisible());
 
     QTest::keyClicks(gate.pin, PIN);
@@ -193,7 +197,7 @@ TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
         EXPECT_EQ(open_with(gate, PIN), WRONG);
         EXPECT_NE(gate.result(), QDialog::Accepted);
         EXPECT_EQ(PinDialog::_failures, 1);
-        EXPECT_EQ(unexpected, 0);
+        EXPECT_TRUE(answers.errors.empty());
     }
 }
 
@@ -205,13 +209,13 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     for (int i = 0; i < 5; ++i) open_with(gate, QStringLiteral("0000"));
     ASSERT_EQ(gate.message->text(), locked(60));
 
-    gate_prompts().exec = [](QDialog& dialog) {
+    answers.next_dialog([](QDialog& dialog) {
         return fill_and_save(dialog, QStringLiteral("abcd efgh-jklm"), QStringLiteral("13579"),
                              QStringLiteral("13579"));
-    };
+    });
     QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
-    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(warnings().isEmpty());
     EXPECT_TRUE(security::verify_secret(QStringLiteral("13579"), db.get_setting(PIN_KEY)));
     EXPECT_EQ(db.get_setting(RECOVERY_KEY), recovery_hash);
     now += 0.5;
@@ -223,15 +227,14 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
 
     // The same code serves again later, typed without dashes.
     PinDialog again(db);
-    gate_prompts().exec = [](QDialog& dialog) {
+    answers.next_dialog([](QDialog& dialog) {
         return fill_and_save(dialog, QStringLiteral("abcdefghjklm"), QStringLiteral("8642"), QStringLiteral("8642"));
-    };
+    });
     QTest::mouseClick(find_button(again, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), db.get_setting(PIN_KEY)));
 
-    // A cancelled reset changes nothing.
+    // A cancelled reset changes nothing (no answer queued: rejected).
     PinDialog cancelled(db);
-    gate_prompts().exec = [](QDialog&) { return int(QDialog::Rejected); };
     QTest::mouseClick(find_button(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_TRUE(cancelled.message->text().isEmpty());
 }
@@ -260,10 +263,10 @@ TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
         SCOPED_TRACE(c.name);
         if (c.stored_recovery) db.set_setting(RECOVERY_KEY, *c.stored_recovery);
         const auto before = db.get_setting(PIN_KEY);
-        warnings.clear();
+        answers.messages.clear();
         ResetPinDialog dialog(db, nullptr, true);
         EXPECT_NE(fill_and_save(dialog, c.code, c.pin1, c.pin2), QDialog::Accepted);
-        EXPECT_EQ(warnings, QStringList{c.warning});
+        EXPECT_EQ(warnings(), QStringList{c.warning});
         EXPECT_EQ(dialog.pin1->text(), c.pin1);  // fields kept as typed
         EXPECT_EQ(db.get_setting(PIN_KEY), before);
         db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
@@ -277,7 +280,7 @@ TEST_F(PinGate, ChangePinWithoutRecoveryCode)
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 2);
     EXPECT_EQ(fill_and_save(dialog, {}, QStringLiteral("11223344"), QStringLiteral("11223344")), QDialog::Accepted);
     EXPECT_TRUE(security::verify_secret(QStringLiteral("11223344"), db.get_setting(PIN_KEY)));
-    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(warnings().isEmpty());
 }
 
 TEST_F(PinGate, EnterInANewPinFieldSaves)
@@ -289,7 +292,7 @@ TEST_F(PinGate, EnterInANewPinFieldSaves)
     QTest::keyClicks(dialog.pin2, QStringLiteral("5566"));
     dialog.pin2->setFocus();
     QTest::keyClick(dialog.pin2, Qt::Key_Return);
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("That recovery code is not right.")});
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("That recovery code is not right.")});
     EXPECT_TRUE(dialog.isVisible());
 
     dialog.recovery->setText(CODE);
@@ -310,7 +313,7 @@ TEST_F(PinGate, ADatabaseFailureOnSaveLeavesTheDialogOpen)
     QTest::keyClicks(dialog.pin2, QStringLiteral("1234"));
     db.close();
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    EXPECT_EQ(unexpected, 1);
+    EXPECT_EQ(answers.errors.size(), 1u);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }
 

@@ -1,6 +1,8 @@
 // The print preview window and the "Save as PDF" question, answered by the test
-// through the module's dialog runner.
+// through the interaction.
 #include "ui/print_preview.h"
+
+#include "support/answering.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -17,19 +19,15 @@ using namespace ilvor;
 
 namespace {
 
-class PrintPreview : public ::testing::Test {
-protected:
-    void TearDown() override { printer::dialog_runner().reset(); }
-};
-
 const QString HTML = QStringLiteral("<html><body><p>A result sheet</p></body></html>");
 
 }  // namespace
 
-TEST_F(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
+TEST(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
 {
+    ilvor::testing::Answering answers;
     bool ran = false;
-    printer::dialog_runner().exec = [&ran](QDialog& dialog) {
+    answers.next_dialog([&ran](QDialog& dialog) {
         ran = true;
         auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
         EXPECT_NE(preview, nullptr);
@@ -46,13 +44,15 @@ TEST_F(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
         pages->updatePreview();
         EXPECT_EQ(pages->pageCount(), 1);  // the document painted itself on request
         return int(QDialog::Rejected);
-    };
+    });
     printer::print_preview(nullptr, HTML, QStringLiteral("Maths & more"));
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
-TEST_F(PrintPreview, RunsModallyUntilClosed)
+TEST(PrintPreview, RunsModallyUntilClosed)
 {
+    // The program's own interaction, which runs the dialog for real.
     QString title;
     QTimer::singleShot(0, [&title] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -64,7 +64,7 @@ TEST_F(PrintPreview, RunsModallyUntilClosed)
     EXPECT_EQ(title, QStringLiteral("Print - "));
 }
 
-TEST_F(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
+TEST(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
 {
     QTemporaryDir dir;
     const struct {
@@ -77,17 +77,15 @@ TEST_F(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
         {"report.pdf.txt", "report.pdf.txt.pdf"},
     };
     for (const auto& c : cases) {
-        QStringList asked;
-        const QString chosen = dir.filePath(QString::fromLatin1(c.chosen));
-        printer::dialog_runner().save_file_name = [&](QWidget* parent, const QString& caption, const QString& initial,
-                                                      const QString& filter) {
-            EXPECT_EQ(parent, nullptr);
-            asked << caption << initial << filter;
-            return chosen;
-        };
+        ilvor::testing::Answering answers;
+        answers.next_file(dir.filePath(QString::fromLatin1(c.chosen)));
         const std::optional<QString> saved = printer::ask_and_save_pdf(nullptr, HTML, QStringLiteral("Asha - Maths"));
-        EXPECT_EQ(asked, (QStringList{QStringLiteral("Save as PDF"), QStringLiteral("Asha - Maths"),
-                                      QStringLiteral("PDF files (*.pdf)")}));
+        ASSERT_EQ(answers.files_asked.size(), 1u);
+        const ilvor::testing::AskedFile& asked = answers.files_asked[0];
+        EXPECT_EQ(asked.parent, nullptr);
+        EXPECT_EQ((QStringList{asked.caption, asked.initial, asked.filter}),
+                  (QStringList{QStringLiteral("Save as PDF"), QStringLiteral("Asha - Maths"),
+                               QStringLiteral("PDF files (*.pdf)")}));
         const QString expected = dir.filePath(QString::fromLatin1(c.saved));
         ASSERT_EQ(saved, expected) << c.chosen;
         QFile file(expected);
@@ -96,12 +94,11 @@ TEST_F(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
     }
 }
 
-TEST_F(PrintPreview, CancellingTheSaveWritesNothing)
+TEST(PrintPreview, CancellingTheSaveWritesNothing)
 {
     QTemporaryDir dir;
-    printer::dialog_runner().save_file_name = [](QWidget*, const QString&, const QString&, const QString&) {
-        return QString();
-    };
+    ilvor::testing::Answering answers;  // no file queued: the chooser is cancelled
     EXPECT_EQ(printer::ask_and_save_pdf(nullptr, HTML, dir.filePath(QStringLiteral("x"))), std::nullopt);
+    EXPECT_EQ(answers.files_asked.size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/library.h"
+#include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 
@@ -124,13 +125,15 @@ TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
 
 namespace {
 
-TEST_F(Privacy, AFailedWriteKeepsTheDialogOpen)
+TEST_F(Privacy, AFailedWriteIsReportedAndKeepsTheDialogOpen)
 {
+    ilvor::testing::Answering answers;
     PrivacyDialog dialog(db);
     dialog.agree->setChecked(true);
     db.close();
     QTest::mouseClick(dialog.ok, Qt::LeftButton);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.errors.size(), 1u);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/library.h"
+#include "support/answering.h"
 #include "support/temp_data_dir.h"
-#include "ui/profile_prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,21 +102,21 @@ QString write_banded(const QString& path, int width, int height)
     return path;
 }
 
+// Answers every box; no test of these dialogs expects an unexpected error.
 class PromptsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        prompts().warning = [this](QWidget*, const QString& title, const QString& text) {
-            warnings << title + QStringLiteral(" | ") + text;
-        };
-        prompts().information = [this](QWidget*, const QString& title, const QString& text) {
-            informations << title + QStringLiteral(" | ") + text;
-        };
-    }
-    void TearDown() override { prompts().reset(); }
+    void TearDown() override { EXPECT_TRUE(answers.errors.empty()); }
 
-    QStringList warnings;
-    QStringList informations;
+    // The warnings shown, as "title | text".
+    QStringList warnings() const
+    {
+        QStringList out;
+        for (const auto& m : answers.messages)
+            if (m.kind == interaction::Box::Warning) out << m.title + QStringLiteral(" | ") + m.text;
+        return out;
+    }
+
+    ilvor::testing::Answering answers;
 };
 
 }  // namespace
@@ -296,12 +296,7 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     text.close();
     write_banded(data.file("me.jpg"), 80, 60);
 
-    QStringList answers = {QString(), data.file("notes.txt"), data.file("me.jpg")};
-    QStringList asked;
-    prompts().open_file_name = [&](QWidget*, const QString& caption, const QString& folder, const QString& filter) {
-        asked << caption + " | " + folder + " | " + filter;
-        return answers.takeFirst();
-    };
+    for (const QString& file : {QString(), data.file("notes.txt"), data.file("me.jpg")}) answers.next_file(file);
     AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
     QSignalSpy accepted(&picker, &QDialog::accepted);
 
@@ -309,14 +304,18 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     QTest::mouseClick(picker.photo_button, Qt::LeftButton);  // not a picture
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(picker.choice, QStringLiteral("builtin:1"));
-    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | That picture could not be opened."});
+    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened."});
 
     QTest::mouseClick(picker.photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
     ASSERT_TRUE(picker.choice);
     EXPECT_TRUE(picker.choice->startsWith("photo-"));
     EXPECT_TRUE(QFileInfo::exists(QDir(avatars_dir()).filePath(*picker.choice)));
-    EXPECT_EQ(asked.first(), "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
+    ASSERT_EQ(answers.files_asked.size(), 3u);
+    const auto& asked = answers.files_asked.front();
+    EXPECT_EQ(asked.parent, &picker);
+    EXPECT_EQ(asked.caption + " | " + asked.initial + " | " + asked.filter,
+              "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
 }
 
 TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
@@ -326,15 +325,13 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
     QFile blocker(data.file("avatars"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    prompts().open_file_name = [&](QWidget*, const QString&, const QString&, const QString&) {
-        return data.file("me.png");
-    };
+    answers.next_file(data.file("me.png"));
     AvatarPicker picker(nullptr, std::nullopt);
     QSignalSpy accepted(&picker, &QDialog::accepted);
     QTest::mouseClick(picker.photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_FALSE(picker.choice);
-    EXPECT_EQ(warnings, QStringList{library::APP_NAME + " | That picture could not be saved."});
+    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be saved."});
 }
 
 // --- the child details dialog ---
@@ -432,7 +429,7 @@ TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
     QTest::keyClicks(dialog.name, QStringLiteral("   "));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_EQ(warnings, QStringList(2, library::APP_NAME + " | Please type a name."));
+    EXPECT_EQ(warnings(), QStringList(2, library::APP_NAME + " | Please type a name."));
 
     QTest::keyClicks(dialog.name, QStringLiteral("Zoe "));
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -447,19 +444,18 @@ TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
     ChildDialog dialog(nullptr, &dan);
     const QImage before = dialog.picture->icon().pixmap(192, 192).toImage();
 
-    prompts().exec = [&](QDialog& shown) {
+    answers.next_dialog([&](QDialog& shown) {
         auto& picker = dynamic_cast<AvatarPicker&>(shown);
         EXPECT_EQ(picker.choice, QStringLiteral("builtin:3"));
         QTest::mouseClick(picker.buttons[8], Qt::LeftButton);
         return picker.result();
-    };
+    });
     QTest::mouseClick(dialog.change_picture, Qt::LeftButton);
     EXPECT_EQ(dialog.avatar, "builtin:8");
     EXPECT_NE(dialog.picture->icon().pixmap(192, 192).toImage(), before);
     EXPECT_EQ(dialog.profile()[3].second, QStringLiteral("builtin:8"));
 
-    // A picker closed without a choice changes nothing.
-    prompts().exec = [&](QDialog&) { return int(QDialog::Rejected); };
+    // A picker closed without a choice changes nothing (no answer queued: rejected).
     QTest::mouseClick(dialog.picture, Qt::LeftButton);
     EXPECT_EQ(dialog.avatar, "builtin:8");
 }

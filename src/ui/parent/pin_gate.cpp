@@ -1,17 +1,14 @@
 #include "ui/parent/pin_gate.h"
 
-#include "ui/guard.h"
-
 #include "core/library.h"
 #include "core/security.h"
+#include "ui/interaction.h"
 
-#include <QDebug>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,12 +32,10 @@ double steady_seconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs a slot's body; an error goes to the unexpected-error handler and never
-// into the toolkit's event loop.
-template <class Body>
-void guarded(Body&& body) noexcept
+std::function<double()>& clock_in_use()
 {
-    guard::run_guarded(std::forward<Body>(body), [](std::exception_ptr error) { gate_prompts().unexpected(error); });
+    static std::function<double()> clock = steady_seconds;
+    return clock;
 }
 
 // A stored hash that cannot be read keeps the gate shut, just like a wrong secret.
@@ -75,26 +70,14 @@ QPushButton* button(const QString& text, const QString& name = {})
 
 }  // namespace
 
-void GatePrompts::reset()
+double monotonic()
 {
-    exec = [](QDialog& dialog) { return dialog.exec(); };
-    warning = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::warning(parent, title, text);
-    };
-    monotonic = steady_seconds;
-    unexpected = [](std::exception_ptr error) {
-        qCritical().noquote() << "Unexpected error:" << guard::describe_error(error);
-    };
+    return clock_in_use()();
 }
 
-GatePrompts& gate_prompts()
+void set_monotonic(std::function<double()> clock)
 {
-    static GatePrompts current = [] {
-        GatePrompts defaults;
-        defaults.reset();
-        return defaults;
-    }();
-    return current;
+    clock_in_use() = clock ? std::move(clock) : steady_seconds;
 }
 
 bool is_set_up(const storage::Database& db)
@@ -139,8 +122,8 @@ PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent),
 
 void PinDialog::_check()
 {
-    guarded([&] {
-        const double now = gate_prompts().monotonic();
+    interaction::guarded([&] {
+        const double now = monotonic();
         if (now < _locked_until) {
             message->setText(lock_message(int(std::trunc(_locked_until - now)) + 1));
             return;
@@ -154,7 +137,7 @@ void PinDialog::_check()
         pin->clear();
         if (_failures >= MAX_TRIES) {
             _failures = 0;
-            _locked_until = gate_prompts().monotonic() + LOCK_SECONDS;
+            _locked_until = monotonic() + LOCK_SECONDS;
             message->setText(lock_message(LOCK_SECONDS));
             return;
         }
@@ -164,9 +147,9 @@ void PinDialog::_check()
 
 void PinDialog::_forgot()
 {
-    guarded([&] {
+    interaction::guarded([&] {
         ResetPinDialog dialog(db, this, true);
-        if (gate_prompts().exec(dialog) == QDialog::Accepted)
+        if (interaction::exec(dialog) == QDialog::Accepted)
             message->setText(QStringLiteral("Your new PIN is set. Enter it above."));
     });
 }
@@ -197,8 +180,8 @@ ResetPinDialog::ResetPinDialog(storage::Database& db_, QWidget* parent, bool nee
 
 void ResetPinDialog::_save()
 {
-    guarded([&] {
-        auto refuse = [&](const QString& text) { gate_prompts().warning(this, library::APP_NAME, text); };
+    interaction::guarded([&] {
+        auto refuse = [&](const QString& text) { interaction::warning(this, library::APP_NAME, text); };
         if (need_recovery
             && !matches(security::normalise_recovery_code(recovery->text()), db.get_setting(RECOVERY_KEY))) {
             refuse(QStringLiteral("That recovery code is not right."));

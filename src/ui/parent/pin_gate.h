@@ -10,9 +10,7 @@
 #include <QDialog>
 #include <QString>
 
-#include <exception>
 #include <functional>
-#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -24,23 +22,11 @@ namespace ilvor::parent {
 inline const QString PIN_KEY = QStringLiteral("parent_pin_hash");
 inline const QString RECOVERY_KEY = QStringLiteral("parent_recovery_hash");
 
-// How the gate runs its modal parts and reads its clock. The defaults run them
-// for the user; tests put in their own answers and restore them with reset().
-struct GatePrompts {
-    // Runs a dialog modally and returns its result code.
-    std::function<int(QDialog&)> exec;
-    // A warning message box: (parent, title, text).
-    std::function<void(QWidget*, const QString&, const QString&)> warning;
-    // The steady clock in seconds with fractions; never jumps with the wall clock.
-    std::function<double()> monotonic;
-    // Receives an error that a button's action did not expect (a failed database
-    // write). The default writes it to the log.
-    std::function<void(std::exception_ptr)> unexpected;
-
-    void reset();
-};
-
-GatePrompts& gate_prompts();
+// The gate's steady clock in seconds with fractions; it never jumps with the
+// wall clock. Tests put in their own with set_monotonic; an empty function puts
+// the steady clock back.
+double monotonic();
+void set_monotonic(std::function<double()> clock);
 
 // Whether a Parent PIN exists: any non-empty text stored under PIN_KEY.
 bool is_set_up(const storage::Database& db);

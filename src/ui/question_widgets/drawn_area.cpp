@@ -1,5 +1,6 @@
 #include "ui/question_widgets/drawn_area.h"
 
+#include "ui/interaction.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QMouseEvent>
@@ -19,13 +20,13 @@ void Drawing::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    guarded("drawing press", [&] { on_press(event); });
+    interaction::guarded([&] { on_press(event); });
 }
 
 void Drawing::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    guarded("drawing", [&] { paint_fn(p, QRectF(rect())); });
+    interaction::guarded_paint(this, [&] { paint_fn(p, QRectF(rect())); });
 }
 
 }  // namespace ilvor::question_widgets::detail

@@ -1,5 +1,6 @@
 #include "ui/question_widgets/label_picture.h"
 
+#include "ui/interaction.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
 
@@ -114,7 +115,7 @@ void LabelPictureWidget::_redraw()
         button->setEnabled(!used.count(word.id));
         const QString word_id = word.id;
         connect(button, &QPushButton::clicked, this,
-                [this, word_id] { guarded("word button", [&] { _pick(word_id); }); });
+                [this, word_id] { interaction::guarded([&] { _pick(word_id); }); });
         bank->addWidget(button);
     }
     bank->addStretch();

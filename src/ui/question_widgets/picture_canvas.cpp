@@ -1,5 +1,6 @@
 #include "ui/question_widgets/picture_canvas.h"
 
+#include "ui/interaction.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QMouseEvent>
@@ -23,13 +24,13 @@ void PictureCanvas::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (!isEnabled() || width() == 0 || height() == 0) return;
     const QPointF at = event->position();
-    guarded("picture tap", [&] { emit tapped(at.x() / width(), at.y() / height()); });
+    interaction::guarded([&] { emit tapped(at.x() / width(), at.y() / height()); });
 }
 
 void PictureCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    guarded("picture painting", [&] {
+    interaction::guarded_paint(this, [&] {
         p.setRenderHint(QPainter::Antialiasing);
         if (pixmap) {
             p.drawPixmap(0, 0, *pixmap);

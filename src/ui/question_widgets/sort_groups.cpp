@@ -1,5 +1,6 @@
 #include "ui/question_widgets/sort_groups.h"
 
+#include "ui/interaction.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QAbstractButton>
@@ -35,7 +36,7 @@ protected:
         // A button ignores all but the left button, and Qt then hands the press
         // on to the basket: such a press is on the button, not the free area.
         if (on_button(event->position().toPoint())) return;
-        guarded("basket press", on_press_);
+        interaction::guarded(on_press_);
     }
 
 private:
@@ -79,7 +80,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         header->setStyleSheet(HEADER_STYLE);
         header->setCursor(Qt::PointingHandCursor);
         connect(header, &QPushButton::clicked, this,
-                [this, group_id] { guarded("basket header", [&] { _drop(group_id); }); });
+                [this, group_id] { interaction::guarded([&] { _drop(group_id); }); });
         inside->addWidget(header);
 
         auto* chips = new QVBoxLayout();
@@ -105,7 +106,7 @@ QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(56);
     const QString item_id = item.id;
-    connect(chip, &QPushButton::clicked, this, [this, item_id] { guarded("sort chip", [&] { _tap(item_id); }); });
+    connect(chip, &QPushButton::clicked, this, [this, item_id] { interaction::guarded([&] { _tap(item_id); }); });
     return chip;
 }
 

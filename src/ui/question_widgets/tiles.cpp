@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
-#include <QtDebug>
 
 namespace ilvor::question_widgets {
 
@@ -75,11 +74,6 @@ QString button_text(const QString& text)
 {
     QString shown = text;
     return shown.replace(u'&', QStringLiteral("&&"));
-}
-
-void report_unexpected(const char* where, const std::exception* error)
-{
-    qCritical().noquote() << "Unexpected error:" << where << (error ? error->what() : "unknown error");
 }
 
 }  // namespace ilvor::question_widgets

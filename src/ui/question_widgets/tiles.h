@@ -2,15 +2,12 @@
 // Small helpers that give the picture, sorting, clock, number-line, counting and
 // tile widgets one look and one way of working: the tile stylesheet, loading a
 // question picture from the paper's folder, emptying a layout before a rebuild,
-// the grey instruction line, and running event handlers without letting an
-// error escape into the event loop.
+// and the grey instruction line. Event handlers run inside interaction::guarded.
 
 #include <QPixmap>
 #include <QString>
 
-#include <exception>
 #include <optional>
-#include <utility>
 
 class QLabel;
 class QLayout;
@@ -40,22 +37,5 @@ QLabel* _hint(const QString& text);
 
 // A paper text as a button shows it: "&" would otherwise mark a shortcut key.
 QString button_text(const QString& text);
-
-// Reports an error caught in an event handler of these widgets.
-void report_unexpected(const char* where, const std::exception* error);
-
-// Runs an event handler's body; an error is reported, never passed on into the
-// toolkit's event loop.
-template <class Body>
-void guarded(const char* where, Body&& body) noexcept
-{
-    try {
-        std::forward<Body>(body)();
-    } catch (const std::exception& e) {
-        report_unexpected(where, &e);
-    } catch (...) {
-        report_unexpected(where, nullptr);
-    }
-}
 
 }  // namespace ilvor::question_widgets

@@ -1,5 +1,6 @@
 #include "ui/question_widgets/word_tiles.h"
 
+#include "ui/interaction.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QFrame>
@@ -39,7 +40,7 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
     layout->addLayout(bank);
 
     auto* again = new QPushButton(QStringLiteral("Start again"));
-    connect(again, &QPushButton::clicked, this, [this] { guarded("start again", [&] { _reset(); }); });
+    connect(again, &QPushButton::clicked, this, [this] { interaction::guarded([&] { _reset(); }); });
     layout->addWidget(again, 0, Qt::AlignLeft);
     layout->addStretch();
 
@@ -54,7 +55,7 @@ QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QSt
     tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     connect(tile, &QPushButton::clicked, this,
-            [tid, on_click = std::move(on_click)] { guarded("tile", [&] { on_click(tid); }); });
+            [tid, on_click = std::move(on_click)] { interaction::guarded([&] { on_click(tid); }); });
     return tile;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/number_line_widget.h"
 
+#include "support/answering.h"
 #include "test_widgets2_support.h"
 
 #include <QHBoxLayout>
@@ -43,9 +44,15 @@ TEST(DrawingArea, KeepsItsSizeAndPaintsItsWholeRectangle)
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.back(), QRectF(0, 0, 260, 260));
 
-    // An error inside the painting callback stays inside the paint event.
+    // An error inside the painting callback stays inside the paint event. It is
+    // reported once the paint is over, and once only, however often the area paints.
+    ilvor::testing::Answering answers;
     Drawing failing([](QPainter&, const QRectF&) { throw std::runtime_error("boom"); }, 20, 20);
     EXPECT_NO_THROW((void)failing.grab());
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_NO_THROW((void)failing.grab());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.errors, std::vector<QString>{QStringLiteral("boom")});
 }
 
 // ---- clock ----
