@@ -3,7 +3,6 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "ui/interaction.h"
-#include "ui/print_preview.h"
 
 #include <QDialog>
 #include <QDir>
@@ -108,22 +107,44 @@ QString shown(const QLabel* label)
     return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
-PrintRecorder::PrintRecorder()
+class SuggestedNames::Recorder : public interaction::Interaction {
+public:
+    Recorder(SuggestedNames& owner, interaction::Interaction& inner) : owner_(owner), inner_(inner) {}
+
+    int exec(QDialog& dialog) override { return inner_.exec(dialog); }
+    QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override
+    {
+        return inner_.message(parent, kind, title, text, buttons, default_button);
+    }
+    QString open_file(QWidget* parent, const QString& caption, const QString& folder,
+                      const QString& filter) override
+    {
+        return inner_.open_file(parent, caption, folder, filter);
+    }
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override
+    {
+        owner_.names.push_back(suggested);
+        return inner_.save_file(parent, caption, suggested, filter);
+    }
+    void unexpected(std::exception_ptr error) noexcept override { inner_.unexpected(error); }
+
+private:
+    SuggestedNames& owner_;
+    interaction::Interaction& inner_;
+};
+
+SuggestedNames::SuggestedNames()
 {
-    auto& runner = printer::dialog_runner();
-    runner.exec = [this](QDialog& dialog) {
-        previews.push_back(dialog.windowTitle());
-        return int(QDialog::Rejected);
-    };
-    runner.save_file_name = [this](QWidget*, const QString&, const QString& name, const QString&) {
-        suggested.push_back(name);
-        return save_to;
-    };
+    auto recorder = std::make_unique<Recorder>(*this, interaction::current());
+    previous_ = interaction::set_interaction(std::move(recorder));
 }
 
-PrintRecorder::~PrintRecorder()
+SuggestedNames::~SuggestedNames()
 {
-    printer::dialog_runner().reset();
+    interaction::set_interaction(std::move(previous_));
 }
 
 }  // namespace ilvor::testing

@@ -216,12 +216,11 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
 
 TEST_F(Progress, PrintsTheProgressReportInAPreview)
 {
-    ilvor::testing::PrintRecorder prints;
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
     ProgressView& view = open();
     QTest::mouseClick(view.report_button, Qt::LeftButton);
-    EXPECT_EQ(prints.previews, std::vector<QString>({"Print - Ann - progress report"}));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 
