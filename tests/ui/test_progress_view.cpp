@@ -189,7 +189,7 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
     ProgressView& view = open();
-    QSignalSpy made(&view, &ProgressView::test_made);
+    QSignalSpy made(page->results, &ResultsView::test_made);
 
     QTest::mouseClick(view.focus_button, Qt::LeftButton);
     ASSERT_EQ(made.count(), 1);

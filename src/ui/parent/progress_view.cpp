@@ -76,7 +76,7 @@ QString _subject_display(const QString& code)
 }
 
 ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent)
-    : QObject(parent ? parent : layout), page_(page)
+    : QObject(parent), page_(page)
 {
     focus_button = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
     report_button = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
