@@ -3,7 +3,6 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "ui/interaction.h"
-#include "ui/print_preview.h"
 
 #include <QDialog>
 #include <QDir>
@@ -108,48 +107,42 @@ QString shown(const QLabel* label)
     return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
-// Print previews (dialogs titled "Print - ...") and save questions are
-// answered here; every other box goes on to the interaction underneath, so
-// the test's own Answering still sees it.
-class PrintRecorder::Runner : public interaction::Interaction {
+class SuggestedNames::Recorder : public interaction::Interaction {
 public:
-    Runner(PrintRecorder& owner, interaction::Interaction& below) : owner_(owner), below_(below) {}
+    Recorder(SuggestedNames& owner, interaction::Interaction& inner) : owner_(owner), inner_(inner) {}
 
-    int exec(QDialog& dialog) override
-    {
-        if (!dialog.windowTitle().startsWith(QStringLiteral("Print - "))) return below_.exec(dialog);
-        owner_.previews.push_back(dialog.windowTitle());
-        return int(QDialog::Rejected);
-    }
+    int exec(QDialog& dialog) override { return inner_.exec(dialog); }
     QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton default_button) override
     {
-        return below_.message(parent, kind, title, text, buttons, default_button);
+        return inner_.message(parent, kind, title, text, buttons, default_button);
     }
-    QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
+    QString open_file(QWidget* parent, const QString& caption, const QString& folder,
+                      const QString& filter) override
     {
-        return below_.open_file(parent, caption, folder, filter);
+        return inner_.open_file(parent, caption, folder, filter);
     }
-    QString save_file(QWidget*, const QString&, const QString& suggested, const QString&) override
+    QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                      const QString& filter) override
     {
-        owner_.suggested.push_back(suggested);
-        return owner_.save_to;
+        owner_.names.push_back(suggested);
+        return inner_.save_file(parent, caption, suggested, filter);
     }
-    void unexpected(std::exception_ptr error) noexcept override { below_.unexpected(error); }
+    void unexpected(std::exception_ptr error) noexcept override { inner_.unexpected(error); }
 
 private:
-    PrintRecorder& owner_;
-    interaction::Interaction& below_;
+    SuggestedNames& owner_;
+    interaction::Interaction& inner_;
 };
 
-PrintRecorder::PrintRecorder()
+SuggestedNames::SuggestedNames()
 {
-    auto& below = interaction::current();
-    previous_ = interaction::set_interaction(std::make_unique<Runner>(*this, below));
+    auto recorder = std::make_unique<Recorder>(*this, interaction::current());
+    previous_ = interaction::set_interaction(std::move(recorder));
 }
 
-PrintRecorder::~PrintRecorder()
+SuggestedNames::~SuggestedNames()
 {
     interaction::set_interaction(std::move(previous_));
 }

@@ -1,13 +1,8 @@
 #pragma once
-
-#include "ui/interaction.h"
-
-#include <memory>
 // A family for the tests of the parent's results tab, marking dialog and
 // progress view: a database in a fresh data folder with a fixed clock, small
 // papers written into the folder and registered, and tests taken and submitted
-// the way the exam page does it. Also records the print previews and PDF
-// questions of the printing module instead of showing them.
+// the way the exam page does it. Also records the names suggested for saving.
 
 #include "core/clock.h"
 #include "core/grading.h"
@@ -16,6 +11,7 @@
 #include "core/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "ui/interaction.h"
 
 #include <QDateTime>
 #include <QString>
@@ -61,21 +57,20 @@ public:
 // What a rich-text label shows, as plain text (line breaks as "\n").
 QString shown(const QLabel* label);
 
-// The print previews and "Save as PDF" questions of the printing module,
-// recorded and answered while it lives.
-class PrintRecorder {
+// The suggested names of the file choosers for saving, recorded while it lives;
+// every question is still answered by the interaction that was current (the
+// test's Answering).
+class SuggestedNames {
 public:
-    PrintRecorder();
-    ~PrintRecorder();
-    PrintRecorder(const PrintRecorder&) = delete;
-    PrintRecorder& operator=(const PrintRecorder&) = delete;
+    SuggestedNames();
+    ~SuggestedNames();
+    SuggestedNames(const SuggestedNames&) = delete;
+    SuggestedNames& operator=(const SuggestedNames&) = delete;
 
-    std::vector<QString> previews;   // window titles of the previews shown
-    std::vector<QString> suggested;  // suggested names of the PDF questions
-    QString save_to;                 // the answer to the next PDF question; "" cancels
+    std::vector<QString> names;
 
 private:
-    class Runner;
+    class Recorder;
     std::unique_ptr<interaction::Interaction> previous_;
 };
 

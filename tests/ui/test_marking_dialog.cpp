@@ -124,6 +124,10 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     EXPECT_EQ(dialog->summary->text(),
               QStringLiteral("Ann scored 1.5 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
     EXPECT_NE(dialog->result(), QDialog::Accepted);
+    // Only this fill's boxes show; the replaced ones wait for deletion, hidden.
+    int showing = 0;
+    for (auto* spin : dialog->findChildren<QDoubleSpinBox*>()) showing += spin->isVisibleTo(dialog.get());
+    EXPECT_EQ(showing, 5);
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -136,12 +140,11 @@ TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)
     EXPECT_EQ(family.db->get_responses(attempt), before);
 
     // Enter in a mark box saves too, rather than pressing the first button.
-    ilvor::testing::PrintRecorder prints;
     dialog->show();
     dialog->spins.at("q3")->setValue(2);
     dialog->spins.at("q4")->setValue(1);
     QTest::keyClick(dialog->spins.at("q4"), Qt::Key_Return);
-    EXPECT_TRUE(prints.previews.empty());
+    EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
     EXPECT_EQ(dialog->summary->text(), QStringLiteral("Ann scored 5 / 6 on 02 Mar 2026"));
 }
@@ -262,14 +265,14 @@ TEST_F(MarkingDialog, ReportShowsTheStoredMarksAndSuggestsASafeName)
     EXPECT_EQ(dialog->html(), layouts::result_html(slashed.paper, "Ann", family.db->get_responses(attempt), 2, 6,
                                                    family.db->get_attempt(attempt)->submitted_at, &slashed.key));
 
-    ilvor::testing::PrintRecorder prints;
     click(*dialog, QStringLiteral("Print report (with answers)"));
-    EXPECT_EQ(prints.previews, std::vector<QString>({"Print - Maths/Science"}));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Maths/Science"}));
 
+    ilvor::testing::SuggestedNames suggested;
     click(*dialog, QStringLiteral("Save report as PDF"));  // cancelled
-    prints.save_to = family.data.file("report");
+    answers.next_file(family.data.file("report"));
     click(*dialog, QStringLiteral("Save report as PDF"));
-    EXPECT_EQ(prints.suggested, std::vector<QString>(2, "Ann - Maths-Science - report.pdf"));
+    EXPECT_EQ(suggested.names, std::vector<QString>(2, "Ann - Maths-Science - report.pdf"));
     EXPECT_TRUE(QFile::exists(family.data.file("report.pdf")));
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.errors.empty());

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -130,6 +131,13 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
         {"02 Mar 2026", "gone", "", "3 / 6", "50%"},
     };
     for (int row = 0; row < 7; ++row) EXPECT_EQ(table_row(view, row), rows[std::size_t(row)]) << row;
+    // The narrow columns are wide enough for every cell: nothing is cut off.
+    const QFontMetrics metrics(view.attempt_table->font());
+    for (int column : {0, 2, 3, 4})
+        for (int row = 0; row < 7; ++row)
+            EXPECT_GT(view.attempt_table->columnWidth(column),
+                      metrics.horizontalAdvance(view.attempt_table->item(row, column)->text()))
+                << row << ", " << column;
     EXPECT_EQ(view.chart->series().size(), 5u);  // "", english, mathematics, evs, mixed
 }
 
@@ -181,7 +189,7 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
     ProgressView& view = open();
-    QSignalSpy made(&view, &ProgressView::test_made);
+    QSignalSpy made(page->results, &ResultsView::test_made);
 
     QTest::mouseClick(view.focus_button, Qt::LeftButton);
     ASSERT_EQ(made.count(), 1);
@@ -208,12 +216,11 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
 
 TEST_F(Progress, PrintsTheProgressReportInAPreview)
 {
-    ilvor::testing::PrintRecorder prints;
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
     ProgressView& view = open();
     QTest::mouseClick(view.report_button, Qt::LeftButton);
-    EXPECT_EQ(prints.previews, std::vector<QString>({"Print - Ann - progress report"}));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 

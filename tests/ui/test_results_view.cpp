@@ -271,11 +271,9 @@ TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
     EXPECT_FALSE(view.progress->focus_button->isEnabled());
     EXPECT_EQ(view.progress->attempt_table->rowCount(), 0);
 
-    ilvor::testing::PrintRecorder prints;
     view._mark_next();
     view.progress->_print_report();
     view.progress->_focus_test();
-    EXPECT_TRUE(prints.previews.empty());
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());

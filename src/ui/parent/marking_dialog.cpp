@@ -130,6 +130,9 @@ void AttemptDetailDialog::_fill()
                   + QStringLiteral(" to mark");
     summary->setText(header);
 
+    // The old boxes are deleted later by the table; hidden now, so none shows
+    // where the refitted rows no longer are.
+    for (const auto& [id, spin] : spins) spin->hide();
     spins.clear();
     given_.clear();
     int row = 0;

@@ -14,13 +14,18 @@
 #include "ui/parent/parent_page.h"
 #include "ui/print_preview.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
 
 namespace ilvor::parent {
 
@@ -71,7 +76,7 @@ QString _subject_display(const QString& code)
 }
 
 ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent)
-    : QObject(parent ? parent : layout), page_(page)
+    : QObject(parent), page_(page)
 {
     focus_button = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
     report_button = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
@@ -79,6 +84,7 @@ ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* 
     buttons->addWidget(report_button);
 
     summary_grid = new QGridLayout;
+    for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
     layout->addLayout(summary_grid);
 
     insight_label = _label(QString(), QStringLiteral("Muted"));
@@ -153,6 +159,8 @@ void ProgressView::_fill_insight()
 
 void ProgressView::_fill_table()
 {
+    // Distinct texts of the narrow columns, to make them wide enough for every cell.
+    std::set<QString> narrow[5];
     for (int row = 0; row < int(attempts.size()); ++row) {
         const storage::Attempt& a = attempts[std::size_t(row)];
         QString score = _fmt(a.score) + QStringLiteral(" / ") + _fmt(a.max_score);
@@ -162,11 +170,25 @@ void ProgressView::_fill_table()
                                           + QLatin1Char('%')
                                     : QStringLiteral("-");
         const QString texts[] = {
-            a.paper_title + (a.mode == storage::MODE_PRACTICE ? QStringLiteral(" (practice)") : QString()),
+            QString(), a.paper_title + (a.mode == storage::MODE_PRACTICE ? QStringLiteral(" (practice)") : QString()),
             _subject_display(a.subject), score, percent};
         attempt_table->setItem(row, 0, new DateItem(a.submitted_at));
-        for (int column = 1; column < 5; ++column)
-            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column - 1]));
+        for (int column = 1; column < 5; ++column) {
+            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column]));
+            if (column >= 2) narrow[column].insert(texts[column]);
+        }
+    }
+    // Every date has the same shape; the widest month name decides.
+    for (int month = 1; month <= 12; ++month)
+        narrow[0].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
+                         + QStringLiteral(" 0000"));
+
+    attempt_table->ensurePolished();
+    const QFontMetrics metrics(attempt_table->font());
+    for (int column : {0, 2, 3, 4}) {
+        int width = attempt_table->horizontalHeader()->sectionSizeHint(column);
+        for (const QString& text : narrow[column]) width = std::max(width, metrics.horizontalAdvance(text) + 16);
+        attempt_table->setColumnWidth(column, width);
     }
 }
 

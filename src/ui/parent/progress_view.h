@@ -36,7 +36,7 @@ class ProgressView : public QObject {
 public:
     // Puts the two action buttons at the end of `buttons` and the cards, the
     // paragraph, the chart, a note and the table into `layout`, in that order.
-    ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent = nullptr);
+    ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent);
 
     // Reads the child's results again and rebuilds everything; none: the empty view.
     void refresh(std::optional<qint64> child);

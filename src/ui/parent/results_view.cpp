@@ -55,8 +55,9 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     row->addStretch(1);
     layout->addLayout(row);
 
-    progress = new ProgressView(page, row, layout);
+    progress = new ProgressView(page, row, layout, this);
     connect(progress, &ProgressView::attempt_closed, this, interaction::guard([this] { _refresh_results(); }));
+    connect(progress, &ProgressView::test_made, this, &ResultsView::test_made);
     connect(child_combo, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
 
     _reload_children_combo();

@@ -46,6 +46,10 @@ public:
     // The cards, the insights, the chart, the table of tests and their two buttons.
     ProgressView* progress = nullptr;
 
+signals:
+    // A practice test on weak areas was made: the papers tab should list it.
+    void test_made();
+
 private:
     ParentPage& page_;
 };
