@@ -10,10 +10,6 @@
 #include "ui/parent/parent_page.h"
 
 #include <QAbstractButton>
-#include <QDialog>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,29 +47,6 @@ protected:
             if (b->text() == text) return b;
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
-    }
-
-    // Closes the next dialog or message box that a module still runs for real
-    // (not yet through the program's one interaction) once it is up, and
-    // keeps its window title. Gives up after a few turns of the event loop.
-    static std::shared_ptr<QString> close_next_real_dialog(int tries = 20)
-    {
-        auto title = std::make_shared<QString>();
-        close_when_up(title, tries);
-        return title;
-    }
-
-private:
-    static void close_when_up(std::shared_ptr<QString> title, int tries)
-    {
-        QTimer::singleShot(10, [title, tries] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                *title = dialog->windowTitle();
-                dialog->reject();
-            } else if (tries > 1) {
-                close_when_up(title, tries - 1);
-            }
-        });
     }
 };
 

@@ -206,12 +206,12 @@ TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
         auto& dialog = dynamic_cast<passcode_ui::SetPasscodeDialog&>(d);
         dialog.picture->setChecked(true);
         for (const int p : {4, 0, 7}) QTest::mouseClick(dialog.picture_buttons[p], Qt::LeftButton);
-        close_next_real_dialog();  // the dialog names the pictures chosen
         QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
         return dialog.result();
     });
     click(QStringLiteral("Secret code\u2026"));
     EXPECT_EQ(row(1)[5], QStringLiteral("3 pictures"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Ben's secret pictures: Orange circle, then Red heart, then Teal diamond."));
     EXPECT_EQ(passcode::kind(*db, pictures.id), QStringLiteral("picture"));
 
     // A cancelled dialog changes nothing.

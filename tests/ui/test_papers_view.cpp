@@ -228,10 +228,8 @@ TEST_F(PapersTab, ViewWithAnswersOpensTheAnswerKeyCopy)
     install_samples();
     open_page();
     table().setCurrentCell(row_of(QStringLiteral("sample-mathematics-grade-1")), 1);
-    const auto closed = close_next_real_dialog();
     click(QStringLiteral("View with answers"));
-    const QString shown = answers.dialogs.empty() ? *closed : answers.dialogs.back();
-    EXPECT_EQ(shown, QStringLiteral("Print - Maths: Numbers up to 20 - answer key"));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{"Print - Maths: Numbers up to 20 - answer key"});
     EXPECT_TRUE(answers.errors.empty());
 }
 
