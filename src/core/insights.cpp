@@ -100,7 +100,7 @@ struct PaperVersion {
     std::optional<std::size_t> subject_area;
     std::vector<std::string> ids;   // by question number
     std::vector<QString> qids;      // the same ids as text
-    std::vector<int> rank;          // each number's place in the order of the ids as text
+    bool plain = true;              // no id holds a character from U+E000 on
     std::vector<std::optional<QuestionAreas>> areas;  // by question number
     TextIndex numbers;
 
@@ -113,21 +113,14 @@ struct PaperVersion {
         if (const auto found = numbers.find(id); found != numbers.end()) return found->second;
         const int made = static_cast<int>(ids.size());
         ids.emplace_back(id);
+        for (const char byte : id)
+            if (static_cast<unsigned char>(byte) >= 0xEE) plain = false;
         qids.push_back(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
         areas.emplace_back();
         numbers.emplace(ids.back(), made);
         return made;
     }
 
-    // Ranks the numbers by their ids as text, the order in which answers are counted.
-    void rank_ids()
-    {
-        std::vector<int> order(qids.size());
-        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-        std::sort(order.begin(), order.end(), [&](int a, int b) { return qids[a] < qids[b]; });
-        rank.assign(order.size(), 0);
-        for (std::size_t place = 0; place < order.size(); ++place) rank[order[place]] = static_cast<int>(place);
-    }
 };
 
 // Each paper version read at most once per summary, opened at most once; a failure
@@ -306,59 +299,18 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         }
     }
 
-    // Every counted answer of those attempts in one read, grouped by attempt after.
-    std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
-    for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
-    std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return attempts[a].id < attempts[b].id; });
-    std::vector<std::pair<std::size_t, CountedAnswer>> read;  // attempt place, answer
-    {
-        sqlite::Statement query(db.conn(),
-                                "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
-                                "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
-                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
-        query.bind(1, student_id);
-        std::optional<qint64> current;
-        std::optional<std::size_t> place;
-        int previous = -1;
-        while (query.step()) {
-            const qint64 id = query.get_int(0);
-            if (id != current) {
-                current = id;
-                previous = -1;
-                const auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
-                                                    [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
-                place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
-            }
-            if (!place || query.is_null(3) || is_text(query, 4, "queued")) continue;
-            const double worth = query.get_double(3);
-            if (worth == 0) continue;
-            previous = papers[attempts[*place].paper].number(query.get_utf8(1), previous);
-            read.push_back({*place, CountedAnswer{previous, query.get_optional_double(2).value_or(0.0), worth}});
-        }
-    }
-    for (PaperVersion& version : papers.all()) version.rank_ids();
-    // Grouped by attempt place, each attempt's answers in question id order.
-    std::vector<std::size_t> starts(attempts.size() + 1, 0);
-    for (const auto& [place, answer] : read) ++starts[place + 1];
-    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<CountedAnswer> answers(read.size());
-    {
-        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-        for (const auto& [place, answer] : read) answers[next[place]++] = answer;
-    }
-    read = {};
-
-    for (std::size_t place = 0; place < attempts.size(); ++place) {
+    // Counts one attempt's answers, in question id order as text.
+    const auto count_attempt = [&](std::size_t place, std::vector<CountedAnswer>::iterator first,
+                                   std::vector<CountedAnswer>::iterator last) {
+        if (first == last) return;
         const ScoredAttempt& attempt = attempts[place];
         PaperVersion& version = papers[attempt.paper];
-        const auto first = answers.begin() + static_cast<std::ptrdiff_t>(starts[place]);
-        const auto last = answers.begin() + static_cast<std::ptrdiff_t>(starts[place + 1]);
-        const auto in_order = [&](const CountedAnswer& a, const CountedAnswer& b) {
-            return version.rank[a.question] < version.rank[b.question];
-        };
-        if (!std::is_sorted(first, last, in_order)) std::sort(first, last, in_order);
-        if (first == last) continue;
-
+        // Rows come in UTF-8 order, the order of the text too unless an id holds a
+        // character from U+E000 on.
+        if (!version.plain)
+            std::stable_sort(first, last, [&](const CountedAnswer& a, const CountedAnswer& b) {
+                return version.qids[a.question] < version.qids[b.question];
+            });
         if (!version.subject_area)
             version.subject_area = areas.slot(SUBJECT, version.subject, paper::subject_name(version.subject));
         for (auto answer = first; answer != last; ++answer) {
@@ -373,6 +325,60 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             if (question->topic) add_answer(areas[*question->topic], full_marks, answer->got, answer->worth);
         }
         if (attempt.day) day_answers[*attempt.day] += static_cast<int>(last - first);
+    };
+
+    // Every counted answer of those attempts in one read, in attempt id order. When
+    // that is the order they were started in (as it nearly always is) each attempt is
+    // counted as its rows end; otherwise the answers are kept and counted after.
+    std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
+    for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
+    std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return attempts[a].id < attempts[b].id; });
+    const bool streaming = std::is_sorted(by_id.begin(), by_id.end());
+    std::vector<CountedAnswer> group;                                 // the current attempt's answers
+    std::vector<std::pair<std::size_t, CountedAnswer>> kept;          // attempt place, answer
+    {
+        sqlite::Statement query(db.conn(),
+                                "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
+                                "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
+                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL\n"
+                                "ORDER BY a.id, r.question_id");
+        query.bind(1, student_id);
+        std::optional<qint64> current;
+        std::optional<std::size_t> place;
+        int previous = -1;
+        const auto end_group = [&] {
+            if (place && streaming) count_attempt(*place, group.begin(), group.end());
+            group.clear();
+        };
+        while (query.step()) {
+            const qint64 id = query.get_int(0);
+            if (id != current) {
+                end_group();
+                current = id;
+                previous = -1;
+                const auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
+                                                    [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
+                place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
+            }
+            if (!place || query.is_null(3) || is_text(query, 4, "queued")) continue;
+            const double worth = query.get_double(3);
+            if (worth == 0) continue;
+            previous = papers[attempts[*place].paper].number(query.get_utf8(1), previous);
+            const CountedAnswer answer{previous, query.get_optional_double(2).value_or(0.0), worth};
+            if (streaming) group.push_back(answer);
+            else kept.push_back({*place, answer});
+        }
+        end_group();
+    }
+    if (!streaming) {
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto from = kept.begin(); from != kept.end();) {
+            auto to = from;
+            group.clear();
+            for (; to != kept.end() && to->first == from->first; ++to) group.push_back(to->second);
+            count_attempt(from->first, group.begin(), group.end());
+            from = to;
+        }
     }
 
     if (!percents.empty()) {
