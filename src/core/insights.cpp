@@ -288,7 +288,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             summary.stars += grading::stars_for(score, *max_score);
             summary.seconds += static_cast<int>(query.get_optional_int(6).value_or(0));
 
-            const std::optional<QDate> day = detail::local_day(query.get_utf8(3));
+            const std::optional<QDate> day = detail::local_day_utf8(query.get_utf8(3));
             const int percent = format::whole_percent(score, *max_score);
             const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2), query.get_utf8(8));
             percents.push_back(percent);
@@ -453,7 +453,7 @@ bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
     return true;
 }
 
-std::optional<QDate> local_day(std::string_view stamp)
+std::optional<QDate> local_day_utf8(std::string_view stamp)
 {
     std::optional<QDate> day;
     if (offset_stamp_day(stamp, day)) return day;

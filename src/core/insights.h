@@ -89,7 +89,7 @@ namespace detail {
 // taken as local time already. Empty for an empty or unreadable stamp.
 std::optional<QDate> local_day(const QString& stamp);
 // The same from the stamp's UTF-8 bytes.
-std::optional<QDate> local_day(std::string_view stamp);
+std::optional<QDate> local_day_utf8(std::string_view stamp);
 
 // The local day of a stamp in the stored form "2024-03-05T14:07:09+00:00", read
 // without the general parser (with the same result); false, leaving `day` alone,
