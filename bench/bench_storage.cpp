@@ -59,6 +59,66 @@ void BM_list_attempts_one_child(benchmark::State& state)
 }
 BENCHMARK(BM_list_attempts_one_child)->Unit(benchmark::kMillisecond);
 
+// The floors of list_attempts: counting the child's attempts, and stepping the same
+// rows and columns in the same order through one bare statement, building nothing.
+void count_floor(const Family& f)
+{
+    sqlite::Statement query(f.db->conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ?");
+    query.bind(1, f.children[2]);
+    query.step();
+    benchmark::DoNotOptimize(query.get_int(0));
+}
+
+void ordered_floor(const Family& f)
+{
+    sqlite::Statement query(f.db->conn(),
+                            "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, "
+                            "score, max_score, time_taken_s, mode FROM attempts "
+                            "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
+    query.bind(1, f.children[2]);
+    int rows = 0;
+    while (query.step()) ++rows;
+    benchmark::DoNotOptimize(rows);
+}
+
+void BM_list_attempts_count_floor(benchmark::State& state)
+{
+    Family& f = family();
+    for (auto _ : state) count_floor(f);
+}
+BENCHMARK(BM_list_attempts_count_floor)->Unit(benchmark::kMillisecond);
+
+void BM_list_attempts_ordered_floor(benchmark::State& state)
+{
+    Family& f = family();
+    for (auto _ : state) ordered_floor(f);
+}
+BENCHMARK(BM_list_attempts_ordered_floor)->Unit(benchmark::kMillisecond);
+
+// list_attempts and its floors taken in turns in one run; medians of the turns.
+void BM_list_attempts_ratios(benchmark::State& state)
+{
+    Family& f = family();
+    std::vector<double> list_ms, count_ms, ordered_ms;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 31; ++turn) {
+            count_ms.push_back(timed_ms([&] { count_floor(f); }));
+            ordered_ms.push_back(timed_ms([&] { ordered_floor(f); }));
+            list_ms.push_back(timed_ms([&] { benchmark::DoNotOptimize(f.db->list_attempts(f.children[2])); }));
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["list_ms"] = median(list_ms);
+    state.counters["count_ms"] = median(count_ms);
+    state.counters["ordered_ms"] = median(ordered_ms);
+    state.counters["x_count"] = median(list_ms) / median(count_ms);
+    state.counters["x_ordered"] = median(list_ms) / median(ordered_ms);
+}
+BENCHMARK(BM_list_attempts_ratios)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_subject_summary(benchmark::State& state)
 {
     Family& f = family();
