@@ -1,7 +1,308 @@
 #include "ui/dashboard.h"
 
+#include "core/rewards.h"
+#include "core/settings.h"
+#include "ui/charts.h"
+#include "ui/dashboard_cards.h"
+#include "ui/interaction.h"
+#include "ui/pages/page.h"
+#include "ui/profile.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <tuple>
+
 namespace ilvor::dashboard {
 
-ProfilePage::ProfilePage(main_window::MainWindow*, const storage::Student&) {}
+namespace {
+
+constexpr int MAX_BAR_ROWS = 7;
+constexpr int CHART_ATTEMPTS = 15;
+
+QLabel* plain_label(const QString& text, const QString& name = {})
+{
+    QLabel* label = pages::_label(text, name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString trend_words(const QString& trend)
+{
+    if (trend == QLatin1String("up")) return QStringLiteral("Getting better! \U0001F4C8");
+    if (trend == QLatin1String("down")) return QStringLiteral("Keep practising \U0001F4AA");
+    if (trend == QLatin1String("steady")) return QStringLiteral("Steady");
+    return {};
+}
+
+QString goal_message(int done, long long goal)
+{
+    const long long left = goal - done;
+    if (left <= 0) return QStringLiteral("Goal reached! Brilliant! \U0001F389");
+    return QString::number(left) + QStringLiteral(" more question") + (left == 1 ? QString() : QStringLiteral("s"))
+           + QStringLiteral(" to reach today's goal.");
+}
+
+// The first `limit` areas as bar-list rows.
+std::vector<charts::BarList::Row> bar_rows(const std::vector<insights::Area>& areas,
+                                           std::size_t limit = std::size_t(-1))
+{
+    std::vector<charts::BarList::Row> rows;
+    for (std::size_t i = 0; i < areas.size() && i < limit; ++i)
+        rows.push_back({areas[i].name, areas[i].percent(),
+                        QString::number(areas[i].answered) + QStringLiteral(" questions")});
+    return rows;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badges)
+{
+    std::vector<rewards::Badge> ordered;
+    std::vector<rewards::Badge> open;
+    for (const auto& badge : badges) (badge.earned ? ordered : open).push_back(badge);
+    const auto share = [](const rewards::Badge& b) {
+        return b.target == 0 ? 0.0 : static_cast<double>(b.progress) / b.target;
+    };
+    std::stable_sort(open.begin(), open.end(),
+                     [&](const rewards::Badge& a, const rewards::Badge& b) { return share(a) > share(b); });
+    ordered.insert(ordered.end(), open.begin(), open.end());
+    return ordered;
+}
+
+}  // namespace detail
+
+ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student& student)
+    : QWidget(nullptr),
+      window_(window),
+      db(window->db),
+      student(student),
+      title_(student.name + QStringLiteral("'s dashboard"))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* host = new QWidget;
+    QScrollArea* scroll = pages::_scroll(host);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* page = new QVBoxLayout(host);
+    page->setContentsMargins(36, 20, 36, 24);
+    page->setSpacing(14);
+
+    info_ = insights::insights(*db, student.id);
+
+    // Picture, name, details and the encouragement line, with the buttons.
+    auto* top = new QHBoxLayout;
+    auto* picture = new QToolButton;
+    picture->setIcon(QIcon(profile::avatar_pixmap(&student, 240)));
+    picture->setIconSize(QSize(104, 104));
+    picture->setAutoRaise(true);
+    picture->setToolTip(QStringLiteral("Change my picture"));
+    connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _change_picture(); }));
+    top->addWidget(picture);
+
+    auto* text = new QVBoxLayout;
+    text->addWidget(plain_label(title_, QStringLiteral("Title")));
+    QStringList details{QStringLiteral("Grade ") + QString::number(student.grade)};
+    if (student.class_section && !student.class_section->isEmpty())
+        details << QStringLiteral("Class ") + *student.class_section;
+    if (student.school && !student.school->isEmpty()) details << *student.school;
+    if (const QString age = age_text(student.birthday); !age.isEmpty()) details << age;
+    text->addWidget(plain_label(details.join(QStringLiteral("  \u00B7  ")), QStringLiteral("Subtitle")));
+    QLabel* cheer = plain_label(_cheer(info_));
+    cheer->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: ") + theme::ACCENT
+                         + QStringLiteral(";"));
+    text->addWidget(cheer);
+    top->addLayout(text, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(pages::_button(QStringLiteral("Back to tests"), [this] { _back_to_tests(); },
+                                      QStringLiteral("Primary")));
+    buttons->addWidget(pages::_button(QStringLiteral("Change my picture"), [this] { _change_picture(); }));
+    buttons->addStretch();
+    top->addLayout(buttons);
+    page->addLayout(top);
+
+    // Six stat cards in one row.
+    const std::vector<std::tuple<QString, QString, QString, QString>> cards = {
+        {QStringLiteral("Stars"), QStringLiteral("\u2605 ") + QString::number(info_.stars), QString(), theme::ACCENT},
+        {QStringLiteral("Tests finished"), QString::number(info_.tests),
+         info_.practice_tests ? QString::number(info_.practice_tests) + QStringLiteral(" in practice") : QString(),
+         theme::PRIMARY},
+        {QStringLiteral("Questions answered"), QString::number(info_.questions),
+         QString::number(info_.right) + QStringLiteral(" fully right"), theme::PRIMARY},
+        {QStringLiteral("Accuracy"), QString::number(info_.accuracy()) + QStringLiteral("%"),
+         QStringLiteral("questions fully right"), theme::PRIMARY},
+        {QStringLiteral("Average score"), QString::number(info_.average) + QStringLiteral("%"),
+         trend_words(info_.trend), theme::PRIMARY},
+        {QStringLiteral("Day streak"), QStringLiteral("\U0001F525 ") + QString::number(info_.streak),
+         QStringLiteral("best ") + QString::number(info_.best_streak) + QStringLiteral(" days"), theme::PRIMARY},
+    };
+    auto* stats = new QGridLayout;
+    stats->setSpacing(12);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const auto& [card_title, value, note, colour] = cards[i];
+        stats->addWidget(_card(card_title, value, note, colour), int(i / 6), int(i % 6));
+    }
+    page->addLayout(stats);
+
+    // Today's goal, the week and the scores over time.
+    auto* second = new QHBoxLayout;
+    second->setSpacing(12);
+    if (const long long goal = settings::get_int(*db, QStringLiteral("daily_goal")); goal != 0) {
+        auto [frame, layout] = _panel(QStringLiteral("Today's goal"));
+        // A stored goal beyond an int's range can only come from a damaged setting.
+        const int ring_goal = int(std::clamp<long long>(goal, INT_MIN, INT_MAX));
+        layout->addWidget(new charts::GoalRing(info_.today_questions, ring_goal), 0, Qt::AlignCenter);
+        QLabel* message = plain_label(goal_message(info_.today_questions, goal));
+        message->setAlignment(Qt::AlignCenter);
+        layout->addWidget(message);
+        second->addWidget(frame, 1);
+    }
+    {
+        auto [frame, layout] = _panel(QStringLiteral("This week"));
+        layout->addWidget(new charts::WeekBars(info_.week), 1);
+        layout->addWidget(plain_label(QStringLiteral("Time spent on tests: ") + _duration(info_.seconds)));
+        second->addWidget(frame, 2);
+    }
+    {
+        auto [frame, layout] = _panel(QStringLiteral("How my scores are going"));
+        auto* chart = new charts::ProgressChart;
+        std::vector<storage::Attempt> attempts = db->list_attempts(student.id);
+        if (attempts.size() > CHART_ATTEMPTS) attempts.resize(CHART_ATTEMPTS);
+        chart->set_attempts(attempts);
+        layout->addWidget(chart, 1);
+        second->addWidget(frame, 3);
+    }
+    page->addLayout(second);
+
+    // Subjects, kinds of question and topics.
+    auto* third = new QHBoxLayout;
+    third->setSpacing(12);
+    const auto bar_panel = [&](const QString& heading, std::vector<charts::BarList::Row> rows,
+                               const std::optional<QString>& empty) {
+        auto [frame, layout] = _panel(heading);
+        layout->addWidget(empty ? new charts::BarList(std::move(rows), *empty) : new charts::BarList(std::move(rows)));
+        layout->addStretch();
+        third->addWidget(frame, 1);
+    };
+    bar_panel(QStringLiteral("My subjects"), bar_rows(info_.subjects),
+              QStringLiteral("Finish a test to see your subjects here."));
+    bar_panel(QStringLiteral("Kinds of questions"), bar_rows(info_.kinds, MAX_BAR_ROWS),
+              QStringLiteral("Finish a test to see how you do in each kind of question."));
+    if (!info_.topics.empty()) bar_panel(QStringLiteral("Topics"), bar_rows(info_.topics, MAX_BAR_ROWS), std::nullopt);
+    page->addLayout(third);
+
+    // What the child is great at, and what to practise next.
+    auto* fourth = new QHBoxLayout;
+    fourth->setSpacing(12);
+    {
+        auto [frame, layout] = _panel(QStringLiteral("I'm great at \U0001F31F"));
+        const auto strengths = info_.strengths();
+        if (!strengths.empty())
+            layout->addWidget(_chips(strengths, QStringLiteral("#DCFCE7"), QStringLiteral("#15803D")));
+        else
+            layout->addWidget(_muted(QStringLiteral("Keep going! Your strengths show up here after a few tests.")));
+        layout->addStretch();
+        fourth->addWidget(frame, 1);
+    }
+    {
+        auto [frame, layout] = _panel(QStringLiteral("Let's practise \U0001F3AF"));
+        const auto areas = info_.needs_practice();
+        if (!areas.empty()) {
+            layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E")));
+            layout->addWidget(pages::_button(
+                                  QStringLiteral("Practise these now"),
+                                  [window = window_, child = student, areas] { window->practise_areas(child, areas); },
+                                  QStringLiteral("Primary")),
+                              0, Qt::AlignLeft);
+        } else {
+            layout->addWidget(_muted(QStringLiteral("Nothing to worry about yet. Well done!")));
+        }
+        layout->addStretch();
+        fourth->addWidget(frame, 1);
+    }
+    page->addLayout(fourth);
+
+    // Badges, earned first, five to a row.
+    const auto all_badges = rewards::badges(*db, student.id);
+    const auto earned = std::count_if(all_badges.begin(), all_badges.end(), [](const auto& b) { return b.earned; });
+    page->addWidget(plain_label(QStringLiteral("My badges  \u00B7  ") + QString::number(earned) + QStringLiteral(" of ")
+                                    + QString::number(all_badges.size()) + QStringLiteral(" earned"),
+                                QStringLiteral("Section")));
+    auto* badge_grid = new QGridLayout;
+    badge_grid->setSpacing(12);
+    const auto ordered = detail::badge_order(all_badges);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const auto& badge = ordered[i];
+        badge_grid->addWidget(badge_card(badge.name, badge.description, badge.earned, badge.progress_text()),
+                              int(i / 5), int(i % 5));
+        badge_grid->setColumnStretch(int(i % 5), 1);
+    }
+    page->addLayout(badge_grid);
+    page->addStretch();
+}
+
+QString ProfilePage::_cheer(const insights::Insights& info)
+{
+    if (info.tests == 0)
+        return QStringLiteral("Welcome! Finish your first test to start collecting stars and badges.");
+    if (info.streak >= 2)
+        return QStringLiteral("You've practised ") + QString::number(info.streak)
+               + QStringLiteral(" days in a row. Keep the streak going!");
+    if (info.trend == QLatin1String("up")) return QStringLiteral("Your scores are going up. Great work!");
+    return QStringLiteral("You've answered ") + QString::number(info.questions)
+           + QStringLiteral(" questions so far. Let's do some more!");
+}
+
+QLabel* ProfilePage::_muted(const QString& text)
+{
+    return pages::_label(text, QStringLiteral("Muted"));
+}
+
+QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg)
+{
+    auto* holder = new QWidget;
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        // Area names come from paper files: escaped, so they show as written.
+        auto* chip = new QLabel(QStringLiteral("<b>") + areas[i].name.toHtmlEscaped() + QStringLiteral("</b>  ")
+                                + QString::number(areas[i].percent()) + QStringLiteral("%"));
+        chip->setTextFormat(Qt::RichText);
+        chip->setStyleSheet(QStringLiteral("background: ") + bg + QStringLiteral("; color: ") + fg
+                            + QStringLiteral("; border-radius: 12px; padding: 6px 12px; font-size: 15px;"));
+        grid->addWidget(chip, int(i / 2), int(i % 2));
+    }
+    return holder;
+}
+
+void ProfilePage::_change_picture()
+{
+    profile::AvatarPicker picker(this, student.avatar);
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
+    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice}});
+    if (const auto fresh = db->get_student(student.id)) window_->show_profile(*fresh);
+    else window_->show_home();
+}
+
+void ProfilePage::_back_to_tests()
+{
+    if (const auto fresh = db->get_student(student.id)) window_->show_papers(*fresh);
+    else window_->show_home();
+}
 
 }  // namespace ilvor::dashboard

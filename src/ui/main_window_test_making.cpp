@@ -1,28 +1,79 @@
-// Making a new test for a child and starting it. Placeholder until built.
+// Making a new test for a child from the family's questions and starting it:
+// the child's own choice of test, practice on the areas the dashboard
+// suggests, and the questions of one attempt that were not fully right.
 #include "ui/main_window.h"
 
 #include "core/errors.h"
+#include "core/generator.h"
+#include "core/library.h"
+#include "core/settings.h"
+#include "ui/interaction.h"
+#include "ui/pages/make_test_dialog.h"
+
+#include <QComboBox>
+#include <QSpinBox>
 
 namespace ilvor::main_window {
 
-void MainWindow::make_test(const storage::Student&)
+void MainWindow::make_test(const storage::Student& student)
 {
-    throw NotImplementedError("make_test");
+    const std::shared_ptr<storage::Database> database = db;
+    pages::MakeTestDialog dialog(this, *database, student);
+    if (interaction::exec(dialog) != QDialog::Accepted) return;
+
+    const QVariant minutes = dialog.minutes->currentData();
+    std::optional<storage::PaperRecord> record;
+    try {
+        record = generator::make_random_test(*database, library::papers_dir(), student.id,
+                                             dialog.grade->currentData().toInt(), dialog.subjects(),
+                                             dialog.count->value(),
+                                             minutes.isValid() ? std::optional<int>(minutes.toInt()) : std::nullopt);
+    } catch (const ValueError& refused) {
+        interaction::warning(this, library::APP_NAME, refused.message());
+        return;
+    }
+
+    const paper::LoadedPaper loaded = library::open_paper(*record);
+    const QString question = QStringLiteral("Your test is ready: ")
+                             + QString::number(loaded.paper.questions().size())
+                             + QStringLiteral(" questions.\n\nStart it now?");
+    if (interaction::ask_yes_no(this, library::APP_NAME, question))
+        show_exam(student, loaded.paper, loaded.key, storage::MODE_TEST);
+    else
+        show_papers(student);
 }
 
-void MainWindow::practise_areas(const storage::Student&, const std::vector<insights::Area>&)
+void MainWindow::practise_areas(const storage::Student& student, const std::vector<insights::Area>& areas)
 {
-    throw NotImplementedError("practise_areas");
+    std::optional<storage::PaperRecord> record;
+    try {
+        record = generator::make_focus_test(*db, library::papers_dir(), student.id, student.grade, areas);
+    } catch (const ValueError& refused) {
+        interaction::information(this, library::APP_NAME, refused.message());
+        return;
+    }
+    const paper::LoadedPaper loaded = library::open_paper(*record);
+    show_exam(student, loaded.paper, loaded.key, _practice_allowed() ? storage::MODE_PRACTICE : storage::MODE_TEST);
 }
 
-void MainWindow::practise_mistakes(qint64)
+void MainWindow::practise_mistakes(qint64 attempt_id)
 {
-    throw NotImplementedError("practise_mistakes");
+    const auto record = generator::make_mistakes_test(*db, library::papers_dir(), attempt_id);
+    if (!record) {
+        interaction::information(this, library::APP_NAME, QStringLiteral("No mistakes to practise. Well done!"));
+        return;
+    }
+    const auto attempt = db->get_attempt(attempt_id);
+    if (!attempt) throw KeyError(QString::number(attempt_id));
+    const auto student = db->get_student(attempt->student_id);
+    if (!student) throw KeyError(QString::number(attempt->student_id));
+    const paper::LoadedPaper loaded = library::open_paper(*record);
+    show_exam(*student, loaded.paper, loaded.key, storage::MODE_TEST);
 }
 
 bool MainWindow::_practice_allowed() const
 {
-    throw NotImplementedError("_practice_allowed");
+    return settings::get_bool(*db, QStringLiteral("practice_mode"));
 }
 
 }  // namespace ilvor::main_window

@@ -1,9 +1,21 @@
 #pragma once
-// Placeholder until the make-my-own-test dialog is built.
+// The child's "Make my own test" dialog: a grade, one or more subjects, the
+// number of questions and a time limit. It only collects and checks the
+// choices; the main window makes the test from them once it was accepted.
 
 #include "core/storage.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QVBoxLayout;
 
 namespace ilvor::pages {
 
@@ -11,6 +23,28 @@ class MakeTestDialog : public QDialog {
     Q_OBJECT
 public:
     MakeTestDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
+
+    // The grades that have papers; item data is the grade number.
+    QComboBox* grade = nullptr;
+    // How many questions; at most what the ticked subjects offer.
+    QSpinBox* count = nullptr;
+    // The time limit: item data none (no limit) or the minutes.
+    QComboBox* minutes = nullptr;
+    // "<n> questions to choose from."
+    QLabel* info = nullptr;
+
+    // The codes of the ticked subjects, in the order shown.
+    QStringList subjects() const;
+
+private:
+    void _refresh();
+    void _update_info();
+    void _ok();
+
+    storage::Database& db;
+    QVBoxLayout* subject_box = nullptr;
+    // Subject code to its box, by ascending code (the order shown).
+    std::map<QString, QCheckBox*> checks;
 };
 
 }  // namespace ilvor::pages
