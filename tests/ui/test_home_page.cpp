@@ -196,8 +196,11 @@ TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
     for (QToolButton* a : buttons) {
         EXPECT_GE(a->width(), 220);
         EXPECT_GE(a->height(), 190);
-        for (QToolButton* b : buttons)
-            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString();
+        for (QToolButton* b : buttons) {
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString();
+            }
+        }
     }
     QToolButton* dhruv = nullptr;
     for (QToolButton* b : buttons)
