@@ -2,7 +2,6 @@
 // the self-test's steps (the built program's own run is the CTest "self_test").
 #include "app/startup.h"
 
-#include "core/errors.h"
 #include "core/library.h"
 #include "core/security.h"
 #include "core/storage.h"
@@ -86,29 +85,9 @@ const QString SAMPLES_WARNING = QStringLiteral(
     "Some sample papers could not be loaded:\n\nbroken.json: Expecting value\nodd.json: Invalid question "
     "paper:\n- no questions");
 
-// Whether the window's first-run checks and paper files are built yet (they
-// come with the parent section); tried on a window of its own.
-bool window_actions_built()
-{
-    ilvor::testing::TempDataDir data;
-    ilvor::testing::Answering answers;
-    main_window::MainWindow window(std::make_shared<storage::Database>(library::open_database()));
-    try {
-        window.ensure_set_up();
-        return true;
-    } catch (const NotImplementedError&) {
-        return false;
-    }
-}
-
 class Reveal : public ::testing::Test {
 protected:
     Reveal() : db(std::make_shared<storage::Database>(library::open_database())), window(db) {}
-
-    void SetUp() override
-    {
-        if (!window_actions_built()) GTEST_SKIP() << "the window's first-run checks are not built yet";
-    }
 
     // A parent has accepted the notice and set a PIN before: no first-run dialog.
     void set_up_family()
