@@ -116,6 +116,15 @@ TEST_F(ChildPages, StudentButtonOpensThePickerWithItsHeaderTitleAndHeading)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+TEST_F(ChildPages, ParentButtonAsksTheWizardFirstAndACancelStaysHome)
+{
+    QWidget* home = window.page();
+    QTest::mouseClick(button_named(home, QStringLiteral("Parent / Teacher")), Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Welcome to Ilvor Prax")});
+    EXPECT_EQ(window.page(), home);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(ChildPages, PickerWithoutChildrenShowsOnlyItsHeadingAndTheHint)
 {
     window.show_students();
@@ -223,6 +232,7 @@ TEST_F(ChildPages, ClickingAChildWithoutPasscodeOpensTheirPapers)
     ASSERT_NE(mia, nullptr);
     QTest::mouseClick(mia, Qt::LeftButton);
     EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Tests for Mia"));
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());
 }

@@ -288,6 +288,7 @@ TEST_F(MainWindowTest, ShowResultOpensTheAttemptsPaperVersionForItsChild)
     const qint64 attempt = attempt_at_sample(child);
     window.show_result(attempt);
     EXPECT_NE(dynamic_cast<pages::ResultPage*>(window.page()), nullptr);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Your result"));
     EXPECT_TRUE(answers.messages.empty());
 }
 
@@ -361,6 +362,7 @@ TEST_F(MainWindowTest, OpenChildWithoutPasscodeGoesStraightToTheirPapers)
     window.show_students();
     window.open_child(child);
     EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Tests for Mia"));
     EXPECT_TRUE(answers.dialogs.empty());
 }
 
