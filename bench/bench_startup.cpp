@@ -8,7 +8,10 @@
 #include "bench_family.h"
 
 #include "app/startup.h"
+#include "core/security.h"
 #include "ui/main_window.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/privacy.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -64,11 +67,14 @@ void BM_startup_to_main_window(benchmark::State& state)
 }
 BENCHMARK(BM_startup_to_main_window)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// The real program started on the family's data folder, measured once its
-// window is up (after the splash's wait and the first-run checks' first box).
+// The real program started on the family's data folder as on any day after
+// the first (notice accepted, Parent PIN set), measured once its window is up
+// on the home page, after the splash's wait.
 void BM_running_program_memory(benchmark::State& state)
 {
     Family& f = family();
+    f.db->set_setting(privacy::ACCEPTED_KEY, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
+    f.db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/ilvor-prax"));
     if (!QFile::exists(program)) {
         state.SkipWithError("build the ilvor-prax target first");
