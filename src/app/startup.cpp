@@ -223,7 +223,9 @@ int self_test(int& argc, char** argv)
     folder.setAutoRemove(false);
     if (folder.isValid()) qputenv("ILVOR_DATA_DIR", QFile::encodeName(folder.path()));
 
-    crashlog::install(log_folder(), library::APP_NAME, VERSION_TEXT);
+    // Without its own folder the self-test keeps no log rather than write
+    // into the user's data folder.
+    crashlog::install(folder.isValid() ? log_folder() : QString(), library::APP_NAME, VERSION_TEXT);
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     app.setStyleSheet(theme::STYLESHEET());
