@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace ilvor;
 using json::Json;
@@ -153,6 +156,60 @@ void BM_Badges(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Badges)->Unit(benchmark::kMillisecond);
+
+// The floor: the one sum over the child's answers that any summary of them needs.
+double sum_floor(const Data& d)
+{
+    sqlite::Statement sums(d.db->conn(),
+                           "SELECT SUM(r.score), SUM(r.max_score) FROM responses r JOIN attempts a "
+                           "ON a.id = r.attempt_id WHERE a.student_id = ?");
+    sums.bind(1, d.child);
+    sums.step();
+    return sums.get_double(0) + sums.get_double(1);
+}
+
+void BM_SumFloor(benchmark::State& state)
+{
+    Data& d = data();
+    for (auto _ : state) benchmark::DoNotOptimize(sum_floor(d));
+}
+BENCHMARK(BM_SumFloor)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double timed_ms(F&& body)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The summary and the badges against the floor, taken in turns in one run so that
+// the load of the machine weighs on all three alike; medians of the turns.
+void BM_RatiosToFloor(benchmark::State& state)
+{
+    Data& d = data();
+    std::vector<double> floor_ms, insights_ms, badges_ms;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 15; ++turn) {
+            floor_ms.push_back(timed_ms([&] { benchmark::DoNotOptimize(sum_floor(d)); }));
+            insights_ms.push_back(timed_ms([&] { benchmark::DoNotOptimize(insights::insights(*d.db, d.child, d.today)); }));
+            badges_ms.push_back(timed_ms([&] { benchmark::DoNotOptimize(rewards::badges(*d.db, d.child)); }));
+        }
+    }
+    const double floor = median(floor_ms);
+    state.counters["floor_ms"] = floor;
+    state.counters["insights_ms"] = median(insights_ms);
+    state.counters["badges_ms"] = median(badges_ms);
+    state.counters["insights_x"] = median(insights_ms) / floor;
+    state.counters["badges_x"] = median(badges_ms) / floor;
+}
+BENCHMARK(BM_RatiosToFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

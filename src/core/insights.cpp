@@ -8,11 +8,17 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
+#include "core/sqlite.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace ilvor::insights {
 
@@ -77,38 +83,79 @@ struct QuestionAreas {
     std::optional<std::size_t> topic;  // none as well when the question has no topic
 };
 
-// One paper version as opened for the summary: the paper, or none when it is not
-// registered or cannot be opened, and the areas of its questions by question id,
-// worked out the first time an answer to each question is counted. An ordered map:
-// comparing short question ids costs less than hashing them.
-struct OpenedPaper {
+// Text keys looked up by their UTF-8 bytes without making a string first.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
+
+// One paper version as read for the summary: the paper, or none when it is not
+// registered or cannot be opened; its subject; and the question ids its answers
+// carry, each given a small number the first time it is read, with the areas of
+// that question worked out the first time an answer to it is counted.
+struct PaperVersion {
     std::unique_ptr<paper::Paper> paper;
-    std::map<QString, QuestionAreas> areas;
+    QString subject;
+    std::optional<std::size_t> subject_area;
+    std::vector<std::string> ids;   // by question number
+    std::vector<QString> qids;      // the same ids as text
+    bool plain = true;              // no id holds a character from U+E000 on
+    std::vector<std::optional<QuestionAreas>> areas;  // by question number
+    TextIndex numbers;
+
+    // The number of a question id, given a new one when the id is new. Answers
+    // come in question id order, so the number after the previous one usually fits.
+    int number(std::string_view id, int previous)
+    {
+        const auto next = static_cast<std::size_t>(previous + 1);
+        if (next < ids.size() && ids[next] == id) return previous + 1;
+        if (const auto found = numbers.find(id); found != numbers.end()) return found->second;
+        const int made = static_cast<int>(ids.size());
+        ids.emplace_back(id);
+        for (const char byte : id)
+            if (static_cast<unsigned char>(byte) >= 0xEE) plain = false;
+        qids.push_back(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+        areas.emplace_back();
+        numbers.emplace(ids.back(), made);
+        return made;
+    }
+
 };
 
-// Opens each paper version at most once per summary; a failure is not tried again.
-class PaperCache {
+// Each paper version read at most once per summary, opened at most once; a failure
+// to open is not tried again.
+class PaperVersions {
 public:
-    explicit PaperCache(const storage::Database& db) : db_(db) {}
+    explicit PaperVersions(const storage::Database& db) : db_(db) {}
 
-    OpenedPaper& get(const QString& paper_id, long long version)
+    // The number of a paper version, read and opened the first time it is seen.
+    std::size_t number(std::string_view paper_id, long long version, std::string_view subject)
     {
-        const auto [it, fresh] = papers_.try_emplace({paper_id, version});
-        if (fresh) {
-            if (const auto record = db_.get_paper(paper_id, version)) {
-                try {
-                    it->second.paper = std::make_unique<paper::Paper>(library::open_paper(*record).paper);
-                } catch (const std::exception&) {
-                    // A missing or broken paper file only leaves out its kinds and topics.
-                }
+        key_.first.assign(paper_id);
+        key_.second = version;
+        const auto [it, fresh] = index_.try_emplace(key_, versions_.size());
+        if (!fresh) return it->second;
+        PaperVersion& made = versions_.emplace_back();
+        made.subject = QString::fromUtf8(subject.data(), static_cast<qsizetype>(subject.size()));
+        const QString id = QString::fromUtf8(paper_id.data(), static_cast<qsizetype>(paper_id.size()));
+        if (const auto record = db_.get_paper(id, version)) {
+            try {
+                made.paper = std::make_unique<paper::Paper>(library::open_paper(*record).paper);
+            } catch (const std::exception&) {
+                // A missing or broken paper file only leaves out its kinds and topics.
             }
         }
         return it->second;
     }
+    PaperVersion& operator[](std::size_t number) { return versions_[number]; }
+    std::deque<PaperVersion>& all() { return versions_; }
 
 private:
     const storage::Database& db_;
-    std::map<std::pair<QString, long long>, OpenedPaper> papers_;
+    std::pair<std::string, long long> key_;
+    std::map<std::pair<std::string, long long>, std::size_t> index_;
+    std::deque<PaperVersion> versions_;
 };
 
 // The question of a paper with this id, or none when the paper lacks it.
@@ -187,57 +234,150 @@ std::vector<Area> Insights::needs_practice(int limit) const
         });
 }
 
+namespace {
+
+// One scorable attempt as the summary reads it.
+struct ScoredAttempt {
+    qint64 id = 0;
+    std::size_t paper = 0;  // its paper version's number
+    std::optional<QDate> day;
+};
+
+// One counted answer: the question's number in its paper version and its marks.
+struct CountedAnswer {
+    int question = 0;
+    double got = 0;
+    double worth = 0;
+};
+
+bool is_text(const sqlite::Statement& row, int column, std::string_view text)
+{
+    return !row.is_null(column) && row.get_utf8(column) == text;
+}
+
+}  // namespace
+
 Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
 {
     const QDate day_today = today.value_or(clock::today());
-    std::vector<storage::Attempt> attempts = db.list_attempts(student_id);
-    std::reverse(attempts.begin(), attempts.end());  // oldest first
 
     Insights summary;
     AreaMap areas;
-    PaperCache papers(db);
+    PaperVersions papers(db);
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
     std::vector<int> percents;
     std::vector<std::optional<QDate>> scored_days;  // beside percents
 
-    for (const storage::Attempt& attempt : attempts) {
-        if (!attempt.max_score || *attempt.max_score == 0) continue;
-        const double max_score = *attempt.max_score;
-        const double score = attempt.score.value_or(0.0);
-        summary.tests += 1;
-        if (attempt.mode == storage::MODE_PRACTICE) summary.practice_tests += 1;
-        summary.stars += grading::stars_for(score, max_score);
-        summary.seconds += static_cast<int>(attempt.time_taken_s.value_or(0));
+    // The scorable attempts, oldest first: the order every total is counted in.
+    std::vector<ScoredAttempt> attempts;
+    {
+        sqlite::Statement query(db.conn(),
+                                "SELECT a.id, a.paper_id, a.paper_version, a.submitted_at, a.score, a.max_score, "
+                                "a.time_taken_s, a.mode, COALESCE(p.subject, '')\n"
+                                "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
+                                "a.paper_version\n"
+                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL ORDER BY a.started_at, a.id");
+        query.bind(1, student_id);
+        while (query.step()) {
+            const std::optional<double> max_score = query.get_optional_double(5);
+            if (!max_score || *max_score == 0) continue;
+            const double score = query.get_optional_double(4).value_or(0.0);
+            summary.tests += 1;
+            if (is_text(query, 7, "practice")) summary.practice_tests += 1;
+            summary.stars += grading::stars_for(score, *max_score);
+            summary.seconds += static_cast<int>(query.get_optional_int(6).value_or(0));
 
-        const std::optional<QDate> day = detail::local_day(attempt.submitted_at.value_or(QString()));
-        const int percent = format::whole_percent(score, max_score);
-        percents.push_back(percent);
-        summary.recent.push_back({QString(), percent, attempt.subject});
-        scored_days.push_back(day);
-        if (day) practice_days.insert(*day);
+            const std::optional<QDate> day = detail::local_day_utf8(query.get_utf8(3));
+            const int percent = format::whole_percent(score, *max_score);
+            const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2), query.get_utf8(8));
+            percents.push_back(percent);
+            summary.recent.push_back({QString(), percent, papers[paper].subject});
+            scored_days.push_back(day);
+            if (day) practice_days.insert(*day);
+            attempts.push_back({query.get_int(0), paper, day});
+        }
+    }
 
-        OpenedPaper& opened = papers.get(attempt.paper_id, attempt.paper_version);
-        std::optional<std::size_t> subject;  // made with the attempt's first counted answer
-        for (const auto& [qid, answer] : db.get_marks(attempt.id)) {
-            if (answer.status == grading::QUEUED || !answer.max_score) continue;
-            const double got = answer.score.value_or(0.0);
-            const double worth = *answer.max_score;
-            if (worth == 0) continue;
-
-            const bool full_marks = got >= worth;
+    // Counts one attempt's answers, in question id order as text.
+    const auto count_attempt = [&](std::size_t place, std::vector<CountedAnswer>::iterator first,
+                                   std::vector<CountedAnswer>::iterator last) {
+        if (first == last) return;
+        const ScoredAttempt& attempt = attempts[place];
+        PaperVersion& version = papers[attempt.paper];
+        // Rows come in UTF-8 order, the order of the text too unless an id holds a
+        // character from U+E000 on.
+        if (!version.plain)
+            std::stable_sort(first, last, [&](const CountedAnswer& a, const CountedAnswer& b) {
+                return version.qids[a.question] < version.qids[b.question];
+            });
+        if (!version.subject_area)
+            version.subject_area = areas.slot(SUBJECT, version.subject, paper::subject_name(version.subject));
+        for (auto answer = first; answer != last; ++answer) {
+            const bool full_marks = answer->got >= answer->worth;
             summary.questions += 1;
             if (full_marks) summary.right += 1;
-            if (day) day_answers[*day] += 1;
+            add_answer(areas[*version.subject_area], full_marks, answer->got, answer->worth);
+            if (!version.paper) continue;
+            std::optional<QuestionAreas>& question = version.areas[answer->question];
+            if (!question) question = question_areas(*version.paper, version.qids[answer->question], areas);
+            if (question->kind) add_answer(areas[*question->kind], full_marks, answer->got, answer->worth);
+            if (question->topic) add_answer(areas[*question->topic], full_marks, answer->got, answer->worth);
+        }
+        if (attempt.day) day_answers[*attempt.day] += static_cast<int>(last - first);
+    };
 
-            if (!subject) subject = areas.slot(SUBJECT, attempt.subject, paper::subject_name(attempt.subject));
-            add_answer(areas[*subject], full_marks, got, worth);
-            if (!opened.paper) continue;
-            auto question = opened.areas.lower_bound(qid);
-            if (question == opened.areas.end() || question->first != qid)
-                question = opened.areas.emplace_hint(question, qid, question_areas(*opened.paper, qid, areas));
-            if (question->second.kind) add_answer(areas[*question->second.kind], full_marks, got, worth);
-            if (question->second.topic) add_answer(areas[*question->second.topic], full_marks, got, worth);
+    // Every counted answer of those attempts in one read, in attempt id order. When
+    // that is the order they were started in (as it nearly always is) each attempt is
+    // counted as its rows end; otherwise the answers are kept and counted after.
+    std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
+    for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
+    std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return attempts[a].id < attempts[b].id; });
+    const bool streaming = std::is_sorted(by_id.begin(), by_id.end());
+    std::vector<CountedAnswer> group;                                 // the current attempt's answers
+    std::vector<std::pair<std::size_t, CountedAnswer>> kept;          // attempt place, answer
+    {
+        sqlite::Statement query(db.conn(),
+                                "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
+                                "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
+                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL\n"
+                                "ORDER BY a.id, r.question_id");
+        query.bind(1, student_id);
+        std::optional<qint64> current;
+        std::optional<std::size_t> place;
+        int previous = -1;
+        const auto end_group = [&] {
+            if (place && streaming) count_attempt(*place, group.begin(), group.end());
+            group.clear();
+        };
+        while (query.step()) {
+            const qint64 id = query.get_int(0);
+            if (id != current) {
+                end_group();
+                current = id;
+                previous = -1;
+                const auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
+                                                    [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
+                place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
+            }
+            if (!place || query.is_null(3) || is_text(query, 4, "queued")) continue;
+            const double worth = query.get_double(3);
+            if (worth == 0) continue;
+            previous = papers[attempts[*place].paper].number(query.get_utf8(1), previous);
+            const CountedAnswer answer{previous, query.get_optional_double(2).value_or(0.0), worth};
+            if (streaming) group.push_back(answer);
+            else kept.push_back({*place, answer});
+        }
+        end_group();
+    }
+    if (!streaming) {
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto from = kept.begin(); from != kept.end();) {
+            auto to = from;
+            group.clear();
+            for (; to != kept.end() && to->first == from->first; ++to) group.push_back(to->second);
+            count_attempt(from->first, group.begin(), group.end());
+            from = to;
         }
     }
 
@@ -276,6 +416,49 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
 }
 
 namespace detail {
+
+namespace {
+
+// The number written in `digits` decimal digits at `at`, or -1 when one is no digit.
+int number_at(std::string_view text, std::size_t at, std::size_t digits)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
+{
+    // "2024-03-05T14:07:09+00:00", the form every stored stamp is written in.
+    if (stamp.size() != 25 || stamp[4] != '-' || stamp[7] != '-' || (stamp[10] != 'T' && stamp[10] != ' ') ||
+        stamp[13] != ':' || stamp[16] != ':' || (stamp[19] != '+' && stamp[19] != '-') || stamp[22] != ':')
+        return false;
+    const int year = number_at(stamp, 0, 4), month = number_at(stamp, 5, 2), date = number_at(stamp, 8, 2);
+    const int hour = number_at(stamp, 11, 2), minute = number_at(stamp, 14, 2), second = number_at(stamp, 17, 2);
+    const int offset_hours = number_at(stamp, 20, 2), offset_minutes = number_at(stamp, 23, 2);
+    if (std::min({year, month, date, hour, minute, second, offset_hours, offset_minutes}) < 0) return false;
+    const QDate calendar(year, month, date);
+    const QTime time(hour, minute, second);
+    if (!calendar.isValid() || !time.isValid() || offset_hours > 23 || offset_minutes > 59) {
+        day.reset();
+        return true;
+    }
+    const int offset = (offset_hours * 60 + offset_minutes) * 60;
+    day = QDateTime(calendar, time, Qt::OffsetFromUTC, stamp[19] == '-' ? -offset : offset).toLocalTime().date();
+    return true;
+}
+
+std::optional<QDate> local_day_utf8(std::string_view stamp)
+{
+    std::optional<QDate> day;
+    if (offset_stamp_day(stamp, day)) return day;
+    return local_day(QString::fromUtf8(stamp.data(), static_cast<qsizetype>(stamp.size())));
+}
 
 std::optional<QDate> local_day(const QString& stamp)
 {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,13 @@ namespace detail {
 // The local calendar day of a stored time stamp; a stamp without a UTC offset is
 // taken as local time already. Empty for an empty or unreadable stamp.
 std::optional<QDate> local_day(const QString& stamp);
+// The same from the stamp's UTF-8 bytes.
+std::optional<QDate> local_day_utf8(std::string_view stamp);
+
+// The local day of a stamp in the stored form "2024-03-05T14:07:09+00:00", read
+// without the general parser (with the same result); false, leaving `day` alone,
+// when the text has any other form.
+bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day);
 
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);

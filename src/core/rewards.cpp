@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace ilvor::rewards {
 
@@ -64,8 +66,6 @@ constexpr SubjectBadge SUBJECT_BADGES[] = {
     {{"evs", "Nature expert", "Average 80% or more in 3+ EVS tests", 3}, "evs"},
 };
 
-const QString MISTAKES_PREFIX = QStringLiteral("mistakes-");
-
 bool is_scorable(const storage::Attempt& attempt)
 {
     return attempt.max_score && *attempt.max_score != 0;
@@ -106,31 +106,49 @@ int total_stars(const std::vector<storage::Attempt>& attempts)
 
 std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
 {
-    std::vector<storage::Attempt> scorable;  // newest first, as listed
-    for (storage::Attempt& attempt : db.list_attempts(student_id))
-        if (is_scorable(attempt)) scorable.push_back(std::move(attempt));
-
+    // The scorable attempts newest first, read column by column without building
+    // attempts; the subject comes from the paper version taken, as listed.
+    sqlite::Statement query(db.conn(),
+                            "SELECT a.paper_id, a.submitted_at, a.score, a.max_score, a.mode, "
+                            "COALESCE(p.subject, '')\n"
+                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
+                            "a.paper_version\n"
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL "
+                            "ORDER BY a.started_at DESC, a.id DESC");
+    query.bind(1, student_id);
+    const std::string_view mistakes_prefix = "mistakes-";
     Counts counts;
-    std::set<QString> paper_ids;
-    std::map<QString, std::vector<double>> fractions;  // per subject code, newest first
-    for (const storage::Attempt& attempt : scorable) {
-        const double score = attempt.score.value_or(0.0);
-        if (score >= *attempt.max_score) ++counts.perfect;
-        if (attempt.paper_id.startsWith(MISTAKES_PREFIX)) ++counts.mistakes_tests;
-        if (attempt.mode == storage::MODE_PRACTICE) ++counts.practice;
-        paper_ids.insert(attempt.paper_id);
-        fractions[attempt.subject].push_back(score / *attempt.max_score);
+    std::set<std::string, std::less<>> paper_ids;
+    std::map<std::string, std::vector<double>, std::less<>> fractions;  // per subject code, newest first
+    std::set<QDate> days;
+    while (query.step()) {
+        const std::optional<double> max_score = query.get_optional_double(3);
+        if (!max_score || *max_score == 0) continue;
+        const double score = query.get_optional_double(2).value_or(0.0);
+        const std::string_view paper_id = query.get_utf8(0);
+        ++counts.tests;
+        if (score >= *max_score) ++counts.perfect;
+        if (paper_id.substr(0, mistakes_prefix.size()) == mistakes_prefix) ++counts.mistakes_tests;
+        if (query.get_utf8(4) == "practice") ++counts.practice;
+        if (paper_ids.find(paper_id) == paper_ids.end()) paper_ids.emplace(paper_id);
+        const std::string_view subject = query.get_utf8(5);
+        auto found = fractions.find(subject);
+        if (found == fractions.end()) found = fractions.emplace(std::string(subject), std::vector<double>{}).first;
+        found->second.push_back(score / *max_score);
+        std::optional<QDate> day;
+        if (!insights::detail::offset_stamp_day(query.get_utf8(1), day))
+            day = detail::submission_day(query.get_text(1));
+        if (day) days.insert(*day);
     }
-    counts.tests = static_cast<int>(scorable.size());
     counts.papers = static_cast<int>(paper_ids.size());
     counts.answers = answer_count(db, student_id);
-    counts.best_streak = detail::best_streak(scorable);
+    counts.best_streak = insights::detail::best_run(days);
 
     std::vector<Badge> list;
     for (const auto& [info, count] : RULE_BADGES)
         list.push_back(make_badge(info, counts.*count >= info.target, counts.*count));
     for (const auto& [info, subject] : SUBJECT_BADGES) {
-        const auto found = fractions.find(QString::fromLatin1(subject));
+        const auto found = fractions.find(std::string_view(subject));
         const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
         list.push_back(make_badge(info, star.earned, star.progress, star.detail));
     }

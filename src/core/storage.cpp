@@ -153,7 +153,13 @@ Student Database::add_student(const QString& name, int grade, const ProfileField
     qint64 id = 0;
     {
         sqlite::Transaction transaction(conn_);
-        sqlite::Statement(conn_, "INSERT INTO students (name, grade, created_at) VALUES (?, ?, ?)")
+        // The id is above every child's and above every id that made tests keep
+        // in created_for. SQLite alone would hand a removed child's id out again,
+        // and the new child would find the tests made for the removed one.
+        sqlite::Statement(conn_,
+                          "INSERT INTO students (id, name, grade, created_at) VALUES ("
+                          "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
+                          "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
             .bind_all(trimmed, grade, _now())
             .run();
         id = conn_.last_insert_rowid();

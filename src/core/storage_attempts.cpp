@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <map>
+#include <string>
 #include <string_view>
 
 namespace ilvor::storage {
@@ -193,14 +195,70 @@ std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
 
 std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only) const
 {
-    std::string sql = std::string(_ATTEMPT_SQL) + " WHERE 1 = 1";
-    if (student_id) sql += " AND a.student_id = ?";
-    if (submitted_only) sql += " AND a.submitted_at IS NOT NULL";
-    sql += " ORDER BY a.started_at DESC, a.id DESC";
+    // The paper versions are few: their titles and subjects are read once and shared
+    // by every attempt of that version rather than joined and copied row by row.
+    struct Titles {
+        QString paper_id;
+        QString title;
+        QString subject;
+    };
+    std::map<std::pair<std::string, long long>, Titles, std::less<>> papers;
+    {
+        sqlite::Statement query(conn_, "SELECT paper_id, version, title, subject FROM papers");
+        while (query.step())
+            papers.emplace(std::pair(std::string(query.get_utf8(0)), query.get_int(1)),
+                           Titles{query.get_text(0), query.get_text(2), query.get_text(3)});
+    }
+
+    std::string sql =
+        "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+        "time_taken_s, mode FROM attempts WHERE 1 = 1";
+    if (student_id) sql += " AND student_id = ?";
+    if (submitted_only) sql += " AND submitted_at IS NOT NULL";
+    sql += " ORDER BY started_at DESC, id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
+
+    static const QString no_subject = QStringLiteral("");
+    static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
+                                                       MODE_PRACTICE};
+    // The usual states and modes share one QString each.
+    const auto shared_text = [&](int column) {
+        const std::string_view text = query.get_utf8(column);
+        for (const QString& known : known_texts)
+            if (known.size() == static_cast<qsizetype>(text.size()) && known == QLatin1String(text.data(), known.size()))
+                return known;
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+
     std::vector<Attempt> attempts;
-    while (query.step()) attempts.push_back(_attempt(query));
+    std::pair<std::string, long long> key;
+    while (query.step()) {
+        Attempt attempt;
+        attempt.id = query.get_int(0);
+        attempt.student_id = query.get_int(1);
+        attempt.paper_version = query.get_int(3);
+        key.first.assign(query.get_utf8(2));
+        key.second = attempt.paper_version;
+        if (const auto found = papers.find(key); found != papers.end()) {
+            attempt.paper_id = found->second.paper_id;
+            attempt.paper_title = found->second.title;
+            attempt.subject = found->second.subject;
+        } else {
+            // The version is no longer registered: the paper id stands in for its title.
+            attempt.paper_id = query.get_text(2);
+            attempt.paper_title = attempt.paper_id;
+            attempt.subject = no_subject;
+        }
+        attempt.started_at = query.get_text(4);
+        attempt.submitted_at = query.get_optional_text(5);
+        attempt.status = shared_text(6);
+        attempt.score = query.get_optional_double(7);
+        attempt.max_score = query.get_optional_double(8);
+        attempt.time_taken_s = query.get_optional_int(9);
+        attempt.mode = shared_text(10);
+        attempts.push_back(std::move(attempt));
+    }
     return attempts;
 }
 

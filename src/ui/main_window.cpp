@@ -14,6 +14,7 @@
 #include "ui/speech.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,16 +81,49 @@ bool MainWindow::home_button_visible() const
     return !home_button_->isHidden();
 }
 
+namespace {
+
+// Deletes a page that has just been replaced once nothing of it is still
+// running. Normally that is the next turn of the event loop (deleteLater), so
+// a page may ask for its own replacement from inside its handler. A page whose
+// own modal dialog or message box is still open (a timer replaced it while the
+// box's nested loop ran) is the exception: its handler is waiting on that box,
+// and deleting the page would destroy the box under it. Such a page goes only
+// once its last open dialog is gone, after that handler has its answer.
+void retire(QWidget* page, const QList<QDialog*>& open_dialogs)
+{
+    if (open_dialogs.isEmpty()) {
+        page->deleteLater();
+        return;
+    }
+    auto left = std::make_shared<qsizetype>(open_dialogs.size());
+    for (QDialog* dialog : open_dialogs)
+        QObject::connect(dialog, &QObject::destroyed, page, [page, left] {
+            if (--*left == 0) page->deleteLater();
+        });
+}
+
+QList<QDialog*> open_dialogs_of(const QWidget* page)
+{
+    QList<QDialog*> open;
+    for (QDialog* dialog : page->findChildren<QDialog*>())
+        if (dialog->isVisible() && dialog->isModal()) open.append(dialog);
+    return open;
+}
+
+}  // namespace
+
 void MainWindow::_show(QWidget* next)
 {
     if (QWidget* old = page_.data()) {
         if (auto* contract = dynamic_cast<PageContract*>(old)) {
             if (speech::Reader* reader = contract->reader()) reader->stop();
         }
+        const QList<QDialog*> open = open_dialogs_of(old);  // before hiding, which may close them
         layout_->removeWidget(old);
         old->hide();
         old->setParent(nullptr);
-        old->deleteLater();
+        retire(old, open);
     }
     page_ = next;
     layout_->addWidget(next, 1);

@@ -79,7 +79,10 @@ public:
     void practise_mistakes(qint64 attempt_id);
 
     // The page switch: `page` (a new widget implementing PageContract) becomes
-    // the current page; the old one is detached now and deleted later.
+    // the current page; the old one's reader is stopped and the page detached
+    // now, and deleted on a later turn of the event loop, never inside one of
+    // its own handlers. A page replaced while a modal box it opened (with the
+    // page as parent) is still open lives until that box is gone.
     void _show(QWidget* page);
 
 protected:

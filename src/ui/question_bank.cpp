@@ -1,9 +1,180 @@
 #include "ui/question_bank.h"
 
+#include "core/generator.h"
+#include "core/library.h"
+#include "core/paper.h"
+#include "ui/interaction.h"
+#include "ui/pages/page.h"
+#include "ui/question_bank_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
 namespace ilvor::question_bank {
 
-QuestionBankTab::QuestionBankTab(main_window::MainWindow*, std::function<void()>) {}
+namespace {
 
-void QuestionBankTab::refresh() {}
+QLabel* rich_label(const QString& html)
+{
+    auto* label = new QLabel(html);
+    label->setTextFormat(Qt::RichText);
+    return label;
+}
+
+QLabel* named_label(const QString& text, const QString& name)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(name);
+    return label;
+}
+
+// Questions by grade (rows) and subject code (columns), with totals.
+QTableWidget* grade_subject_table(const generator::BankCounts& counts)
+{
+    std::map<int, std::map<QString, int>> by_grade;
+    std::map<QString, int> by_subject;
+    for (const auto& [pair, n] : counts.grade_subject) {
+        by_grade[pair.first][pair.second] += n;
+        by_subject[pair.second] += n;
+    }
+    const int rows = static_cast<int>(by_grade.size());
+    const int columns = static_cast<int>(by_subject.size());
+
+    auto* table = new QTableWidget(rows + 1, columns + 1);
+    QStringList headers;
+    for (const auto& [code, n] : by_subject) headers << paper::subject_name(code);
+    headers << QStringLiteral("Total");
+    table->setHorizontalHeaderLabels(headers);
+    QStringList row_headers;
+    for (const auto& [grade, n] : by_grade) row_headers << QStringLiteral("Grade ") + QString::number(grade);
+    row_headers << QStringLiteral("Total");
+    table->setVerticalHeaderLabels(row_headers);
+
+    int row = 0;
+    for (const auto& [grade, subjects] : by_grade) {
+        int column = 0;
+        int row_total = 0;
+        for (const auto& [code, column_total] : by_subject) {
+            const auto found = subjects.find(code);
+            const int n = found == subjects.end() ? 0 : found->second;
+            table->setItem(row, column++, _cell(n ? QString::number(n) : QStringLiteral("-")));
+            row_total += n;
+        }
+        table->setItem(row++, column, _cell(QString::number(row_total), true));
+    }
+    int column = 0;
+    for (const auto& [code, n] : by_subject) table->setItem(rows, column++, _cell(QString::number(n), true));
+    table->setItem(rows, columns, _cell(QString::number(counts.total), true));
+
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->resizeRowsToContents();
+    // As tall as its header and rows: it neither grows nor shrinks with the tab.
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() + 4);
+    return table;
+}
+
+// One card per kind of question, five to a row.
+QGridLayout* kind_cards(const generator::BankCounts& counts)
+{
+    std::map<QString, int> by_kind;
+    for (const auto& [code, n] : counts.type) by_kind[code] += n;
+    QStringList kinds;
+    for (const auto& [code, n] : by_kind) kinds << code;
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    int i = 0;
+    for (const QString& code : sorted_kinds(kinds)) {
+        auto* card = rich_label(
+            QStringLiteral("<div style='text-align:center'><span style='font-size:22px; font-weight:800; "
+                           "color:#5B21B6'>")
+            + QString::number(by_kind[code]) + QStringLiteral("</span><br>") + kind_name(code).toHtmlEscaped()
+            + QStringLiteral("</div>"));
+        card->setAlignment(Qt::AlignCenter);
+        card->setStyleSheet(
+            QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 8px;"));
+        card->setMinimumHeight(card->sizeHint().height());
+        grid->addWidget(card, i / 5, i % 5);
+        ++i;
+    }
+    return grid;
+}
+
+}  // namespace
+
+QTableWidgetItem* _cell(const QString& text, bool bold)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    if (bold) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    return item;
+}
+
+QuestionBankTab::QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change)
+    : db(window->db), on_created(std::move(on_change))
+{
+    lay = new QVBoxLayout(this);
+    refresh();
+}
+
+void QuestionBankTab::refresh()
+{
+    // Nested rows and grids go with their widgets, so nothing of the last
+    // fill stays on the tab (even when reading the counts fails below).
+    pages::clear_layout(lay);
+    const generator::BankCounts counts = generator::bank_counts(*db);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(rich_label(QStringLiteral("<span style='font-size:30px; font-weight:800; color:#5B21B6'>")
+                              + QString::number(counts.total)
+                              + QStringLiteral("</span>&nbsp;&nbsp;questions in your question bank")));
+    top->addStretch(1);
+    auto* make = new QPushButton(QStringLiteral("Create a test from the bank\u2026"));
+    make->setObjectName(QStringLiteral("Primary"));
+    make->setCursor(Qt::PointingHandCursor);
+    make->setEnabled(counts.total > 0);
+    connect(make, &QPushButton::clicked, this, interaction::guard([this] { _make(); }));
+    top->addWidget(make);
+    lay->addLayout(top);
+
+    auto* note = named_label(QStringLiteral("The bank is every question in your papers that are ticked \"Show to "
+                                            "child\" (tests made in Ilvor Prax are not counted twice)."),
+                             QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    lay->addWidget(note);
+    lay->addWidget(named_label(QStringLiteral("By grade and subject"), QStringLiteral("Section")));
+    lay->addWidget(grade_subject_table(counts));
+    lay->addWidget(named_label(QStringLiteral("By kind of question"), QStringLiteral("Section")));
+    lay->addLayout(kind_cards(counts));
+    lay->addStretch(1);
+}
+
+void QuestionBankTab::_make()
+{
+    MakeTestForChildren dialog(this, *db);
+    if (interaction::exec(dialog) != QDialog::Accepted || !dialog.record) return;
+    // The first entry is "All children"; a child may be called that too.
+    const QString who = dialog.child->currentIndex() == 0 ? dialog.child->currentText().toLower()
+                                                          : dialog.child->currentText();
+    interaction::information(this, library::APP_NAME,
+                             QStringLiteral("Created \"") + dialog.record->title + QStringLiteral("\" for ") + who
+                                 + QStringLiteral(". It appears in the children's test list."));
+    if (on_created) on_created();
+}
 
 }  // namespace ilvor::question_bank

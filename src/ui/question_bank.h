@@ -1,21 +1,38 @@
 #pragma once
-// Placeholder until the question bank tab is built.
+// The parent page's "Question bank" tab: how many questions the family's
+// shown papers hold, by grade and subject and by kind of question, and the
+// button that makes a test from them. It only reads; the dialog writes.
 
+#include "core/storage.h"
 #include "ui/main_window.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QTableWidgetItem;
+class QVBoxLayout;
 
 namespace ilvor::question_bank {
+
+// A centred table cell, bold on request.
+QTableWidgetItem* _cell(const QString& text, bool bold = false);
 
 class QuestionBankTab : public QWidget {
     Q_OBJECT
 public:
     // on_change runs after a test was made from the bank.
     QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change);
-    // Reads the bank again.
+    // Empties the tab and fills it again from the bank's current counts.
     void refresh();
+
+    std::shared_ptr<storage::Database> db;
+    std::function<void()> on_created;
+    QVBoxLayout* lay = nullptr;
+
+    // Opens the test-making dialog and reports the test it made.
+    void _make();
 };
 
 }  // namespace ilvor::question_bank

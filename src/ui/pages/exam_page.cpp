@@ -1,7 +1,215 @@
+// The exam page's construction: the attempt, one answer widget per question, the
+// layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
+
+#include "core/settings.h"
+#include "ui/interaction.h"
+#include "ui/question_widgets/factory.h"
+#include "ui/speech.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
 
 namespace ilvor::pages {
 
-ExamPage::ExamPage(MainWindow* window, const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key, const QString& mode) : Page(window) {}
+namespace {
+
+MonotonicClock& exam_clock()
+{
+    static MonotonicClock clock;
+    return clock;
+}
+
+// A label of the page that shows its text exactly as given: paper texts are
+// never taken as markup.
+QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
+{
+    QLabel* label = _label(text, name, wrap);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+MonotonicClock set_exam_clock(MonotonicClock clock)
+{
+    std::swap(exam_clock(), clock);
+    return clock;
+}
+
+double ExamPage::_monotonic()
+{
+    if (exam_clock()) return exam_clock()();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+ExamPage::Busy::Busy(ExamPage& page) : page_(page)
+{
+    ++page_.busy_;
+}
+
+ExamPage::Busy::~Busy()
+{
+    if (--page_.busy_ == 0 && page_.handover_pending_) {
+        page_.handover_pending_ = false;
+        interaction::guarded([this] { page_._hand_over(page_.handover_auto_); });
+    }
+}
+
+std::function<void()> ExamPage::_handler(std::function<void()> body)
+{
+    return [this, body = std::move(body)] {
+        Busy busy(*this);
+        interaction::guarded(body);
+    };
+}
+
+ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const paper::Paper& paper_,
+                   const paper::AnswerKey& key, const QString& mode_)
+    : Page(window), student(student_), paper(paper_), _key(key), mode(mode_)
+{
+    title_ = paper.title;
+    if (mode == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");
+
+    questions = paper.questions();
+    for (const auto& section : paper.sections)
+        for (const auto& question : section.questions) section_of[question.id] = &section;
+
+    attempt_id_ = db->start_attempt(student.id, paper, mode);
+    started = _monotonic();
+    submitted_ = false;
+    index_ = 0;
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(40, 18, 40, 18);
+    _build_header(main);
+    progress = plain_label({}, QStringLiteral("Muted"));
+    main->addWidget(progress);
+    _build_card(main);
+    _build_palette(main);
+    feedback = plain_label({}, QStringLiteral("Section"));
+    feedback->setAlignment(Qt::AlignCenter);
+    feedback->hide();
+    main->addWidget(feedback);
+    _build_navigation(main);
+
+    ticker = new QTimer(this);
+    connect(ticker, &QTimer::timeout, this, _handler([this] { _tick(); }));
+    ticker->start(1000);
+    _tick();
+    go(0);
+    constructing_ = false;
+}
+
+ExamPage::~ExamPage() = default;
+
+void ExamPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    // The buttons' size comes from the style sheet, known once they are
+    // polished for showing: room for the row and a scroll bar below it.
+    QWidget* row = palette_strip->widget();
+    palette_strip->setFixedHeight(row->sizeHint().height() + palette_strip->horizontalScrollBar()->sizeHint().height());
+}
+
+void ExamPage::_build_header(QVBoxLayout* main)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(plain_label(paper.title, QStringLiteral("Section")), 1);
+
+    reader_ = std::make_unique<speech::Reader>(db.get());
+    auto_read = settings::get_bool(*db, QStringLiteral("tts_auto"));
+    if (reader_->available()) {
+        row->addWidget(_button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
+            reader_->say(speech::spoken_text(questions.at(index_)));
+        })));
+    }
+
+    timer_label = plain_label({}, QStringLiteral("Timer"), false);
+    row->addSpacing(12);
+    row->addWidget(timer_label);
+    main->addLayout(row);
+}
+
+void ExamPage::_build_card(QVBoxLayout* main)
+{
+    auto [frame, card] = _card();
+    section_label = plain_label({}, QStringLiteral("Section"));
+    prompt_label = plain_label({}, QStringLiteral("Prompt"));
+    prompt_label->setTextInteractionFlags(Qt::NoTextInteraction);
+    marks_label = plain_label({}, QStringLiteral("Muted"));
+    image_label = new QLabel;
+    image_label->setAlignment(Qt::AlignLeft);
+    card->addWidget(section_label);
+    card->addWidget(prompt_label);
+    card->addWidget(marks_label);
+    card->addWidget(image_label);
+    card->addSpacing(10);
+
+    stack = new QStackedWidget;
+    widgets.reserve(questions.size());
+    for (const auto& question : questions) {
+        question_widgets::QuestionWidget* widget = question_widgets::widget_for(question, paper.base_dir).release();
+        // Connected only now, so nothing a widget does while it is built is saved.
+        connect(widget, &question_widgets::QuestionWidget::changed, this,
+                _handler([this, qid = question.id, widget] { _on_changed(qid, widget); }));
+        widgets.push_back(widget);
+        own_policies.push_back(widget->sizePolicy());
+        stack->addWidget(widget);
+    }
+    card->addWidget(stack, 1);
+    main->addWidget(_scroll(frame), 1);
+}
+
+void ExamPage::_build_palette(QVBoxLayout* main)
+{
+    palette_row = new QHBoxLayout;
+    palette_row->setSpacing(6);
+    palette.reserve(questions.size());
+    for (int i = 0; i < static_cast<int>(questions.size()); ++i) {
+        QPushButton* button = _button(QString::number(questions[static_cast<std::size_t>(i)].number),
+                                      _handler([this, i] { go(i); }), QStringLiteral("Palette"));
+        palette.push_back(button);
+        palette_row->addWidget(button);
+    }
+    palette_row->addStretch(1);
+    auto* row = new QWidget;
+    row->setLayout(palette_row);
+    // Still one row; a long paper's row scrolls sideways instead of squeezing
+    // its buttons over each other.
+    palette_strip = _scroll(row);
+    palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    main->addWidget(palette_strip, 0);
+}
+
+void ExamPage::_build_navigation(QVBoxLayout* main)
+{
+    back = _button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
+    next = _button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
+    finish = _button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
+    check = _button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
+    // Hidden before it has a parent; shown with the page in practice mode.
+    if (mode != storage::MODE_PRACTICE) check->hide();
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(back);
+    row->addStretch(1);
+    row->addWidget(check);
+    row->addWidget(finish);
+    row->addWidget(next);
+    main->addLayout(row);
+}
 
 }  // namespace ilvor::pages

@@ -1,15 +1,155 @@
 #pragma once
-// Placeholder until the page is built.
+// The page on which a child takes one paper, as a test or as practice: one
+// question at a time with its answer widget, a palette of question numbers, a
+// clock (a countdown when the paper sets a time), practice checks with a second
+// try, and finishing, which marks and stores the attempt and hands over to the
+// result page. Every change of an answer is saved the moment it happens.
 
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "core/storage.h"
 #include "ui/pages/page.h"
 
+#include <QSizePolicy>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+
+namespace ilvor::question_widgets {
+class QuestionWidget;
+}
+
 namespace ilvor::pages {
+
+// Seconds, with fractions, on a steady clock that changing the computer's time
+// does not move. The exam page measures time taken with it.
+using MonotonicClock = std::function<double()>;
+// Replaces the exam page's clock (tests make time pass with it) and returns the
+// one it replaces; an empty clock restores the steady clock.
+MonotonicClock set_exam_clock(MonotonicClock clock);
 
 class ExamPage : public Page {
     Q_OBJECT
 public:
-    ExamPage(MainWindow* window, const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST);
+    // Starts a new attempt in the database and shows question 1 with the clock
+    // running. Only the exact mode "practice" turns the practice checks on.
+    ExamPage(MainWindow* window, const storage::Student& student, const paper::Paper& paper,
+             const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST);
+    ~ExamPage() override;
+
     bool is_exam() const override { return true; }
+    speech::Reader* reader() override { return reader_.get(); }
+    // Asked before the window closes during a test; true when the child may go.
+    bool confirm_leave() override;
+
+    qint64 attempt_id() const { return attempt_id_; }
+    // The position of the question on screen.
+    int index() const { return index_; }
+    bool submitted() const { return submitted_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // One handler of the page running: counted, so that a test the clock
+    // finishes while a box of the page is open hands over to the result page
+    // only once that box has returned.
+    class Busy {
+    public:
+        explicit Busy(ExamPage& page);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        ExamPage& page_;
+    };
+    // A slot body for a connection: runs guarded and counted.
+    std::function<void()> _handler(std::function<void()> body);
+
+    // Building (exam_page.cpp).
+    void _build_header(QVBoxLayout* main);
+    void _build_card(QVBoxLayout* main);
+    void _build_palette(QVBoxLayout* main);
+    void _build_navigation(QVBoxLayout* main);
+    // The exam clock's reading now.
+    static double _monotonic();
+
+    // Moving, saving and the clock (exam_page_run.cpp).
+    void go(int index);
+    void _refresh_palette();
+    void _on_changed(const QString& qid, question_widgets::QuestionWidget* widget);
+    qint64 elapsed() const;
+    void _tick();
+    bool _has_time_limit() const;
+    void _show_picture(const paper::Question& question);
+
+    // Practice, finishing and leaving (exam_page_finish.cpp).
+    void _check_answer();
+    void _show_feedback();
+    void _set_feedback(const QString& text, const QString& colour);
+    storage::Responses responses() const;
+    std::vector<int> unanswered() const;
+    void _confirm_finish();
+    void _submit(bool auto_ = false);
+    void _hand_over(bool auto_);
+
+    storage::Student student;
+    paper::Paper paper;
+    paper::AnswerKey _key;
+    QString mode;
+    std::map<QString, int> tries;
+    std::vector<paper::Question> questions;
+    std::map<QString, const paper::Section*> section_of;
+    qint64 attempt_id_ = 0;
+    double started = 0;
+    bool submitted_ = false;
+    int index_ = 0;
+    std::unique_ptr<speech::Reader> reader_;
+    bool auto_read = false;
+
+    QLabel* timer_label = nullptr;
+    QLabel* progress = nullptr;
+    QLabel* section_label = nullptr;
+    QLabel* prompt_label = nullptr;
+    QLabel* marks_label = nullptr;
+    QLabel* image_label = nullptr;
+    QStackedWidget* stack = nullptr;
+    std::vector<question_widgets::QuestionWidget*> widgets;
+    // Each answer widget's own size policy; hidden ones are ignored in size, so
+    // the card is as tall as the question on screen, not as the tallest one.
+    std::vector<QSizePolicy> own_policies;
+    QHBoxLayout* palette_row = nullptr;
+    std::vector<QPushButton*> palette;
+    QScrollArea* palette_strip = nullptr;
+    QLabel* feedback = nullptr;
+    QPushButton* back = nullptr;
+    QPushButton* next = nullptr;
+    QPushButton* finish = nullptr;
+    QPushButton* check = nullptr;
+    QTimer* ticker = nullptr;
+
+    // True while the constructor runs: its first tick shows the clock but never
+    // submits; a test already out of time is submitted by the first timer tick.
+    bool constructing_ = true;
+    // Handlers of the page now running (nested ones inside open boxes included).
+    int busy_ = 0;
+    // A submission whose handover to the result page waits for the handlers
+    // above it to return; whether the clock ran out.
+    bool handover_pending_ = false;
+    bool handover_auto_ = false;
+    // The child's badges just before the attempt was stored.
+    std::vector<rewards::Badge> badges_before_;
 };
 
 }  // namespace ilvor::pages

@@ -1,7 +1,11 @@
 #pragma once
-// Placeholder until the page is built.
+// One child's finished tests and practice runs, newest first, in a read-only
+// table; a double-click on a row opens that attempt's full result.
 
+#include "core/storage.h"
 #include "ui/pages/page.h"
+
+#include <vector>
 
 namespace ilvor::pages {
 
@@ -9,6 +13,10 @@ class HistoryPage : public Page {
     Q_OBJECT
 public:
     HistoryPage(MainWindow* window, const storage::Student& student);
+
+private:
+    // The child's submitted attempts as listed; row i of the table shows entry i.
+    std::vector<storage::Attempt> attempts;
 };
 
 }  // namespace ilvor::pages

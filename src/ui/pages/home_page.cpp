@@ -1,7 +1,50 @@
 #include "ui/pages/home_page.h"
 
+#include "core/library.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace ilvor::pages {
 
-HomePage::HomePage(MainWindow* window) : Page(window) {}
+HomePage::HomePage(MainWindow* window) : Page(window)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(60, 40, 60, 40);
+    layout->addStretch();
+
+    auto* logo = new QLabel;
+    logo->setPixmap(theme::logo_pixmap(120));
+    logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logo);
+
+    auto* name = _label(library::APP_NAME, QStringLiteral("Title"));
+    name->setAlignment(Qt::AlignCenter);
+    name->setStyleSheet(QStringLiteral("font-size: 44px;"));
+    layout->addWidget(name);
+
+    auto* tagline = _label(library::TAGLINE, QStringLiteral("Subtitle"));
+    tagline->setAlignment(Qt::AlignCenter);
+    layout->addWidget(tagline);
+    layout->addSpacing(36);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(30);
+    row->addStretch();
+    auto* student = _button(QStringLiteral("I'm a Student"), [window] { window->show_students(); },
+                            QStringLiteral("BigPrimary"));
+    auto* parent = _button(QStringLiteral("Parent / Teacher"), [window] { window->show_parent(); },
+                           QStringLiteral("Big"));
+    for (QPushButton* button : {student, parent}) {
+        button->setMinimumSize(300, 150);
+        row->addWidget(button);
+    }
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+}
 
 }  // namespace ilvor::pages

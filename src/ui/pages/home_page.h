@@ -1,5 +1,6 @@
 #pragma once
-// Placeholder until the page is built.
+// The start page: the program's logo, name and tagline above two big buttons,
+// one into the child side and one into the parent section.
 
 #include "ui/pages/page.h"
 

@@ -15,6 +15,9 @@ namespace ilvor::pages {
 QLabel* _label(const QString& text, const QString& name, bool wrap)
 {
     auto* label = new QLabel(text);
+    // Texts from papers and children are shown exactly as written: a title
+    // such as "<b>&" is never read as markup.
+    label->setTextFormat(Qt::PlainText);
     if (!name.isEmpty()) label->setObjectName(name);
     label->setWordWrap(wrap);
     return label;

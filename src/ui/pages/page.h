@@ -24,7 +24,7 @@ namespace ilvor::pages {
 
 using main_window::MainWindow;
 
-// A label; an empty name counts as no name.
+// A label showing text as plain text; an empty name counts as no name.
 QLabel* _label(const QString& text, const QString& name = {}, bool wrap = true);
 // A button with the pointing-hand cursor whose click runs on_click (guarded,
 // without the click's toggle state).

@@ -1,7 +1,188 @@
 #include "ui/pages/papers_page.h"
 
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/settings.h"
+#include "printing/layouts.h"
+#include "ui/interaction.h"
+#include "ui/pages/plain_label.h"
+#include "ui/print_preview.h"
+#include "ui/profile.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace ilvor::pages {
 
-PapersPage::PapersPage(MainWindow* window, const storage::Student& student) : Page(window) {}
+namespace {
+
+const QString DOT = QStringLiteral(" \u00B7 ");
+
+// The tag a card shows after the grade and subject.
+QString origin_tag(const QString& origin)
+{
+    if (origin == storage::ORIGIN_SAMPLE) return QStringLiteral("Free sample");
+    if (origin == storage::ORIGIN_GENERATED) return QStringLiteral("Made by you");
+    return {};
+}
+
+// The paper's time limit in minutes; none when it sets none. A limit of 0 or
+// less means no limit, as it does on the exam page.
+std::optional<long long> time_limit(const paper::Paper& paper)
+{
+    if (paper.duration_minutes && *paper.duration_minutes > 0) return paper.duration_minutes;
+    return std::nullopt;
+}
+
+}  // namespace
+
+PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : Page(window), student(student_)
+{
+    title_ = QStringLiteral("Tests for ") + student.name;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 24, 40, 24);
+
+    // The greeting has a line of its own above the buttons, so that neither is
+    // cut off in a narrow window or with a long name.
+    auto* greeting = new QHBoxLayout;
+    auto* avatar = new QToolButton;
+    avatar->setIcon(QIcon(profile::avatar_pixmap(&student, 128)));
+    avatar->setIconSize(QSize(64, 64));
+    avatar->setAutoRaise(true);
+    avatar->setToolTip(QStringLiteral("My dashboard"));
+    connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { window_->show_profile(student); }));
+    greeting->addWidget(avatar);
+    greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),
+                                     QStringLiteral("Title")),
+                        1);
+    layout->addLayout(greeting);
+
+    auto* top = new QHBoxLayout;
+    top->addStretch(1);
+    if (settings::get_bool(*db, QStringLiteral("children_make_tests")))
+        top->addWidget(_button(
+            QStringLiteral("Make my own test"), [this] { window_->make_test(student); }, QStringLiteral("Primary")));
+    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { window_->show_profile(student); }));
+    top->addWidget(_button(QStringLiteral("My results"), [this] { window_->show_history(student); }));
+    top->addWidget(_button(QStringLiteral("Change child"), [this] { window_->show_students(); }));
+    layout->addLayout(top);
+
+    all_grades = new QCheckBox(QStringLiteral("Show tests for other grades too"));
+    connect(all_grades, &QCheckBox::toggled, this, interaction::guard([this] { _fill(); }));
+    layout->addWidget(all_grades);
+
+    list_host = new QWidget;
+    list_layout = new QVBoxLayout(list_host);
+    list_layout->setSpacing(14);
+    layout->addWidget(_scroll(list_host), 1);
+
+    _fill();
+}
+
+void PapersPage::_fill()
+{
+    clear_layout(list_layout);
+    const std::optional<int> grade =
+        all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
+    const auto records = db->list_papers(grade, true, student.id);
+    if (records.empty())
+        list_layout->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
+                                                     "see other grades.")
+                                          .arg(student.grade),
+                                      QStringLiteral("Subtitle")));
+    for (const auto& record : records) list_layout->addWidget(_paper_card(record));
+    list_layout->addStretch(1);
+}
+
+QWidget* PapersPage::_paper_card(const storage::PaperRecord& record)
+{
+    auto [card, card_layout] = _card();
+    std::shared_ptr<const paper::Paper> paper;
+    QString problem;
+    try {
+        paper = std::make_shared<const paper::Paper>(library::open_paper(record).paper);
+    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
+        problem = error.message();
+    } catch (const FileError& error) {
+        problem = error.message();
+    }
+    if (!paper) {
+        card_layout->addWidget(_plain_label(record.title + QStringLiteral(" could not be opened: ") + problem));
+        return card;
+    }
+
+    auto* row = new QHBoxLayout;
+    auto* column = new QVBoxLayout;
+    column->addWidget(_plain_label(QStringLiteral("Grade %1").arg(paper->grade) + DOT + paper->subject_name()
+                                       + QStringLiteral("   ") + origin_tag(record.origin),
+                                   QStringLiteral("Section")));
+    column->addWidget(_plain_label(paper->title));
+    const auto limit = time_limit(*paper);
+    column->addWidget(_label(QString::number(paper->questions().size()) + QStringLiteral(" questions") + DOT
+                                 + _fmt(paper->total_marks) + QStringLiteral(" marks") + DOT
+                                 + (limit ? QString::number(*limit) + QStringLiteral(" minutes")
+                                          : QStringLiteral("No time limit")),
+                             QStringLiteral("Muted")));
+    row->addLayout(column, 1);
+
+    if (record.origin == storage::ORIGIN_GENERATED)
+        row->addWidget(_button(QStringLiteral("Remove"), [this, record] { _remove(record); }));
+    row->addWidget(_button(QStringLiteral("Print blank paper"), [this, paper] {
+        printer::print_preview(this, layouts::question_paper_html(*paper, student.name), paper->title);
+    }));
+    row->addWidget(_button(QStringLiteral("Start test"), [this, record] { _start(record); }, QStringLiteral("Primary")));
+    card_layout->addLayout(row);
+    return card;
+}
+
+void PapersPage::_remove(const storage::PaperRecord& record)
+{
+    const QString text = QStringLiteral("Remove \"") + record.title + QStringLiteral("\"? Your results are kept.");
+    if (!interaction::ask_yes_no(this, QStringLiteral("Remove test"), text)) return;
+    db->remove_paper(record.paper_id);
+    _fill();
+}
+
+void PapersPage::_start(const storage::PaperRecord& record)
+{
+    const paper::LoadedPaper loaded = library::open_paper(record);
+    const paper::Paper& paper = loaded.paper;
+    const auto limit = time_limit(paper);
+    const QString timing = limit ? QStringLiteral("You will have %1 minutes.").arg(*limit)
+                                 : QStringLiteral("There is no time limit.");
+
+    if (!settings::get_bool(*db, QStringLiteral("practice_mode"))) {
+        const QString text =
+            QStringLiteral("Start \"") + paper.title + QStringLiteral("\"?\n\n") + timing;
+        if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text))
+            window_->show_exam(student, paper, loaded.key, storage::MODE_TEST);
+        return;
+    }
+
+    QMessageBox box(this);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(QStringLiteral("Ready?"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b>") + paper.title.toHtmlEscaped()
+                + QStringLiteral("</b><br><br>How do you want to do it?<br><br><b>Test</b>: like a real exam. ")
+                + timing.toHtmlEscaped()
+                + QStringLiteral("<br><b>Practice</b>: check each answer as you go, and try again if it's wrong. "
+                                 "No timer."));
+    QPushButton* test = box.addButton(QStringLiteral("Test"), QMessageBox::AcceptRole);
+    QPushButton* practice = box.addButton(QStringLiteral("Practice"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    interaction::exec(box);
+    // Both ways in share the accept role, so the button itself says which was chosen.
+    if (box.clickedButton() == test)
+        window_->show_exam(student, paper, loaded.key, storage::MODE_TEST);
+    else if (box.clickedButton() == practice)
+        window_->show_exam(student, paper, loaded.key, storage::MODE_PRACTICE);
+}
 
 }  // namespace ilvor::pages

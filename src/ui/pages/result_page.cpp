@@ -1,7 +1,230 @@
 #include "ui/pages/result_page.h"
 
+#include "core/format.h"
+#include "core/grading.h"
+#include "core/settings.h"
+#include "printing/certificate.h"
+#include "printing/layouts.h"
+#include "ui/celebrate.h"
+#include "ui/certificate_dialog.h"
+#include "ui/interaction.h"
+#include "ui/pages/plain_label.h"
+#include "ui/print_preview.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
 namespace ilvor::pages {
 
-ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt, const storage::Student& student, const paper::Paper& paper, std::optional<paper::AnswerKey> key) : Page(window) {}
+namespace {
+
+const QString FULL_STAR = QStringLiteral("\u2605");
+const QString EMPTY_STAR = QStringLiteral("\u2606");
+const QString RIGHT = QStringLiteral("\u2713");
+const QString HALF = QStringLiteral("\u00BD");
+const QString WRONG = QStringLiteral("\u2717");
+const QString WAITING = QStringLiteral("\u2026");
+
+QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setForeground(colour);
+    return item;
+}
+
+// A file name for the save dialog to suggest: a slash in a name or title would
+// turn it into a path into another folder.
+QString file_name(QString name)
+{
+    return name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+}
+
+}  // namespace
+
+ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, const storage::Student& student_,
+                       const paper::Paper& paper_, std::optional<paper::AnswerKey> key_)
+    : Page(window),
+      key(settings::get_bool(*db, QStringLiteral("show_answers_on_results")) ? std::move(key_) : std::nullopt),
+      attempt(attempt_),
+      student(student_),
+      paper(paper_),
+      responses(db->get_responses(attempt.id)),
+      score_(attempt.score.value_or(0.0)),
+      max_score_(attempt.max_score.value_or(0.0))
+{
+    title_ = QStringLiteral("Your result");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 24, 40, 24);
+    layout->addWidget(
+        _plain_label(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title")));
+    layout->addWidget(_plain_label(paper.title, QStringLiteral("Subtitle")));
+
+    auto [card, card_layout] = _card();
+    auto* row = new QHBoxLayout;
+    auto* numbers = new QVBoxLayout;
+    numbers->addWidget(_label(_fmt(score_) + QStringLiteral(" / ") + _fmt(max_score_), QStringLiteral("Score"), false));
+    numbers->addWidget(_label(QString::number(format::whole_percent(score_, max_score_)) + QStringLiteral("% of the marks"),
+                              QStringLiteral("Muted")));
+    row->addLayout(numbers);
+    row->addStretch(1);
+    const int stars = grading::stars_for(score_, max_score_);
+    row->addWidget(_label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
+    card_layout->addLayout(row);
+
+    celebrate = stars >= 2 && settings::get_bool(*db, QStringLiteral("celebrations")) && attempt.submitted_at;
+
+    int pending = 0;
+    for (const auto& [id, answer] : responses)
+        if (answer.status == grading::QUEUED) ++pending;
+    if (pending > 0)
+        card_layout->addWidget(_label(QString::number(pending) + QStringLiteral(" written answer")
+                                          + (pending > 1 ? QStringLiteral("s") : QString())
+                                          + QStringLiteral(" will be marked by a grown-up. Your final score (and "
+                                                           "any certificate) appears after that."),
+                                      QStringLiteral("Muted")));
+    layout->addWidget(card);
+
+    // The badges are the window's to hand over once: the list is taken and left empty.
+    std::vector<rewards::Badge> earned;
+    earned.swap(window_->new_badges);
+    if (!earned.empty()) {
+        QStringList names;
+        for (const auto& badge : earned) names << QStringLiteral("\u2605 ") + badge.name;
+        QLabel* banner = _plain_label(QStringLiteral("New badge") + (earned.size() > 1 ? QStringLiteral("s") : QString())
+                                          + QStringLiteral("! ") + names.join(QStringLiteral(", ")),
+                                      QStringLiteral("Section"));
+        banner->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 10px; "
+                                             "padding: 10px; font-size: 18px; font-weight: 700;"));
+        layout->addWidget(banner);
+    }
+
+    const std::vector<paper::Question> questions = paper.questions();
+    layout->addWidget(_answer_table(questions), 1);
+
+    auto* buttons = new QHBoxLayout;
+    // score / max >= 0.8 without dividing, so that a true 80 % is never lost to rounding.
+    if (max_score_ != 0 && 5 * score_ >= 4 * max_score_ && pending == 0)
+        buttons->addWidget(_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); },
+                                   QStringLiteral("Primary")));
+
+    auto* print = new QPushButton(QStringLiteral("Print or save  \u25BE"));
+    auto* menu = new QMenu(print);
+    connect(menu->addAction(QStringLiteral("Print this result")), &QAction::triggered, this,
+            interaction::guard([this] { printer::print_preview(this, html(), paper.title + QStringLiteral(" - result")); }));
+    connect(menu->addAction(QStringLiteral("Save this result as PDF")), &QAction::triggered, this,
+            interaction::guard([this] {
+                printer::ask_and_save_pdf(this, html(),
+                                          file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(".pdf")));
+            }));
+    connect(menu->addAction(QStringLiteral("Print the question paper")), &QAction::triggered, this,
+            interaction::guard([this] {
+                printer::print_preview(this, layouts::question_paper_html(paper, student.name), paper.title);
+            }));
+    print->setMenu(menu);
+    buttons->addWidget(print);
+    buttons->addStretch(1);
+
+    int mistakes = 0;
+    for (const auto& q : questions) {
+        const storage::StoredAnswer& answer = _answer(q.id);
+        if (answer.status != grading::QUEUED && answer.score.value_or(0.0) < q.marks) ++mistakes;
+    }
+    if (mistakes > 0)
+        buttons->addWidget(_button(QStringLiteral("Practise mistakes (%1)").arg(mistakes),
+                                   [this] { window_->practise_mistakes(attempt.id); }));
+    buttons->addWidget(
+        _button(QStringLiteral("Back to tests"), [this] { window_->show_papers(student); }, QStringLiteral("Primary")));
+    layout->addLayout(buttons);
+}
+
+const storage::StoredAnswer& ResultPage::_answer(const QString& question_id) const
+{
+    static const storage::StoredAnswer none{};
+    const auto found = responses.find(question_id);
+    return found == responses.end() ? none : found->second;
+}
+
+QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& questions)
+{
+    QStringList headers = {QStringLiteral("Question"), QStringLiteral("Your answer")};
+    if (key) headers << QStringLiteral("Correct answer");
+    headers << QStringLiteral("Marks") << QString();
+    const int marks_column = key ? 3 : 2;
+    const int symbol_column = marks_column + 1;
+
+    auto* table = new QTableWidget(int(questions.size()), int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setWordWrap(true);
+    for (int column = 0; column < marks_column; ++column)
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+
+    QStringList row_names;
+    QFont symbol_font = table->font();
+    symbol_font.setPointSize(16);
+    symbol_font.setBold(true);
+    for (int row = 0; row < int(questions.size()); ++row) {
+        const paper::Question& q = questions[std::size_t(row)];
+        const storage::StoredAnswer& answer = _answer(q.id);
+        row_names << QStringLiteral("Q%1").arg(q.number);
+
+        table->setItem(row, 0,
+                       new QTableWidgetItem(q.type == QStringLiteral("arithmetic") ? paper::arithmetic_text(q, QStringLiteral("?"))
+                                                                                 : q.prompt));
+        table->setItem(row, 1, new QTableWidgetItem(layouts::describe_response(q, answer.response)));
+        if (key) table->setItem(row, 2, coloured(layouts::describe_answer(q, key->at(q.id)), Qt::darkGreen));
+
+        QString marks;
+        QString symbol;
+        if (answer.status == grading::QUEUED) {
+            marks = QStringLiteral("pending");
+            symbol = WAITING;
+        } else {
+            const double got = answer.score.value_or(0.0);
+            marks = _fmt(got) + QStringLiteral(" / ") + _fmt(q.marks);
+            symbol = got >= q.marks ? RIGHT : got > 0 ? HALF : WRONG;
+        }
+        table->setItem(row, marks_column, new QTableWidgetItem(marks));
+        QTableWidgetItem* mark = coloured(symbol, symbol == RIGHT   ? Qt::darkGreen
+                                                  : symbol == WRONG ? Qt::darkRed
+                                                                    : Qt::darkYellow);
+        mark->setTextAlignment(Qt::AlignCenter);
+        mark->setFont(symbol_font);
+        table->setItem(row, symbol_column, mark);
+    }
+    table->setVerticalHeaderLabels(row_names);
+    table->resizeRowsToContents();
+    return table;
+}
+
+void ResultPage::_certificate()
+{
+    certificate_dialog::CertificateDialog dialog(
+        this, certificate::certificate_for(student.name, paper, score_, max_score_, attempt.submitted_at, attempt.id));
+    interaction::exec(dialog);
+}
+
+QString ResultPage::html() const
+{
+    return layouts::result_html(paper, student.name, responses, score_, max_score_, attempt.submitted_at,
+                                key ? &*key : nullptr);
+}
+
+void ResultPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    if (!celebrate) return;
+    celebrate = false;
+    // Bound to the page: a page replaced within the 150 ms starts nothing.
+    QTimer::singleShot(150, this, [this] { interaction::guarded([this] { new celebrate::Confetti(this); }); });
+}
 
 }  // namespace ilvor::pages

@@ -1,14 +1,48 @@
 #pragma once
-// Placeholder until the page is built.
+// The outcome of one attempt: score, percentage and stars, a note while
+// written answers wait for a grown-up, the badges just earned (shown once),
+// every question with the child's answer and mark, and the ways on: the
+// certificate of a good result, printing or saving the result, practising the
+// mistakes and going back to the tests. Confetti celebrates a good result once,
+// shortly after the page is first shown.
 
+#include "core/paper.h"
+#include "core/storage.h"
 #include "ui/pages/page.h"
+
+#include <map>
+#include <optional>
+
+class QTableWidget;
 
 namespace ilvor::pages {
 
 class ResultPage : public Page {
     Q_OBJECT
 public:
-    ResultPage(MainWindow* window, const storage::Attempt& attempt, const storage::Student& student, const paper::Paper& paper, std::optional<paper::AnswerKey> key = std::nullopt);
+    ResultPage(MainWindow* window, const storage::Attempt& attempt, const storage::Student& student,
+               const paper::Paper& paper, std::optional<paper::AnswerKey> key = std::nullopt);
+
+    // The printable result sheet: with the correct answers only when the page shows them.
+    QString html() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QTableWidget* _answer_table(const std::vector<paper::Question>& questions);
+    void _certificate();
+    // The stored answer of a question; an empty one when it has none.
+    const storage::StoredAnswer& _answer(const QString& question_id) const;
+
+    std::optional<paper::AnswerKey> key;  // only when the parent lets the correct answers show
+    const storage::Attempt attempt;
+    const storage::Student student;
+    const paper::Paper paper;
+    std::map<QString, storage::StoredAnswer> responses;
+    double score_ = 0;      // the attempt's score, 0 when none
+    double max_score_ = 0;  // its maximum, 0 when none
+    bool celebrate = false;  // confetti still due at the first show
 };
 
 }  // namespace ilvor::pages

@@ -20,4 +20,9 @@ QLabel* _label(const QString& text, const QString& name = {});
 // editing, a click selects one whole row.
 QTableWidget* _readonly_table(int rows, const QStringList& headers);
 
+// A file name suggested from a child's name, a paper title or the like: path
+// separators, control characters and : * ? " < > | become "-", so the name
+// can never reach into another folder. The user still chooses the path.
+QString _safe_file_name(const QString& name);
+
 }  // namespace ilvor::parent

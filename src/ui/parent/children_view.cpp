@@ -1,9 +1,172 @@
 #include "ui/parent/children_view.h"
 
-#include <QWidget>
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/passcode.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/results_view.h"
+#include "ui/passcode.h"
+#include "ui/profile.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <functional>
 
 namespace ilvor::parent {
 
-ChildrenView::ChildrenView(ParentPage&, QWidget* tab) : QObject(tab) {}
+namespace {
+
+// The results tab's child chooser lists the same children, so it is refilled
+// after every change made here.
+void reload_chooser(ResultsView* results)
+{
+    if (results) results->_reload_children_combo();
+}
+
+// The child details dialog, storing what OK confirms before it closes: a
+// failed write keeps the dialog open with the parent's typing, and says why.
+class StoringChildDialog : public profile::ChildDialog {
+public:
+    using Store = std::function<void(const QString& name, int grade, const storage::ProfileFields& fields)>;
+
+    StoringChildDialog(QWidget* parent, const storage::Student* student, Store store)
+        : ChildDialog(parent, student), store_(std::move(store))
+    {
+    }
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted) {
+            try {
+                store_(name->text(), grade->currentData().toInt(), profile());
+            } catch (const ValueError& e) {
+                interaction::warning(this, library::APP_NAME, e.message());
+                return;
+            } catch (...) {
+                interaction::current().unexpected(std::current_exception());
+                return;
+            }
+        }
+        ChildDialog::done(result);
+    }
+
+private:
+    Store store_;
+};
+
+}  // namespace
+
+QString passcode_text(const std::optional<QString>& kind)
+{
+    if (kind == QStringLiteral("number")) return QStringLiteral("4 numbers");
+    if (kind == QStringLiteral("picture")) return QStringLiteral("3 pictures");
+    return QStringLiteral("Off");
+}
+
+ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+{
+    auto* layout = new QVBoxLayout(tab);
+
+    children_table = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
+                                         QStringLiteral("School"), QStringLiteral("Tests taken"),
+                                         QStringLiteral("Secret code")});
+    children_table->setIconSize(QSize(36, 36));
+    children_table->verticalHeader()->setDefaultSectionSize(44);
+    children_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    layout->addWidget(children_table, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
+    buttons->addWidget(_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
+    buttons->addWidget(_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
+    buttons->addWidget(_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    _refresh_children();
+}
+
+void ChildrenView::_refresh_children()
+{
+    storage::Database& db = *page_.db;
+    students = db.list_students();
+    children_table->setRowCount(static_cast<int>(students.size()));
+    for (int row = 0; row < static_cast<int>(students.size()); ++row) {
+        const storage::Student& child = students[static_cast<std::size_t>(row)];
+        auto* name = new QTableWidgetItem(QIcon(profile::avatar_pixmap(&child, 72)), child.name);
+        children_table->setItem(row, 0, name);
+        children_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(child.grade)));
+        children_table->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
+        children_table->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
+        children_table->setItem(row, 4,
+                                new QTableWidgetItem(QString::number(db.list_attempts(child.id).size())));
+        children_table->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
+    }
+    // Every heading and cell readable; the name takes the rest of the width.
+    for (int column = 1; column < children_table->columnCount(); ++column)
+        children_table->resizeColumnToContents(column);
+    reload_chooser(page_.results);
+}
+
+std::optional<storage::Student> ChildrenView::_selected_child()
+{
+    const int row = children_table->currentRow();
+    if (row < 0 || row >= static_cast<int>(students.size())) {
+        interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a child in the list first."));
+        return std::nullopt;
+    }
+    return students[static_cast<std::size_t>(row)];
+}
+
+void ChildrenView::_add_child()
+{
+    const std::shared_ptr<storage::Database> db = page_.db;
+    StoringChildDialog dialog(&page_, nullptr,
+                              [db](const QString& name, int grade, const storage::ProfileFields& fields) {
+                                  db->add_student(name, grade, fields);
+                              });
+    if (interaction::exec(dialog) == QDialog::Accepted) _refresh_children();
+}
+
+void ChildrenView::_edit_child()
+{
+    const auto child = _selected_child();
+    if (!child) return;
+    const std::shared_ptr<storage::Database> db = page_.db;
+    const qint64 id = child->id;
+    StoringChildDialog dialog(&page_, &*child,
+                              [db, id](const QString& name, int grade, const storage::ProfileFields& fields) {
+                                  db->update_student(id, name, grade, fields);
+                              });
+    if (interaction::exec(dialog) == QDialog::Accepted) _refresh_children();
+}
+
+void ChildrenView::_child_passcode()
+{
+    const auto child = _selected_child();
+    if (!child) return;
+    passcode_ui::SetPasscodeDialog dialog(&page_, *page_.db, *child);
+    if (interaction::exec(dialog) == QDialog::Accepted) _refresh_children();
+}
+
+void ChildrenView::_remove_child()
+{
+    const auto child = _selected_child();
+    if (!child) return;
+    const QString question = QStringLiteral("Remove ") + child->name + QStringLiteral(" and ALL of ") + child->name
+                             + QStringLiteral("'s results?\n\nThis cannot be undone.");
+    if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
+    page_.db->delete_student(child->id);
+    _refresh_children();
+}
 
 }  // namespace ilvor::parent

@@ -1,8 +1,16 @@
 #pragma once
-// Placeholder until the children tab is built.
+// The parent page's "Children" tab: every child with picture, grade, class,
+// school, tests handed in and secret-code kind, and the buttons to add a child,
+// edit the chosen child's details, set their secret code or remove them.
+
+#include "core/storage.h"
 
 #include <QObject>
 
+#include <optional>
+#include <vector>
+
+class QTableWidget;
 class QWidget;
 
 namespace ilvor::parent {
@@ -14,6 +22,26 @@ class ChildrenView : public QObject {
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     ChildrenView(ParentPage& page, QWidget* tab);
+
+    // Six columns: Name, Grade, Class, School, Tests taken, Secret code.
+    QTableWidget* children_table = nullptr;
+    // Row i of the table shows students[i]; replaced at every refresh.
+    std::vector<storage::Student> students;
+
+    // Fills the table again, then the results tab's child chooser.
+    void _refresh_children();
+    // The child of the table's current row; none (after saying so) without one.
+    std::optional<storage::Student> _selected_child();
+    void _add_child();
+    void _edit_child();
+    void _child_passcode();
+    void _remove_child();
+
+private:
+    ParentPage& page_;
 };
+
+// The text of the "Secret code" column for a stored passcode kind.
+QString passcode_text(const std::optional<QString>& kind);
 
 }  // namespace ilvor::parent

@@ -1,9 +1,170 @@
 #include "ui/parent/papers_view.h"
 
-#include <QWidget>
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/package.h"
+#include "core/paper.h"
+#include "printing/layouts.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/parent_page.h"
+#include "ui/print_preview.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace ilvor::parent {
 
-PapersView::PapersView(ParentPage&, QWidget* tab) : QObject(tab) {}
+namespace {
+
+// The tick box of one row, centred in its cell. It is ticked before it is
+// connected, so filling the table stores nothing; a tick that cannot be stored
+// is taken back, so the box never shows a state the database does not hold.
+QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const storage::PaperRecord& record)
+{
+    auto* cell = new QWidget;
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    auto* box = new QCheckBox;
+    box->setChecked(record.is_active);
+    layout->addWidget(box);
+    QObject::connect(box, &QCheckBox::toggled, box, [db, box, paper_id = record.paper_id](bool shown) {
+        interaction::guarded([&] {
+            try {
+                db->set_paper_active(paper_id, shown);
+            } catch (...) {
+                const QSignalBlocker quiet(box);
+                box->setChecked(!shown);
+                throw;
+            }
+        });
+    });
+    return cell;
+}
+
+QString subject_text(const QString& code)
+{
+    const QString* name = paper::SUBJECTS.find(code);
+    return name ? *name : code;
+}
+
+}  // namespace
+
+QString origin_text(const QString& origin)
+{
+    if (origin == storage::ORIGIN_SAMPLE) return QStringLiteral("Free sample");
+    if (origin == storage::ORIGIN_GENERATED) return QStringLiteral("Made in Ilvor Prax");
+    return QStringLiteral("Added");
+}
+
+PapersView::PapersView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+{
+    auto* layout = new QVBoxLayout(tab);
+    layout->addWidget(_label(QStringLiteral("Untick a paper to hide it from your children. "
+                                            "Use \"View with answers\" to see or print the answer key."),
+                             QStringLiteral("Muted")));
+
+    papers_table = _readonly_table(0, {QStringLiteral("Show to child"), QStringLiteral("Grade"),
+                                       QStringLiteral("Subject"), QStringLiteral("Title"), QStringLiteral("Type")});
+    papers_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    papers_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    layout->addWidget(papers_table, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(
+        _button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary")));
+    buttons->addWidget(_button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
+    buttons->addWidget(_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    refresh();
+}
+
+void PapersView::refresh()
+{
+    paper_records = page_.db->list_papers(std::nullopt, /*active_only=*/false);
+    papers_table->setRowCount(static_cast<int>(paper_records.size()));
+    for (int row = 0; row < static_cast<int>(paper_records.size()); ++row) {
+        const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
+        papers_table->setCellWidget(row, 0, show_to_child_box(page_.db, record));
+        papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
+        papers_table->setItem(row, 2, new QTableWidgetItem(subject_text(record.subject)));
+        papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
+        papers_table->setItem(row, 4, new QTableWidgetItem(origin_text(record.origin)));
+    }
+    // Wide enough for "Made in Ilvor Prax" and long subject codes; still
+    // resizable by hand.
+    for (const int column : {1, 2, 4}) papers_table->resizeColumnToContents(column);
+}
+
+std::optional<storage::PaperRecord> PapersView::_selected_paper()
+{
+    const int row = papers_table->currentRow();
+    if (row < 0 || row >= static_cast<int>(paper_records.size())) {
+        interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a paper in the list first."));
+        return std::nullopt;
+    }
+    return paper_records[static_cast<std::size_t>(row)];
+}
+
+void PapersView::_import_paper()
+{
+    const QString path = interaction::open_file(&page_, QStringLiteral("Add a paper"), QString(),
+                                                QStringLiteral("Ilvor Prax papers (*") + library::EXTENSION + u')');
+    if (path.isEmpty()) return;
+    std::optional<package::InstalledPaper> installed;
+    try {
+        installed = package::install_package(path, library::papers_dir());
+    } catch (const Error& e) {
+        // An unusable package, an invalid paper in it, a damaged member or a
+        // file that cannot be read or written: the parent is told why.
+        const bool expected = dynamic_cast<const ValueError*>(&e) || dynamic_cast<const FileError*>(&e)
+                              || dynamic_cast<const package::ZipError*>(&e);
+        if (!expected) throw;
+        interaction::warning(&page_, library::APP_NAME,
+                             QStringLiteral("This paper file could not be added.\n\n") + e.message());
+        return;
+    }
+    page_.db->register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    refresh();
+    interaction::information(&page_, library::APP_NAME,
+                             QStringLiteral("Added \"%1\" (Grade %2 %3).")
+                                 .arg(installed->paper.title, QString::number(installed->paper.grade),
+                                      installed->paper.subject_name()));
+}
+
+void PapersView::_view_answers()
+{
+    const auto record = _selected_paper();
+    if (!record) return;
+    const paper::LoadedPaper loaded = library::open_paper(*record);
+    printer::print_preview(&page_, layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key),
+                           loaded.paper.title + QStringLiteral(" - answer key"));
+}
+
+void PapersView::_remove_paper()
+{
+    const auto record = _selected_paper();
+    if (!record) return;
+    if (record->origin == storage::ORIGIN_SAMPLE) {
+        interaction::information(&page_, library::APP_NAME,
+                                 QStringLiteral("Free sample papers can't be removed, but you can untick them to "
+                                                "hide them."));
+        return;
+    }
+    if (!interaction::ask_yes_no(&page_, library::APP_NAME,
+                                 QStringLiteral("Remove \"") + record->title + QStringLiteral("\"? Past results are kept.")))
+        return;
+    page_.db->remove_paper(record->paper_id);
+    refresh();
+}
 
 }  // namespace ilvor::parent

@@ -1,8 +1,17 @@
 #pragma once
-// Placeholder until the papers tab is built.
+// The parent page's "Papers" tab: every installed paper, hidden ones and made
+// tests included, with a tick box per row that shows or hides the paper for
+// the children, and the buttons to add a paper file, see a paper with its
+// answers and remove a paper.
+
+#include "core/storage.h"
 
 #include <QObject>
 
+#include <optional>
+#include <vector>
+
+class QTableWidget;
 class QWidget;
 
 namespace ilvor::parent {
@@ -14,6 +23,26 @@ class PapersView : public QObject {
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     PapersView(ParentPage& page, QWidget* tab);
+
+    // Reloads the papers and fills the table again; stores nothing.
+    void refresh();
+
+    // Five columns: Show to child, Grade, Subject, Title, Type.
+    QTableWidget* papers_table = nullptr;
+    // Row i of the table shows paper_records[i]; both are replaced together.
+    std::vector<storage::PaperRecord> paper_records;
+
+    // The paper of the table's current row; none (after saying so) without one.
+    std::optional<storage::PaperRecord> _selected_paper();
+    void _import_paper();
+    void _view_answers();
+    void _remove_paper();
+
+private:
+    ParentPage& page_;
 };
+
+// The "Type" column's text for a paper's origin.
+QString origin_text(const QString& origin);
 
 }  // namespace ilvor::parent

@@ -1,16 +1,33 @@
 #include "ui/parent/parent_page.h"
 
+#include "ui/parent/blocks.h"
 #include "ui/parent/children_view.h"
 #include "ui/parent/papers_view.h"
+#include "ui/interaction.h"
+#include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
 #include "ui/question_bank.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace ilvor::parent {
+
+namespace {
+
+// Larger fields for grown-up typing; through the cascade of style sheets it
+// also reaches the dialogs the page opens over itself.
+const QString PAGE_STYLE = QStringLiteral(
+    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { font-size: 15px; padding: 6px 8px; }"
+    "QComboBox { padding-right: 36px; } QSpinBox, QDoubleSpinBox { padding-right: 34px; }");
+const QString TABS_STYLE = QStringLiteral("QTabBar::tab { padding: 10px 22px; font-size: 15px; }");
+
+}  // namespace
 
 QScrollArea* _scrolling(QWidget* inner)
 {
@@ -22,11 +39,20 @@ QScrollArea* _scrolling(QWidget* inner)
     return area;
 }
 
-// Placeholder frame until the parent section is built.
-ParentPage::ParentPage(main_window::MainWindow* window) : window_(window), db(window->db)
+ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), window_(window), db(window->db)
 {
+    setStyleSheet(PAGE_STYLE);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(30, 18, 30, 18);
+    auto* header = new QHBoxLayout;
+    header->addWidget(_label(title(), QStringLiteral("Title")));
+    header->addStretch(1);
+    header->addWidget(_button(QStringLiteral("Lock and exit"), [this] { window_->show_home(); },
+                              QStringLiteral("Primary")));
+    layout->addLayout(header);
+
     tabs = new QTabWidget;
+    tabs->setStyleSheet(TABS_STYLE);
     results_tab = new QWidget;
     children_tab = new QWidget;
     papers_tab = new QWidget;
@@ -38,6 +64,7 @@ ParentPage::ParentPage(main_window::MainWindow* window) : window_(window), db(wi
     tabs->addTab(_scrolling(bank_tab), QStringLiteral("Question bank"));
     tabs->addTab(settings_tab, QStringLiteral("Settings"));
     layout->addWidget(tabs, 1);
+    // The results tab first: the children tab reloads its child chooser.
     _build_results();
     _build_children();
     _build_papers();
@@ -64,6 +91,9 @@ void ParentPage::_build_children()
 void ParentPage::_build_papers()
 {
     papers = new PapersView(*this, papers_tab);
+    // A weak-areas test made from the results tab shows in the papers list at once.
+    if (results && results->progress)
+        connect(results->progress, &ProgressView::test_made, papers, interaction::guard([this] { papers->refresh(); }));
 }
 
 void ParentPage::_build_settings()
@@ -73,6 +103,7 @@ void ParentPage::_build_settings()
 
 void ParentPage::_bank_changed()
 {
+    papers->refresh();
     bank_tab->refresh();
 }
 

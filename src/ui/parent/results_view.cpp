@@ -1,9 +1,146 @@
 #include "ui/parent/results_view.h"
 
+#include "core/grading.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/progress_view.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
+#include <set>
 
 namespace ilvor::parent {
 
-ResultsView::ResultsView(ParentPage&, QWidget* tab) : QObject(tab) {}
+namespace {
+
+const QString TAB_LABEL = QStringLiteral("Results && progress");
+
+QString plural(qsizetype n, const QString& word)
+{
+    return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+}  // namespace
+
+ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+{
+    auto* layout = new QVBoxLayout(tab);
+
+    to_mark = new QFrame;
+    to_mark->setStyleSheet(QStringLiteral(
+        "QFrame { background: #FEF3C7; border: 1px solid #F59E0B; border-radius: 10px; }"
+        "QLabel { background: transparent; border: none; color: #92400E; }"));
+    auto* bar = new QHBoxLayout(to_mark);
+    bar->setContentsMargins(14, 8, 14, 8);
+    to_mark_label = new QLabel;
+    to_mark_label->setWordWrap(true);
+    to_mark_label->setTextFormat(Qt::RichText);
+    bar->addWidget(to_mark_label, 1);
+    bar->addWidget(_button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
+    layout->addWidget(to_mark);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Child:")));
+    child_combo = new QComboBox;
+    row->addWidget(child_combo);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    progress = new ProgressView(page, row, layout, this);
+    connect(progress, &ProgressView::attempt_closed, this, interaction::guard([this] { _refresh_results(); }));
+    connect(progress, &ProgressView::test_made, this, &ResultsView::test_made);
+    connect(child_combo, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
+
+    _reload_children_combo();
+}
+
+void ResultsView::_reload_children_combo()
+{
+    const QVariant remembered = child_combo->currentData();
+    {
+        const QSignalBlocker blocker(child_combo);
+        child_combo->clear();
+        for (const auto& child : page_.db->list_students())
+            child_combo->addItem(child.name + QStringLiteral(" (Grade ") + QString::number(child.grade)
+                                     + QLatin1Char(')'),
+                                 QVariant::fromValue<qint64>(child.id));
+        const int found = remembered.isValid() ? child_combo->findData(remembered) : -1;
+        child_combo->setCurrentIndex(found >= 0 ? found : (child_combo->count() > 0 ? 0 : -1));
+    }
+    _refresh_results();
+}
+
+std::vector<storage::Attempt> ResultsView::_waiting() const
+{
+    std::vector<storage::Attempt> waiting;
+    for (auto& attempt : page_.db->list_attempts())
+        if (attempt.status == storage::GRADING_PENDING) waiting.push_back(std::move(attempt));
+    std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
+        return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
+    });
+    return waiting;
+}
+
+void ResultsView::_refresh_alert()
+{
+    const auto waiting = _waiting();
+    qsizetype answers = 0;
+    std::set<qint64> children;
+    for (const auto& attempt : waiting) {
+        children.insert(attempt.student_id);
+        for (const auto& [question, marks] : page_.db->get_marks(attempt.id))
+            if (marks.status == grading::QUEUED) ++answers;
+    }
+    to_mark->setVisible(!waiting.empty());
+
+    QStringList names;
+    for (const auto& child : page_.db->list_students())
+        if (children.count(child.id)) names << child.name;
+    names.sort(Qt::CaseSensitive);
+    names.removeDuplicates();
+    QStringList escaped;
+    for (const auto& name : names) escaped << name.toHtmlEscaped();
+
+    to_mark_label->setText(QStringLiteral("<b>\u270E ") + plural(answers, QStringLiteral("written answer"))
+                           + QStringLiteral(" to mark</b> in ")
+                           + plural(qsizetype(waiting.size()), QStringLiteral("test"))
+                           + QStringLiteral(" (") + escaped.join(QStringLiteral(", "))
+                           + QStringLiteral("). Scores and certificates are final only after you mark them."));
+    page_.tabs->setTabText(0, waiting.empty() ? TAB_LABEL
+                                              : TAB_LABEL + QStringLiteral(" (") + QString::number(answers)
+                                                    + QStringLiteral(" to mark)"));
+}
+
+void ResultsView::_mark_next()
+{
+    const auto waiting = _waiting();
+    if (waiting.empty()) return;
+    const storage::Attempt& oldest = waiting.front();
+    const int item = child_combo->findData(QVariant::fromValue<qint64>(oldest.student_id));
+    if (item >= 0 && item != child_combo->currentIndex()) child_combo->setCurrentIndex(item);
+    const auto& attempts = progress->attempts;
+    for (std::size_t row = 0; row < attempts.size(); ++row) {
+        if (attempts[row].id == oldest.id) {
+            progress->_open_attempt(int(row));
+            return;
+        }
+    }
+}
+
+void ResultsView::_refresh_results()
+{
+    _refresh_alert();
+    const QVariant chosen = child_combo->currentData();
+    progress->refresh(chosen.isValid() ? std::optional<qint64>(chosen.value<qint64>()) : std::nullopt);
+}
 
 }  // namespace ilvor::parent

@@ -1,19 +1,57 @@
 #pragma once
-// Placeholder until the results tab (child chooser, marking queue, attempts, progress) is built.
+// The parent page's first tab: the family's marking queue (the yellow bar with
+// "Mark now" and the tab's label), the child chooser, and below it the chosen
+// child's progress (ProgressView).
+
+#include "core/storage.h"
 
 #include <QObject>
 
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
 class QWidget;
 
 namespace ilvor::parent {
 
 class ParentPage;
+class ProgressView;
 
 class ResultsView : public QObject {
     Q_OBJECT
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     ResultsView(ParentPage& page, QWidget* tab);
+
+    // Refills the chooser from the database, keeping the chosen child when it
+    // still exists (else the first), then refreshes the tab once. The children
+    // tab calls it after every change to its list.
+    void _reload_children_combo();
+
+    // The submitted tests of every child that wait for written answers to be
+    // marked, oldest submission first.
+    std::vector<storage::Attempt> _waiting() const;
+    // Brings the bar, its text and the first tab's label up to date with the queue.
+    void _refresh_alert();
+    // "Mark now": opens the oldest waiting test, choosing its child first.
+    void _mark_next();
+    // The queue, then the chosen child's progress.
+    void _refresh_results();
+
+    QFrame* to_mark = nullptr;
+    QLabel* to_mark_label = nullptr;
+    QComboBox* child_combo = nullptr;
+    // The cards, the insights, the chart, the table of tests and their two buttons.
+    ProgressView* progress = nullptr;
+
+signals:
+    // A practice test on weak areas was made: the papers tab should list it.
+    void test_made();
+
+private:
+    ParentPage& page_;
 };
 
 }  // namespace ilvor::parent

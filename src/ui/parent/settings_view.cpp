@@ -1,9 +1,283 @@
 #include "ui/parent/settings_view.h"
 
-#include <QWidget>
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/settings.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/privacy.h"
+#include "ui/speech.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ilvor::parent {
 
-SettingsView::SettingsView(ParentPage&, QWidget* tab) : QObject(tab) {}
+namespace {
+
+const QString TTS_ENABLED = QStringLiteral("tts_enabled");
+const QString TTS_AUTO = QStringLiteral("tts_auto");
+const QString TTS_LOCALE = QStringLiteral("tts_locale");
+const QString TTS_VOICE = QStringLiteral("tts_voice");
+const QString TTS_RATE = QStringLiteral("tts_rate");
+const QString DAILY_GOAL = QStringLiteral("daily_goal");
+
+// Runs a write of a change the parent just made. When it fails, `take_back`
+// puts the widget back as it was (without signals, so nothing is written) and
+// the error goes on to the report of unexpected errors: the screen never shows
+// a change that is not stored.
+template <class Write, class TakeBack>
+void store(QObject* widget, Write write, TakeBack take_back)
+{
+    try {
+        write();
+    } catch (...) {
+        const QSignalBlocker quiet(widget);
+        take_back();
+        throw;
+    }
+}
+
+QHBoxLayout* row_of(std::initializer_list<QWidget*> widgets)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : widgets) row->addWidget(widget);
+    return row;
+}
+
+}  // namespace
+
+QString backup_file_name()
+{
+    return _safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
+                           + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
+}
+
+QString rate_text(double rate)
+{
+    QString text = QString::number(rate, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e')) text += QStringLiteral(".0");
+    return text;
+}
+
+SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+{
+    storage::Database& db = *page_.db;
+
+    auto* frame = new QVBoxLayout(tab);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    auto* lay = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    frame->addWidget(scroll);
+
+    lay->addWidget(_label(QStringLiteral("Options for children"), QStringLiteral("Section")));
+    for (const OptionBox& option : OPTION_BOXES) lay->addWidget(_option_box(option.key, option.label));
+
+    goal = new QSpinBox;
+    goal->setRange(0, 100);
+    goal->setSpecialValueText(QStringLiteral("Off"));
+    goal->setSuffix(QStringLiteral(" questions a day"));
+    goal->setValue(static_cast<int>(std::clamp(settings::get_int(db, DAILY_GOAL), 0LL, 100LL)));
+    goal_shown_ = goal->value();
+    connect(goal, &QSpinBox::valueChanged, this, [this](int value) {
+        interaction::guarded([&] {
+            store(
+                goal, [&] { settings::set_int(*page_.db, DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
+            goal_shown_ = value;
+        });
+    });
+    goal->setMinimumWidth(220);
+    auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal});
+    // The note takes the free width itself (a wrapping label beside a stretch
+    // would wrap far too early); it still keeps to the left.
+    goal_row->addWidget(_label(QStringLiteral("Shown as a ring on each child's dashboard."), QStringLiteral("Muted")),
+                        1);
+    lay->addLayout(goal_row);
+    lay->addSpacing(12);
+
+    lay->addWidget(_label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
+    lay->addWidget(_label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
+                          QStringLiteral("Muted")));
+    tts_box = _option_box(TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
+    tts_auto = _option_box(TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
+    lay->addWidget(tts_box);
+    lay->addWidget(tts_auto);
+
+    voice = new QComboBox;
+    // Long voice names must not make the tab wider than the window.
+    voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    voice->setMinimumContentsLength(12);
+    _fill_voices();
+    rate = new QComboBox;
+    _fill_rates();
+    auto* voice_row = new QHBoxLayout;
+    voice_row->addWidget(new QLabel(QStringLiteral("Voice / accent")));
+    voice_row->addWidget(voice, 1);
+    voice_row->addWidget(new QLabel(QStringLiteral("Speed")));
+    voice_row->addWidget(rate);
+    voice_row->addWidget(_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
+    lay->addLayout(voice_row);
+    lay->addWidget(_label(QStringLiteral("More voices and accents (e.g. English - India or UK) can be added in "
+                                         "Windows: Settings > Time & language > Speech > Add voices."),
+                          QStringLiteral("Muted")));
+    lay->addSpacing(12);
+
+    lay->addWidget(_label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
+    auto* pin_row = row_of({_button(QStringLiteral("Change PIN"),
+                                    [this] {
+                                        ResetPinDialog dialog(*page_.db, &page_, false);
+                                        interaction::exec(dialog);
+                                    }),
+                            _button(QStringLiteral("Read the privacy notice"), [this] {
+                                privacy::PrivacyDialog notice(*page_.db, &page_, true);
+                                interaction::exec(notice);
+                            })});
+    pin_row->addStretch(1);
+    lay->addLayout(pin_row);
+    lay->addSpacing(12);
+    lay->addSpacing(12);
+
+    lay->addWidget(_label(QStringLiteral("Backup"), QStringLiteral("Section")));
+    lay->addWidget(_label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
+                                         "(for example to a USB stick or OneDrive)."),
+                          QStringLiteral("Muted")));
+    auto* backup_row = row_of({_button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
+                               _button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
+    backup_row->addStretch(1);
+    lay->addLayout(backup_row);
+    auto* folder = _label(QStringLiteral("Data folder: ") + QDir::toNativeSeparators(library::data_dir()),
+                          QStringLiteral("Muted"));
+    folder->setTextFormat(Qt::PlainText);
+    lay->addWidget(folder);
+    lay->addStretch(1);
+}
+
+SettingsView::~SettingsView() = default;
+
+QCheckBox* SettingsView::_option_box(const QString& key, const QString& label)
+{
+    auto* box = new QCheckBox(label);
+    box->setChecked(settings::get_bool(*page_.db, key));
+    connect(box, &QCheckBox::toggled, this, [this, box, key](bool on) {
+        interaction::guarded([&] {
+            store(
+                box, [&] { settings::set_bool(*page_.db, key, on); }, [&] { box->setChecked(!on); });
+        });
+    });
+    return box;
+}
+
+void SettingsView::_fill_voices()
+{
+    const std::vector<speech::VoiceEntry> voices = speech::list_voices();
+    if (voices.empty()) {
+        voice->addItem(QStringLiteral("No voices found on this computer"));
+        voice->setEnabled(false);
+        return;
+    }
+    const storage::Database& db = *page_.db;
+    const auto stored_locale = db.get_setting(TTS_LOCALE);
+    const auto stored_voice = db.get_setting(TTS_VOICE);
+    for (const speech::VoiceEntry& entry : voices) {
+        voice->addItem(entry.label, QStringList{entry.locale_name, entry.voice_name});
+        if (stored_locale == entry.locale_name && stored_voice == entry.voice_name)
+            voice->setCurrentIndex(voice->count() - 1);
+    }
+    voice_shown_ = voice->currentIndex();
+    connect(voice, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _voice_changed(); }));
+}
+
+void SettingsView::_fill_rates()
+{
+    for (const auto& [name, value] : speech::RATES) rate->addItem(name, value);
+    const QString stored = page_.db->get_setting(TTS_RATE).value_or(QString()).trimmed();
+    bool number = false;
+    double wanted = QLocale::c().toDouble(stored, &number);
+    if (!number) wanted = speech::DEFAULT_RATE;  // absent, empty or not a number
+    rate->setCurrentIndex(0);
+    for (int i = 0; i < rate->count(); ++i)
+        if (rate->itemData(i).toDouble() == wanted) rate->setCurrentIndex(i);
+    rate_shown_ = rate->currentIndex();
+    connect(rate, &QComboBox::currentIndexChanged, this, [this](int index) {
+        interaction::guarded([&] {
+            store(
+                rate, [&] { page_.db->set_setting(TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
+                [&] { rate->setCurrentIndex(rate_shown_); });
+            rate_shown_ = index;
+        });
+    });
+}
+
+void SettingsView::_voice_changed()
+{
+    const QStringList pair = voice->currentData().toStringList();
+    if (pair.size() != 2) return;
+    store(
+        voice,
+        [&] {
+            page_.db->set_setting(TTS_LOCALE, pair[0]);
+            page_.db->set_setting(TTS_VOICE, pair[1]);
+        },
+        [&] { voice->setCurrentIndex(voice_shown_); });
+    voice_shown_ = voice->currentIndex();
+}
+
+void SettingsView::_test_voice()
+{
+    _tester.reset();  // the earlier reader falls silent and goes first
+    _tester = std::make_unique<speech::Reader>(page_.db.get(), true);
+    if (_tester->available())
+        _tester->say(QStringLiteral("Hello! I will read the questions to you. What is two plus three?"));
+    else
+        interaction::information(&page_, library::APP_NAME,
+                                 QStringLiteral("No speech voices were found on this computer."));
+}
+
+void SettingsView::_backup()
+{
+    const QString path =
+        interaction::save_file(&page_, QStringLiteral("Save a backup"), backup_file_name(), BACKUP_FILTER);
+    if (path.isEmpty()) return;
+    page_.db->backup_to(path);
+    interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
+}
+
+void SettingsView::_restore()
+{
+    const QString path = interaction::open_file(&page_, QStringLiteral("Restore a backup"), QString(), BACKUP_FILTER);
+    if (path.isEmpty()) return;
+    qint64 children = 0;
+    try {
+        children = storage::Database::check_backup(path);
+    } catch (const ValueError& error) {
+        interaction::warning(&page_, library::APP_NAME, error.message());
+        return;
+    }
+    const QString question =
+        QStringLiteral("This backup has %1 child profile(s).\n\nRestoring REPLACES everything currently in "
+                       "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?")
+            .arg(children);
+    if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
+    // The window replaces this page (and its database) on the way: nothing of
+    // the page is touched after the call.
+    page_.window_->restore_database(path);
+}
 
 }  // namespace ilvor::parent

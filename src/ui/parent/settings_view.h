@@ -1,19 +1,82 @@
 #pragma once
-// Placeholder until the settings tab (options, voice, PIN, privacy, backups) is built.
+// The parent section's settings tab: the options the children's screens obey,
+// reading aloud, the Parent PIN, the privacy notice, and backups. Every change
+// is stored the moment it is made; there is no Save button.
 
 #include <QObject>
+#include <QString>
 
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class QVBoxLayout;
 class QWidget;
+
+namespace ilvor::speech {
+class Reader;
+}
 
 namespace ilvor::parent {
 
 class ParentPage;
+
+// The four yes/no options for the children's screens: settings key and label.
+struct OptionBox {
+    QString key;
+    QString label;
+};
+inline const std::array<OptionBox, 4> OPTION_BOXES = {{
+    {QStringLiteral("show_answers_on_results"), QStringLiteral("Show the correct answers on results (screen and print)")},
+    {QStringLiteral("children_make_tests"), QStringLiteral("Children can make their own tests from the question bank")},
+    {QStringLiteral("practice_mode"),
+     QStringLiteral("Children can choose Practice mode (tells them right away if an answer is right)")},
+    {QStringLiteral("celebrations"), QStringLiteral("Celebrate good results with confetti")},
+}};
+
+// The file-dialog filter of backups.
+inline const QString BACKUP_FILTER = QStringLiteral("Ilvor Prax backup (*.ilvorbackup)");
+
+// The suggested name of a backup saved today: "Ilvor Prax-backup-2026-12-12.ilvorbackup".
+QString backup_file_name();
+
+// A speed as stored under "tts_rate": the shortest decimal text that reads back
+// as the same number, always with a decimal point ("-0.35", "0.0").
+QString rate_text(double rate);
 
 class SettingsView : public QObject {
     Q_OBJECT
 public:
     // Lays the tab out on `tab` and fills it from the page's database.
     SettingsView(ParentPage& page, QWidget* tab);
+    ~SettingsView() override;
+
+    QSpinBox* goal = nullptr;
+    QCheckBox* tts_box = nullptr;
+    QCheckBox* tts_auto = nullptr;
+    QComboBox* voice = nullptr;
+    QComboBox* rate = nullptr;
+    // The reader of the latest "Test voice"; none before the first.
+    std::unique_ptr<speech::Reader> _tester;
+
+    void _voice_changed();
+    void _test_voice();
+    void _backup();
+    void _restore();
+
+private:
+    QCheckBox* _option_box(const QString& key, const QString& label);
+    void _fill_voices();
+    void _fill_rates();
+
+    ParentPage& page_;
+    // What the spin box and the two lists showed after the last stored change,
+    // so that a change that could not be stored is taken back on screen.
+    int goal_shown_ = 0;
+    int voice_shown_ = 0;
+    int rate_shown_ = 0;
 };
 
 }  // namespace ilvor::parent

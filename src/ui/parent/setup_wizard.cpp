@@ -1,7 +1,199 @@
 #include "ui/parent/setup_wizard.h"
 
+#include "core/clock.h"
+#include "core/library.h"
+#include "core/security.h"
+#include "core/unicode.h"
+#include "ui/brand.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 namespace ilvor::parent {
 
-SetupWizard::SetupWizard(storage::Database&, QWidget* parent) : QDialog(parent) {}
+namespace {
+
+enum PageIndex { WELCOME, PIN_PAGE, RECOVERY_PAGE, CHILD_PAGE };
+
+// A page whose content sits at the top: the caller adds to the layout, and the
+// closing stretch is added when the wizard puts the page on its stack.
+// A form row whose label sits level with the text of its (padded) field.
+void add_row(QFormLayout* form, const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    form->addRow(label, field);
+}
+
+std::pair<QWidget*, QVBoxLayout*> new_page(const QString& title)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(_label(title, QStringLiteral("Title")));
+    return {page, layout};
+}
+
+}  // namespace
+
+void record_consent(storage::Database& db, bool allowed)
+{
+    db.set_setting(CONSENT_KEY, allowed ? QStringLiteral("yes") : QStringLiteral("no"));
+    db.set_setting(CONSENT_AT_KEY, clock::local_stamp(clock::now_utc()));
+}
+
+SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
+    : QDialog(parent), db(db_), recovery_code(security::new_recovery_code())
+{
+    setWindowTitle(QStringLiteral("Welcome to ") + library::APP_NAME);
+    setMinimumSize(640, 520);
+
+    stack = new QStackedWidget;
+    const auto add_page = [this](QWidget* page, QVBoxLayout* layout) {
+        layout->addStretch(1);
+        stack->addWidget(page);
+    };
+
+    {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        auto* logo = new QLabel;
+        logo->setPixmap(theme::logo_pixmap(90));
+        logo->setAlignment(Qt::AlignLeft);
+        layout->addWidget(logo);
+        layout->addWidget(_label(QStringLiteral("Welcome to ") + library::APP_NAME, QStringLiteral("Title")));
+        layout->addWidget(_label(QStringLiteral(
+            "Let's set things up. This takes about a minute and only happens once.<br><br>"
+            "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
+            "choose how written answers are marked, and add your child.")));
+        add_page(page, layout);
+    }
+    {
+        auto [page, layout] = new_page(QStringLiteral("Create a Parent PIN"));
+        layout->addWidget(_label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
+        auto* form = new QFormLayout;
+        pin1 = _pin_edit(QStringLiteral("PIN"));
+        pin2 = _pin_edit(QStringLiteral("Type it again"));
+        add_row(form, QStringLiteral("Parent PIN"), pin1);
+        add_row(form, QStringLiteral("Confirm PIN"), pin2);
+        layout->addLayout(form);
+        add_page(page, layout);
+    }
+    {
+        auto [page, layout] = new_page(QStringLiteral("Your recovery code"));
+        layout->addWidget(_label(QStringLiteral(
+            "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
+            "and keep it somewhere safe. It will not be shown again.")));
+        auto* code = new QLabel(recovery_code);
+        code->setTextFormat(Qt::PlainText);
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        code->setAlignment(Qt::AlignCenter);
+        code->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 800; letter-spacing: 4px; color: ")
+                            + theme::PRIMARY
+                            + QStringLiteral(";background: white; border: 2px dashed #CFCBE3; "
+                                             "border-radius: 12px; padding: 18px;"));
+        layout->addWidget(code);
+        wrote_it = new QCheckBox(QStringLiteral("I have written down my recovery code"));
+        layout->addWidget(wrote_it);
+        add_page(page, layout);
+    }
+    {
+        auto [page, layout] = new_page(QStringLiteral("Add your child"));
+        layout->addWidget(_label(QStringLiteral("You can add more children later in the Parent section.")));
+        auto* form = new QFormLayout;
+        child_name = new QLineEdit;
+        child_name->setMaxLength(40);
+        child_grade = new QComboBox;
+        for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
+        add_row(form, QStringLiteral("Child's first name"), child_name);
+        add_row(form, QStringLiteral("Grade"), child_grade);
+        layout->addLayout(form);
+        add_page(page, layout);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(stack, 1);
+    auto* row = new QHBoxLayout;
+    back = _button(QStringLiteral("Back"), [this] { _go(-1); });
+    next = _button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
+    // Enter in a field moves on, as Next does; it never goes back.
+    back->setAutoDefault(false);
+    next->setDefault(true);
+    row->addWidget(back);
+    row->addStretch(1);
+    row->addWidget(next);
+    layout->addLayout(row);
+
+    _go(0);
+}
+
+void SetupWizard::_go(int step)
+{
+    const int current = stack->currentIndex();
+    if (step > 0 && !_valid(current)) return;
+    const int target = current + step;
+    if (target >= stack->count()) {
+        _finish();
+        return;
+    }
+    stack->setCurrentIndex(std::max(target, 0));
+    const int shown = stack->currentIndex();
+    back->setVisible(shown > 0);
+    next->setText(shown == stack->count() - 1 ? QStringLiteral("Finish") : QStringLiteral("Next"));
+}
+
+bool SetupWizard::_valid(int index)
+{
+    switch (index) {
+    case PIN_PAGE:
+        if (!security::valid_pin(pin1->text()))
+            return _warn(QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
+        if (pin1->text() != pin2->text())
+            return _warn(QStringLiteral("The two PINs don't match. Please type them again."));
+        return true;
+    case RECOVERY_PAGE:
+        if (!wrote_it->isChecked())
+            return _warn(QStringLiteral("Please write down your recovery code, then tick the box."));
+        return true;
+    case CHILD_PAGE:
+        if (unicode::strip(child_name->text()).isEmpty())
+            return _warn(QStringLiteral("Please type your child's name."));
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool SetupWizard::_warn(const QString& text)
+{
+    interaction::warning(this, library::APP_NAME, text);
+    return false;
+}
+
+void SetupWizard::_finish()
+{
+    // The recovery hash goes in before the PIN hash: the program counts as set
+    // up once a PIN is stored, and a PIN must never be stored without its way back.
+    db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(recovery_code)));
+    db.set_setting(PIN_KEY, security::hash_secret(pin1->text()));
+    record_consent(db, false);
+
+    const QString name = unicode::strip(child_name->text());
+    bool exists = false;
+    for (const storage::Student& student : db.list_students()) exists = exists || student.name == name;
+    if (!exists) db.add_student(child_name->text(), child_grade->currentData().toInt());
+    accept();
+}
 
 }  // namespace ilvor::parent

@@ -1,16 +1,56 @@
 #pragma once
-// Placeholder until the first-run set-up wizard is built.
+// The first-run set-up: the grown-up creates the Parent PIN, is shown the
+// recovery code once, and adds the first child. Nothing is stored until Finish,
+// so a wizard closed early leaves no trace and simply comes back.
 
 #include "core/storage.h"
 
 #include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
 
 namespace ilvor::parent {
+
+// Settings keys of the answer to automatic marking of written answers and of
+// the local time it was given.
+inline const QString CONSENT_KEY = QStringLiteral("ai_consent");
+inline const QString CONSENT_AT_KEY = QStringLiteral("ai_consent_at");
+// The grades offered for the first child.
+inline constexpr int GRADES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// Stores "yes" or "no" under CONSENT_KEY, then the local time under CONSENT_AT_KEY.
+void record_consent(storage::Database& db, bool allowed);
 
 class SetupWizard : public QDialog {
     Q_OBJECT
 public:
-    SetupWizard(storage::Database& db, QWidget* parent);
+    SetupWizard(storage::Database& db, QWidget* parent = nullptr);
+
+    storage::Database& db;
+    // Made once per wizard; shown on its page, stored only (hashed) by Finish.
+    const QString recovery_code;
+    QStackedWidget* stack = nullptr;
+    QPushButton* back = nullptr;
+    QPushButton* next = nullptr;
+    QLineEdit* pin1 = nullptr;
+    QLineEdit* pin2 = nullptr;
+    QCheckBox* wrote_it = nullptr;
+    QLineEdit* child_name = nullptr;
+    QComboBox* child_grade = nullptr;
+
+    // Back (-1), Next or Finish (+1); 0 only brings the buttons up to date.
+    void _go(int step);
+    // The check of page `index`; on failure it warns and returns false.
+    bool _valid(int index);
+    // Shows the warning and returns false.
+    bool _warn(const QString& text);
+    // Stores everything and accepts the dialog.
+    void _finish();
 };
 
 }  // namespace ilvor::parent

@@ -1,0 +1,198 @@
+// The parent section at the scale of a family over five years (the storage
+// benchmark's family: 4 children, 22,000 attempts, 550,000 stored answers, with
+// answers a little longer so that the database is about 65 MB):
+// opening the parent page with all its tabs built, and restoring a backup of
+// that database. Run by hand:
+//   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+//   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
+#include "core/clock.h"
+#include "core/library.h"
+#include "core/sqlite.h"
+#include "core/storage.h"
+#include "ui/interaction.h"
+#include "ui/main_window.h"
+#include "ui/parent/parent_page.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+using namespace ilvor;
+
+namespace {
+
+constexpr int CHILDREN = 4;
+constexpr int ATTEMPTS = 22000;
+constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
+constexpr int PAPERS = 200;
+const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
+
+paper::Paper make_paper(int number)
+{
+    paper::Paper paper;
+    paper.paper_id = QStringLiteral("paper-%1").arg(number);
+    paper.version = 1;
+    paper.title = QStringLiteral("Practice paper %1").arg(number);
+    paper.grade = 1 + number % 6;
+    paper.subject = QString::fromLatin1(SUBJECTS[number % 4]);
+    paper.total_marks = ANSWERS_PER_ATTEMPT;
+    return paper;
+}
+
+// Answers every box at once and counts what nobody expected, so that nothing
+// waits for a user.
+class Silent : public interaction::Interaction {
+public:
+    int exec(QDialog& dialog) override
+    {
+        dialog.reject();
+        return QDialog::Rejected;
+    }
+    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString&,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Ok;
+    }
+    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    void unexpected(std::exception_ptr error) noexcept override
+    {
+        ++errors;
+        qWarning("unexpected error: %s", qPrintable(interaction::describe_error(error)));
+    }
+    int errors = 0;
+};
+
+struct Family {
+    QTemporaryDir dir;
+    std::unique_ptr<main_window::MainWindow> window;
+    QString backup;
+};
+
+// Made on first use; gone before the application object.
+std::unique_ptr<Family> made;
+
+// The data folder, filled once with raw statements in one transaction, then a
+// backup of it and a main window on it.
+Family& family()
+{
+    if (!made) made = [] {
+        auto f = std::make_unique<Family>();
+        qputenv("ILVOR_DATA_DIR", f->dir.path().toUtf8());
+        auto db = std::make_shared<storage::Database>(library::open_database());
+        std::vector<qint64> children;
+        for (int i = 0; i < CHILDREN; ++i) children.push_back(db->add_student(QStringLiteral("Child %1").arg(i), 2).id);
+        library::install_sample_papers(*db);
+        for (int i = 0; i < PAPERS; ++i) db->register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_PURCHASED);
+
+        sqlite::Statement(db->conn(), "BEGIN").run();
+        sqlite::Statement attempt(db->conn(),
+                                  "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
+                                  "submitted_at, status, score, max_score, time_taken_s, mode) "
+                                  "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
+        sqlite::Statement answer(db->conn(),
+                                 "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+                                 "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
+        const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
+        for (int i = 0; i < ATTEMPTS; ++i) {
+            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200));
+            attempt.reset();
+            attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
+                             double(i % 26), double(ANSWERS_PER_ATTEMPT));
+            attempt.run();
+            const qint64 id = sqlite3_last_insert_rowid(db->conn());
+            for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
+                answer.reset();
+                answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2", "a word the child typed in"])").arg(q),
+                                double((i + q) % 2), stamp);
+                answer.run();
+            }
+        }
+        sqlite::Statement(db->conn(), "COMMIT").run();
+
+        f->backup = f->dir.filePath(QStringLiteral("family.ilvorbackup"));
+        db->backup_to(f->backup);
+        f->window = std::make_unique<main_window::MainWindow>(db);
+        f->window->show();
+        QApplication::processEvents();
+        return f;
+    }();
+    return *made;
+}
+
+template <typename F>
+double timed_ms(F&& body)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void report(benchmark::State& state, std::vector<double>& milliseconds)
+{
+    std::sort(milliseconds.begin(), milliseconds.end());
+    if (milliseconds.empty()) return;
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["max_ms"] = milliseconds.back();
+}
+
+// From the click that passed the PIN gate to the parent page on screen: every
+// tab built and filled, the page laid out and painted once.
+void BM_open_parent_section(benchmark::State& state)
+{
+    Family& f = family();
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] {
+            f.window->_show(new parent::ParentPage(f.window.get()));
+            f.window->page()->grab();
+        }));
+        state.PauseTiming();
+        f.window->show_home();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    report(state, times);
+}
+BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Restoring the backup of the whole family: staged copy, opened and checked,
+// swapped in, reopened, sample papers registered, home page shown.
+void BM_restore_backup(benchmark::State& state)
+{
+    Family& f = family();
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] { f.window->restore_database(f.backup); }));
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    report(state, times);
+    state.counters["backup_MB"] = double(QFileInfo(f.backup).size()) / 1e6;
+    state.counters["students"] = double(f.window->db->list_students().size());
+}
+BENCHMARK(BM_restore_backup)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto silent = std::make_unique<Silent>();
+    Silent* answering = silent.get();
+    interaction::set_interaction(std::move(silent));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    made.reset();
+    return answering->errors == 0 ? 0 : 1;
+}

@@ -1,0 +1,123 @@
+// Speed of the parent page's question bank tab over a large family library:
+// 300 installed papers of 40 questions each (12,000 questions) in six grades
+// and four subjects. The tab reads every paper file each time it is filled.
+
+#include "core/json.h"
+#include "core/paper.h"
+#include "core/storage.h"
+#include "ui/main_window.h"
+#include "ui/question_bank.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace ilvor;
+using json::Json;
+
+namespace {
+
+const int PAPERS = 300;
+const int QUESTIONS = 40;
+const char* const SUBJECT_CODES[] = {"english", "hindi", "mathematics", "evs"};
+
+Json question(int n)
+{
+    if (n % 4 == 3)
+        return Json{{"id", "q" + std::to_string(n)}, {"type", "clock"}, {"marks", 1},
+                    {"prompt", "What time does the clock show?"}, {"hour", 1 + n % 12}, {"minute", 30},
+                    {"topic", "Time"}};
+    return Json{{"id", "q" + std::to_string(n)},
+                {"type", "mcq"},
+                {"marks", 2},
+                {"prompt", "Which of these is the right answer to question " + std::to_string(n) + "?"},
+                {"options", Json::array({Json{{"id", "a"}, {"text", "The first answer"}},
+                                         Json{{"id", "b"}, {"text", "The second answer"}},
+                                         Json{{"id", "c"}, {"text", "The third answer"}}})},
+                {"answer", Json{{"correct_option_ids", Json::array({"b"})}}},
+                {"topic", "Numbers"},
+                {"explanation", "Because the second answer is right."}};
+}
+
+// A database with the papers installed and registered, made once.
+struct Library {
+    QTemporaryDir dir;
+    std::shared_ptr<storage::Database> db;
+
+    Library()
+    {
+        db = std::make_shared<storage::Database>(dir.filePath("ilvor.db"));
+        const QString papers_root = dir.filePath("papers");
+        for (int p = 0; p < PAPERS; ++p) {
+            Json questions = Json::array();
+            double total = 0;
+            for (int n = 1; n <= QUESTIONS; ++n) {
+                questions.push_back(question(n));
+                total += questions.back()["marks"].get<double>();
+            }
+            const std::string id = "paper-" + std::to_string(p);
+            const Json doc{{"schema_version", 1}, {"paper_id", id}, {"version", 1},
+                           {"title", "Practice paper " + std::to_string(p)}, {"grade", 1 + p % 6},
+                           {"subject", SUBJECT_CODES[p % 4]}, {"total_marks", total},
+                           {"sections", Json::array({Json{{"id", "A"}, {"questions", questions}}})}};
+            const QString folder = QStringLiteral("%1/%2/v1").arg(papers_root, QString::fromStdString(id));
+            QDir().mkpath(folder);
+            QFile file(folder + "/paper.json");
+            if (!file.open(QIODevice::WriteOnly)) std::abort();
+            file.write(json::dump_pretty(doc));
+            file.close();
+            db->register_paper(paper::paper_from_dict(doc).paper, file.fileName(), QStringLiteral("purchased"));
+        }
+    }
+};
+
+Library& library()
+{
+    static Library instance;
+    return instance;
+}
+
+main_window::MainWindow& window()
+{
+    static main_window::MainWindow instance(library().db);
+    return instance;
+}
+
+// Building the tab, as the parent page does on every visit.
+void BM_QuestionBankTab(benchmark::State& state)
+{
+    main_window::MainWindow& w = window();
+    for (auto _ : state) {
+        question_bank::QuestionBankTab tab(&w, [] {});
+        benchmark::DoNotOptimize(&tab);
+        QApplication::processEvents();  // lets the layout settle, as showing the page would
+    }
+}
+BENCHMARK(BM_QuestionBankTab)->Unit(benchmark::kMillisecond);
+
+// Filling it again, as after a test made from the bank.
+void BM_QuestionBankRefresh(benchmark::State& state)
+{
+    question_bank::QuestionBankTab tab(&window(), [] {});
+    for (auto _ : state) {
+        tab.refresh();
+        QApplication::processEvents();  // deletes the last fill's widgets
+    }
+}
+BENCHMARK(BM_QuestionBankRefresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,109 @@
+// Start-up at the scale of a family over five years (the storage benchmark's
+// family: 4 children, 5,500 attempts and 137,500 answers each): from the
+// application's look to the main window built on its home page, the splash's
+// fixed wait aside; and the resident memory of the running program on that
+// data. Run by hand:
+//   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+//   cmake --build build-bench --target bench_startup ilvor-prax && build-bench/bench/bench_startup
+#include "bench_family.h"
+
+#include "app/startup.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSplashScreen>
+#include <QThread>
+
+using namespace ilvor;
+using namespace ilvor::bench;
+
+namespace {
+
+double application_ms = 0;  // making the QApplication, before the first start-up
+
+// A number of kilobytes from a "Name:   123 kB" line of /proc/<pid>/status.
+double status_megabytes(qint64 pid, const char* name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name)) return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1;
+}
+
+// Steps 5 to 9 of start-up, as the program runs them: the look, the splash
+// shown and painted once, the database, the sample papers and the window.
+void BM_startup_to_main_window(benchmark::State& state)
+{
+    Family& f = family();
+    qputenv("ILVOR_DATA_DIR", QFile::encodeName(f.dir.path()));
+    auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    std::vector<double> times;
+    for (auto _ : state) {
+        startup::Program program;
+        times.push_back(timed_ms([&] {
+            startup::configure_application(app);
+            QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+            splash.show();
+            QApplication::processEvents();
+            program = startup::build_program();
+        }));
+        state.PauseTiming();
+        if (program.window->page()->findChildren<QWidget*>().isEmpty()) state.SkipWithError("empty home page");
+        program = {};
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["first_ms"] = times.front();
+    state.counters["application_ms"] = application_ms;
+    report_median(state, times);
+}
+BENCHMARK(BM_startup_to_main_window)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The real program started on the family's data folder, measured once its
+// window is up (after the splash's wait and the first-run checks' first box).
+void BM_running_program_memory(benchmark::State& state)
+{
+    Family& f = family();
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/ilvor-prax"));
+    if (!QFile::exists(program)) {
+        state.SkipWithError("build the ilvor-prax target first");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ILVOR_DATA_DIR"), f.dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        if (!process.waitForStarted()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        QThread::msleep(4000);
+        state.counters["resident_MB"] = status_megabytes(process.processId(), "VmRSS:");
+        state.counters["peak_resident_MB"] = status_megabytes(process.processId(), "VmHWM:");
+        process.kill();
+        process.waitForFinished();
+    }
+}
+BENCHMARK(BM_running_program_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto begin = std::chrono::steady_clock::now();
+    QApplication app(argc, argv);
+    application_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,285 @@
+#include "app/startup.h"
+
+#include "app/crashlog.h"
+#include "core/library.h"
+#include "core/storage.h"
+#include "core/version.h"
+#include "printing/certificate.h"
+#include "ui/interaction.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoopLocker>
+#include <QFont>
+#include <QSplashScreen>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <utility>
+
+namespace ilvor::startup {
+
+namespace {
+
+const QString VERSION_TEXT = QString::fromLatin1(ilvor::VERSION);
+
+// The faces the program names, with what stands in for them where they are
+// missing (the program was made for Windows; these machines may lack them).
+struct Substitute {
+    const char* face;
+    QStringList instead;
+};
+const Substitute SUBSTITUTES[] = {
+    {"Segoe UI", {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
+    {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
+    {"Segoe Script", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Lucida Handwriting", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Trajan Pro", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Georgia", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Palatino Linotype", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+    {"Old English Text MT", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
+};
+
+QString log_folder()
+{
+    return QDir(library::data_dir()).filePath(QStringLiteral("logs"));
+}
+
+// Runs body while the application exists; an error that escapes it is
+// reported as an unexpected error (the log, then the apology) and gives 1.
+template <class Body>
+int reporting_failure(Body&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        interaction::current().unexpected(std::current_exception());
+        return 1;
+    }
+}
+
+// While it lives, every unexpected error is counted on its way to the
+// interaction that was in use, so the self-test fails on an error that a slot
+// or timer of a page reported instead of passing it by.
+class CountingErrors {
+public:
+    CountingErrors()
+    {
+        auto counter = std::make_unique<Counter>(errors_);
+        Counter* mine = counter.get();
+        mine->inner = interaction::set_interaction(std::move(counter));
+    }
+    ~CountingErrors()
+    {
+        std::unique_ptr<interaction::Interaction> mine = interaction::set_interaction(nullptr);
+        auto* counter = dynamic_cast<Counter*>(mine.get());
+        interaction::set_interaction(counter ? std::move(counter->inner) : std::move(mine));
+    }
+    CountingErrors(const CountingErrors&) = delete;
+    CountingErrors& operator=(const CountingErrors&) = delete;
+
+    int errors() const { return errors_; }
+
+private:
+    struct Counter : interaction::Interaction {
+        explicit Counter(int& errors) : errors(errors) {}
+        int& errors;
+        std::unique_ptr<interaction::Interaction> inner;
+
+        int exec(QDialog& dialog) override { return inner->exec(dialog); }
+        QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
+                                            const QString& text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton default_button) override
+        {
+            return inner->message(parent, kind, title, text, buttons, default_button);
+        }
+        QString open_file(QWidget* parent, const QString& caption, const QString& folder,
+                          const QString& filter) override
+        {
+            return inner->open_file(parent, caption, folder, filter);
+        }
+        QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
+                          const QString& filter) override
+        {
+            return inner->save_file(parent, caption, suggested, filter);
+        }
+        void unexpected(std::exception_ptr error) noexcept override
+        {
+            ++errors;
+            inner->unexpected(error);
+        }
+    };
+
+    int errors_ = 0;
+};
+
+}  // namespace
+
+QStringList arguments_of(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+bool is_self_test(const QStringList& arguments)
+{
+    return arguments.contains(SELF_TEST_SWITCH, Qt::CaseSensitive);
+}
+
+QStringList paper_files(const QStringList& arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].toLower().endsWith(library::EXTENSION)) files.append(arguments[i]);
+    return files;
+}
+
+void substitute_fonts()
+{
+    for (const Substitute& substitute : SUBSTITUTES)
+        QFont::insertSubstitutions(QString::fromLatin1(substitute.face), substitute.instead);
+}
+
+void configure_application(QApplication& app)
+{
+    QApplication::setApplicationName(library::APP_NAME);
+    QApplication::setOrganizationName(library::APP_NAME);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(theme::palette());
+    app.setStyleSheet(theme::STYLESHEET());
+    QApplication::setWindowIcon(theme::app_icon());
+    substitute_fonts();
+}
+
+Program::Program() = default;
+Program::~Program() = default;
+Program::Program(Program&&) noexcept = default;
+Program& Program::operator=(Program&&) noexcept = default;
+
+Program build_program()
+{
+    Program program;
+    program.db = std::make_shared<storage::Database>(library::open_database());
+    program.problems = library::install_sample_papers(*program.db);
+    program.window = std::make_unique<main_window::MainWindow>(program.db);
+    return program;
+}
+
+void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
+            const QStringList& problems)
+{
+    window.show();
+    if (splash) splash->finish(&window);
+    if (window.ensure_set_up()) {
+        for (const QString& file : paper_files) window.add_paper_file(file);
+    }
+    if (!problems.isEmpty())
+        interaction::warning(&window, library::APP_NAME,
+                             QStringLiteral("Some sample papers could not be loaded:\n\n") +
+                                 problems.join(QLatin1Char('\n')));
+}
+
+int main(int& argc, char** argv)
+{
+    const QStringList arguments = arguments_of(argc, argv);
+    if (is_self_test(arguments)) return self_test(argc, argv);
+
+    crashlog::install(log_folder(), library::APP_NAME, VERSION_TEXT);
+    interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
+    QApplication app(argc, argv);
+    return reporting_failure([&] {
+        configure_application(app);
+
+        QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+        splash.show();
+        QApplication::processEvents();
+
+        Program program = build_program();
+        main_window::MainWindow& window = *program.window;
+        const QStringList files = paper_files(arguments);
+        QTimer::singleShot(REVEAL_DELAY_MS, &window, [&] {
+            // When a declined privacy notice closes the window, the program
+            // ends once reveal is done: its last warning is still seen, and
+            // the close made inside a handler is not lost.
+            const QEventLoopLocker end_after_reveal;
+            interaction::guarded([&] { reveal(window, &splash, files, program.problems); });
+        });
+
+        const int result = QApplication::exec();
+        // A restore may have replaced the database the program started with.
+        window.db->close();
+        return result;
+    });
+}
+
+int self_test(int& argc, char** argv)
+{
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("ilvor-selftest-XXXXXX")));
+    folder.setAutoRemove(false);
+    if (folder.isValid()) qputenv("ILVOR_DATA_DIR", QFile::encodeName(folder.path()));
+
+    crashlog::install(log_folder(), library::APP_NAME, VERSION_TEXT);
+    interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
+    QApplication app(argc, argv);
+    app.setStyleSheet(theme::STYLESHEET());
+    substitute_fonts();
+    return reporting_failure([&] {
+        if (!folder.isValid())
+            throw SelfTestError(QStringLiteral("The self-test could not make its folder: ") + folder.errorString());
+        return _self_test_steps(stdout, library::SAMPLE_PAPERS);
+    });
+}
+
+int _self_test_steps(std::FILE* out, const QString& sample_folder)
+{
+    const CountingErrors reported;
+    auto db = std::make_shared<storage::Database>(library::open_database());
+    const QStringList problems = library::install_sample_papers(*db, sample_folder);
+    if (!problems.isEmpty())
+        throw SelfTestError(QStringLiteral("Some sample papers could not be loaded:\n") +
+                            problems.join(QLatin1Char('\n')));
+
+    main_window::MainWindow window(db);
+    window.show();
+    const storage::Student child = db->add_student(QStringLiteral("Test"), 1);
+    for (const storage::PaperRecord& record : db->list_papers()) {
+        const paper::LoadedPaper loaded = library::open_paper(record);
+        window.show_exam(child, loaded.paper, loaded.key);
+        QApplication::processEvents();
+        // No event loop runs here: free the page just replaced now.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    certificate::CertificateInfo info;
+    info.student_name = QStringLiteral("Test");
+    info.paper_title = QStringLiteral("Paper");
+    info.grade = 1;
+    info.subject_name = QStringLiteral("Maths");
+    info.score = 1;
+    info.max_score = 1;
+    if (certificate::certificate_image(info, 400).isNull())
+        throw SelfTestError(QStringLiteral("The certificate could not be drawn."));
+    if (theme::logo_pixmap(64).isNull()) throw SelfTestError(QStringLiteral("The logo could not be drawn."));
+
+    window.show_home();
+    if (reported.errors() > 0)
+        throw SelfTestError(QString::number(reported.errors()) +
+                            QStringLiteral(" unexpected error(s) were reported during the self-test."));
+
+    const QString line = QStringLiteral("SELF-TEST OK: ") + library::APP_NAME + QLatin1Char(' ') + VERSION_TEXT +
+                         QStringLiteral(", ") + QString::number(db->list_papers().size()) +
+                         QStringLiteral(" papers\n");
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+    std::fflush(out);
+
+    window.close();
+    return 0;
+}
+
+}  // namespace ilvor::startup

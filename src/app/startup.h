@@ -1,0 +1,91 @@
+#pragma once
+// The program's entry: starts the windowed program in a fixed order (crash log,
+// application with the theme, splash picture, database, sample papers, main
+// window), reveals the window after a fixed delay, runs the first-run checks
+// and adds the paper files named on the command line. With "--self-test" it
+// instead proves, in a fresh temporary data folder, that the build starts,
+// opens every paper and draws.
+
+#include "core/errors.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <memory>
+
+class QApplication;
+class QSplashScreen;
+
+namespace ilvor::storage {
+class Database;
+}
+namespace ilvor::main_window {
+class MainWindow;
+}
+
+namespace ilvor::startup {
+
+inline const QString SELF_TEST_SWITCH = QStringLiteral("--self-test");
+// How long the splash stays up once the main window is built.
+inline constexpr int REVEAL_DELAY_MS = 1200;
+
+// The program: returns the event loop's result, or the self-test's when the
+// switch is given. An error during start-up is reported (logged, and shown
+// once the application exists) and gives 1.
+int main(int& argc, char** argv);
+
+// The self-test: 0 when every step succeeded; a failure is reported as an
+// unexpected error and gives 1.
+int self_test(int& argc, char** argv);
+
+// What the self-test found wrong: the failed check.
+class SelfTestError : public Error {
+public:
+    using Error::Error;
+};
+
+// ---- the steps, for the benchmark and the tests ----------------------------------
+
+// The command line as given, the program's own path first.
+QStringList arguments_of(int argc, char** argv);
+// Whether "--self-test", written exactly so, is anywhere on the command line.
+bool is_self_test(const QStringList& arguments);
+// The arguments after the program's own path whose lower-cased text ends with
+// ".ilvor", as given and in their order.
+QStringList paper_files(const QStringList& arguments);
+
+// Lets the faces the program names ("Segoe UI" and the other Windows faces)
+// fall back to the faces this computer has.
+void substitute_fonts();
+// The application's names and look: style, palette, stylesheet, window icon, fonts.
+void configure_application(QApplication& app);
+
+// The database, the sample papers' problems and the main window on them,
+// built in that order in the data folder.
+struct Program {
+    std::shared_ptr<storage::Database> db;
+    QStringList problems;
+    std::unique_ptr<main_window::MainWindow> window;
+
+    Program();
+    ~Program();
+    Program(Program&&) noexcept;
+    Program& operator=(Program&&) noexcept;
+};
+Program build_program();
+
+// Run once, 1,200 ms after the window was built: shows the window, closes the
+// splash (none in tests), runs the first-run checks and, when they pass, adds
+// the paper files one after the other; last, whatever the checks gave, warns
+// about the sample papers that could not be loaded.
+void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
+            const QStringList& problems);
+
+// The self-test's steps once the application exists, in the current data
+// folder: samples (none may fail), the window, the child "Test", every paper on
+// the exam page, a certificate and the logo, the home page, and the success line
+// written to out. Returns 0; a failed check raises SelfTestError.
+int _self_test_steps(std::FILE* out, const QString& sample_folder);
+
+}  // namespace ilvor::startup

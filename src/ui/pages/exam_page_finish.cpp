@@ -1,0 +1,167 @@
+// The exam page's practice checks, finishing (marking, storing, badges and the
+// handover to the result page) and leaving.
+#include "ui/pages/exam_page.h"
+
+#include "core/grading.h"
+#include "core/rewards.h"
+#include "ui/interaction.h"
+#include "ui/question_widgets/question_widget.h"
+#include "ui/speech.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QTimer>
+
+namespace ilvor::pages {
+
+namespace {
+
+// The practice state of a question found right, at the first or second try.
+constexpr int RIGHT = 99;
+
+const QString GREY = QStringLiteral("#6B6880");
+
+}  // namespace
+
+void ExamPage::_check_answer()
+{
+    const paper::Question& q = questions.at(static_cast<std::size_t>(index_));
+    question_widgets::QuestionWidget* widget = widgets.at(static_cast<std::size_t>(index_));
+    if (q.type == QStringLiteral("short_answer")) {
+        _set_feedback(QStringLiteral("A grown-up will mark this one."), GREY);
+        return;
+    }
+    const json::Json value = widget->value();
+    if (!grading::is_answered(q, value)) {
+        _set_feedback(QStringLiteral("Answer the question first, then check."), GREY);
+        return;
+    }
+    const grading::QuestionResult result = grading::grade_question(q, _key.at(q.id), value);
+    const int count = tries[q.id] + 1;
+    tries[q.id] = count;
+    if (result.score.value_or(0.0) >= q.marks) {
+        tries[q.id] = RIGHT;
+        widget->setEnabled(false);
+    } else if (count >= 2) {
+        widget->setEnabled(false);
+    }
+    _show_feedback();
+    if (reader_->available()) reader_->say(feedback->text());
+}
+
+void ExamPage::_show_feedback()
+{
+    if (mode != storage::MODE_PRACTICE) return;
+    const paper::Question& q = questions.at(static_cast<std::size_t>(index_));
+    const auto found = tries.find(q.id);
+    const int t = found == tries.end() ? 0 : found->second;
+    check->setEnabled(t < 2);
+    if (t == 0) {
+        feedback->hide();
+    } else if (t == RIGHT) {
+        _set_feedback(QStringLiteral("\u2713  Well done, that's right!"), QStringLiteral("#15803D"));
+    } else if (t == 1) {
+        QString text = QStringLiteral("Not quite - have another try!");
+        if (!q.hint.isEmpty()) text += QStringLiteral("  Hint: ") + q.hint;
+        _set_feedback(text, QStringLiteral("#B45309"));
+    } else {
+        QString text = QStringLiteral("Good try! Let's go on to the next one.");
+        QString explanation;
+        if (_key.contains(q.id)) {
+            const json::Json& record = json::get(_key.at(q.id), "explanation");
+            if (json::is_text(record)) explanation = json::to_qstring(record);
+        }
+        if (!explanation.isEmpty()) text += QStringLiteral("  ") + explanation;
+        _set_feedback(text, QStringLiteral("#B91C1C"));
+    }
+}
+
+void ExamPage::_set_feedback(const QString& text, const QString& colour)
+{
+    feedback->setText(text);
+    feedback->setStyleSheet(QStringLiteral("color: ") + colour
+                            + QStringLiteral("; font-size: 22px; font-weight: 700; padding: 6px;"));
+    feedback->show();
+}
+
+storage::Responses ExamPage::responses() const
+{
+    storage::Responses out;
+    for (std::size_t i = 0; i < questions.size(); ++i) out[questions[i].id] = widgets[i]->value();
+    return out;
+}
+
+std::vector<int> ExamPage::unanswered() const
+{
+    std::vector<int> out;
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (!grading::is_answered(questions[i], widgets[i]->value())) out.push_back(questions[i].number);
+    return out;
+}
+
+void ExamPage::_confirm_finish()
+{
+    QString text = QStringLiteral("Are you sure you want to finish the test?");
+    const std::vector<int> missing = unanswered();
+    if (!missing.empty()) {
+        QStringList numbers;
+        for (int number : missing) numbers << QString::number(number);
+        text = QStringLiteral("You have not answered question") + (missing.size() > 1 ? QStringLiteral("s") : QString())
+               + QStringLiteral(" ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(".\n\n") + text;
+    }
+    if (interaction::ask_yes_no(this, QStringLiteral("Finish test"), text)) _submit(false);
+}
+
+void ExamPage::_submit(bool auto_)
+{
+    if (submitted_) return;
+    submitted_ = true;
+    ticker->stop();
+    reader_->stop();
+    // Marked answers stay as they were marked.
+    stack->setEnabled(false);
+    check->setEnabled(false);
+
+    badges_before_ = rewards::badges(*db, student.id);
+    const storage::Responses answers = responses();
+    const grading::AttemptResult result = grading::grade_attempt(paper, _key, answers);
+    db->submit_attempt(attempt_id_, answers, result, elapsed());
+
+    // Inside another handler of the page (the clock ran out while its finish
+    // or leave box is open) the page must stay until that box has returned.
+    if (busy_ > 1) {
+        handover_pending_ = true;
+        handover_auto_ = auto_;
+        return;
+    }
+    _hand_over(auto_);
+}
+
+void ExamPage::_hand_over(bool auto_)
+{
+    if (auto_)
+        interaction::information(this, QStringLiteral("Time's up!"),
+                                 QStringLiteral("Time is up! Your answers have been saved."));
+    window_->new_badges = rewards::new_badges(badges_before_, rewards::badges(*db, student.id));
+    window_->show_result(attempt_id_);
+}
+
+bool ExamPage::confirm_leave()
+{
+    if (submitted_) return true;
+    Busy busy(*this);
+    const bool leave = interaction::ask_yes_no(
+        this, QStringLiteral("Leave the test?"),
+        QStringLiteral("The test is not finished. If you leave now it will not be marked.\n\nLeave anyway?"));
+    if (!leave) return false;
+    ticker->stop();
+    reader_->stop();
+    // The window closes: a result the clock finished meanwhile is stored, and
+    // there is no page left to show it on.
+    handover_pending_ = false;
+    return true;
+}
+
+}  // namespace ilvor::pages

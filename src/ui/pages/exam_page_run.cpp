@@ -1,0 +1,139 @@
+// The exam page at work: moving between questions, the palette's colours, saving
+// every change of an answer and the clock.
+#include "ui/pages/exam_page.h"
+
+#include "core/grading.h"
+#include "ui/question_widgets/question_widget.h"
+#include "ui/speech.h"
+#include "ui/theme.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+
+#include <cmath>
+
+namespace ilvor::pages {
+
+namespace {
+
+// Gives a widget a new style name and lets the style sheet look at it again.
+void restyle(QWidget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+// "mm:ss", at least two digits each (120:00 for two hours).
+QString minutes_seconds(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void ExamPage::go(int to)
+{
+    if (to < 0 || to >= static_cast<int>(questions.size())) return;
+    index_ = to;
+    const paper::Question& q = questions[static_cast<std::size_t>(index_)];
+    const paper::Section& s = *section_of.at(q.id);
+
+    stack->setCurrentIndex(index_);
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const QSizePolicy policy = static_cast<int>(i) == index_ ? own_policies[i]
+                                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        if (widgets[i]->sizePolicy() != policy) widgets[i]->setSizePolicy(policy);
+    }
+    progress->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions.size()));
+    section_label->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
+    prompt_label->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
+    marks_label->setText(_fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
+    _show_picture(q);
+    back->setEnabled(index_ > 0);
+    _show_feedback();
+
+    reader_->stop();
+    if (auto_read && reader_->available()) reader_->say(speech::spoken_text(q));
+
+    const bool last = index_ == static_cast<int>(questions.size()) - 1;
+    next->setVisible(!last);
+    restyle(finish, last ? QStringLiteral("Primary") : QString());
+    _refresh_palette();
+    palette_strip->ensureWidgetVisible(palette[static_cast<std::size_t>(index_)]);
+}
+
+void ExamPage::_show_picture(const paper::Question& question)
+{
+    // The tap and label widgets show their picture themselves.
+    const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
+    const std::optional<QString> path = own_picture ? std::nullopt : paper.image_path(question);
+    if (path && QFileInfo(*path).isFile()) {
+        image_label->setPixmap(QPixmap(*path).scaledToHeight(220, Qt::SmoothTransformation));
+        image_label->show();
+    } else {
+        image_label->clear();
+        image_label->hide();
+    }
+}
+
+void ExamPage::_refresh_palette()
+{
+    const std::size_t n = std::min({palette.size(), questions.size(), widgets.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        QString name;
+        if (static_cast<int>(i) == index_)
+            name = QStringLiteral("PaletteCurrent");
+        else if (grading::is_answered(questions[i], widgets[i]->value()))
+            name = QStringLiteral("PaletteAnswered");
+        else
+            name = QStringLiteral("Palette");
+        if (palette[i]->objectName() != name) restyle(palette[i], name);
+    }
+}
+
+void ExamPage::_on_changed(const QString& qid, question_widgets::QuestionWidget* widget)
+{
+    // A marked attempt keeps the answers it was marked on.
+    if (submitted_) return;
+    db->save_response(attempt_id_, qid, widget->value());
+    _refresh_palette();
+}
+
+qint64 ExamPage::elapsed() const
+{
+    const double seconds = _monotonic() - started;
+    return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
+}
+
+bool ExamPage::_has_time_limit() const
+{
+    // A duration of 0 or less sets no time limit; practice is never timed.
+    return paper.duration_minutes && *paper.duration_minutes > 0 && mode != storage::MODE_PRACTICE;
+}
+
+void ExamPage::_tick()
+{
+    if (!_has_time_limit()) {
+        timer_label->setText(QStringLiteral("Time  ") + minutes_seconds(elapsed()));
+        return;
+    }
+    const qint64 left = *paper.duration_minutes * 60 - elapsed();
+    if (left <= 0) {
+        timer_label->setText(QStringLiteral("Time's up!"));
+        // Never submitted from inside the constructor: the ticker's first
+        // timeout does it once the page is in place.
+        if (!constructing_) _submit(true);
+        return;
+    }
+    timer_label->setText(QStringLiteral("Time left  ") + minutes_seconds(left));
+    if (left <= 60) timer_label->setStyleSheet(QStringLiteral("color: ") + theme::DANGER + QStringLiteral(";"));
+}
+
+}  // namespace ilvor::pages

@@ -1,0 +1,251 @@
+#include "ui/parent/marking_dialog.h"
+
+#include "core/errors.h"
+#include "core/grading.h"
+#include "core/library.h"
+#include "printing/certificate.h"
+#include "printing/layouts.h"
+#include "ui/certificate_dialog.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/print_preview.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace ilvor::parent {
+
+namespace {
+
+const QString PENDING_BACKGROUND = QStringLiteral("#FEF3C7");
+const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or more, once every answer is marked.");
+
+QString plural(int n, const QString& word)
+{
+    return QString::number(n) + QLatin1Char(' ') + word + (n > 1 ? QStringLiteral("s") : QString());
+}
+
+}  // namespace
+
+int _mark_decimals(double marks)
+{
+    double scaled = std::abs(marks);
+    for (int decimals = 1; decimals <= 9; ++decimals) {
+        scaled *= 10;
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) return decimals;
+    }
+    return 9;
+}
+
+AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::Attempt& attempt_,
+                                         const storage::Student& student_, QWidget* parent)
+    : QDialog(parent), db(db_), attempt(attempt_), student(student_)
+{
+    const auto record = db.get_paper(attempt.paper_id, attempt.paper_version);
+    if (!record) throw KeyError(attempt.paper_id);
+    auto loaded = library::open_paper(*record);
+    paper = std::move(loaded.paper);
+    key = std::move(loaded.key);
+
+    setWindowTitle(student.name + QStringLiteral(" - ") + paper.title);
+    resize(1000, 700);
+    setStyleSheet(QStringLiteral(
+        "QDoubleSpinBox { font-size: 15px; padding: 2px 4px; padding-right: 30px; min-width: 96px; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    summary = _label(QString(), QStringLiteral("Section"));
+    summary->setTextFormat(Qt::PlainText);  // the child's name is shown as typed
+    layout->addWidget(summary);
+    layout->addWidget(_label(QStringLiteral("Written answers say ") + QStringLiteral("\"pending\"")
+                                 + QStringLiteral(" (yellow rows): type the marks you give, even 0, then click Save "
+                                                  "marks. You can also change any other mark if you disagree (for "
+                                                  "example a small spelling mistake)."),
+                             QStringLiteral("Muted")));
+
+    const auto questions = paper.questions();
+    table = new QTableWidget(int(questions.size()), 5);
+    table->setHorizontalHeaderLabels({QStringLiteral("Question"), QStringLiteral("Child's answer"),
+                                      QStringLiteral("Correct answer"), QStringLiteral("Marks"),
+                                      QStringLiteral("Out of")});
+    table->verticalHeader()->setVisible(false);
+    table->setWordWrap(true);
+    for (int column = 0; column < 3; ++column)
+        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    layout->addWidget(table, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* print = _button(QStringLiteral("Print report (with answers)"),
+                          [this] { printer::print_preview(this, html(), paper.title); });
+    auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
+        printer::ask_and_save_pdf(
+            this, html(),
+            _safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
+    });
+    auto* remove = _button(QStringLiteral("Delete this result"), [this] { _delete(); });
+    cert_button = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
+    auto* save = _button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
+    auto* close = _button(QStringLiteral("Close"), [this] { accept(); });
+    for (QPushButton* button : {print, pdf, remove, cert_button, save, close}) button->setAutoDefault(false);
+    // Enter in a mark box saves the marks rather than pressing the first button.
+    save->setDefault(true);
+    buttons->addWidget(print);
+    buttons->addWidget(pdf);
+    buttons->addWidget(remove);
+    buttons->addWidget(cert_button);
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    _fill();
+}
+
+QString AttemptDetailDialog::html() const
+{
+    return layouts::result_html(paper, student.name, responses, attempt.score.value_or(0),
+                                attempt.max_score.value_or(0), attempt.submitted_at, &key);
+}
+
+void AttemptDetailDialog::_fill()
+{
+    responses = db.get_responses(attempt.id);
+    attempt = db.get_attempt(attempt.id).value();
+    const int left = _pending();
+
+    QString header = student.name + QStringLiteral(" scored ") + _fmt(attempt.score) + QStringLiteral(" / ")
+                     + _fmt(attempt.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt.submitted_at);
+    if (left > 0)
+        header += QStringLiteral("  \u00B7  ") + plural(left, QStringLiteral("written answer"))
+                  + QStringLiteral(" to mark");
+    summary->setText(header);
+
+    // The old boxes are deleted later by the table; hidden now, so none shows
+    // where the refitted rows no longer are.
+    for (const auto& [id, spin] : spins) spin->hide();
+    spins.clear();
+    given_.clear();
+    int row = 0;
+    for (const auto& q : paper.questions()) {
+        const auto found = responses.find(q.id);
+        const storage::StoredAnswer* r = found == responses.end() ? nullptr : &found->second;
+        const bool pending = r && r->status == grading::QUEUED;
+
+        const QString texts[] = {
+            QStringLiteral("Q") + QString::number(q.number) + QStringLiteral(". ") + q.prompt,
+            layouts::describe_response(q, r ? r->response : json::Json()),
+            layouts::describe_answer(q, key.at(q.id))};
+        for (int column = 0; column < 3; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            if (pending) item->setBackground(QColor(PENDING_BACKGROUND));
+            table->setItem(row, column, item);
+        }
+
+        auto* spin = new QDoubleSpinBox;
+        spin->setDecimals(_mark_decimals(q.marks));
+        spin->setSingleStep(0.5);
+        if (pending) {
+            spin->setRange(-0.5, q.marks);
+            spin->setSpecialValueText(QStringLiteral("pending"));
+            spin->setValue(-0.5);
+        } else {
+            spin->setRange(0, q.marks);
+            spin->setValue(r ? r->score.value_or(0) : 0);
+        }
+        table->setCellWidget(row, 3, spin);
+        spins[q.id] = spin;
+        given_[q.id] = spin->value();
+
+        table->setItem(row, 4, new QTableWidgetItem(_fmt(q.marks)));
+        ++row;
+    }
+    table->resizeRowsToContents();
+
+    const bool earned = _certificate_earned();
+    cert_button->setEnabled(earned);
+    cert_button->setToolTip(earned ? QString() : NO_CERTIFICATE);
+}
+
+int AttemptDetailDialog::_pending() const
+{
+    int count = 0;
+    for (const auto& [id, r] : responses)
+        if (r.status == grading::QUEUED) ++count;
+    return count;
+}
+
+bool AttemptDetailDialog::_certificate_earned() const
+{
+    if (!attempt.max_score || *attempt.max_score == 0) return false;
+    if (attempt.score.value_or(0) / *attempt.max_score < 0.8) return false;
+    if (_pending() != 0) return false;
+    return attempt.submitted_at.has_value();
+}
+
+void AttemptDetailDialog::_certificate()
+{
+    const auto info = certificate::certificate_for(student.name, paper, attempt.score.value_or(0),
+                                                   attempt.max_score.value_or(0), attempt.submitted_at, attempt.id);
+    certificate_dialog::CertificateDialog dialog(this, info);
+    interaction::exec(dialog);
+}
+
+void AttemptDetailDialog::_save()
+{
+    std::map<QString, double> typed;
+    for (const auto& [id, spin] : spins) typed[id] = spin->value();
+
+    std::exception_ptr failure;
+    try {
+        for (const auto& q : paper.questions()) {
+            const auto found = responses.find(q.id);
+            if (found == responses.end()) continue;
+            const double mark = typed.at(q.id);
+            if (mark < 0) continue;  // still "pending"
+            if (found->second.status == grading::QUEUED || std::abs(mark - given_.at(q.id)) > 1e-9)
+                db.override_score(attempt.id, q.id, mark);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _fill();
+
+    if (failure) {
+        // Marks stored before the failure show as stored; what was typed is kept
+        // so the parent can correct it and save again.
+        for (const auto& [id, mark] : typed) spins.at(id)->setValue(mark);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ValueError& error) {
+            interaction::warning(this, library::APP_NAME,
+                                 QStringLiteral("Some marks could not be saved.\n\n") + error.message());
+        }
+        return;
+    }
+
+    const int left = _pending();
+    QString text = QStringLiteral("Marks saved.");
+    if (left > 0)
+        text += QStringLiteral("\n\n") + plural(left, QStringLiteral("written answer"))
+                + QStringLiteral(" still to mark.");
+    interaction::information(this, library::APP_NAME, text);
+}
+
+void AttemptDetailDialog::_delete()
+{
+    if (!interaction::ask_yes_no(this, library::APP_NAME, QStringLiteral("Delete this result permanently?"))) return;
+    db.delete_attempt(attempt.id);
+    accept();
+}
+
+}  // namespace ilvor::parent

@@ -1,0 +1,69 @@
+#pragma once
+// A parent's full view of one submitted test: every question with the child's
+// answer, the correct answer and a mark box. Written answers waiting for a
+// grown-up show "pending" on yellow rows; any mark can be changed and saved.
+// From here the result sheet is printed or saved as PDF, the result deleted,
+// and the certificate opened once it is earned.
+
+#include "core/paper.h"
+#include "core/storage.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace ilvor::parent {
+
+// The number of decimals that shows `marks` exactly: 1 for multiples of 0.1,
+// more only where the marks need them (at most 9).
+int _mark_decimals(double marks);
+
+
+class AttemptDetailDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The attempt's paper version must still be registered; an unreadable paper
+    // file is raised from here.
+    AttemptDetailDialog(storage::Database& db, const storage::Attempt& attempt, const storage::Student& student,
+                        QWidget* parent = nullptr);
+
+    // The result sheet with the correct answers, from what is stored.
+    QString html() const;
+    // Reads the attempt and its answers again and refills the header, the table
+    // and the certificate button; unsaved marks are dropped.
+    void _fill();
+    // Stored answers still waiting for a grown-up's mark.
+    int _pending() const;
+    // 80 % or more of a non-zero maximum, nothing waiting, and submitted.
+    bool _certificate_earned() const;
+
+    void _certificate();
+    void _save();
+    void _delete();
+
+    storage::Database& db;
+    storage::Attempt attempt;
+    const storage::Student student;
+    paper::Paper paper;
+    paper::AnswerKey key;
+    std::map<QString, storage::StoredAnswer> responses;
+
+    QLabel* summary = nullptr;
+    QTableWidget* table = nullptr;
+    // Question id to the mark box of its row, from the latest fill.
+    std::map<QString, QDoubleSpinBox*> spins;
+    QPushButton* cert_button = nullptr;
+
+private:
+    // Question id to the value its mark box was given at the latest fill: a mark
+    // counts as changed only against this, so an untouched box is never stored.
+    std::map<QString, double> given_;
+};
+
+}  // namespace ilvor::parent

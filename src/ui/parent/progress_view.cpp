@@ -1,0 +1,242 @@
+#include "ui/parent/progress_view.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/generator.h"
+#include "core/library.h"
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "printing/layouts.h"
+#include "ui/charts.h"
+#include "ui/interaction.h"
+#include "ui/parent/blocks.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/parent_page.h"
+#include "ui/print_preview.h"
+
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace ilvor::parent {
+
+namespace {
+
+QString whole(double percent)
+{
+    return QString::number(format::round_half_even(percent));
+}
+
+// "name (percent%), ..." of the areas, each name escaped for rich text; `none` when empty.
+QString area_list(const std::vector<insights::Area>& areas, const QString& none)
+{
+    if (areas.empty()) return none;
+    QStringList parts;
+    for (const auto& area : areas)
+        parts << area.name.toHtmlEscaped() + QStringLiteral(" (") + QString::number(area.percent())
+                     + QStringLiteral("%)");
+    return parts.join(QStringLiteral(", "));
+}
+
+// The "Date" cell: the date text is worked out when the cell is first shown, so
+// a child with thousands of tests does not wait for dates nobody scrolls to.
+class DateItem : public QTableWidgetItem {
+public:
+    explicit DateItem(std::optional<QString> submitted_at) : submitted_at_(std::move(submitted_at)) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (!text_) text_ = layouts::format_date(submitted_at_);
+            return *text_;
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    std::optional<QString> submitted_at_;
+    mutable std::optional<QString> text_;
+};
+
+}  // namespace
+
+QString _subject_display(const QString& code)
+{
+    const QString* name = paper::SUBJECTS.find(code);
+    return name ? *name : code;
+}
+
+ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent)
+    : QObject(parent), page_(page)
+{
+    focus_button = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
+    report_button = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
+    buttons->addWidget(focus_button);
+    buttons->addWidget(report_button);
+
+    summary_grid = new QGridLayout;
+    for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
+    layout->addLayout(summary_grid);
+
+    insight_label = _label(QString(), QStringLiteral("Muted"));
+    insight_label->setTextFormat(Qt::RichText);
+    layout->addWidget(insight_label);
+
+    chart = new charts::ProgressChart;
+    layout->addWidget(chart);
+
+    layout->addWidget(_label(QStringLiteral("Double-click a test to see answers and change marks."),
+                             QStringLiteral("Muted")));
+
+    attempt_table = _readonly_table(0, {QStringLiteral("Date"), QStringLiteral("Test"), QStringLiteral("Subject"),
+                                        QStringLiteral("Score"), QStringLiteral("%")});
+    attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    attempt_table->setMinimumHeight(260);
+    connect(attempt_table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { interaction::guarded([this, row] { _open_attempt(row); }); });
+    layout->addWidget(attempt_table, 1);
+}
+
+void ProgressView::refresh(std::optional<qint64> child)
+{
+    child_ = child;
+    pages::clear_layout(summary_grid);
+    attempts = child ? page_.db->list_attempts(*child) : std::vector<storage::Attempt>{};
+    chart->set_attempts(attempts);
+    if (child) _fill_cards(*child);
+    attempt_table->setRowCount(int(attempts.size()));
+    insight = child ? std::optional<insights::Insights>(insights::insights(*page_.db, *child)) : std::nullopt;
+    _fill_insight();
+    focus_button->setEnabled(insight && !insight->needs_practice().empty());
+    report_button->setEnabled(child.has_value());
+    _fill_table();
+}
+
+void ProgressView::_fill_cards(qint64 child)
+{
+    int n = 0;
+    for (const auto& subject : page_.db->subject_summary(child)) {
+        auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
+                                + _subject_display(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
+                                + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
+                                + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
+                                + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
+        card->setTextFormat(Qt::RichText);
+        card->setStyleSheet(
+            QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
+        card->setMinimumHeight(card->sizeHint().height());
+        summary_grid->addWidget(card, n / 4, n % 4);
+        ++n;
+    }
+}
+
+void ProgressView::_fill_insight()
+{
+    if (!insight || insight->tests <= 0) {
+        insight_label->hide();
+        return;
+    }
+    const insights::Insights& s = *insight;
+    insight_label->setText(
+        QStringLiteral("<b>") + QString::number(s.questions) + QStringLiteral("</b> questions answered · <b>")
+        + QString::number(s.accuracy()) + QStringLiteral("%</b> fully right · streak <b>")
+        + QString::number(s.streak) + QStringLiteral("</b> day(s) · today <b>") + QString::number(s.today_questions)
+        + QStringLiteral("</b> question(s)<br><span style='color:#15803D'><b>Strong at:</b> ")
+        + area_list(s.strengths(), QStringLiteral("not enough results yet"))
+        + QStringLiteral("</span><br><span style='color:#B45309'><b>Needs practice:</b> ")
+        + area_list(s.needs_practice(), QStringLiteral("nothing at the moment")) + QStringLiteral("</span>"));
+    insight_label->show();
+}
+
+void ProgressView::_fill_table()
+{
+    // Distinct texts of the narrow columns, to make them wide enough for every cell.
+    std::set<QString> narrow[5];
+    for (int row = 0; row < int(attempts.size()); ++row) {
+        const storage::Attempt& a = attempts[std::size_t(row)];
+        QString score = _fmt(a.score) + QStringLiteral(" / ") + _fmt(a.max_score);
+        if (a.status == storage::GRADING_PENDING) score += QStringLiteral(" - written answers to mark");
+        const QString percent = a.max_score && *a.max_score != 0
+                                    ? QString::number(format::whole_percent(a.score.value_or(0), *a.max_score))
+                                          + QLatin1Char('%')
+                                    : QStringLiteral("-");
+        const QString texts[] = {
+            QString(), a.paper_title + (a.mode == storage::MODE_PRACTICE ? QStringLiteral(" (practice)") : QString()),
+            _subject_display(a.subject), score, percent};
+        attempt_table->setItem(row, 0, new DateItem(a.submitted_at));
+        for (int column = 1; column < 5; ++column) {
+            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column]));
+            if (column >= 2) narrow[column].insert(texts[column]);
+        }
+    }
+    // Every date has the same shape; the widest month name decides.
+    for (int month = 1; month <= 12; ++month)
+        narrow[0].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
+                         + QStringLiteral(" 0000"));
+
+    attempt_table->ensurePolished();
+    const QFontMetrics metrics(attempt_table->font());
+    for (int column : {0, 2, 3, 4}) {
+        int width = attempt_table->horizontalHeader()->sectionSizeHint(column);
+        for (const QString& text : narrow[column]) width = std::max(width, metrics.horizontalAdvance(text) + 16);
+        attempt_table->setColumnWidth(column, width);
+    }
+}
+
+void ProgressView::_print_report()
+{
+    if (!child_) return;
+    const auto student = page_.db->get_student(*child_);
+    if (!student) return;
+    const storage::Database& db = *page_.db;
+    const QString html = layouts::progress_report_html(student->name, student->grade,
+                                                       insights::insights(db, student->id),
+                                                       db.list_attempts(student->id), rewards::badges(db, student->id));
+    printer::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
+}
+
+void ProgressView::_focus_test()
+{
+    const auto student = page_.db->get_student(child_);
+    if (!student || !insight) return;
+    storage::PaperRecord made;
+    try {
+        made = generator::make_focus_test(*page_.db, library::papers_dir(), student->id, student->grade,
+                                          insight->needs_practice());
+    } catch (const ValueError& error) {
+        interaction::information(&page_, library::APP_NAME, error.message());
+        return;
+    }
+    emit test_made();
+    interaction::information(&page_, library::APP_NAME,
+                             QStringLiteral("Made \"") + made.title + QStringLiteral("\" for ") + student->name
+                                 + QStringLiteral(". It's at the top of their test list."));
+}
+
+void ProgressView::_open_attempt(int row)
+{
+    if (row < 0 || row >= int(attempts.size())) return;
+    const storage::Attempt attempt = attempts[std::size_t(row)];
+    const storage::Student student = page_.db->get_student(attempt.student_id).value();
+    if (!page_.db->get_paper(attempt.paper_id, attempt.paper_version)) {
+        interaction::warning(&page_, library::APP_NAME,
+                             QStringLiteral("The paper for this result has been removed, so details can't be shown."));
+        return;
+    }
+    {
+        AttemptDetailDialog dialog(*page_.db, attempt, student, &page_);
+        interaction::exec(dialog);
+    }
+    emit attempt_closed();
+}
+
+}  // namespace ilvor::parent

@@ -1,0 +1,76 @@
+#pragma once
+// One child's progress on the results tab: a card per subject, a paragraph of
+// insights, the progress chart and the table of the child's submitted tests,
+// with the printed progress report, the practice test on weak areas and the
+// opening of one test in the marking dialog.
+
+#include "core/insights.h"
+#include "core/storage.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
+
+namespace ilvor::charts {
+class ProgressChart;
+}
+
+namespace ilvor::parent {
+
+class ParentPage;
+
+// The display name of a subject code; a code SUBJECTS lacks is shown unchanged.
+QString _subject_display(const QString& code);
+
+class ProgressView : public QObject {
+    Q_OBJECT
+public:
+    // Puts the two action buttons at the end of `buttons` and the cards, the
+    // paragraph, the chart, a note and the table into `layout`, in that order.
+    ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent);
+
+    // Reads the child's results again and rebuilds everything; none: the empty view.
+    void refresh(std::optional<qint64> child);
+
+    void _print_report();
+    void _focus_test();
+    // Opens the test at that row of `attempts` in the marking dialog.
+    void _open_attempt(int row);
+
+    QPushButton* focus_button = nullptr;
+    QPushButton* report_button = nullptr;
+    QGridLayout* summary_grid = nullptr;
+    QLabel* insight_label = nullptr;
+    charts::ProgressChart* chart = nullptr;
+    QTableWidget* attempt_table = nullptr;
+
+    // The chosen child's submitted attempts, one per table row, latest first.
+    std::vector<storage::Attempt> attempts;
+    // The chosen child's progress summary; none when no child is chosen.
+    std::optional<insights::Insights> insight;
+
+signals:
+    // The marking dialog was closed: marks or the result itself may have changed.
+    void attempt_closed();
+    // A practice test was made and registered: the papers table should list it.
+    void test_made();
+
+private:
+    void _fill_cards(qint64 child);
+    void _fill_insight();
+    void _fill_table();
+
+    ParentPage& page_;
+    std::optional<qint64> child_;
+};
+
+}  // namespace ilvor::parent

@@ -1,0 +1,211 @@
+#include "ui/question_bank_dialog.h"
+
+#include "core/errors.h"
+#include "core/generator.h"
+#include "core/json.h"
+#include "core/library.h"
+#include "core/paper.h"
+#include "ui/interaction.h"
+#include "ui/pages/page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+namespace ilvor::question_bank {
+
+namespace {
+
+// A check box text is not markup, but "&" marks a keyboard shortcut in it.
+QString check_text(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+}  // namespace
+
+QString kind_name(const QString& code)
+{
+    if (const QString* name = paper::TYPE_NAMES.find(code)) return *name;
+    return code.isEmpty() ? QStringLiteral("Other") : code;
+}
+
+QStringList sorted_kinds(QStringList codes)
+{
+    const auto position = [](const QString& code) {
+        const auto index = paper::QUESTION_TYPES.indexOf(code);
+        return index < 0 ? paper::QUESTION_TYPES.size() : index;
+    };
+    std::sort(codes.begin(), codes.end(), [&](const QString& a, const QString& b) {
+        const auto pa = position(a);
+        const auto pb = position(b);
+        return pa != pb ? pa < pb : a < b;
+    });
+    return codes;
+}
+
+MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& database)
+    : QDialog(parent), db(database)
+{
+    setWindowTitle(QStringLiteral("Create a test from the question bank"));
+    auto* layout = new QVBoxLayout(this);
+    // At least 560 pixels wide, and never narrower than the boxes of the grade
+    // chosen need (an explicit minimum width would win over the layout's).
+    const QMargins margins = layout->contentsMargins();
+    layout->addStrut(560 - margins.left() - margins.right());
+    auto* form = new QFormLayout;
+
+    title = new QLineEdit(this);
+    title->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
+    // Room for the whole hint in the font the style sheets give the field.
+    title->ensurePolished();
+    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->placeholderText()) + 40);
+    form->addRow(QStringLiteral("Title"), title);
+
+    grade = new QComboBox;
+    std::set<int> grades;
+    for (const auto& [pair, n] : generator::bank_counts(db).grade_subject) grades.insert(pair.first);
+    for (const int g : grades) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+    form->addRow(QStringLiteral("Grade"), grade);
+
+    auto* subjects = new QWidget;
+    subjects_box = new QGridLayout(subjects);
+    subjects_box->setContentsMargins(0, 0, 0, 0);
+    form->addRow(QStringLiteral("Subjects"), subjects);
+
+    auto* types = new QWidget;
+    types_box = new QGridLayout(types);
+    types_box->setContentsMargins(0, 0, 0, 0);
+    form->addRow(QStringLiteral("Kinds of question"), types);
+
+    count = new QSpinBox;
+    count->setMinimum(1);
+    count->setValue(10);
+    form->addRow(QStringLiteral("Number of questions"), count);
+
+    minutes = new QComboBox;
+    minutes->addItem(QStringLiteral("No time limit"), QVariant());
+    for (const int m : {10, 15, 20, 30, 45}) minutes->addItem(QString::number(m) + QStringLiteral(" minutes"), m);
+    minutes->addItem(QStringLiteral("1 hour"), 60);
+    form->addRow(QStringLiteral("Time"), minutes);
+
+    child = new QComboBox;
+    child->addItem(QStringLiteral("All children"), QVariant());
+    for (const storage::Student& s : db.list_students()) child->addItem(s.name, s.id);
+    form->addRow(QStringLiteral("For"), child);
+
+    layout->addLayout(form);
+    info = new QLabel;
+    info->setObjectName(QStringLiteral("Muted"));
+    info->setTextFormat(Qt::PlainText);
+    layout->addWidget(info);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Create test"));
+    connect(buttons, &QDialogButtonBox::accepted, this, interaction::guard([this] { _create(); }));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(grade, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
+    _refresh();
+}
+
+std::optional<int> MakeTestForChildren::_grade() const
+{
+    const QVariant data = grade->currentData();
+    if (!data.isValid()) return std::nullopt;
+    return data.toInt();
+}
+
+QCheckBox* MakeTestForChildren::_check(const QString& text, QGridLayout* box, int index)
+{
+    auto* check = new QCheckBox(check_text(text));
+    check->setChecked(true);
+    connect(check, &QCheckBox::toggled, this, interaction::guard([this] { _update(); }));
+    box->addWidget(check, index / 2, index % 2);
+    return check;
+}
+
+void MakeTestForChildren::_refresh()
+{
+    pages::clear_layout(subjects_box);
+    pages::clear_layout(types_box);
+    subject_checks.clear();
+    type_checks.clear();
+
+    if (const std::optional<int> g = _grade()) {
+        auto subjects = generator::available_subjects(db, g);
+        std::sort(subjects.begin(), subjects.end());
+        for (const auto& [code, n] : subjects) {
+            const QString text = paper::subject_name(code) + QStringLiteral(" (") + QString::number(n) + u')';
+            subject_checks.emplace_back(code, _check(text, subjects_box, static_cast<int>(subject_checks.size())));
+        }
+
+        // A question that names no kind cannot be asked for by kind, so it
+        // gets no box (it still counts while no kind is ticked).
+        QStringList kinds;
+        for (const generator::BankQuestion& q : generator::question_bank(db, g)) {
+            const json::Json& type = json::get(*q.raw, "type");
+            if (!type.is_string()) continue;
+            const QString code = json::to_qstring(type);
+            if (!code.isEmpty() && !kinds.contains(code)) kinds << code;
+        }
+        for (const QString& code : sorted_kinds(kinds))
+            type_checks.emplace_back(code, _check(kind_name(code), types_box, static_cast<int>(type_checks.size())));
+    }
+    _update();
+}
+
+QStringList MakeTestForChildren::_chosen(const Checks& checks)
+{
+    QStringList codes;
+    for (const auto& [code, check] : checks)
+        if (check->isChecked()) codes << code;
+    return codes;
+}
+
+void MakeTestForChildren::_update()
+{
+    const std::optional<int> g = _grade();
+    const int n = g ? static_cast<int>(
+                          generator::question_bank(db, g, _chosen(subject_checks), _chosen(type_checks)).size())
+                    : 0;
+    count->setMaximum(std::max(n, 1));
+    info->setText(QString::number(n) + QStringLiteral(" questions match. Ilvor Prax picks ")
+                  + QString::number(std::min(count->value(), n)) + QStringLiteral(" of them at random."));
+}
+
+void MakeTestForChildren::_create()
+{
+    const QStringList subjects = _chosen(subject_checks);
+    const QStringList types = _chosen(type_checks);
+    if (subjects.isEmpty() || types.isEmpty()) {
+        interaction::warning(this, library::APP_NAME,
+                             QStringLiteral("Choose at least one subject and one kind of question."));
+        return;
+    }
+    const QVariant for_child = child->currentData();
+    const QVariant limit = minutes->currentData();
+    try {
+        record = generator::make_random_test(
+            db, library::papers_dir(), for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
+            *_grade(), subjects, count->value(), limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt,
+            std::nullopt, types, title->text());
+    } catch (const ValueError& e) {
+        interaction::warning(this, library::APP_NAME, e.message());
+        return;
+    }
+    accept();
+}
+
+}  // namespace ilvor::question_bank

@@ -1,0 +1,126 @@
+// Start-up: which arguments count, the program built in the data folder, and
+// the self-test's steps (the built program's own run is the CTest "self_test").
+#include "app/startup.h"
+
+#include "core/library.h"
+#include "core/storage.h"
+#include "support/answering.h"
+#include "support/temp_data_dir.h"
+#include "ui/main_window.h"
+#include "ui/pages/home_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace ilvor;
+using namespace ilvor::startup;
+
+namespace {
+
+QStringList args(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* a : list) out << QString::fromUtf8(a);
+    return out;
+}
+
+TEST(Startup, SelfTestSwitchCountsOnlyWhenWrittenExactly)
+{
+    EXPECT_TRUE(is_self_test(args({"ilvor-prax", "--self-test"})));
+    EXPECT_TRUE(is_self_test(args({"ilvor-prax", "maths.ilvor", "--self-test"})));
+    EXPECT_TRUE(is_self_test(args({"--self-test"})));  // any place, the program's own too
+    EXPECT_FALSE(is_self_test(args({"ilvor-prax", "--SELF-TEST"})));
+    EXPECT_FALSE(is_self_test(args({"ilvor-prax", "--self-test=1", "-self-test"})));
+}
+
+TEST(Startup, PaperFilesAreTheLaterArgumentsEndingInTheExtensionInOrder)
+{
+    EXPECT_EQ(paper_files(args({"/opt/Paper.ilvor", "b.ilvor", "--style", "A.ILVOR", "a.ilvor.bak", "x.ilvorx",
+                                "Sums.Ilvor", "ilvor"})),
+              args({"b.ilvor", "A.ILVOR", "Sums.Ilvor"}));
+    EXPECT_TRUE(paper_files(args({"ilvor-prax"})).isEmpty());
+    EXPECT_TRUE(paper_files({}).isEmpty());
+}
+
+TEST(Startup, ArgumentsOfKeepsTheCommandLineAsGiven)
+{
+    char program[] = "ilvor-prax";
+    char file[] = "Z\xc3\xbc" "ge.ilvor";  // UTF-8, as the command line gives it
+    char* argv[] = {program, file};
+    EXPECT_EQ(arguments_of(2, argv), (QStringList{QStringLiteral("ilvor-prax"), QStringLiteral("Z\u00fcge.ilvor")}));
+}
+
+TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
+{
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    Program program = build_program();
+    EXPECT_EQ(QDir(program.db->path()).absolutePath(), QDir(data.file(QStringLiteral("ilvor.db"))).absolutePath());
+    EXPECT_TRUE(program.problems.isEmpty());
+    EXPECT_EQ(program.db->list_papers().size(), 9u);
+    ASSERT_NE(program.window, nullptr);
+    EXPECT_EQ(program.window->db, program.db);
+    EXPECT_FALSE(program.window->isVisible());
+    EXPECT_NE(dynamic_cast<pages::HomePage*>(program.window->page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The text written to a stream by body.
+template <class Body>
+QString captured(Body&& body)
+{
+    std::FILE* out = std::tmpfile();
+    body(out);
+    std::rewind(out);
+    QByteArray bytes;
+    char buffer[256];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) bytes.append(buffer, qsizetype(n));
+    std::fclose(out);
+    return QString::fromUtf8(bytes);
+}
+
+TEST(SelfTest, ShowsEveryPaperAndPrintsItsLine)
+{
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    int result = -1;
+    const QString line = captured([&](std::FILE* out) { result = _self_test_steps(out, library::SAMPLE_PAPERS); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(line, QStringLiteral("SELF-TEST OK: Ilvor Prax 1.1, 9 papers\n"));
+    storage::Database db(library::open_database());
+    const auto children = db.list_students();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].name, QStringLiteral("Test"));
+    EXPECT_EQ(children[0].grade, 1);
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST(SelfTest, FailsWithoutItsLineWhenASamplePaperCannotBeLoaded)
+{
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    QTemporaryDir samples;
+    QFile broken(samples.filePath(QStringLiteral("broken.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{ \"paper_id\": ");
+    broken.close();
+
+    QString message;
+    const QString line = captured([&](std::FILE* out) {
+        try {
+            _self_test_steps(out, samples.path());
+            ADD_FAILURE() << "the self-test passed";
+        } catch (const SelfTestError& e) {
+            message = e.message();
+        }
+    });
+    EXPECT_EQ(line, QString());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Some sample papers could not be loaded:\nbroken.json: "))) << message.toStdString();
+}
+
+}  // namespace

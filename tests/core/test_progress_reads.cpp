@@ -1,0 +1,156 @@
+// The progress reads (attempt list, summary, badges) checked against totals worked
+// out the plain way, attempt by attempt through get_responses, on a generated family.
+#include "core/clock.h"
+#include "core/grading.h"
+#include "core/insights.h"
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "core/storage.h"
+#include "core/test_storage_support.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace ilvor;
+using json::Json;
+
+namespace {
+
+paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id, const char* subject, int questions)
+{
+    Json list = Json::array();
+    for (int q = 0; q < questions; ++q)
+        list.push_back({{"id", "q" + std::to_string(q)}, {"type", "true_false"}, {"marks", 1 + q % 2},
+                        {"prompt", "?"}, {"topic", q % 3 ? "Topic " + std::to_string(q % 3) : "topic 1"},
+                        {"answer", {{"value", true}}}});
+    const Json doc = {{"schema_version", 1}, {"paper_id", id}, {"version", 1}, {"title", "Paper " + id},
+                      {"grade", 3}, {"subject", subject}, {"total_marks", questions * 3 / 2},
+                      {"sections", Json::array({{{"title", ""}, {"questions", list}}})}};
+    const QString folder = dir.file(QStringLiteral("papers/%1/v1").arg(QString::fromStdString(id)));
+    QDir().mkpath(folder);
+    QFile file(folder + "/paper.json");
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(doc.dump()));
+    file.close();
+    return paper::load_paper(folder + "/paper.json").paper;
+}
+
+}  // namespace
+
+TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
+{
+    ilvor::testing::TempDataDir dir;
+    storage::Database db(dir.file("ilvor.db"));
+    const qint64 child = db.add_student("Asha", 3).id;
+    const qint64 sibling = db.add_student("Ravi", 5).id;
+    std::vector<paper::Paper> papers;
+    const char* subjects[] = {"mathematics", "english", "evs"};
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = i == 5 ? "mistakes-1" : "paper-" + std::to_string(i);
+        papers.push_back(write_paper(dir, id, subjects[i % 3], 4 + i));
+        db.register_paper(papers.back(), dir.file(QStringLiteral("papers/%1/v1/paper.json")
+                                                      .arg(QString::fromStdString(id))),
+                          storage::ORIGIN_SAMPLE);
+    }
+
+    std::mt19937 random(7);
+    QDateTime when(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+    std::vector<qint64> ids;
+    for (int n = 0; n < 80; ++n) {
+        const paper::Paper& p = papers[random() % papers.size()];
+        const qint64 who = n % 4 == 3 ? sibling : child;
+        clock::FixedClock fixed(when = when.addSecs(3600 * (1 + random() % 30)));
+        const qint64 id = db.start_attempt(who, p, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
+        if (n % 13 == 5) continue;  // left in progress
+        grading::AttemptResult result;
+        for (const auto& question : p.questions()) {
+            const double worth = question.marks;
+            if (random() % 6 == 0) result.results.push_back({question.id, std::nullopt, worth, grading::QUEUED});
+            else result.results.push_back({question.id, double(random() % (int(worth) + 1)), worth, grading::AUTO});
+        }
+        db.submit_attempt(id, {}, result, 30 + n);
+        ids.push_back(id);
+    }
+    // A parent marks some queued answers; an attempt started earlier than its id says.
+    for (const qint64 id : ids)
+        for (const auto& [qid, answer] : db.get_responses(id))
+            if (answer.status == grading::QUEUED && id % 2) db.override_score(id, qid, *answer.max_score);
+    ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = '2023-12-31T08:00:00+00:00' WHERE id = 40");
+    db.remove_paper("paper-1");
+
+    // The attempt list as the plain join reads it.
+    sqlite::Statement plain(db.conn(),
+                            "SELECT a.id, COALESCE(p.title, a.paper_id), COALESCE(p.subject, ''), a.status, a.mode "
+                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
+                            "a.paper_version WHERE a.student_id = ? ORDER BY a.started_at DESC, a.id DESC");
+    plain.bind(1, child);
+    const auto listed = db.list_attempts(child, false);
+    std::size_t row = 0;
+    for (; plain.step(); ++row) {
+        ASSERT_LT(row, listed.size());
+        EXPECT_EQ(listed[row].id, plain.get_int(0));
+        EXPECT_EQ(listed[row].paper_title, plain.get_text(1));
+        EXPECT_EQ(listed[row].subject, plain.get_text(2));
+        EXPECT_EQ(listed[row].status, plain.get_text(3));
+        EXPECT_EQ(listed[row].mode, plain.get_text(4));
+    }
+    EXPECT_EQ(row, listed.size());
+
+    // The summary's totals and areas, answer by answer.
+    int tests = 0, questions = 0, right = 0, counted_answers = 0, perfect = 0, practice = 0;
+    std::map<QString, std::pair<int, double>> by_subject;  // answered, marks
+    std::map<QString, int> by_topic;
+    std::set<QString> paper_ids;
+    for (const storage::Attempt& attempt : db.list_attempts(child)) {
+        for (const auto& [qid, answer] : db.get_responses(attempt.id)) counted_answers += answer.max_score.has_value();
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        ++tests;
+        practice += attempt.mode == storage::MODE_PRACTICE;
+        perfect += attempt.score.value_or(0) >= *attempt.max_score;
+        paper_ids.insert(attempt.paper_id);
+        const auto version = db.get_paper(attempt.paper_id, attempt.paper_version);
+        for (const auto& [qid, answer] : db.get_responses(attempt.id)) {
+            if (answer.status == grading::QUEUED || !answer.max_score || *answer.max_score == 0) continue;
+            ++questions;
+            right += answer.score.value_or(0) >= *answer.max_score;
+            auto& subject = by_subject[attempt.subject];
+            subject.first += 1;
+            subject.second += answer.score.value_or(0);
+            if (version) {
+                const paper::Paper& p = *std::find_if(papers.begin(), papers.end(),
+                                                      [&](const auto& x) { return x.paper_id == attempt.paper_id; });
+                by_topic[p.question(qid).topic.toLower()] += 1;
+            }
+        }
+    }
+    const auto summary = insights::insights(db, child, QDate(2024, 3, 1));
+    EXPECT_EQ(summary.tests, tests);
+    EXPECT_EQ(summary.practice_tests, practice);
+    EXPECT_EQ(summary.questions, questions);
+    EXPECT_EQ(summary.right, right);
+    ASSERT_EQ(summary.subjects.size(), by_subject.size());
+    for (const insights::Area& area : summary.subjects) {
+        EXPECT_EQ(area.answered, by_subject[area.key].first) << area.key.toStdString();
+        EXPECT_DOUBLE_EQ(area.marks, by_subject[area.key].second) << area.key.toStdString();
+    }
+    ASSERT_EQ(summary.topics.size(), by_topic.size());
+    for (const insights::Area& area : summary.topics) EXPECT_EQ(area.answered, by_topic[area.key]);
+
+    const auto badges = rewards::badges(db, child);
+    const auto progress = [&](const char* key) {
+        return std::find_if(badges.begin(), badges.end(), [&](const auto& b) { return b.key == key; })->progress;
+    };
+    EXPECT_EQ(progress("first"), tests);
+    EXPECT_EQ(progress("perfect"), perfect);
+    EXPECT_EQ(progress("explorer"), int(paper_ids.size()));
+    EXPECT_EQ(progress("practice"), practice);
+    EXPECT_EQ(progress("century"), counted_answers);
+    EXPECT_GT(progress("fixer"), 0);
+}

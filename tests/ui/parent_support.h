@@ -1,0 +1,139 @@
+#pragma once
+// Shared by the tests of the window actions and the parent section: a data
+// folder with its database and a real main window, a silent speech engine,
+// and the answers that get a grown-up through the PIN gate.
+
+#include "core/library.h"
+#include "core/security.h"
+#include "core/sqlite.h"
+#include "support/answering.h"
+#include "support/temp_data_dir.h"
+#include "ui/main_window.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/parent/setup_wizard.h"
+#include "ui/privacy.h"
+#include "ui/speech.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ilvor::testing {
+
+inline const QString PARENT_PIN = QStringLiteral("2468");
+
+inline QPushButton* find_button(const QWidget& parent, const QString& text)
+{
+    for (auto* button : parent.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+inline void click(const QWidget& parent, const QString& text)
+{
+    QPushButton* button = find_button(parent, text);
+    ASSERT_NE(button, nullptr) << text.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Answers the PIN gate with `pin` and Open.
+inline Answering::DialogAnswer type_pin(const QString& pin = PARENT_PIN)
+{
+    return [pin](QDialog& dialog) {
+        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        QTest::keyClicks(gate.pin, pin);
+        click(gate, QStringLiteral("Open"));
+        return gate.result();
+    };
+}
+
+// Answers the first-use privacy notice: ticks the box and presses Continue.
+inline Answering::DialogAnswer accept_notice()
+{
+    return [](QDialog& dialog) {
+        auto& notice = dynamic_cast<privacy::PrivacyDialog&>(dialog);
+        notice.agree->setChecked(true);
+        QTest::mouseClick(notice.ok, Qt::LeftButton);
+        return notice.result();
+    };
+}
+
+// Answers the set-up wizard page by page up to Finish.
+inline Answering::DialogAnswer finish_wizard(const QString& child = QStringLiteral("Mia"),
+                                             const QString& pin = PARENT_PIN)
+{
+    return [child, pin](QDialog& dialog) {
+        auto& wizard = dynamic_cast<parent::SetupWizard&>(dialog);
+        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        wizard.pin1->setText(pin);
+        wizard.pin2->setText(pin);
+        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        wizard.wrote_it->setChecked(true);
+        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        wizard.child_name->setText(child);
+        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        return wizard.result();
+    };
+}
+
+// Makes every write of the settings table fail, as a full disk would; reads go on.
+inline void settings_writes_fail(const storage::Database& db, const char* only_key = nullptr)
+{
+    const std::string when = only_key ? std::string(" WHEN NEW.key = '") + only_key + "'" : std::string();
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        const std::string sql = std::string("CREATE TRIGGER fail_") + event + " BEFORE " + event + " ON settings"
+                                + when + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+        sqlite::Statement(db.conn(), sql).run();
+    }
+}
+
+// A data folder with the program's database and a main window on it. The
+// computer has no voices, the PIN gate starts unlocked, and every box is
+// answered by `answers`.
+class WindowTest : public ::testing::Test {
+protected:
+    WindowTest()
+    {
+        parent::PinDialog::_failures = 0;
+        parent::PinDialog::_locked_until = 0.0;
+    }
+    ~WindowTest() override
+    {
+        window.reset();
+        speech::set_engine_factory(previous_engines_);
+    }
+
+    void accept_privacy() { db()->set_setting(privacy::ACCEPTED_KEY, QStringLiteral("1|2026-01-01T10:00:00+00:00")); }
+    void set_pin()
+    {
+        db()->set_setting(parent::RECOVERY_KEY, security::hash_secret(QStringLiteral("ABCDEFGHJKLM")));
+        db()->set_setting(parent::PIN_KEY, security::hash_secret(PARENT_PIN));
+    }
+    std::shared_ptr<storage::Database> db() const { return window->db; }
+    // A new window on the same data, as at the next start of the program.
+    void restart()
+    {
+        window->db->close();
+        window.reset();
+        window = make_window();
+    }
+
+    static std::unique_ptr<main_window::MainWindow> make_window()
+    {
+        return std::make_unique<main_window::MainWindow>(
+            std::make_shared<storage::Database>(library::open_database()));
+    }
+
+    speech::EngineFactory previous_engines_ =
+        speech::set_engine_factory([]() -> std::unique_ptr<speech::SpeechEngine> { return nullptr; });
+    TempDataDir data;
+    Answering answers;
+    std::unique_ptr<main_window::MainWindow> window = make_window();
+};
+
+}  // namespace ilvor::testing

@@ -1,0 +1,236 @@
+// The parent page's children tab: adding, editing, giving a secret code and
+// removing a child through the real dialogs, what each row shows, and a
+// failed write that keeps the details dialog open.
+#include "ui/parent/children_view.h"
+
+#include "core/grading.h"
+#include "core/passcode.h"
+#include "parent_tab_fixture.h"
+#include "ui/passcode.h"
+#include "ui/profile.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <sqlite3.h>
+
+using namespace ilvor;
+
+namespace {
+
+const QString HOSTILE = QStringLiteral("<b>Asha & Co</b>");
+const QString CHOOSE_FIRST = QStringLiteral("Click a child in the list first.");
+
+class ChildrenTab : public ilvor::testing::ParentTabTest {
+protected:
+    parent::ChildrenView& view() { return *page->children; }
+    QTableWidget& table() { return *view().children_table; }
+
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < table().columnCount(); ++c) cells << table().item(r, c)->text();
+        return cells;
+    }
+
+    void click(const QString& text)
+    {
+        QTest::mouseClick(button<QPushButton>(page->children_tab, text), Qt::LeftButton);
+    }
+
+    // Chooses the table row that shows `name`.
+    void choose(const QString& name)
+    {
+        for (int r = 0; r < table().rowCount(); ++r)
+            if (table().item(r, 0)->text() == name) return table().setCurrentCell(r, 0);
+        ADD_FAILURE() << "no row for " << name.toStdString();
+    }
+
+    // A details-dialog answer: fills in the name (when given), grade, school
+    // and class, then presses OK.
+    static ilvor::testing::Answering::DialogAnswer details(const QString& name, int grade, const QString& school = {},
+                                                    const QString& section = {})
+    {
+        return [=](QDialog& d) {
+            auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+            if (!name.isNull()) dialog.name->setText(name);
+            dialog.grade->setCurrentIndex(dialog.grade->findData(grade));
+            dialog.school->setText(school);
+            dialog.section->setText(section);
+            QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return dialog.result();
+        };
+    }
+
+    // A submitted attempt (or one left unfinished) of the first sample paper.
+    void attempt(qint64 child, const QString& mode, bool submitted)
+    {
+        const auto loaded = library::open_paper(db->list_papers().front());
+        const qint64 id = db->start_attempt(child, loaded.paper, mode);
+        if (submitted) db->submit_attempt(id, {}, grading::grade_attempt(loaded.paper, loaded.key, {}), 60);
+    }
+};
+
+TEST_F(ChildrenTab, WithoutChildrenTheActionsOnAChildAskForOneFirst)
+{
+    open_page();
+    EXPECT_EQ(table().rowCount(), 0);
+    for (const QString& text : {QStringLiteral("Edit"), QStringLiteral("Secret code\u2026"), QStringLiteral("Remove")}) {
+        answers.messages.clear();
+        click(text);
+        ASSERT_EQ(answers.messages.size(), 1u) << text.toStdString();
+        EXPECT_EQ(answers.last().text, CHOOSE_FIRST);
+        EXPECT_EQ(answers.last().title, library::APP_NAME);
+    }
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
+{
+    db->add_student(QStringLiteral("Zoya"), 2);
+    install_samples();
+    open_page();
+
+    // Added: shown in name order with the text exactly as typed (never as markup).
+    answers.next_dialog(details(HOSTILE, 3, QStringLiteral("Hill School"), QStringLiteral("3B")));
+    click(QStringLiteral("Add a child"));
+    ASSERT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Add a child")});
+    ASSERT_EQ(table().rowCount(), 2);
+    EXPECT_EQ(row(0), (QStringList{HOSTILE, "Grade 3", "3B", "Hill School", "0", "Off"}));
+    EXPECT_EQ(row(1), (QStringList{"Zoya", "Grade 2", "", "", "0", "Off"}));
+    EXPECT_FALSE(table().item(0, 0)->icon().isNull());
+    const storage::Student added = view().students[0];
+    EXPECT_EQ(added.name, HOSTILE);
+    EXPECT_EQ(added.school, QStringLiteral("Hill School"));
+
+    // Edited: the dialog comes filled with the child, and the row shows the change.
+    choose(HOSTILE);
+    answers.next_dialog([&](QDialog& d) {
+        EXPECT_EQ(dynamic_cast<profile::ChildDialog&>(d).name->text(), HOSTILE);
+        return details({}, 4, QString(), QStringLiteral("4A"))(d);
+    });
+    click(QStringLiteral("Edit"));
+    EXPECT_EQ(answers.dialogs.back(), QStringLiteral("Edit child"));
+    EXPECT_EQ(row(0), (QStringList{HOSTILE, "Grade 4", "4A", "", "0", "Off"}));
+    EXPECT_EQ(db->get_student(added.id)->grade, 4);
+
+    // Removed, after the question names the child twice; No first changes nothing.
+    attempt(added.id, storage::MODE_TEST, true);
+    choose(HOSTILE);
+    answers.next_button(QMessageBox::No);
+    click(QStringLiteral("Remove"));
+    EXPECT_EQ(answers.last().text,
+              "Remove " + HOSTILE + " and ALL of " + HOSTILE + "'s results?\n\nThis cannot be undone.");
+    EXPECT_EQ(table().rowCount(), 2);
+    answers.next_button(QMessageBox::Yes);
+    click(QStringLiteral("Remove"));
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(row(0)[0], QStringLiteral("Zoya"));
+    EXPECT_FALSE(db->get_student(added.id));
+    EXPECT_TRUE(db->list_attempts(added.id).empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildrenTab, CancellingTheDetailsDialogStoresNothing)
+{
+    db->add_student(QStringLiteral("Ravi"), 5);
+    open_page();
+    click(QStringLiteral("Add a child"));  // no answer queued: the dialog is cancelled
+    choose(QStringLiteral("Ravi"));
+    answers.next_dialog([](QDialog& d) {
+        dynamic_cast<profile::ChildDialog&>(d).name->setText(QStringLiteral("Ravi K"));
+        return QDialog::Rejected;
+    });
+    click(QStringLiteral("Edit"));
+    EXPECT_EQ(db->list_students().size(), 1u);
+    EXPECT_EQ(db->list_students()[0].name, QStringLiteral("Ravi"));
+    EXPECT_EQ(row(0)[0], QStringLiteral("Ravi"));
+}
+
+TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
+{
+    open_page();
+    // Every new child is refused by the database until the trigger goes.
+    ASSERT_EQ(sqlite3_exec(db->conn(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    answers.next_dialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+        dialog.name->setText(QStringLiteral("Mina"));
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);  // still open, the name still typed
+        EXPECT_EQ(dialog.name->text(), QStringLiteral("Mina"));
+        EXPECT_EQ(answers.errors.size(), 1u);
+        EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
+        EXPECT_EQ(table().rowCount(), 0);
+
+        sqlite3_exec(db->conn(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr);
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return dialog.result();
+    });
+    click(QStringLiteral("Add a child"));
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(row(0)[0], QStringLiteral("Mina"));
+}
+
+TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
+{
+    const auto numbers = db->add_student(QStringLiteral("Ana"), 1);
+    const auto pictures = db->add_student(QStringLiteral("Ben"), 1);
+    const auto odd = db->add_student(QStringLiteral("Cat"), 1);
+    db->set_setting("child_passcode:" + QString::number(odd.id), QStringLiteral("word:abc"));
+    open_page();
+    EXPECT_EQ(row(2)[5], QStringLiteral("Off"));
+
+    choose(QStringLiteral("Ana"));
+    answers.next_dialog([](QDialog& d) {
+        auto& dialog = dynamic_cast<passcode_ui::SetPasscodeDialog&>(d);
+        dialog.number->setChecked(true);
+        dialog.code1->setText(QStringLiteral("2580"));
+        dialog.code2->setText(QStringLiteral("2580"));
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        return dialog.result();
+    });
+    click(QStringLiteral("Secret code\u2026"));
+    EXPECT_EQ(row(0)[5], QStringLiteral("4 numbers"));
+
+    choose(QStringLiteral("Ben"));
+    answers.next_dialog([](QDialog& d) {
+        auto& dialog = dynamic_cast<passcode_ui::SetPasscodeDialog&>(d);
+        dialog.picture->setChecked(true);
+        for (const int p : {4, 0, 7}) QTest::mouseClick(dialog.picture_buttons[p], Qt::LeftButton);
+        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        return dialog.result();
+    });
+    click(QStringLiteral("Secret code\u2026"));
+    EXPECT_EQ(row(1)[5], QStringLiteral("3 pictures"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Ben's secret pictures: Orange circle, then Red heart, then Teal diamond."));
+    EXPECT_EQ(passcode::kind(*db, pictures.id), QStringLiteral("picture"));
+
+    // A cancelled dialog changes nothing.
+    choose(QStringLiteral("Ana"));
+    click(QStringLiteral("Secret code\u2026"));
+    EXPECT_EQ(passcode::kind(*db, numbers.id), QStringLiteral("number"));
+    EXPECT_EQ(row(0)[5], QStringLiteral("4 numbers"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildrenTab, TestsTakenCountsHandedInAttemptsOnly)
+{
+    install_samples();
+    const auto child = db->add_student(QStringLiteral("Dev"), 3);
+    attempt(child.id, storage::MODE_TEST, true);
+    attempt(child.id, storage::MODE_PRACTICE, true);
+    attempt(child.id, storage::MODE_TEST, false);
+    open_page();
+    EXPECT_EQ(row(0)[4], QStringLiteral("2"));
+}
+
+}  // namespace

@@ -1,0 +1,1004 @@
+// The exam page inside the real main window: building, saving every change,
+// moving and the palette, the clock, practice checks, finishing (also when the
+// clock runs out while the finish or leave box is open), leaving, a missing
+// picture and paper texts that look like markup.
+#include "ui/pages/exam_page.h"
+
+#include "core/grading.h"
+#include "core/json.h"
+#include "core/library.h"
+#include "core/paper.h"
+#include "core/settings.h"
+#include "core/storage.h"
+#include "support/answering.h"
+#include "support/temp_data_dir.h"
+#include "ui/interaction.h"
+#include "ui/main_window.h"
+#include "ui/pages/result_page.h"
+#include "ui/question_widgets/choice_widget.h"
+#include "ui/question_widgets/text_widgets.h"
+#include "ui/speech.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace ilvor;
+using json::Json;
+using main_window::MainWindow;
+using pages::ExamPage;
+
+namespace {
+
+const QString FIXTURE = QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
+const QString FINISH_ALL = QStringLiteral("Are you sure you want to finish the test?");
+const QString TIME_UP = QStringLiteral("Time is up! Your answers have been saved.");
+
+// A voice that keeps what it was asked to say.
+struct Voice {
+    std::vector<QString> said;
+    int stops = 0;
+};
+
+class FakeEngine final : public speech::SpeechEngine {
+public:
+    explicit FakeEngine(std::shared_ptr<Voice> voice) : voice_(std::move(voice)) {}
+    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("en_GB"))}; }
+    void set_locale(const QLocale&) override {}
+    QStringList voice_names() const override { return {QStringLiteral("Fake")}; }
+    void set_voice(qsizetype) override {}
+    void set_rate(double) override {}
+    void say(const QString& text) override { voice_->said.push_back(text); }
+    void stop() override { ++voice_->stops; }
+
+private:
+    std::shared_ptr<Voice> voice_;
+};
+
+// Runs a hook when a message box with a given title opens, before the queued
+// answer is given: the box is "open" while the hook runs.
+class BoxHook final : public interaction::Interaction {
+public:
+    BoxHook() : inner_(interaction::set_interaction(nullptr)) {}
+    int exec(QDialog& dialog) override { return inner_->exec(dialog); }
+    QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override
+    {
+        if (title == hook_title && hook) std::exchange(hook, {})();
+        return inner_->message(parent, kind, title, text, buttons, default_button);
+    }
+    QString open_file(QWidget* p, const QString& c, const QString& f, const QString& x) override
+    {
+        return inner_->open_file(p, c, f, x);
+    }
+    QString save_file(QWidget* p, const QString& c, const QString& s, const QString& x) override
+    {
+        return inner_->save_file(p, c, s, x);
+    }
+    void unexpected(std::exception_ptr error) noexcept override { inner_->unexpected(error); }
+
+    // Gives the wrapped interaction back to whoever installs the result.
+    std::unique_ptr<interaction::Interaction> release() { return std::move(inner_); }
+
+    QString hook_title;
+    std::function<void()> hook;
+
+private:
+    std::unique_ptr<interaction::Interaction> inner_;
+};
+
+Json fixture_json()
+{
+    return json::parse_file(FIXTURE);
+}
+
+// The fixture document cut to its first `count` questions of section A, with a
+// new title and duration (null for none).
+Json small_paper(int count, const Json& duration, const QString& title = QStringLiteral("Quick quiz"))
+{
+    Json data = fixture_json();
+    Json section = data["sections"][0];
+    Json kept = Json::array();
+    double marks = 0;
+    for (int i = 0; i < count; ++i) {
+        kept.push_back(section["questions"][i]);
+        marks += kept.back()["marks"].get<double>();
+    }
+    section["questions"] = kept;
+    data["sections"] = Json::array({section});
+    data["total_marks"] = marks;
+    data["duration_minutes"] = duration;
+    data["title"] = title.toStdString();
+    data["paper_id"] = "quick";
+    return data;
+}
+
+QPushButton* button_with(QWidget* root, const QString& text)
+{
+    for (auto* button : root->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+void click(QWidget* root, const QString& text)
+{
+    QPushButton* button = button_with(root, text);
+    ASSERT_NE(button, nullptr) << text.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::vector<QPushButton*> palette_of(QWidget* root)
+{
+    std::vector<QPushButton*> out;
+    for (auto* button : root->findChildren<QPushButton*>())
+        if (button->objectName().startsWith(QStringLiteral("Palette"))) out.push_back(button);
+    return out;
+}
+
+QStringList palette_names(QWidget* root)
+{
+    QStringList out;
+    for (auto* button : palette_of(root)) out << button->objectName();
+    return out;
+}
+
+QFrame* card_of(QWidget* root)
+{
+    return root->findChild<QFrame*>(QStringLiteral("Card"));
+}
+
+// The card's own labels: section heading, prompt, marks and picture.
+std::vector<QLabel*> card_labels(QWidget* root)
+{
+    auto found = card_of(root)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return {found.begin(), found.end()};
+}
+
+QLabel* picture_label(QWidget* root)
+{
+    for (QLabel* label : card_labels(root))
+        if (label->objectName().isEmpty()) return label;
+    return nullptr;
+}
+
+QLabel* label_named(QWidget* root, const QString& name, int nth = 0)
+{
+    for (QLabel* label : root->findChildren<QLabel*>(name))
+        if (nth-- == 0) return label;
+    return nullptr;
+}
+
+QString progress_text(QWidget* root)
+{
+    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("Muted")))
+        if (label->text().startsWith(QStringLiteral("Question "))) return label->text();
+    return {};
+}
+
+QString marks_text(QWidget* root)
+{
+    for (QLabel* label : card_labels(root))
+        if (label->objectName() == QStringLiteral("Muted")) return label->text();
+    return {};
+}
+
+QString section_text(QWidget* root)
+{
+    for (QLabel* label : card_labels(root))
+        if (label->objectName() == QStringLiteral("Section")) return label->text();
+    return {};
+}
+
+QLabel* feedback_of(QWidget* root)
+{
+    // The page's own "Section" labels are the title, the card's heading and the
+    // feedback line; the feedback is the centred one.
+    for (QLabel* label : root->findChildren<QLabel*>(QStringLiteral("Section")))
+        if (label->alignment() == Qt::AlignCenter) return label;
+    return nullptr;
+}
+
+QStackedWidget* stack_of(QWidget* root)
+{
+    return card_of(root)->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+template <class W>
+W* answer_widget(QWidget* root, int index)
+{
+    auto* widget = qobject_cast<W*>(stack_of(root)->widget(index));
+    EXPECT_NE(widget, nullptr) << "question " << index + 1;
+    return widget;
+}
+
+// Clicks option `option` (from 0) of the choice question at index.
+void choose(QWidget* root, int index, int option)
+{
+    auto* widget = answer_widget<question_widgets::ChoiceWidget>(root, index);
+    QTest::mouseClick(widget->buttons.at(static_cast<std::size_t>(option)).second, Qt::LeftButton);
+}
+
+void type_into(QWidget* root, int index, const QString& text)
+{
+    auto* widget = answer_widget<question_widgets::FillBlankWidget>(root, index);
+    widget->edit->selectAll();
+    QTest::keyClick(widget->edit, Qt::Key_Backspace);
+    QTest::keyClicks(widget->edit, text);
+}
+
+// One turn of the page's one-second timer, as the event loop would give it.
+void tick(QWidget* page)
+{
+    auto* ticker = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(ticker, nullptr);
+    ASSERT_TRUE(ticker->isActive());
+    QMetaObject::invokeMethod(ticker, "timeout");
+}
+
+class ExamPageTest : public ::testing::Test {
+protected:
+    ExamPageTest()
+    {
+        previous_factory_ = speech::set_engine_factory([voice = voice] { return std::make_unique<FakeEngine>(voice); });
+        previous_clock_ = pages::set_exam_clock([this] { return now; });
+        child = db->add_student(QStringLiteral("Asha"), 3);
+        // Closing the window in a test must not end the application.
+        QApplication::setQuitOnLastWindowClosed(false);
+        window = std::make_unique<MainWindow>(db);
+        window->show();
+    }
+    ~ExamPageTest() override
+    {
+        window.reset();
+        QApplication::setQuitOnLastWindowClosed(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pages::set_exam_clock(previous_clock_);
+        speech::set_engine_factory(previous_factory_);
+    }
+
+    // Loads a paper document written into the data folder and registers it, so
+    // that the result page can open it.
+    paper::LoadedPaper install(const Json& data, const QString& name = QStringLiteral("paper.json"))
+    {
+        const QString path = data_dir.file(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json::dump_pretty(data));
+        file.close();
+        auto loaded = paper::load_paper(path);
+        db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+        return loaded;
+    }
+
+    // The fixture paper in place, with its pictures.
+    paper::LoadedPaper all_types()
+    {
+        auto loaded = paper::load_paper(FIXTURE);
+        db->register_paper(loaded.paper, FIXTURE, storage::ORIGIN_PURCHASED);
+        return loaded;
+    }
+
+    ExamPage* start(const paper::LoadedPaper& loaded, const QString& mode = storage::MODE_TEST)
+    {
+        window->show_exam(child, loaded.paper, loaded.key, mode);
+        QCoreApplication::processEvents();  // the window shows its new page
+        auto* page = qobject_cast<ExamPage*>(window->page());
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+
+    storage::StoredAnswer stored(qint64 attempt, const QString& qid)
+    {
+        const auto answers = db->get_responses(attempt);
+        const auto found = answers.find(qid);
+        return found == answers.end() ? storage::StoredAnswer{Json(), {}, {}, {}, {}} : found->second;
+    }
+
+    bool on_result_page() const { return qobject_cast<pages::ResultPage*>(window->page()) != nullptr; }
+
+    ilvor::testing::TempDataDir data_dir;
+    std::shared_ptr<storage::Database> db = std::make_shared<storage::Database>(library::open_database());
+    std::shared_ptr<Voice> voice = std::make_shared<Voice>();
+    double now = 5000.0;
+    ilvor::testing::Answering answers;
+    storage::Student child;
+    std::unique_ptr<MainWindow> window;
+
+private:
+    speech::EngineFactory previous_factory_;
+    pages::MonotonicClock previous_clock_;
+};
+
+// --- building -------------------------------------------------------------
+
+TEST_F(ExamPageTest, StartsAnAttemptWithQuestionOneOnScreen)
+{
+    const auto loaded = all_types();
+    for (const QString& mode : {storage::MODE_TEST, storage::MODE_PRACTICE}) {
+        SCOPED_TRACE(mode.toStdString());
+        ExamPage* page = start(loaded, mode);
+        const bool practice = mode == storage::MODE_PRACTICE;
+
+        EXPECT_EQ(window->page_title_text(),
+                  practice ? QStringLiteral("Every Kind of Question  (practice)") : QStringLiteral("Every Kind of Question"));
+        EXPECT_EQ(label_named(page, QStringLiteral("Section"))->text(), QStringLiteral("Every Kind of Question"));
+        EXPECT_FALSE(window->home_button_visible());
+
+        const auto attempt = db->get_attempt(page->attempt_id());
+        ASSERT_TRUE(attempt);
+        EXPECT_EQ(attempt->status, storage::IN_PROGRESS);
+        EXPECT_EQ(attempt->mode, mode);
+        EXPECT_TRUE(db->get_responses(page->attempt_id()).empty());
+
+        EXPECT_EQ(progress_text(page), QStringLiteral("Question 1 of 19"));
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Prompt"))->text(), QStringLiteral("1.  Which number is even?"));
+        EXPECT_EQ(section_text(page), QStringLiteral("Section A: Classic questions"));
+        EXPECT_EQ(marks_text(page), QStringLiteral("1 mark"));
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->text(),
+                  practice ? QStringLiteral("Time  00:00") : QStringLiteral("Time left  30:00"));
+
+        const auto palette = palette_of(page);
+        ASSERT_EQ(palette.size(), 19u);
+        for (std::size_t i = 0; i < palette.size(); ++i) EXPECT_EQ(palette[i]->text(), QString::number(i + 1));
+        EXPECT_EQ(palette[0]->objectName(), QStringLiteral("PaletteCurrent"));
+        EXPECT_EQ(palette_names(page).count(QStringLiteral("Palette")), 18);
+
+        EXPECT_FALSE(button_with(page, QStringLiteral("\u25C0  Back"))->isEnabled());
+        EXPECT_EQ(button_with(page, QStringLiteral("Check my answer"))->isVisible(), practice);
+        EXPECT_FALSE(feedback_of(page)->isVisible());
+        EXPECT_TRUE(button_with(page, QStringLiteral("\U0001F50A  Read aloud")));
+    }
+    // Leaving a test and starting the paper again gives a second attempt; the
+    // first stays unfinished.
+    const auto attempts = db->list_attempts(child.id, false);
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[0].status, storage::IN_PROGRESS);
+    EXPECT_EQ(attempts[1].status, storage::IN_PROGRESS);
+}
+
+TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
+{
+    const auto loaded = all_types();
+    ExamPage* page = start(loaded);
+    QTest::mouseClick(palette_of(page)[2], Qt::LeftButton);
+    click(page, QStringLiteral("\U0001F50A  Read aloud"));
+    ASSERT_FALSE(voice->said.empty());
+    EXPECT_EQ(voice->said.back(), speech::spoken_text(loaded.paper.questions()[2]));
+
+    // With automatic reading every question shown is read; without a voice
+    // there is no button and nothing is said.
+    settings::set_bool(*db, QStringLiteral("tts_auto"), true);
+    page = start(loaded);
+    EXPECT_EQ(voice->said.back(), speech::spoken_text(loaded.paper.questions()[0]));
+    click(page, QStringLiteral("Next  \u25B6"));
+    EXPECT_EQ(voice->said.back(), speech::spoken_text(loaded.paper.questions()[1]));
+
+    speech::set_engine_factory([] { return std::unique_ptr<speech::SpeechEngine>(); });
+    voice->said.clear();
+    page = start(loaded);
+    EXPECT_EQ(button_with(page, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
+    EXPECT_TRUE(voice->said.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- saving and the palette ---------------------------------------------------
+
+TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
+{
+    ExamPage* page = start(all_types());
+    const qint64 attempt = page->attempt_id();
+
+    QTest::mouseClick(palette_of(page)[2], Qt::LeftButton);
+    type_into(page, 2, QStringLiteral("kit"));
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("kit"));
+    QTest::keyClicks(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit, QStringLiteral("ten"));
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("kitten"));
+    EXPECT_EQ(palette_of(page)[2]->objectName(), QStringLiteral("PaletteCurrent"));
+
+    // A change of a question that is not on screen is saved for that question.
+    QTest::mouseClick(palette_of(page)[0], Qt::LeftButton);
+    choose(page, 1, 0);
+    EXPECT_EQ(stored(attempt, QStringLiteral("true_false")).response, Json::array({"true"}));
+    EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).response, Json());
+    EXPECT_EQ(palette_names(page).mid(0, 4),
+              (QStringList{"PaletteCurrent", "PaletteAnswered", "PaletteAnswered", "Palette"}));
+
+    // Clearing an answer saves the empty value; its button turns plain again.
+    type_into(page, 2, QString());
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json(""));
+    EXPECT_EQ(palette_of(page)[2]->objectName(), QStringLiteral("Palette"));
+    EXPECT_EQ(db->get_attempt(attempt)->status, storage::IN_PROGRESS);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, MovesBetweenQuestions)
+{
+    ExamPage* page = start(all_types());
+    QPushButton* back = button_with(page, QStringLiteral("\u25C0  Back"));
+    QPushButton* next = button_with(page, QStringLiteral("Next  \u25B6"));
+    QPushButton* finish = button_with(page, QStringLiteral("Finish test"));
+
+    click(page, QStringLiteral("Next  \u25B6"));
+    click(page, QStringLiteral("Next  \u25B6"));
+    click(page, QStringLiteral("Next  \u25B6"));
+    EXPECT_EQ(page->index(), 3);
+    EXPECT_EQ(progress_text(page), QStringLiteral("Question 4 of 19"));
+    EXPECT_EQ(marks_text(page), QStringLiteral("2 marks"));
+    EXPECT_EQ(stack_of(page)->currentIndex(), 3);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_TRUE(finish->objectName().isEmpty());
+    click(page, QStringLiteral("\u25C0  Back"));
+    EXPECT_EQ(page->index(), 2);
+
+    // The second section, a picture above a spelling question, and none above
+    // the picture types that show it themselves.
+    QTest::mouseClick(palette_of(page)[17], Qt::LeftButton);
+    EXPECT_EQ(section_text(page), QStringLiteral("Section B: Pictures and puzzles"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Prompt"))->text(), QStringLiteral("18.  Spell the animal that barks."));
+    ASSERT_TRUE(picture_label(page)->isVisible());
+    EXPECT_EQ(picture_label(page)->pixmap().height(), 220);
+    QTest::mouseClick(palette_of(page)[11], Qt::LeftButton);
+    EXPECT_FALSE(picture_label(page)->isVisible());
+    EXPECT_TRUE(picture_label(page)->pixmap().isNull());
+
+    // The last question: no Next, Finish is the primary button.
+    QTest::mouseClick(palette_of(page)[18], Qt::LeftButton);
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_EQ(finish->objectName(), QStringLiteral("Primary"));
+    EXPECT_EQ(marks_text(page), QStringLiteral("3 marks"));
+    QTest::mouseClick(palette_of(page)[0], Qt::LeftButton);
+    EXPECT_TRUE(next->isVisible());
+    EXPECT_TRUE(finish->objectName().isEmpty());
+    EXPECT_FALSE(back->isEnabled());
+}
+
+TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
+{
+    Json data = small_paper(3, Json());
+    data["sections"][0]["title"] = "";
+    data["sections"][0]["questions"][0]["marks"] = 1.0;
+    data["sections"][0]["questions"][1]["marks"] = 0.5;
+    data["sections"][0]["questions"][2]["marks"] = 1.5;
+    data["total_marks"] = 3.0;
+    ExamPage* page = start(install(data));
+    const QStringList expected = {"1 mark", "0.5 marks", "1.5 marks"};
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(palette_of(page)[static_cast<std::size_t>(i)], Qt::LeftButton);
+        EXPECT_EQ(marks_text(page), expected[i]);
+        EXPECT_EQ(section_text(page), QString());
+    }
+}
+
+TEST_F(ExamPageTest, ALongPaperKeepsItsPaletteInOneReadableRow)
+{
+    // Fifty questions of every type, pictures included.
+    Json data = fixture_json();
+    Json all = Json::array();
+    for (const auto& section : data["sections"])
+        for (const auto& question : section["questions"]) all.push_back(question);
+    Json questions = Json::array();
+    double marks = 0;
+    for (std::size_t i = 0; i < 50; ++i) {
+        Json question = all[i % all.size()];
+        question["id"] = question["id"].get<std::string>() + std::to_string(i);
+        marks += question["marks"].get<double>();
+        questions.push_back(question);
+    }
+    data["sections"] = Json::array({data["sections"][0]});
+    data["sections"][0]["questions"] = questions;
+    data["total_marks"] = marks;
+    const auto loaded = paper::paper_from_dict(data, QStringLiteral(ILVOR_FIXTURES_DIR));
+    // In the program's own look, whose palette buttons are round and 34 px wide.
+    struct Look {
+        Look() { qApp->setStyleSheet(theme::STYLESHEET()); }
+        ~Look() { qApp->setStyleSheet(QString()); }
+    } look;
+    window->resize(1100, 780);
+    ExamPage* page = start(loaded);
+    QCoreApplication::processEvents();
+
+    const auto palette = palette_of(page);
+    ASSERT_EQ(palette.size(), 50u);
+    for (std::size_t i = 1; i < palette.size(); ++i) {
+        EXPECT_EQ(palette[i]->y(), palette[0]->y()) << i;
+        EXPECT_GT(palette[i]->x(), palette[i - 1]->geometry().right()) << "buttons overlap at " << i;
+        EXPECT_GE(palette[i]->width(), palette[i]->sizeHint().width()) << "button squeezed at " << i;
+    }
+    // The card is as tall as the question on screen, not as the tallest
+    // question: a short multiple-choice question needs no scrolling.
+    auto* card_area = qobject_cast<QScrollArea*>(card_of(page)->parentWidget()->parentWidget());
+    ASSERT_NE(card_area, nullptr);
+    EXPECT_EQ(card_area->verticalScrollBar()->maximum(), 0);
+
+    // The button of the question on screen is scrolled into view.
+    QTest::mouseClick(palette.back(), Qt::LeftButton);  // may be out of view: clicked all the same
+    for (int i = 0; i < 3; ++i) click(page, QStringLiteral("\u25C0  Back"));
+    QCoreApplication::processEvents();
+    QWidget* viewport = palette[46]->parentWidget()->parentWidget();
+    const QRect shown = QRect(palette[46]->mapTo(viewport, QPoint(0, 0)), palette[46]->size());
+    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.x() << " in " << viewport->width();
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- the clock ---------------------------------------------------------------
+
+TEST_F(ExamPageTest, ClockCountsDownOrUp)
+{
+    struct Case {
+        Json duration;
+        QString mode;
+        double after;  // seconds since the page was built
+        QString text;
+        bool red;
+    } const cases[] = {
+        {30, storage::MODE_TEST, 0, "Time left  30:00", false},
+        {30, storage::MODE_TEST, 1739.9, "Time left  01:01", false},
+        {30, storage::MODE_TEST, 1740.2, "Time left  01:00", true},
+        {30, storage::MODE_TEST, 1795, "Time left  00:05", true},
+        {120, storage::MODE_TEST, 0, "Time left  120:00", false},
+        {Json(), storage::MODE_TEST, 727.5, "Time  12:07", false},
+        {0, storage::MODE_TEST, 4000, "Time  66:40", false},
+        {-5, storage::MODE_TEST, 60, "Time  01:00", false},
+        {30, storage::MODE_PRACTICE, 3600, "Time  60:00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.text + QStringLiteral(" ") + c.mode).toStdString());
+        now = 5000.0;
+        ExamPage* page = start(install(small_paper(2, c.duration)), c.mode);
+        now += c.after;
+        tick(page);
+        QLabel* clock = page->findChild<QLabel*>(QStringLiteral("Timer"));
+        EXPECT_EQ(clock->text(), c.text);
+        EXPECT_EQ(clock->styleSheet(), c.red ? QStringLiteral("color: #B91C1C;") : QString());
+        EXPECT_FALSE(page->submitted());
+    }
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(ExamPageTest, CountdownSubmitsWhatWasAnsweredWhenTimeRunsOut)
+{
+    ExamPage* page = start(install(small_paper(3, 1)));
+    QPointer<ExamPage> alive = page;
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->styleSheet(), QStringLiteral("color: #B91C1C;"));
+    choose(page, 0, 1);
+    choose(page, 1, 1);
+    now += 60.4;
+    tick(page);
+
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->text(), QStringLiteral("Time's up!"));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().title, QStringLiteral("Time's up!"));
+    EXPECT_EQ(answers.last().text, TIME_UP);
+    const auto attempt = db->get_attempt(page->attempt_id());
+    EXPECT_EQ(attempt->status, storage::GRADED);
+    EXPECT_EQ(attempt->score, 1.0);  // 4 is even; "false" is wrong
+    EXPECT_EQ(attempt->time_taken_s, 60);
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).score, 1.0);
+    EXPECT_TRUE(on_result_page());
+    EXPECT_FALSE(page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, NeverSubmitsFromInsideItsConstructor)
+{
+    // A clock that jumps an hour at every reading: the page's first look at the
+    // clock, while it is being built, already finds the 30 minutes gone.
+    pages::set_exam_clock([this] { return now += 3600; });
+    ExamPage* page = start(install(small_paper(2, 30)));
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_FALSE(page->submitted());
+    EXPECT_EQ(window->page(), page);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->text(), QStringLiteral("Time's up!"));
+    EXPECT_EQ(db->get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+
+    // The first tick of the running page submits it, once.
+    tick(page);
+    EXPECT_TRUE(page->submitted());
+    EXPECT_EQ(answers.texts(), std::vector<QString>{TIME_UP});
+    EXPECT_TRUE(on_result_page());
+}
+
+// --- practice -----------------------------------------------------------------
+
+TEST_F(ExamPageTest, PracticeGivesASecondTry)
+{
+    ExamPage* page = start(all_types(), storage::MODE_PRACTICE);
+    QLabel* feedback = feedback_of(page);
+    QPushButton* check = button_with(page, QStringLiteral("Check my answer"));
+    auto* mcq = answer_widget<question_widgets::ChoiceWidget>(page, 0);
+    const auto colour = [&] { return feedback->styleSheet().section(QLatin1Char(';'), 0, 0); };
+
+    // Nothing given: a grey note that counts for nothing and is not read.
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(), QStringLiteral("Answer the question first, then check."));
+    EXPECT_EQ(colour(), QStringLiteral("color: #6B6880"));
+    EXPECT_TRUE(voice->said.empty());
+
+    // A wrong first try: a hint, still open.
+    choose(page, 0, 0);
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(), QStringLiteral("Not quite - have another try!  Hint: Even numbers end in 0, 2, 4, 6 or 8."));
+    EXPECT_EQ(feedback->styleSheet(), QStringLiteral("color: #B45309; font-size: 22px; font-weight: 700; padding: 6px;"));
+    EXPECT_TRUE(feedback->isVisible());
+    EXPECT_TRUE(mcq->isEnabled());
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(voice->said, std::vector<QString>{feedback->text()});
+
+    // A wrong second try: the explanation, locked.
+    choose(page, 0, 2);
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(),
+              QStringLiteral("Good try! Let's go on to the next one.  4 can be split into two equal groups."));
+    EXPECT_EQ(colour(), QStringLiteral("color: #B91C1C"));
+    EXPECT_FALSE(mcq->isEnabled());
+    EXPECT_FALSE(check->isEnabled());
+
+    // Another question starts afresh; coming back shows the judgement again.
+    click(page, QStringLiteral("Next  \u25B6"));
+    EXPECT_FALSE(feedback->isVisible());
+    EXPECT_TRUE(check->isEnabled());
+    choose(page, 1, 0);
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(), QStringLiteral("\u2713  Well done, that's right!"));
+    EXPECT_EQ(colour(), QStringLiteral("color: #15803D"));
+    EXPECT_FALSE(answer_widget<question_widgets::ChoiceWidget>(page, 1)->isEnabled());
+    click(page, QStringLiteral("\u25C0  Back"));
+    EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("Good try!")));
+    EXPECT_FALSE(check->isEnabled());
+
+    // Right at the second try, on a question without a hint.
+    QTest::mouseClick(palette_of(page)[2], Qt::LeftButton);
+    type_into(page, 2, QStringLiteral("puppy"));
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(), QStringLiteral("Not quite - have another try!"));
+    type_into(page, 2, QStringLiteral("Kitten"));
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_EQ(feedback->text(), QStringLiteral("\u2713  Well done, that's right!"));
+
+    // The answers were saved as given; the tries are not part of the attempt.
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).response, Json::array({"c"}));
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("fill_blank")).response, Json("Kitten"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, PracticeJudgesPartAndWrittenAnswers)
+{
+    ExamPage* page = start(all_types(), storage::MODE_PRACTICE);
+    QLabel* feedback = feedback_of(page);
+
+    // Half the marks of a two-blank question count as a wrong try.
+    QTest::mouseClick(palette_of(page)[3], Qt::LeftButton);
+    auto* blanks = answer_widget<question_widgets::MultiBlankWidget>(page, 3);
+    QTest::keyClicks(blanks->edits[0], QStringLiteral("red"));
+    QTest::keyClicks(blanks->edits[1], QStringLiteral("green"));
+    click(page, QStringLiteral("Check my answer"));
+    EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("Not quite")));
+
+    // A written answer is never judged here, however often the child asks.
+    QTest::mouseClick(palette_of(page)[18], Qt::LeftButton);
+    auto* written = answer_widget<question_widgets::ShortAnswerWidget>(page, 18);
+    QTest::keyClicks(written->edit, QStringLiteral("To stay healthy."));
+    for (int i = 0; i < 3; ++i) {
+        click(page, QStringLiteral("Check my answer"));
+        EXPECT_EQ(feedback->text(), QStringLiteral("A grown-up will mark this one."));
+    }
+    EXPECT_TRUE(written->isEnabled());
+    EXPECT_TRUE(button_with(page, QStringLiteral("Check my answer"))->isEnabled());
+    // Coming back after a grey note shows nothing.
+    click(page, QStringLiteral("\u25C0  Back"));
+    click(page, QStringLiteral("Next  \u25B6"));
+    EXPECT_FALSE(feedback->isVisible());
+}
+
+// --- finishing -------------------------------------------------------------------
+
+TEST_F(ExamPageTest, FinishingMarksAndStoresTheAttempt)
+{
+    ExamPage* page = start(all_types());
+    QPointer<ExamPage> alive = page;
+    choose(page, 0, 1);  // right
+    choose(page, 1, 1);  // wrong
+    type_into(page, 2, QStringLiteral("kitten"));
+    now += 95.7;
+
+    // No: nothing happens, the clock goes on.
+    click(page, QStringLiteral("Finish test"));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("You have not answered questions 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19."
+                             "\n\n")
+                  + FINISH_ALL);
+    EXPECT_FALSE(page->submitted());
+    EXPECT_EQ(db->get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+    tick(page);
+
+    // Yes: marked from the widgets, stored in one step, on to the result page.
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    ASSERT_TRUE(alive);
+    const auto attempt = db->get_attempt(page->attempt_id());
+    EXPECT_EQ(attempt->status, storage::GRADED);
+    EXPECT_EQ(attempt->score, 2.0);
+    EXPECT_EQ(attempt->max_score, 26.0);
+    EXPECT_EQ(attempt->time_taken_s, 95);
+    const auto stored_answers = db->get_responses(page->attempt_id());
+    EXPECT_EQ(stored_answers.size(), 19u);
+    EXPECT_EQ(stored_answers.at(QStringLiteral("true_false")).score, 0.0);
+    EXPECT_EQ(stored_answers.at(QStringLiteral("fill_blank")).score, 1.0);
+    EXPECT_TRUE(on_result_page());
+    EXPECT_EQ(answers.messages.size(), 2u);  // no "Time's up!" after a confirmed finish
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, FinishQuestionNamesTheMissingAnswers)
+{
+    struct Case {
+        std::vector<int> answered;  // positions answered before finishing
+        QString text;
+    } const cases[] = {
+        {{0, 1, 2}, FINISH_ALL},
+        {{0, 2}, QStringLiteral("You have not answered question 2.\n\n") + FINISH_ALL},
+        {{}, QStringLiteral("You have not answered questions 1, 2, 3.\n\n") + FINISH_ALL},
+    };
+    for (const auto& c : cases) {
+        ExamPage* page = start(install(small_paper(3, Json())));
+        for (int i : c.answered) {
+            if (i == 2)
+                type_into(page, 2, QStringLiteral("cat"));
+            else
+                choose(page, i, 0);
+        }
+        click(page, QStringLiteral("Finish test"));
+        EXPECT_EQ(answers.last().text, c.text);
+        EXPECT_FALSE(page->submitted());
+    }
+}
+
+TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
+{
+    // The paper is not registered, so the result page cannot be found and the
+    // submitted exam page stays on screen.
+    const auto loaded = paper::load_paper(FIXTURE);
+    ExamPage* page = start(loaded);
+    const qint64 attempt = page->attempt_id();
+    choose(page, 0, 1);
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+
+    EXPECT_EQ(answers.last().text, QStringLiteral("This result could not be found."));
+    EXPECT_EQ(window->page(), page);
+    EXPECT_TRUE(page->submitted());
+    EXPECT_EQ(db->get_attempt(attempt)->status, storage::GRADED);
+    QStringList earned;
+    for (const auto& badge : window->new_badges) earned << badge.key;
+    EXPECT_TRUE(earned.contains(QStringLiteral("first")));
+
+    // A further change does not rewrite the marked answer: the child's click
+    // is refused, and a change a widget reports anyway is not saved.
+    choose(page, 0, 0);
+    auto* mcq = answer_widget<question_widgets::ChoiceWidget>(page, 0);
+    mcq->set_value(Json::array({"a"}));
+    emit mcq->changed();
+    EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).response, Json::array({"b"}));
+    EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).score, 1.0);
+
+    // Finishing again stores nothing; closing the window asks nothing.
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));
+    const std::size_t shown = answers.messages.size();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(answers.messages.size(), shown);
+    EXPECT_EQ(db->list_attempts(child.id).size(), 1u);
+    EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).score, 1.0);
+}
+
+TEST_F(ExamPageTest, OnlyBadgesThisTestEarnedAreHandedOver)
+{
+    const auto loaded = paper::load_paper(FIXTURE);  // not registered: the page stays
+    for (int round = 0; round < 2; ++round) {
+        ExamPage* page = start(loaded);
+        answers.next_button(QMessageBox::Yes);
+        click(page, QStringLiteral("Finish test"));
+        QStringList earned;
+        for (const auto& badge : window->new_badges) earned << badge.key;
+        EXPECT_EQ(earned.contains(QStringLiteral("first")), round == 0) << round;
+    }
+}
+
+// --- the clock running out while a box of the page is open -----------------------
+
+class ClockInsideABox : public ExamPageTest {
+protected:
+    ClockInsideABox()
+    {
+        auto hook = std::make_unique<BoxHook>();
+        hook_ = hook.get();
+        interaction::set_interaction(std::move(hook));
+    }
+    ~ClockInsideABox() override { interaction::set_interaction(hook_->release()); }
+
+    // While the box titled `title` is open: time runs out, and the page's own
+    // timer fires inside the box's event loop until the test is submitted.
+    void run_out_inside(const QString& title, ExamPage* page)
+    {
+        QPointer<ExamPage> alive = page;
+        hook_->hook_title = title;
+        hook_->hook = [this, alive] {
+            now += 31 * 60;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || alive->submitted(); }, 3000));
+            inside.alive = !alive.isNull();
+            if (!alive) return;
+            inside.status = db->get_attempt(alive->attempt_id())->status;
+            inside.still_current = window->page() == alive.data();
+            inside.messages = answers.messages.size();
+            now += 500;  // the child takes a while to answer the box
+        };
+    }
+
+    struct Inside {
+        bool alive = false;
+        bool still_current = false;
+        QString status;
+        std::size_t messages = 0;
+    } inside;
+
+private:
+    BoxHook* hook_ = nullptr;
+};
+
+TEST_F(ClockInsideABox, FinishBoxSubmitsOnceAndKeepsThePageUntilItReturns)
+{
+    for (auto button : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(button == QMessageBox::Yes ? "Yes" : "No");
+        answers.messages.clear();
+        ExamPage* page = start(install(small_paper(3, 30)));
+        QPointer<ExamPage> alive = page;
+        choose(page, 0, 1);
+        run_out_inside(QStringLiteral("Finish test"), page);
+        answers.next_button(button);
+        click(page, QStringLiteral("Finish test"));
+
+        EXPECT_TRUE(inside.alive);
+        EXPECT_TRUE(inside.still_current);
+        EXPECT_EQ(inside.status, storage::GRADED);
+        EXPECT_EQ(inside.messages, 0u);  // no "Time's up!" box over the open finish box
+
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(answers.texts().size(), 2u);
+        EXPECT_EQ(answers.last().text, TIME_UP);
+        const auto attempt = db->get_attempt(page->attempt_id());
+        EXPECT_EQ(attempt->time_taken_s, 31 * 60);
+        EXPECT_EQ(attempt->score, 1.0);
+        EXPECT_TRUE(on_result_page());
+        EXPECT_EQ(db->list_attempts(child.id).size(), button == QMessageBox::Yes ? 1u : 2u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ClockInsideABox, LeaveBoxSubmitsAndThenLetsTheChildGoOrStay)
+{
+    for (auto button : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(button == QMessageBox::Yes ? "Yes" : "No");
+        answers.messages.clear();
+        window->show();
+        ExamPage* page = start(install(small_paper(3, 30)));
+        run_out_inside(QStringLiteral("Leave the test?"), page);
+        answers.next_button(button);
+        const bool closed = window->close();
+
+        EXPECT_TRUE(inside.alive);
+        EXPECT_TRUE(inside.still_current);
+        EXPECT_EQ(inside.status, storage::GRADED);
+        if (button == QMessageBox::Yes) {
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(answers.texts().size(), 1u);  // the window closes: no further box
+        } else {
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(answers.last().text, TIME_UP);
+            EXPECT_TRUE(on_result_page());
+        }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- leaving ----------------------------------------------------------------------
+
+TEST_F(ExamPageTest, LeavingAsksAndKeepsTheAttemptUnmarked)
+{
+    ExamPage* page = start(all_types());
+    choose(page, 0, 1);
+    QTimer* ticker = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(answers.last().title, QStringLiteral("Leave the test?"));
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("The test is not finished. If you leave now it will not be marked.\n\nLeave anyway?"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(ticker->isActive());
+
+    const int stops = voice->stops;
+    answers.next_button(QMessageBox::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(ticker->isActive());
+    EXPECT_GT(voice->stops, stops);
+    const auto attempt = db->get_attempt(page->attempt_id());
+    EXPECT_EQ(attempt->status, storage::IN_PROGRESS);
+    EXPECT_EQ(attempt->score, std::nullopt);
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).response, Json::array({"b"}));
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).score, std::nullopt);
+}
+
+// --- papers from outside -------------------------------------------------------------
+
+TEST_F(ExamPageTest, MissingPicturesLeaveTheQuestionsUsable)
+{
+    // The fixture paper in a folder without its pictures.
+    const auto loaded = install(fixture_json(), QStringLiteral("lonely.json"));
+    ASSERT_FALSE(QDir(data_dir.file(QStringLiteral("assets"))).exists());
+    ExamPage* page = start(loaded);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(page->index(), i);
+        EXPECT_FALSE(picture_label(page)->isVisible()) << i;
+        if (i < 18) click(page, QStringLiteral("Next  \u25B6"));
+    }
+    EXPECT_EQ(page->index(), 18);
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_TRUE(on_result_page());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, PaperTextsAreShownAsWrittenNotAsMarkup)
+{
+    Json data = small_paper(2, 30, QStringLiteral("<b>&"));
+    data["sections"][0]["title"] = "<i>Tricks</i> & <u>traps</u>";
+    data["sections"][0]["questions"][0]["prompt"] = "Is 3 < 5 & 7 > 2? <img src='x.png'>";
+    data["sections"][0]["questions"][0]["hint"] = "<b>Look</b> & see";
+    const auto loaded = install(data);
+    for (const QString& mode : {storage::MODE_TEST, storage::MODE_PRACTICE}) {
+        ExamPage* page = start(loaded, mode);
+        EXPECT_TRUE(window->page_title_text().startsWith(QStringLiteral("<b>&")));
+        EXPECT_EQ(label_named(page, QStringLiteral("Section"))->text(), QStringLiteral("<b>&"));
+        EXPECT_EQ(section_text(page), QStringLiteral("Section A: <i>Tricks</i> & <u>traps</u>"));
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Prompt"))->text(),
+                  QStringLiteral("1.  Is 3 < 5 & 7 > 2? <img src='x.png'>"));
+        if (mode == storage::MODE_PRACTICE) {
+            choose(page, 0, 0);
+            click(page, QStringLiteral("Check my answer"));
+            EXPECT_EQ(feedback_of(page)->text(), QStringLiteral("Not quite - have another try!  Hint: <b>Look</b> & see"));
+        }
+        // No label of the page outside the answer widgets takes its text as markup.
+        for (QLabel* label : page->findChildren<QLabel*>()) {
+            if (stack_of(page)->isAncestorOf(label)) continue;
+            EXPECT_TRUE(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()))
+                << label->text().toStdString();
+        }
+    }
+}
+
+}  // namespace

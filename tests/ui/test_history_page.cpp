@@ -1,0 +1,200 @@
+// The history page in a real main window: the note without finished tests,
+// the rows in list order with their texts, and opening a row's result.
+#include "ui/pages/history_page.h"
+
+#include "core/clock.h"
+#include "ui/child_pages_fixture.h"
+#include "ui/pages/papers_page.h"
+#include "ui/pages/result_page.h"
+#include "support/time_zone.h"
+
+#include "core/library.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace ilvor;
+using namespace ilvor::testing;
+using pages::HistoryPage;
+
+namespace {
+
+class HistoryPageTest : public ChildPages {
+protected:
+    HistoryPage* open(const storage::Student& child)
+    {
+        window->show_history(child);
+        auto* shown = page<HistoryPage>();
+        EXPECT_NE(shown, nullptr);
+        return shown;
+    }
+
+    // An attempt started and submitted at 20:00 UTC on the given day of March 2024.
+    storage::Attempt finish_on(int day, const QString& paper_id, const std::vector<Mark>& marks,
+                               const QString& mode = storage::MODE_TEST)
+    {
+        clock::FixedClock fixed(QDateTime(QDate(2024, 3, day), QTime(20, 0), Qt::UTC));
+        return finish_attempt(mia, paper_id, marks, mode);
+    }
+
+    static std::vector<Mark> scored(const std::vector<std::optional<double>>& scores)
+    {
+        std::vector<Mark> out;
+        for (std::size_t i = 0; i < scores.size(); ++i)
+            out.push_back({QStringLiteral("q%1").arg(i + 1), scores[i], 1,
+                           scores[i] ? QStringLiteral("b") : QStringLiteral("Because")});
+        return out;
+    }
+
+    static QStringList row(QTableWidget* table, int r)
+    {
+        QStringList out;
+        for (int c = 0; c < table->columnCount(); ++c) out << table->item(r, c)->text();
+        return out;
+    }
+
+    // Clicks go where the laid-out table shows the cell.
+    static QPoint cell_centre(QTableWidget* table, int r, int c)
+    {
+        QCoreApplication::processEvents();
+        table->scrollToItem(table->item(r, c));
+        return table->visualItemRect(table->item(r, c)).center();
+    }
+
+    // A double-click as the user makes one: the first click, then the second.
+    static void double_click(QTableWidget* table, int r, int c)
+    {
+        const QPoint at = cell_centre(table, r, c);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    storage::Student mia = db->add_student(QStringLiteral("Mia"), 3);
+};
+
+TEST_F(HistoryPageTest, WithoutFinishedTestsOnlyTheNoteShows)
+{
+    add_paper({.id = "left", .title = "Left"});
+    db->start_attempt(mia.id, library::open_paper(*db->get_paper("left", 1)).paper);
+    HistoryPage* shown = open(mia);
+
+    EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for Mia"));
+    EXPECT_EQ(shown_texts(shown),
+              (QStringList{"Mia's results", "No tests finished yet. Results will appear here."}));
+    EXPECT_EQ(shown->findChild<QLabel*>()->objectName(), QStringLiteral("Title"));
+    EXPECT_EQ(shown->findChild<QTableWidget*>(), nullptr);
+    EXPECT_TRUE(has_button(shown, "Back to tests"));
+}
+
+TEST_F(HistoryPageTest, ListsFinishedAttemptsNewestFirstWithTheirTexts)
+{
+    ScopedTimeZone zone("IST-5:30");  // 20:00 UTC is the next morning there
+    add_paper({.id = "eights", .title = "Eights", .marks = std::vector<double>(8, 1.0)});
+    add_paper({.id = "thirds", .title = "Thirds", .marks = {1, 1, 1}});
+    add_paper({.id = "halves", .title = "Halves", .subject = "evs", .marks = std::vector<double>(6, 1.0)});
+    add_paper({.id = "written", .title = "Written", .subject = "english", .marks = {1, 1}, .written = 1});
+    add_paper({.id = "science", .title = "Science", .subject = "science"});
+    add_paper({.id = "gone", .title = "Gone"});
+    add_paper({.id = "tie-a", .title = "Tie A"});
+    add_paper({.id = "tie-b", .title = "Tie B"});
+
+    finish_on(1, "eights", scored({1, 0, 0, 0, 0, 0, 0, 0}));
+    finish_on(2, "eights", scored({1, 1, 1, 1, 1, 1, 1, 0}));
+    finish_on(3, "thirds", scored({1, 1, 0}));
+    finish_on(4, "halves", scored({1, 1, 1, 1, 0.5, 0}));
+    finish_on(5, "written", scored({1, 0, std::nullopt}), storage::MODE_PRACTICE);
+    finish_on(6, "science", {});
+    finish_on(7, "gone", scored({1, 1}));
+    db->remove_paper(QStringLiteral("gone"));
+    finish_on(8, "tie-a", scored({1, 0}));
+    finish_on(8, "tie-b", scored({0, 0}));
+    db->start_attempt(mia.id, library::open_paper(*db->get_paper("thirds", 1)).paper);  // left unfinished
+
+    HistoryPage* shown = open(mia);
+    EXPECT_TRUE(shown_texts(shown).contains("Double-click a row to see the full result."));
+    auto* table = shown->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    QStringList headers;
+    for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(headers, (QStringList{"Date", "Test", "Subject", "Score", "%"}));
+    EXPECT_FALSE(table->verticalHeader()->isVisible());
+    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+
+    const std::vector<QStringList> expected = {
+        {"09 Mar 2024", "Tie B", "Mathematics", "0 / 2", "0%"},
+        {"09 Mar 2024", "Tie A", "Mathematics", "1 / 2", "50%"},
+        {"08 Mar 2024", "gone", "", "2 / 2", "100%"},
+        {"07 Mar 2024", "Science", "science", "0 / 0", "-"},
+        {"06 Mar 2024", "Written (practice)", "English", "1 / 3 (waiting for a grown-up to mark)", "33%"},
+        {"05 Mar 2024", "Halves", "EVS", "4.5 / 6", "75%"},
+        {"04 Mar 2024", "Thirds", "Mathematics", "2 / 3", "67%"},
+        {"03 Mar 2024", "Eights", "Mathematics", "7 / 8", "88%"},
+        {"02 Mar 2024", "Eights", "Mathematics", "1 / 8", "12%"},
+    };
+    ASSERT_EQ(table->rowCount(), int(expected.size()));
+    for (int r = 0; r < table->rowCount(); ++r) EXPECT_EQ(row(table, r), expected[std::size_t(r)]) << r;
+
+    // Nothing is cut off: every column but the stretched title fits its texts.
+    for (int c : {0, 2, 3, 4})
+        for (int r = 0; r < table->rowCount(); ++r)
+            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(table->item(r, c)->text()))
+                << r << ", " << c;
+}
+
+TEST_F(HistoryPageTest, ADoubleClickOnAnyCellOpensThatRowsResult)
+{
+    add_paper({.id = "first", .title = "First"});
+    add_paper({.id = "second", .title = "Second"});
+    add_paper({.id = "gone", .title = "Gone"});
+    finish_on(1, "first", scored({1, 1}));
+    finish_on(2, "second", scored({1, 0}));
+    finish_on(3, "gone", scored({0, 0}));
+    db->remove_paper(QStringLiteral("gone"));
+
+    for (int column = 0; column < 5; ++column) {
+        HistoryPage* shown = open(mia);
+        auto* table = shown->findChild<QTableWidget*>();
+        double_click(table, 1, column);
+        ASSERT_NE(page<pages::ResultPage>(), nullptr) << column;
+        EXPECT_TRUE(shown_texts(window->page()).contains("Second"));
+    }
+
+    // A row whose paper is gone cannot be opened; the page stays.
+    HistoryPage* shown = open(mia);
+    double_click(shown->findChild<QTableWidget*>(), 0, 2);
+    EXPECT_EQ(page<HistoryPage>(), shown);
+    EXPECT_EQ(answers.last().text, QStringLiteral("This result could not be found."));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(HistoryPageTest, RowsAreSelectedWholeAndNeverEdited)
+{
+    add_paper({.id = "first", .title = "First"});
+    finish_on(1, "first", scored({1, 1}));
+    finish_on(2, "first", scored({1, 0}));
+    HistoryPage* shown = open(mia);
+    auto* table = shown->findChild<QTableWidget*>();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell_centre(table, 1, 3));
+    EXPECT_EQ(table->selectedItems().size(), 5);
+    for (QTableWidgetItem* item : table->selectedItems()) EXPECT_EQ(item->row(), 1);
+    EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QTest::keyClick(table, Qt::Key_F2);
+    EXPECT_TRUE(table->viewport()->findChildren<QLineEdit*>().empty());
+}
+
+TEST_F(HistoryPageTest, BackToTestsAndNamesWithMarkup)
+{
+    const storage::Student odd = db->add_student(QStringLiteral("<b>&amp;"), 3);
+    HistoryPage* shown = open(odd);
+    EXPECT_TRUE(shown_texts(shown).contains("<b>&amp;'s results"));
+    EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for <b>&amp;"));
+    QTest::mouseClick(button(shown, "Back to tests"), Qt::LeftButton);
+    EXPECT_NE(page<pages::PapersPage>(), nullptr);
+    EXPECT_EQ(window->page_title_text(), QStringLiteral("Tests for <b>&amp;"));
+}
+
+}  // namespace

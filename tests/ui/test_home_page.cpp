@@ -1,0 +1,251 @@
+// The home page and the child picker, through their real widgets in the main window.
+#include "ui/pages/home_page.h"
+#include "ui/pages/papers_page.h"
+#include "ui/pages/students_page.h"
+
+#include "core/library.h"
+#include "core/passcode.h"
+#include "support/answering.h"
+#include "support/temp_data_dir.h"
+#include "ui/passcode.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ilvor;
+using main_window::MainWindow;
+
+namespace {
+
+const QString HINT = QStringLiteral("Not in the list? Ask a grown-up to add you in the Parent section.");
+const QString LOCK = QStringLiteral("  \U0001F512");
+
+QPushButton* button_named(QWidget* page, const QString& text)
+{
+    for (auto* button : page->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+QLabel* label_with(QWidget* page, const QString& text)
+{
+    for (auto* label : page->findChildren<QLabel*>())
+        if (label->text() == text) return label;
+    return nullptr;
+}
+
+class ChildPages : public ::testing::Test {
+protected:
+    ChildPages() : db(std::make_shared<storage::Database>(library::open_database())), window(db)
+    {
+        window.resize(1100, 780);
+        window.show();
+    }
+
+    // The picker's buttons by their place in its grid: "row,column" to text.
+    std::map<QString, QString> grid_texts()
+    {
+        std::map<QString, QString> texts;
+        auto* grid = window.page()->findChild<QGridLayout*>();
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            auto* button = qobject_cast<QToolButton*>(grid->itemAt(i)->widget());
+            texts[QStringLiteral("%1,%2").arg(row).arg(column)] = button->text();
+        }
+        return texts;
+    }
+
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    std::shared_ptr<storage::Database> db;
+    MainWindow window;
+};
+
+TEST_F(ChildPages, HomePageShowsTheLogoNameTaglineAndTwoBigButtonsSideBySide)
+{
+    QWidget* home = window.page();
+    ASSERT_NE(dynamic_cast<pages::HomePage*>(home), nullptr);
+    EXPECT_EQ(window.page_title_text(), QString());
+
+    QLabel* name = label_with(home, QStringLiteral("Ilvor Prax"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->objectName(), QStringLiteral("Title"));
+    EXPECT_EQ(name->styleSheet(), QStringLiteral("font-size: 44px;"));
+    EXPECT_EQ(name->alignment(), Qt::AlignCenter);
+    QLabel* tagline = label_with(home, QStringLiteral("Smart exam practice for young learners"));
+    ASSERT_NE(tagline, nullptr);
+    EXPECT_EQ(tagline->objectName(), QStringLiteral("Subtitle"));
+    bool has_logo = false;
+    for (auto* label : home->findChildren<QLabel*>())
+        has_logo |= label->pixmap().size() == QSize(120, 120);
+    EXPECT_TRUE(has_logo);
+
+    QPushButton* student = button_named(home, QStringLiteral("I'm a Student"));
+    QPushButton* parent = button_named(home, QStringLiteral("Parent / Teacher"));
+    ASSERT_TRUE(student && parent);
+    EXPECT_EQ(student->objectName(), QStringLiteral("BigPrimary"));
+    EXPECT_EQ(parent->objectName(), QStringLiteral("Big"));
+    for (QPushButton* button : {student, parent}) {
+        EXPECT_GE(button->width(), 300);
+        EXPECT_GE(button->height(), 150);
+    }
+    EXPECT_EQ(student->y(), parent->y());
+    EXPECT_EQ(parent->x() - (student->x() + student->width()), 30);
+    const int left = student->x();
+    const int right = home->width() - (parent->x() + parent->width());
+    EXPECT_LE(std::abs(left - right), 1);  // centred in the row
+}
+
+TEST_F(ChildPages, StudentButtonOpensThePickerWithItsHeaderTitleAndHeading)
+{
+    QTest::mouseClick(button_named(window.page(), QStringLiteral("I'm a Student")), Qt::LeftButton);
+    QWidget* picker = window.page();
+    ASSERT_NE(dynamic_cast<pages::StudentsPage*>(picker), nullptr);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Who is taking a test?"));
+    QLabel* heading = label_with(picker, QStringLiteral("Who is taking a test today?"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->objectName(), QStringLiteral("Title"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildPages, PickerWithoutChildrenShowsOnlyItsHeadingAndTheHint)
+{
+    window.show_students();
+    QWidget* picker = window.page();
+    EXPECT_TRUE(picker->findChildren<QToolButton*>().isEmpty());
+    EXPECT_TRUE(picker->findChildren<QPushButton*>().isEmpty());
+    QLabel* hint = label_with(picker, HINT);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->objectName(), QStringLiteral("Muted"));
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(ChildPages, PickerPutsFourChildrenARowInNameOrderIgnoringCase)
+{
+    for (const char* name : {"Eve", "dan", "Ben", "anna", "Cara"}) db->add_student(QString::fromLatin1(name), 2);
+    window.show_students();
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("0,0"), QStringLiteral("anna\nGrade 2")}, {QStringLiteral("0,1"), QStringLiteral("Ben\nGrade 2")},
+        {QStringLiteral("0,2"), QStringLiteral("Cara\nGrade 2")}, {QStringLiteral("0,3"), QStringLiteral("dan\nGrade 2")},
+        {QStringLiteral("1,0"), QStringLiteral("Eve\nGrade 2")},
+    };
+    EXPECT_EQ(grid_texts(), expected);
+    EXPECT_NE(label_with(window.page(), HINT), nullptr);
+}
+
+TEST_F(ChildPages, ChildButtonShowsTheLockForAPasscodeOfEitherKind)
+{
+    const storage::Student mia = db->add_student(QStringLiteral("Mia"), 3);
+    const storage::Student noor = db->add_student(QStringLiteral("Noor"), 12);
+    const storage::Student omar = db->add_student(QStringLiteral("Omar"), 1);
+    db->add_student(QStringLiteral("Pia"), 5);
+    passcode::set_passcode(*db, mia.id, QStringLiteral("number"), QStringLiteral("1234"));
+    passcode::set_passcode(*db, noor.id, QStringLiteral("picture"), std::vector<int>{0, 4, 8});
+    passcode::set_passcode(*db, omar.id, QStringLiteral("number"), QStringLiteral("5678"));
+    passcode::clear(*db, omar.id);
+    window.show_students();
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("0,0"), QStringLiteral("Mia") + LOCK + QStringLiteral("\nGrade 3")},
+        {QStringLiteral("0,1"), QStringLiteral("Noor") + LOCK + QStringLiteral("\nGrade 12")},
+        {QStringLiteral("0,2"), QStringLiteral("Omar\nGrade 1")},
+        {QStringLiteral("0,3"), QStringLiteral("Pia\nGrade 5")},
+    };
+    EXPECT_EQ(grid_texts(), expected);
+}
+
+TEST_F(ChildPages, ChildButtonIsABigPictureButton)
+{
+    db->add_student(QStringLiteral("Mia"), 3);
+    window.show_students();
+    auto* button = window.page()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->objectName(), QStringLiteral("Big"));
+    EXPECT_EQ(button->iconSize(), QSize(96, 96));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_GE(button->width(), 220);
+    EXPECT_GE(button->height(), 190);
+    EXPECT_EQ(button->styleSheet(),
+              QStringLiteral("QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; "
+                             "font-size: 20px; font-weight: 600; padding: 12px; } QToolButton:hover { "
+                             "border-color: #5B21B6; background: #F3F1FC; }"));
+}
+
+// Mended: at the window's smallest size, or with a class of children, the
+// buttons overlapped and long names were cut; the picker now scrolls instead.
+TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
+{
+    const QString long_name = QStringLiteral("Dhruv Krishnamurthy-Venkataraman");
+    db->add_student(long_name, 4);
+    for (int i = 0; i < 13; ++i) db->add_student(QStringLiteral("Child %1").arg(i, 2, 10, QLatin1Char('0')), 2);
+    window.resize(900, 640);
+    window.show_students();
+    QApplication::processEvents();
+
+    const QList<QToolButton*> buttons = window.page()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 14);
+    for (QToolButton* a : buttons) {
+        EXPECT_GE(a->width(), 220);
+        EXPECT_GE(a->height(), 190);
+        for (QToolButton* b : buttons)
+            if (a != b) EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->text().toStdString();
+    }
+    QToolButton* dhruv = nullptr;
+    for (QToolButton* b : buttons)
+        if (b->text().startsWith(long_name)) dhruv = b;
+    ASSERT_NE(dhruv, nullptr);
+    EXPECT_GT(dhruv->width(), dhruv->fontMetrics().horizontalAdvance(long_name) + 2 * (12 + 2));
+    QLabel* hint = label_with(window.page(), HINT);
+    ASSERT_NE(hint, nullptr);
+    for (QToolButton* b : buttons) EXPECT_GE(hint->y(), b->y() + b->height());
+}
+
+TEST_F(ChildPages, ClickingAChildWithoutPasscodeOpensTheirPapers)
+{
+    db->add_student(QStringLiteral("Ben"), 2);
+    db->add_student(QStringLiteral("Mia"), 3);
+    window.show_students();
+    QToolButton* mia = nullptr;
+    for (auto* button : window.page()->findChildren<QToolButton*>())
+        if (button->text().startsWith(QStringLiteral("Mia"))) mia = button;
+    ASSERT_NE(mia, nullptr);
+    QTest::mouseClick(mia, Qt::LeftButton);
+    EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ChildPages, ClickingALockedChildAsksThatChildsPasscodeOnceAndTheCancelledPadKeepsThePicker)
+{
+    db->add_student(QStringLiteral("Ben"), 2);
+    const storage::Student mia = db->add_student(QStringLiteral("Mia"), 3);
+    passcode::set_passcode(*db, mia.id, QStringLiteral("picture"), std::vector<int>{1, 2, 3});
+    window.show_students();
+    QWidget* picker = window.page();
+    QToolButton* button = nullptr;
+    for (auto* b : picker->findChildren<QToolButton*>())
+        if (b->text().startsWith(QStringLiteral("Mia"))) button = b;
+    ASSERT_NE(button, nullptr);
+
+    QString asked_for;
+    answers.next_dialog([&](QDialog& pad) {
+        asked_for = static_cast<passcode_ui::ChildPasscodeDialog&>(pad).student.name;
+        return QDialog::Rejected;
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(asked_for, QStringLiteral("Mia"));
+    EXPECT_EQ(window.page(), picker);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// The main window: its header bar, the page switch (reader stopped, old page
+// detached and deleted later, never under its own handler or open box), the
+// result lookup, a page that fails to build, and the close guard.
+#include "ui/main_window.h"
+
+#include "core/errors.h"
+#include "core/library.h"
+#include "core/passcode.h"
+#include "support/answering.h"
+#include "support/temp_data_dir.h"
+#include "ui/interaction.h"
+#include "ui/pages/exam_page.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/papers_page.h"
+#include "ui/pages/result_page.h"
+#include "ui/pages/students_page.h"
+#include "ui/speech.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace ilvor;
+using main_window::MainWindow;
+
+namespace {
+
+// A speech engine that only counts how often it was told to stop.
+class CountingEngine final : public speech::SpeechEngine {
+public:
+    explicit CountingEngine(int& stops) : stops_(stops) {}
+    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("en_GB"))}; }
+    void set_locale(const QLocale&) override {}
+    QStringList voice_names() const override { return {QStringLiteral("Anna")}; }
+    void set_voice(qsizetype) override {}
+    void set_rate(double) override {}
+    void say(const QString&) override {}
+    void stop() override { ++stops_; }
+
+private:
+    int& stops_;
+};
+
+// A page of the window's tests: a title, maybe a reader, maybe playing an exam
+// page that answers the close guard, and a button whose click runs `on_click`.
+class TestPage : public QWidget, public main_window::PageContract {
+public:
+    explicit TestPage(QString title = {}, bool exam = false) : title_(std::move(title)), exam_(exam)
+    {
+        button = new QPushButton(QStringLiteral("Go"), this);
+        QObject::connect(button, &QPushButton::clicked, this, interaction::guard([this] { on_click(); }));
+    }
+    QString title() const override { return title_; }
+    speech::Reader* reader() override { return reader_.get(); }
+    bool is_exam() const override { return exam_; }
+    bool confirm_leave() override
+    {
+        ++asked;
+        return may_leave;
+    }
+
+    std::unique_ptr<speech::Reader> reader_;
+    bool may_leave = true;
+    int asked = 0;
+    QPushButton* button = nullptr;
+    std::function<void()> on_click = [] {};
+
+private:
+    QString title_;
+    bool exam_;
+};
+
+void delete_later_now()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QPushButton* home_button(MainWindow& window)
+{
+    return window.findChild<QFrame*>(QStringLiteral("HeaderBar"))->findChild<QPushButton*>(QStringLiteral("HeaderButton"));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() : db(std::make_shared<storage::Database>(library::open_database())) {}
+
+    // A sample paper registered for the tests, with an attempt of `child` at it.
+    qint64 attempt_at_sample(const storage::Student& child)
+    {
+        EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
+        const storage::PaperRecord record = db->list_papers().front();
+        const paper::LoadedPaper loaded = library::open_paper(record);
+        return db->start_attempt(child.id, loaded.paper);
+    }
+
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    std::shared_ptr<storage::Database> db;
+};
+
+TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
+{
+    MainWindow window(db);
+    EXPECT_NE(dynamic_cast<pages::HomePage*>(window.page()), nullptr);
+    EXPECT_EQ(window.page_title_text(), QString());
+    EXPECT_TRUE(window.home_button_visible());
+    EXPECT_FALSE(window.isVisible());  // start-up shows it
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Ilvor Prax - Smart exam practice for young learners"));
+    EXPECT_EQ(window.size(), QSize(1100, 780));
+    EXPECT_EQ(window.minimumSize(), QSize(900, 640));
+    EXPECT_EQ(window.db, db);
+    EXPECT_TRUE(window.new_badges.empty());
+
+    auto* header = window.findChild<QFrame*>(QStringLiteral("HeaderBar"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->layout()->contentsMargins(), QMargins(16, 8, 16, 8));
+    EXPECT_EQ(home_button(window)->text(), QStringLiteral("Home"));
+    bool has_name = false;
+    for (auto* label : header->findChildren<QLabel*>())
+        has_name |= label->text() == QStringLiteral("<b style='font-size:20px'>Ilvor Prax</b>&nbsp;&nbsp;<span "
+                                                     "style='font-size:13px'>Smart exam practice for young "
+                                                     "learners</span>");
+    EXPECT_TRUE(has_name);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
+{
+    int stops = 0;
+    auto previous = speech::set_engine_factory([&] { return std::make_unique<CountingEngine>(stops); });
+    MainWindow window(db);
+    auto* first = new TestPage(QStringLiteral("First"));
+    first->reader_ = std::make_unique<speech::Reader>();
+    window._show(first);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("First"));
+    const int stops_before = stops;
+
+    QPointer<TestPage> old(first);
+    window._show(new TestPage(QStringLiteral("Second")));
+    EXPECT_EQ(stops, stops_before + 1);
+    ASSERT_TRUE(old);  // still there until the event loop turns
+    EXPECT_EQ(old->parent(), nullptr);
+    EXPECT_TRUE(old->isHidden());
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Second"));
+    delete_later_now();
+    EXPECT_FALSE(old);
+
+    // A page without a reader goes without any speech call.
+    window._show(new TestPage);
+    EXPECT_EQ(stops, stops_before + 1);
+    speech::set_engine_factory(std::move(previous));
+}
+
+TEST_F(MainWindowTest, HomeButtonIsHiddenExactlyWhileAnExamPageIsCurrent)
+{
+    MainWindow window(db);
+    window._show(new TestPage(QStringLiteral("Sums"), true));
+    EXPECT_FALSE(window.home_button_visible());
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Sums"));
+    window._show(new TestPage(QStringLiteral("Your result")));
+    EXPECT_TRUE(window.home_button_visible());
+
+    // The real exam page counts as one too.
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
+    const paper::LoadedPaper loaded = library::open_paper(db->list_papers().front());
+    window.show_exam(child, loaded.paper, loaded.key);
+    EXPECT_NE(dynamic_cast<pages::ExamPage*>(window.page()), nullptr);
+    EXPECT_FALSE(window.home_button_visible());
+}
+
+TEST_F(MainWindowTest, HomeButtonShowsANewHomePage)
+{
+    MainWindow window(db);
+    window.show();
+    window.show_students();
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Who is taking a test?"));
+    QTest::mouseClick(home_button(window), Qt::LeftButton);
+    EXPECT_NE(dynamic_cast<pages::HomePage*>(window.page()), nullptr);
+    EXPECT_EQ(window.page_title_text(), QString());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MainWindowTest, PageAskingForItsOwnReplacementOutlivesItsHandler)
+{
+    MainWindow window(db);
+    window.show();
+    auto* page = new TestPage(QStringLiteral("Parent section"));
+    window._show(page);
+    bool alive_after_switch = false;
+    page->on_click = [&, page] {
+        QPointer<TestPage> self(page);
+        window.show_home();
+        alive_after_switch = self && self->title() == QStringLiteral("Parent section");
+    };
+    QPointer<TestPage> old(page);
+    QTest::mouseClick(page->button, Qt::LeftButton);
+    EXPECT_TRUE(alive_after_switch);
+    EXPECT_NE(dynamic_cast<pages::HomePage*>(window.page()), nullptr);
+    delete_later_now();
+    EXPECT_FALSE(old);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A timer replaces the page while the page's own message box is open (as the
+// countdown does during the finish question): the page must outlive the box
+// and the handler that waits on it, and go once the handler is done.
+TEST_F(MainWindowTest, PageReplacedWhileItsOwnBoxIsOpenLivesUntilTheBoxReturns)
+{
+    MainWindow window(db);
+    window.show();
+    auto* page = new TestPage(QStringLiteral("Sums"), true);
+    window._show(page);
+    QPointer<TestPage> old(page);
+
+    bool alive_after_box = false;
+    bool box_open_when_replaced = false;
+    page->on_click = [&, page] {
+        QTimer::singleShot(0, &window, [&] {
+            window._show(new TestPage(QStringLiteral("Your result")));
+            box_open_when_replaced = QApplication::activeModalWidget() != nullptr;
+            QTimer::singleShot(0, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->button(QMessageBox::No)->click();
+            });
+        });
+        // The box the program's boxes are: a real one, with the page as parent.
+        interaction::DesktopInteraction desktop;
+        desktop.message(page, interaction::Box::Question, QStringLiteral("Finish test"),
+                        QStringLiteral("Finish the test now?"), QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        alive_after_box = old && old->title() == QStringLiteral("Sums");
+    };
+    page->button->click();
+    EXPECT_TRUE(box_open_when_replaced);
+    EXPECT_TRUE(alive_after_box);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Your result"));
+    EXPECT_TRUE(window.home_button_visible());
+    delete_later_now();
+    EXPECT_FALSE(old);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MainWindowTest, PageThatFailsToBuildLeavesTheCurrentPage)
+{
+    MainWindow window(db);
+    window.show();
+    window._show(new TestPage(QStringLiteral("Sums"), true));
+    QWidget* before = window.page();
+    db->close();  // the children page cannot read the children now
+    interaction::guarded([&] { window.show_students(); });
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(window.page(), before);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Sums"));
+    EXPECT_FALSE(window.home_button_visible());
+}
+
+TEST_F(MainWindowTest, PagesKeepTheDatabaseTheyWereBuiltWith)
+{
+    MainWindow window(db);
+    window.show_students();
+    std::weak_ptr<storage::Database> first = db;
+    QPointer<QWidget> page = window.page();
+    window.db = std::make_shared<storage::Database>(data.file(QStringLiteral("restored.db")));
+    db.reset();
+    EXPECT_FALSE(first.expired());  // the children page still holds it
+    window.show_home();
+    delete_later_now();
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(first.expired());
+}
+
+TEST_F(MainWindowTest, ShowResultOpensTheAttemptsPaperVersionForItsChild)
+{
+    MainWindow window(db);
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    const qint64 attempt = attempt_at_sample(child);
+    window.show_result(attempt);
+    EXPECT_NE(dynamic_cast<pages::ResultPage*>(window.page()), nullptr);
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(MainWindowTest, ShowResultWarnsWhenTheAttemptItsPaperOrItsChildIsGone)
+{
+    struct Case {
+        const char* name;
+        std::function<qint64(storage::Database&, const storage::Student&, qint64 attempt)> prepare;
+    };
+    const Case cases[] = {
+        {"no such attempt", [](auto&, auto&, qint64 attempt) { return attempt + 100; }},
+        {"paper version removed",
+         [](storage::Database& db, auto&, qint64 attempt) {
+             db.remove_paper(db.get_attempt(attempt)->paper_id);
+             return attempt;
+         }},
+        {"child deleted",
+         [](storage::Database& db, const storage::Student& child, qint64 attempt) {
+             db.delete_student(child.id);
+             return attempt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ilvor::testing::TempDataDir fresh;
+        ilvor::testing::Answering box;
+        db = std::make_shared<storage::Database>(library::open_database());
+        MainWindow window(db);
+        const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+        const qint64 id = c.prepare(*db, child, attempt_at_sample(child));
+        window._show(new TestPage(QStringLiteral("Results for Mia")));
+        QWidget* before = window.page();
+
+        window.show_result(id);
+        EXPECT_EQ(window.page(), before);
+        EXPECT_EQ(window.page_title_text(), QStringLiteral("Results for Mia"));
+        ASSERT_EQ(box.messages.size(), 1u);
+        EXPECT_EQ(box.last().kind, interaction::Box::Warning);
+        EXPECT_EQ(box.last().title, QStringLiteral("Ilvor Prax"));
+        EXPECT_EQ(box.last().text, QStringLiteral("This result could not be found."));
+    }
+}
+
+TEST_F(MainWindowTest, ShowResultPassesOnAPaperFileThatCannotBeOpened)
+{
+    // A copy of a sample paper registered from the data folder, then removed.
+    const QString path = data.file(QStringLiteral("gone.json"));
+    const storage::PaperRecord sample = [&] {
+        EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
+        return db->list_papers().front();
+    }();
+    ASSERT_TRUE(QFile::copy(sample.package_path, path));
+    const paper::LoadedPaper loaded = paper::load_paper(path);
+    db->remove_paper(sample.paper_id);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    const qint64 attempt = db->start_attempt(child.id, loaded.paper);
+    ASSERT_TRUE(QFile::remove(path));
+
+    MainWindow window(db);
+    QWidget* before = window.page();
+    EXPECT_THROW(window.show_result(attempt), FileError);
+    EXPECT_EQ(window.page(), before);
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(MainWindowTest, OpenChildWithoutPasscodeGoesStraightToTheirPapers)
+{
+    MainWindow window(db);
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    window.show_students();
+    window.open_child(child);
+    EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_TRUE(answers.dialogs.empty());
+}
+
+TEST_F(MainWindowTest, OpenChildWithPasscodeAsksThePadOnTheWindowAndACancelKeepsThePicker)
+{
+    MainWindow window(db);
+    const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    passcode::set_passcode(*db, child.id, QStringLiteral("number"), QStringLiteral("1234"));
+    window.show_students();
+    QWidget* picker = window.page();
+
+    QWidget* pad_parent = nullptr;
+    answers.next_dialog([&](QDialog& pad) {
+        pad_parent = pad.parentWidget();
+        return QDialog::Rejected;
+    });
+    window.open_child(child);
+    EXPECT_EQ(answers.dialogs.size(), 1u);
+    EXPECT_EQ(pad_parent, &window);
+    EXPECT_EQ(window.page(), picker);
+    EXPECT_EQ(window.page_title_text(), QStringLiteral("Who is taking a test?"));
+
+    answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
+    window.open_child(child);
+    EXPECT_NE(dynamic_cast<pages::PapersPage*>(window.page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MainWindowTest, ClosingAsksOnlyARunningTestAndARefusalKeepsTheWindow)
+{
+    MainWindow window(db);
+    window.show();
+    EXPECT_TRUE(window.close());  // the home page: no question
+    EXPECT_TRUE(answers.messages.empty());
+
+    window.show();
+    auto* exam = new TestPage(QStringLiteral("Sums"), true);
+    exam->may_leave = false;
+    window._show(exam);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(exam->asked, 1);
+    EXPECT_EQ(window.page(), exam);
+
+    exam->may_leave = true;
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(exam->asked, 2);
+    EXPECT_FALSE(window.isVisible());
+
+    window.show();
+    auto* result = new TestPage(QStringLiteral("Your result"));
+    window._show(result);
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(result->asked, 0);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The result detail and marking dialog: its rows, saving marks (only what was
+// changed, queued answers always), the certificate rule, deleting, the report,
+// and a failed write that keeps the dialog open.
+#include "ui/parent/blocks.h"
+#include "ui/parent/marking_dialog.h"
+
+#include "core/library.h"
+#include "printing/layouts.h"
+#include "results_family.h"
+#include "support/answering.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QFile>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+using ilvor::testing::written_answers;
+using ilvor::testing::written_paper;
+using json::Json;
+
+namespace {
+
+const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or more, once every answer is marked.");
+
+QPushButton* button_in(QWidget& parent, const QString& text)
+{
+    for (auto* button : parent.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+class MarkingDialog : public ::testing::Test {
+protected:
+    MarkingDialog()
+    {
+        paper = family.add_paper(written_paper());
+        ann = family.db->add_student("Ann", 3);
+        attempt = family.take(ann.id, paper, written_answers());
+    }
+
+    std::unique_ptr<AttemptDetailDialog> open()
+    {
+        return std::make_unique<AttemptDetailDialog>(*family.db, *family.db->get_attempt(attempt), ann);
+    }
+    static void click(QWidget& dialog, const QString& text)
+    {
+        QPushButton* button = button_in(dialog, text);
+        ASSERT_NE(button, nullptr) << text.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    storage::StoredAnswer stored(const QString& qid) const { return family.db->get_responses(attempt).at(qid); }
+
+    ilvor::testing::ResultsFamily family;
+    ilvor::testing::Answering answers;
+    paper::LoadedPaper paper;
+    storage::Student ann;
+    qint64 attempt = 0;
+};
+
+TEST_F(MarkingDialog, ShowsEveryQuestionWithPendingRowsInYellow)
+{
+    family.sql("DELETE FROM responses WHERE attempt_id = ? AND question_id = 'q5'", attempt);
+    const auto dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ann - Written work"));
+    EXPECT_EQ(dialog->summary->text(),
+              QStringLiteral("Ann scored 2 / 6 on 02 Mar 2026  \u00B7  2 written answers to mark"));
+
+    QTableWidget* table = dialog->table;
+    ASSERT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Q1. Which one?"));
+    EXPECT_EQ(table->item(0, 1)->text(), layouts::describe_response(paper.paper.questions()[0], Json::array({"b"})));
+    EXPECT_EQ(table->item(0, 2)->text(), layouts::describe_answer(paper.paper.questions()[0], paper.key.at("q1")));
+    EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("Because our body needs it."));
+    EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("2"));
+    EXPECT_EQ(table->item(4, 1)->text(), QStringLiteral("(not answered)"));  // nothing stored for q5
+
+    QDoubleSpinBox* written = dialog->spins.at("q3");
+    EXPECT_EQ(written->text(), QStringLiteral("pending"));
+    EXPECT_EQ(written->minimum(), -0.5);
+    EXPECT_EQ(written->maximum(), 2.0);
+    EXPECT_EQ(table->item(2, 0)->background().color(), QColor("#FEF3C7"));
+    EXPECT_EQ(table->item(0, 0)->background().style(), Qt::NoBrush);
+    QDoubleSpinBox* number = dialog->spins.at("q2");
+    EXPECT_EQ(number->value(), 1.0);
+    EXPECT_EQ(number->minimum(), 0.0);
+    EXPECT_EQ(number->decimals(), 1);
+    EXPECT_EQ(number->singleStep(), 0.5);
+    EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
+
+    EXPECT_FALSE(dialog->cert_button->isEnabled());
+    EXPECT_EQ(dialog->cert_button->toolTip(), NO_CERTIFICATE);
+    EXPECT_EQ(dialog->cert_button->text(), QStringLiteral("\U0001F3C6  Certificate"));
+}
+
+TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
+{
+    family.sql("DELETE FROM responses WHERE attempt_id = ? AND question_id = 'q5'", attempt);
+    const auto dialog = open();
+    dialog->spins.at("q3")->setValue(0);    // a written answer given 0
+    dialog->spins.at("q2")->setValue(0.5);  // an automatic mark changed
+    dialog->spins.at("q5")->setValue(1);    // nothing stored: never written
+    click(*dialog, QStringLiteral("Save marks"));
+
+    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n1 written answer still to mark."));
+    EXPECT_EQ(stored("q3").score, 0.0);
+    EXPECT_EQ(stored("q3").status, storage::PARENT_OVERRIDE);
+    EXPECT_EQ(stored("q2").score, 0.5);
+    EXPECT_EQ(stored("q2").status, storage::PARENT_OVERRIDE);
+    EXPECT_EQ(stored("q1").status, grading::AUTO);    // untouched
+    EXPECT_EQ(stored("q4").status, grading::QUEUED);  // left at "pending"
+    EXPECT_FALSE(family.db->get_responses(attempt).count("q5"));
+    EXPECT_EQ(family.db->get_attempt(attempt)->score, 1.5);
+
+    // The dialog was filled again from what is stored and stays open.
+    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(dialog->table->item(2, 0)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
+    EXPECT_EQ(dialog->summary->text(),
+              QStringLiteral("Ann scored 1.5 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    // Only this fill's boxes show; the replaced ones wait for deletion, hidden.
+    int showing = 0;
+    for (auto* spin : dialog->findChildren<QDoubleSpinBox*>()) showing += spin->isVisibleTo(dialog.get());
+    EXPECT_EQ(showing, 5);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)
+{
+    const auto before = family.db->get_responses(attempt);
+    const auto dialog = open();
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n2 written answers still to mark."));
+    EXPECT_EQ(family.db->get_responses(attempt), before);
+
+    // Enter in a mark box saves too, rather than pressing the first button.
+    dialog->show();
+    dialog->spins.at("q3")->setValue(2);
+    dialog->spins.at("q4")->setValue(1);
+    QTest::keyClick(dialog->spins.at("q4"), Qt::Key_Return);
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
+    EXPECT_EQ(dialog->summary->text(), QStringLiteral("Ann scored 5 / 6 on 02 Mar 2026"));
+}
+
+// Marks that one decimal cannot hold, and a stored score between two steps:
+// an untouched box is not a change, so nothing is marked again.
+TEST_F(MarkingDialog, BoxesHoldTheQuestionsMarksExactlyAndUntouchedRowsStayAsMarked)
+{
+    Json document = written_paper(QStringLiteral("quarters"));
+    auto& questions = document["sections"][0]["questions"];
+    questions[0]["marks"] = 0.25;
+    questions[1]["marks"] = 1.25;
+    document["total_marks"] = 5.5;
+    const auto quarters = family.add_paper(document);
+    attempt = family.take(ann.id, quarters, written_answers());
+    family.sql("UPDATE responses SET score = 1.0 / 3 WHERE attempt_id = ? AND question_id = 'q5'", attempt);
+
+    const auto dialog = open();
+    EXPECT_EQ(dialog->spins.at("q1")->decimals(), 2);
+    EXPECT_EQ(dialog->spins.at("q1")->value(), 0.25);
+    EXPECT_EQ(dialog->spins.at("q1")->maximum(), 0.25);
+    EXPECT_EQ(dialog->spins.at("q2")->value(), 1.25);
+    EXPECT_EQ(dialog->spins.at("q5")->decimals(), 1);
+
+    dialog->spins.at("q2")->setValue(1.0);
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(stored("q1").status, grading::AUTO);
+    EXPECT_EQ(stored("q1").score, 0.25);
+    EXPECT_EQ(stored("q5").status, grading::AUTO);
+    EXPECT_DOUBLE_EQ(*stored("q5").score, 1.0 / 3);
+    EXPECT_EQ(stored("q2").score, 1.0);
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n2 written answers still to mark."));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MarkingDialog, MarkDecimalsAndSafeFileNames)
+{
+    const std::pair<double, int> decimals[] = {{1, 1}, {2.5, 1}, {0.3, 1}, {0.25, 2}, {1.125, 3}, {0.1234567, 7}};
+    for (const auto& [marks, places] : decimals) EXPECT_EQ(_mark_decimals(marks), places) << marks;
+
+    const std::pair<QString, QString> names[] = {
+        {"Ann - Maths - report.pdf", "Ann - Maths - report.pdf"},
+        {"Ann - Maths/Science\\Part 2 - report.pdf", "Ann - Maths-Science-Part 2 - report.pdf"},
+        {"A:b*c?d\"e<f>g|h", "A-b-c-d-e-f-g-h"},
+        {QStringLiteral("Tab\there\nnew\u0085"), "Tab-here-new-"},
+        {"Zoë ✎ ..", "Zoë ✎ .."},
+    };
+    for (const auto& [name, safe] : names) EXPECT_EQ(_safe_file_name(name), safe) << name.toStdString();
+}
+
+TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
+{
+    const auto dialog = open();
+    struct Case {
+        const char* what;
+        std::optional<double> score, max;
+        bool waiting;
+        bool earned;
+    };
+    const Case cases[] = {
+        {"8 of 10", 8, 10, false, true},   {"exactly 80%", 12, 15, false, true},
+        {"7.5 of 10", 7.5, 10, false, false}, {"an answer waiting", 10, 10, true, false},
+        {"maximum 0", 0, 0, false, false}, {"no maximum", 5, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        family.sql("UPDATE attempts SET score = ?, max_score = ? WHERE id = ?", c.score, c.max, attempt);
+        family.sql("UPDATE responses SET grading_status = ? WHERE attempt_id = ? AND question_id IN ('q3', 'q4')",
+                   QString(c.waiting ? "queued" : "parent_override"), attempt);
+        dialog->_fill();
+        EXPECT_EQ(dialog->cert_button->isEnabled(), c.earned);
+        EXPECT_EQ(dialog->cert_button->toolTip(), c.earned ? QString() : NO_CERTIFICATE);
+    }
+}
+
+TEST_F(MarkingDialog, MarkingTheLastAnswerToEightyPercentOffersTheCertificate)
+{
+    const auto dialog = open();
+    dialog->spins.at("q3")->setValue(2);
+    dialog->spins.at("q4")->setValue(1);
+    click(*dialog, QStringLiteral("Save marks"));
+    const auto marked = family.db->get_attempt(attempt);
+    EXPECT_EQ(marked->score, 5.0);
+    EXPECT_EQ(marked->status, storage::GRADED);
+    ASSERT_TRUE(dialog->cert_button->isEnabled());
+    EXPECT_EQ(dialog->cert_button->toolTip(), QString());
+
+    answers.next_dialog([](QDialog&) { return int(QDialog::Accepted); });
+    QTest::mouseClick(dialog->cert_button, Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Certificate - Ann"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MarkingDialog, DeleteAsksFirstAndClosesAfterDeleting)
+{
+    const auto dialog = open();
+    answers.next_button(QMessageBox::No);
+    click(*dialog, QStringLiteral("Delete this result"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Delete this result permanently?"));
+    EXPECT_EQ(answers.last().kind, interaction::Box::Question);
+    EXPECT_TRUE(family.db->get_attempt(attempt));
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+
+    answers.next_button(QMessageBox::Yes);
+    click(*dialog, QStringLiteral("Delete this result"));
+    EXPECT_FALSE(family.db->get_attempt(attempt));
+    EXPECT_TRUE(family.db->get_responses(attempt).empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(MarkingDialog, ReportShowsTheStoredMarksAndSuggestsASafeName)
+{
+    const Json document = written_paper("slashed", "english", "Maths/Science");
+    const auto slashed = family.add_paper(document);
+    attempt = family.take(ann.id, slashed, written_answers());
+    const auto dialog = open();
+    dialog->spins.at("q2")->setValue(0);  // typed, not saved
+    EXPECT_EQ(dialog->html(), layouts::result_html(slashed.paper, "Ann", family.db->get_responses(attempt), 2, 6,
+                                                   family.db->get_attempt(attempt)->submitted_at, &slashed.key));
+
+    click(*dialog, QStringLiteral("Print report (with answers)"));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Maths/Science"}));
+
+    ilvor::testing::SuggestedNames suggested;
+    click(*dialog, QStringLiteral("Save report as PDF"));  // cancelled
+    answers.next_file(family.data.file("report"));
+    click(*dialog, QStringLiteral("Save report as PDF"));
+    EXPECT_EQ(suggested.names, std::vector<QString>(2, "Ann - Maths-Science - report.pdf"));
+    EXPECT_TRUE(QFile::exists(family.data.file("report.pdf")));
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
+{
+    // The stored maximum of q4 is below the paper's marks (a paper replaced since).
+    family.sql("UPDATE responses SET max_score = 0.5 WHERE attempt_id = ? AND question_id = 'q4'", attempt);
+    const auto dialog = open();
+    dialog->spins.at("q3")->setValue(2);
+    dialog->spins.at("q4")->setValue(1);
+    click(*dialog, QStringLiteral("Save marks"));
+
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("Some marks could not be saved.\n\nMark must be between 0 and the question's marks"));
+    for (const auto& text : answers.texts()) EXPECT_FALSE(text.startsWith("Marks saved.")) << text.toStdString();
+    // q3 came first and is stored; the header shows it, and q4 keeps the typed mark.
+    EXPECT_EQ(stored("q3").score, 2.0);
+    EXPECT_EQ(stored("q4").status, grading::QUEUED);
+    EXPECT_EQ(dialog->summary->text(),
+              QStringLiteral("Ann scored 4 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
+    EXPECT_EQ(dialog->spins.at("q4")->value(), 1.0);
+    EXPECT_EQ(dialog->spins.at("q3")->value(), 2.0);
+    EXPECT_TRUE(answers.errors.empty());
+
+    // Corrected and saved again.
+    dialog->spins.at("q4")->setValue(0.5);
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
+    EXPECT_EQ(stored("q4").score, 0.5);
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// The papers page in a real main window: its cards as the paper files give
+// them, the made tests first, the grade box, broken paper files, removing a
+// made test, starting a paper as a test or as practice, printing a blank copy
+// and the ways out of the page.
+#include "ui/pages/papers_page.h"
+
+#include "ui/child_pages_fixture.h"
+#include "ui/dashboard.h"
+#include "ui/pages/exam_page.h"
+#include "ui/pages/history_page.h"
+#include "ui/pages/students_page.h"
+
+#include "core/settings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <map>
+
+using namespace ilvor;
+using namespace ilvor::testing;
+using pages::PapersPage;
+
+namespace {
+
+const QString DOT = QStringLiteral(" \u00B7 ");
+
+class PapersPageTest : public ChildPages {
+protected:
+    PapersPage* open(const storage::Student& child)
+    {
+        window->show_papers(child);
+        auto* shown = page<PapersPage>();
+        EXPECT_NE(shown, nullptr);
+        return shown;
+    }
+
+    static std::vector<QFrame*> cards(QWidget* root)
+    {
+        std::vector<QFrame*> out;
+        for (QFrame* frame : root->findChildren<QFrame*>())
+            if (frame->objectName() == QStringLiteral("Card")) out.push_back(frame);
+        return out;
+    }
+
+    // The three lines of every card (or its one error line), card by card.
+    static std::vector<QStringList> card_lines(QWidget* root)
+    {
+        std::vector<QStringList> out;
+        for (QFrame* card : cards(root)) out.push_back(shown_texts(card));
+        return out;
+    }
+
+    static QCheckBox* grade_box(QWidget* root) { return root->findChild<QCheckBox*>(); }
+
+    // The card whose title line is title.
+    static QFrame* card(QWidget* root, const QString& title)
+    {
+        for (QFrame* c : cards(root))
+            if (shown_texts(c).contains(title)) return c;
+        ADD_FAILURE() << "no card " << title.toStdString();
+        return nullptr;
+    }
+
+    // A family of papers around Mia (grade 1) and Leo (grade 1).
+    void add_family_papers()
+    {
+        std::vector<double> twenty(8, 1.0);
+        twenty.insert(twenty.end(), 4, 3.0);
+        add_paper({.id = "sums", .title = "Sums", .grade = 1, .duration = 30, .marks = twenty});
+        add_paper({.id = "words", .title = "Words", .subject = "english", .marks = {2.5, 5}}, storage::ORIGIN_SAMPLE);
+        add_paper({.id = "mine", .title = "My test", .subject = "evs", .duration = 0, .marks = {1}},
+                  storage::ORIGIN_GENERATED, mia.id);
+        add_paper({.id = "leos", .title = "Leo's test", .marks = {1}}, storage::ORIGIN_GENERATED, leo.id);
+        add_paper({.id = "family", .title = "Family test", .marks = {1}}, storage::ORIGIN_GENERATED);
+        add_paper({.id = "hard", .title = "Hard sums", .grade = 2, .marks = {1}});
+    }
+
+    storage::Student mia = db->add_student(QStringLiteral("Mia"), 1);
+    storage::Student leo = db->add_student(QStringLiteral("Leo"), 1);
+};
+
+TEST_F(PapersPageTest, ListsTheChildsPapersMadeTestsFirstWithTheDetailsOfTheirFiles)
+{
+    add_family_papers();
+    PapersPage* shown = open(mia);
+
+    EXPECT_EQ(window->page_title_text(), QStringLiteral("Tests for Mia"));
+    EXPECT_TRUE(shown_texts(shown).contains(QStringLiteral("Hi Mia! Pick a test.")));
+    const std::vector<QStringList> expected = {
+        {"Grade 1" + DOT + "EVS   Made by you", "My test", "1 questions" + DOT + "1 marks" + DOT + "No time limit"},
+        {"Grade 1" + DOT + "Mathematics   Made by you", "Family test",
+         "1 questions" + DOT + "1 marks" + DOT + "No time limit"},
+        {"Grade 1" + DOT + "English   Free sample", "Words", "2 questions" + DOT + "7.5 marks" + DOT + "No time limit"},
+        {"Grade 1" + DOT + "Mathematics   ", "Sums", "12 questions" + DOT + "20 marks" + DOT + "30 minutes"},
+    };
+    EXPECT_EQ(card_lines(shown), expected);
+
+    // Only made tests can be removed; every paper can be printed and started.
+    for (const char* title : {"My test", "Family test"}) EXPECT_TRUE(has_button(card(shown, title), "Remove"));
+    for (const char* title : {"Words", "Sums"}) {
+        EXPECT_FALSE(has_button(card(shown, title), "Remove"));
+        EXPECT_TRUE(has_button(card(shown, title), "Print blank paper"));
+        EXPECT_EQ(button(card(shown, title), "Start test")->objectName(), QStringLiteral("Primary"));
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersPageTest, TheGradeBoxListsEveryGradeAndBackEachTimeItIsToggled)
+{
+    add_family_papers();
+    PapersPage* shown = open(mia);
+    QCheckBox* box = grade_box(shown);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Show tests for other grades too"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(cards(shown).size(), 4u);
+
+    const QPoint on_box(8, box->height() / 2);  // on the tick box itself
+    QTest::mouseClick(box, Qt::LeftButton, {}, on_box);
+    EXPECT_EQ(cards(shown).size(), 5u);
+    EXPECT_TRUE(card(shown, "Hard sums"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, on_box);
+    EXPECT_EQ(cards(shown).size(), 4u);
+    // A test made for another child never shows.
+    box->setChecked(true);
+    for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Leo's test"));
+}
+
+TEST_F(PapersPageTest, WithoutPapersTheNoteNamesTheChildsOwnGradeTickedOrNot)
+{
+    const storage::Student zed = db->add_student(QStringLiteral("Zed"), 7);
+    PapersPage* shown = open(zed);
+    const QString note = QStringLiteral("There are no tests for Grade 7 yet. Tick the box above to see other grades.");
+    EXPECT_TRUE(cards(shown).empty());
+    EXPECT_TRUE(shown_texts(shown).contains(note));
+
+    grade_box(shown)->setChecked(true);
+    EXPECT_TRUE(shown_texts(shown).contains(note));
+
+    add_paper({.id = "hard", .title = "Hard sums", .grade = 2});
+    grade_box(shown)->setChecked(false);
+    grade_box(shown)->setChecked(true);
+    EXPECT_FALSE(shown_texts(shown).contains(note));
+    EXPECT_EQ(cards(shown).size(), 1u);
+}
+
+TEST_F(PapersPageTest, APaperThatCannotBeLoadedShowsOnlyItsErrorLine)
+{
+    add_paper({.id = "good", .title = "Good paper"});
+    const QString missing = add_paper({.id = "gone", .title = "Gone paper"}).package_path;
+    QFile::remove(missing);
+    const QString garbled = add_paper({.id = "garbled", .title = "Garbled paper"}).package_path;
+    const QString invalid = add_paper({.id = "invalid", .title = "Invalid paper"}).package_path;
+    for (const auto& [path, text] : {std::pair{garbled, QByteArray("{ not json")},
+                                     std::pair{invalid, QByteArray(R"({"paper_id": "invalid"})")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    PapersPage* shown = open(mia);
+    EXPECT_TRUE(answers.errors.empty());
+    std::map<QString, QString> problems;  // title to the error line of its card
+    for (const char* title : {"Gone paper", "Garbled paper", "Invalid paper"}) {
+        SCOPED_TRACE(title);
+        QFrame* broken = nullptr;
+        for (QFrame* c : cards(shown))
+            if (shown_texts(c).first().startsWith(title)) broken = c;
+        ASSERT_NE(broken, nullptr);
+        const QStringList lines = shown_texts(broken);
+        ASSERT_EQ(lines.size(), 1);
+        const QString prefix = title + QStringLiteral(" could not be opened: ");
+        EXPECT_TRUE(lines[0].startsWith(prefix)) << lines[0].toStdString();
+        problems[title] = lines[0].mid(prefix.size());
+        EXPECT_TRUE(broken->findChildren<QPushButton*>().empty());
+    }
+    EXPECT_FALSE(problems["Gone paper"].isEmpty());
+    EXPECT_FALSE(problems["Garbled paper"].isEmpty());
+    EXPECT_TRUE(problems["Invalid paper"].startsWith("Invalid question paper:"));
+    EXPECT_TRUE(has_button(card(shown, "Good paper"), "Start test"));
+}
+
+TEST_F(PapersPageTest, RemovingAMadeTestAsksFirstAndKeepsTheResults)
+{
+    add_family_papers();
+    finish_attempt(mia, "family", {{"q1", 1.0}});
+    PapersPage* shown = open(mia);
+
+    answers.next_button(QMessageBox::No);
+    QTest::mouseClick(button(card(shown, "Family test"), "Remove"), Qt::LeftButton);
+    EXPECT_EQ(answers.last().title, QStringLiteral("Remove test"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Remove \"Family test\"? Your results are kept."));
+    EXPECT_EQ(cards(shown).size(), 4u);
+
+    answers.next_button(QMessageBox::Yes);
+    QTest::mouseClick(button(card(shown, "Family test"), "Remove"), Qt::LeftButton);
+    EXPECT_EQ(cards(shown).size(), 3u);
+    for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Family test"));
+    // Gone for every child, while Mia's result of it stays.
+    for (const auto& record : db->list_papers(std::nullopt, true, leo.id)) EXPECT_NE(record.paper_id, "family");
+    ASSERT_EQ(db->list_attempts(mia.id).size(), 1u);
+    EXPECT_EQ(db->list_attempts(mia.id)[0].paper_id, QStringLiteral("family"));
+    EXPECT_EQ(page<PapersPage>(), shown);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersPageTest, WithoutPracticeReadyAsksYesOrNoWithTheTimeLimit)
+{
+    settings::set_bool(*db, QStringLiteral("practice_mode"), false);
+    struct Case {
+        std::optional<long long> duration;
+        QString card_time, sentence;
+    };
+    const std::vector<Case> cases = {
+        {30, "30 minutes", "You will have 30 minutes."},
+        {std::nullopt, "No time limit", "There is no time limit."},
+        {0, "No time limit", "There is no time limit."},
+        {-5, "No time limit", "There is no time limit."},  // read as no limit, as the exam page does
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card_time.toStdString());
+        db->remove_paper(QStringLiteral("timed"));
+        add_paper({.id = "timed", .title = "Timed", .duration = c.duration, .marks = {1}});
+        PapersPage* shown = open(mia);
+        EXPECT_TRUE(shown_texts(shown).contains("1 questions" + DOT + "1 marks" + DOT + c.card_time));
+
+        answers.next_button(QMessageBox::No);
+        QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+        EXPECT_EQ(answers.last().title, QStringLiteral("Ready?"));
+        EXPECT_EQ(answers.last().text, "Start \"Timed\"?\n\n" + c.sentence);
+        EXPECT_EQ(page<PapersPage>(), shown);
+
+        answers.next_button(QMessageBox::Yes);
+        QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+        EXPECT_NE(page<pages::ExamPage>(), nullptr);
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersPageTest, WithPracticeTheChildChoosesTestPracticeOrCancel)
+{
+    add_paper({.id = "sums", .title = "Sums", .duration = 20});
+    // Presses the button with this text in the box (or Escape for ""), noting the box.
+    QString text;
+    QStringList buttons;
+    auto press = [&](const QString& choice) {
+        return [&, choice](QDialog& dialog) {
+            auto& box = dynamic_cast<QMessageBox&>(dialog);
+            text = box.text();
+            buttons.clear();
+            for (QAbstractButton* b : box.buttons()) buttons << b->text();
+            EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Ready?"));
+            EXPECT_EQ(box.textFormat(), Qt::RichText);
+            if (choice.isEmpty()) {
+                box.show();
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else {
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == choice) b->click();
+            }
+            return box.result();
+        };
+    };
+
+    for (const char* choice : {"Cancel", ""}) {
+        PapersPage* shown = open(mia);
+        answers.next_dialog(press(choice));
+        QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+        EXPECT_EQ(page<PapersPage>(), shown) << choice;
+    }
+    QTextDocument rendered;
+    rendered.setHtml(text);
+    EXPECT_EQ(rendered.toPlainText(),
+              QStringLiteral("Sums\n\nHow do you want to do it?\n\nTest: like a real exam. You will have 20 minutes.\n"
+                             "Practice: check each answer as you go, and try again if it's wrong. No timer."));
+    EXPECT_TRUE(buttons.contains("Test") && buttons.contains("Practice") && buttons.contains("Cancel"));
+
+    for (const char* choice : {"Practice", "Test"}) {
+        PapersPage* shown = open(mia);
+        answers.next_dialog(press(choice));
+        QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+        EXPECT_NE(page<pages::ExamPage>(), nullptr) << choice;
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersPageTest, TitlesAndNamesWithMarkupShowAsTyped)
+{
+    const QString odd = QStringLiteral("<b>&amp; <i>x</i>");
+    const storage::Student child = db->add_student(odd, 1);
+    add_paper({.id = "odd", .title = odd});
+    PapersPage* shown = open(child);
+
+    EXPECT_EQ(window->page_title_text(), "Tests for " + odd);
+    const QStringList texts = shown_texts(shown);
+    EXPECT_TRUE(texts.contains("Hi " + odd + "! Pick a test."));
+    EXPECT_TRUE(texts.contains(odd));
+
+    QString plain;
+    answers.next_dialog([&](QDialog& dialog) {
+        QTextDocument rendered;
+        rendered.setHtml(dynamic_cast<QMessageBox&>(dialog).text());
+        plain = rendered.toPlainText();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+    EXPECT_TRUE(plain.startsWith(odd + "\n\nHow do you want to do it?")) << plain.toStdString();
+}
+
+TEST_F(PapersPageTest, ThePapersFileGoneAtStartIsReportedAndNothingIsAsked)
+{
+    const QString path = add_paper({.id = "sums", .title = "Sums"}).package_path;
+    PapersPage* shown = open(mia);
+    QFile::remove(path);
+    QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
+    EXPECT_EQ(answers.errors.size(), 1u);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_EQ(page<PapersPage>(), shown);
+}
+
+TEST_F(PapersPageTest, PrintingABlankPaperOpensItsPreviewAndStaysOnThePage)
+{
+    add_paper({.id = "sums", .title = "Sums"});
+    PapersPage* shown = open(mia);
+    QTest::mouseClick(button(shown, "Print blank paper"), Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Print - Sums")});
+    EXPECT_EQ(page<PapersPage>(), shown);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersPageTest, TheTopRowLeadsToTheOtherPages)
+{
+    struct Case {
+        QString button;
+        std::function<bool()> arrived;
+    };
+    const std::vector<Case> cases = {
+        {"My dashboard", [this] { return page<dashboard::ProfilePage>() != nullptr; }},
+        {"My results", [this] { return page<pages::HistoryPage>() != nullptr; }},
+        {"Change child", [this] { return page<pages::StudentsPage>() != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        PapersPage* shown = open(mia);
+        QTest::mouseClick(button(shown, c.button), Qt::LeftButton);
+        EXPECT_TRUE(c.arrived()) << c.button.toStdString();
+    }
+
+    PapersPage* shown = open(mia);
+    auto* avatar = shown->findChild<QToolButton*>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->toolTip(), QStringLiteral("My dashboard"));
+    EXPECT_EQ(avatar->iconSize(), QSize(64, 64));
+    QTest::mouseClick(avatar, Qt::LeftButton);
+    EXPECT_NE(page<dashboard::ProfilePage>(), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+
+    // "Make my own test" hands the child to the window's test making, which runs
+    // its dialog (rejected here); until that is built, it reports why not.
+    shown = open(mia);
+    QTest::mouseClick(button(shown, "Make my own test"), Qt::LeftButton);
+    EXPECT_EQ(answers.errors.size() + answers.dialogs.size(), 1u);
+}
+
+TEST_F(PapersPageTest, MakeMyOwnTestIsOfferedOnlyWhenTheParentAllowsIt)
+{
+    for (bool allowed : {true, false}) {
+        settings::set_bool(*db, QStringLiteral("children_make_tests"), allowed);
+        PapersPage* shown = open(mia);
+        EXPECT_EQ(has_button(shown, "Make my own test"), allowed);
+        for (const char* text : {"My dashboard", "My results", "Change child"})
+            EXPECT_TRUE(has_button(shown, text));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The parent page's papers tab: what each row shows, hiding and showing a
+// paper, adding a paper file (good, broken and cancelled), viewing the answer
+// key and removing a paper.
+#include "ui/parent/papers_view.h"
+
+#include "core/generator.h"
+#include "core/grading.h"
+#include "parent_tab_fixture.h"
+#include "support/package_builder.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace ilvor;
+
+namespace {
+
+const QString CHOOSE_FIRST = QStringLiteral("Click a paper in the list first.");
+const QString HOSTILE_TITLE = QStringLiteral("<b>Quiz & fun</b>");
+
+class PapersTab : public ilvor::testing::ParentTabTest {
+protected:
+    parent::PapersView& view() { return *page->papers; }
+    QTableWidget& table() { return *view().papers_table; }
+
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 1; c < table().columnCount(); ++c) cells << table().item(r, c)->text();
+        return cells;
+    }
+    QCheckBox* tick(int r) { return table().cellWidget(r, 0)->findChild<QCheckBox*>(); }
+    int row_of(const QString& paper_id)
+    {
+        for (int r = 0; r < static_cast<int>(view().paper_records.size()); ++r)
+            if (view().paper_records[static_cast<std::size_t>(r)].paper_id == paper_id) return r;
+        ADD_FAILURE() << "no row for " << paper_id.toStdString();
+        return -1;
+    }
+    void click(const QString& text)
+    {
+        QTest::mouseClick(button<QPushButton>(page->papers_tab, text), Qt::LeftButton);
+    }
+    bool shown_to_children(const QString& paper_id)
+    {
+        for (const auto& record : db->list_papers())
+            if (record.paper_id == paper_id) return true;
+        return false;
+    }
+
+    void refuse_paper_updates()
+    {
+        ASSERT_EQ(sqlite3_exec(db->conn(),
+                               "CREATE TRIGGER refuse BEFORE UPDATE ON papers "
+                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+
+    // A package file of a small paper with a subject outside the known ones.
+    QString package(const QString& paper_id, int version = 1)
+    {
+        json::Json doc = ilvor::testing::sample_paper(paper_id, version);
+        doc["title"] = HOSTILE_TITLE.toStdString();
+        doc["grade"] = 3;
+        doc["subject"] = "social_studies";
+        return ilvor::testing::PackageBuilder().add_paper(doc).write(data.file(paper_id + library::EXTENSION));
+    }
+};
+
+TEST_F(PapersTab, RowsShowEveryPaperWithMadeTestsFirstAndStoreNothingWhenFilled)
+{
+    install_samples();
+    const auto child = db->add_student(QStringLiteral("Asha"), 1);
+    db->set_paper_active(QStringLiteral("sample-evs-grade-2"), false);
+    const auto made = generator::make_random_test(*db, library::papers_dir(), child.id, 1, {"english"}, 3);
+    refuse_paper_updates();  // filling the table must not try to store anything
+    open_page();
+
+    ASSERT_EQ(table().rowCount(), 10);
+    EXPECT_EQ(view().paper_records[0].paper_id, made.paper_id);
+    EXPECT_EQ(row(0), (QStringList{"Grade 1", "English", made.title, "Made in Ilvor Prax"}));
+    EXPECT_EQ(row(1), (QStringList{"Grade 1", "English", "English: My First Words", "Free sample"}));
+    const int hidden = row_of(QStringLiteral("sample-evs-grade-2"));
+    EXPECT_EQ(row(hidden)[1], QStringLiteral("EVS"));
+    EXPECT_FALSE(tick(hidden)->isChecked());
+    EXPECT_TRUE(tick(1)->isChecked());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersTab, APaperIsHiddenAndShownAgain)
+{
+    install_samples();
+    open_page();
+    const QString id = QStringLiteral("sample-mathematics-grade-3");
+    const int bank_before = generator::bank_counts(*db).total;
+
+    tick(row_of(id))->click();
+    EXPECT_FALSE(shown_to_children(id));
+    EXPECT_EQ(generator::bank_counts(*db).total, bank_before - 17);
+
+    // A new visit shows it unticked; ticking it shows it to the children again.
+    open_page();
+    ASSERT_FALSE(tick(row_of(id))->isChecked());
+    tick(row_of(id))->click();
+    EXPECT_TRUE(shown_to_children(id));
+    EXPECT_EQ(generator::bank_counts(*db).total, bank_before);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersTab, ATickThatCannotBeStoredIsTakenBack)
+{
+    install_samples();
+    open_page();
+    refuse_paper_updates();
+    QCheckBox* box = tick(0);
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_TRUE(answers.errors[0].contains(QStringLiteral("disk is full")));
+    EXPECT_TRUE(shown_to_children(view().paper_records[0].paper_id));
+}
+
+TEST_F(PapersTab, WithoutPapersTheActionsOnAPaperAskForOneFirst)
+{
+    open_page();
+    EXPECT_EQ(table().rowCount(), 0);
+    for (const QString& text : {QStringLiteral("View with answers"), QStringLiteral("Remove paper")}) {
+        answers.messages.clear();
+        click(text);
+        ASSERT_EQ(answers.messages.size(), 1u) << text.toStdString();
+        EXPECT_EQ(answers.last().text, CHOOSE_FIRST);
+        EXPECT_EQ(answers.last().title, library::APP_NAME);
+    }
+    EXPECT_TRUE(answers.dialogs.empty());
+}
+
+TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
+{
+    open_page();
+    // Cancelled: nothing happens.
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_TRUE(answers.messages.empty());
+
+    // Not a package: the reason is shown and nothing is registered.
+    QFile junk(data.file(QStringLiteral("junk.ilvor")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a zip");
+    junk.close();
+    answers.next_file(junk.fileName());
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text, QStringLiteral("This paper file could not be added.\n\n"
+                                                  "This is not a valid Ilvor Prax paper file."));
+    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
+
+    // A good package: registered as added, shown, and named in title case.
+    answers.next_file(package(QStringLiteral("club-quiz")));
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    EXPECT_EQ(answers.last().text, "Added \"" + HOSTILE_TITLE + "\" (Grade 3 Social_Studies).");
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(row(0), (QStringList{"Grade 3", "social_studies", HOSTILE_TITLE, "Added"}));
+    EXPECT_EQ(view().paper_records[0].origin, storage::ORIGIN_PURCHASED);
+    EXPECT_TRUE(tick(0)->isChecked());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersTab, AddingANewerVersionOfAHiddenPaperShowsItAgain)
+{
+    open_page();
+    answers.next_file(package(QStringLiteral("club-quiz"), 1));
+    click(QStringLiteral("Add paper file\u2026"));
+    tick(0)->click();
+    answers.next_file(package(QStringLiteral("club-quiz"), 2));
+    click(QStringLiteral("Add paper file\u2026"));
+    ASSERT_EQ(table().rowCount(), 1);
+    EXPECT_EQ(view().paper_records[0].version, 2);
+    EXPECT_TRUE(tick(0)->isChecked());
+}
+
+TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
+{
+    install_samples();
+    const auto child = db->add_student(QStringLiteral("Asha"), 3);
+    open_page();
+    answers.next_file(package(QStringLiteral("club-quiz")));
+    click(QStringLiteral("Add paper file\u2026"));
+    const int added = row_of(QStringLiteral("club-quiz"));
+    const auto loaded = library::open_paper(view().paper_records[static_cast<std::size_t>(added)]);
+    const qint64 attempt = db->start_attempt(child.id, loaded.paper);
+    db->submit_attempt(attempt, {}, grading::grade_attempt(loaded.paper, loaded.key, {}), 30);
+
+    table().setCurrentCell(row_of(QStringLiteral("sample-english-grade-1")), 1);
+    click(QStringLiteral("Remove paper"));
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("Free sample papers can't be removed, but you can untick them to hide them."));
+    EXPECT_EQ(table().rowCount(), 10);
+
+    table().setCurrentCell(added, 1);
+    answers.next_button(QMessageBox::No);
+    click(QStringLiteral("Remove paper"));
+    EXPECT_EQ(answers.last().text, "Remove \"" + HOSTILE_TITLE + "\"? Past results are kept.");
+    EXPECT_EQ(table().rowCount(), 10);
+
+    answers.next_button(QMessageBox::Yes);
+    click(QStringLiteral("Remove paper"));
+    EXPECT_EQ(table().rowCount(), 9);
+    EXPECT_FALSE(db->get_paper(QStringLiteral("club-quiz"), 1));
+    EXPECT_EQ(db->list_attempts(child.id).size(), 1u);
+
+    // Added again later, it comes back ticked as an added paper.
+    answers.next_file(package(QStringLiteral("club-quiz")));
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_EQ(row(row_of(QStringLiteral("club-quiz")))[3], QStringLiteral("Added"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersTab, ViewWithAnswersOpensTheAnswerKeyCopy)
+{
+    install_samples();
+    open_page();
+    table().setCurrentCell(row_of(QStringLiteral("sample-mathematics-grade-1")), 1);
+    click(QStringLiteral("View with answers"));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{"Print - Maths: Numbers up to 20 - answer key"});
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// One child's progress on the results tab: subject cards, the insight
+// paragraph, the chart and the table of tests, the printed report, the
+// practice test on weak areas and the opening of one test.
+#include "ui/parent/progress_view.h"
+
+#include "core/library.h"
+#include "results_family.h"
+#include "support/answering.h"
+#include "ui/charts.h"
+#include "ui/main_window.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/results_view.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+using ilvor::testing::shown;
+using ilvor::testing::written_answers;
+using ilvor::testing::written_paper;
+using json::Json;
+
+namespace {
+
+class Progress : public ::testing::Test {
+protected:
+    Progress() { ann = family.db->add_student("Ann", 3); }
+
+    ProgressView& open()
+    {
+        window = std::make_unique<main_window::MainWindow>(family.db);
+        window->_show(new ParentPage(window.get()));
+        window->show();
+        page = static_cast<ParentPage*>(window->page());
+        return *page->results->progress;
+    }
+    // The headings of the cards, row by row, four to a row.
+    static std::vector<QStringList> card_headings(const ProgressView& view)
+    {
+        std::vector<QStringList> rows;
+        for (int row = 0; row < view.summary_grid->rowCount(); ++row) {
+            QStringList headings;
+            for (int column = 0; column < 4; ++column)
+                if (auto* item = view.summary_grid->itemAtPosition(row, column))
+                    headings << shown(static_cast<QLabel*>(item->widget())).section('\n', 0, 0);
+            if (!headings.isEmpty()) rows.push_back(headings);
+        }
+        return rows;
+    }
+    static QStringList table_row(const ProgressView& view, int row)
+    {
+        QStringList cells;
+        for (int column = 0; column < view.attempt_table->columnCount(); ++column)
+            cells << view.attempt_table->item(row, column)->text();
+        return cells;
+    }
+    qint64 take_scored(const paper::LoadedPaper& paper, std::optional<double> score, std::optional<double> max,
+                       const QString& status = storage::GRADED, const QString& mode = storage::MODE_TEST)
+    {
+        const qint64 id = family.take(ann.id, paper, written_answers(), mode);
+        family.sql("UPDATE attempts SET score = ?, max_score = ?, status = ? WHERE id = ?", score, max, status, id);
+        return id;
+    }
+
+    ilvor::testing::ResultsFamily family;
+    ilvor::testing::Answering answers;
+    storage::Student ann;
+    std::unique_ptr<main_window::MainWindow> window;
+    ParentPage* page = nullptr;
+};
+
+TEST_F(Progress, AChildWithoutTestsShowsTheEmptyView)
+{
+    ProgressView& view = open();
+    EXPECT_EQ(view.summary_grid->count(), 0);
+    EXPECT_EQ(view.attempt_table->rowCount(), 0);
+    EXPECT_TRUE(view.insight_label->isHidden());
+    EXPECT_FALSE(view.focus_button->isEnabled());
+    EXPECT_TRUE(view.report_button->isEnabled());
+    EXPECT_TRUE(view.chart->series().empty());
+    EXPECT_EQ(view.attempt_table->minimumHeight(), 260);
+    EXPECT_EQ(view.attempt_table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+}
+
+TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
+{
+    const auto english = family.add_paper(written_paper("eng", "english", "Words"));
+    const auto maths = family.add_paper(written_paper("maths", "mathematics", "Sums"));
+    const auto evs = family.add_paper(written_paper("evs", "evs", "Plants"));
+    const auto hindi = family.add_paper(written_paper("hindi", "hindi", "Akshar"));
+    const auto mixed = family.add_paper(written_paper("mix", "mixed", "Mixed bag"));
+    const auto gone = family.add_paper(written_paper("gone", "english", "Old paper"));
+    take_scored(gone, 3, 6);
+    take_scored(english, 5, 10);
+    take_scored(english, 7.5, 10, storage::GRADING_PENDING, storage::MODE_PRACTICE);
+    take_scored(maths, 25, 200);
+    take_scored(evs, 27, 200);
+    take_scored(hindi, 4, 0);
+    take_scored(mixed, std::nullopt, 4);
+    family.db->remove_paper("gone");
+
+    ProgressView& view = open();
+    // Hindi's only test has no maximum, so it has no card; the removed paper's card comes first.
+    EXPECT_EQ(card_headings(view),
+              (std::vector<QStringList>{{"", "English", "EVS", "Mathematics"}, {"mixed"}}));
+    auto* english_card = static_cast<QLabel*>(view.summary_grid->itemAtPosition(0, 1)->widget());
+    EXPECT_EQ(english_card->text(), QStringLiteral("<b style='font-size:16px'>English</b><br>2 test(s) · average "
+                                                   "<b>62%</b><br>best 75% · latest 75%"));
+    EXPECT_EQ(english_card->styleSheet(),
+              QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
+
+    ASSERT_EQ(view.attempt_table->rowCount(), 7);
+    const std::vector<QStringList> rows = {
+        {"02 Mar 2026", "Mixed bag", "mixed", "- / 4", "0%"},
+        {"02 Mar 2026", "Akshar", "Hindi", "4 / 0", "-"},
+        {"02 Mar 2026", "Plants", "EVS", "27 / 200", "14%"},
+        {"02 Mar 2026", "Sums", "Mathematics", "25 / 200", "12%"},
+        {"02 Mar 2026", "Words (practice)", "English", "7.5 / 10 - written answers to mark", "75%"},
+        {"02 Mar 2026", "Words", "English", "5 / 10", "50%"},
+        {"02 Mar 2026", "gone", "", "3 / 6", "50%"},
+    };
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(table_row(view, row), rows[std::size_t(row)]) << row;
+    // The narrow columns are wide enough for every cell: nothing is cut off.
+    const QFontMetrics metrics(view.attempt_table->font());
+    for (int column : {0, 2, 3, 4})
+        for (int row = 0; row < 7; ++row)
+            EXPECT_GT(view.attempt_table->columnWidth(column),
+                      metrics.horizontalAdvance(view.attempt_table->item(row, column)->text()))
+                << row << ", " << column;
+    EXPECT_EQ(view.chart->series().size(), 5u);  // "", english, mathematics, evs, mixed
+}
+
+TEST_F(Progress, TestsWithoutAMaximumAreListedButNotSummed)
+{
+    const auto paper = family.add_paper(written_paper());
+    take_scored(paper, 0, 0);
+    take_scored(paper, 2, std::nullopt);
+    ProgressView& view = open();
+    EXPECT_EQ(view.attempt_table->rowCount(), 2);
+    EXPECT_EQ(view.attempt_table->item(0, 4)->text(), QStringLiteral("-"));
+    EXPECT_EQ(view.attempt_table->item(1, 4)->text(), QStringLiteral("-"));
+    EXPECT_EQ(view.summary_grid->count(), 0);
+    EXPECT_TRUE(view.insight_label->isHidden());
+    EXPECT_FALSE(view.focus_button->isEnabled());
+}
+
+TEST_F(Progress, InsightParagraphNamesStrengthsAndWeakAreasEscaped)
+{
+    Json document = written_paper();
+    for (int q : {0, 4}) document["sections"][0]["questions"][q]["topic"] = "Sums & <b>Tens</b>";
+    const auto paper = family.add_paper(document);
+    family.take(ann.id, paper, written_answers());  // q1 and q2 right, q5 wrong, two written waiting
+
+    ProgressView& view = open();
+    ASSERT_FALSE(view.insight_label->isHidden());
+    EXPECT_EQ(view.insight_label->objectName(), QStringLiteral("Muted"));
+    EXPECT_EQ(shown(view.insight_label),
+              QStringLiteral("3 questions answered · 67% fully right · streak 1 day(s) · today 3 question(s)\n"
+                             "Strong at: not enough results yet\n"
+                             "Needs practice: Sums & <b>Tens</b> (50%), Multiple choice (50%), English (67%)"));
+    EXPECT_TRUE(view.focus_button->isEnabled());
+
+    // Everything right: a strength, nothing to practise.
+    auto right = written_answers();
+    right["q5"] = Json::array({"a"});
+    for (int i = 0; i < 2; ++i) family.take(ann.id, paper, right);
+    view.refresh(ann.id);
+    EXPECT_TRUE(shown(view.insight_label)
+                    .contains(QStringLiteral("Strong at: Counting (100%), Number answer (100%), English (89%), "
+                                             "Sums & <b>Tens</b> (83%)\n")))
+        << shown(view.insight_label).toStdString();
+    EXPECT_TRUE(shown(view.insight_label).endsWith(QStringLiteral("Needs practice: nothing at the moment")));
+    EXPECT_FALSE(view.focus_button->isEnabled());
+}
+
+TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
+{
+    const auto paper = family.add_paper(written_paper());
+    family.take(ann.id, paper, written_answers());
+    ProgressView& view = open();
+    QSignalSpy made(page->results, &ResultsView::test_made);
+
+    QTest::mouseClick(view.focus_button, Qt::LeftButton);
+    ASSERT_EQ(made.count(), 1);
+    const auto papers = family.db->list_papers(3, true, ann.id);
+    ASSERT_EQ(papers.front().origin, storage::ORIGIN_GENERATED);
+    EXPECT_EQ(papers.front().created_for, ann.id);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().text, QStringLiteral("Made \"") + papers.front().title
+                                       + QStringLiteral("\" for Ann. It's at the top of their test list."));
+    EXPECT_TRUE(papers.front().title.startsWith(QStringLiteral("Practise: Letters")));
+    EXPECT_EQ(view.attempt_table->rowCount(), 1);  // no results yet: the view is not refreshed
+
+    // Nothing in the bank matches once the paper is hidden.
+    family.db->set_paper_active("written", false);
+    const auto before = family.db->list_papers(std::nullopt, false).size();
+    QTest::mouseClick(view.focus_button, Qt::LeftButton);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    EXPECT_EQ(answers.last().text, QStringLiteral("There are no questions on these yet."));
+    EXPECT_EQ(family.db->list_papers(std::nullopt, false).size(), before);
+    EXPECT_EQ(made.count(), 1);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Progress, PrintsTheProgressReportInAPreview)
+{
+    const auto paper = family.add_paper(written_paper());
+    family.take(ann.id, paper, written_answers());
+    ProgressView& view = open();
+    QTest::mouseClick(view.report_button, Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
+{
+    const auto english = family.add_paper(written_paper());
+    const auto maths = family.add_paper(written_paper("maths", "mathematics", "Sums"));
+    family.take(ann.id, english, written_answers());
+    family.take(ann.id, maths, written_answers());
+    ProgressView& view = open();
+    ASSERT_EQ(view.attempt_table->rowCount(), 2);
+    ASSERT_EQ(card_headings(view).front(), QStringList({"English", "Mathematics"}));
+
+    answers.next_dialog([&](QDialog& dialog) {
+        answers.next_button(QMessageBox::Yes);
+        for (auto* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Delete this result")) QTest::mouseClick(button, Qt::LeftButton);
+        return dialog.result();
+    });
+    view._open_attempt(0);  // the maths test, the latest
+    EXPECT_EQ(answers.last().text, QStringLiteral("Delete this result permanently?"));
+    EXPECT_EQ(view.attempt_table->rowCount(), 1);
+    EXPECT_EQ(view.attempt_table->item(0, 1)->text(), QStringLiteral("Written work"));
+    EXPECT_EQ(card_headings(view).front(), QStringList({"English"}));
+    EXPECT_EQ(view.chart->series().size(), 1u);
+
+    // Closed with Escape: the marks typed but not saved change nothing, and the view is read again.
+    answers.next_dialog([](QDialog& dialog) {
+        static_cast<AttemptDetailDialog&>(dialog).spins.at("q1")->setValue(0);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        return dialog.result();
+    });
+    view._open_attempt(0);
+    EXPECT_EQ(view.attempt_table->item(0, 3)->text(), QStringLiteral("2 / 6 - written answers to mark"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace

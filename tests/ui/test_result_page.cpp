@@ -1,0 +1,396 @@
+// The result page in a real main window, reached through the window's
+// show_result: score, percentage and stars, the pending note, the badges
+// banner shown once, the answer table, the certificate button, printing and
+// saving the result, practising mistakes and the confetti.
+#include "ui/pages/result_page.h"
+
+#include "core/grading.h"
+#include "core/library.h"
+#include "core/settings.h"
+#include "ui/celebrate.h"
+#include "ui/certificate_dialog.h"
+#include "ui/child_pages_fixture.h"
+#include "ui/pages/exam_page.h"
+#include "ui/pages/papers_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace ilvor;
+using namespace ilvor::testing;
+using pages::ResultPage;
+
+namespace {
+
+const QString CERTIFICATE = QStringLiteral("\U0001F3C6  Certificate");
+
+class ResultPageTest : public ChildPages {
+protected:
+    ResultPage* open(const storage::Attempt& attempt)
+    {
+        window->show_result(attempt.id);
+        auto* shown = page<ResultPage>();
+        EXPECT_NE(shown, nullptr);
+        return shown;
+    }
+
+    // A finished attempt of a new paper with one question per mark given.
+    storage::Attempt finish(const std::vector<std::optional<double>>& scores, double marks_each = 1)
+    {
+        ++papers;
+        const QString id = QStringLiteral("quiz-%1").arg(papers);
+        PaperSpec spec{.id = id, .title = QStringLiteral("Quiz"), .marks = {}};
+        std::vector<Mark> marks;
+        for (std::size_t i = 0; i < scores.size(); ++i) {
+            spec.marks.push_back(marks_each);
+            marks.push_back({QStringLiteral("q%1").arg(i + 1), scores[i], marks_each,
+                             scores[i] ? QStringLiteral("b") : QStringLiteral("Because I can")});
+        }
+        add_paper(spec);
+        return finish_attempt(mia, id, marks);
+    }
+
+    static QLabel* label(QWidget* root, const QString& name)
+    {
+        auto* found = root->findChild<QLabel*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    static QLabel* banner(QWidget* root)
+    {
+        for (QLabel* l : root->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("New badge"))) return l;
+        return nullptr;
+    }
+
+    static QAction* menu_entry(QWidget* root, const QString& text)
+    {
+        auto* menu = button(root, QStringLiteral("Print or save  \u25BE"))->menu();
+        for (QAction* action : menu->actions())
+            if (action->text() == text) return action;
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return nullptr;
+    }
+
+    static int confetti(QWidget* root) { return int(root->findChildren<celebrate::Confetti*>().size()); }
+
+    int papers = 0;
+    storage::Student mia = db->add_student(QStringLiteral("Mia"), 1);
+};
+
+TEST_F(ResultPageTest, ShowsScorePercentHalfToEvenAndStars)
+{
+    struct Case {
+        std::vector<std::optional<double>> scores;
+        QString score, percent, stars;
+    };
+    const std::vector<Case> cases = {
+        {{1, 0, 0, 0, 0, 0, 0, 0}, "1 / 8", "12% of the marks", "\u2606\u2606\u2606"},
+        {{1, 1, 1, 0, 0, 0, 0, 0}, "3 / 8", "38% of the marks", "\u2605\u2606\u2606"},
+        {{1, 1, 0.5, 1, 1, 1, 0}, "5.5 / 7", "79% of the marks", "\u2605\u2605\u2606"},
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, "9 / 10", "90% of the marks", "\u2605\u2605\u2605"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score.toStdString());
+        ResultPage* shown = open(finish(c.scores));
+        EXPECT_EQ(window->page_title_text(), QStringLiteral("Your result"));
+        EXPECT_EQ(label(shown, "Score")->text(), c.score);
+        EXPECT_FALSE(label(shown, "Score")->wordWrap());
+        EXPECT_TRUE(shown_texts(shown).contains(c.percent));
+        EXPECT_EQ(label(shown, "Stars")->text(), c.stars);
+        EXPECT_TRUE(shown_texts(shown).contains("Well done for finishing, Mia!"));
+        EXPECT_TRUE(shown_texts(shown).contains("Quiz"));
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, AnAttemptWithoutScoreShowsZerosAndEveryQuestionToPractise)
+{
+    add_paper({.id = "open", .title = "Open", .marks = {1, 2, 1}});
+    const qint64 id = db->start_attempt(mia.id, library::open_paper(*db->get_paper("open", 1)).paper);
+    settings::set_bool(*db, QStringLiteral("celebrations"), true);
+    ResultPage* shown = open(*db->get_attempt(id));
+
+    EXPECT_EQ(label(shown, "Score")->text(), QStringLiteral("0 / 0"));
+    EXPECT_TRUE(shown_texts(shown).contains("0% of the marks"));
+    EXPECT_EQ(label(shown, "Stars")->text(), QStringLiteral("\u2606\u2606\u2606"));
+    EXPECT_FALSE(has_button(shown, CERTIFICATE));
+    EXPECT_TRUE(has_button(shown, "Practise mistakes (3)"));
+    QTest::qWait(200);
+    EXPECT_EQ(confetti(shown), 0);
+}
+
+TEST_F(ResultPageTest, CertificateFromEightyPercentWithNothingLeftToMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> scores;
+        double marks_each;
+        bool certificate;
+        QString note;  // the pending note, "" for none
+    };
+    const QString later = QStringLiteral(" will be marked by a grown-up. Your final score (and any certificate) "
+                                         "appears after that.");
+    const std::vector<Case> cases = {
+        {"exactly 80 %", {1, 1, 1, 1, 0}, 1, true, ""},
+        {"80 % that a division puts below 0.8", {2.4}, 3, true, ""},
+        {"75 %", {1, 1, 1, 1, 1, 1, 1, 0, 0.5, 0}, 1, false, ""},
+        {"90 % with one written answer waiting", {1, 1, 1, 1, 1, 1, 1, 1, 1, std::nullopt}, 1, false,
+         "1 written answer" + later},
+        {"80 % with two written answers waiting", {1, 1, 1, 1, 1, 1, 1, 1, std::nullopt, std::nullopt},
+         1, false, "2 written answers" + later},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultPage* shown = open(finish(c.scores, c.marks_each));
+        EXPECT_EQ(has_button(shown, CERTIFICATE), c.certificate);
+        const QStringList texts = shown_texts(shown);
+        const bool noted = std::any_of(texts.begin(), texts.end(),
+                                       [&](const QString& t) { return t.contains(" will be marked by a grown-up."); });
+        EXPECT_EQ(noted, !c.note.isEmpty());
+        if (!c.note.isEmpty()) {
+            EXPECT_TRUE(texts.contains(c.note));
+        }
+    }
+}
+
+TEST_F(ResultPageTest, TheCertificateButtonOpensTheAttemptsCertificate)
+{
+    const storage::Attempt attempt = finish({1, 1, 1, 1, 0});
+    ResultPage* shown = open(attempt);
+    certificate::CertificateInfo seen;
+    answers.next_dialog([&](QDialog& dialog) {
+        seen = dynamic_cast<certificate_dialog::CertificateDialog&>(dialog).info();
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(button(shown, CERTIFICATE), Qt::LeftButton);
+    EXPECT_EQ(seen.student_name, QStringLiteral("Mia"));
+    EXPECT_EQ(seen.paper_title, QStringLiteral("Quiz"));
+    EXPECT_EQ(seen.score, 4);
+    EXPECT_EQ(seen.max_score, 5);
+    EXPECT_EQ(seen.date, attempt.submitted_at);
+    EXPECT_TRUE(seen.number.endsWith(QString::number(attempt.id)));
+    EXPECT_EQ(page<ResultPage>(), shown);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, TheTableShowsEveryAnswerWithItsMarkAndSymbol)
+{
+    add_paper({.id = "mixed", .title = "Mixed", .marks = {1, 1, 1, 1, 1}, .written = 1});
+    const storage::Attempt attempt = finish_attempt(mia, "mixed",
+                                                    {{"q1", 1.5},  // more than the question's marks
+                                                     {"q2", 0.5},
+                                                     {"q3", 0.0, 1, "a"},
+                                                     {"q4", 0.0, 1, ""},
+                                                     {"q5", 1.0},
+                                                     {"q6", std::nullopt, 1, "Because I can"}});
+    struct Row {
+        QString answer, marks, symbol;
+        Qt::GlobalColor colour;
+    };
+    const std::vector<Row> rows = {
+        {"Two", "1.5 / 1", "\u2713", Qt::darkGreen}, {"Two", "0.5 / 1", "\u00BD", Qt::darkYellow},
+        {"One", "0 / 1", "\u2717", Qt::darkRed},      {"(not answered)", "0 / 1", "\u2717", Qt::darkRed},
+        {"Two", "1 / 1", "\u2713", Qt::darkGreen},   {"Because I can", "pending", "\u2026", Qt::darkYellow},
+    };
+
+    for (bool with_answers : {true, false}) {
+        SCOPED_TRACE(with_answers ? "with the correct answers" : "without them");
+        settings::set_bool(*db, QStringLiteral("show_answers_on_results"), with_answers);
+        ResultPage* shown = open(attempt);
+        auto* table = shown->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        QStringList headers;
+        for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+        const int offset = with_answers ? 1 : 0;
+        EXPECT_EQ(headers, (with_answers ? QStringList{"Question", "Your answer", "Correct answer", "Marks", ""}
+                                         : QStringList{"Question", "Your answer", "Marks", ""}));
+        ASSERT_EQ(table->rowCount(), 6);
+        for (int r = 0; r < 6; ++r) {
+            SCOPED_TRACE(r);
+            const Row& want = rows[std::size_t(r)];
+            EXPECT_EQ(table->verticalHeaderItem(r)->text(), QStringLiteral("Q%1").arg(r + 1));
+            EXPECT_EQ(table->item(r, 0)->text(), r == 5 ? QStringLiteral("Why?") : QStringLiteral("Question %1?").arg(r + 1));
+            EXPECT_EQ(table->item(r, 1)->text(), want.answer);
+            if (with_answers && r < 5) {
+                EXPECT_EQ(table->item(r, 2)->text(), QStringLiteral("Two"));
+                EXPECT_EQ(table->item(r, 2)->foreground().color(), QColor(Qt::darkGreen));
+            }
+            EXPECT_EQ(table->item(r, 2 + offset)->text(), want.marks);
+            QTableWidgetItem* symbol = table->item(r, 3 + offset);
+            EXPECT_EQ(symbol->text(), want.symbol);
+            EXPECT_EQ(symbol->foreground().color(), QColor(want.colour));
+            EXPECT_EQ(symbol->textAlignment(), int(Qt::AlignCenter));
+            EXPECT_TRUE(symbol->font().bold());
+            EXPECT_EQ(symbol->font().pointSize(), 16);
+        }
+        EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(table->selectionMode(), QAbstractItemView::NoSelection);
+        // Half, wrong and unanswered count; the written answer waiting does not.
+        EXPECT_TRUE(has_button(shown, "Practise mistakes (3)"));
+        EXPECT_EQ(shown->html().contains("Correct answer:"), with_answers);
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, ArithmeticQuestionsShowTheirSumAndAllRightMeansNothingToPractise)
+{
+    const QString path = data.file(QStringLiteral("all_types.json"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"), path));
+    const auto loaded = paper::load_paper(path);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    const qint64 id = db->start_attempt(mia.id, loaded.paper);
+    grading::AttemptResult result;
+    for (const auto& q : loaded.paper.questions()) result.results.push_back({q.id, q.marks, q.marks, grading::AUTO});
+    db->submit_attempt(id, {}, result, 30);
+
+    ResultPage* shown = open(*db->get_attempt(id));
+    auto* table = shown->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    const auto questions = loaded.paper.questions();
+    ASSERT_EQ(table->rowCount(), int(questions.size()));
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (questions[std::size_t(r)].type == "arithmetic") {
+            EXPECT_EQ(table->item(r, 0)->text(), QStringLiteral("27 + 15 = ?"));
+        }
+    }
+    for (QPushButton* b : shown->findChildren<QPushButton*>()) EXPECT_FALSE(b->text().startsWith("Practise mistakes"));
+    EXPECT_TRUE(has_button(shown, CERTIFICATE));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, NewBadgesShowOnceInTheOrderGiven)
+{
+    const storage::Attempt attempt = finish({1, 1});
+    rewards::Badge first, star;
+    first.key = QStringLiteral("first");
+    first.name = QStringLiteral("First test");
+    star.key = QStringLiteral("star");
+    star.name = QStringLiteral("Star pupil");
+
+    window->new_badges = {first};
+    ResultPage* shown = open(attempt);
+    ASSERT_NE(banner(shown), nullptr);
+    EXPECT_EQ(banner(shown)->text(), QStringLiteral("New badge! \u2605 First test"));
+    EXPECT_EQ(banner(shown)->objectName(), QStringLiteral("Section"));
+    EXPECT_TRUE(window->new_badges.empty());
+
+    shown = open(attempt);
+    EXPECT_EQ(banner(shown), nullptr);
+
+    window->new_badges = {star, first};
+    shown = open(attempt);
+    ASSERT_NE(banner(shown), nullptr);
+    EXPECT_EQ(banner(shown)->text(), QStringLiteral("New badges! \u2605 Star pupil, \u2605 First test"));
+    EXPECT_TRUE(window->new_badges.empty());
+}
+
+TEST_F(ResultPageTest, PrintingAndSavingTheResultSheet)
+{
+    const storage::Attempt attempt = finish({1, 0});
+    ResultPage* shown = open(attempt);
+
+    menu_entry(shown, "Print this result")->trigger();
+    menu_entry(shown, "Print the question paper")->trigger();
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{"Print - Quiz - result", "Print - Quiz"}));
+
+    answers.next_file(data.file(QStringLiteral("sheet.pdf")));
+    menu_entry(shown, "Save this result as PDF")->trigger();
+    ASSERT_EQ(answers.files_asked.size(), 1u);
+    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("Mia - Quiz.pdf"));
+    EXPECT_GT(QFile(data.file(QStringLiteral("sheet.pdf"))).size(), 0);
+    EXPECT_TRUE(answers.messages.empty());
+
+    // Cancelled: nothing written, nothing said.
+    menu_entry(shown, "Save this result as PDF")->trigger();
+    EXPECT_EQ(answers.files_asked.size(), 2u);
+    EXPECT_TRUE(answers.messages.empty());
+
+    // A slash in a name or title never points the suggestion into another folder.
+    const storage::Student slashed = db->add_student(QStringLiteral("../Mia"), 1);
+    add_paper({.id = "slashed", .title = QStringLiteral("Sums/Take\\two")});
+    window->show_result(finish_attempt(slashed, "slashed", {{"q1", 1.0}, {"q2", 1.0}}).id);
+    menu_entry(page<ResultPage>(), "Save this result as PDF")->trigger();
+    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("..-Mia - Sums-Take-two.pdf"));
+    EXPECT_NE(page<ResultPage>(), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, TheButtonsLeadBackToTheTestsOrToPractice)
+{
+    const storage::Attempt attempt = finish({1, 0});
+    QTest::mouseClick(button(open(attempt), "Back to tests"), Qt::LeftButton);
+    EXPECT_NE(page<pages::PapersPage>(), nullptr);
+
+    // The window makes the practice test and starts it; until that is built it
+    // reports why not and the result stays.
+    ResultPage* shown = open(attempt);
+    QTest::mouseClick(button(shown, "Practise mistakes (1)"), Qt::LeftButton);
+    EXPECT_TRUE(page<pages::ExamPage>() != nullptr
+                || (answers.errors.size() == 1 && page<ResultPage>() == shown));
+}
+
+TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
+{
+    const storage::Attempt good = finish({1, 1, 1, 0});  // two stars
+    ResultPage* shown = open(good);
+    EXPECT_EQ(confetti(shown), 0);
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(shown), 1);
+    shown->hide();
+    shown->show();
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(shown), 1);
+
+    // Every newly built page of that result celebrates again.
+    shown = open(good);
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(shown), 1);
+
+    // A page replaced before its confetti starts nothing.
+    open(good);
+    window->show_papers(mia);
+    QTest::qWait(250);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, NoConfettiForOneStarWithoutTheOptionOrBeforeSubmission)
+{
+    const storage::Attempt one_star = finish({1, 0, 0});
+    const storage::Attempt good = finish({1, 1, 1});
+    storage::Attempt unsubmitted = good;
+    unsubmitted.submitted_at.reset();
+    const paper::Paper quiz = library::open_paper(*db->get_paper(good.paper_id, 1)).paper;
+
+    ResultPage* shown = open(one_star);
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(shown), 0);
+
+    window->_show(new ResultPage(window.get(), unsubmitted, mia, quiz));
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(window->page()), 0);
+
+    settings::set_bool(*db, QStringLiteral("celebrations"), false);
+    shown = open(good);
+    QTest::qWait(250);
+    EXPECT_EQ(confetti(shown), 0);
+}
+
+TEST_F(ResultPageTest, NamesAndTitlesWithMarkupShowAsTyped)
+{
+    const QString odd = QStringLiteral("<b>&amp; <i>x</i>");
+    const storage::Student child = db->add_student(odd, 1);
+    add_paper({.id = "odd", .title = odd});
+    ResultPage* shown = open(finish_attempt(child, "odd", {{"q1", 1.0}, {"q2", 1.0}}));
+    EXPECT_TRUE(shown_texts(shown).contains("Well done for finishing, " + odd + "!"));
+    EXPECT_TRUE(shown_texts(shown).contains(odd));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The results tab: the family's marking queue (bar, "Mark now", the tab's
+// label) and the child chooser, on a real parent page in a real main window.
+#include "ui/parent/results_view.h"
+
+#include "core/library.h"
+#include "results_family.h"
+#include "support/answering.h"
+#include "ui/main_window.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/progress_view.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+using ilvor::testing::written_answers;
+using ilvor::testing::written_paper;
+
+namespace {
+
+const QString TAIL = QStringLiteral(". Scores and certificates are final only after you mark them.");
+
+QPushButton* button_in(QWidget& parent, const QString& text)
+{
+    for (auto* button : parent.findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+}
+
+class ResultsTab : public ::testing::Test {
+protected:
+    // Builds the parent page now, as the main window does after the PIN.
+    ResultsView& open()
+    {
+        window = std::make_unique<main_window::MainWindow>(family.db);
+        window->_show(new ParentPage(window.get()));
+        window->show();
+        page = static_cast<ParentPage*>(window->page());
+        return *page->results;
+    }
+    QString tab_label() const { return page->tabs->tabText(0); }
+    // The answers still queued in one attempt.
+    int queued(qint64 attempt) const
+    {
+        int n = 0;
+        for (const auto& [id, r] : family.db->get_responses(attempt))
+            if (r.status == grading::QUEUED) ++n;
+        return n;
+    }
+
+    ilvor::testing::ResultsFamily family;
+    ilvor::testing::Answering answers;
+    std::unique_ptr<main_window::MainWindow> window;
+    ParentPage* page = nullptr;
+};
+
+TEST_F(ResultsTab, BarCountsQueuedAnswersOfEveryChildAndNamesThemInCodeOrder)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto zed = family.db->add_student("Zed", 4);
+    const auto ann = family.db->add_student("ann", 3);
+    const auto bob = family.db->add_student("Bob", 2);
+    auto only_q3 = written_answers();
+    only_q3.erase("q4");
+    family.take(zed.id, paper, written_answers());                           // two to mark
+    family.take(ann.id, paper, only_q3, storage::MODE_PRACTICE);             // one, in practice
+    family.take(bob.id, paper, {{"q1", json::Json::array({"b"})}});          // nothing written: graded
+
+    ResultsView& view = open();
+    EXPECT_EQ(items(view.child_combo),
+              QStringList({"ann (Grade 3)", "Bob (Grade 2)", "Zed (Grade 4)"}));  // letter case ignored
+    EXPECT_EQ(view.child_combo->currentIndex(), 0);
+    EXPECT_FALSE(view.to_mark->isHidden());
+    // Names by character code: capital Z before small a; Bob has nothing waiting.
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 3 written answers to mark in 2 tests (Zed, ann)") + TAIL);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (3 to mark)"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultsTab, BarWordingFollowsTheCounts)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    auto only_q3 = written_answers();
+    only_q3.erase("q4");
+    const qint64 one = family.take(ann.id, paper, only_q3);
+
+    ResultsView& view = open();
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 1 written answer to mark in 1 test (Ann)") + TAIL);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (1 to mark)"));
+
+    // A waiting test whose answers were all marked some other way still counts as a test.
+    family.sql("UPDATE responses SET grading_status = 'auto', score = 0 WHERE attempt_id = ?", one);
+    view._refresh_alert();
+    EXPECT_FALSE(view.to_mark->isHidden());
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 0 written answers to mark in 1 test (Ann)") + TAIL);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (0 to mark)"));
+
+    family.sql("UPDATE attempts SET status = 'graded' WHERE id = ?", one);
+    view._refresh_alert();
+    EXPECT_TRUE(view.to_mark->isHidden());
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
+}
+
+TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto first = family.db->add_student("Tom & <b>Jo</b>", 3);
+    const auto second = family.db->add_student("Tom & <b>Jo</b>", 5);
+    family.take(first.id, paper, written_answers());
+    family.take(second.id, paper, written_answers());
+
+    ResultsView& view = open();
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 4 written answers to mark in 2 tests (Tom & <b>Jo</b>)") + TAIL);
+}
+
+TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithinASecond)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const auto start = [&](int hour, int minute) {
+        family.now = QDateTime(QDate(2026, 3, 2), QTime(hour, minute), Qt::UTC);
+        return family.db->start_attempt(ann.id, paper.paper);
+    };
+    const auto submit = [&](qint64 attempt, int hour) {
+        family.now = QDateTime(QDate(2026, 3, 2), QTime(hour, 0), Qt::UTC);
+        family.db->submit_attempt(attempt, written_answers(),
+                                  grading::grade_attempt(paper.paper, paper.key, written_answers()), 60);
+    };
+    const qint64 late = start(7, 0);
+    const qint64 b = start(8, 0);
+    const qint64 c = start(8, 30);
+    submit(late, 10);
+    submit(b, 9);
+    submit(c, 9);
+
+    ResultsView& view = open();
+    std::vector<qint64> order;
+    for (const auto& attempt : view._waiting()) order.push_back(attempt.id);
+    EXPECT_EQ(order, (std::vector<qint64>{c, b, late}));
+}
+
+TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const auto ben = family.db->add_student("Ben", 3);
+    const qint64 bens = family.take(ben.id, paper, written_answers());  // the oldest
+    family.take(ann.id, paper, written_answers());
+
+    ResultsView& view = open();
+    ASSERT_EQ(view.child_combo->currentText(), QStringLiteral("Ann (Grade 3)"));
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
+
+    answers.next_dialog([&](QDialog& dialog) {
+        auto& marking = static_cast<AttemptDetailDialog&>(dialog);
+        EXPECT_EQ(marking.attempt.id, bens);
+        // The chooser switched before the dialog opened.
+        EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
+        marking.spins.at("q3")->setValue(1.5);
+        marking.spins.at("q4")->setValue(1);
+        QTest::mouseClick(button_in(dialog, QStringLiteral("Save marks")), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(button_in(*view.to_mark, QStringLiteral("Mark now")), Qt::LeftButton);
+
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ben - Written work"}));
+    EXPECT_EQ(queued(bens), 0);
+    EXPECT_EQ(family.db->get_attempt(bens)->score, 4.5);
+    EXPECT_EQ(family.db->get_attempt(bens)->status, storage::GRADED);
+    // The tab stays on Ben, and the queue now holds only Ann's test.
+    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
+    EXPECT_EQ(view.progress->attempt_table->item(0, 3)->text(), QStringLiteral("4.5 / 6"));
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 2 written answers to mark in 1 test (Ann)") + TAIL);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultsTab, MarkNowOnARemovedPaperWarnsAndTheTestKeepsWaiting)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const qint64 attempt = family.take(ann.id, paper, written_answers());
+    family.db->remove_paper("written");
+
+    ResultsView& view = open();
+    QTest::mouseClick(button_in(*view.to_mark, QStringLiteral("Mark now")), Qt::LeftButton);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("The paper for this result has been removed, so details can't be shown."));
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_EQ(queued(attempt), 2);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
+}
+
+TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const qint64 older = family.take(ann.id, paper, written_answers());
+    family.take(ann.id, paper, written_answers());
+
+    ResultsView& view = open();
+    QTableWidget* table = view.progress->attempt_table;
+    ASSERT_EQ(table->rowCount(), 2);
+    qint64 opened = 0;
+    answers.next_dialog([&](QDialog& dialog) {
+        opened = static_cast<AttemptDetailDialog&>(dialog).attempt.id;
+        return int(QDialog::Rejected);
+    });
+    const QRect cell = table->visualRect(table->model()->index(1, 4));
+    // A double-click as the window system delivers it: a click, then the second press.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(opened, older);  // the second row is the older test
+}
+
+TEST_F(ResultsTab, ChooserKeepsTheChosenChildAcrossReloadsWithoutExtraRefreshes)
+{
+    family.db->add_student("Bea", 2);
+    family.db->add_student("Cal", 4);
+    ResultsView& view = open();
+    view.child_combo->setCurrentIndex(1);
+    ASSERT_EQ(view.child_combo->currentText(), QStringLiteral("Cal (Grade 4)"));
+
+    QSignalSpy changes(view.child_combo, &QComboBox::currentIndexChanged);
+    family.db->add_student("Abe", 1);
+    view._reload_children_combo();
+    EXPECT_EQ(items(view.child_combo), QStringList({"Abe (Grade 1)", "Bea (Grade 2)", "Cal (Grade 4)"}));
+    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Cal (Grade 4)"));
+    EXPECT_EQ(changes.count(), 0);  // refilled quietly; the view refreshes once, by the reload
+
+    const auto cal = family.db->list_students()[2];
+    family.db->delete_student(cal.id);
+    view._reload_children_combo();
+    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Abe (Grade 1)"));
+}
+
+TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
+{
+    ResultsView& view = open();
+    EXPECT_EQ(view.child_combo->count(), 0);
+    EXPECT_EQ(view.child_combo->currentIndex(), -1);
+    EXPECT_TRUE(view.to_mark->isHidden());
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
+    EXPECT_EQ(page->tabs->currentIndex(), 0);
+    EXPECT_FALSE(view.progress->report_button->isEnabled());
+    EXPECT_FALSE(view.progress->focus_button->isEnabled());
+    EXPECT_EQ(view.progress->attempt_table->rowCount(), 0);
+
+    view._mark_next();
+    view.progress->_print_report();
+    view.progress->_focus_test();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace

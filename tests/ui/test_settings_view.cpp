@@ -1,0 +1,346 @@
+// The settings tab on a real parent page: what it shows, what each change
+// stores (and takes back when the write fails), the voices, the PIN and
+// privacy buttons, and saving and choosing backups.
+#include "ui/parent/settings_view.h"
+
+#include "core/clock.h"
+#include "core/settings.h"
+#include "parent_support.h"
+#include "support/time_zone.h"
+#include "ui/parent/parent_page.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+
+namespace {
+
+// A speech engine with a few voices that notes what it was asked to say.
+struct SpeechLog {
+    int engines = 0;
+    QStringList said;
+};
+
+class FakeEngine final : public speech::SpeechEngine {
+public:
+    explicit FakeEngine(std::shared_ptr<SpeechLog> log) : log_(std::move(log)) {}
+    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("de_DE")), QLocale(QStringLiteral("en_US"))}; }
+    void set_locale(const QLocale& locale) override { locale_ = locale.name(); }
+    QStringList voice_names() const override
+    {
+        return locale_ == QStringLiteral("de_DE") ? QStringList{"Anna"} : QStringList{"kal", "awb"};
+    }
+    void set_voice(qsizetype) override {}
+    void set_rate(double) override {}
+    void say(const QString& text) override { log_->said << text; }
+    void stop() override {}
+
+private:
+    std::shared_ptr<SpeechLog> log_;
+    QString locale_ = QStringLiteral("en_US");
+};
+
+const QString HELLO = QStringLiteral("Hello! I will read the questions to you. What is two plus three?");
+
+class Settings : public ilvor::testing::WindowTest {
+protected:
+    Settings() { set_pin(); }
+
+    void computer_has_voices()
+    {
+        speech::set_engine_factory([log = speech_log] {
+            ++log->engines;
+            return std::make_unique<FakeEngine>(log);
+        });
+    }
+    // Enters the parent section and returns its settings tab.
+    SettingsView& enter()
+    {
+        answers.next_dialog(ilvor::testing::type_pin());
+        window->show_parent();
+        page = dynamic_cast<ParentPage*>(window->page());
+        EXPECT_NE(page, nullptr);
+        return *page->settings;
+    }
+    QCheckBox* option(const QString& label) const
+    {
+        for (auto* box : page->settings_tab->findChildren<QCheckBox*>())
+            if (box->text() == label) return box;
+        ADD_FAILURE() << "no tick box " << label.toStdString();
+        return nullptr;
+    }
+    qint64 settings_rows() const
+    {
+        sqlite::Statement count(db()->conn(), "SELECT COUNT(*) FROM settings");
+        count.step();
+        return count.get_int(0);
+    }
+    std::optional<QString> stored(const char* key) const { return db()->get_setting(QString::fromUtf8(key)); }
+
+    std::shared_ptr<SpeechLog> speech_log = std::make_shared<SpeechLog>();
+    ParentPage* page = nullptr;
+};
+
+TEST_F(Settings, NewDatabaseShowsTheDefaultsAndOpeningStoresNothing)
+{
+    computer_has_voices();
+    const qint64 rows = settings_rows();
+    SettingsView& view = enter();
+
+    for (const OptionBox& box : OPTION_BOXES) EXPECT_TRUE(option(box.label)->isChecked()) << box.key.toStdString();
+    EXPECT_TRUE(view.tts_box->isChecked());
+    EXPECT_EQ(view.tts_box->text(), "Show the \"Read aloud\" button on questions");
+    EXPECT_FALSE(view.tts_auto->isChecked());
+    EXPECT_EQ(view.goal->text(), "10 questions a day");
+    EXPECT_EQ(view.rate->currentText(), "A little slow");
+    EXPECT_EQ(view.voice->count(), 3);
+    EXPECT_TRUE(view.voice->currentText().startsWith(QStringLiteral("English")));  // English voices first
+    EXPECT_EQ(settings_rows(), rows);
+}
+
+TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
+{
+    SettingsView& view = enter();
+    QCheckBox* answers_box = option(OPTION_BOXES[0].label);
+    answers_box->click();
+    EXPECT_EQ(stored("show_answers_on_results"), "no");
+    answers_box->click();
+    EXPECT_EQ(stored("show_answers_on_results"), "yes");
+    option(OPTION_BOXES[2].label)->click();
+    view.tts_auto->click();
+    view.tts_box->click();
+    view.goal->setValue(0);
+    EXPECT_EQ(view.goal->text(), "Off");
+    EXPECT_EQ(stored("daily_goal"), "0");
+    QTest::keyClick(view.goal, Qt::Key_Up);  // each value passed through is stored
+    EXPECT_EQ(stored("daily_goal"), "1");
+    view.rate->setCurrentIndex(view.rate->findText(QStringLiteral("Normal")));
+    EXPECT_EQ(stored("tts_rate"), "0.0");
+    view.rate->setCurrentIndex(view.rate->findText(QStringLiteral("Slow")));
+    EXPECT_EQ(stored("tts_rate"), "-0.35");
+
+    restart();
+    SettingsView& again = enter();
+    EXPECT_TRUE(option(OPTION_BOXES[0].label)->isChecked());
+    EXPECT_FALSE(option(OPTION_BOXES[2].label)->isChecked());
+    EXPECT_TRUE(option(OPTION_BOXES[3].label)->isChecked());
+    EXPECT_TRUE(again.tts_auto->isChecked());
+    EXPECT_FALSE(again.tts_box->isChecked());
+    EXPECT_EQ(again.goal->value(), 1);
+    EXPECT_EQ(again.rate->currentText(), "Slow");
+    EXPECT_FALSE(settings::get_bool(*db(), QStringLiteral("practice_mode")));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Settings, StoredSpeedAndGoalAreShownAsTheyRead)
+{
+    enter();
+    const std::pair<const char*, const char*> speeds[] = {
+        {"0", "Normal"},         {"0.0", "Normal"}, {"-0.35", "Slow"},          {"-0.2", "Slow"},
+        {"", "A little slow"}, {"abc", "A little slow"}, {"-0.15", "A little slow"},
+    };
+    for (const auto& [text, shown] : speeds) {
+        SCOPED_TRACE(text);
+        db()->set_setting(QStringLiteral("tts_rate"), QString::fromUtf8(text));
+        db()->set_setting(QStringLiteral("daily_goal"), QStringLiteral("250"));
+        auto* tab = new QWidget;
+        auto* view = new SettingsView(*page, tab);
+        EXPECT_EQ(view->rate->currentText(), shown);
+        EXPECT_EQ(view->goal->value(), 100);  // shown clamped, stored unchanged
+        EXPECT_EQ(stored("tts_rate"), QString::fromUtf8(text));
+        EXPECT_EQ(stored("daily_goal"), "250");
+        delete tab;
+    }
+}
+
+TEST(RateText, IsTheShortestDecimalWithAPoint)
+{
+    const std::pair<double, const char*> cases[] = {{-0.35, "-0.35"}, {-0.15, "-0.15"}, {0.0, "0.0"}, {1.0, "1.0"}};
+    for (const auto& [rate, text] : cases) EXPECT_EQ(rate_text(rate), text);
+}
+
+TEST_F(Settings, StoredVoiceIsChosenAndAnotherChoiceIsStored)
+{
+    computer_has_voices();
+    db()->set_setting(QStringLiteral("tts_locale"), QStringLiteral("de_DE"));
+    db()->set_setting(QStringLiteral("tts_voice"), QStringLiteral("Anna"));
+    SettingsView& view = enter();
+    EXPECT_TRUE(view.voice->currentText().endsWith(QStringLiteral(" - Anna")));
+
+    view.voice->setCurrentIndex(view.voice->findText(QStringLiteral("awb"), Qt::MatchEndsWith));
+    EXPECT_EQ(stored("tts_locale"), "en_US");
+    EXPECT_EQ(stored("tts_voice"), "awb");
+
+    view.tts_box->click();  // reading aloud switched off for children
+    ilvor::testing::click(*page, QStringLiteral("Test voice"));
+    ilvor::testing::click(*page, QStringLiteral("Test voice"));
+    EXPECT_EQ(speech_log->said, (QStringList{HELLO, HELLO}));
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(Settings, WithoutVoicesTheListIsDisabledAndTestVoiceSaysSo)
+{
+    SettingsView& view = enter();
+    const qint64 rows = settings_rows();
+    ASSERT_EQ(view.voice->count(), 1);
+    EXPECT_EQ(view.voice->currentText(), "No voices found on this computer");
+    EXPECT_FALSE(view.voice->isEnabled());
+    ilvor::testing::click(*page, QStringLiteral("Test voice"));
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"No speech voices were found on this computer."});
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    EXPECT_EQ(settings_rows(), rows);
+}
+
+// A change that cannot be stored is taken back on screen and reported.
+TEST_F(Settings, FailedWriteShowsTheStoredStateAgain)
+{
+    computer_has_voices();
+    SettingsView& view = enter();
+    ilvor::testing::settings_writes_fail(*db());
+    const int voice = view.voice->currentIndex();
+
+    option(OPTION_BOXES[1].label)->click();
+    view.goal->setValue(30);
+    view.rate->setCurrentIndex(0);
+    view.voice->setCurrentIndex(voice + 1);
+
+    EXPECT_TRUE(option(OPTION_BOXES[1].label)->isChecked());
+    EXPECT_EQ(view.goal->value(), 10);
+    EXPECT_EQ(view.rate->currentText(), "A little slow");
+    EXPECT_EQ(view.voice->currentIndex(), voice);
+    EXPECT_EQ(answers.errors.size(), 4u);
+    EXPECT_FALSE(stored("children_make_tests"));
+    EXPECT_FALSE(stored("daily_goal"));
+}
+
+TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
+{
+    enter();
+    const auto old_hash = db()->get_setting(PIN_KEY);
+    QString shown_title;
+    answers.next_dialog([&](QDialog& dialog) {
+        auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
+        EXPECT_EQ(reset.recovery, nullptr);
+        return int(QDialog::Rejected);
+    });
+    ilvor::testing::click(*page, QStringLiteral("Change PIN"));
+    EXPECT_EQ(db()->get_setting(PIN_KEY), old_hash);
+
+    answers.next_dialog([](QDialog& dialog) {
+        auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
+        reset.pin1->setText(QStringLiteral("1357"));
+        reset.pin2->setText(QStringLiteral("1357"));
+        QTest::mouseClick(reset.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return reset.result();
+    });
+    ilvor::testing::click(*page, QStringLiteral("Change PIN"));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("1357"), db()->get_setting(PIN_KEY)));
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{"Parent PIN", "Set a new PIN", "Set a new PIN"}));
+}
+
+TEST_F(Settings, PrivacyNoticeOpensReadOnly)
+{
+    accept_privacy();
+    enter();
+    const auto accepted = db()->get_setting(privacy::ACCEPTED_KEY);
+    bool read_only = false;
+    answers.next_dialog([&](QDialog& dialog) {
+        read_only = dynamic_cast<privacy::PrivacyDialog&>(dialog).agree == nullptr;
+        return int(QDialog::Accepted);
+    });
+    ilvor::testing::click(*page, QStringLiteral("Read the privacy notice"));
+    EXPECT_TRUE(read_only);
+    EXPECT_EQ(db()->get_setting(privacy::ACCEPTED_KEY), accepted);
+}
+
+TEST_F(Settings, DataFolderIsShownAsPlainText)
+{
+    enter();
+    bool found = false;
+    for (auto* label : page->settings_tab->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Data folder: ") + QDir::toNativeSeparators(data.path())) {
+            found = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// --- backups ---------------------------------------------------------------
+
+TEST(BackupName, UsesTheLocalDateOfSaving)
+{
+    const struct {
+        const char* zone;
+        QDateTime utc;
+        const char* name;
+    } cases[] = {
+        {"UTC0", QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC), "Ilvor Prax-backup-2026-12-12.ilvorbackup"},
+        {"IST-5:30", QDateTime(QDate(2026, 2, 3), QTime(20, 0), Qt::UTC), "Ilvor Prax-backup-2026-02-04.ilvorbackup"},
+    };
+    for (const auto& c : cases) {
+        ilvor::testing::ScopedTimeZone zone(c.zone);
+        clock::FixedClock at(c.utc);
+        EXPECT_EQ(backup_file_name(), c.name);
+    }
+}
+
+TEST_F(Settings, SavedBackupHoldsTheDatabase)
+{
+    db()->add_student(QStringLiteral("Ann"), 2);
+    enter();
+    const QString path = data.file(QStringLiteral("usb/family.ilvorbackup"));
+    QDir().mkpath(data.file(QStringLiteral("usb")));
+
+    ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));  // cancelled
+    EXPECT_TRUE(answers.messages.empty());
+
+    answers.next_file(path);
+    ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
+    EXPECT_EQ(storage::Database::check_backup(path), 1);
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup saved:\n" + path});
+
+    // A folder that cannot be written: reported, never "saved".
+    answers.next_file(data.file(QStringLiteral("missing/folder/x.ilvorbackup")));
+    ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
+    EXPECT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
+{
+    db()->add_student(QStringLiteral("Ann"), 2);
+    enter();
+    const QString text_file = data.file(QStringLiteral("notes.ilvorbackup"));
+    {
+        QFile f(text_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("just some notes");
+    }
+    answers.next_file(text_file);
+    ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"This is not an Ilvor Prax backup file."});
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+
+    // An empty backup, and the parent says No.
+    QTemporaryDir other;
+    const QString empty = other.filePath(QStringLiteral("empty.ilvorbackup"));
+    storage::Database(other.filePath(QStringLiteral("x.db"))).backup_to(empty);
+    answers.messages.clear();
+    answers.next_file(empty);
+    ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Question);
+    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral("This backup has 0 child profile(s).\n\n")));
+    EXPECT_EQ(window->page(), page);
+    ASSERT_EQ(db()->list_students().size(), 1u);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace

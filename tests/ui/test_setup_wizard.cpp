@@ -1,0 +1,232 @@
+// The first-run set-up wizard: its checks, moving between pages, and what
+// Finish stores (and what a closed wizard does not).
+#include "ui/parent/setup_wizard.h"
+
+#include "core/clock.h"
+#include "core/library.h"
+#include "core/security.h"
+#include "parent_support.h"
+#include "support/time_zone.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QStackedWidget>
+
+using namespace ilvor;
+using namespace ilvor::parent;
+
+namespace {
+
+enum { WELCOME, PIN_PAGE, RECOVERY_PAGE, CHILD_PAGE };
+
+class Wizard : public ::testing::Test {
+protected:
+    void next() { QTest::mouseClick(wizard.next, Qt::LeftButton); }
+    void back() { QTest::mouseClick(wizard.back, Qt::LeftButton); }
+    int page() const { return wizard.stack->currentIndex(); }
+    void pins(const QString& first, const QString& second)
+    {
+        wizard.pin1->setText(first);
+        wizard.pin2->setText(second);
+    }
+    // From the welcome page to the child page, with a good PIN and the box ticked.
+    void to_child_page()
+    {
+        next();
+        pins(QStringLiteral("2468"), QStringLiteral("2468"));
+        next();
+        wizard.wrote_it->setChecked(true);
+        next();
+        ASSERT_EQ(page(), CHILD_PAGE);
+    }
+    void finish_with(const QString& name, int grade)
+    {
+        wizard.child_name->setText(name);
+        wizard.child_grade->setCurrentIndex(wizard.child_grade->findData(grade));
+        next();
+    }
+    QString last_warning() const { return answers.messages.empty() ? QString() : answers.last().text; }
+
+    ilvor::testing::TempDataDir data;
+    storage::Database db{data.file(QStringLiteral("ilvor.db"))};
+    ilvor::testing::Answering answers;
+    SetupWizard wizard{db};
+};
+
+TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
+{
+    const QString digits = QStringLiteral("The PIN must be 4 to 8 digits (numbers only).");
+    const QString differ = QStringLiteral("The two PINs don't match. Please type them again.");
+    const struct {
+        const char* first;
+        const char* second;
+        const QString& warning;
+    } cases[] = {
+        {"", "", digits},
+        {"123", "123", digits},
+        {"12a4", "12a4", digits},
+        {"12a4", "9999", digits},  // the digits rule comes first
+        {"1234", "1235", differ},
+        {"1234", "", differ},
+        {"1234", " 1234", differ},
+    };
+    next();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + std::string(" / ") + c.second);
+        const std::size_t shown = answers.messages.size();
+        pins(QString::fromUtf8(c.first), QString::fromUtf8(c.second));
+        next();
+        ASSERT_EQ(answers.messages.size(), shown + 1);
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_EQ(answers.last().title, library::APP_NAME);
+        EXPECT_EQ(answers.last().text, c.warning);
+        EXPECT_EQ(page(), PIN_PAGE);
+    }
+    pins(QStringLiteral("12345678"), QStringLiteral("12345678"));
+    next();
+    EXPECT_EQ(page(), RECOVERY_PAGE);
+}
+
+TEST_F(Wizard, MovingBackNeverChecksOrClears)
+{
+    EXPECT_TRUE(wizard.back->isHidden());
+    EXPECT_EQ(wizard.next->text(), "Next");
+    next();
+    EXPECT_FALSE(wizard.back->isHidden());
+    pins(QStringLiteral("2468"), QStringLiteral("2468"));
+    next();
+
+    next();  // the box is not ticked yet
+    EXPECT_EQ(last_warning(), "Please write down your recovery code, then tick the box.");
+    EXPECT_EQ(page(), RECOVERY_PAGE);
+    wizard.wrote_it->setChecked(true);
+    next();
+    EXPECT_EQ(page(), CHILD_PAGE);
+    EXPECT_EQ(wizard.next->text(), "Finish");
+
+    const std::size_t shown = answers.messages.size();
+    back();
+    EXPECT_EQ(page(), RECOVERY_PAGE);
+    EXPECT_TRUE(wizard.wrote_it->isChecked());
+    EXPECT_EQ(wizard.next->text(), "Next");
+    back();
+    EXPECT_EQ(wizard.pin2->text(), "2468");
+    back();
+    EXPECT_EQ(page(), WELCOME);
+    EXPECT_TRUE(wizard.back->isHidden());
+    EXPECT_EQ(answers.messages.size(), shown);
+}
+
+TEST_F(Wizard, EnterInAFieldMovesOnAndNeverBack)
+{
+    wizard.show();
+    next();
+    pins(QStringLiteral("2468"), QStringLiteral("2468"));
+    wizard.pin2->setFocus();
+    QTest::keyClick(wizard.pin2, Qt::Key_Return);
+    EXPECT_EQ(page(), RECOVERY_PAGE);
+}
+
+TEST_F(Wizard, ChildNameOfOnlySpacesIsRefused)
+{
+    to_child_page();
+    finish_with(QStringLiteral("   "), 1);
+    EXPECT_EQ(last_warning(), "Please type your child's name.");
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    EXPECT_FALSE(is_set_up(db));
+    EXPECT_TRUE(db.list_students().empty());
+}
+
+TEST_F(Wizard, FinishStoresPinRecoveryConsentAndChild)
+{
+    ilvor::testing::ScopedTimeZone india("IST-5:30");
+    clock::FixedClock at(QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9), Qt::UTC));
+
+    const QString code = wizard.recovery_code;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){2}$")).match(code).hasMatch());
+    bool shown = false;
+    for (auto* label : wizard.findChildren<QLabel*>())
+        shown = shown || (label->text() == code && label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(shown);
+    EXPECT_NE(SetupWizard(db).recovery_code, code);  // every wizard makes its own
+
+    to_child_page();
+    finish_with(QStringLiteral("  Mia  "), 3);
+
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("2468"), db.get_setting(PIN_KEY)));
+    // The code is hashed in its normalised form, so it works typed without dashes in lower case.
+    const QString typed = code.toLower().remove(u'-');
+    EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(typed), db.get_setting(RECOVERY_KEY)));
+    EXPECT_EQ(db.get_setting(CONSENT_KEY), "no");
+    EXPECT_EQ(db.get_setting(CONSENT_AT_KEY), "2026-03-01T13:35:09+05:30");
+    const auto children = db.list_students();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].name, "Mia");
+    EXPECT_EQ(children[0].grade, 3);
+}
+
+TEST_F(Wizard, ExistingChildOfExactlyThatNameIsKept)
+{
+    db.add_student(QStringLiteral("Mia"), 5);
+    to_child_page();
+    finish_with(QStringLiteral(" Mia "), 3);
+    ASSERT_EQ(wizard.result(), QDialog::Accepted);
+    ASSERT_EQ(db.list_students().size(), 1u);
+    EXPECT_EQ(db.list_students()[0].grade, 5);
+
+    SetupWizard again(db);
+    QTest::mouseClick(again.next, Qt::LeftButton);
+    again.pin1->setText(QStringLiteral("1357"));
+    again.pin2->setText(QStringLiteral("1357"));
+    QTest::mouseClick(again.next, Qt::LeftButton);
+    again.wrote_it->setChecked(true);
+    QTest::mouseClick(again.next, Qt::LeftButton);
+    again.child_name->setText(QStringLiteral("mia"));  // another child: names differ in letter case
+    QTest::mouseClick(again.next, Qt::LeftButton);
+    EXPECT_EQ(db.list_students().size(), 2u);
+}
+
+TEST_F(Wizard, ClosedWizardStoresNothing)
+{
+    to_child_page();
+    wizard.child_name->setText(QStringLiteral("Mia"));
+    wizard.show();
+    QTest::keyClick(&wizard, Qt::Key_Escape);
+    EXPECT_EQ(wizard.result(), QDialog::Rejected);
+    for (const QString& key : {PIN_KEY, RECOVERY_KEY, CONSENT_KEY, CONSENT_AT_KEY}) EXPECT_FALSE(db.get_setting(key));
+    EXPECT_TRUE(db.list_students().empty());
+}
+
+// A failed write keeps the wizard open and the error reported; a Parent PIN is
+// never stored without its recovery code.
+TEST_F(Wizard, FailedWriteNeverLeavesAPinWithoutItsRecoveryCode)
+{
+    for (const char* failing : {"parent_recovery_hash", "parent_pin_hash"}) {
+        SCOPED_TRACE(failing);
+        ilvor::testing::TempDataDir folder;
+        storage::Database fresh(folder.file(QStringLiteral("ilvor.db")));
+        ilvor::testing::settings_writes_fail(fresh, failing);
+        ilvor::testing::Answering local;
+        SetupWizard failing_wizard(fresh);
+        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
+        failing_wizard.pin1->setText(QStringLiteral("2468"));
+        failing_wizard.pin2->setText(QStringLiteral("2468"));
+        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
+        failing_wizard.wrote_it->setChecked(true);
+        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
+        failing_wizard.child_name->setText(QStringLiteral("Mia"));
+        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
+
+        EXPECT_EQ(local.errors.size(), 1u);
+        EXPECT_NE(failing_wizard.result(), QDialog::Accepted);
+        EXPECT_FALSE(is_set_up(fresh));
+        EXPECT_TRUE(fresh.list_students().empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The window's actions on the family's data, on a real main window: the first
+// start, the way into the parent section, paper files and restoring a backup.
+#include "core/errors.h"
+#include "core/storage.h"
+#include "parent_support.h"
+#include "support/package_builder.h"
+#include "ui/pages/home_page.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/settings_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+using namespace ilvor;
+using ilvor::testing::accept_notice;
+using ilvor::testing::finish_wizard;
+using ilvor::testing::type_pin;
+
+namespace {
+
+const QString NOTICE = QStringLiteral("Ilvor Prax - Privacy notice");
+const QString WIZARD = QStringLiteral("Welcome to Ilvor Prax");
+const QString GATE = QStringLiteral("Parent PIN");
+
+bool on_home_page(const main_window::MainWindow& window)
+{
+    return dynamic_cast<pages::HomePage*>(window.page()) != nullptr;
+}
+
+QStringList names(const storage::Database& db)
+{
+    QStringList out;
+    for (const auto& child : db.list_students()) out << child.name;
+    return out;
+}
+
+class WindowActions : public ilvor::testing::WindowTest {};
+
+// --- first start ---------------------------------------------------------------
+
+TEST_F(WindowActions, DecliningThePrivacyNoticeClosesTheWindowWithoutTheWizard)
+{
+    window->show();
+    EXPECT_FALSE(window->ensure_set_up());  // no answer: the notice is declined
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{NOTICE});
+    EXPECT_FALSE(privacy::is_accepted(*db()));
+}
+
+TEST_F(WindowActions, CancelledWizardStillEndsOnANewHomePageAndComesBack)
+{
+    const QWidget* first_home = window->page();
+    answers.next_dialog(accept_notice());
+    // The wizard gets no answer: cancelled.
+    EXPECT_TRUE(window->ensure_set_up());
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{NOTICE, WIZARD}));
+    EXPECT_TRUE(on_home_page(*window));
+    EXPECT_NE(window->page(), first_home);
+    EXPECT_FALSE(parent::is_set_up(*db()));
+
+    // The next start: the notice is accepted already, the wizard comes again.
+    restart();
+    answers.dialogs.clear();
+    answers.next_dialog(finish_wizard());
+    EXPECT_TRUE(window->ensure_set_up());
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{WIZARD});
+    EXPECT_TRUE(parent::is_set_up(*db()));
+    EXPECT_EQ(names(*db()), QStringList{"Mia"});
+
+    restart();  // set up: nothing is asked any more
+    answers.dialogs.clear();
+    EXPECT_TRUE(window->ensure_set_up());
+    EXPECT_TRUE(answers.dialogs.empty());
+}
+
+TEST_F(WindowActions, PaperFileAfterTheWizardAsksForTheNewPin)
+{
+    const QString file = ilvor::testing::PackageBuilder()
+                             .add_paper(ilvor::testing::sample_paper(QStringLiteral("sky")))
+                             .write(data.file(QStringLiteral("in/sky.ilvor")));
+    answers.next_dialog(accept_notice());
+    answers.next_dialog(finish_wizard(QStringLiteral("Mia"), QStringLiteral("97531")));
+    answers.next_dialog(type_pin(QStringLiteral("97531")));
+    ASSERT_TRUE(window->ensure_set_up());
+    EXPECT_TRUE(window->add_paper_file(file));
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{NOTICE, WIZARD, GATE}));
+    EXPECT_TRUE(db()->get_paper(QStringLiteral("sky"), 1));
+}
+
+// --- the way into the parent section ---------------------------------------------------------------
+
+TEST_F(WindowActions, WizardFinishedOpensTheParentSectionWithoutAskingThePin)
+{
+    answers.next_dialog(finish_wizard());
+    window->show_parent();
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{WIZARD});
+    EXPECT_NE(dynamic_cast<parent::ParentPage*>(window->page()), nullptr);
+    EXPECT_EQ(window->page_title_text(), "Parent section");
+}
+
+TEST_F(WindowActions, ParentSectionOpensOnlyForTheRightPin)
+{
+    set_pin();
+    const QWidget* home = window->page();
+    window->show_parent();  // cancelled
+    answers.next_dialog(type_pin(QStringLiteral("1111")));  // wrong: the gate stays open, then closes
+    window->show_parent();
+    EXPECT_EQ(window->page(), home);
+
+    answers.next_dialog(type_pin());
+    window->show_parent();
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{GATE, GATE, GATE}));
+    EXPECT_NE(dynamic_cast<parent::ParentPage*>(window->page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- paper files ---------------------------------------------------------------
+
+TEST_F(WindowActions, PaperFileIsSkippedSilentlyWithoutAPinOrWithACancelledPin)
+{
+    const QString file = ilvor::testing::PackageBuilder()
+                             .add_paper(ilvor::testing::sample_paper(QStringLiteral("sky")))
+                             .write(data.file(QStringLiteral("in/sky.ilvor")));
+    EXPECT_FALSE(window->add_paper_file(file));
+    EXPECT_TRUE(answers.dialogs.empty());  // not even the PIN is asked
+
+    set_pin();
+    EXPECT_FALSE(window->add_paper_file(file));
+    EXPECT_EQ(answers.dialogs, std::vector<QString>{GATE});
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_FALSE(db()->get_paper(QStringLiteral("sky"), 1));
+    EXPECT_FALSE(QDir(library::papers_dir() + QStringLiteral("/sky")).exists());
+}
+
+TEST_F(WindowActions, GoodPaperFileIsAddedForEveryChildAndShowsTheHomePage)
+{
+    set_pin();
+    const QString file = ilvor::testing::PackageBuilder()
+                             .add_paper(ilvor::testing::sample_paper(QStringLiteral("sky")))
+                             .write(data.file(QStringLiteral("in/sky.ilvor")));
+    const QWidget* before = window->page();
+    answers.next_dialog(type_pin());
+    EXPECT_TRUE(window->add_paper_file(file));
+
+    const auto record = db()->get_paper(QStringLiteral("sky"), 1);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->origin, storage::ORIGIN_PURCHASED);
+    EXPECT_FALSE(record->created_for);
+    EXPECT_TRUE(QFile::exists(record->package_path));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().text,
+              "Added \"Sky questions\" (Grade 2 EVS). Your children can find it in their test list.");
+    EXPECT_TRUE(on_home_page(*window));
+    EXPECT_NE(window->page(), before);
+}
+
+TEST_F(WindowActions, UnusablePaperFilesAreRefusedAndNothingIsWritten)
+{
+    set_pin();
+    json::Json no_title = ilvor::testing::sample_paper(QStringLiteral("untitled"));
+    no_title.erase("title");
+    const struct {
+        const char* name;
+        QString file;
+        const char* reason;  // the start of the reason shown after the blank line
+    } cases[] = {
+        {"escaping paper id",
+         ilvor::testing::PackageBuilder()
+             .add_paper(ilvor::testing::sample_paper(QStringLiteral("../escaped")))
+             .write(data.file(QStringLiteral("in/a.ilvor"))),
+         "Unsafe paper id"},
+        {"invalid paper",
+         ilvor::testing::PackageBuilder().add_paper(no_title).write(data.file(QStringLiteral("in/b.ilvor"))),
+         "Invalid question paper:"},
+        {"not a zip file",
+         [&] {
+             QFile f(data.file(QStringLiteral("in/c.ilvor")));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("hello");
+             return f.fileName();
+         }(),
+         "This is not a valid Ilvor Prax paper file."},
+    };
+    const QWidget* page = window->page();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.messages.clear();
+        answers.next_dialog(type_pin());
+        EXPECT_FALSE(window->add_paper_file(c.file));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        const QString prefix = QStringLiteral("This paper file could not be added.\n\n");
+        EXPECT_TRUE(answers.last().text.startsWith(prefix + QString::fromUtf8(c.reason))) << answers.last().text.toStdString();
+        EXPECT_EQ(window->page(), page);
+    }
+    EXPECT_TRUE(db()->list_papers(std::nullopt, false).empty());
+    EXPECT_FALSE(QFileInfo::exists(data.file(QStringLiteral("escaped"))));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// --- restoring a backup ---------------------------------------------------------------
+
+class Restore : public ilvor::testing::WindowTest {
+protected:
+    Restore()
+    {
+        accept_privacy();
+        set_pin();
+        db()->add_student(QStringLiteral("Ann"), 2);
+        db()->backup_to(backup);
+    }
+    // The files of the data folder, without the papers folder.
+    QStringList files() const
+    {
+        return QDir(data.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QString backup = data.file(QStringLiteral("saved.ilvorbackup"));
+};
+
+TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
+{
+    const auto old_db = db();
+    db()->add_student(QStringLiteral("Zed"), 4);
+    db()->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("9999")));
+
+    window->restore_database(backup);
+
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
+    EXPECT_NE(db(), old_db);
+    EXPECT_FALSE(old_db->is_open());
+    EXPECT_EQ(names(*db()), QStringList{"Ann"});
+    EXPECT_TRUE(on_home_page(*window));
+    const auto papers = db()->list_papers();
+    EXPECT_FALSE(papers.empty());  // the sample papers are registered again
+    for (const auto& record : papers) EXPECT_EQ(record.origin, storage::ORIGIN_SAMPLE);
+    EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
+
+    // The backup's PIN opens the parent section, on the restored data.
+    answers.next_dialog(type_pin());
+    window->show_parent();
+    auto* page = dynamic_cast<parent::ParentPage*>(window->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->db, db());
+    db()->add_student(QStringLiteral("Bo"), 1);
+    EXPECT_EQ(names(*db()), (QStringList{"Ann", "Bo"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Restore, OlderBackupIsBroughtUpToDate)
+{
+    const QString older = data.file(QStringLiteral("older.ilvorbackup"));
+    {
+        sqlite::Connection file(older, 0x00000002 | 0x00000004);  // read-write, create
+        file.exec(R"sql(
+            CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grade INTEGER NOT NULL,
+                                   created_at TEXT NOT NULL);
+            CREATE TABLE papers (paper_id TEXT NOT NULL, version INTEGER NOT NULL, title TEXT NOT NULL,
+                                 grade INTEGER NOT NULL, subject TEXT NOT NULL, total_marks REAL NOT NULL,
+                                 origin TEXT NOT NULL, package_path TEXT NOT NULL, installed_at TEXT NOT NULL,
+                                 is_active INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (paper_id, version));
+            CREATE TABLE attempts (id INTEGER PRIMARY KEY, student_id INTEGER NOT NULL REFERENCES students(id),
+                                   paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, started_at TEXT NOT NULL,
+                                   submitted_at TEXT, status TEXT NOT NULL, score REAL, max_score REAL,
+                                   time_taken_s INTEGER);
+            CREATE TABLE responses (attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
+                                    question_id TEXT NOT NULL, response_json TEXT, score REAL, max_score REAL,
+                                    grading_status TEXT, feedback TEXT, grader_meta TEXT, graded_at TEXT,
+                                    PRIMARY KEY (attempt_id, question_id));
+            CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+            INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');
+            PRAGMA user_version = 1;
+        )sql");
+    }
+    window->restore_database(older);
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
+    EXPECT_EQ(names(*db()), QStringList{"Old"});
+    sqlite::Statement version(db()->conn(), "PRAGMA user_version");
+    version.step();
+    EXPECT_EQ(version.get_int(0), storage::SCHEMA_VERSION);
+    EXPECT_EQ(db()->get_student(1)->avatar, std::nullopt);  // a column the migrations added
+}
+
+// A file that passes the backup check but cannot be opened as this program's
+// database: the restore stops before the live database is touched.
+TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
+{
+    const QString broken = data.file(QStringLiteral("broken.ilvorbackup"));
+    {
+        sqlite::Connection file(broken, 0x00000002 | 0x00000004);
+        file.exec("CREATE TABLE students (id INTEGER); INSERT INTO students VALUES (1);");
+    }
+    ASSERT_EQ(storage::Database::check_backup(broken), 1);
+    db()->add_student(QStringLiteral("Zed"), 4);
+    const auto live = db();
+    const QWidget* page = window->page();
+
+    EXPECT_THROW(window->restore_database(broken), SqliteError);
+
+    EXPECT_EQ(db(), live);
+    EXPECT_TRUE(live->is_open());
+    EXPECT_EQ(names(*db()), (QStringList{"Ann", "Zed"}));
+    EXPECT_EQ(window->page(), page);
+    EXPECT_TRUE(answers.messages.empty());  // never "Backup restored."
+    EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
+}
+
+TEST_F(Restore, TheLiveDatabaseItselfIsRefused)
+{
+    QFile::link(db()->path(), data.file(QStringLiteral("link.ilvorbackup")));
+    const QString spellings[] = {
+        db()->path(),
+        data.path() + QStringLiteral("/./ilvor.db"),
+        data.file(QStringLiteral("link.ilvorbackup")),
+    };
+    db()->add_student(QStringLiteral("Zed"), 4);
+    const auto live = db();
+    for (const QString& path : spellings) {
+        SCOPED_TRACE(path.toStdString());
+        answers.messages.clear();
+        window->restore_database(path);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_EQ(answers.last().text,
+                  "This is the database Ilvor Prax is using now, not a backup.\n\nChoose a backup file to restore.");
+        EXPECT_EQ(db(), live);
+        EXPECT_EQ(names(*db()), (QStringList{"Ann", "Zed"}));
+    }
+}
+
+// The settings tab asks for the restore from inside its own slot: its page and
+// the old database are left alone afterwards, and the page goes with the next
+// turn of the event loop.
+TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
+{
+    answers.next_dialog(type_pin());
+    window->show_parent();
+    QPointer<parent::ParentPage> page = dynamic_cast<parent::ParentPage*>(window->page());
+    ASSERT_TRUE(page);
+    const auto old_db = page->db;
+    db()->add_student(QStringLiteral("Zed"), 4);
+
+    answers.next_file(backup);
+    answers.next_button(QMessageBox::Yes);
+    page->settings->_restore();
+
+    EXPECT_EQ(answers.texts(), (std::vector<QString>{
+                                   "This backup has 1 child profile(s).\n\nRestoring REPLACES everything currently in "
+                                   "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?",
+                                   "Backup restored."}));
+    EXPECT_TRUE(on_home_page(*window));
+    EXPECT_FALSE(old_db->is_open());
+    EXPECT_EQ(names(*db()), QStringList{"Ann"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+}  // namespace
