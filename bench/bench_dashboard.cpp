@@ -40,6 +40,7 @@ struct Data {
     QTemporaryDir dir;
     std::shared_ptr<storage::Database> db;
     storage::Student child;
+    storage::Student sibling;  // no tests: the page's own cost without the reads
     QDateTime last;
 };
 
@@ -74,7 +75,7 @@ Data& data()
         qputenv("ILVOR_DATA_DIR", d->dir.path().toUtf8());
         d->db = std::make_shared<storage::Database>(d->dir.filePath("ilvor.db"));
         d->child = d->db->add_student("Busy", 3);
-        d->db->add_student("Sibling", 4);
+        d->sibling = d->db->add_student("Sibling", 4);
         for (int i = 0; i < PAPERS; ++i) {
             const QString folder = d->dir.filePath(QStringLiteral("papers/paper-%1/v1").arg(i));
             d->db->register_paper(write_paper(folder, i), folder + "/paper.json", storage::ORIGIN_SAMPLE);
@@ -127,7 +128,7 @@ void report_median(benchmark::State& state, std::vector<double>& milliseconds)
 
 // The whole visit: the page built and put in place in the window, as a click
 // on "My dashboard" does. The old page's deletion is left out of the time.
-void BM_ShowDashboard(benchmark::State& state)
+void show_dashboard(benchmark::State& state, const storage::Student& child)
 {
     Data& d = data();
     clock::FixedClock fixed(d.last);  // the child finished a test today
@@ -136,7 +137,7 @@ void BM_ShowDashboard(benchmark::State& state)
     std::vector<double> times;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        window.show_profile(d.child);
+        window.show_profile(child);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         state.PauseTiming();
@@ -145,7 +146,18 @@ void BM_ShowDashboard(benchmark::State& state)
     }
     report_median(state, times);
 }
+
+void BM_ShowDashboard(benchmark::State& state)
+{
+    show_dashboard(state, data().child);
+}
 BENCHMARK(BM_ShowDashboard)->Unit(benchmark::kMillisecond);
+
+void BM_ShowDashboardNoTests(benchmark::State& state)
+{
+    show_dashboard(state, data().sibling);
+}
+BENCHMARK(BM_ShowDashboardNoTests)->Unit(benchmark::kMillisecond);
 
 // The reads the page is made of, one by one.
 void BM_Insights(benchmark::State& state)

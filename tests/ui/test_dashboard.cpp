@@ -13,12 +13,14 @@
 #include "ui/profile.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -366,6 +368,28 @@ TEST_F(Dashboard, NamesAndDetailsShowAsWritten)
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->textFormat(), Qt::PlainText);
     EXPECT_EQ(window->page_title_text(), "<b>&'s dashboard");
+}
+
+TEST_F(Dashboard, FitsTheNarrowestWindowWithTheProgramsLook)
+{
+    // Long card titles and notes must wrap rather than push the page wider
+    // than the window, where the right-hand side would be cut off.
+    struct ProgramLook {
+        ProgramLook() { qApp->setStyleSheet(theme::STYLESHEET()); }
+        ~ProgramLook() { qApp->setStyleSheet(QString()); }
+    } look;
+    const auto child = db->add_student("Asha", 3);
+    const auto paper = add_paper("maths", "mathematics", 3, questions(4, [](int) { return QString("Shapes"); }));
+    for (int i = 0; i < 5; ++i)
+        finish(child.id, paper, 3, now.addDays(-i), i % 2 ? storage::MODE_PRACTICE : storage::MODE_TEST);
+    window->resize(window->minimumSize());
+    window->show();
+    ProfilePage* page = open(child);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
 }
 
 TEST_F(Dashboard, DailyGoalPanelAndMessage)
