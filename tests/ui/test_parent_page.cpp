@@ -96,6 +96,11 @@ TEST(ParentBlocks, LabelNameOnlyWhenGiven)
     EXPECT_TRUE(plain->objectName().isEmpty());
     EXPECT_TRUE(plain->wordWrap());
     EXPECT_EQ(muted->objectName(), "Muted");
+    // The parent section's own tags show as formatting, not as text.
+    EXPECT_EQ(muted->textFormat(), Qt::AutoText);
+    QLabel as_text(QStringLiteral("<b>a</b>"));
+    as_text.setTextFormat(Qt::PlainText);
+    EXPECT_LT(muted->sizeHint().width(), as_text.sizeHint().width());
 }
 
 TEST(ParentBlocks, ButtonCallsItsActionOncePerClick)

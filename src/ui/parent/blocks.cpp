@@ -8,7 +8,12 @@ namespace ilvor::parent {
 
 QLabel* _label(const QString& text, const QString& name)
 {
-    return pages::_label(text, name, true);
+    // The parent section's labels carry tags of their own ("<b>", "<br>"), so
+    // their format is detected; texts from children and papers are escaped
+    // by the callers.
+    QLabel* label = pages::_label(text, name, true);
+    label->setTextFormat(Qt::AutoText);
+    return label;
 }
 
 QTableWidget* _readonly_table(int rows, const QStringList& headers)
