@@ -5,7 +5,36 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace ilvor::json {
+
+namespace {
+
+// The deepest nesting of lists and objects in the text, counted outside
+// strings. The text is valid UTF-8, so no byte of a longer character can pass
+// for a bracket or a quote.
+int nesting_depth(const QByteArray& utf8)
+{
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
 
 Json parse(const QByteArray& utf8)
 {
@@ -16,6 +45,8 @@ Json parse(const QByteArray& utf8)
     if (decoder.hasError())
         throw ValueError(QStringLiteral("The file is not valid UTF-8 text"));
     (void)decoded;
+    if (nesting_depth(utf8) > MAX_DEPTH)
+        throw ValueError(QStringLiteral("The text nests lists or objects too deeply"));
     try {
         return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
     } catch (const nlohmann::json::exception& e) {

@@ -10,9 +10,15 @@ namespace ilvor::json {
 
 using Json = nlohmann::ordered_json;
 
+// The deepest nesting of lists and objects a parsed document may have: far
+// beyond any paper, answer or made test, and shallow enough that every reader
+// that walks a document by recursion stays within its stack.
+inline constexpr int MAX_DEPTH = 256;
+
 // Parses one JSON document from UTF-8 bytes. Bytes that are not valid UTF-8, a
-// leading byte-order mark, and text that is not exactly one JSON document are a
-// ValueError.
+// leading byte-order mark, lists and objects nested deeper than MAX_DEPTH, and
+// text that is not exactly one JSON document are a ValueError. Every document
+// read from a file or the database goes through here.
 Json parse(const QByteArray& utf8);
 // Reads and parses a whole file; a file that cannot be read is a FileError.
 Json parse_file(const QString& path);

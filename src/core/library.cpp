@@ -93,9 +93,15 @@ QStringList install_sample_papers(storage::Database& db, const QString& folder)
 
 std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)
 {
-    return {json::parse_file(record.package_path), QFileInfo(record.package_path).path()};
+    const QString folder = QFileInfo(record.package_path).path();
+    package::recover_version_folder(folder);
+    return {json::parse_file(record.package_path), folder};
 }
 
-paper::LoadedPaper open_paper(const storage::PaperRecord& record) { return paper::load_paper(record.package_path); }
+paper::LoadedPaper open_paper(const storage::PaperRecord& record)
+{
+    package::recover_version_folder(QFileInfo(record.package_path).path());
+    return paper::load_paper(record.package_path);
+}
 
 }  // namespace ilvor::library

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/paper.h"
+#include "core/zip_reader.h"
 
 #include <QString>
 
@@ -19,20 +20,15 @@ inline const QString EXTENSION = QStringLiteral(".ilvor");
 inline const QString PAPER_FILE = QStringLiteral("paper.json");
 // The largest allowed sum of the declared uncompressed sizes of the file members.
 inline constexpr quint64 MAX_UNCOMPRESSED = 50ull * 1024 * 1024;
+// The largest package file: the members' data plus room for the container
+// (headers, names and the central directory of tens of thousands of members).
+inline constexpr quint64 MAX_FILE_SIZE = MAX_UNCOMPRESSED + 16ull * 1024 * 1024;
 
-// Member data the zip reader cannot read: an unknown compression method,
-// encryption, or a compressed stream that cannot be decompressed.
-class ZipError : public Error {
-public:
-    using Error::Error;
-};
-
-// Member data that fails the archive's own tests: a CRC-32 or size that does not
-// match the central directory, or a local header that disagrees with it.
-class ZipIntegrityError : public ZipError {
-public:
-    using ZipError::ZipError;
-};
+// Member data the zip reader cannot read (an unknown compression method,
+// encryption, a stream that cannot be decompressed), and member data that fails
+// the archive's own tests.
+using zip_reader::ZipError;
+using zip_reader::ZipIntegrityError;
 
 struct InstalledPaper {
     paper::Paper paper;
@@ -44,12 +40,20 @@ struct InstalledPaper {
 // validation has accepted it. Writes nothing.
 Json read_package(const QString& path);
 
-// Tests the package as read_package does, then extracts "paper.json" and every
-// picture into target, replacing what target held. Returns the document.
+// Tests the package as read_package does and reads every member's data, then
+// extracts "paper.json" and every picture into target, replacing what target
+// held. Returns the document. On failure target is as it was and no staging
+// folder stays behind; a picture that fails the archive's tests is "not a valid
+// paper file" like a damaged "paper.json".
 Json unpack(const QString& path, const QString& target);
 
-// Installs the package into papers_root / paper id / "v" + version.
+// Installs the package into papers_root / paper id / "v" + version. The paper
+// is validated once.
 InstalledPaper install_package(const QString& path, const QString& papers_root);
+
+// Puts a version folder back that an interrupted swap left only as its ".old"
+// copy; does nothing when the folder exists or there is no such copy.
+void recover_version_folder(const QString& folder);
 
 // Writes a package at out_path from a paper document and the pictures it names,
 // read relative to base_dir. Returns out_path.

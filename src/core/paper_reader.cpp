@@ -203,6 +203,7 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
 
     std::vector<Section> sections;
     AnswerKey key;
+    Json::object_t& answers = key.answers.get_ref<Json::object_t&>();
     QSet<QString> seen_ids;
     double marks_sum = 0.0;
     int number = 0;
@@ -220,11 +221,15 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
                     ParsedQuestion parsed = _parse_question(entry, number, problems);
                     if (!parsed.question) continue;
                     const QString& qid = parsed.question->id;
-                    if (seen_ids.contains(qid))
+                    if (seen_ids.contains(qid)) {
                         problems << QStringLiteral("question %1: duplicate id '%2'").arg(number).arg(qid);
-                    seen_ids.insert(qid);
+                    } else {
+                        seen_ids.insert(qid);
+                        // The id is new, so the record is appended without the
+                        // key's own search for it, which would grow with the key.
+                        answers.emplace_back(qid.toStdString(), std::move(parsed.record));
+                    }
                     marks_sum += parsed.question->marks;
-                    key.answers[qid.toStdString()] = std::move(parsed.record);
                     section.questions.push_back(std::move(*parsed.question));
                 }
             }

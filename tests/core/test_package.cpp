@@ -1,6 +1,7 @@
 // Paper package files: what a package may hold, how it is tested before
 // anything is written, and how it is installed and written.
 #include "core/errors.h"
+#include "core/library.h"
 #include "core/package.h"
 #include "support/package_builder.h"
 
@@ -288,9 +289,13 @@ TEST_F(Package, AMemberThatExpandsPastItsSizeFailsItsIntegrity)
         bomb.method = method;
         bomb.declared_size = 1000;
         const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(bomb));
-        EXPECT_THROW(package::unpack(file, path("out")), package::ZipIntegrityError) << int(method);
-        const QFileInfo written(path("out.tmp/assets/a.png"));
-        EXPECT_LE(written.size(), 1000) << int(method);
+        try {
+            package::unpack(file, path("out"));
+            ADD_FAILURE() << "unpacked " << int(method);
+        } catch (const PackageError& e) {
+            EXPECT_EQ(e.message(), NOT_VALID) << int(method);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path("out.tmp"))) << int(method);
         EXPECT_FALSE(QFileInfo::exists(path("out"))) << int(method);
 
         // In paper.json the same fault makes the package invalid.
@@ -327,14 +332,19 @@ TEST_F(Package, AnLzmaDictionaryIsNeverLargerThanItsMember)
     EXPECT_EXIT(unpack_in_little_memory(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(Package, APictureWithAWrongCrcStopsTheExtraction)
+TEST_F(Package, APictureWithAWrongCrcStopsTheInstallation)
 {
     ZipMember picture = member("assets/a.png", "picture");
     picture.crc = 1;
     const QString file = write(PackageBuilder().add_paper(sample_paper("sky")).add_member(picture));
-    EXPECT_NO_THROW(package::read_package(file));  // pictures are not read when testing
-    EXPECT_THROW(package::install_package(file, papers()), package::ZipIntegrityError);
-    EXPECT_FALSE(QFileInfo::exists(papers() + "/sky/v1"));
+    EXPECT_NO_THROW(package::read_package(file));  // pictures are not read when only reading the paper
+    try {
+        package::install_package(file, papers());
+        ADD_FAILURE() << "installed";
+    } catch (const PackageError& e) {
+        EXPECT_EQ(e.message(), NOT_VALID);
+    }
+    EXPECT_FALSE(QFileInfo::exists(papers()));
 }
 
 TEST_F(Package, ReadsAZip64EndRecord)
@@ -417,7 +427,10 @@ TEST_F(Package, RebuildsAStagingFolderLeftBehind)
 
 TEST_F(Package, RefusesPaperIdsThatAreNoPlainFolderName)
 {
-    for (const char* id : {"..", ".", "../outside", "a/b", "a\\b", "C:x", "tab\there", "/tmp/x"}) {
+    // Blanks and dots at either end are dropped by some file systems, and
+    // direction marks make a name show as another.
+    for (const char* id : {"..", ".", "../outside", "a/b", "a\\b", "C:x", "tab\there", "/tmp/x", " sky", "sky ",
+                           "sky.", ".sky", "sky\u00a0", "sky\u202egnp", "\u2066sky", "s\u200fky"}) {
         const QString file = write(PackageBuilder().add_paper(sample_paper(QString::fromUtf8(id))));
         try {
             package::install_package(file, papers());
@@ -511,4 +524,105 @@ TEST_F(Package, WritingFailsBeforeAnyFileIsWritten)
     invalid.erase("title");
     EXPECT_THROW(package::write_package(invalid, base, path("out.ilvor")), PaperError);
     EXPECT_FALSE(QFileInfo::exists(path("out.ilvor")));
+}
+
+// Packages made to hurt the reader: each is refused with the program's message
+// before anything is written, and the papers folder stays as it was.
+TEST_F(Package, HostilePackagesAreRefusedBeforeAnythingIsWritten)
+{
+    const json::Json paper = sample_paper("sky");
+    const QByteArray deep_lists = "{\"sections\": " + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}";
+    const QByteArray deep_objects = QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}');
+    ZipMember bad_crc = member("assets/b.png", "picture");
+    bad_crc.crc = 1;
+    // A copy of the end record claiming one entry more than the directory holds.
+    QByteArray false_record = PackageBuilder().add_paper(paper).bytes().right(22);
+    false_record[8] = false_record[10] = 2;
+
+    const std::vector<std::pair<const char*, PackageBuilder>> cases = {
+        {"paper nested a million lists deep", PackageBuilder().add("paper.json", deep_lists)},
+        {"paper nested as objects", PackageBuilder().add("paper.json", deep_objects)},
+        {"a picture with a wrong checksum after a good one",
+         PackageBuilder().add_paper(paper).add("assets/a.png", "good").add_member(bad_crc)},
+        {"a file where another needs a folder", PackageBuilder().add_paper(paper).add("assets/a", "x").add("assets/a/b.png", "y")},
+        {"a folder where another is a file", PackageBuilder().add_paper(paper).add("assets/a/b.png", "y").add("./assets//a", "x")},
+        {"false end records in the comment", PackageBuilder().add_paper(paper).comment(false_record.repeated(2900))},
+    };
+    for (const auto& [label, builder] : cases) {
+        try {
+            package::install_package(write(builder), papers());
+            ADD_FAILURE() << "installed: " << label;
+        } catch (const PackageError& e) {
+            EXPECT_EQ(e.message(), NOT_VALID) << label;
+        }
+        EXPECT_FALSE(QFileInfo::exists(papers())) << label;
+    }
+}
+
+// No package can be larger than its members' size limit and the container
+// around them; a larger file is refused before it is read.
+TEST_F(Package, RefusesAFileLargerThanAnyPackage)
+{
+    for (const auto& [size, message] : {std::pair{package::MAX_FILE_SIZE, NOT_VALID},
+                                        std::pair{package::MAX_FILE_SIZE + 1, QStringLiteral("Package is too large")}}) {
+        QFile file(path("big.ilvor"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(file.resize(qint64(size)));  // sparse: no disk space is used
+        file.close();
+        EXPECT_EQ(package_error(file.fileName()), message) << size;
+    }
+}
+
+TEST_F(Package, AcceptsTheMostEntriesWithoutZip64)
+{
+    PackageBuilder builder;
+    builder.add_paper(sample_paper("sky"));
+    for (int i = 1; i < 0xffff; ++i) builder.add_directory(QStringLiteral("assets/%1/").arg(i));
+    const auto installed = package::install_package(write(builder), papers());
+    EXPECT_EQ(installed.paper.paper_id, "sky");
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/paper.json"}));
+}
+
+// A file that cannot be written stops the installation; the staging folder
+// goes, and the version already installed stays as it was.
+TEST_F(Package, AFailedExtractionLeavesNoStagingFolder)
+{
+    package::install_package(write(PackageBuilder().add_paper(sample_paper("sky")).add("assets/old.png", "old")),
+                             papers());
+    const QString too_long = "assets/" + QString(300, 'n') + ".png";
+    EXPECT_THROW(package::install_package(
+                     write(PackageBuilder().add_paper(sample_paper("sky")).add("assets/a.png", "a").add(too_long, "x")),
+                     papers()),
+                 FileError);
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/old.png", "sky/v1/paper.json"}));
+}
+
+// Killed between the two renames of the swap, an installation leaves the
+// version only as its ".old" copy. The next installation of that version puts
+// it back first (so a failure keeps it), and so does opening the paper.
+TEST_F(Package, PutsBackAVersionLeftOnlyAsItsOldCopy)
+{
+    const auto leave_only_old_copy = [&] {
+        package::install_package(write(PackageBuilder().add_paper(sample_paper("sky")).add("assets/old.png", "old")),
+                                 papers());
+        ASSERT_TRUE(QDir().rename(papers() + "/sky/v1", papers() + "/sky/v1.old"));
+    };
+
+    leave_only_old_copy();
+    const QString too_long = "assets/" + QString(300, 'n') + ".png";
+    EXPECT_THROW(package::install_package(write(PackageBuilder().add_paper(sample_paper("sky")).add(too_long, "x")),
+                                          papers()),
+                 FileError);
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/old.png", "sky/v1/paper.json"}));
+
+    leave_only_old_copy();
+    storage::PaperRecord record;
+    record.package_path = papers() + "/sky/v1/paper.json";
+    EXPECT_EQ(library::open_paper(record).paper.paper_id, "sky");
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/old.png", "sky/v1/paper.json"}));
+
+    // Where the version folder is there, an ".old" copy is only a leftover.
+    QDir().mkpath(papers() + "/sky/v1.old");
+    package::recover_version_folder(papers() + "/sky/v1");
+    EXPECT_TRUE(QFileInfo(papers() + "/sky/v1/paper.json").isFile());
 }

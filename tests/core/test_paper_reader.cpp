@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -163,6 +164,24 @@ TEST(PaperReader, DuplicateIdsAreReportedForEveryRepeat)
     EXPECT_EQ(lines(problems_of(one_section(questions))), "question 5: correct option is not one of the options\n"
                                                           "question 5: duplicate id 'q1'\n"
                                                           "question 7: duplicate id 'q1'");
+}
+
+// Reading grows with the number of questions, not with its square: the
+// answer key is filled without searching it once per question.
+TEST(PaperReader, ManyQuestionsReadInLinearTime)
+{
+    Json questions = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        questions.push_back(Json{{"id", "q" + std::to_string(i)}, {"type", "true_false"}, {"marks", 1},
+                                 {"prompt", "T?"}, {"answer", {{"value", true}}}});
+    const Json doc = one_section(questions);
+    QElapsedTimer timer;
+    timer.start();
+    const LoadedPaper loaded = paper_from_dict(doc);
+    EXPECT_LT(timer.elapsed(), 1000);
+    ASSERT_EQ(loaded.key.answers.size(), 20000u);
+    EXPECT_EQ(loaded.key.answers.begin().key(), "q0");  // paper order
+    EXPECT_EQ(loaded.key.at(QStringLiteral("q19999"))["correct_option_ids"], Json::array({"true"}));
 }
 
 TEST(PaperReader, CommonQuestionKeys)

@@ -88,6 +88,12 @@ PackageBuilder& PackageBuilder::zip64_end(bool on)
     return *this;
 }
 
+PackageBuilder& PackageBuilder::comment(const QByteArray& text)
+{
+    comment_ = text;
+    return *this;
+}
+
 QByteArray PackageBuilder::bytes() const
 {
     QByteArray out;
@@ -165,7 +171,8 @@ QByteArray PackageBuilder::bytes() const
     put16(out, zip64_end_ ? 0xffff : quint32(count));
     put32(out, zip64_end_ ? 0xffffffffu : quint32(central.size()));
     put32(out, zip64_end_ ? 0xffffffffu : quint32(central_offset));
-    put16(out, 0);
+    put16(out, quint32(comment_.size()));
+    out.append(comment_);
     return out;
 }
 

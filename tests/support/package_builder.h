@@ -41,6 +41,8 @@ public:
     PackageBuilder& add_member(ZipMember member);
     // Writes the end records in Zip64 form.
     PackageBuilder& zip64_end(bool on = true);
+    // The archive comment after the end record (at most 65,535 bytes).
+    PackageBuilder& comment(const QByteArray& text);
 
     QByteArray bytes() const;
     // Writes the archive to path (parents created) and returns the path.
@@ -49,6 +51,7 @@ public:
 private:
     std::vector<ZipMember> members_;
     bool zip64_end_ = false;
+    QByteArray comment_;
 };
 
 // Compressors for member data, raw as zip stores it.

@@ -1,0 +1,88 @@
+// How deep a parsed document may nest, for every document read from a file or
+// the database: a paper file and a stored answer nested a million deep are
+// refused as the invalid text they are, not a crash.
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/paper.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "test_storage_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+using json::MAX_DEPTH;
+
+namespace {
+
+QByteArray nested(const char* open, const char* close, int depth, const QByteArray& inner = "1")
+{
+    return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+}
+
+}  // namespace
+
+TEST(JsonDepth, RefusesNestingBeyondTheLimit)
+{
+    struct Case {
+        const char* label;
+        QByteArray text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"lists at the limit", nested("[", "]", MAX_DEPTH), true},
+        {"objects at the limit", nested("{\"a\":", "}", MAX_DEPTH), true},
+        {"lists one deeper", nested("[", "]", MAX_DEPTH + 1), false},
+        {"objects one deeper", nested("{\"a\":", "}", MAX_DEPTH + 1), false},
+        {"a million deep", nested("[", "]", 1000000), false},
+        {"unclosed a million deep", QByteArray(1000000, '['), false},
+        // Brackets inside texts, escaped quotes included, are no nesting.
+        {"brackets in a text", "[\"" + QByteArray(5000, '[') + "\\\"" + QByteArray(5000, '{') + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        if (c.accepted)
+            EXPECT_NO_THROW(json::parse(c.text)) << c.label;
+        else
+            EXPECT_THROW(json::parse(c.text), ValueError) << c.label;
+    }
+}
+
+TEST(JsonDepth, AStoredAnswerNestedTooDeepIsAnInvalidValue)
+{
+    ilvor::testing::TempDataDir dir;
+    storage::Database db(dir.file(QStringLiteral("ilvor.db")));
+    const qint64 child = db.add_student(QStringLiteral("Asha"), 2).id;
+    paper::Paper paper;
+    paper.paper_id = QStringLiteral("maths-1");
+    paper.title = QStringLiteral("Maths");
+    paper.subject = QStringLiteral("mathematics");
+    paper.total_marks = 1;
+    db.register_paper(paper, QStringLiteral("/papers/maths-1/v1/paper.json"), storage::ORIGIN_SAMPLE);
+    const qint64 attempt = db.start_attempt(child, paper);
+    db.save_response(attempt, QStringLiteral("q1"), json::Json("3"));
+    EXPECT_EQ(db.get_responses(attempt).at(QStringLiteral("q1")).response, json::Json("3"));
+
+    // A backup can carry any text in the answer column.
+    sqlite::Statement(db.conn(), "UPDATE responses SET response_json = ?")
+        .bind(1, QString::fromLatin1(nested("[", "]", 1000000)))
+        .run();
+    EXPECT_THROW(db.get_responses(attempt), ValueError);
+}
+
+TEST(JsonDepth, APaperFileNestedTooDeepIsNotJson)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString path = dir.file(QStringLiteral("paper.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"paper_id\": " + nested("[", "]", 1000000) + "}");
+    file.close();
+    try {
+        paper::load_paper(path);
+        FAIL() << "loaded";
+    } catch (const PaperError&) {
+        FAIL() << "read as a paper";
+    } catch (const ValueError&) {
+    }
+}
