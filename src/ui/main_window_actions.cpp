@@ -170,6 +170,11 @@ bool MainWindow::add_paper_file(const QString& path)
     } catch (const FileError& error) {
         refuse(error);
         return false;
+    } catch (const package::ZipError& error) {
+        // An encrypted member, a compression method that cannot be read or a
+        // damaged stream: the file is refused like any other unusable package.
+        refuse(error);
+        return false;
     }
 
     const paper::Paper& paper = installed->paper;

@@ -183,6 +183,15 @@ TEST_F(WindowActions, UnusablePaperFilesAreRefusedAndNothingIsWritten)
              return f.fileName();
          }(),
          "This is not a valid Ilvor Prax paper file."},
+        {"encrypted paper member",
+         [&] {
+             ilvor::testing::ZipMember locked;
+             locked.name = "paper.json";
+             locked.data = json::dump_pretty(ilvor::testing::sample_paper(QStringLiteral("locked")));
+             locked.encrypted = true;
+             return ilvor::testing::PackageBuilder().add_member(locked).write(data.file(QStringLiteral("in/d.ilvor")));
+         }(),
+         ""},
     };
     const QWidget* page = window->page();
     for (const auto& c : cases) {
