@@ -28,6 +28,11 @@ using json::Json;
 // The lower-case letters that label options on paper: a for the first option.
 inline const QString LETTERS = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
 
+// The most lines a written answer is given, on paper and in the on-screen box:
+// a full printed page of them. A paper may ask for any number, and laying out
+// many thousands of lines would stall the printed document for minutes.
+inline constexpr int MAX_ANSWER_LINES = 50;
+
 // What the child gave, as one line of plain text (not escaped). None, "", [] and {}
 // give "(not answered)".
 QString describe_response(const paper::Question& q, const Json& response);
