@@ -71,6 +71,11 @@ QString format_date(const std::optional<QString>& iso);
 // The module's own helpers, declared here for its source files and its tests.
 namespace detail {
 
+// A line to write an answer or a sentence on. Qt breaks a word that does not
+// fit its cell, so it is no longer than the question's column is wide in every
+// printed font.
+inline const QString WRITING_LINE = QString(40, QLatin1Char('_'));
+
 // The one escaping rule of every document: & < > " ' as character references.
 QString _escape(const QString& text);
 // The option label at a position: a .. z, then aa, ab, ... for very long lists.

@@ -130,7 +130,7 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
     }
     // The tiles' table ends its own line: one break more leaves a blank line under it.
     if (type == QLatin1String("make_sentence"))
-        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") + QString(60, QLatin1Char('_'));
+        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") + WRITING_LINE;
     if (type == QLatin1String("spell_word")) {
         const int blanks = q.word_length > 0 ? q.word_length : static_cast<int>(q.tiles.size());
         return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") +

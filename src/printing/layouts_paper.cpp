@@ -15,8 +15,6 @@ using paper::Question;
 
 namespace {
 
-const QString WRITTEN_LINE = QString(70, QLatin1Char('_'));
-
 QString choices_html(const Question& q, bool lettered)
 {
     QStringList options;
@@ -53,11 +51,14 @@ QString ordering_html(const Question& q)
            items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
 }
 
+// The lines in a block of their own: after a prompt in Devanagari, Qt would draw
+// underscores in the same line with the Devanagari face, wider, and break them.
 QString written_lines(int count)
 {
+    if (count <= 0) return QStringLiteral("<br/>");
     QStringList lines;
-    for (int i = 0; i < std::min(count, MAX_ANSWER_LINES); ++i) lines << WRITTEN_LINE;
-    return QStringLiteral("<br/>") + lines.join(QStringLiteral("<br/>"));
+    for (int i = 0; i < std::min(count, MAX_ANSWER_LINES); ++i) lines << WRITING_LINE;
+    return QStringLiteral("<div>") + lines.join(QStringLiteral("<br/>")) + QStringLiteral("</div>");
 }
 
 // The answer space of a question, by type.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace ilvor;
@@ -66,6 +68,22 @@ int lines_of(const QTextTableCell& cell)
     return cell.firstCursorPosition().block().layout()->lineCount();
 }
 
+// How many lines to write on the document has, and how many of them Qt broke.
+std::pair<int, int> writing_lines(const QTextDocument& document)
+{
+    static const QRegularExpression line(QStringLiteral("_{%1,}").arg(layouts::detail::WRITING_LINE.size()));
+    int lines = 0, broken = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = line.globalMatch(block.text()); it.hasNext();) {
+            const QRegularExpressionMatch found = it.next();
+            const QTextLine laid = block.layout()->lineForTextPosition(found.capturedStart());
+            ++lines;
+            broken += laid.textStart() + laid.textLength() < found.capturedEnd();
+        }
+    }
+    return {lines, broken};
+}
+
 QImage rendered(QTextDocument& document)
 {
     QImage page(document.size().toSize(), QImage::Format_RGB32);
@@ -111,9 +129,10 @@ QStringList sample_files()
 
 }  // namespace
 
-// From question 10 on the number took two lines ("Q10" and "."), and half marks
-// broke their label: checked on every sample paper, blank, as key and as result.
-TEST(PrintedPages, QuestionNumbersAndMarksStayOnOneLine)
+// From question 10 on the number took two lines ("Q10" and "."), half marks
+// broke their label and the lines to write on broke in two: checked on every
+// sample paper, blank, as key and as result.
+TEST(PrintedPages, NumbersMarksAndWritingLinesStayWhole)
 {
     const ilvor::testing::ScopedProgramFonts fonts;
     const ilvor::testing::ScopedTempFolder temp;
@@ -142,6 +161,8 @@ TEST(PrintedPages, QuestionNumbersAndMarksStayOnOneLine)
                 }
             }
             EXPECT_EQ(numbers, questions) << path.toStdString();
+            const auto [lines, broken] = writing_lines(*document);
+            EXPECT_EQ(broken, 0) << path.toStdString() << ": " << lines << " lines";
         }
     }
 }

@@ -83,7 +83,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(12) +
                                               QStringLiteral(" and violets are ") + underscores(12) + QStringLiteral(".</td>")));
     EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(16) + QStringLiteral(" legs</td>")));
-    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?<br/>") + underscores(70) + QStringLiteral("<br/>")));
+    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("<br/>")));
     EXPECT_TRUE(block("match").contains(
         QStringLiteral("<tr><td width='34%' align='right'></td><td width='22%'>&nbsp;</td>"
                        "<td width='34%'>&#9679;&nbsp; Den</td></tr></table>")));
@@ -102,16 +102,16 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
 
     Question written = q("short_answer");
     written.answer_lines = 1;
-    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/>") + underscores(70) + QStringLiteral("</td>")));
+    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("</div></td>")));
     written.answer_lines = 3;
     EXPECT_TRUE(_question_block(loaded_.paper, written).contains(
-        QStringLiteral("water?<br/>") + QStringList(3, underscores(70)).join(QStringLiteral("<br/>")) + QStringLiteral("</td>")));
+        QStringLiteral("water?<div>") + QStringList(3, WRITING_LINE).join(QStringLiteral("<br/>")) + QStringLiteral("</div></td>")));
     written.answer_lines = 0;
     EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/></td>")));
     // However many lines a paper asks for, a page of them at most: more would stall the layout.
     for (const int lines : {layouts::MAX_ANSWER_LINES, layouts::MAX_ANSWER_LINES + 1, INT_MAX}) {
         written.answer_lines = lines;
-        EXPECT_EQ(_question_block(loaded_.paper, written).count(underscores(70)), layouts::MAX_ANSWER_LINES) << lines;
+        EXPECT_EQ(_question_block(loaded_.paper, written).count(WRITING_LINE), layouts::MAX_ANSWER_LINES) << lines;
     }
 
     Question number = q("numeric");
@@ -201,7 +201,7 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     for (const Choice& tile : paper::display_order(q("make_sentence"), QStringLiteral("tiles")))
         tiles << QStringLiteral("<td style='border:1px solid #333;'>&nbsp;") + tile.text + QStringLiteral("&nbsp;</td>");
     EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:14pt;'><tr>") +
-                            tiles.join(QString()) + QStringLiteral("</tr></table><br/>") + underscores(60));
+                            tiles.join(QString()) + QStringLiteral("</tr></table><br/>") + WRITING_LINE);
 
     Question spell = q("spell_word");  // "dog" with two extra letters
     const QString three = QStringLiteral("</table><br/>_____&nbsp;_____&nbsp;_____");
