@@ -97,10 +97,11 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
 {
     // Qt's rich text draws borders round table cells but not round spans: each
     // tile is a bordered cell of a one-row table, the spacing the gap between.
+    // Qt keeps a cell's word whole only when told by style.
     QString out = QStringLiteral("<table cellspacing='6' cellpadding='0' style='font-size:") + font_size +
                   QStringLiteral(";'><tr>");
     for (const Choice& tile : paper::display_order(q, QStringLiteral("tiles")))
-        out += QStringLiteral("<td style='border:1px solid #333;'>&nbsp;") + _escape(tile.text) +
+        out += QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + _escape(tile.text) +
                QStringLiteral("&nbsp;</td>");
     return out + QStringLiteral("</tr></table>");
 }

@@ -168,9 +168,10 @@ TEST(PrintedPages, NumbersMarksAndWritingLinesStayWhole)
 }
 
 // Qt draws no border round a span: the box for a missing number and the word
-// and letter tiles must come out as boxes on the page.
+// and letter tiles must come out as boxes on the page, each tile's word whole.
 TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
 {
+    const ilvor::testing::ScopedProgramFonts fonts;
     const ilvor::testing::ScopedTempFolder temp;
     paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
     // The fixture's sum is a column sum with its result missing; add the row sums.
@@ -206,8 +207,12 @@ TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
         std::size_t boxes;
         std::size_t tiles;
     };
+    const paper::LoadedPaper hindi = paper::load_paper(QStringLiteral(ILVOR_RESOURCES_DIR "/papers/hindi-grade-4.json"));
+    std::size_t hindi_tiles = 0;
+    for (const Question& q : hindi.paper.questions()) hindi_tiles += q.tiles.size();
     const Printed printed[] = {
         {"blank paper", layouts::question_paper_html(loaded.paper), 5, tiles},
+        {"Hindi paper", layouts::question_paper_html(hindi.paper), 0, hindi_tiles},
         // The result sheet shows the sentence's tiles, smaller, and sums as text.
         {"result sheet", layouts::result_html(loaded.paper, QStringLiteral("Asha"), {}, 0, 1), 0,
          loaded.paper.question(QStringLiteral("make_sentence")).tiles.size()},
@@ -225,6 +230,7 @@ TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
             (box ? boxes : tiles_seen) += 1;
             const QRect area = laid->documentLayout()->blockBoundingRect(cell.firstCursorPosition().block()).toRect();
             EXPECT_TRUE(framed(page, area)) << text.toStdString() << " at " << area.x() << "," << area.y();
+            EXPECT_EQ(lines_of(cell), 1) << text.toStdString();
         }
         EXPECT_EQ(boxes, document.boxes);
         EXPECT_EQ(tiles_seen, document.tiles);

@@ -199,7 +199,8 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     const QString sentence = _new_type_block(paper, q("make_sentence"));
     QStringList tiles;
     for (const Choice& tile : paper::display_order(q("make_sentence"), QStringLiteral("tiles")))
-        tiles << QStringLiteral("<td style='border:1px solid #333;'>&nbsp;") + tile.text + QStringLiteral("&nbsp;</td>");
+        tiles << QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + tile.text +
+                     QStringLiteral("&nbsp;</td>");
     EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:14pt;'><tr>") +
                             tiles.join(QString()) + QStringLiteral("</tr></table><br/>") + WRITING_LINE);
 
