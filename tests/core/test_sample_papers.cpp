@@ -181,7 +181,8 @@ TEST(SamplePapers, RightAnswersAreSpreadOverThePlaces)
     for (const QString& path : sample_files()) {
         const LoadedPaper loaded = load_paper(path);
         for (const Question& q : loaded.paper.questions()) {
-            const Json& right = loaded.key.at(q.id)["correct_option_ids"];
+            const Json& answer = loaded.key.at(q.id);
+            const Json right = answer.contains("correct_option_ids") ? answer["correct_option_ids"] : Json();
             if (q.type == QStringLiteral("true_false")) {
                 ++true_false;
                 trues += right == Json::array({"true"});
