@@ -28,6 +28,11 @@ using json::Json;
 // The lower-case letters that label options on paper: a for the first option.
 inline const QString LETTERS = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
 
+// The most lines a written answer is given, on paper and in the on-screen box:
+// a full printed page of them. A paper may ask for any number, and laying out
+// many thousands of lines would stall the printed document for minutes.
+inline constexpr int MAX_ANSWER_LINES = 50;
+
 // What the child gave, as one line of plain text (not escaped). None, "", [] and {}
 // give "(not answered)".
 QString describe_response(const paper::Question& q, const Json& response);
@@ -65,6 +70,11 @@ QString format_date(const std::optional<QString>& iso);
 
 // The module's own helpers, declared here for its source files and its tests.
 namespace detail {
+
+// A line to write an answer or a sentence on. Qt breaks a word that does not
+// fit its cell, so it is no longer than the question's column is wide in every
+// printed font.
+inline const QString WRITING_LINE = QString(40, QLatin1Char('_'));
 
 // The one escaping rule of every document: & < > " ' as character references.
 QString _escape(const QString& text);

@@ -95,12 +95,15 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
 
 QString detail::_tiles_html(const Question& q, const QString& font_size)
 {
-    QStringList tiles;
+    // Qt's rich text draws borders round table cells but not round spans: each
+    // tile is a bordered cell of a one-row table, the spacing the gap between.
+    // Qt keeps a cell's word whole only when told by style.
+    QString out = QStringLiteral("<table cellspacing='6' cellpadding='0' style='font-size:") + font_size +
+                  QStringLiteral(";'><tr>");
     for (const Choice& tile : paper::display_order(q, QStringLiteral("tiles")))
-        tiles << QStringLiteral("<span style='border:1px solid #333;'>&nbsp;") + _escape(tile.text) +
-                     QStringLiteral("&nbsp;</span>");
-    return QStringLiteral("<span style='font-size:") + font_size + QStringLiteral(";'>") +
-           tiles.join(QStringLiteral("&nbsp;&nbsp;")) + QStringLiteral("</span>");
+        out += QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + _escape(tile.text) +
+               QStringLiteral("&nbsp;</td>");
+    return out + QStringLiteral("</tr></table>");
 }
 
 QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
@@ -126,11 +129,12 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
             out = drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='380'"));
         return out + QStringLiteral("<br/>How many? ________");
     }
+    // The tiles' table ends its own line: one break more leaves a blank line under it.
     if (type == QLatin1String("make_sentence"))
-        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/><br/>") + QString(60, QLatin1Char('_'));
+        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") + WRITING_LINE;
     if (type == QLatin1String("spell_word")) {
         const int blanks = q.word_length > 0 ? q.word_length : static_cast<int>(q.tiles.size());
-        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/><br/>") +
+        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") +
                repeated(QStringLiteral("_____"), blanks, QStringLiteral("&nbsp;"));
     }
     return QString();

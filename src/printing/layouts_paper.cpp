@@ -15,8 +15,6 @@ using paper::Question;
 
 namespace {
 
-const QString WRITTEN_LINE = QString(70, QLatin1Char('_'));
-
 QString choices_html(const Question& q, bool lettered)
 {
     QStringList options;
@@ -53,11 +51,14 @@ QString ordering_html(const Question& q)
            items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
 }
 
+// The lines in a block of their own: after a prompt in Devanagari, Qt would draw
+// underscores in the same line with the Devanagari face, wider, and break them.
 QString written_lines(int count)
 {
+    if (count <= 0) return QStringLiteral("<br/>");
     QStringList lines;
-    for (int i = 0; i < count; ++i) lines << WRITTEN_LINE;
-    return QStringLiteral("<br/>") + lines.join(QStringLiteral("<br/>"));
+    for (int i = 0; i < std::min(count, MAX_ANSWER_LINES); ++i) lines << WRITING_LINE;
+    return QStringLiteral("<div>") + lines.join(QStringLiteral("<br/>")) + QStringLiteral("</div>");
 }
 
 // The answer space of a question, by type.
@@ -82,10 +83,22 @@ QString answer_space(const paper::Paper& paper, const Question& q)
     return _new_type_block(paper, q);
 }
 
-QString sum_value(const std::optional<long long>& value)
+// The empty box for the missing number. Qt's rich text draws borders round
+// table cells but not round spans, so the box is a bordered cell.
+const QString SUM_BOX = QStringLiteral("<td style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>");
+
+// One part of a sum written in a row: its own cell, or the box.
+QString row_cell(const std::optional<long long>& value)
+{
+    return value ? QStringLiteral("<td>") + QString::number(*value) + QStringLiteral("</td>") : SUM_BOX;
+}
+
+// One number of a column sum: the number, or the box as a one-cell table.
+QString column_value(const std::optional<long long>& value)
 {
     return value ? QString::number(*value)
-                 : QStringLiteral("<span style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</span>");
+                 : QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + SUM_BOX +
+                       QStringLiteral("</tr></table>");
 }
 
 // A value of a marking guide as text: a text as it stands, other values in their text form.
@@ -111,17 +124,17 @@ QString point_value(const Json& point)
 QString detail::_arithmetic_html(const Question& q)
 {
     const QString sign = paper::ARITHMETIC_OPS.at(q.sum_op);
-    const QString a = sum_value(q.sum_a);
-    const QString b = sum_value(q.sum_b);
-    const QString r = sum_value(q.sum_result);
     if (q.layout == QLatin1String("vertical"))
         return QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
                               "<td align='right'>") +
-               a + QStringLiteral("</td></tr><tr><td>") + sign +
-               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + b +
-               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + r + QStringLiteral("</td></tr></table>");
-    return QStringLiteral("<span style='font-size:15pt;'>") + a + QLatin1Char(' ') + sign + QLatin1Char(' ') + b +
-           QStringLiteral(" = ") + r + QStringLiteral("</span>");
+               column_value(q.sum_a) + QStringLiteral("</td></tr><tr><td>") + sign +
+               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + column_value(q.sum_b) +
+               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + column_value(q.sum_result) +
+               QStringLiteral("</td></tr></table>");
+    // A row of cells, so that the box can have its border.
+    return QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>") + row_cell(q.sum_a) +
+           QStringLiteral("<td>") + sign + QStringLiteral("</td>") + row_cell(q.sum_b) + QStringLiteral("<td>=</td>") +
+           row_cell(q.sum_result) + QStringLiteral("</tr></table>");
 }
 
 QString detail::_question_block(const paper::Paper& paper, const Question& q)
@@ -134,10 +147,13 @@ QString detail::_question_block(const paper::Paper& paper, const Question& q)
     }
     body += answer_space(paper, q);
 
+    // Qt keeps a cell to the width it is given and breaks a word that does not
+    // fit, whatever nowrap says: the number and marks columns are wide enough for
+    // "Q100." and "[12.5 marks]" in the printed fonts.
     return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
-                          "<td width=\"46\" valign=\"top\" nowrap><b>Q") +
+                          "<td width=\"64\" valign=\"top\" nowrap><b>Q") +
            QString::number(q.number) + QStringLiteral(".</b></td><td valign=\"top\">") + body +
-           QStringLiteral("</td><td width=\"70\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">") +
+           QStringLiteral("</td><td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">") +
            _marks(q.marks) + QStringLiteral("</td></tr></table>");
 }
 

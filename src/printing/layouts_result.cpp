@@ -71,7 +71,8 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     if (record.feedback && !record.feedback->isEmpty())
         body += QStringLiteral("<br/><i style='font-size:9pt;'>") + _escape(*record.feedback) + QStringLiteral("</i>");
 
-    return QStringLiteral("<tr><td width='8%' valign='top'><b>Q") + QString::number(q.number) +
+    // A fixed width that holds "Q100": Qt breaks a word that does not fit its cell.
+    return QStringLiteral("<tr><td width='60' valign='top'><b>Q") + QString::number(q.number) +
            QStringLiteral("</b></td><td valign='top'>") + body +
            QStringLiteral("</td><td width='14%' valign='top' align='right' style='color:") + cell.colour +
            QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +

@@ -1,6 +1,7 @@
 // The sample papers a family sees on first start: each one must load, the set
 // must offer every question type and subject, and every picture must be there.
 #include "core/errors.h"
+#include "core/grading.h"
 #include "core/paper.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace ilvor;
@@ -35,6 +38,22 @@ std::vector<Paper> load_samples()
         }
     }
     return papers;
+}
+
+// The tile ids that lay the words of a sentence, each tile used once.
+Json tiles_for(const Question& q, const QString& sentence)
+{
+    Json ids = Json::array();
+    std::set<QString> used;
+    for (const QString& word : sentence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const Choice& tile : q.tiles) {
+            if (tile.text != word || used.count(tile.id)) continue;
+            used.insert(tile.id);
+            ids.push_back(tile.id.toStdString());
+            break;
+        }
+    }
+    return ids;
 }
 
 } // namespace
@@ -98,4 +117,107 @@ TEST(SamplePapers, NoOrderingQuestionIsOfferedAlreadyInOrder)
             EXPECT_NE(shown, loaded.key.at(q.id)["order"]) << path.toStdString() << " " << q.id.toStdString();
         }
     }
+}
+
+// Headings read "Section A: ...", as on school papers.
+TEST(SamplePapers, SectionsAreLetteredInOrder)
+{
+    for (const Paper& paper : load_samples()) {
+        QString letter = QStringLiteral("A");
+        for (const Section& section : paper.sections) {
+            EXPECT_EQ(section.id, letter) << paper.paper_id.toStdString();
+            letter = QChar(letter[0].unicode() + 1);
+        }
+    }
+}
+
+// Answers a child gives that are right (full marks), and near misses that are not.
+TEST(SamplePapers, KeysTakeTheNaturalRightAnswers)
+{
+    struct Case {
+        const char* file;
+        const char* question;
+        const char* answer;
+        bool right;
+    };
+    const Case cases[] = {
+        {"hindi-grade-4", "q9", "मेरे दादाजी हर सुबह पार्क में टहलते हैं।", true},
+        {"hindi-grade-4", "q9", "मेरे दादाजी पार्क में हर सुबह टहलते हैं।", true},
+        {"hindi-grade-4", "q9", "पार्क में मेरे दादाजी हर सुबह टहलते हैं।", true},
+        {"hindi-grade-4", "q9", "टहलते हैं। मेरे दादाजी हर सुबह पार्क में", false},
+        {"mathematics-grade-6", "q13", "180", true},
+        {"mathematics-grade-6", "q13", "180 degrees", true},
+        {"mathematics-grade-6", "q13", "90 degrees", false},
+        {"mathematics-grade-6", "q7", "0.75", true},
+        {"mathematics-grade-6", "q7", "75", false},
+    };
+    for (const Case& c : cases) {
+        const LoadedPaper loaded =
+            load_paper(QStringLiteral(ILVOR_RESOURCES_DIR "/papers/") + QLatin1String(c.file) + QStringLiteral(".json"));
+        const Question& q = loaded.paper.question(QString::fromLatin1(c.question));
+        const QString answer = QString::fromUtf8(c.answer);
+        const Json response = q.type == QStringLiteral("make_sentence") ? tiles_for(q, answer) : Json(c.answer);
+        const grading::QuestionResult result = grading::grade_question(q, loaded.key.at(q.id), response);
+        EXPECT_EQ(result.score.value_or(-1) == q.marks, c.right) << c.file << " " << c.question << " " << c.answer;
+    }
+}
+
+// True/False buttons are in English: a Hindi paper asks such questions as a
+// choice between its own words.
+TEST(SamplePapers, HindiPapersAskNoEnglishTrueOrFalse)
+{
+    for (const Paper& paper : load_samples()) {
+        if (paper.subject != QStringLiteral("hindi")) continue;
+        for (const Question& q : paper.questions()) EXPECT_NE(q.type, QStringLiteral("true_false")) << q.id.toStdString();
+    }
+}
+
+// Guessing must not pay: the right option of single-answer choices sits in
+// every place, and true/false answers are not mostly one of the two.
+TEST(SamplePapers, RightAnswersAreSpreadOverThePlaces)
+{
+    std::map<std::size_t, int> places;
+    int choices = 0, trues = 0, true_false = 0;
+    for (const QString& path : sample_files()) {
+        const LoadedPaper loaded = load_paper(path);
+        for (const Question& q : loaded.paper.questions()) {
+            const Json& answer = loaded.key.at(q.id);
+            const Json right = answer.contains("correct_option_ids") ? answer["correct_option_ids"] : Json();
+            if (q.type == QStringLiteral("true_false")) {
+                ++true_false;
+                trues += right == Json::array({"true"});
+            } else if (right.is_array() && right.size() == 1) {
+                const auto it = std::find_if(q.options.begin(), q.options.end(),
+                                             [&](const Choice& c) { return c.id.toStdString() == right[0]; });
+                ASSERT_NE(it, q.options.end()) << q.id.toStdString();
+                ++places[static_cast<std::size_t>(it - q.options.begin())];
+                ++choices;
+            }
+        }
+    }
+    ASSERT_GT(choices, 0);
+    for (std::size_t place = 0; place < 4; ++place) {
+        EXPECT_GE(places[place], choices / 8) << "place " << place;
+        EXPECT_LE(places[place], choices * 2 / 5) << "place " << place;
+    }
+    EXPECT_LE(places[1] + places[2], choices * 3 / 5);  // "b or c"
+    EXPECT_GE(trues, true_false * 2 / 5);
+    EXPECT_LE(trues, true_false * 3 / 5);
+}
+
+// A picture no paper shows is dead weight in every installation.
+TEST(SamplePapers, EveryPictureInTheAssetsIsShown)
+{
+    std::set<QString> shown;
+    for (const Paper& paper : load_samples()) {
+        for (const Question& q : paper.questions()) {
+            if (q.image) shown.insert(*q.image);
+            for (const auto* list : {&q.options, &q.items})
+                for (const Choice& c : *list)
+                    if (c.image) shown.insert(*c.image);
+        }
+    }
+    const QDir assets(QStringLiteral(ILVOR_RESOURCES_DIR "/papers/assets"));
+    for (const QString& name : assets.entryList(QDir::Files))
+        EXPECT_TRUE(shown.count(QStringLiteral("assets/") + name)) << name.toStdString();
 }

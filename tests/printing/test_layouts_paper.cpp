@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace ilvor;
 using namespace ilvor::layouts::detail;
 using json::Json;
@@ -70,10 +72,10 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
 {
     EXPECT_EQ(block("mcq"),
               QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
-                             "<td width=\"46\" valign=\"top\" nowrap><b>Q1.</b></td><td valign=\"top\">"
+                             "<td width=\"64\" valign=\"top\" nowrap><b>Q1.</b></td><td valign=\"top\">"
                              "Which number is even?<br/><span style=\"font-size:11pt;\">&#9675; (a) 3&nbsp;&nbsp;&nbsp;&nbsp;"
                              "&#9675; (b) 4&nbsp;&nbsp;&nbsp;&nbsp;&#9675; (c) 7</span></td>"
-                             "<td width=\"70\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">[1 mark]</td>"
+                             "<td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">[1 mark]</td>"
                              "</tr></table>"));
     EXPECT_TRUE(block("true_false").contains(QStringLiteral("&#9675; True&nbsp;&nbsp;&nbsp;&nbsp;&#9675; False</span>")));
     // The gap in the prompt is the answer space; no extra line.
@@ -81,7 +83,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(12) +
                                               QStringLiteral(" and violets are ") + underscores(12) + QStringLiteral(".</td>")));
     EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(16) + QStringLiteral(" legs</td>")));
-    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?<br/>") + underscores(70) + QStringLiteral("<br/>")));
+    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("<br/>")));
     EXPECT_TRUE(block("match").contains(
         QStringLiteral("<tr><td width='34%' align='right'></td><td width='22%'>&nbsp;</td>"
                        "<td width='34%'>&#9679;&nbsp; Den</td></tr></table>")));
@@ -100,12 +102,17 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
 
     Question written = q("short_answer");
     written.answer_lines = 1;
-    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/>") + underscores(70) + QStringLiteral("</td>")));
+    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("</div></td>")));
     written.answer_lines = 3;
     EXPECT_TRUE(_question_block(loaded_.paper, written).contains(
-        QStringLiteral("water?<br/>") + QStringList(3, underscores(70)).join(QStringLiteral("<br/>")) + QStringLiteral("</td>")));
+        QStringLiteral("water?<div>") + QStringList(3, WRITING_LINE).join(QStringLiteral("<br/>")) + QStringLiteral("</div></td>")));
     written.answer_lines = 0;
     EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/></td>")));
+    // However many lines a paper asks for, a page of them at most: more would stall the layout.
+    for (const int lines : {layouts::MAX_ANSWER_LINES, layouts::MAX_ANSWER_LINES + 1, INT_MAX}) {
+        written.answer_lines = lines;
+        EXPECT_EQ(_question_block(loaded_.paper, written).count(WRITING_LINE), layouts::MAX_ANSWER_LINES) << lines;
+    }
 
     Question number = q("numeric");
     number.unit.clear();
@@ -118,20 +125,23 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
 
 TEST_F(PaperLayout, Sums)
 {
-    const QString box = QStringLiteral("<span style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</span>");
+    const QString box = QStringLiteral("<td style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>");
+    const QString boxed = QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + box + QStringLiteral("</tr></table>");
     Question sum = q("arithmetic");  // 27 + 15 = ?, in a column
     EXPECT_EQ(_arithmetic_html(sum),
               QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
                              "<td align='right'>27</td></tr><tr><td>+</td>"
                              "<td align='right' style='border-bottom:2px solid #000;'>15</td></tr>"
-                             "<tr><td></td><td align='right'>") + box + QStringLiteral("</td></tr></table>"));
+                             "<tr><td></td><td align='right'>") + boxed + QStringLiteral("</td></tr></table>"));
     sum.sum_b.reset();
     sum.sum_result = 42;
     sum.sum_op = QStringLiteral("-");
-    EXPECT_TRUE(_arithmetic_html(sum).contains(QStringLiteral("<td>\u2212</td><td align='right' style='border-bottom:2px solid #000;'>") + box));
+    EXPECT_TRUE(_arithmetic_html(sum).contains(QStringLiteral("<td>\u2212</td><td align='right' style='border-bottom:2px solid #000;'>") + boxed));
     sum.layout = QStringLiteral("horizontal");
     sum.sum_op = QStringLiteral("x");
-    EXPECT_EQ(_arithmetic_html(sum), QStringLiteral("<span style='font-size:15pt;'>27 \u00D7 ") + box + QStringLiteral(" = 42</span>"));
+    EXPECT_EQ(_arithmetic_html(sum), QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>"
+                                                    "<td>27</td><td>\u00D7</td>") +
+                                         box + QStringLiteral("<td>=</td><td>42</td></tr></table>"));
     sum.sum_op = QStringLiteral("?");
     EXPECT_THROW(_arithmetic_html(sum), KeyError);
 }
@@ -189,12 +199,13 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     const QString sentence = _new_type_block(paper, q("make_sentence"));
     QStringList tiles;
     for (const Choice& tile : paper::display_order(q("make_sentence"), QStringLiteral("tiles")))
-        tiles << QStringLiteral("<span style='border:1px solid #333;'>&nbsp;") + tile.text + QStringLiteral("&nbsp;</span>");
-    EXPECT_EQ(sentence, QStringLiteral("<br/><span style='font-size:14pt;'>") + tiles.join(QStringLiteral("&nbsp;&nbsp;")) +
-                            QStringLiteral("</span><br/><br/>") + underscores(60));
+        tiles << QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + tile.text +
+                     QStringLiteral("&nbsp;</td>");
+    EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:14pt;'><tr>") +
+                            tiles.join(QString()) + QStringLiteral("</tr></table><br/>") + WRITING_LINE);
 
     Question spell = q("spell_word");  // "dog" with two extra letters
-    const QString three = QStringLiteral("<br/><br/>_____&nbsp;_____&nbsp;_____");
+    const QString three = QStringLiteral("</table><br/>_____&nbsp;_____&nbsp;_____");
     EXPECT_TRUE(_new_type_block(paper, spell).endsWith(three));
     EXPECT_EQ(_new_type_block(paper, spell).count(QStringLiteral("14pt")), 1);
     spell.word_length = 0;
@@ -371,7 +382,7 @@ TEST(PaperLayoutSamples, EverySamplePaperPrintsBlankAndAsKey)
         const QString key = question_paper_html(loaded.paper, std::nullopt, &loaded.key);
         const auto questions = loaded.paper.questions();
         EXPECT_EQ(key.count(QStringLiteral("<b>Answer:</b> ")), static_cast<qsizetype>(questions.size()));
-        EXPECT_EQ(blank.count(QStringLiteral("<td width=\"46\"")), static_cast<qsizetype>(questions.size()));
+        EXPECT_EQ(blank.count(QStringLiteral("<td width=\"64\"")), static_cast<qsizetype>(questions.size()));
         // Every picture the paper shows is a file that exists.
         for (const QString& source : image_sources(key).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             EXPECT_TRUE(QFileInfo(source).isFile()) << source.toStdString();

@@ -23,7 +23,7 @@ protected:
     // The table row of one question.
     static QString row_of(const QString& html, int number)
     {
-        const QString start = QStringLiteral("<tr><td width='8%' valign='top'><b>Q%1</b>").arg(number);
+        const QString start = QStringLiteral("<tr><td width='60' valign='top'><b>Q%1</b>").arg(number);
         const qsizetype from = html.indexOf(start);
         if (from < 0) return QString();
         return html.mid(from, html.indexOf(QStringLiteral("</td></tr>"), from) + 10 - from);
@@ -73,7 +73,7 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
                                              "</p></body></html>")));
 
     EXPECT_EQ(row_of(html, 1),
-              QStringLiteral("<tr><td width='8%' valign='top'><b>Q1</b></td><td valign='top'>Which number is even?"
+              QStringLiteral("<tr><td width='60' valign='top'><b>Q1</b></td><td valign='top'>Which number is even?"
                              "<br/><span style='font-size:10pt;'>(a) 3&nbsp;&nbsp;&nbsp;(b) 4&nbsp;&nbsp;&nbsp;(c) 7</span>"
                              "<br/><span style='font-size:10pt;'>Your answer: <b>4</b></span></td>"
                              "<td width='14%' valign='top' align='right' style='color:#15803d;'>"
@@ -184,7 +184,7 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     Question sentence = q("make_sentence");
     sentence.tiles[0].text = QStringLiteral("14pt");
     const QString tiles = _question_text(paper, sentence);
-    EXPECT_TRUE(tiles.contains(QStringLiteral("<br/><span style='font-size:10pt;'>")));
+    EXPECT_TRUE(tiles.contains(QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:10pt;'>")));
     EXPECT_TRUE(tiles.contains(QStringLiteral("&nbsp;14pt&nbsp;")));
 }
 

@@ -2,14 +2,18 @@
 // Shared by the printed-document tests: the fixture paper with one question of
 // every type, and a private temporary folder for the drawing cache.
 
+#include "app/startup.h"
 #include "core/paper.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ilvor::testing {
 
@@ -41,6 +45,27 @@ public:
 private:
     QTemporaryDir root_;
     QByteArray saved_;
+};
+
+// The program's font substitutions while it lives ("Segoe UI" drawn with the
+// faces this computer has, as the running program draws it), the earlier ones after.
+class ScopedProgramFonts {
+public:
+    ScopedProgramFonts()
+    {
+        for (const QString& family : QFont::substitutions()) saved_[family] = QFont::substitutes(family);
+        startup::substitute_fonts();
+    }
+    ~ScopedProgramFonts()
+    {
+        for (const QString& family : QFont::substitutions()) QFont::removeSubstitutions(family);
+        for (const auto& [family, faces] : saved_) QFont::insertSubstitutions(family, faces);
+    }
+    ScopedProgramFonts(const ScopedProgramFonts&) = delete;
+    ScopedProgramFonts& operator=(const ScopedProgramFonts&) = delete;
+
+private:
+    std::map<QString, QStringList> saved_;
 };
 
 }  // namespace ilvor::testing

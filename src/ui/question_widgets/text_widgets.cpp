@@ -1,5 +1,7 @@
 #include "ui/question_widgets/text_widgets.h"
 
+#include "printing/layouts.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,9 +49,8 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
 {
     auto* layout = new QVBoxLayout(this);
     edit = new QPlainTextEdit;
-    // 40 px a line, at least three lines. A paper may ask for any number of lines:
-    // no more are counted than a widget can be tall, so the height cannot overflow.
-    const int lines = std::clamp(question.answer_lines, 3, QWIDGETSIZE_MAX / 40);
+    // 40 px a line, at least three lines and no more than a printed paper gives.
+    const int lines = std::clamp(question.answer_lines, 3, layouts::MAX_ANSWER_LINES);
     edit->setMinimumHeight(40 * lines);
     connect(edit, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
     layout->addWidget(muted(QStringLiteral("Write your answer in a few sentences:")));

@@ -68,9 +68,9 @@ TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
 
 TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
 {
-    // A paper may ask for any number of lines; the box stays as high as the toolkit allows.
-    for (auto [lines, height] :
-         {std::pair{1, 120}, {2, 120}, {3, 120}, {5, 200}, {-4, 120}, {INT_MAX, QWIDGETSIZE_MAX / 40 * 40}}) {
+    // A paper may ask for any number of lines; the box grows no taller than a printed page of them.
+    for (auto [lines, height] : {std::pair{1, 120}, {2, 120}, {3, 120}, {5, 200}, {-4, 120}, {50, 2000}, {51, 2000},
+                                 {INT_MAX, 2000}}) {
         paper::Question q = question_of("short_answer");
         q.answer_lines = lines;
         ShortAnswerWidget w(q);
