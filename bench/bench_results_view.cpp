@@ -120,12 +120,15 @@ void BM_switch_child(benchmark::State& state)
 
     std::vector<double> times;
     std::vector<double> cpu_times;  // this thread's CPU time: steady on a busy machine
+    std::vector<double> event_times;  // of which the turn of the event loop: layout and painting
     int next = 1;
     for (auto _ : state) {
         const double cpu_begin = thread_cpu_ms();
         const auto begin = std::chrono::steady_clock::now();
         chooser->setCurrentIndex(next);
+        const double events_begin = thread_cpu_ms();
         QApplication::processEvents();  // the old cards go and the table paints
+        event_times.push_back(thread_cpu_ms() - events_begin);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         cpu_times.push_back(thread_cpu_ms() - cpu_begin);
         next = (next + 1) % CHILDREN;
@@ -135,6 +138,8 @@ void BM_switch_child(benchmark::State& state)
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
     state.counters["cpu_median_ms"] = cpu_times[cpu_times.size() / 2];
+    std::sort(event_times.begin(), event_times.end());
+    state.counters["cpu_events_median_ms"] = event_times[event_times.size() / 2];
 }
 BENCHMARK(BM_switch_child)->Unit(benchmark::kMillisecond)->Iterations(12);
 
