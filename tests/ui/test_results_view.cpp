@@ -173,6 +173,21 @@ TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
     EXPECT_GE(view.child_combo->width(), view.child_combo->sizeHint().width());
 }
 
+TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    family.take(ann.id, paper, written_answers());
+
+    ResultsView& view = open();
+    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 3 question(s)"))
+        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    family.now = family.now.addDays(1);
+    view._reload_children_combo();
+    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 0 question(s)"))
+        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+}
+
 TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
 {
     const auto paper = family.add_paper(written_paper());
