@@ -6,12 +6,14 @@
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
 #include "core/clock.h"
+#include "core/insights.h"
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
+#include "ui/question_bank.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 using namespace ilvor;
@@ -127,6 +130,13 @@ Family& family()
     return *made;
 }
 
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 template <typename F>
 double timed_ms(F&& body)
 {
@@ -162,6 +172,39 @@ void BM_open_parent_section(benchmark::State& state)
     report(state, times);
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Where opening the parent section spends its time, in CPU time of this
+// thread: the whole page built and painted, then its larger parts on their own
+// (the question bank tab, the core reads of the results tab and the counts of
+// the children tab).
+void BM_open_parent_section_breakdown(benchmark::State& state)
+{
+    Family& f = family();
+    storage::Database& db = *f.window->db;
+    const qint64 first = db.list_students().front().id;
+    const auto time = [&state](const char* name, auto&& body) {
+        const double begin = thread_cpu_ms();
+        body();
+        state.counters[name] = thread_cpu_ms() - begin;
+    };
+    for (auto _ : state) {
+        time("page_ms", [&] {
+            f.window->_show(new parent::ParentPage(f.window.get()));
+            f.window->page()->grab();
+        });
+        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window.get(), [] {}); });
+        time("core_queue_read_ms", [&] { benchmark::DoNotOptimize(db.list_attempts()); });
+        time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(db, first)); });
+        time("core_children_counts_ms", [&] {
+            for (const auto& child : db.list_students()) benchmark::DoNotOptimize(db.list_attempts(child.id));
+        });
+        state.PauseTiming();
+        f.window->show_home();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_open_parent_section_breakdown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Restoring the backup of the whole family: staged copy, opened and checked,
 // swapped in, reopened, sample papers registered, home page shown.

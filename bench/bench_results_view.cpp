@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 using namespace ilvor;
@@ -100,6 +101,13 @@ Family& family()
     return *made;
 }
 
+double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_switch_child(benchmark::State& state)
 {
     Family& f = family();
@@ -111,22 +119,33 @@ void BM_switch_child(benchmark::State& state)
     QComboBox* chooser = page->results->child_combo;
 
     std::vector<double> times;
+    std::vector<double> cpu_times;  // this thread's CPU time: steady on a busy machine
+    std::vector<double> event_times;  // of which the turn of the event loop: layout and painting
     int next = 1;
     for (auto _ : state) {
+        const double cpu_begin = thread_cpu_ms();
         const auto begin = std::chrono::steady_clock::now();
         chooser->setCurrentIndex(next);
+        const double events_begin = thread_cpu_ms();
         QApplication::processEvents();  // the old cards go and the table paints
+        event_times.push_back(thread_cpu_ms() - events_begin);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        cpu_times.push_back(thread_cpu_ms() - cpu_begin);
         next = (next + 1) % CHILDREN;
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu_times.begin(), cpu_times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
+    state.counters["cpu_median_ms"] = cpu_times[cpu_times.size() / 2];
+    std::sort(event_times.begin(), event_times.end());
+    state.counters["cpu_events_median_ms"] = event_times[event_times.size() / 2];
 }
 BENCHMARK(BM_switch_child)->Unit(benchmark::kMillisecond)->Iterations(12);
 
-// Where a switch spends its time: the queue, the progress view (of which the
-// insights), and painting the chart.
+// Where a switch spends its time, in CPU time of this thread (steady on a busy
+// machine): the queue, the progress view as a whole, the database reads it
+// makes (all four in core), and laying out and painting the tab with its chart.
 void BM_switch_child_breakdown(benchmark::State& state)
 {
     Family& f = family();
@@ -137,16 +156,19 @@ void BM_switch_child_breakdown(benchmark::State& state)
     auto* page = static_cast<parent::ParentPage*>(window.page());
     const qint64 child = f.db->list_students()[2].id;
     const auto time = [&state](const char* name, auto&& body) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = thread_cpu_ms();
         body();
-        const auto spent = std::chrono::steady_clock::now() - begin;
-        state.counters[name] = std::chrono::duration<double, std::milli>(spent).count();
+        state.counters[name] = thread_cpu_ms() - begin;
     };
     for (auto _ : state) {
         time("queue_ms", [&] { page->results->_refresh_alert(); });
         time("progress_ms", [&] { page->results->progress->refresh(child); });
-        time("insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(*f.db, child)); });
+        time("paint_ms", [&] { window.repaint(); });
         time("chart_paint_ms", [&] { page->results->progress->chart->repaint(); });
+        time("core_all_attempts_ms", [&] { benchmark::DoNotOptimize(f.db->list_attempts()); });
+        time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(f.db->list_attempts(child)); });
+        time("core_subjects_ms", [&] { benchmark::DoNotOptimize(f.db->subject_summary(child)); });
+        time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(*f.db, child)); });
     }
 }
 BENCHMARK(BM_switch_child_breakdown)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,18 +3,22 @@
 #include "ui/parent/results_view.h"
 
 #include "core/library.h"
+#include "core/sqlite.h"
 #include "results_family.h"
 #include "support/answering.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/progress_view.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -120,6 +124,68 @@ TEST_F(ResultsTab, BarWordingFollowsTheCounts)
     view._refresh_alert();
     EXPECT_TRUE(view.to_mark->isHidden());
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
+}
+
+TEST_F(ResultsTab, QueueFollowsChangesStoredByAnotherConnection)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const auto ben = family.db->add_student("Ben", 3);
+    const qint64 waiting = family.take(ann.id, paper, written_answers());
+    family.take(ben.id, paper, written_answers());
+
+    ResultsView& view = open();
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
+
+    // Stored by another program on the same file: seen at the next refresh.
+    {
+        storage::Database other(family.db->path());
+        sqlite::Statement(other.conn(), "UPDATE attempts SET status = 'graded' WHERE id = ?").bind_all(waiting).run();
+    }
+    view.child_combo->setCurrentIndex(1);
+    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+              QStringLiteral("\u270E 2 written answers to mark in 1 test (Ben)") + TAIL);
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
+{
+    family.db->add_student("Alexandra Konstantinopoulou-Fernandes", 3);
+    ResultsView& view = open();
+    window->setStyleSheet(theme::STYLESHEET());  // the program's look: padded buttons
+    window->resize(window->minimumSize());
+    QApplication::processEvents();
+    auto* area = qobject_cast<QScrollArea*>(page->tabs->widget(0));
+    ASSERT_NE(area, nullptr);
+    const QRect visible = area->viewport()->rect();
+    for (QWidget* widget : std::initializer_list<QWidget*>{view.child_combo, view.progress->focus_button,
+                                                            view.progress->report_button}) {
+        const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(visible.contains(shown)) << widget->metaObject()->className();
+    }
+    for (QPushButton* button : {view.progress->focus_button, view.progress->report_button})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+
+    // With room to spare, the chooser shows the whole name again.
+    window->resize(1400, 800);
+    QApplication::processEvents();
+    EXPECT_GE(view.child_combo->width(), view.child_combo->sizeHint().width());
+}
+
+TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    family.take(ann.id, paper, written_answers());
+
+    ResultsView& view = open();
+    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 3 question(s)"))
+        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    family.now = family.now.addDays(1);
+    view._reload_children_combo();
+    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 0 question(s)"))
+        << ilvor::testing::shown(view.progress->insight_label).toStdString();
 }
 
 TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)

@@ -1,6 +1,8 @@
 #include "ui/parent/results_view.h"
 
+#include "core/clock.h"
 #include "core/grading.h"
+#include "core/sqlite.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/parent_page.h"
@@ -23,10 +25,23 @@ namespace ilvor::parent {
 namespace {
 
 const QString TAB_LABEL = QStringLiteral("Results && progress");
+constexpr int CHOOSER_MIN_WIDTH = 120;
 
 QString plural(qsizetype n, const QString& word)
 {
     return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// A mark of everything stored so far: the rows this connection has changed and
+// SQLite's count of commits made by other connections. While the mark stays the
+// same, nothing in the database has changed, and neither has the queue.
+std::pair<qint64, qint64> change_mark(const storage::Database& db)
+{
+    sqlite::Statement changes(db.conn(), "SELECT total_changes()");
+    changes.step();
+    sqlite::Statement version(db.conn(), "PRAGMA data_version");
+    version.step();
+    return {changes.get_int(0), version.get_int(0)};
 }
 
 }  // namespace
@@ -51,6 +66,9 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
     child_combo = new QComboBox;
+    // Shown whole where there is room; in a narrow window the chooser gives
+    // way (the name cut short) rather than the buttons at the end of its row.
+    child_combo->setMinimumWidth(CHOOSER_MIN_WIDTH);
     row->addWidget(child_combo);
     row->addStretch(1);
     layout->addLayout(row);
@@ -92,6 +110,11 @@ std::vector<storage::Attempt> ResultsView::_waiting() const
 
 void ResultsView::_refresh_alert()
 {
+    // Reading the whole family's tests takes long at the scale of years of
+    // results; choosing another child changes nothing stored, so the bar, its
+    // text and the tab's label are left as they are.
+    const auto mark = change_mark(*page_.db);
+    if (mark == alert_mark_) return;
     const auto waiting = _waiting();
     qsizetype answers = 0;
     std::set<qint64> children;
@@ -118,6 +141,7 @@ void ResultsView::_refresh_alert()
     page_.tabs->setTabText(0, waiting.empty() ? TAB_LABEL
                                               : TAB_LABEL + QStringLiteral(" (") + QString::number(answers)
                                                     + QStringLiteral(" to mark)"));
+    alert_mark_ = mark;
 }
 
 void ResultsView::_mark_next()
@@ -140,7 +164,15 @@ void ResultsView::_refresh_results()
 {
     _refresh_alert();
     const QVariant chosen = child_combo->currentData();
-    progress->refresh(chosen.isValid() ? std::optional<qint64>(chosen.value<qint64>()) : std::nullopt);
+    const std::optional<qint64> child =
+        chosen.isValid() ? std::optional<qint64>(chosen.value<qint64>()) : std::nullopt;
+    // The same child, nothing stored since and still the same day (the insights
+    // count today's questions): the view shows this already. Building the page
+    // asks twice, once here and once when the children tab fills the chooser.
+    const ProgressShown now{child, change_mark(*page_.db), clock::today()};
+    if (progress_shown_ == now) return;
+    progress->refresh(child);
+    progress_shown_ = now;
 }
 
 }  // namespace ilvor::parent

@@ -5,8 +5,11 @@
 
 #include "core/storage.h"
 
+#include <QDate>
 #include <QObject>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -52,6 +55,16 @@ signals:
 
 private:
     ParentPage& page_;
+    // The database's change mark when the bar was last brought up to date.
+    std::optional<std::pair<qint64, qint64>> alert_mark_;
+    // What the progress view was last filled for: the child, the change mark and the day.
+    struct ProgressShown {
+        std::optional<qint64> child;
+        std::pair<qint64, qint64> mark;
+        QDate day;
+        bool operator==(const ProgressShown&) const = default;
+    };
+    std::optional<ProgressShown> progress_shown_;
 };
 
 }  // namespace ilvor::parent
