@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "ui/parent/pin_gate.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;
@@ -435,6 +437,26 @@ TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
         EXPECT_TRUE(dialog.number_box->isHidden());
         EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
     }
+}
+
+TEST_F(PasscodeUi, SetDialogKeepsOneHeightAndNamesItsCodeBoxes)
+{
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.show();
+    std::vector<int> heights;
+    for (QRadioButton* choice : {dialog.number, dialog.picture, dialog.none}) {
+        choice->setChecked(true);
+        QApplication::processEvents();
+        heights.push_back(dialog.height());
+    }
+    EXPECT_EQ(heights, std::vector<int>(3, heights.front()));
+
+    // Each code box keeps a visible name once its placeholder is typed over.
+    QStringList names;
+    for (QLineEdit* box : {dialog.code1, dialog.code2})
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == box) names << label->text();
+    EXPECT_EQ(names, QStringList({"Code", "Again"}));
 }
 
 TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)

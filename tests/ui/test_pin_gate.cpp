@@ -6,8 +6,12 @@
 #include "core/security.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "themed_app.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -237,6 +241,46 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     PinDialog cancelled(db);
     QTest::mouseClick(find_button(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_TRUE(cancelled.message->text().isEmpty());
+}
+
+TEST_F(PinGate, RefusalsShowInTheDangerColourAsOnTheChildsPad)
+{
+    const ilvor::testing::ThemedApp themed;
+    PinDialog gate(db);
+    const auto colour = [&] {
+        gate.message->ensurePolished();
+        return gate.message->palette().color(gate.message->foregroundRole());
+    };
+    EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
+    EXPECT_EQ(colour(), QColor(theme::DANGER));
+    for (int i = 0; i < 4; ++i) open_with(gate, QStringLiteral("0000"));
+    ASSERT_EQ(gate.message->text(), locked(60));
+    EXPECT_EQ(colour(), QColor(theme::DANGER));
+
+    // Good news keeps the quiet look.
+    answers.next_dialog([](QDialog& dialog) { return fill_and_save(dialog, CODE, PIN, PIN); });
+    QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    ASSERT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    EXPECT_EQ(colour(), QColor(theme::MUTED));
+}
+
+TEST_F(PinGate, NewPinLabelsSitLevelWithTheirFieldsAndOkIsTheMainAction)
+{
+    const ilvor::testing::ThemedApp themed;
+    ResetPinDialog dialog(db, nullptr, true);
+    dialog.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->buddy()) continue;
+        ++rows;
+        const int field_centre = label->buddy()->mapTo(&dialog, label->buddy()->rect().center()).y();
+        EXPECT_NEAR(label->geometry().center().y(), field_centre, 2) << label->text().toStdString();
+    }
+    EXPECT_EQ(rows, 3);
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const QImage look = ok->grab().toImage();
+    EXPECT_EQ(QColor(look.pixel(6, look.height() / 2)), QColor(theme::PRIMARY));  // filled, as the main action
 }
 
 TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)

@@ -2,7 +2,9 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -24,6 +26,14 @@ const QString WRONG_PIN = QStringLiteral("That PIN is not right. Try again.");
 QString lock_message(int seconds)
 {
     return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
+}
+
+// A refusal shows in the danger colour, as the child's pad shows its own; any
+// other message keeps the label's muted look.
+void show_message(QLabel* label, const QString& text, bool refusal)
+{
+    label->setStyleSheet(refusal ? QStringLiteral("color: %1;").arg(theme::DANGER) : QString());
+    label->setText(text);
 }
 
 double steady_seconds()
@@ -99,8 +109,10 @@ PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent),
 {
     setWindowTitle(QStringLiteral("Parent PIN"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section")));
+    QLabel* heading = label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section"));
+    layout->addWidget(heading);
     pin = _pin_edit(QStringLiteral("PIN"));
+    heading->setBuddy(pin);
     connect(pin, &QLineEdit::returnPressed, this, &PinDialog::_check);
     layout->addWidget(pin);
     message = label(QString(), QStringLiteral("Muted"));
@@ -125,7 +137,7 @@ void PinDialog::_check()
     interaction::guarded([&] {
         const double now = monotonic();
         if (now < _locked_until) {
-            message->setText(lock_message(int(std::trunc(_locked_until - now)) + 1));
+            show_message(message, lock_message(int(std::trunc(_locked_until - now)) + 1), true);
             return;
         }
         if (matches(pin->text(), db.get_setting(PIN_KEY))) {
@@ -138,10 +150,10 @@ void PinDialog::_check()
         if (_failures >= MAX_TRIES) {
             _failures = 0;
             _locked_until = monotonic() + LOCK_SECONDS;
-            message->setText(lock_message(LOCK_SECONDS));
+            show_message(message, lock_message(LOCK_SECONDS), true);
             return;
         }
-        message->setText(WRONG_PIN);
+        show_message(message, WRONG_PIN, true);
     });
 }
 
@@ -150,7 +162,7 @@ void PinDialog::_forgot()
     interaction::guarded([&] {
         ResetPinDialog dialog(db, this, true);
         if (interaction::exec(dialog) == QDialog::Accepted)
-            message->setText(QStringLiteral("Your new PIN is set. Enter it above."));
+            show_message(message, QStringLiteral("Your new PIN is set. Enter it above."), false);
     });
 }
 
@@ -164,15 +176,16 @@ ResetPinDialog::ResetPinDialog(storage::Database& db_, QWidget* parent, bool nee
             "Type the recovery code you wrote down when you set up Ilvor Prax.")));
         recovery = new QLineEdit;
         recovery->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
-        form->addRow(QStringLiteral("Recovery code"), recovery);
+        form_row::add(form, QStringLiteral("Recovery code"), recovery);
     }
     pin1 = _pin_edit(QStringLiteral("New PIN (4-8 digits)"));
     pin2 = _pin_edit(QStringLiteral("Type it again"));
-    form->addRow(QStringLiteral("New PIN"), pin1);
-    form->addRow(QStringLiteral("Confirm"), pin2);
+    form_row::add(form, QStringLiteral("New PIN"), pin1);
+    form_row::add(form, QStringLiteral("Confirm"), pin2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    theme::set_style_name(buttons->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ResetPinDialog::_save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

@@ -10,10 +10,11 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QPushButton;
 
 namespace ilvor::question_widgets {
+
+class FlowLayout;
 
 class TilesWidget : public QuestionWidget {
     Q_OBJECT
@@ -41,8 +42,9 @@ public:
     const bool big;
     QStringList chosen;
     QHash<QString, QString> text;
-    QGridLayout* answer = nullptr;
-    QGridLayout* bank = nullptr;
+    // Both fill a line as far as the width allows before starting the next.
+    FlowLayout* answer = nullptr;
+    FlowLayout* bank = nullptr;
 };
 
 }  // namespace ilvor::question_widgets
