@@ -379,6 +379,10 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     birthday = new QDateEdit(this);
     birthday->setCalendarPopup(true);
     birthday->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    // Under the stylesheet's large type the box's own size hint leaves the date
+    // no room beside its drop-down button: make room for the widest date.
+    birthday->ensurePolished();
+    birthday->setMinimumWidth(birthday->fontMetrics().horizontalAdvance(QStringLiteral("00 WWW 0000")) + 60);
     const bool stored_birthday = student && student->birthday && !student->birthday->isEmpty();
     const QDate stored_date = stored_birthday ? QDate::fromString(*student->birthday, Qt::ISODate) : QDate();
     birthday->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
