@@ -22,7 +22,6 @@ QString with_colours(QString qss)
 }
 
 const char* const APP_RULES = R"(QWidget { color: {TEXT}; font-family: "Segoe UI", Arial, sans-serif; font-size: 15px; }
-QWidget:disabled { color: #A9A6B8; }
 QLabel#Title { font-size: 28px; font-weight: 700; color: {PRIMARY}; }
 QLabel#Subtitle { font-size: 16px; color: {MUTED}; }
 QLabel#Section { font-size: 17px; font-weight: 600; color: {PRIMARY}; }
@@ -48,8 +47,8 @@ QPushButton#BigPrimary:disabled { background: #E3E1EE; border-color: #C9C6D8; co
 QPushButton#HeaderButton { background: transparent; color: white; border: 1px solid rgba(255, 255, 255, 0.6); padding: 6px 14px; font-size: 14px; }
 QPushButton#HeaderButton:disabled { color: rgba(255, 255, 255, 0.45); border-color: rgba(255, 255, 255, 0.3); }
 QPushButton#Option { text-align: left; font-size: 20px; padding: 14px 18px; font-weight: 500; color: {TEXT}; border-color: #CFCBE3; }
-QPushButton#Option:checked { background: #E6E1FB; border: 3px solid {PRIMARY}; color: {PRIMARY_DARK}; font-weight: 700; }
 QPushButton#Option:disabled { border-color: #E3E1EE; color: #A9A6B8; }
+QPushButton#Option:checked { background: #E6E1FB; border: 3px solid {PRIMARY}; color: {PRIMARY_DARK}; font-weight: 700; }
 QPushButton#Palette { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; border-color: #CFCBE3; color: {MUTED}; }
 QPushButton#PaletteAnswered { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: #DCFCE7; border-color: {SUCCESS}; color: {SUCCESS}; }
 QPushButton#PaletteCurrent { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: {PRIMARY}; color: white; }
@@ -61,6 +60,7 @@ QHeaderView::section { background: #EEEBFA; padding: 6px; border: none; font-wei
 QScrollArea { border: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
 QCheckBox { spacing: 8px; }
+QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }
 QToolTip { font-size: 13px; padding: 4px; }
 QMenu { background: white; border: 1px solid #CFCBE3; padding: 6px; font-size: 15px; }
 QMenu::item { padding: 8px 24px; border-radius: 6px; }

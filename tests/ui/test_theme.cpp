@@ -189,3 +189,19 @@ TEST(Theme, DialogButtonsShowNoIconsEvenWhereTheDesktopWantsThem)
     ASSERT_GT(icons_shown(false), 0);  // the desktop's look alone would show them
     EXPECT_EQ(icons_shown(true), 0);
 }
+
+TEST(Theme, AChosenOptionKeepsItsChosenLookWhenTheQuestionIsLocked)
+{
+    QWidget window;
+    window.setStyleSheet(theme::STYLESHEET());
+    auto* layout = new QVBoxLayout(&window);
+    auto* option = new QPushButton(QStringLiteral("Paris"));
+    option->setObjectName(QStringLiteral("Option"));
+    option->setCheckable(true);
+    option->setChecked(true);
+    option->setEnabled(false);
+    layout->addWidget(option);
+    window.show();
+    const QImage look = option->grab().toImage();
+    EXPECT_EQ(QColor(look.pixel(1, look.height() / 2)), QColor(theme::PRIMARY));
+}
