@@ -3,6 +3,7 @@
 // tiles): each tapped tile joins the end of the answer and is greyed out in the
 // bank; tapping a tile in the answer takes it out; "Start again" empties it.
 
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
 
 #include <QHash>
@@ -13,8 +14,6 @@
 class QPushButton;
 
 namespace ilvor::question_widgets {
-
-class FlowLayout;
 
 class TilesWidget : public QuestionWidget {
     Q_OBJECT
