@@ -137,8 +137,13 @@ QToolButton* _picture_button(int index, int size)
 
 // --- the child's pad --------------------------------------------------------------
 
-ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_)
-    : QDialog(parent), db(db_), student(student_), kind(passcode::kind(db_, student_.id).value_or(NUMBER))
+ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_,
+                                         parent::PinLockout& lockout_)
+    : QDialog(parent),
+      db(db_),
+      student(student_),
+      lockout(lockout_),
+      kind(passcode::kind(db_, student_.id).value_or(NUMBER))
 {
     setWindowTitle(student.name + QStringLiteral("'s secret code"));
     auto* layout = new QVBoxLayout(this);
@@ -297,7 +302,7 @@ void ChildPasscodeDialog::_forgot()
     }
     int result = QDialog::Rejected;
     try {
-        parent::PinDialog gate(db, this);
+        parent::PinDialog gate(db, lockout, this);
         result = interaction::exec(gate);
     } catch (...) {
         interaction::current().unexpected(std::current_exception());
@@ -328,7 +333,7 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student)
+bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student, parent::PinLockout& lockout)
 {
     bool through = false;  // an error on the way keeps the child out
     interaction::guarded([&] {
@@ -336,7 +341,7 @@ bool unlock(QWidget* parent, storage::Database& db, const storage::Student& stud
             through = true;
             return;
         }
-        ChildPasscodeDialog pad(parent, db, student);
+        ChildPasscodeDialog pad(parent, db, student, lockout);
         through = interaction::exec(pad) == QDialog::Accepted;
     });
     return through;

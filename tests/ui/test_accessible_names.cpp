@@ -95,7 +95,8 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     privacy::PrivacyDialog read_only(*db, nullptr, true);
     EXPECT_ALL_NAMED(read_only, "privacy notice");
 
-    parent::PinDialog gate(*db);
+    parent::PinLockout lockout;
+    parent::PinDialog gate(*db, lockout);
     EXPECT_ALL_NAMED(gate, "PIN gate");
     parent::ResetPinDialog forgotten(*db, nullptr, true);
     EXPECT_ALL_NAMED(forgotten, "new PIN after the recovery code");
@@ -124,7 +125,7 @@ TEST_F(AccessibleNames, OnTheChildsPadsForBothKindsOfCode)
     for (const auto& [kind, code] : {std::pair<QString, passcode::Code>{QStringLiteral("number"), QStringLiteral("1234")},
                                      {QStringLiteral("picture"), std::vector<int>{0, 1, 2}}}) {
         passcode::set_passcode(*db, child.id, kind, code);
-        passcode_ui::ChildPasscodeDialog pad(nullptr, *db, child);
+        passcode_ui::ChildPasscodeDialog pad(nullptr, *db, child, window->pin_lockout);
         EXPECT_ALL_NAMED(pad, "pad for a " + kind.toStdString() + " code");
     }
 }

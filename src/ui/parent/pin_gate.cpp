@@ -1,5 +1,6 @@
 #include "ui/parent/pin_gate.h"
 
+#include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
 #include "ui/form_row.h"
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <cmath>
 
 namespace ilvor::parent {
@@ -34,18 +34,6 @@ void show_message(QLabel* label, const QString& text, bool refusal)
 {
     label->setStyleSheet(refusal ? QStringLiteral("color: %1;").arg(theme::DANGER) : QString());
     label->setText(text);
-}
-
-double steady_seconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::function<double()>& clock_in_use()
-{
-    static std::function<double()> clock = steady_seconds;
-    return clock;
 }
 
 // A stored hash that cannot be read keeps the gate shut, just like a wrong secret.
@@ -80,14 +68,23 @@ QPushButton* button(const QString& text, const QString& name = {})
 
 }  // namespace
 
-double monotonic()
+int PinLockout::seconds_left() const
 {
-    return clock_in_use()();
+    const double now = clock::monotonic();
+    return now < locked_until_ ? int(std::trunc(locked_until_ - now)) + 1 : 0;
 }
 
-void set_monotonic(std::function<double()> clock)
+bool PinLockout::wrong()
 {
-    clock_in_use() = clock ? std::move(clock) : steady_seconds;
+    if (++failures_ < MAX_TRIES) return false;
+    failures_ = 0;
+    locked_until_ = clock::monotonic() + LOCK_SECONDS;
+    return true;
+}
+
+void PinLockout::right()
+{
+    failures_ = 0;
 }
 
 bool is_set_up(const storage::Database& db)
@@ -105,7 +102,8 @@ QLineEdit* _pin_edit(const QString& placeholder)
     return edit;
 }
 
-PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent), db(db_)
+PinDialog::PinDialog(storage::Database& db_, PinLockout& lockout_, QWidget* parent)
+    : QDialog(parent), db(db_), lockout(lockout_)
 {
     setWindowTitle(QStringLiteral("Parent PIN"));
     auto* layout = new QVBoxLayout(this);
@@ -135,25 +133,17 @@ PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent),
 void PinDialog::_check()
 {
     interaction::guarded([&] {
-        const double now = monotonic();
-        if (now < _locked_until) {
-            show_message(message, lock_message(int(std::trunc(_locked_until - now)) + 1), true);
+        if (const int seconds = lockout.seconds_left()) {
+            show_message(message, lock_message(seconds), true);
             return;
         }
         if (matches(pin->text(), db.get_setting(PIN_KEY))) {
-            _failures = 0;
+            lockout.right();
             accept();
             return;
         }
-        ++_failures;
         pin->clear();
-        if (_failures >= MAX_TRIES) {
-            _failures = 0;
-            _locked_until = monotonic() + LOCK_SECONDS;
-            show_message(message, lock_message(LOCK_SECONDS), true);
-            return;
-        }
-        show_message(message, WRONG_PIN, true);
+        show_message(message, lockout.wrong() ? lock_message(LOCK_SECONDS) : WRONG_PIN, true);
     });
 }
 
