@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev
   libzip-dev liblzma-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-lohit-deva fonts-noto-color-emoji
+  fonts-dejavu-core fonts-lohit-deva fonts-noto-color-emoji fonts-noto-core
 )
 
 missing=()

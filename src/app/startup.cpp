@@ -28,13 +28,21 @@ const QString VERSION_TEXT = QString::fromLatin1(ilvor::VERSION);
 
 // The faces the program names, with what stands in for them where they are
 // missing (the program was made for Windows; these machines may lack them).
+// Windows draws Hindi in its own Devanagari face, which has a bold weight; its
+// stand-in is Noto Sans Devanagari, named after the Latin faces so that it is
+// the face Devanagari letters fall back to (semibold prompts then come out
+// bold, not regular).
+const QString DEVANAGARI = QStringLiteral("Noto Sans Devanagari");
 struct Substitute {
     const char* face;
     QStringList instead;
 };
 const Substitute SUBSTITUTES[] = {
-    {"Segoe UI", {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
-    {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},
+    {"Segoe UI",
+     {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), DEVANAGARI}},
+    {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), DEVANAGARI}},
+    {"Nirmala UI", {DEVANAGARI}},
+    {"Mangal", {DEVANAGARI}},
     {"Segoe Script", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
     {"Lucida Handwriting", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},
     {"Trajan Pro", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")}},

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+#include <utility>
+
 namespace ilvor::clock {
 
 namespace {
@@ -9,6 +12,18 @@ namespace {
 std::function<QDateTime()>& injected()
 {
     static std::function<QDateTime()> clock;
+    return clock;
+}
+
+double steady_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::function<double()>& monotonic_in_use()
+{
+    static std::function<double()> clock = steady_seconds;
     return clock;
 }
 
@@ -34,6 +49,16 @@ QDateTime now_utc()
 QDate today()
 {
     return now_utc().toLocalTime().date();
+}
+
+double monotonic()
+{
+    return monotonic_in_use()();
+}
+
+void set_monotonic(std::function<double()> clock)
+{
+    monotonic_in_use() = clock ? std::move(clock) : steady_seconds;
 }
 
 void set_clock(std::function<QDateTime()> clock)

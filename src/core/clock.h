@@ -18,6 +18,12 @@ QDate today();
 // Replaces the clock (tests); an empty function restores the system clock.
 void set_clock(std::function<QDateTime()> clock);
 
+// The steady clock in seconds with fractions: it never jumps with the wall
+// clock or the time zone, so it measures waits. Tests put in their own with
+// set_monotonic; an empty function puts the steady clock back.
+double monotonic();
+void set_monotonic(std::function<double()> clock);
+
 // RAII helper for tests: fixes now_utc() for its lifetime.
 class FixedClock {
 public:

@@ -110,6 +110,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     picture->setIconSize(QSize(104, 104));
     picture->setAutoRaise(true);
     picture->setToolTip(QStringLiteral("Change my picture"));
+    picture->setAccessibleName(QStringLiteral("Change my picture"));
     connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _change_picture(); }));
     top->addWidget(picture);
 

@@ -144,7 +144,7 @@ void MainWindow::show_students()
 
 void MainWindow::open_child(const storage::Student& student)
 {
-    if (passcode_ui::unlock(this, *db, student)) show_papers(student);
+    if (passcode_ui::unlock(this, *db, student, pin_lockout)) show_papers(student);
 }
 
 void MainWindow::show_papers(const storage::Student& student)

@@ -8,6 +8,7 @@
 #include "core/paper.h"
 #include "core/rewards.h"
 #include "core/storage.h"
+#include "ui/parent/pin_gate.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -48,6 +49,9 @@ public:
     // The one open database; replaced whole when a backup is restored. Pages
     // keep the one they were built with.
     std::shared_ptr<storage::Database> db;
+    // Wrong Parent PINs and the lock-out they start, kept for the whole run and
+    // handed to every PIN gate.
+    parent::PinLockout pin_lockout;
     // Filled by the exam page before it asks for the result page; emptied there.
     std::vector<rewards::Badge> new_badges;
 

@@ -120,7 +120,7 @@ void MainWindow::show_parent()
         parent::SetupWizard wizard(*db, this);
         result = interaction::exec(wizard);
     } else {
-        parent::PinDialog gate(*db, this);
+        parent::PinDialog gate(*db, pin_lockout, this);
         result = interaction::exec(gate);
     }
     if (result != QDialog::Accepted) return;
@@ -150,7 +150,7 @@ bool MainWindow::add_paper_file(const QString& path)
 {
     if (!parent::is_set_up(*db)) return false;
     {
-        parent::PinDialog gate(*db, this);
+        parent::PinDialog gate(*db, pin_lockout, this);
         if (interaction::exec(gate) != QDialog::Accepted) return false;
     }
 

@@ -4,6 +4,7 @@
 #include "ui/interaction.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/profile.h"
+#include "ui/theme.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -126,6 +127,7 @@ QToolButton* _picture_button(int index, int size)
     button->setIconSize(QSize(size - 20, size - 20));
     button->setFixedSize(size, size);
     button->setToolTip(PICTURES[index].first);
+    button->setAccessibleName(PICTURES[index].first);  // a screen reader reads no tooltip
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 16px; }"
@@ -135,8 +137,13 @@ QToolButton* _picture_button(int index, int size)
 
 // --- the child's pad --------------------------------------------------------------
 
-ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_)
-    : QDialog(parent), db(db_), student(student_), kind(passcode::kind(db_, student_.id).value_or(NUMBER))
+ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_,
+                                         parent::PinLockout& lockout_)
+    : QDialog(parent),
+      db(db_),
+      student(student_),
+      lockout(lockout_),
+      kind(passcode::kind(db_, student_.id).value_or(NUMBER))
 {
     setWindowTitle(student.name + QStringLiteral("'s secret code"));
     auto* layout = new QVBoxLayout(this);
@@ -181,6 +188,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
             key->setFixedSize(84, 70);
             key->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: 700; border-radius: 14px;"));
             key->setAutoDefault(false);  // Enter must not type a digit
+            if (keys[i] == ERASE) key->setAccessibleName(QStringLiteral("Undo"));
             const QString text = keys[i];
             connect(key, &QPushButton::clicked, this, interaction::guard([this, text] { _press(text); }));
             grid->addWidget(key, i / 3, i % 3);
@@ -294,7 +302,7 @@ void ChildPasscodeDialog::_forgot()
     }
     int result = QDialog::Rejected;
     try {
-        parent::PinDialog gate(db, this);
+        parent::PinDialog gate(db, lockout, this);
         result = interaction::exec(gate);
     } catch (...) {
         interaction::current().unexpected(std::current_exception());
@@ -325,7 +333,7 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student)
+bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student, parent::PinLockout& lockout)
 {
     bool through = false;  // an error on the way keeps the child out
     interaction::guarded([&] {
@@ -333,7 +341,7 @@ bool unlock(QWidget* parent, storage::Database& db, const storage::Student& stud
             through = true;
             return;
         }
-        ChildPasscodeDialog pad(parent, db, student);
+        ChildPasscodeDialog pad(parent, db, student, lockout);
         through = interaction::exec(pad) == QDialog::Accepted;
     });
     return through;
@@ -374,11 +382,16 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     code1->setPlaceholderText(QStringLiteral("4 numbers"));
     code2 = new QLineEdit(number_box);
     code2->setPlaceholderText(QStringLiteral("again"));
-    for (QLineEdit* box : {code1, code2}) {
+    // The boxes keep a visible name once their placeholders are typed over.
+    const std::pair<const char*, QLineEdit*> boxes[] = {{"Code", code1}, {"Again", code2}};
+    for (const auto& [name, box] : boxes) {
         box->setMaxLength(passcode::NUMBER_LENGTH);
         box->setEchoMode(QLineEdit::Password);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
-        number_row->addWidget(box);
+        auto* label = new QLabel(QString::fromLatin1(name), number_box);
+        label->setBuddy(box);
+        number_row->addWidget(label);
+        number_row->addWidget(box, 1);
     }
     layout->addWidget(number_box);
 
@@ -410,11 +423,19 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     note->setWordWrap(true);
     note->setObjectName(QStringLiteral("Muted"));
     layout->addWidget(note);
+    layout->addStretch(1);
 
     button_box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    theme::set_style_name(button_box->button(QDialogButtonBox::Save), QStringLiteral("Primary"));
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _save(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
+
+    // The dialog keeps the height of its tallest choice (the pictures), so it
+    // does not jump in size as the choice changes; the buttons stay at the foot.
+    number_box->hide();
+    ensurePolished();
+    setMinimumHeight(sizeHint().height());
 
     for (QRadioButton* radio : {none, number, picture})
         connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));

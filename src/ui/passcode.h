@@ -7,6 +7,7 @@
 
 #include "core/passcode.h"
 #include "core/storage.h"
+#include "ui/parent/pin_gate.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -56,10 +57,13 @@ QToolButton* _picture_button(int index, int size = 92);
 class ChildPasscodeDialog : public QDialog {
     Q_OBJECT
 public:
-    ChildPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
+    // A grown-up who comes through the Parent PIN gate meets `lockout`.
+    ChildPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student,
+                        parent::PinLockout& lockout);
 
     storage::Database& db;
     storage::Student student;
+    parent::PinLockout& lockout;
     QString kind;         // "number" or "picture"
     QStringList entered;  // digits, or picture numbers in decimal, in the order tapped
     QHBoxLayout* slot_row = nullptr;  // the row of slots ("slots" is a Qt keyword)
@@ -88,7 +92,7 @@ private:
 // Whether the child may go on to their tests: yes at once for a child without a
 // code, else whether the pad was passed. An error on the way (a database that
 // cannot be read) is reported to interaction::current().unexpected and counts as no.
-bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student);
+bool unlock(QWidget* parent, storage::Database& db, const storage::Student& student, parent::PinLockout& lockout);
 
 // The parent's dialog for a child's secret code. Save stores the choice through
 // core/passcode and closes; Cancel stores nothing.

@@ -89,6 +89,7 @@ PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_
     auto* layout = new QVBoxLayout(this);
 
     auto* text = new QTextBrowser;
+    text->setAccessibleName(QStringLiteral("Privacy notice"));
     text->setHtml(privacy_html());
     text->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: 1px solid #E3E1EE; "
                                        "border-radius: 10px; padding: 12px; font-size: 15px; }"));

@@ -5,7 +5,9 @@
 #include "core/library.h"
 #include "core/unicode.h"
 #include "printing/output.h"
+#include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,6 +66,17 @@ void draw_triangle(QPainter& p, QPointF a, QPointF b, QPointF c)
     p.drawPath(path);
 }
 
+// The disc behind an animal: its colour made much lighter, but never so pale
+// that it melts into the window behind it (the purple's lighter tint is all but
+// white); the other colours' tints are left as they are.
+QColor disc_colour(const QColor& colour)
+{
+    constexpr int least_saturation = 40;
+    QColor disc = colour.lighter(165);
+    if (disc.hsvSaturation() < least_saturation) disc.setHsv(disc.hsvHue(), least_saturation, disc.value());
+    return disc;
+}
+
 // Paints the background disc and the animal's face; every measure is a fraction of size.
 void _draw_animal(QPainter& p, int size, const QString& animal, const QColor& colour)
 {
@@ -73,7 +86,7 @@ void _draw_animal(QPainter& p, int size, const QString& animal, const QColor& co
     const QColor dark = colour.darker(170);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(colour.lighter(165));
+    p.setBrush(disc_colour(colour));
     p.drawEllipse(QRectF(0, 0, s, s));
 
     p.setBrush(colour);
@@ -195,6 +208,30 @@ QString avatars_dir()
     return path;
 }
 
+namespace {
+
+const QString& builtin_animal(qint64 index)
+{
+    return ANIMALS[floor_mod(index, 4)];
+}
+
+const QString& builtin_colour(qint64 index)
+{
+    // (index div 4 + index) mod 6, worked out without overflowing.
+    return COLOURS[floor_mod(floor_mod(floor_div(index, 4), 6) + floor_mod(index, 6), 6)];
+}
+
+// What a screen reader calls built-in picture `index`: "Orange cat".
+QString builtin_name(qint64 index)
+{
+    QString name;
+    for (const auto& [colour_name, hex] : FAVOURITE_COLOURS)
+        if (hex == builtin_colour(index)) name = colour_name + QLatin1Char(' ');
+    return name + builtin_animal(index);
+}
+
+}  // namespace
+
 QPixmap builtin_avatar(qint64 index, int size)
 {
     size = std::max(size, 1);
@@ -202,10 +239,7 @@ QPixmap builtin_avatar(qint64 index, int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    const QString& animal = ANIMALS[floor_mod(index, 4)];
-    // (index div 4 + index) mod 6, worked out without overflowing.
-    const qint64 colour = floor_mod(floor_mod(floor_div(index, 4), 6) + floor_mod(index, 6), 6);
-    _draw_animal(p, size, animal, QColor(COLOURS[colour]));
+    _draw_animal(p, size, builtin_animal(index), QColor(builtin_colour(index)));
     p.end();
     return pixmap;
 }
@@ -251,12 +285,18 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Pick an animal, or use a photo."), this));
 
+    // The current pick is ringed in the theme's purple rather than sunk into a grey square.
+    setStyleSheet(QStringLiteral("QToolButton { border: 3px solid transparent; border-radius: 18px; padding: 4px; }"
+                                 "QToolButton:hover { background: #EEEBFA; }"
+                                 "QToolButton:checked { background: #E6E1FB; border-color: %1; }")
+                      .arg(theme::PRIMARY));
     auto* grid = new QGridLayout;
     for (int i = 0; i < BUILTIN_COUNT; ++i) {
         auto* button = new QToolButton(this);
         const QString value = BUILTIN_PREFIX + QString::number(i);
         button->setIcon(QIcon(builtin_avatar(i, 96)));
         button->setIconSize(QSize(72, 72));
+        button->setAccessibleName(builtin_name(i));
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setChecked(current.has_value() && *current == value);
@@ -314,6 +354,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     picture->setIconSize(QSize(96, 96));
     picture->setAutoRaise(true);
     picture->setToolTip(QStringLiteral("Change picture"));
+    picture->setAccessibleName(QStringLiteral("Change picture"));
     connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
     _show_avatar(student);
     change_picture = new QPushButton(QStringLiteral("Change picture"), this);
@@ -326,18 +367,22 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     auto* form = new QFormLayout;
     name = new QLineEdit(this);
     fill_limited(name, student ? student->name : QString(), 40);  // a longer stored name is cut
-    form->addRow(QStringLiteral("First name *"), name);
+    form_row::add(form, QStringLiteral("First name *"), name);
 
     grade = new QComboBox(this);
     for (const int g : GRADES) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
     if (student) grade->setCurrentIndex(std::max(grade->findData(student->grade), 0));
-    form->addRow(QStringLiteral("Grade *"), grade);
+    form_row::add(form, QStringLiteral("Grade *"), grade);
 
     auto* birthday_row = new QHBoxLayout;
     has_birthday = new QCheckBox(QStringLiteral("Add birthday"), this);
     birthday = new QDateEdit(this);
     birthday->setCalendarPopup(true);
     birthday->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    // Under the stylesheet's large type the box's own size hint leaves the date
+    // no room beside its drop-down button: make room for the widest date.
+    birthday->ensurePolished();
+    birthday->setMinimumWidth(birthday->fontMetrics().horizontalAdvance(QStringLiteral("00 WWW 0000")) + 60);
     const bool stored_birthday = student && student->birthday && !student->birthday->isEmpty();
     const QDate stored_date = stored_birthday ? QDate::fromString(*student->birthday, Qt::ISODate) : QDate();
     birthday->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
@@ -346,22 +391,22 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     connect(has_birthday, &QCheckBox::toggled, birthday, &QDateEdit::setEnabled);
     birthday_row->addWidget(has_birthday);
     birthday_row->addWidget(birthday);
-    form->addRow(QStringLiteral("Birthday"), birthday_row);
+    form_row::add(form, QStringLiteral("Birthday"), birthday_row, birthday);
 
     school = new QLineEdit(this);
     fill_limited(school, student ? student->school.value_or(QString()) : QString(), 80);
-    form->addRow(QStringLiteral("School"), school);
+    form_row::add(form, QStringLiteral("School"), school);
 
     section = new QLineEdit(this);
     fill_limited(section, student ? student->class_section.value_or(QString()) : QString(), 20);
     section->setPlaceholderText(QStringLiteral("e.g. 2B"));
-    form->addRow(QStringLiteral("Class / section"), section);
+    form_row::add(form, QStringLiteral("Class / section"), section);
 
     colour = new QComboBox(this);
     colour->addItem(QStringLiteral("-"));
     for (const auto& [colour_name, hex] : FAVOURITE_COLOURS) colour->addItem(colour_name, hex);
     if (student && student->colour) colour->setCurrentIndex(std::max(colour->findData(*student->colour), 0));
-    form->addRow(QStringLiteral("Favourite colour"), colour);
+    form_row::add(form, QStringLiteral("Favourite colour"), colour);
     layout->addLayout(form);
 
     auto* note = new QLabel(
@@ -371,6 +416,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     layout->addWidget(note);
 
     button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    theme::set_style_name(button_box->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);

@@ -50,6 +50,7 @@ QTableWidget* grade_subject_table(const generator::BankCounts& counts)
     const int columns = static_cast<int>(by_subject.size());
 
     auto* table = new QTableWidget(rows + 1, columns + 1);
+    table->setAccessibleName(QStringLiteral("Questions by grade and subject"));
     QStringList headers;
     for (const auto& [code, n] : by_subject) headers << paper::subject_name(code);
     headers << QStringLiteral("Total");

@@ -39,28 +39,35 @@ QPushButton:hover { background: #EEEBFA; }
 QPushButton:disabled { border-color: #C9C6D8; color: #A9A6B8; }
 QPushButton#Primary { background: {PRIMARY}; color: white; }
 QPushButton#Primary:hover { background: {PRIMARY_DARK}; }
+QPushButton#Primary:disabled { background: #E3E1EE; border-color: #C9C6D8; color: #A9A6B8; }
 QPushButton#Big { font-size: 22px; padding: 28px; border-radius: 18px; }
 QPushButton#BigPrimary { font-size: 22px; padding: 28px; border-radius: 18px; background: {PRIMARY}; color: white; }
 QPushButton#BigPrimary:hover { background: {PRIMARY_DARK}; }
+QPushButton#BigPrimary:disabled { background: #E3E1EE; border-color: #C9C6D8; color: #A9A6B8; }
 QPushButton#HeaderButton { background: transparent; color: white; border: 1px solid rgba(255, 255, 255, 0.6); padding: 6px 14px; font-size: 14px; }
+QPushButton#HeaderButton:disabled { color: rgba(255, 255, 255, 0.45); border-color: rgba(255, 255, 255, 0.3); }
 QPushButton#Option { text-align: left; font-size: 20px; padding: 14px 18px; font-weight: 500; color: {TEXT}; border-color: #CFCBE3; }
+QPushButton#Option:disabled { border-color: #E3E1EE; color: #A9A6B8; }
 QPushButton#Option:checked { background: #E6E1FB; border: 3px solid {PRIMARY}; color: {PRIMARY_DARK}; font-weight: 700; }
 QPushButton#Palette { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; border-color: #CFCBE3; color: {MUTED}; }
 QPushButton#PaletteAnswered { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: #DCFCE7; border-color: {SUCCESS}; color: {SUCCESS}; }
 QPushButton#PaletteCurrent { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: {PRIMARY}; color: white; }
-QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox { background: white; border: 2px solid #CFCBE3; border-radius: 8px; padding: 8px; font-size: 20px; }
-QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus { border-color: {PRIMARY}; }
+QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border: 2px solid #CFCBE3; border-radius: 8px; padding: 8px; font-size: 20px; }
+QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border-color: {PRIMARY}; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled { background: #F4F3F8; border-color: #E3E1EE; color: #A9A6B8; }
 QTableWidget { background: white; border: 1px solid #E3E1EE; border-radius: 8px; gridline-color: #EEEEEE; font-size: 15px; }
 QHeaderView::section { background: #EEEBFA; padding: 6px; border: none; font-weight: 600; }
 QScrollArea { border: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
 QCheckBox { spacing: 8px; }
+QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }
 QToolTip { font-size: 13px; padding: 4px; }
 QMenu { background: white; border: 1px solid #CFCBE3; padding: 6px; font-size: 15px; }
 QMenu::item { padding: 8px 24px; border-radius: 6px; }
 QMenu::item:selected { background: #EEEBFA; color: {PRIMARY_DARK}; }
 QPushButton::menu-indicator { image: none; width: 0px; }
 QMessageBox QLabel { font-size: 15px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QTabBar::tab { min-width: 60px; }
 )";
 
@@ -99,13 +106,13 @@ QString arrows_qss(int button_width, int arrow, const QString& border, int radiu
     QString qss;
     qss += QStringLiteral("QComboBox { padding-right: %1px; }\n").arg(button_width + 6);
     qss += QStringLiteral(
-               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; "
-               "width: %1px; border: none; border-left: %2; border-top-right-radius: %3px; "
-               "border-bottom-right-radius: %3px; }\n")
+               "QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; "
+               "subcontrol-position: top right; width: %1px; border: none; border-left: %2; "
+               "border-top-right-radius: %3px; border-bottom-right-radius: %3px; }\n")
                .arg(w, edge, r);
-    qss += QStringLiteral("QComboBox::down-arrow { image: %1; %2 }\n")
+    qss += QStringLiteral("QComboBox::down-arrow, QDateEdit::down-arrow { image: %1; %2 }\n")
                .arg(picture(QStringLiteral("arrow-down.png")), combo_arrow);
-    qss += QStringLiteral("QComboBox::down-arrow:disabled { image: %1; }\n")
+    qss += QStringLiteral("QComboBox::down-arrow:disabled, QDateEdit::down-arrow:disabled { image: %1; }\n")
                .arg(picture(QStringLiteral("arrow-down-disabled.png")));
     qss += QStringLiteral("QSpinBox, QDoubleSpinBox { padding-right: %1px; }\n").arg(button_width + 4);
     qss += QStringLiteral(
@@ -120,7 +127,8 @@ QString arrows_qss(int button_width, int arrow, const QString& border, int radiu
                .arg(w, edge, r);
     qss += QStringLiteral(
         "QSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::up-button:hover, "
-        "QDoubleSpinBox::down-button:hover, QComboBox::drop-down:hover { background: #EEEBFA; }\n");
+        "QDoubleSpinBox::down-button:hover, QComboBox::drop-down:hover, QDateEdit::drop-down:hover { "
+        "background: #EEEBFA; }\n");
     qss += QStringLiteral("QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: %1; %2 }\n")
                .arg(picture(QStringLiteral("arrow-up.png")), spin_arrow);
     qss += QStringLiteral("QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: %1; %2 }\n")

@@ -93,15 +93,10 @@ inline void settings_writes_fail(const storage::Database& db, const char* only_k
 }
 
 // A data folder with the program's database and a main window on it. The
-// computer has no voices, the PIN gate starts unlocked, and every box is
-// answered by `answers`.
+// computer has no voices, the PIN gate starts unlocked (each window keeps its
+// own count of wrong PINs), and every box is answered by `answers`.
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest()
-    {
-        parent::PinDialog::_failures = 0;
-        parent::PinDialog::_locked_until = 0.0;
-    }
     ~WindowTest() override
     {
         window.reset();

@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "ui/parent/pin_gate.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;
@@ -74,6 +76,7 @@ protected:
     ilvor::testing::TempDataDir data;
     storage::Database db{data.file("ilvor.db")};
     storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
+    parent::PinLockout lockout;
     ilvor::testing::Answering answers;
 };
 
@@ -152,17 +155,17 @@ TEST(PasscodePictures, PictureButtons)
 
 TEST_F(PasscodeUi, AChildWithoutACodeIsLetThroughWithoutThePad)
 {
-    EXPECT_TRUE(unlock(nullptr, db, ann));
+    EXPECT_TRUE(unlock(nullptr, db, ann, lockout));
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("1234"));
     passcode::clear(db, ann.id);
-    EXPECT_TRUE(unlock(nullptr, db, ann));
+    EXPECT_TRUE(unlock(nullptr, db, ann, lockout));
     EXPECT_TRUE(answers.dialogs.empty());
 }
 
 TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     EXPECT_EQ(pad.windowTitle(), "Ann's secret code");
     EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 4 secret numbers.");
     EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
@@ -202,7 +205,7 @@ TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
 TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
 
@@ -233,7 +236,7 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
 TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
 {
     passcode::set_passcode(db, ann.id, "picture", std::vector<int>{4, 0, 8});
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 3 secret pictures, in order.");
     ASSERT_EQ(pad.slot_labels.size(), 3u);
@@ -263,7 +266,7 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShutAndIsReported)
 {
     db.set_setting(QStringLiteral("child_passcode:") + QString::number(ann.id),
                    QStringLiteral("number:scrypt$not-hex$00"));
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "0000");
@@ -278,7 +281,7 @@ TEST_F(PasscodeUi, ADatabaseThatCannotBeReadKeepsTheChildOut)
     answers.next_dialog([](QDialog&) { return int(QDialog::Accepted); });
     db.close();
     bool through = true;
-    EXPECT_NO_THROW(through = unlock(nullptr, db, ann));
+    EXPECT_NO_THROW(through = unlock(nullptr, db, ann, lockout));
     EXPECT_FALSE(through);
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(answers.errors.size(), 1u);  // the failure is reported, not lost
@@ -292,13 +295,13 @@ TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
         QTest::keyClick(&pad, Qt::Key_Escape);
         return pad.result();
     });
-    EXPECT_FALSE(unlock(nullptr, db, ann));
+    EXPECT_FALSE(unlock(nullptr, db, ann, lockout));
     answers.next_dialog([](QDialog& pad) {
         pad.show();
         pad.close();
         return pad.result();
     });
-    EXPECT_FALSE(unlock(nullptr, db, ann));
+    EXPECT_FALSE(unlock(nullptr, db, ann, lockout));
     EXPECT_EQ(answers.dialogs.size(), 2u);
 }
 
@@ -311,7 +314,7 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
 
     // No Parent PIN set up: through at once, without a gate or a message.
     {
-        ChildPasscodeDialog pad(nullptr, db, ann);
+        ChildPasscodeDialog pad(nullptr, db, ann, lockout);
         QTest::mouseClick(pad.forgot, Qt::LeftButton);
         EXPECT_EQ(pad.result(), QDialog::Accepted);
         EXPECT_TRUE(answers.dialogs.empty());
@@ -320,7 +323,7 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
 
     // A Parent PIN: a cancelled gate leaves the pad as it was; the right PIN opens it.
     db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "24");
@@ -340,7 +343,7 @@ TEST_F(PasscodeUi, AGrownUpsGateThatFailsIsReportedAndStaysShut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
     db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
-    ChildPasscodeDialog pad(nullptr, db, ann);
+    ChildPasscodeDialog pad(nullptr, db, ann, lockout);
 
     // The PIN dialog itself fails.
     answers.next_dialog([](QDialog&) -> int { throw std::runtime_error("broken"); });
@@ -361,8 +364,6 @@ TEST_F(PasscodeUi, AGrownUpsGateThatFailsIsReportedAndStaysShut)
 TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    parent::PinDialog::_failures = 0;
-    parent::PinDialog::_locked_until = 0.0;
     QString typed;
     QString gate_message;
     // The pad is run by unlock; inside it, the grown-up button opens the Parent PIN gate.
@@ -393,11 +394,10 @@ TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
         typed = c.typed;
         answers.next_dialog(answer_pad);
         answers.next_dialog(answer_gate);
-        EXPECT_EQ(unlock(nullptr, db, ann), c.through) << c.typed.toStdString();
+        EXPECT_EQ(unlock(nullptr, db, ann, lockout), c.through) << c.typed.toStdString();
         EXPECT_EQ(informations().size(), c.through ? 1 : 0);
         EXPECT_EQ(gate_message, c.through ? QString() : QStringLiteral("That PIN is not right. Try again."));
     }
-    parent::PinDialog::_failures = 0;
 }
 
 // --- the parent's dialog ---
@@ -435,6 +435,26 @@ TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
         EXPECT_TRUE(dialog.number_box->isHidden());
         EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
     }
+}
+
+TEST_F(PasscodeUi, SetDialogKeepsOneHeightAndNamesItsCodeBoxes)
+{
+    SetPasscodeDialog dialog(nullptr, db, ann);
+    dialog.show();
+    std::vector<int> heights;
+    for (QRadioButton* choice : {dialog.number, dialog.picture, dialog.none}) {
+        choice->setChecked(true);
+        QApplication::processEvents();
+        heights.push_back(dialog.height());
+    }
+    EXPECT_EQ(heights, std::vector<int>(3, heights.front()));
+
+    // Each code box keeps a visible name once its placeholder is typed over.
+    QStringList names;
+    for (QLineEdit* box : {dialog.code1, dialog.code2})
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->buddy() == box) names << label->text();
+    EXPECT_EQ(names, QStringList({"Code", "Again"}));
 }
 
 TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
@@ -546,7 +566,7 @@ TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)
     EXPECT_FALSE(passcode::kind(db, ann.id));
 
     // With the code removed, the child's tests open without the pad.
-    EXPECT_TRUE(unlock(nullptr, db, ann));
+    EXPECT_TRUE(unlock(nullptr, db, ann, lockout));
     EXPECT_TRUE(answers.dialogs.empty());
 }
 

@@ -2,12 +2,17 @@
 // setting a new PIN with or without the recovery code.
 #include "ui/parent/pin_gate.h"
 
+#include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "themed_app.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,17 +44,14 @@ class PinGate : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PinDialog::_failures = 0;
-        PinDialog::_locked_until = 0.0;
-        set_monotonic([this] { return now; });
+        lockout = PinLockout();
+        clock::set_monotonic([this] { return now; });
         db.set_setting(PIN_KEY, security::hash_secret(PIN));
         db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
     }
     void TearDown() override
     {
-        set_monotonic({});
-        PinDialog::_failures = 0;
-        PinDialog::_locked_until = 0.0;
+        clock::set_monotonic({});
     }
 
     // Types `text` into the gate and presses Open; returns the message shown.
@@ -85,6 +87,7 @@ protected:
     }
 
     double now = 1000.0;
+    PinLockout lockout;
     ilvor::testing::Answering answers;
     ilvor::testing::TempDataDir data;
     storage::Database db{data.file("ilvor.db")};
@@ -112,17 +115,17 @@ TEST_F(PinGate, PinFieldHidesAndLimitsInput)
 
 TEST_F(PinGate, RightPinOpensAfterWrongOnesAndResetsTheCount)
 {
-    PinDialog gate(db);
+    PinDialog gate(db, lockout);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(open_with(gate, QStringLiteral("1111")), WRONG);
-    EXPECT_EQ(PinDialog::_failures, 4);
+    EXPECT_EQ(lockout.failures(), 4);
     open_with(gate, PIN);
     EXPECT_EQ(gate.result(), QDialog::Accepted);
-    EXPECT_EQ(PinDialog::_failures, 0);
+    EXPECT_EQ(lockout.failures(), 0);
 }
 
 TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
 {
-    PinDialog gate(db);
+    PinDialog gate(db, lockout);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(open_with(gate, i == 0 ? QString() : QStringLiteral("0000")), WRONG);
         EXPECT_TRUE(gate.pin->text().isEmpty());
@@ -139,12 +142,12 @@ TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
     QTest::mouseClick(find_button(gate, QStringLiteral("Open")), Qt::LeftButton);
     EXPECT_EQ(gate.message->text(), locked(1));
     EXPECT_NE(gate.result(), QDialog::Accepted);
-    EXPECT_EQ(PinDialog::_failures, 0);
+    EXPECT_EQ(lockout.failures(), 0);
 
     // Once the minute is over the count starts from zero again.
     now = start + 60.0;
     EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
-    EXPECT_EQ(PinDialog::_failures, 1);
+    EXPECT_EQ(lockout.failures(), 1);
     open_with(gate, PIN);
     EXPECT_EQ(gate.result(), QDialog::Accepted);
 }
@@ -152,25 +155,25 @@ TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
 TEST_F(PinGate, WrongPinsCountAcrossDialogs)
 {
     {
-        PinDialog first(db);
+        PinDialog first(db, lockout);
         for (int i = 0; i < 3; ++i) open_with(first, QStringLiteral("9999"));
         QTest::mouseClick(find_button(first, QStringLiteral("Cancel")), Qt::LeftButton);
         EXPECT_EQ(first.result(), QDialog::Rejected);
     }
-    PinDialog second(db);
+    PinDialog second(db, lockout);
     EXPECT_EQ(open_with(second, QStringLiteral("9999")), WRONG);
     EXPECT_EQ(open_with(second, QStringLiteral("9999")), locked(60));
 }
 
 TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
 {
-    PinDialog gate(db);
+    PinDialog gate(db, lockout);
     gate.show();
     gate.pin->setFocus();
     QTest::keyClicks(gate.pin, QStringLiteral("1357"));
     QTest::keyClick(gate.pin, Qt::Key_Return);
     EXPECT_EQ(gate.message->text(), WRONG);
-    EXPECT_EQ(PinDialog::_failures, 1);
+    EXPECT_EQ(lockout.failures(), 1);
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(gate.isVisible());
 
@@ -193,10 +196,10 @@ TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
         TearDown();
         SetUp();
         db.set_setting(PIN_KEY, stored);
-        PinDialog gate(db);
+        PinDialog gate(db, lockout);
         EXPECT_EQ(open_with(gate, PIN), WRONG);
         EXPECT_NE(gate.result(), QDialog::Accepted);
-        EXPECT_EQ(PinDialog::_failures, 1);
+        EXPECT_EQ(lockout.failures(), 1);
         EXPECT_TRUE(answers.errors.empty());
     }
 }
@@ -205,7 +208,7 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
 {
     const auto recovery_hash = db.get_setting(RECOVERY_KEY);
     // Locked first: the recovery path still works, but the lock-out stays.
-    PinDialog gate(db);
+    PinDialog gate(db, lockout);
     for (int i = 0; i < 5; ++i) open_with(gate, QStringLiteral("0000"));
     ASSERT_EQ(gate.message->text(), locked(60));
 
@@ -226,7 +229,7 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     EXPECT_EQ(gate.result(), QDialog::Accepted);
 
     // The same code serves again later, typed without dashes.
-    PinDialog again(db);
+    PinDialog again(db, lockout);
     answers.next_dialog([](QDialog& dialog) {
         return fill_and_save(dialog, QStringLiteral("abcdefghjklm"), QStringLiteral("8642"), QStringLiteral("8642"));
     });
@@ -234,9 +237,49 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), db.get_setting(PIN_KEY)));
 
     // A cancelled reset changes nothing (no answer queued: rejected).
-    PinDialog cancelled(db);
+    PinDialog cancelled(db, lockout);
     QTest::mouseClick(find_button(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_TRUE(cancelled.message->text().isEmpty());
+}
+
+TEST_F(PinGate, RefusalsShowInTheDangerColourAsOnTheChildsPad)
+{
+    const ilvor::testing::ThemedApp themed;
+    PinDialog gate(db, lockout);
+    const auto colour = [&] {
+        gate.message->ensurePolished();
+        return gate.message->palette().color(gate.message->foregroundRole());
+    };
+    EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
+    EXPECT_EQ(colour(), QColor(theme::DANGER));
+    for (int i = 0; i < 4; ++i) open_with(gate, QStringLiteral("0000"));
+    ASSERT_EQ(gate.message->text(), locked(60));
+    EXPECT_EQ(colour(), QColor(theme::DANGER));
+
+    // Good news keeps the quiet look.
+    answers.next_dialog([](QDialog& dialog) { return fill_and_save(dialog, CODE, PIN, PIN); });
+    QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    ASSERT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    EXPECT_EQ(colour(), QColor(theme::MUTED));
+}
+
+TEST_F(PinGate, NewPinLabelsSitLevelWithTheirFieldsAndOkIsTheMainAction)
+{
+    const ilvor::testing::ThemedApp themed;
+    ResetPinDialog dialog(db, nullptr, true);
+    dialog.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->buddy()) continue;
+        ++rows;
+        const int field_centre = label->buddy()->mapTo(&dialog, label->buddy()->rect().center()).y();
+        EXPECT_NEAR(label->geometry().center().y(), field_centre, 2) << label->text().toStdString();
+    }
+    EXPECT_EQ(rows, 3);
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const QImage look = ok->grab().toImage();
+    EXPECT_EQ(QColor(look.pixel(6, look.height() / 2)), QColor(theme::PRIMARY));  // filled, as the main action
 }
 
 TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)

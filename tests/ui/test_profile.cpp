@@ -6,7 +6,10 @@
 #include "core/library.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "themed_app.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 using namespace ilvor;
@@ -167,8 +172,17 @@ TEST(Avatars, TheTwelveBuiltInPictures)
         const QPixmap pixmap = builtin_avatar(i, 200);
         EXPECT_EQ(identify(pixmap), expected[i]) << i;
         EXPECT_TRUE(corners_clear(pixmap)) << i;
-        // The background disc is the colour made lighter.
-        EXPECT_EQ(pixmap.toImage().pixelColor(100, 6).rgba(), QColor(expected[i].colour).lighter(165).rgba()) << i;
+        // The background disc is the colour made lighter, never so pale that it
+        // melts into the window (as the purple's plain lighter tint would).
+        const QColor disc = pixmap.toImage().pixelColor(100, 6);
+        const QColor window(theme::BACKGROUND);
+        EXPECT_GE(std::abs(disc.red() - window.red()) + std::abs(disc.green() - window.green()) +
+                      std::abs(disc.blue() - window.blue()),
+                  40)
+            << i;
+        if (i != 8) {
+            EXPECT_EQ(disc.rgba(), QColor(expected[i].colour).lighter(165).rgba()) << i;
+        }
     }
     const QPixmap tiny = builtin_avatar(0, 1);
     EXPECT_EQ(tiny.size(), QSize(1, 1));
@@ -285,6 +299,21 @@ TEST_F(AvatarPickerTest, ClickingAPictureAcceptsItAndCancelKeepsTheCurrentValue)
     QTest::mouseClick(cancelled.cancel_button, Qt::LeftButton);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_EQ(cancelled.choice, QStringLiteral("builtin:2"));
+}
+
+TEST_F(AvatarPickerTest, TheCurrentPictureIsRingedInTheThemesPurple)
+{
+    const ilvor::testing::ThemedApp themed;
+    AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
+    picker.show();
+    QApplication::processEvents();
+    const auto left_edge = [&](int i) {
+        const QImage look = picker.buttons[i]->grab().toImage();
+        return QColor(look.pixel(1, look.height() / 2));
+    };
+    EXPECT_EQ(left_edge(3), QColor(theme::PRIMARY));
+    EXPECT_NE(left_edge(4), QColor(theme::PRIMARY));
+    EXPECT_EQ(picker.buttons[8]->accessibleName(), QStringLiteral("Purple cat"));
 }
 
 TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
@@ -458,4 +487,24 @@ TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
     // A picker closed without a choice changes nothing (no answer queued: rejected).
     QTest::mouseClick(dialog.picture, Qt::LeftButton);
     EXPECT_EQ(dialog.avatar, "builtin:8");
+}
+
+TEST_F(ChildDialogTest, LabelsSitLevelWithTheirThemedFieldsAndOkIsTheMainAction)
+{
+    const ilvor::testing::ThemedApp themed;
+    ChildDialog dialog(nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    int rows = 0;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->buddy()) continue;
+        ++rows;
+        const int field_centre = label->buddy()->mapTo(&dialog, label->buddy()->rect().center()).y();
+        EXPECT_NEAR(label->geometry().center().y(), field_centre, 2) << label->text().toStdString();
+    }
+    EXPECT_EQ(rows, 6);
+    // The birthday box wears the same padded field look as the name box.
+    EXPECT_EQ(dialog.birthday->height(), dialog.name->height());
+    const QImage ok = dialog.button_box->button(QDialogButtonBox::Ok)->grab().toImage();
+    EXPECT_EQ(QColor(ok.pixel(6, ok.height() / 2)), QColor(theme::PRIMARY));
 }

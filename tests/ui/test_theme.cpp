@@ -2,13 +2,23 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace ilvor;
 
@@ -101,4 +111,97 @@ TEST(Theme, EveryArrowPictureTheStylesheetNamesIsThere)
         EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
     }
     EXPECT_GE(found, 4);
+}
+
+TEST(Theme, EveryStyledControlLooksDifferentWhenDisabled)
+{
+    using Make = std::function<QWidget*()>;
+    auto button = [](const char* name) -> Make {
+        return [name] {
+            auto* b = new QPushButton(QStringLiteral("Continue"));
+            b->setObjectName(QString::fromLatin1(name));
+            return b;
+        };
+    };
+    const std::pair<const char*, Make> controls[] = {
+        {"button", button("")},
+        {"Primary", button("Primary")},
+        {"Big", button("Big")},
+        {"BigPrimary", button("BigPrimary")},
+        {"Option", button("Option")},
+        {"HeaderButton", button("HeaderButton")},
+        {"line edit", [] { return new QLineEdit(QStringLiteral("Mia")); }},
+        {"drop-down", [] {
+             auto* box = new QComboBox;
+             box->addItem(QStringLiteral("Grade 1"));
+             return box;
+         }},
+        {"spin box", [] { return new QSpinBox; }},
+        {"date box", [] {
+             auto* date = new QDateEdit(QDate(2019, 3, 7));
+             date->setCalendarPopup(true);
+             return date;
+         }},
+    };
+    for (const auto& [kind, make] : controls) {
+        QWidget window;
+        window.setPalette(theme::palette());
+        window.setStyleSheet(theme::STYLESHEET());
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* enabled = make();
+        QWidget* disabled = make();
+        disabled->setEnabled(false);
+        layout->addWidget(enabled);
+        layout->addWidget(disabled);
+        window.show();
+        EXPECT_NE(enabled->grab().toImage(), disabled->grab().toImage()) << kind;
+    }
+}
+
+namespace {
+
+// The look of a desktop that puts stock icons on dialog buttons.
+class IconsOnButtons : public QProxyStyle {
+public:
+    IconsOnButtons() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* result) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, result);
+    }
+};
+
+}  // namespace
+
+TEST(Theme, DialogButtonsShowNoIconsEvenWhereTheDesktopWantsThem)
+{
+    IconsOnButtons desktop;
+    const auto icons_shown = [&](bool themed) {
+        QDialogButtonBox box;
+        box.setStyle(&desktop);
+        if (themed) box.setStyleSheet(theme::STYLESHEET());
+        box.setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        int shown = 0;
+        for (QAbstractButton* button : box.buttons()) shown += button->icon().isNull() ? 0 : 1;
+        return shown;
+    };
+    ASSERT_GT(icons_shown(false), 0);  // the desktop's look alone would show them
+    EXPECT_EQ(icons_shown(true), 0);
+}
+
+TEST(Theme, AChosenOptionKeepsItsChosenLookWhenTheQuestionIsLocked)
+{
+    QWidget window;
+    window.setStyleSheet(theme::STYLESHEET());
+    auto* layout = new QVBoxLayout(&window);
+    auto* option = new QPushButton(QStringLiteral("Paris"));
+    option->setObjectName(QStringLiteral("Option"));
+    option->setCheckable(true);
+    option->setChecked(true);
+    option->setEnabled(false);
+    layout->addWidget(option);
+    window.show();
+    const QImage look = option->grab().toImage();
+    EXPECT_EQ(QColor(look.pixel(1, look.height() / 2)), QColor(theme::PRIMARY));
 }

@@ -54,6 +54,7 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
     layout->addWidget(_label(QStringLiteral("Double-click a row to see the full result."), QStringLiteral("Muted")));
 
     auto* table = new QTableWidget(int(attempts.size()), 5);
+    table->setAccessibleName(QStringLiteral("Past tests"));
     table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Test"), QStringLiteral("Subject"),
                                       QStringLiteral("Score"), QStringLiteral("%")});
     table->verticalHeader()->hide();

@@ -56,6 +56,7 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     avatar->setIconSize(QSize(64, 64));
     avatar->setAutoRaise(true);
     avatar->setToolTip(QStringLiteral("My dashboard"));
+    avatar->setAccessibleName(QStringLiteral("My dashboard"));
     connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { window_->show_profile(student); }));
     greeting->addWidget(avatar);
     greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),

@@ -160,6 +160,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
     const int symbol_column = marks_column + 1;
 
     auto* table = new QTableWidget(int(questions.size()), int(headers.size()));
+    table->setAccessibleName(QStringLiteral("Answers"));
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);

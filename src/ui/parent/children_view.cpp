@@ -79,6 +79,7 @@ ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     children_table = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
                                          QStringLiteral("School"), QStringLiteral("Tests taken"),
                                          QStringLiteral("Secret code")});
+    children_table->setAccessibleName(QStringLiteral("Children"));
     children_table->setIconSize(QSize(36, 36));
     children_table->verticalHeader()->setDefaultSectionSize(44);
     children_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

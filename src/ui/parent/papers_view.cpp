@@ -73,6 +73,7 @@ PapersView::PapersView(ParentPage& page, QWidget* tab) : QObject(tab), page_(pag
 
     papers_table = _readonly_table(0, {QStringLiteral("Show to child"), QStringLiteral("Grade"),
                                        QStringLiteral("Subject"), QStringLiteral("Title"), QStringLiteral("Type")});
+    papers_table->setAccessibleName(QStringLiteral("Papers"));
     papers_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     papers_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(papers_table, 1);

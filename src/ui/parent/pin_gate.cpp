@@ -1,8 +1,11 @@
 #include "ui/parent/pin_gate.h"
 
+#include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
+#include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,7 +15,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <cmath>
 
 namespace ilvor::parent {
@@ -26,16 +28,12 @@ QString lock_message(int seconds)
     return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
 }
 
-double steady_seconds()
+// A refusal shows in the danger colour, as the child's pad shows its own; any
+// other message keeps the label's muted look.
+void show_message(QLabel* label, const QString& text, bool refusal)
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::function<double()>& clock_in_use()
-{
-    static std::function<double()> clock = steady_seconds;
-    return clock;
+    label->setStyleSheet(refusal ? QStringLiteral("color: %1;").arg(theme::DANGER) : QString());
+    label->setText(text);
 }
 
 // A stored hash that cannot be read keeps the gate shut, just like a wrong secret.
@@ -70,14 +68,23 @@ QPushButton* button(const QString& text, const QString& name = {})
 
 }  // namespace
 
-double monotonic()
+int PinLockout::seconds_left() const
 {
-    return clock_in_use()();
+    const double now = clock::monotonic();
+    return now < locked_until_ ? int(std::trunc(locked_until_ - now)) + 1 : 0;
 }
 
-void set_monotonic(std::function<double()> clock)
+bool PinLockout::wrong()
 {
-    clock_in_use() = clock ? std::move(clock) : steady_seconds;
+    if (++failures_ < MAX_TRIES) return false;
+    failures_ = 0;
+    locked_until_ = clock::monotonic() + LOCK_SECONDS;
+    return true;
+}
+
+void PinLockout::right()
+{
+    failures_ = 0;
 }
 
 bool is_set_up(const storage::Database& db)
@@ -95,12 +102,15 @@ QLineEdit* _pin_edit(const QString& placeholder)
     return edit;
 }
 
-PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent), db(db_)
+PinDialog::PinDialog(storage::Database& db_, PinLockout& lockout_, QWidget* parent)
+    : QDialog(parent), db(db_), lockout(lockout_)
 {
     setWindowTitle(QStringLiteral("Parent PIN"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section")));
+    QLabel* heading = label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section"));
+    layout->addWidget(heading);
     pin = _pin_edit(QStringLiteral("PIN"));
+    heading->setBuddy(pin);
     connect(pin, &QLineEdit::returnPressed, this, &PinDialog::_check);
     layout->addWidget(pin);
     message = label(QString(), QStringLiteral("Muted"));
@@ -123,25 +133,17 @@ PinDialog::PinDialog(storage::Database& db_, QWidget* parent) : QDialog(parent),
 void PinDialog::_check()
 {
     interaction::guarded([&] {
-        const double now = monotonic();
-        if (now < _locked_until) {
-            message->setText(lock_message(int(std::trunc(_locked_until - now)) + 1));
+        if (const int seconds = lockout.seconds_left()) {
+            show_message(message, lock_message(seconds), true);
             return;
         }
         if (matches(pin->text(), db.get_setting(PIN_KEY))) {
-            _failures = 0;
+            lockout.right();
             accept();
             return;
         }
-        ++_failures;
         pin->clear();
-        if (_failures >= MAX_TRIES) {
-            _failures = 0;
-            _locked_until = monotonic() + LOCK_SECONDS;
-            message->setText(lock_message(LOCK_SECONDS));
-            return;
-        }
-        message->setText(WRONG_PIN);
+        show_message(message, lockout.wrong() ? lock_message(LOCK_SECONDS) : WRONG_PIN, true);
     });
 }
 
@@ -150,7 +152,7 @@ void PinDialog::_forgot()
     interaction::guarded([&] {
         ResetPinDialog dialog(db, this, true);
         if (interaction::exec(dialog) == QDialog::Accepted)
-            message->setText(QStringLiteral("Your new PIN is set. Enter it above."));
+            show_message(message, QStringLiteral("Your new PIN is set. Enter it above."), false);
     });
 }
 
@@ -164,15 +166,16 @@ ResetPinDialog::ResetPinDialog(storage::Database& db_, QWidget* parent, bool nee
             "Type the recovery code you wrote down when you set up Ilvor Prax.")));
         recovery = new QLineEdit;
         recovery->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
-        form->addRow(QStringLiteral("Recovery code"), recovery);
+        form_row::add(form, QStringLiteral("Recovery code"), recovery);
     }
     pin1 = _pin_edit(QStringLiteral("New PIN (4-8 digits)"));
     pin2 = _pin_edit(QStringLiteral("Type it again"));
-    form->addRow(QStringLiteral("New PIN"), pin1);
-    form->addRow(QStringLiteral("Confirm"), pin2);
+    form_row::add(form, QStringLiteral("New PIN"), pin1);
+    form_row::add(form, QStringLiteral("Confirm"), pin2);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    theme::set_style_name(buttons->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ResetPinDialog::_save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

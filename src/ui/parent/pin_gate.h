@@ -10,8 +10,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -22,12 +20,6 @@ namespace ilvor::parent {
 inline const QString PIN_KEY = QStringLiteral("parent_pin_hash");
 inline const QString RECOVERY_KEY = QStringLiteral("parent_recovery_hash");
 
-// The gate's steady clock in seconds with fractions; it never jumps with the
-// wall clock. Tests put in their own with set_monotonic; an empty function puts
-// the steady clock back.
-double monotonic();
-void set_monotonic(std::function<double()> clock);
-
 // Whether a Parent PIN exists: any non-empty text stored under PIN_KEY.
 bool is_set_up(const storage::Database& db);
 
@@ -35,19 +27,42 @@ bool is_set_up(const storage::Database& db);
 // keyboards to offer digits. The PIN rules are checked when a form is saved.
 QLineEdit* _pin_edit(const QString& placeholder);
 
+// The count of wrong Parent PINs and the lock-out they start, shared by every
+// gate that is handed the same object: the main window keeps one for the run
+// of the program. Never stored, so a restart clears it. Waits are measured on
+// clock::monotonic.
+class PinLockout {
+public:
+    static constexpr int MAX_TRIES = 5;
+    static constexpr int LOCK_SECONDS = 60;
+
+    // Whole seconds left of a running lock-out, counting the one under way
+    // (60 at its start, 1 in its last second); 0 when the gate is open.
+    int seconds_left() const;
+    // A wrong PIN is counted; the MAX_TRIES-th starts a lock-out (and the
+    // count starts again). Returns whether it did.
+    bool wrong();
+    // The right PIN: the count starts again.
+    void right();
+    // Wrong PINs since the last right one or the last lock-out.
+    int failures() const { return failures_; }
+
+private:
+    int failures_ = 0;
+    double locked_until_ = 0.0;  // on clock::monotonic; 0 lies before any reading
+};
+
 // The one Parent PIN gate. exec() returns Accepted only after the right PIN.
 class PinDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int MAX_TRIES = 5;
-    static constexpr int LOCK_SECONDS = 60;
-    // Shared by every gate during one run of the program and never stored.
-    inline static int _failures = 0;
-    inline static double _locked_until = 0.0;
+    static constexpr int MAX_TRIES = PinLockout::MAX_TRIES;
+    static constexpr int LOCK_SECONDS = PinLockout::LOCK_SECONDS;
 
-    explicit PinDialog(storage::Database& db, QWidget* parent = nullptr);
+    PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent = nullptr);
 
     storage::Database& db;
+    PinLockout& lockout;
     QLineEdit* pin = nullptr;
     QLabel* message = nullptr;
 

@@ -101,6 +101,7 @@ ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* 
                                         QStringLiteral("Score"), QStringLiteral("%")});
     attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attempt_table->setMinimumHeight(260);
+    attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
     connect(attempt_table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { interaction::guarded([this, row] { _open_attempt(row); }); });
     layout->addWidget(attempt_table, 1);

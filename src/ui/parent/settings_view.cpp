@@ -104,6 +104,7 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
         });
     });
     goal->setMinimumWidth(220);
+    goal->setAccessibleName(QStringLiteral("Daily goal"));
     auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal});
     // The note takes the free width itself (a wrapping label beside a stretch
     // would wrap far too early); it still keeps to the left.

@@ -34,6 +34,7 @@ void add_row(QFormLayout* form, const QString& text, QWidget* field)
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    label->setBuddy(field);
     form->addRow(label, field);
 }
 

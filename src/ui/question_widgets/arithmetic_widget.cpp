@@ -175,6 +175,7 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
     if (!value) {
         for (int c = 0; c < width; ++c) {
             auto* box = new DigitBox(this, c);
+            box->setAccessibleName(QStringLiteral("Digit %1 of the missing number").arg(c + 1));
             connect(box, &QLineEdit::textChanged, this, [this] { emit changed(); });
             row->addWidget(box);
             digits.append(box);

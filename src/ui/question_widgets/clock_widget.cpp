@@ -37,7 +37,9 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
         260, 260));
 
     hour = two_digit_box();
+    hour->setAccessibleName(QStringLiteral("Hours"));
     minute = two_digit_box();
+    minute->setAccessibleName(QStringLiteral("Minutes"));
 
     auto* column = new QVBoxLayout();
     column->addStretch();

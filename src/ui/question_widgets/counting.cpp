@@ -28,6 +28,7 @@ CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>
     auto* label = new QLabel(plural ? QStringLiteral("How many %1?").arg(*plural) : QStringLiteral("How many?"));
     label->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     edit = _number_box(130);
+    label->setBuddy(edit);
     connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
 
     auto* row = new QHBoxLayout();

@@ -26,6 +26,7 @@ NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
     auto* label = new QLabel(QStringLiteral("Your answer:"));
     label->setObjectName(QStringLiteral("Muted"));
     edit = _number_box(160);
+    label->setBuddy(edit);
     connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
     layout->addWidget(label);
     layout->addWidget(edit);

@@ -28,6 +28,7 @@ OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QHBoxLayout(this);
     list = new QListWidget;
+    list->setAccessibleName(QStringLiteral("Items in order"));
     list->setDragDropMode(QAbstractItemView::InternalMove);
     list->setStyleSheet(LIST_STYLE);
     // A drag within the list is a row move of its model; buttons call _moved themselves.

@@ -39,6 +39,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
             tile->setToolButtonStyle(option.text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
         }
         tile->setText(button_text(option.text));
+        if (option.text.isEmpty()) tile->setAccessibleName(QStringLiteral("Picture %1").arg(i + 1));
         tile->setFixedSize(pictures ? QSize(165, 180) : QSize(165, 86));
         tile->setStyleSheet(_tile_style());
         group->addButton(tile);

@@ -29,6 +29,7 @@ FillBlankWidget::FillBlankWidget(paper::Question q) : QuestionWidget(std::move(q
     edit->setMaxLength(80);
     edit->setMinimumHeight(52);
     edit->setPlaceholderText(QStringLiteral("Your answer"));
+    edit->setAccessibleName(QStringLiteral("Your answer"));
     connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
     layout->addWidget(muted(QStringLiteral("Type your answer:")));
     layout->addWidget(edit);
@@ -49,6 +50,7 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
 {
     auto* layout = new QVBoxLayout(this);
     edit = new QPlainTextEdit;
+    edit->setAccessibleName(QStringLiteral("Your answer"));
     // 40 px a line, at least three lines and no more than a printed paper gives.
     const int lines = std::clamp(question.answer_lines, 3, layouts::MAX_ANSWER_LINES);
     edit->setMinimumHeight(40 * lines);
@@ -72,8 +74,10 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
     auto* layout = new QGridLayout(this);
     layout->addWidget(muted(QStringLiteral("Fill in each blank:")), 0, 0, 1, 2);
     for (int i = 0; i < question.blanks; ++i) {
-        layout->addWidget(new QLabel(QStringLiteral("Blank %1").arg(i + 1)), i + 1, 0);
+        auto* name = new QLabel(QStringLiteral("Blank %1").arg(i + 1));
+        layout->addWidget(name, i + 1, 0);
         auto* entry = new QLineEdit;
+        name->setBuddy(entry);
         entry->setMaxLength(60);
         entry->setMinimumHeight(48);
         layout->addWidget(entry, i + 1, 1);

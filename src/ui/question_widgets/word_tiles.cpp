@@ -1,10 +1,10 @@
 #include "ui/question_widgets/word_tiles.h"
 
 #include "ui/interaction.h"
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,12 +31,10 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
     box->setObjectName(QStringLiteral("AnswerBox"));
     box->setStyleSheet(ANSWER_BOX_STYLE);
     box->setMinimumHeight(90);
-    answer = new QGridLayout(box);
-    answer->setSpacing(8);
+    answer = new FlowLayout(box, 8);
     layout->addWidget(box);
 
-    bank = new QGridLayout();
-    bank->setSpacing(10);
+    bank = new FlowLayout(nullptr, 10);
     layout->addLayout(bank);
 
     auto* again = new QPushButton(QStringLiteral("Start again"));
@@ -85,19 +83,17 @@ void TilesWidget::_redraw()
 {
     _clear(answer);
     _clear(bank);
-    const int per_row = big ? 8 : 6;
-    for (int i = 0; i < chosen.size(); ++i)
-        answer->addWidget(_tile(chosen[i], [this](const QString& tid) { _remove(tid); }), i / per_row, i % per_row);
-    answer->setColumnStretch(per_row, 1);
-    bank->setColumnStretch(per_row, 1);
-    if (chosen.isEmpty()) answer->addWidget(_hint(QStringLiteral("Your answer appears here.")), 0, 0);
+    for (const QString& tid : chosen) answer->addWidget(_tile(tid, [this](const QString& id) { _remove(id); }));
+    if (chosen.isEmpty()) {
+        QLabel* hint = _hint(QStringLiteral("Your answer appears here."));
+        hint->setWordWrap(false);  // one line, however few tiles would fit beside it
+        answer->addWidget(hint);
+    }
 
-    int i = 0;
     for (const paper::Choice& tile : paper::display_order(question, QStringLiteral("tiles"))) {
         QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
         button->setEnabled(!chosen.contains(tile.id));
-        bank->addWidget(button, i / per_row, i % per_row);
-        ++i;
+        bank->addWidget(button);
     }
 }
 

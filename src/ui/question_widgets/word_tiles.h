@@ -3,6 +3,7 @@
 // tiles): each tapped tile joins the end of the answer and is greyed out in the
 // bank; tapping a tile in the answer takes it out; "Start again" empties it.
 
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class QGridLayout;
 class QPushButton;
 
 namespace ilvor::question_widgets {
@@ -41,8 +41,9 @@ public:
     const bool big;
     QStringList chosen;
     QHash<QString, QString> text;
-    QGridLayout* answer = nullptr;
-    QGridLayout* bank = nullptr;
+    // Both fill a line as far as the width allows before starting the next.
+    FlowLayout* answer = nullptr;
+    FlowLayout* bank = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

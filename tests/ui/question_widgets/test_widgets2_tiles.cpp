@@ -1,11 +1,13 @@
 // The word and letter tiles widget: building an answer from bank tiles, taking
 // tiles out again, starting again, and the list of tile ids it answers with.
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/tiles.h"
 #include "ui/question_widgets/word_tiles.h"
 
 #include "test_widgets2_support.h"
 
-#include <QGridLayout>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -91,7 +93,7 @@ TEST(TilesWidget, TappingAnAnswerTileTakesOnlyThatOneOut)
     b.tap_answer(0);  // "b"
     EXPECT_EQ(b.rec.seen, std::vector<Json>{Json({"w4", "w1"})});
     EXPECT_EQ(b.answer_texts(), QStringList({"d", "a"}));
-    EXPECT_EQ(cell_of(b.w.answer, b.answer()[0]), std::make_pair(0, 0));  // the rest moved up
+    EXPECT_EQ(b.w.answer->indexOf(b.answer()[0]), 0);  // the rest moved up
     const int at = static_cast<int>(bank_ids_in_order(b.w.question).indexOf("w2"));
     EXPECT_TRUE(b.bank()[at]->isEnabled());
 
@@ -114,28 +116,55 @@ TEST(TilesWidget, StartAgainEmptiesAndAlwaysEmits)
     for (auto* tile : b.bank()) EXPECT_TRUE(tile->isEnabled());
 }
 
-TEST(TilesWidget, RowsAndTileSizesFollowTheKind)
+TEST(TilesWidget, TilesFillEachLineWithEvenGapsBeforeWrapping)
 {
     struct Case {
         const char* type;
-        int tiles;
-        int per_row;
         int min_width;
     };
-    for (const Case& c : {Case{"spell_word", 9, 8, 64}, Case{"make_sentence", 7, 6, 0}}) {
+    for (const Case& c : {Case{"spell_word", 64}, Case{"make_sentence", 0}}) {
         QStringList texts;
-        for (int i = 0; i < c.tiles; ++i) texts << QString(QChar(u'a' + i));
+        for (int i = 0; i < 9; ++i) texts << QString(QChar(u'a' + i)) + QStringLiteral("bc");
         TilesWidget w(tile_question(c.type, texts));
         const auto bank = buttons_in<QPushButton>(w.bank);
-        ASSERT_EQ(bank.size(), static_cast<std::size_t>(c.tiles));
-        EXPECT_EQ(cell_of(w.bank, bank[c.per_row - 1]), std::make_pair(0, c.per_row - 1)) << c.type;
-        EXPECT_EQ(cell_of(w.bank, bank[c.per_row]), std::make_pair(1, 0)) << c.type;
-        EXPECT_EQ(w.bank->columnStretch(c.per_row), 1);
+        ASSERT_EQ(bank.size(), 9u);
         EXPECT_EQ(bank[0]->minimumSize(), QSize(c.min_width, 60));
         EXPECT_EQ(bank[0]->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
         EXPECT_EQ(bank[0]->styleSheet(), question_widgets::_tile_style(false, w.big));
+
+        // Wide enough for all nine: one line, packed to the left, one gap apart.
+        show(w, {1400, 500});
+        for (std::size_t i = 1; i < bank.size(); ++i) {
+            EXPECT_EQ(bank[i]->y(), bank[0]->y()) << c.type << " tile " << i;
+            EXPECT_EQ(bank[i]->x() - bank[i - 1]->geometry().right() - 1, 10) << c.type << " tile " << i;
+        }
+        // Narrow: the tiles wrap in reading order, each line starting at the left edge.
+        w.resize(bank[0]->width() * 4, 600);
+        QApplication::processEvents();
+        int lines = 1;
+        for (std::size_t i = 1; i < bank.size(); ++i) {
+            if (bank[i]->y() == bank[i - 1]->y()) {
+                EXPECT_GT(bank[i]->x(), bank[i - 1]->x());
+                continue;
+            }
+            ++lines;
+            EXPECT_GT(bank[i]->y(), bank[i - 1]->y());
+            EXPECT_EQ(bank[i]->x(), bank[0]->x());
+        }
+        EXPECT_GT(lines, 1) << c.type;
     }
     EXPECT_TRUE(TilesWidget(tile_question("spell_word", {"a"})).big);
+}
+
+TEST(TilesWidget, TheEmptyAnswersHintStaysOnOneLine)
+{
+    Board b(tile_question("make_sentence", {"a", "b"}));
+    QLabel* hint = nullptr;
+    for (int i = 0; i < b.w.answer->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(b.w.answer->itemAt(i)->widget())) hint = label;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    EXPECT_LT(hint->height(), 2 * hint->fontMetrics().lineSpacing());
 }
 
 TEST(TilesWidget, SetValueKeepsTheQuestionsTilesAndEmitsNothing)

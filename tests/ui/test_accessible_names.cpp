@@ -1,0 +1,180 @@
+// Every control that takes keyboard focus has a name for screen readers and
+// automated walks (its own, its text, or the label that is its buddy), in the
+// dialogs and on the pages, as the desktop's accessibility interface reads it.
+#include "child_pages_fixture.h"
+
+#include "core/paper.h"
+#include "core/passcode.h"
+#include "core/security.h"
+#include "ui/main_window.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/parent/setup_wizard.h"
+#include "ui/passcode.h"
+#include "ui/privacy.h"
+#include "ui/profile.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+
+namespace {
+
+// A widget that is an inner part of a control the reader names as a whole: the
+// text field of a drop-down list or spin box, the viewport of a scrolled view.
+bool inner_part(const QWidget* widget)
+{
+    const QWidget* owner = widget->parentWidget();
+    if (!owner) return false;
+    if (qobject_cast<const QAbstractSpinBox*>(owner) || qobject_cast<const QComboBox*>(owner)) return true;
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(owner)) return area->viewport() == widget;
+    return false;
+}
+
+QString describe(const QWidget* widget)
+{
+    QString path = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) path += QLatin1Char('#') + widget->objectName();
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        path += QStringLiteral(" in ") + QString::fromLatin1(up->metaObject()->className());
+    return path;
+}
+
+// The focusable controls on screen below `root` that the accessibility
+// interface gives no name.
+QStringList unnamed(QWidget& root)
+{
+    QApplication::processEvents();
+    QStringList found;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&root) || inner_part(widget)) continue;
+        // Tabs are read one by one, each by its own text; a plain scroll area
+        // is only the frame round a page's content.
+        if (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabWidget*>(widget)) continue;
+        if (QString::fromLatin1(widget->metaObject()->className()) == QStringLiteral("QScrollArea")) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) found << describe(widget);
+    }
+    return found;
+}
+
+#define EXPECT_ALL_NAMED(root, where) \
+    EXPECT_TRUE(unnamed(root).isEmpty()) << (where) << ":\n  " << unnamed(root).join(QStringLiteral("\n  ")).toStdString()
+
+class AccessibleNames : public ilvor::testing::ChildPages {
+protected:
+    AccessibleNames()
+    {
+        window->resize(1100, 800);
+        window->show();
+        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+    }
+
+    storage::Student child = db->add_student(QStringLiteral("Mia"), 1);
+};
+
+}  // namespace
+
+TEST_F(AccessibleNames, InTheParentsDialogs)
+{
+    privacy::PrivacyDialog first_use(*db);
+    EXPECT_ALL_NAMED(first_use, "first-use privacy notice");
+    privacy::PrivacyDialog read_only(*db, nullptr, true);
+    EXPECT_ALL_NAMED(read_only, "privacy notice");
+
+    parent::PinLockout lockout;
+    parent::PinDialog gate(*db, lockout);
+    EXPECT_ALL_NAMED(gate, "PIN gate");
+    parent::ResetPinDialog forgotten(*db, nullptr, true);
+    EXPECT_ALL_NAMED(forgotten, "new PIN after the recovery code");
+
+    parent::SetupWizard wizard(*db);
+    for (int page = 0; page < wizard.stack->count(); ++page) {
+        wizard.stack->setCurrentIndex(page);
+        EXPECT_ALL_NAMED(wizard, "set-up wizard page " + std::to_string(page));
+    }
+
+    profile::ChildDialog details(nullptr, &child);
+    details.has_birthday->setChecked(true);
+    EXPECT_ALL_NAMED(details, "child details");
+    profile::AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
+    EXPECT_ALL_NAMED(picker, "avatar picker");
+
+    passcode_ui::SetPasscodeDialog secret(nullptr, *db, child);
+    for (QRadioButton* choice : {secret.number, secret.picture}) {
+        choice->setChecked(true);
+        EXPECT_ALL_NAMED(secret, "secret code: " + choice->text().toStdString());
+    }
+}
+
+TEST_F(AccessibleNames, OnTheChildsPadsForBothKindsOfCode)
+{
+    for (const auto& [kind, code] : {std::pair<QString, passcode::Code>{QStringLiteral("number"), QStringLiteral("1234")},
+                                     {QStringLiteral("picture"), std::vector<int>{0, 1, 2}}}) {
+        passcode::set_passcode(*db, child.id, kind, code);
+        passcode_ui::ChildPasscodeDialog pad(nullptr, *db, child, window->pin_lockout);
+        EXPECT_ALL_NAMED(pad, "pad for a " + kind.toStdString() + " code");
+    }
+}
+
+TEST_F(AccessibleNames, OnTheChildsPages)
+{
+    add_paper({});
+    finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}});
+    const std::vector<storage::Attempt> attempts = db->list_attempts(child.id);
+    ASSERT_FALSE(attempts.empty());
+
+    window->show_home();
+    EXPECT_ALL_NAMED(*window, "home page");
+    window->show_students();
+    EXPECT_ALL_NAMED(*window, "children page");
+    window->show_papers(child);
+    EXPECT_ALL_NAMED(*window, "papers page");
+    window->show_profile(child);
+    EXPECT_ALL_NAMED(*window, "child's dashboard");
+    window->show_history(child);
+    EXPECT_ALL_NAMED(*window, "history page");
+    window->show_result(attempts.front().id);
+    EXPECT_ALL_NAMED(*window, "result page");
+}
+
+TEST_F(AccessibleNames, OnEveryKindOfQuestion)
+{
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    window->show_exam(child, loaded.paper, loaded.key);
+    const std::vector<paper::Question> questions = loaded.paper.questions();
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        // The exam's question buttons carry the questions' numbers.
+        QPushButton* go = nullptr;
+        for (auto* button : window->page()->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(QStringLiteral("Palette")) &&
+                button->text() == QString::number(questions[i].number))
+                go = button;
+        ASSERT_NE(go, nullptr);
+        go->click();
+        EXPECT_ALL_NAMED(*window, "question of type " + questions[i].type.toStdString());
+    }
+}
+
+TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
+{
+    auto* page = new parent::ParentPage(window.get());
+    window->_show(page);
+    for (int tab = 0; tab < page->tabs->count(); ++tab) {
+        page->tabs->setCurrentIndex(tab);
+        EXPECT_ALL_NAMED(*window, "parent tab " + page->tabs->tabText(tab).toStdString());
+    }
+}
