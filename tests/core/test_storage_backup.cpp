@@ -84,11 +84,12 @@ TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
             FAIL() << "accepted " << path.toStdString();
         } catch (const ValueError& e) {
             EXPECT_EQ(e.message(), NOT_A_BACKUP);
-            // SQLite's own error, or the reason of the refusal, travels along as the cause.
-            if (path == other)
-                EXPECT_THROW(std::rethrow_if_nested(e), ValueError);
-            else
+            // SQLite's own error (no file, no database), or the reason of the refusal
+            // (an empty database, another program's), travels along as the cause.
+            if (path == missing || path == text)
                 EXPECT_THROW(std::rethrow_if_nested(e), SqliteError);
+            else
+                EXPECT_THROW(std::rethrow_if_nested(e), ValueError);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
