@@ -26,10 +26,11 @@ TEST(GradingNormalise, TrimsCollapsesAndStripsEndPunctuation)
         {QString::fromUtf8("\u201cok\u201d"), QString::fromUtf8("\u201cok\u201d")},
         {"Hello", "Hello"},                             // case kept
         // A byte order mark goes at both ends alike, also behind other end marks.
-        {QString::fromUtf8("\uFEFFcat\uFEFF"), "cat"},
-        {QString::fromUtf8(".\uFEFFcat"), "cat"},
-        {QString::fromUtf8("cat \uFEFF!"), "cat"},
-        {QString::fromUtf8("a\uFEFFb"), QString::fromUtf8("a\uFEFFb")},
+        {QStringLiteral("\uFEFFcat\uFEFF"), "cat"},
+        {QStringLiteral(".\uFEFFcat"), "cat"},
+        {QStringLiteral("cat \uFEFF!"), "cat"},
+        {QStringLiteral("a\uFEFFb"), QStringLiteral("a\uFEFFb")},
+        {QStringLiteral("1)\f\f\uFEFF\f0)"), QStringLiteral("1) \uFEFF 0)")},  // kept between blanks
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(grading::normalise_text(in), out) << in.toStdString();
