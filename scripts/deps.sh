@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config ccache
+  clang libclang-rt-dev
   qt6-base-dev qt6-svg-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
   libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev
   libzip-dev liblzma-dev zlib1g-dev

@@ -1,15 +1,60 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless.
+# Installs what is missing, builds, and runs every test headless. Then runs the
+# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A failing
+# test, a sanitizer report or a fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
 
+jobs="$(nproc)"
+fuzz_seconds="${ILVOR_FUZZ_SECONDS:-30}"
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)"
-
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure --timeout 600 -j "$(nproc)"
+
+section() { echo; echo "== $1 ($(date +%H:%M:%S))"; }
+
+section "build and tests"
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build --parallel "$jobs"
+(cd build && ctest --output-on-failure --timeout 600 -j "$jobs")
+
+# Sanitized builds are lightly optimised with line tables only: quicker to build,
+# still readable reports.
+light=(-DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1")
+
+section "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Set before the build too: listing the tests runs the test program.
+# Leak detection stays off for now: a page whose constructor throws leaves a few
+# of its objects behind (StudentsPage, in MainWindow's failing-page test).
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
+cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
+build-sanitize/tests/ilvor_tests --gtest_brief=1
+
+section "fuzz targets, ${fuzz_seconds} s each"
+cmake -S . -B build-fuzz "${generator[@]}" "${light[@]}" -DCMAKE_CXX_COMPILER=clang++ \
+  -DILVOR_BUILD_FUZZ=ON -DILVOR_BUILD_TESTS=OFF
+cmake --build build-fuzz --parallel "$jobs" --target fuzz_all
+rm -rf build-fuzz/seeds build-fuzz/findings
+mkdir -p build-fuzz/findings
+build-fuzz/fuzz/fuzz_make_seeds build-fuzz/seeds
+for pair in paper:fuzz_paper_reader package:fuzz_package_reader answer:fuzz_typed_answer backup:fuzz_backup_check; do
+  corpus="${pair%%:*}"
+  target="${pair#*:}"
+  mkdir -p "build-fuzz/corpus/$corpus"
+  log="build-fuzz/findings/$target.log"
+  echo "-- $target"
+  if ! "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
+    "build-fuzz/corpus/$corpus" "build-fuzz/seeds/$corpus" >"$log" 2>&1; then
+    tail -n 80 "$log"
+    echo "$target: a finding; the input is kept in build-fuzz/findings/"
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+done
+section "done"

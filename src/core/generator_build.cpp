@@ -1,6 +1,7 @@
 // The test paper builder: copies chosen bank questions and their pictures into a
 // new paper folder, writes its "paper.json" and registers it.
 
+#include "core/assets.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/generator.h"
@@ -70,30 +71,38 @@ std::vector<Json*> picture_holders(Json& question)
 
 // Copies the pictures of question number `position` (from 1) into the paper's
 // folder and points its holders at the copies. A missing own picture is dropped;
-// a missing option or item picture keeps its path.
+// a missing option or item picture keeps its path. A file that lies outside the
+// paper's folder once links are followed counts as missing, and a path that is no
+// picture path of a paper at all (outside "assets/", climbing, absolute) is dropped
+// from every holder: nothing outside the paper is ever read into a made test.
 void copy_pictures(Json& question, int position, const QString& base_dir, const QDir& folder)
 {
     const std::vector<Json*> holders = picture_holders(question);
-    bool drop_own_picture = false;
+    std::vector<Json*> dropped;
     for (std::size_t number = 0; number < holders.size(); ++number) {
         Json& holder = *holders[number];
         const Json& image = json::get(holder, "image");
         if (!image.is_string() || image.get_ref<const std::string&>().empty()) continue;
-        const QString source = QDir(base_dir).filePath(json::to_qstring(image));
-        const QFileInfo info(source);
-        if (!info.isFile()) {
-            if (number == 0) drop_own_picture = true;
+        const QString rel = json::to_qstring(image);
+        if (!assets::is_asset_path(rel)) {
+            dropped.push_back(&holder);
+            continue;
+        }
+        const std::optional<QString> source = assets::file_inside(base_dir, rel);
+        if (!source) {
+            if (number == 0) dropped.push_back(&holder);
             continue;
         }
         const QString name = QStringLiteral("assets/q%1-%2%3")
                                  .arg(position)
                                  .arg(number)
-                                 .arg(detail::picture_extension(info.fileName()));
-        write_file(folder.filePath(name), read_file(source));
+                                 .arg(detail::picture_extension(QFileInfo(rel).fileName()));
+        write_file(folder.filePath(name), read_file(*source));
         holder["image"] = json::from_qstring(name);
     }
-    // Erased last: the holder pointers into this object stay valid until here.
-    if (drop_own_picture) question.erase("image");
+    // Erased last, the question's own picture (holder 0) after the others: the
+    // holder pointers into this object stay valid until here.
+    for (auto it = dropped.rbegin(); it != dropped.rend(); ++it) (*it)->erase("image");
 }
 
 int type_position(const Json& question)

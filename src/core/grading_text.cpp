@@ -25,12 +25,14 @@ const std::vector<std::pair<QString, int>> NUMBER_WORDS = {
 
 namespace {
 
-// Punctuation that is stripped from both ends of a typed answer, with the blank.
+// Punctuation that is stripped from both ends of a typed answer, with the blank
+// and U+FEFF (a byte order mark pasted along with the answer: Qt's normalisation
+// drops it at the very start, so it goes at both ends, wherever it stands there).
 bool is_end_punctuation(char32_t c)
 {
     switch (c) {
     case U' ': case U'.': case U',': case U'!': case U'?':
-    case U';': case U':': case U'\'': case U'"':
+    case U';': case U':': case U'\'': case U'"': case U'\uFEFF':
         return true;
     default:
         return false;
@@ -63,17 +65,13 @@ bool read_sign(const std::u32string& s, std::size_t& pos)
     return false;
 }
 
-// A number in the usual decimal notation: sign, digits with an optional point and
-// fraction (or a point and digits), optional exponent, and the words inf, infinity
-// and nan. The whole text must be the number.
+// A finite number in the usual decimal notation: sign, digits with an optional
+// point and fraction (or a point and digits), optional exponent. The whole text
+// must be the number; one too large for a double is none, as are "inf" and "nan".
 std::optional<double> read_decimal(const std::u32string& s)
 {
     std::size_t pos = 0;
     const bool negative = read_sign(s, pos);
-    const std::u32string rest = s.substr(pos);
-    if (rest == U"inf" || rest == U"infinity")
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (rest == U"nan") return std::numeric_limits<double>::quiet_NaN();
 
     std::string whole, fraction, exponent;
     const bool has_whole = read_digits(s, pos, whole);
@@ -96,7 +94,7 @@ std::optional<double> read_decimal(const std::u32string& s)
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        // Too large gives infinity and too small gives zero, as in ordinary reading.
+        // Too small reads as zero, as in ordinary reading; too large is no number.
         // The decimal magnitude decides which: where the first significant digit
         // stands, moved by the exponent (capped so that it cannot overflow).
         const std::string digits = whole + fraction;
@@ -105,8 +103,9 @@ std::optional<double> read_decimal(const std::u32string& s)
         long long shift = 0;
         for (char c : exponent) shift = std::min(shift * 10 + (c - '0'), 1'000'000'000LL);
         magnitude += exponent_negative ? -shift : shift;
-        value = (first != std::string::npos && magnitude > 0) ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (ec != std::errc() || end != text.data() + text.size()) {
+        if (first != std::string::npos && magnitude > 0) return std::nullopt;
+        value = 0.0;
+    } else if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return negative ? -value : value;

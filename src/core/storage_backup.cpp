@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <sqlite3.h>
 
@@ -10,10 +11,38 @@ namespace ilvor::storage {
 
 namespace {
 
+// Every table of the schema with the version whose migration created it: a file
+// of version v holds, as real tables, all those created at v or before.
+struct SchemaTable {
+    const char* name;
+    int since;
+};
+constexpr SchemaTable SCHEMA_TABLES[] = {
+    {"students", 1}, {"papers", 1}, {"attempts", 1}, {"responses", 1}, {"settings", 1},
+};
+
+// The longest a check of a chosen file may run. A real family's file is checked in
+// well under a second; a crafted one that would need longer is refused.
+constexpr std::chrono::seconds CHECK_TIME_LIMIT{10};
+
+// Called by SQLite every few thousand steps of the check: non-zero interrupts it.
+int past_deadline(void* deadline)
+{
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+
+// A reason a file cannot be a backup, passed on as the cause of the one message.
+[[noreturn]] void refuse(const QString& reason)
+{
+    throw ValueError(reason);
+}
+
 // A read-only URI for a file path: "%", "?" and "#" escaped so that no part of a
 // file name can be read as a URI parameter. The path is made absolute but not
 // cleaned: "link/.." must stay for the file system to resolve, as it does when the
 // file is copied. The empty authority ("file://") keeps a path beginning "//" a path.
+// "immutable" reads the file as it lies, without locks and without the journal
+// files SQLite would otherwise create beside it.
 QString read_only_uri(const QString& path)
 {
     QString file = QDir::fromNativeSeparators(path);
@@ -22,7 +51,7 @@ QString read_only_uri(const QString& path)
     file.replace(QStringLiteral("?"), QStringLiteral("%3f"));
     file.replace(QStringLiteral("#"), QStringLiteral("%23"));
     if (!file.startsWith(u'/')) file.prepend(u'/');  // a drive letter: "file:///C:/..."
-    return QStringLiteral("file://") + file + QStringLiteral("?mode=ro");
+    return QStringLiteral("file://") + file + QStringLiteral("?mode=ro&immutable=1");
 }
 
 }  // namespace
@@ -71,14 +100,50 @@ void Database::backup_to(const QString& path) const
     target.exec("PRAGMA journal_mode = DELETE");
 }
 
+namespace {
+
+// The number of children in the file, once it is known to be this program's
+// database: a schema version this program knows, every table of that version a
+// real table (a view would run whatever query the file holds), and no damage
+// SQLite's quick check finds.
+qint64 count_children(const QString& path)
+{
+    auto deadline = std::chrono::steady_clock::now() + CHECK_TIME_LIMIT;
+    const sqlite::Connection backup(read_only_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    sqlite3_progress_handler(backup.handle(), 1000, past_deadline, &deadline);
+
+    sqlite::Statement version_query(backup, "PRAGMA user_version");
+    const qint64 version = version_query.step() ? version_query.get_int(0) : 0;
+    if (version < 1 || version > SCHEMA_VERSION) refuse(QStringLiteral("schema version %1").arg(version));
+
+    sqlite::Statement table(backup, "SELECT type FROM sqlite_schema WHERE name = ? COLLATE NOCASE");
+    for (const SchemaTable& wanted : SCHEMA_TABLES) {
+        if (wanted.since > version) continue;
+        table.reset();
+        table.bind(1, QString::fromLatin1(wanted.name));
+        if (!table.step() || table.get_text(0) != QLatin1String("table"))
+            refuse(QStringLiteral("no table %1").arg(QLatin1String(wanted.name)));
+    }
+
+    sqlite::Statement check(backup, "PRAGMA quick_check");
+    if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
+    if (const QString result = check.get_text(0); result != QLatin1String("ok"))
+        refuse(QStringLiteral("damaged: ") + result);
+
+    sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
+    count.step();
+    return count.get_int(0);
+}
+
+}  // namespace
+
 qint64 Database::check_backup(const QString& path)
 {
     try {
-        const sqlite::Connection backup(read_only_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-        sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
-        count.step();
-        return count.get_int(0);
+        return count_children(path);
     } catch (const SqliteError&) {
+        std::throw_with_nested(ValueError(QStringLiteral("This is not an Ilvor Prax backup file.")));
+    } catch (const ValueError&) {
         std::throw_with_nested(ValueError(QStringLiteral("This is not an Ilvor Prax backup file.")));
     }
 }

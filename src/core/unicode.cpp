@@ -51,7 +51,11 @@ std::u32string code_points(const QString& text)
 
 QString from_code_points(const std::u32string& points)
 {
-    return QString::fromUcs4(points.data(), static_cast<qsizetype>(points.size()));
+    QString text = QString::fromUcs4(points.data(), static_cast<qsizetype>(points.size()));
+    // fromUcs4 reads a leading U+FEFF as a byte order mark and drops it; here it is
+    // a character of the text like any other.
+    if (!points.empty() && points.front() == 0xFEFF) text.prepend(QChar(0xFEFF));
+    return text;
 }
 
 QString strip(const QString& text)

@@ -2,6 +2,7 @@
 // header, the page wrapper, picture files and dates.
 #include "printing/layouts.h"
 
+#include "core/assets.h"
 #include "core/clock.h"
 #include "core/format.h"
 #include "core/library.h"
@@ -90,15 +91,10 @@ QString _page(const QString& body)
 
 std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
 {
-    const std::optional<QString> path = paper.asset_path(rel);
-    if (!path) return std::nullopt;
-    const QFileInfo file(*path);
-    if (!file.isFile()) return std::nullopt;
     // Pictures come from paper files a parent added: only files inside the
     // paper's own folder are ever shown, whatever the path says.
-    const QString folder = QFileInfo(*paper.base_dir).canonicalFilePath();
-    const QString target = file.canonicalFilePath();
-    if (folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
+    const std::optional<QString> path = assets::file_inside(paper.base_dir, rel);
+    if (!path) return std::nullopt;
     // A document reads an image source as a URL: "%2e" is a dot there, and "#" or
     // "?" end the file name, so such a path would show another file than this one.
     static const QRegularExpression url_syntax(QStringLiteral("[#?]|%[0-9A-Fa-f]{2}"));

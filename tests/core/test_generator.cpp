@@ -427,6 +427,35 @@ TEST_F(GeneratorTest, BuilderCopiesPicturesPerHolder)
     paper::load_paper(path);
 }
 
+// A stored paper whose picture paths lead out of its folder: nothing outside it is
+// read into the made test, and the made test names no such path.
+TEST_F(GeneratorTest, BuilderReadsNoPictureFromOutsideThePaper)
+{
+    const QByteArray secret = "SECRET";
+    write_bytes(dir_.filePath("secret.png"), secret);
+    Json q = mcq("q1");
+    q["image"] = "assets/link.png";                                // a link out of the folder
+    q["options"][0]["image"] = dir_.filePath("secret.png").toStdString();  // absolute
+    q["options"][1]["image"] = "assets/../../../secret.png";       // climbing
+    q["items"] = Json::array({Json{{"image", "assets/link.png"}}, Json{{"image", "secret.png"}}});
+    const QString doc = add_paper(paper_doc("hostile", 1, "english", {q}));
+    const QString assets = QFileInfo(doc).path() + "/assets";
+    ASSERT_TRUE(QDir().mkpath(assets));
+    ASSERT_TRUE(QFile::link(dir_.filePath("secret.png"), assets + "/link.png"));
+    ASSERT_EQ(read_bytes(assets + "/link.png"), secret);
+
+    const auto [data, path] =
+        generator::_build(generator::question_bank(*db_), "Safe", 1, "english", std::nullopt, papers_root_, "mix");
+    const Json& copy = data["sections"][0]["questions"][0];
+    EXPECT_FALSE(copy.contains("image"));
+    EXPECT_FALSE(copy["options"][0].contains("image"));
+    EXPECT_FALSE(copy["options"][1].contains("image"));
+    EXPECT_EQ(copy["items"][0]["image"], "assets/link.png");  // counts as missing: path kept, nothing read
+    EXPECT_FALSE(copy["items"][1].contains("image"));
+    EXPECT_TRUE(QDir(QFileInfo(path).path() + "/assets").isEmpty());
+    paper::load_paper(path);
+}
+
 TEST(GeneratorPictures, ExtensionIsFromTheLastDot)
 {
     const std::vector<std::pair<QString, QString>> cases = {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace ilvor;
 using grading::ClockTime;
 using json::Json;
@@ -27,8 +25,17 @@ TEST(GradingNormalise, TrimsCollapsesAndStripsEndPunctuation)
         {QString::fromUtf8("(x) - 50%"), "(x) - 50%"},  // other punctuation stays
         {QString::fromUtf8("\u201cok\u201d"), QString::fromUtf8("\u201cok\u201d")},
         {"Hello", "Hello"},                             // case kept
+        // A byte order mark goes at both ends alike, also behind other end marks.
+        {QStringLiteral("\uFEFFcat\uFEFF"), "cat"},
+        {QStringLiteral(".\uFEFFcat"), "cat"},
+        {QStringLiteral("cat \uFEFF!"), "cat"},
+        {QStringLiteral("a\uFEFFb"), QStringLiteral("a\uFEFFb")},
+        {QStringLiteral("1)\f\f\uFEFF\f0)"), QStringLiteral("1) \uFEFF 0)")},  // kept between blanks
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(grading::normalise_text(in), out) << in.toStdString();
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(grading::normalise_text(in), out) << in.toStdString();
+        EXPECT_EQ(grading::normalise_text(out), out) << "not idempotent: " << in.toStdString();
+    }
 }
 
 TEST(GradingNormalise, TakesOtherValuesInTextForm)
@@ -53,7 +60,8 @@ TEST(GradingParseNumber, ReadsNumbersLeniently)
         {"1,2", 12}, {"1,200", 1200}, {"3,5", 35}, {"1e3", 1000}, {"1E3", 1000}, {"-4", -4},
         {QString::fromUtf8("１２"), 12}, {QString::fromUtf8("\u0967\u0968"), 12},  // Devanagari
         {"12.", 12}, {".5", 5}, {"-.5", -0.5}, {"1_000", 1000}, {"1_0.2_5e1", 102.5},
-        {"2.5", 2.5}, {"1.e1", 10}, {"1e-400", 0},
+        {"2.5", 2.5}, {"1.e1", 10}, {"1e-400", 0}, {"-1e-400", 0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},  // the largest finite number
     };
     for (const auto& [in, out] : cases) {
         const auto value = grading::parse_number(in);
@@ -65,19 +73,12 @@ TEST(GradingParseNumber, ReadsNumbersLeniently)
 TEST(GradingParseNumber, GivesNoneForWhatIsNoNumber)
 {
     for (const QString& in : std::initializer_list<QString>{"", "twenty one", "1/2", QString::fromUtf8("½"), "12 cm", "1 000", "1__0",
-                             "_1", "1_", "1_.5", "e3", "1e", ".", "-", "0x10", "one2"})
+                             "_1", "1_", "1_.5", "e3", "1e", ".", "-", "0x10", "one2",
+                             // a typed answer is a finite number or none
+                             "nan", "NaN", "-nan", "inf", "+inf", "Infinity", "-Infinity", "1e309", "-1e400",
+                             "1.8e308", "100000000000000000000e300"})
         EXPECT_FALSE(grading::parse_number(in)) << in.toStdString();
     EXPECT_FALSE(grading::parse_number(Json(nullptr)));
-}
-
-TEST(GradingParseNumber, ReadsInfinityAndNanThatEqualNothing)
-{
-    EXPECT_EQ(grading::parse_number(QString("-Infinity")), -INFINITY);
-    EXPECT_EQ(grading::parse_number(QString("inf")), INFINITY);
-    EXPECT_EQ(grading::parse_number(QString("1e400")), INFINITY);
-    const auto nan = grading::parse_number(QString("NaN"));
-    ASSERT_TRUE(nan);
-    EXPECT_TRUE(std::isnan(*nan));
 }
 
 TEST(GradingParseTime, ReadsTimesOnATwelveHourDial)

@@ -126,6 +126,8 @@ TEST(Unicode, FoldingNormalisingAndClasses)
     EXPECT_EQ(unicode::split_space(QStringLiteral("  the\u00a0cat \n sat ")),
               (QStringList{"the", "cat", "sat"}));
     EXPECT_EQ(unicode::code_points(QStringLiteral("a😀")).size(), 2u);
+    for (const QString& text : {QStringLiteral("a😀"), QStringLiteral("\uFEFF\uFEFFx\uFEFF"), QString()})
+        EXPECT_EQ(unicode::from_code_points(unicode::code_points(text)), text);
 }
 
 TEST(Json, ParseKeepsKindsAndOrderAndRefusesBadBytes)

@@ -84,12 +84,78 @@ TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
             FAIL() << "accepted " << path.toStdString();
         } catch (const ValueError& e) {
             EXPECT_EQ(e.message(), NOT_A_BACKUP);
-            // SQLite's own error travels along as the cause.
-            EXPECT_THROW(std::rethrow_if_nested(e), SqliteError);
+            // SQLite's own error (no file, no database), or the reason of the refusal
+            // (an empty database, another program's), travels along as the cause.
+            if (path == missing || path == text)
+                EXPECT_THROW(std::rethrow_if_nested(e), SqliteError);
+            else
+                EXPECT_THROW(std::rethrow_if_nested(e), ValueError);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// Files crafted to look like a backup: each is refused with the one message and
+// its cause, without hanging, and checking leaves nothing beside the file.
+TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
+{
+    struct Case {
+        const char* name;
+        std::string sql;  // run on a complete, current database of two children
+        bool damage = false;
+        std::optional<qint64> children{};  // accepted with this many children
+    };
+    const std::vector<Case> cases = {
+        {"good", "", false, 2},
+        {"write-ahead", "PRAGMA journal_mode = WAL", false, 2},  // a copy of a live database
+        {"view that never ends",
+         "DROP TABLE students;"
+         "CREATE VIEW students AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n"},
+        {"another table a view", "DROP TABLE settings; CREATE VIEW settings AS SELECT 1 AS key, 2 AS value"},
+        {"version too new", "PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1)},
+        {"version negative", "PRAGMA user_version = -1"},
+        {"version none", "PRAGMA user_version = 0"},
+        {"tables missing", "DROP TABLE responses; DROP TABLE attempts; DROP TABLE papers; DROP TABLE settings"},
+        {"damaged pages", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.file(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/family.ilvorbackup");
+        {
+            Database family(path);
+            family.add_student(QStringLiteral("Asha"), 2);
+            family.add_student(QString(3000, u'B'), 4);  // long enough to fill pages of its own
+            family.close();
+            sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
+            conn.exec("PRAGMA journal_mode = DELETE");
+            conn.exec(c.sql.c_str());
+        }
+        if (c.damage) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_GT(file.size(), 4 * 4096);
+            file.seek(file.size() - 2 * 4096);  // a page of the students table
+            file.write(QByteArray(4096, '\x5a'));
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+        try {
+            const qint64 children = Database::check_backup(path);
+            EXPECT_EQ(children, c.children);
+        } catch (const ValueError& e) {
+            EXPECT_FALSE(c.children) << e.message().toStdString();
+            EXPECT_EQ(e.message(), NOT_A_BACKUP);
+            try {
+                std::rethrow_if_nested(e);
+                ADD_FAILURE() << "no cause";
+            } catch (const Error&) {
+            }
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    }
 }
 
 TEST_F(StorageBackup, PathCharactersAreNeverReadAsUriSyntax)

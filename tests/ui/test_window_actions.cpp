@@ -300,7 +300,10 @@ TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
     const QString broken = data.file(QStringLiteral("broken.ilvorbackup"));
     {
         sqlite::Connection file(broken, 0x00000002 | 0x00000004);
-        file.exec("CREATE TABLE students (id INTEGER); INSERT INTO students VALUES (1);");
+        // Every table of version 1, but the next migration cannot add its column.
+        file.exec("CREATE TABLE students (id INTEGER, birthday TEXT); CREATE TABLE papers (x);"
+                  "CREATE TABLE attempts (x); CREATE TABLE responses (x); CREATE TABLE settings (x);"
+                  "INSERT INTO students VALUES (1, NULL); PRAGMA user_version = 1;");
     }
     ASSERT_EQ(storage::Database::check_backup(broken), 1);
     db()->add_student(QStringLiteral("Zed"), 4);

@@ -2,12 +2,12 @@
 // every change of an answer and the clock.
 #include "ui/pages/exam_page.h"
 
+#include "core/assets.h"
 #include "core/grading.h"
 #include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -73,8 +73,8 @@ void ExamPage::_show_picture(const paper::Question& question)
 {
     // The tap and label widgets show their picture themselves.
     const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
-    const std::optional<QString> path = own_picture ? std::nullopt : paper.image_path(question);
-    if (path && QFileInfo(*path).isFile()) {
+    const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper.base_dir, question.image);
+    if (path) {
         image_label->setPixmap(QPixmap(*path).scaledToHeight(220, Qt::SmoothTransformation));
         image_label->show();
     } else {

@@ -1,7 +1,7 @@
 #include "ui/question_widgets/tiles.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "core/assets.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
@@ -17,16 +17,6 @@ const QString TILE_TEMPLATE = QStringLiteral(
     "QToolButton:checked { background: #E6E1FB; border: 4px solid #5B21B6; }"
     "QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }");
 
-// The path of rel inside folder, or none when it would lead out of it.
-std::optional<QString> inside(const QString& folder, const QString& rel)
-{
-    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString path = QDir::cleanPath(QDir(root).absoluteFilePath(rel));
-    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-    if (!path.startsWith(prefix)) return std::nullopt;
-    return path;
-}
-
 }  // namespace
 
 QString _tile_style(bool selected, bool big)
@@ -39,9 +29,8 @@ QString _tile_style(bool selected, bool big)
 
 std::optional<QPixmap> _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
 {
-    if (!rel || rel->isEmpty() || !base_dir) return std::nullopt;
-    const auto path = inside(*base_dir, *rel);
-    if (!path || !QFileInfo::exists(*path)) return std::nullopt;
+    const auto path = assets::file_inside(base_dir, rel);
+    if (!path) return std::nullopt;
     const QPixmap loaded(*path);
     if (loaded.isNull()) return loaded;
     return loaded.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -1,0 +1,20 @@
+// A paper document from a file: read cleanly or refused with the program's own
+// errors; a paper that was read can be marked.
+#include "support.h"
+
+#include "core/errors.h"
+#include "core/grading.h"
+#include "core/json.h"
+#include "core/paper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace ilvor;
+    try {
+        const json::Json document = json::parse(fuzz::bytes(data, size));
+        const paper::LoadedPaper loaded = paper::paper_from_dict(document);
+        grading::grade_attempt(loaded.paper, loaded.key, {});
+    } catch (const Error&) {
+    }
+    return 0;
+}
