@@ -1,7 +1,7 @@
 // Building a child's dashboard at the scale of five years: the benchmark
 // family's child with 5,500 finished attempts (137,500 answers) over the
-// family's 200 papers, here written as real paper files whose questions are
-// the ones answered, so that the summary finds every kind and topic. The page
+// family's 200 papers, written as real paper files whose questions are the
+// ones answered, so that the summary finds every kind and topic. The page
 // is built by the real main window, in the program's style, on the offscreen
 // platform; the reads it is made of are timed beside it. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -9,53 +9,17 @@
 #include "bench_family.h"
 
 #include "core/insights.h"
-#include "core/json.h"
 #include "core/rewards.h"
 #include "ui/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 
 using namespace ilvor;
 using namespace ilvor::bench;
 
 namespace {
-
-const char* const TYPES[] = {"true_false", "numeric", "true_false", "numeric", "true_false"};
-
-// The family's papers, registered again with real files holding the questions
-// "q0" to "q24" that the family's answers belong to, each on one of 30 topics.
-void put_papers_on_disk(Family& f)
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (int i = 0; i < PAPERS; ++i) {
-        const paper::Paper meta = make_paper(i);
-        json::Json questions = json::Json::array();
-        for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
-            json::Json item = {{"id", "q" + std::to_string(q)}, {"type", TYPES[q % 5]}, {"marks", 1},
-                               {"prompt", "?"}, {"topic", "Topic " + std::to_string((i * 3 + q) % 30)}};
-            item["answer"] = q % 5 == 1 || q % 5 == 3 ? json::Json{{"value", q}} : json::Json{{"value", true}};
-            questions.push_back(item);
-        }
-        const json::Json doc = {{"schema_version", 1}, {"paper_id", meta.paper_id.toStdString()}, {"version", 1},
-                                {"title", meta.title.toStdString()}, {"grade", meta.grade},
-                                {"subject", meta.subject.toStdString()}, {"total_marks", ANSWERS_PER_ATTEMPT},
-                                {"sections", json::Json::array({{{"title", ""}, {"questions", questions}}})}};
-        const QString folder = f.dir.filePath(QStringLiteral("papers/%1/v1").arg(meta.paper_id));
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/paper.json");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json::dump_pretty(doc)) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-        file.close();
-        f.db->register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_SAMPLE);
-    }
-}
 
 struct Scene {
     Family& f = family();
@@ -63,7 +27,7 @@ struct Scene {
     // The day of the child's newest test, so that today's goal and the week have answers.
     QDateTime last = [this] {
         qputenv("ILVOR_DATA_DIR", f.dir.path().toUtf8());
-        put_papers_on_disk(f);
+        write_papers(f);
         return clock::parse_stamp(*f.db->list_attempts(child.id).front().submitted_at).value();
     }();
     clock::FixedClock fixed{last};
@@ -111,7 +75,7 @@ BENCHMARK(BM_ShowDashboardNoTests)->Unit(benchmark::kMillisecond);
 void BM_Insights(benchmark::State& state)
 {
     Family& f = family();
-    put_papers_on_disk(f);
+    write_papers(f);
     for (auto _ : state) benchmark::DoNotOptimize(insights::insights(*f.db, f.children[0]).questions);
 }
 BENCHMARK(BM_Insights)->Unit(benchmark::kMillisecond);
