@@ -1,13 +1,12 @@
 // Building a child's papers page and history page at the scale of five years:
 // the benchmark family's child with 5,500 finished attempts (137,500 answers),
-// the family's 200 papers as real paper files (about 34 of them in the child's
-// grade). Each page is built by the real main window, in the program's style,
+// the family's 200 papers as real paper files of every kind of question (about
+// 34 of them in the child's grade). Each page is built by the real main window, in the program's style,
 // on the offscreen platform. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_child_pages && build-bench/bench/bench_child_pages
 #include "bench_family.h"
 
-#include "core/json.h"
 #include "ui/main_window.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/papers_page.h"
@@ -15,41 +14,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 
 using namespace ilvor;
 using namespace ilvor::bench;
 
 namespace {
-
-// The family's papers, registered again with real files: each is a sample
-// paper under the family paper's id, title, grade and subject.
-void put_papers_on_disk(Family& f)
-{
-    static bool done = false;
-    if (done) return;
-    done = true;
-    const QDir samples(QStringLiteral(ILVOR_RESOURCES_DIR "/papers"));
-    std::vector<json::Json> templates;
-    for (const QString& name : samples.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-        templates.push_back(json::parse_file(samples.filePath(name)));
-    QDir().mkpath(f.dir.filePath(QStringLiteral("papers")));
-    for (int i = 0; i < PAPERS; ++i) {
-        const paper::Paper meta = make_paper(i);
-        json::Json doc = templates[std::size_t(i) % templates.size()];
-        doc["paper_id"] = meta.paper_id.toStdString();
-        doc["title"] = meta.title.toStdString();
-        doc["grade"] = meta.grade;
-        doc["subject"] = meta.subject.toStdString();
-        const QString path = f.dir.filePath(QStringLiteral("papers/%1.json").arg(meta.paper_id));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json::dump_pretty(doc)) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-        file.close();
-        f.db->register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_SAMPLE);
-    }
-}
 
 struct Scene {
     Family& f = family();
@@ -58,7 +27,7 @@ struct Scene {
 
     Scene()
     {
-        put_papers_on_disk(f);
+        write_papers(f);
         window.show();
         QApplication::processEvents();
     }

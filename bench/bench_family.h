@@ -1,22 +1,27 @@
 #pragma once
 // The family every five-year benchmark works on: 4 children, 22,000 attempts
 // (5,500 for each child) and 550,000 stored answers over 200 registered papers,
-// built once per process in a temporary folder. Also the timing helpers the
-// benchmarks share.
+// built once per process in a temporary folder; on request its papers written as
+// real files. Also the timing helpers the benchmarks share.
 #include "core/clock.h"
 #include "core/grading.h"
+#include "core/json.h"
 #include "core/paper.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ilvor::bench {
@@ -89,6 +94,52 @@ inline Family& family()
     return *made;
 }
 
+// The family's papers registered again with real files, once per process: each
+// holds the questions "q0" to "q24" that the family's answers belong to, of
+// every kind in turn (the questions of tests/fixtures/all_types.json), each on
+// one of 30 topics, so that summaries find every kind and topic.
+inline void write_papers(Family& f)
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    std::vector<json::Json> kinds;
+    const json::Json fixture = json::parse_file(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    for (const json::Json& section : fixture["sections"])
+        for (const json::Json& question : section["questions"]) kinds.push_back(question);
+    for (int i = 0; i < PAPERS; ++i) {
+        const paper::Paper meta = make_paper(i);
+        json::Json questions = json::Json::array();
+        double marks = 0;
+        for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
+            json::Json question = kinds[std::size_t(i + q) % kinds.size()];
+            question["id"] = QStringLiteral("q%1").arg(q).toStdString();
+            question["topic"] = QStringLiteral("Topic %1").arg((i * 3 + q) % 30).toStdString();
+            marks += question["marks"].get<double>();
+            questions.push_back(question);
+        }
+        const json::Json doc = {{"schema_version", 1}, {"paper_id", meta.paper_id.toStdString()}, {"version", 1},
+                                {"title", meta.title.toStdString()}, {"grade", meta.grade},
+                                {"subject", meta.subject.toStdString()}, {"total_marks", marks},
+                                {"sections", json::Json::array({{{"id", "A"}, {"title", ""}, {"questions", questions}}})}};
+        const QString folder = f.dir.filePath(QStringLiteral("papers/%1/v1").arg(meta.paper_id));
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/paper.json");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json::dump_pretty(doc)) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+        file.close();
+        f.db->register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_SAMPLE);
+    }
+}
+
+// The local day of the newest test of a child: "today" for the summaries, so
+// that the day's goal and the week have answers.
+inline QDate last_test_day(Family& f, qint64 child)
+{
+    return clock::parse_stamp(*f.db->list_attempts(child).front().submitted_at)->toLocalTime().date();
+}
+
 // Every call on its own, so the median (not only the mean) can be reported.
 inline void report_median(benchmark::State& state, std::vector<double>& milliseconds)
 {
@@ -103,6 +154,24 @@ double timed_ms(F&& body)
     const auto begin = std::chrono::steady_clock::now();
     body();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The median time of each call, the calls taken in turns so that the load of the
+// machine weighs on all of them alike.
+inline std::vector<double> medians_in_turns(int turns, const std::vector<std::function<void()>>& calls)
+{
+    std::vector<std::vector<double>> times(calls.size());
+    for (int turn = 0; turn < turns; ++turn)
+        for (std::size_t i = 0; i < calls.size(); ++i) times[i].push_back(timed_ms(calls[i]));
+    std::vector<double> medians;
+    for (const auto& each : times) medians.push_back(median(each));
+    return medians;
 }
 
 }  // namespace ilvor::bench

@@ -96,26 +96,19 @@ void BM_list_attempts_ordered_floor(benchmark::State& state)
 BENCHMARK(BM_list_attempts_ordered_floor)->Unit(benchmark::kMillisecond);
 
 // list_attempts and its floors taken in turns in one run; medians of the turns.
+// The goal: within 2 times the ordered floor.
 void BM_list_attempts_ratios(benchmark::State& state)
 {
     Family& f = family();
-    std::vector<double> list_ms, count_ms, ordered_ms;
     for (auto _ : state) {
-        for (int turn = 0; turn < 31; ++turn) {
-            count_ms.push_back(timed_ms([&] { count_floor(f); }));
-            ordered_ms.push_back(timed_ms([&] { ordered_floor(f); }));
-            list_ms.push_back(timed_ms([&] { benchmark::DoNotOptimize(f.db->list_attempts(f.children[2])); }));
-        }
+        const auto ms = medians_in_turns(31, {[&] { count_floor(f); }, [&] { ordered_floor(f); },
+                                              [&] { benchmark::DoNotOptimize(f.db->list_attempts(f.children[2])); }});
+        state.counters["count_ms"] = ms[0];
+        state.counters["ordered_ms"] = ms[1];
+        state.counters["list_ms"] = ms[2];
+        state.counters["x_count"] = ms[2] / ms[0];
+        state.counters["x_ordered"] = ms[2] / ms[1];
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    state.counters["list_ms"] = median(list_ms);
-    state.counters["count_ms"] = median(count_ms);
-    state.counters["ordered_ms"] = median(ordered_ms);
-    state.counters["x_count"] = median(list_ms) / median(count_ms);
-    state.counters["x_ordered"] = median(list_ms) / median(ordered_ms);
 }
 BENCHMARK(BM_list_attempts_ratios)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -11,6 +11,7 @@
 #include "core/sqlite.h"
 
 #include <QLocale>
+#include <ctime>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -129,17 +130,18 @@ class PaperVersions {
 public:
     explicit PaperVersions(const storage::Database& db) : db_(db) {}
 
-    // The number of a paper version, read and opened the first time it is seen.
-    std::size_t number(std::string_view paper_id, long long version, std::string_view subject)
+    // The number of a paper version, read and opened the first time it is seen. The
+    // subject is the registered version's, empty once that version is removed.
+    std::size_t number(std::string_view paper_id, long long version)
     {
         key_.first.assign(paper_id);
         key_.second = version;
         const auto [it, fresh] = index_.try_emplace(key_, versions_.size());
         if (!fresh) return it->second;
         PaperVersion& made = versions_.emplace_back();
-        made.subject = QString::fromUtf8(subject.data(), static_cast<qsizetype>(subject.size()));
         const QString id = QString::fromUtf8(paper_id.data(), static_cast<qsizetype>(paper_id.size()));
         if (const auto record = db_.get_paper(id, version)) {
+            made.subject = record->subject;
             try {
                 made.paper = std::make_unique<paper::Paper>(library::open_paper(*record).paper);
             } catch (const std::exception&) {
@@ -268,34 +270,51 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     std::map<QDate, int> day_answers;
     std::vector<int> percents;
     std::vector<std::optional<QDate>> scored_days;  // beside percents
+    const detail::StampDays stamp_days;
 
-    // The scorable attempts, oldest first: the order every total is counted in.
+    // The scorable attempts, oldest first (by start, then id): the order every total
+    // is counted in. Read in the table's order and sorted here, by the stamps'
+    // UTF-8 bytes as SQLite compares them; they nearly always come sorted already.
     std::vector<ScoredAttempt> attempts;
     {
+        struct Row {
+            std::string started;
+            ScoredAttempt attempt;
+            double score = 0;
+            double max_score = 0;
+        };
+        std::vector<Row> rows;
         sqlite::Statement query(db.conn(),
-                                "SELECT a.id, a.paper_id, a.paper_version, a.submitted_at, a.score, a.max_score, "
-                                "a.time_taken_s, a.mode, COALESCE(p.subject, '')\n"
-                                "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
-                                "a.paper_version\n"
-                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL ORDER BY a.started_at, a.id");
+                                "SELECT id, paper_id, paper_version, started_at, submitted_at, score, max_score, "
+                                "time_taken_s, mode FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL");
         query.bind(1, student_id);
         while (query.step()) {
-            const std::optional<double> max_score = query.get_optional_double(5);
+            const std::optional<double> max_score = query.get_optional_double(6);
             if (!max_score || *max_score == 0) continue;
-            const double score = query.get_optional_double(4).value_or(0.0);
+            const double score = query.get_optional_double(5).value_or(0.0);
             summary.tests += 1;
-            if (is_text(query, 7, "practice")) summary.practice_tests += 1;
+            if (is_text(query, 8, "practice")) summary.practice_tests += 1;
             summary.stars += grading::stars_for(score, *max_score);
-            summary.seconds += static_cast<int>(query.get_optional_int(6).value_or(0));
-
-            const std::optional<QDate> day = detail::local_day_utf8(query.get_utf8(3));
-            const int percent = format::whole_percent(score, *max_score);
-            const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2), query.get_utf8(8));
+            summary.seconds += static_cast<int>(query.get_optional_int(7).value_or(0));
+            const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2));
+            rows.push_back({std::string(query.get_utf8(3)),
+                            {query.get_int(0), paper, stamp_days.local_day_utf8(query.get_utf8(4))},
+                            score,
+                            *max_score});
+        }
+        const auto before = [](const Row& a, const Row& b) {
+            if (const int order = a.started.compare(b.started); order != 0) return order < 0;
+            return a.attempt.id < b.attempt.id;
+        };
+        if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
+        attempts.reserve(rows.size());
+        for (const Row& row : rows) {
+            const int percent = format::whole_percent(row.score, row.max_score);
             percents.push_back(percent);
-            summary.recent.push_back({QString(), percent, papers[paper].subject});
-            scored_days.push_back(day);
-            if (day) practice_days.insert(*day);
-            attempts.push_back({query.get_int(0), paper, day});
+            summary.recent.push_back({QString(), percent, papers[row.attempt.paper].subject});
+            scored_days.push_back(row.attempt.day);
+            if (row.attempt.day) practice_days.insert(*row.attempt.day);
+            attempts.push_back(row.attempt);
         }
     }
 
@@ -360,7 +379,9 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                                                     [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
                 place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
             }
-            if (!place || query.is_null(3) || is_text(query, 4, "queued")) continue;
+            if (query.is_null(3)) continue;
+            summary.marked_answers += 1;
+            if (!place || is_text(query, 4, "queued")) continue;
             const double worth = query.get_double(3);
             if (worth == 0) continue;
             previous = papers[attempts[*place].paper].number(query.get_utf8(1), previous);
@@ -432,7 +453,12 @@ int number_at(std::string_view text, std::size_t at, std::size_t digits)
 
 }  // namespace
 
-bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
+StampDays::StampDays()
+{
+    tzset();  // as QDateTime does before each conversion to local time
+}
+
+bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& day) const
 {
     // "2024-03-05T14:07:09+00:00", the form every stored stamp is written in.
     if (stamp.size() != 25 || stamp[4] != '-' || stamp[7] != '-' || (stamp[10] != 'T' && stamp[10] != ' ') ||
@@ -448,16 +474,36 @@ bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
         day.reset();
         return true;
     }
-    const int offset = (offset_hours * 60 + offset_minutes) * 60;
-    day = QDateTime(calendar, time, Qt::OffsetFromUTC, stamp[19] == '-' ? -offset : offset).toLocalTime().date();
+    const int offset = (stamp[19] == '-' ? -1 : 1) * (offset_hours * 60 + offset_minutes) * 60;
+    // Between 1970 and 2037 QDateTime takes the local time from the C library, as
+    // here; other moments go through QDateTime itself.
+    constexpr qint64 EPOCH_DAY = 2440588;        // 1970-01-01 as a Julian day
+    constexpr qint64 LAST_SECOND = 2145916799;  // 2037-12-31T23:59:59Z
+    const qint64 seconds = (calendar.toJulianDay() - EPOCH_DAY) * 86400 + time.msecsSinceStartOfDay() / 1000 - offset;
+    tm local{};
+    const time_t moment = static_cast<time_t>(seconds);
+    if (seconds >= 0 && seconds <= LAST_SECOND && localtime_r(&moment, &local))
+        day = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    else
+        day = QDateTime(calendar, time, Qt::OffsetFromUTC, offset).toLocalTime().date();
     return true;
 }
 
-std::optional<QDate> local_day_utf8(std::string_view stamp)
+std::optional<QDate> StampDays::local_day_utf8(std::string_view stamp) const
 {
     std::optional<QDate> day;
     if (offset_stamp_day(stamp, day)) return day;
     return local_day(QString::fromUtf8(stamp.data(), static_cast<qsizetype>(stamp.size())));
+}
+
+bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
+{
+    return StampDays().offset_stamp_day(stamp, day);
+}
+
+std::optional<QDate> local_day_utf8(std::string_view stamp)
+{
+    return StampDays().local_day_utf8(stamp);
 }
 
 std::optional<QDate> local_day(const QString& stamp)

@@ -63,6 +63,7 @@ struct Insights {
     int streak = 0;           // current run of consecutive practice days
     int best_streak = 0;      // longest run of consecutive practice days
     int today_questions = 0;  // counted answers of attempts submitted today
+    int marked_answers = 0;   // stored answers with a maximum in submitted attempts, counted or not
     std::vector<RecentResult> recent;  // the 15 newest scorable attempts, oldest first
     QString trend;                     // "up", "down", "steady"; empty with fewer than 4 tests
     std::vector<Area> subjects;        // by name
@@ -95,6 +96,16 @@ std::optional<QDate> local_day_utf8(std::string_view stamp);
 // without the general parser (with the same result); false, leaving `day` alone,
 // when the text has any other form.
 bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day);
+
+// The two readings above for many stamps in a row. A conversion through QDateTime
+// looks the system's time zone up again for every stamp; this looks it up once,
+// when made, and gives the same days.
+class StampDays {
+public:
+    StampDays();
+    bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day) const;
+    std::optional<QDate> local_day_utf8(std::string_view stamp) const;
+};
 
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);

@@ -82,6 +82,8 @@ int answer_count(const storage::Database& db, qint64 student_id)
     return static_cast<int>(count.get_int(0));
 }
 
+std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers);
+
 Badge make_badge(const BadgeInfo& info, bool earned, int progress, QString detail = {})
 {
     return Badge{info.key, info.name, info.description, earned, progress, info.target, std::move(detail)};
@@ -106,6 +108,18 @@ int total_stars(const std::vector<storage::Attempt>& attempts)
 
 std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
 {
+    return badges_with(db, student_id, answer_count(db, student_id));
+}
+
+std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const insights::Insights& summary)
+{
+    return badges_with(db, student_id, summary.marked_answers);
+}
+
+namespace {
+
+std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers)
+{
     // The scorable attempts newest first, read column by column without building
     // attempts; the subject comes from the paper version taken, as listed.
     sqlite::Statement query(db.conn(),
@@ -121,6 +135,7 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
     std::set<std::string, std::less<>> paper_ids;
     std::map<std::string, std::vector<double>, std::less<>> fractions;  // per subject code, newest first
     std::set<QDate> days;
+    const insights::detail::StampDays stamp_days;
     while (query.step()) {
         const std::optional<double> max_score = query.get_optional_double(3);
         if (!max_score || *max_score == 0) continue;
@@ -136,12 +151,12 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
         if (found == fractions.end()) found = fractions.emplace(std::string(subject), std::vector<double>{}).first;
         found->second.push_back(score / *max_score);
         std::optional<QDate> day;
-        if (!insights::detail::offset_stamp_day(query.get_utf8(1), day))
+        if (!stamp_days.offset_stamp_day(query.get_utf8(1), day))
             day = detail::submission_day(query.get_text(1));
         if (day) days.insert(*day);
     }
     counts.papers = static_cast<int>(paper_ids.size());
-    counts.answers = answer_count(db, student_id);
+    counts.answers = answers;
     counts.best_streak = insights::detail::best_run(days);
 
     std::vector<Badge> list;
@@ -154,6 +169,8 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
     }
     return list;
 }
+
+}  // namespace
 
 std::vector<Badge> new_badges(const std::vector<Badge>& before, const std::vector<Badge>& after)
 {

@@ -13,6 +13,10 @@ class Database;
 struct Attempt;
 }  // namespace ilvor::storage
 
+namespace ilvor::insights {
+struct Insights;
+}
+
 namespace ilvor::rewards {
 
 // One badge of one child with its progress.
@@ -35,6 +39,9 @@ int total_stars(const std::vector<storage::Attempt>& attempts);
 
 // The fifteen badges of one child, always all fifteen and in a fixed order.
 std::vector<Badge> badges(const storage::Database& db, qint64 student_id);
+// The same with the count of answers taken from that child's progress summary
+// just read, instead of counting them again.
+std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const insights::Insights& summary);
 
 // The badges of `after` that are earned and were not earned in `before`, in the
 // order of `after`. Only key and earned are compared.

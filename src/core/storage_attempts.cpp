@@ -3,6 +3,7 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -99,6 +100,23 @@ std::optional<QString> grading_status(const sqlite::Statement& row, int column)
     for (const auto& [utf8, status] : known)
         if (text == std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))) return status;
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The order SQLite gives two texts: their UTF-8 bytes, that is code points. UTF-16
+// units differ from it only where a surrogate meets a unit from U+E000 on.
+int code_point_compare(const QString& a, const QString& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 QString status_after(int pending)
@@ -210,12 +228,13 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
                            Titles{query.get_text(0), query.get_text(2), query.get_text(3)});
     }
 
+    // The rows are read in the table's order and put newest first here, cheaper
+    // than a sort in SQLite.
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
     if (student_id) sql += " AND student_id = ?";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-    sql += " ORDER BY started_at DESC, id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
 
@@ -259,6 +278,13 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         attempt.mode = shared_text(10);
         attempts.push_back(std::move(attempt));
     }
+    // Newest start first, then highest id. Rows usually come oldest first already.
+    const auto newer = [](const Attempt& a, const Attempt& b) {
+        if (const int order = code_point_compare(a.started_at, b.started_at); order != 0) return order > 0;
+        return a.id > b.id;
+    };
+    std::reverse(attempts.begin(), attempts.end());
+    if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
 }
 

@@ -238,7 +238,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     page->addLayout(fourth);
 
     // Badges, earned first, five to a row.
-    const auto all_badges = rewards::badges(*db, student.id);
+    const auto all_badges = rewards::badges(*db, student.id, info_);
     const auto earned = std::count_if(all_badges.begin(), all_badges.end(), [](const auto& b) { return b.earned; });
     page->addWidget(plain_label(QStringLiteral("My badges  \u00B7  ") + QString::number(earned) + QStringLiteral(" of ")
                                     + QString::number(all_badges.size()) + QStringLiteral(" earned"),

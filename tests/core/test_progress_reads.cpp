@@ -8,6 +8,7 @@
 #include "core/storage.h"
 #include "core/test_storage_support.h"
 #include "support/temp_data_dir.h"
+#include "support/time_zone.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,4 +154,46 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
     EXPECT_EQ(progress("practice"), practice);
     EXPECT_EQ(progress("century"), counted_answers);
     EXPECT_GT(progress("fixer"), 0);
+
+    // The dashboard's badges take the answer count from the summary: the same badges.
+    const auto from_summary = rewards::badges(db, child, summary);
+    ASSERT_EQ(from_summary.size(), badges.size());
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        EXPECT_EQ(from_summary[i].key, badges[i].key);
+        EXPECT_EQ(from_summary[i].progress, badges[i].progress) << badges[i].key.toStdString();
+        EXPECT_EQ(from_summary[i].earned, badges[i].earned) << badges[i].key.toStdString();
+    }
+}
+
+// The days read for many stamps in a row are the days QDateTime gives, through
+// daylight-saving changes (whole and half hours), a skipped date, stamps with
+// other offsets, and the moments on either side of where the fast reading stops.
+TEST(ProgressReads, StampDaysMatchQDateTime)
+{
+    const char* const zones[] = {"Europe/London", "America/St_Johns", "Australia/Lord_Howe", "Pacific/Apia",
+                                 "CET-1CEST,M3.5.0,M10.5.0/3"};
+    std::vector<QString> stamps;
+    for (const char* offset : {"+00:00", "+05:30", "-03:30"}) {
+        // Every 97 minutes over five years: each change of the clocks falls within 49 minutes of one.
+        for (QDateTime at(QDate(2009, 6, 1), QTime(0, 0), Qt::UTC); at.date().year() < 2014; at = at.addSecs(97 * 60))
+            stamps.push_back(at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1String(offset));
+    }
+    for (const char* edge : {"1969-12-31T23:59:59+00:00", "1970-01-01T00:00:00+00:00", "1970-01-01T01:00:00+02:00",
+                             "2037-12-31T23:59:59+00:00", "2038-01-01T00:00:00+00:00", "2038-01-19T03:14:08+00:00",
+                             "1900-07-01T12:00:00+00:00", "2011-12-30T10:00:00+00:00"})
+        stamps.push_back(QString::fromLatin1(edge));
+    for (const char* zone : zones) {
+        ilvor::testing::ScopedTimeZone fixed(zone);
+        const insights::detail::StampDays days;
+        int differing = 0;
+        for (const QString& stamp : stamps) {
+            const QByteArray utf8 = stamp.toUtf8();
+            const auto fast = days.local_day_utf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+            const auto plain = clock::parse_stamp(stamp)->toLocalTime().date();
+            if (fast != plain && ++differing <= 3)
+                ADD_FAILURE() << zone << " " << stamp.toStdString() << ": " << fast.value_or(QDate()).toString().toStdString()
+                              << " instead of " << plain.toString().toStdString();
+        }
+        EXPECT_EQ(differing, 0) << zone;
+    }
 }
