@@ -160,8 +160,6 @@ class ParentRoad : public ::testing::Test {
 protected:
     ParentRoad()
     {
-        parent::PinDialog::_failures = 0;
-        parent::PinDialog::_locked_until = 0.0;
         QApplication::setQuitOnLastWindowClosed(false);
     }
     ~ParentRoad() override
