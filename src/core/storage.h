@@ -205,6 +205,8 @@ public:
     std::optional<Attempt> get_attempt(qint64 attempt_id) const;
     std::vector<Attempt> list_attempts(std::optional<qint64> student_id = std::nullopt,
                                        bool submitted_only = true) const;
+    // How many submitted attempts a child has: list_attempts(student_id).size() without reading them.
+    qint64 count_attempts(qint64 student_id) const;
     std::map<QString, StoredAnswer> get_responses(qint64 attempt_id) const;
     // The marks of get_responses without decoding any answer; made for reading many
     // attempts in a row, it reuses one prepared statement.

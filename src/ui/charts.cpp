@@ -5,11 +5,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QSizePolicy>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 
 namespace ilvor::charts {
@@ -19,6 +22,65 @@ namespace {
 QFont chart_font()
 {
     return QFont(QStringLiteral("Segoe UI"));
+}
+
+// A line with more than one point to a device pixel: each pixel column's line
+// is drawn through its first, lowest, highest and last points only, which
+// covers the same pixels as the line through all of them, and each dot is
+// stamped from a picture of one dot drawn at that quarter-pixel offset, so
+// thousands of tests cost thousands of small copies rather than thousands of
+// smoothed ellipses. The picture matches drawing every point to within the
+// quarter pixel.
+void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QPen& pen, double dpr)
+{
+    std::vector<QPointF> kept;
+    std::size_t begin = 0;
+    while (begin < points.size()) {
+        const double column = std::floor(points[begin].x() * dpr);
+        std::size_t end = begin + 1;
+        while (end < points.size() && std::floor(points[end].x() * dpr) == column) ++end;
+        std::size_t low = begin;
+        std::size_t high = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (points[i].y() < points[low].y()) low = i;
+            if (points[i].y() > points[high].y()) high = i;
+        }
+        std::size_t order[] = {begin, std::min(low, high), std::max(low, high), end - 1};
+        for (const std::size_t i : order)
+            if (kept.empty() || kept.back() != points[i]) kept.push_back(points[i]);
+        begin = end;
+    }
+    for (std::size_t i = 1; i < kept.size(); ++i) p.drawLine(kept[i - 1], kept[i]);
+
+    // One dot per quarter-pixel offset, in device pixels, with `margin` pixels
+    // around its centre.
+    const int margin = static_cast<int>(std::ceil((4 + pen.widthF() / 2) * dpr)) + 2;
+    std::array<QImage, 16> stamps;
+    for (int phase = 0; phase < 16; ++phase) {
+        QImage& stamp = stamps[static_cast<std::size_t>(phase)];
+        stamp = QImage(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        QPainter sp(&stamp);
+        sp.setRenderHint(QPainter::Antialiasing);
+        QPen scaled = pen;
+        scaled.setWidthF(pen.widthF() * dpr);
+        sp.setPen(scaled);
+        sp.setBrush(pen.color());
+        sp.drawEllipse(QPointF(margin + (phase % 4) / 4.0, margin + (phase / 4) / 4.0), 4 * dpr, 4 * dpr);
+        sp.end();
+        stamp.setDevicePixelRatio(dpr);
+    }
+    std::pair<long long, long long> last_drawn(LLONG_MIN, LLONG_MIN);
+    for (const QPointF& point : points) {
+        const long long qx = std::llround(point.x() * dpr * 4);
+        const long long qy = std::llround(point.y() * dpr * 4);
+        if (std::pair(qx, qy) == last_drawn) continue;  // the same dot again
+        last_drawn = {qx, qy};
+        const long long px = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
+        const long long py = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
+        const int phase = static_cast<int>((qx - 4 * px) + 4 * (qy - 4 * py));
+        p.drawImage(QPointF((px - margin) / dpr, (py - margin) / dpr), stamps[static_cast<std::size_t>(phase)]);
+    }
 }
 
 }  // namespace
@@ -84,6 +146,7 @@ void ProgressChart::paintEvent(QPaintEvent*)
     std::size_t longest = 0;
     for (const auto& [code, values] : series_) longest = std::max(longest, values.size());
     const double step = (right - left) / std::max<double>(static_cast<double>(longest) - 1, 1);
+    const double dpr = p.device()->devicePixelRatioF();
 
     double legend_y = top;
     for (const auto& [code, values] : series_) {
@@ -94,9 +157,13 @@ void ProgressChart::paintEvent(QPaintEvent*)
         p.setPen(pen);
         std::vector<QPointF> points;
         for (std::size_t i = 0; i < values.size(); ++i) points.emplace_back(left + i * step, y_of(values[i]));
-        for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
         p.setBrush(colour);
-        for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
+        if (!thin_dense_lines || step * dpr >= 1) {
+            for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
+            for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
+        } else {
+            draw_dense_series(p, points, pen, dpr);
+        }
         p.drawRect(QRectF(right + 16, legend_y + 4, 10, 10));
         p.setPen(QColor(theme::TEXT));
         const QString* name = paper::SUBJECTS.find(code);

@@ -35,6 +35,10 @@ public:
 
     const Series& series() const { return series_; }
 
+    // When a line has more points than device pixels across, they are drawn
+    // thinned to the same picture; off, every point is drawn one by one.
+    bool thin_dense_lines = true;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ilvor;
 using charts::BarList;
 using charts::GoalRing;
@@ -130,6 +132,44 @@ TEST(ProgressChart, EmptySubjectCodeHasAGreySquareAndNoName)
     EXPECT_FALSE(has_text(image, QRect(502, 14, 90, 14)));
     EXPECT_TRUE(near(image.pixelColor(44, 114), QColor("#6B6880")));  // single dot, no line
     EXPECT_EQ(image.pixelColor(150, 100), QColor(Qt::white));
+}
+
+TEST(ProgressChart, ALongHistoryLooksTheSameThinnedAsDrawnPointByPoint)
+{
+    // Five years of tests in two subjects: far more points than pixels across.
+    std::vector<storage::Attempt> attempts;
+    for (int i = 0; i < 5500; ++i)
+        attempts.push_back(attempt(i % 3 ? "mathematics" : "english", (i * 7) % 26, 25));
+    attempts.push_back(attempt("mathematics", 25, 25));  // the oldest, at 100 %
+    attempts.insert(attempts.begin(), attempt("mathematics", 0, 25));  // the newest, at 0 %
+    const auto render = [&](bool thin) {
+        ProgressChart chart;
+        chart.thin_dense_lines = thin;
+        chart.set_attempts(attempts);
+        return shot(chart, QSize(600, 240)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage thinned = render(true);
+    const QImage full = render(false);
+    ASSERT_EQ(thinned.size(), full.size());
+    int differing = 0;
+    int worst = 0;  // the largest difference of one colour channel
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QColor a = thinned.pixelColor(x, y);
+            const QColor b = full.pixelColor(x, y);
+            const int diff = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            worst = std::max(worst, diff);
+            if (diff > 8) ++differing;
+        }
+    // Only edge pixels of the smoothing differ, by less than a quarter of the range.
+    EXPECT_LE(differing, full.width() * full.height() / 100);
+    EXPECT_LT(worst, 64 + 8);
+    // The first (100 %) and last (0 %) tests' dots stand past the plot's ends, drawn alike.
+    for (const QPoint end : {QPoint(42, 14), QPoint(472, 214)}) {
+        EXPECT_NE(thinned.pixelColor(end), QColor(Qt::white));
+        EXPECT_TRUE(near(thinned.pixelColor(end), full.pixelColor(end)));
+    }
 }
 
 // ---- goal ring ----

@@ -225,12 +225,24 @@ TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
 TEST_F(ChildrenTab, TestsTakenCountsHandedInAttemptsOnly)
 {
     install_samples();
-    const auto child = db->add_student(QStringLiteral("Dev"), 3);
-    attempt(child.id, storage::MODE_TEST, true);
-    attempt(child.id, storage::MODE_PRACTICE, true);
-    attempt(child.id, storage::MODE_TEST, false);
+    const auto dev = db->add_student(QStringLiteral("Dev"), 3);
+    const auto mira = db->add_student(QStringLiteral("Mira"), 3);
+    db->add_student(QStringLiteral("Zoe"), 3);
+    attempt(dev.id, storage::MODE_TEST, true);
+    attempt(dev.id, storage::MODE_PRACTICE, true);
+    attempt(dev.id, storage::MODE_TEST, false);
+    attempt(mira.id, storage::MODE_TEST, true);
+    attempt(mira.id, storage::MODE_TEST, false);
     open_page();
+    // Each row shows exactly as many tests as the child's list of handed-in attempts holds.
+    ASSERT_EQ(table().rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const auto& child = view().students[static_cast<std::size_t>(r)];
+        EXPECT_EQ(row(r)[4], QString::number(db->list_attempts(child.id).size())) << child.name.toStdString();
+    }
     EXPECT_EQ(row(0)[4], QStringLiteral("2"));
+    EXPECT_EQ(row(1)[4], QStringLiteral("1"));
+    EXPECT_EQ(row(2)[4], QStringLiteral("0"));
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void ChildrenView::_refresh_children()
         children_table->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
         children_table->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
         children_table->setItem(row, 4,
-                                new QTableWidgetItem(QString::number(db.list_attempts(child.id).size())));
+                                new QTableWidgetItem(QString::number(db.count_attempts(child.id))));
         children_table->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
     // Every heading and cell readable; the name takes the rest of the width.

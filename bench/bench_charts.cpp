@@ -1,0 +1,75 @@
+// Painting the progress chart of one child over five years: 5,500 tests (the
+// shared family's child, scores 0 to 25 of 25 in turn) in one subject, and the
+// same tests spread over the four subjects. Run by hand:
+//   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-bench --target bench_charts && build-bench/bench/bench_charts
+#include "core/storage.h"
+#include "ui/charts.h"
+
+#include <QApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace ilvor;
+
+namespace {
+
+constexpr int TESTS = 5500;
+const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
+
+std::vector<storage::Attempt> history(int subjects)
+{
+    std::vector<storage::Attempt> attempts(TESTS);
+    for (int i = 0; i < TESTS; ++i) {
+        storage::Attempt& a = attempts[static_cast<std::size_t>(TESTS - 1 - i)];  // newest first
+        a.id = i + 1;
+        a.subject = QString::fromLatin1(SUBJECTS[i % subjects]);
+        a.score = double((i * 4) % 26);
+        a.max_score = 25.0;
+    }
+    return attempts;
+}
+
+// Arguments: the number of subjects, and 1 to thin dense lines (0 draws every point).
+void BM_paint_progress_chart(benchmark::State& state)
+{
+    charts::ProgressChart chart;
+    chart.thin_dense_lines = state.range(1) != 0;
+    chart.set_attempts(history(static_cast<int>(state.range(0))));
+    chart.resize(860, 260);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.update();  // a fresh paint, as after a change of child
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_paint_progress_chart)->ArgsProduct({{1, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_set_attempts_and_paint(benchmark::State& state)
+{
+    charts::ProgressChart chart;
+    chart.resize(860, 260);
+    const auto attempts = history(1);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        chart.set_attempts(attempts);
+        chart.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_set_attempts_and_paint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
