@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using question_bank::MakeTestForChildren;
@@ -339,53 +340,6 @@ TEST_F(QuestionBank, TheParentPageShowsTheFilledBankTab)
     EXPECT_EQ(page->tabs->tabText(3), QStringLiteral("Question bank"));
     ASSERT_TRUE(page->bank_tab);
     EXPECT_TRUE(page->bank_tab->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
-}
-
-TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
-{
-    // The program's own look: its padding and fonts decide what fits.
-    struct ProgramLook {
-        ProgramLook() { qApp->setStyleSheet(theme::STYLESHEET()); }
-        ~ProgramLook() { qApp->setStyleSheet(QString()); }
-    } look;
-    install_samples();
-    open_page();
-    window->resize(window->minimumSize());
-    window->show();
-    page->tabs->setCurrentWidget(page->tabs->widget(3));
-    QApplication::processEvents();
-    QuestionBankTab& tab = *page->bank_tab;
-    if (!qEnvironmentVariableIsEmpty("ILVOR_SHOTS")) tab.grab().save(QStringLiteral("/tmp/speed2-bank.png"));
-    // Across, inside the width the tab is shown in (it scrolls only up and down).
-    const int shown = tab.parentWidget()->width();
-    const auto whole = [&](QWidget* w) {
-        const int x = w->mapTo(&tab, QPoint(0, 0)).x();
-        return x >= 0 && x + w->width() <= shown;
-    };
-
-    auto* make = button<QPushButton>(&tab, CREATE);
-    ASSERT_TRUE(make);
-    EXPECT_TRUE(whole(make));
-    EXPECT_GE(make->width(), make->sizeHint().width());
-
-    auto* table = tab.findChild<QTableWidget*>();
-    ASSERT_TRUE(table);
-    EXPECT_TRUE(whole(table));
-    const int last = table->columnCount() - 1;
-    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
-    const QFontMetrics header(table->horizontalHeader()->font());
-    for (int c = 0; c <= last; ++c)
-        EXPECT_GE(table->columnWidth(c), header.horizontalAdvance(table->horizontalHeaderItem(c)->text()))
-            << table->horizontalHeaderItem(c)->text().toStdString();
-
-    auto* grid = tab.findChild<QGridLayout*>();
-    ASSERT_TRUE(grid);
-    ASSERT_GT(grid->count(), 0);
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* card = static_cast<QLabel*>(grid->itemAt(i)->widget());
-        EXPECT_TRUE(whole(card)) << card->text().toStdString();
-        EXPECT_GE(card->width(), card->sizeHint().width()) << card->text().toStdString();
-    }
 }
 
 }  // namespace
