@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <unistd.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

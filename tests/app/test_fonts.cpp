@@ -9,6 +9,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::startup;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using generator::BankQuestion;

@@ -2,6 +2,7 @@
 #include "core/grading.h"
 
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using grading::ClockTime;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

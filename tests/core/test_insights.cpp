@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 
 using namespace ilvor;

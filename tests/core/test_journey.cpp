@@ -31,6 +31,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using json::Json;

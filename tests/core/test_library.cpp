@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::testing::sample_paper;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::testing;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::paper;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::paper;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::paper;

@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using json::Json;

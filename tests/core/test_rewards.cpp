@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::testing::ScopedTimeZone;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::paper;

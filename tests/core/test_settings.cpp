@@ -5,6 +5,7 @@
 #include "test_storage_support.h"
 
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::storage::Database;

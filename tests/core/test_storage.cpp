@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <tuple>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::storage::Database;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using grading::AttemptResult;

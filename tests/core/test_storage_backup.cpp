@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::storage::Database;

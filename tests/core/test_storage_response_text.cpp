@@ -3,6 +3,7 @@
 #include "core/storage.h"
 
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using ilvor::json::Json;
 using ilvor::storage::response_text;

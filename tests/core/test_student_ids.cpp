@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using storage::Database;

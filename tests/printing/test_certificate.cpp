@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::certificate;

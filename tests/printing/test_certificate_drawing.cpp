@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include "support/qt_printers.h"
 
 using namespace ilvor::certificate;
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using paper::LabelPoint;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using paper::Question;

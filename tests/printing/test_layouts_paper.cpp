@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::layouts::detail;

@@ -3,6 +3,7 @@
 #include "printing/layouts.h"
 
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using insights::Area;

@@ -5,6 +5,7 @@
 #include "test_layouts_support.h"
 
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::layouts::detail;

@@ -1,6 +1,6 @@
 #pragma once
-// Lets GoogleTest print Qt texts readably in failure messages. Included in
-// every test source by the build.
+// Lets GoogleTest print Qt texts readably in failure messages; included by
+// the test sources that compare them.
 
 #include <QByteArray>
 #include <QString>

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

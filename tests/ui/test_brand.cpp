@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

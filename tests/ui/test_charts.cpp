@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using charts::BarList;

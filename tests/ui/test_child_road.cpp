@@ -57,6 +57,7 @@
 
 #include <functional>
 #include <map>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using json::Json;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <sqlite3.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

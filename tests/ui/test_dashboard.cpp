@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::dashboard;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::testing;

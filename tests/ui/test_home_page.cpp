@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using main_window::MainWindow;

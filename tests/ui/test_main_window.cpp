@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <memory>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using main_window::MainWindow;

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::pages;

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <map>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::testing;

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <sqlite3.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include "support/qt_printers.h"
 
 
 using namespace ilvor;

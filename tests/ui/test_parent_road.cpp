@@ -52,6 +52,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::testing::accept_notice;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <stdexcept>
 #include <vector>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;

@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::profile;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::parent;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace ilvor::parent;

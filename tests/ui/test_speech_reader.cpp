@@ -8,6 +8,7 @@
 
 #include <map>
 #include <stdexcept>
+#include "support/qt_printers.h"
 
 namespace {
 

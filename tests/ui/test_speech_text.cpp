@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "support/qt_printers.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 

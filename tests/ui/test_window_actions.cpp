@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using ilvor::testing::accept_notice;

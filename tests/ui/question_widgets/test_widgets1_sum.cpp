@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace widgets1_test;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <climits>
 #include <gtest/gtest.h>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace widgets1_test;

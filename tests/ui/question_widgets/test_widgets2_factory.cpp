@@ -26,6 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include "support/qt_printers.h"
 
 using namespace ilvor;
 using namespace widgets2_test;
