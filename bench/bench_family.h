@@ -174,4 +174,42 @@ inline std::vector<double> medians_in_turns(int turns, const std::vector<std::fu
     return medians;
 }
 
+// One read of a benchmark, made on the database given.
+struct Read {
+    std::string name;
+    std::function<void(storage::Database&)> call;
+};
+
+// Reads against their floors, each taken in turns in one run so that the load of
+// the machine weighs on all of them alike. Into the counters go the median time of
+// every read ("<name>_ms") and the ratio of each read to each floor
+// ("<read>_x_<floor>"), twice: warm, on the family's connection, whose page cache
+// the earlier turns have filled; and cold ("<name>_cold_ms", "<read>_cold_x_<floor>"),
+// each call the first on a connection opened just before it (the system's file
+// cache stays warm).
+inline void report_ratios(benchmark::State& state, Family& f, int turns, const std::vector<Read>& floors,
+                          const std::vector<Read>& reads)
+{
+    std::vector<const Read*> all;
+    for (const Read& read : floors) all.push_back(&read);
+    for (const Read& read : reads) all.push_back(&read);
+    const auto record = [&](const std::vector<double>& ms, const std::string& suffix) {
+        for (std::size_t i = 0; i < all.size(); ++i) state.counters[all[i]->name + suffix + "_ms"] = ms[i];
+        for (std::size_t r = floors.size(); r < all.size(); ++r)
+            for (std::size_t floor = 0; floor < floors.size(); ++floor)
+                state.counters[all[r]->name + suffix + "_x_" + all[floor]->name] = ms[r] / ms[floor];
+    };
+    std::vector<std::function<void()>> warm;
+    std::vector<std::function<void()>> cold;
+    for (const Read* read : all) {
+        warm.push_back([&f, read] { read->call(*f.db); });
+        cold.push_back([&f, read] {
+            storage::Database fresh(f.db->path());
+            read->call(fresh);
+        });
+    }
+    record(medians_in_turns(turns, warm), "");
+    record(medians_in_turns(std::max(3, turns / 3), cold), "_cold");
+}
+
 }  // namespace ilvor::bench

@@ -31,20 +31,20 @@ Child& child()
     return made;
 }
 
-void read_insights(const Child& c)
+void read_insights(const Child& c, storage::Database& db)
 {
-    benchmark::DoNotOptimize(insights::insights(*c.f.db, c.id, c.today).questions);
+    benchmark::DoNotOptimize(insights::insights(db, c.id, c.today).questions);
 }
 
-void read_badges(const Child& c)
+void read_badges(const Child& c, storage::Database& db)
 {
-    benchmark::DoNotOptimize(rewards::badges(*c.f.db, c.id).size());
+    benchmark::DoNotOptimize(rewards::badges(db, c.id).size());
 }
 
 // The floor: the one sum over the child's answers that any summary of them needs.
-void sum_floor(const Child& c)
+void sum_floor(const Child& c, storage::Database& db)
 {
-    sqlite::Statement sums(c.f.db->conn(),
+    sqlite::Statement sums(db.conn(),
                            "SELECT SUM(r.score), SUM(r.max_score) FROM responses r JOIN attempts a "
                            "ON a.id = r.attempt_id WHERE a.student_id = ?");
     sums.bind(1, c.id);
@@ -55,37 +55,35 @@ void sum_floor(const Child& c)
 void BM_Insights(benchmark::State& state)
 {
     Child& c = child();
-    for (auto _ : state) read_insights(c);
+    for (auto _ : state) read_insights(c, *c.f.db);
 }
 BENCHMARK(BM_Insights)->Unit(benchmark::kMillisecond);
 
 void BM_Badges(benchmark::State& state)
 {
     Child& c = child();
-    for (auto _ : state) read_badges(c);
+    for (auto _ : state) read_badges(c, *c.f.db);
 }
 BENCHMARK(BM_Badges)->Unit(benchmark::kMillisecond);
 
 void BM_SumFloor(benchmark::State& state)
 {
     Child& c = child();
-    for (auto _ : state) sum_floor(c);
+    for (auto _ : state) sum_floor(c, *c.f.db);
 }
 BENCHMARK(BM_SumFloor)->Unit(benchmark::kMillisecond);
 
-// The summary and the badges against the floor, taken in turns in one run;
-// medians of the turns. The goal: each within 1.5 times the floor.
+// The summary and the badges against the floor, warm and cold. The goal: each
+// within 1.5 times the floor.
 void BM_RatiosToFloor(benchmark::State& state)
 {
     Child& c = child();
-    for (auto _ : state) {
-        const auto ms = medians_in_turns(15, {[&] { sum_floor(c); }, [&] { read_insights(c); }, [&] { read_badges(c); }});
-        state.counters["floor_ms"] = ms[0];
-        state.counters["insights_ms"] = ms[1];
-        state.counters["badges_ms"] = ms[2];
-        state.counters["insights_x"] = ms[1] / ms[0];
-        state.counters["badges_x"] = ms[2] / ms[0];
-    }
+    const auto on = [&c](void (*read)(const Child&, storage::Database&)) {
+        return [&c, read](storage::Database& db) { read(c, db); };
+    };
+    for (auto _ : state)
+        report_ratios(state, c.f, 15, {{"sum", on(sum_floor)}},
+                      {{"insights", on(read_insights)}, {"badges", on(read_badges)}});
 }
 BENCHMARK(BM_RatiosToFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 

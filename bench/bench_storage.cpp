@@ -61,17 +61,17 @@ BENCHMARK(BM_list_attempts_one_child)->Unit(benchmark::kMillisecond);
 
 // The floors of list_attempts: counting the child's attempts, and stepping the same
 // rows and columns in the same order through one bare statement, building nothing.
-void count_floor(const Family& f)
+void count_floor(const Family& f, storage::Database& db)
 {
-    sqlite::Statement query(f.db->conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ?");
+    sqlite::Statement query(db.conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ?");
     query.bind(1, f.children[2]);
     query.step();
     benchmark::DoNotOptimize(query.get_int(0));
 }
 
-void ordered_floor(const Family& f)
+void ordered_floor(const Family& f, storage::Database& db)
 {
-    sqlite::Statement query(f.db->conn(),
+    sqlite::Statement query(db.conn(),
                             "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, "
                             "score, max_score, time_taken_s, mode FROM attempts "
                             "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
@@ -84,31 +84,28 @@ void ordered_floor(const Family& f)
 void BM_list_attempts_count_floor(benchmark::State& state)
 {
     Family& f = family();
-    for (auto _ : state) count_floor(f);
+    for (auto _ : state) count_floor(f, *f.db);
 }
 BENCHMARK(BM_list_attempts_count_floor)->Unit(benchmark::kMillisecond);
 
 void BM_list_attempts_ordered_floor(benchmark::State& state)
 {
     Family& f = family();
-    for (auto _ : state) ordered_floor(f);
+    for (auto _ : state) ordered_floor(f, *f.db);
 }
 BENCHMARK(BM_list_attempts_ordered_floor)->Unit(benchmark::kMillisecond);
 
-// list_attempts and its floors taken in turns in one run; medians of the turns.
-// The goal: within 2 times the ordered floor.
+// list_attempts against its floors, warm and cold. The goal: within 2 times the
+// ordered floor.
 void BM_list_attempts_ratios(benchmark::State& state)
 {
     Family& f = family();
-    for (auto _ : state) {
-        const auto ms = medians_in_turns(31, {[&] { count_floor(f); }, [&] { ordered_floor(f); },
-                                              [&] { benchmark::DoNotOptimize(f.db->list_attempts(f.children[2])); }});
-        state.counters["count_ms"] = ms[0];
-        state.counters["ordered_ms"] = ms[1];
-        state.counters["list_ms"] = ms[2];
-        state.counters["x_count"] = ms[2] / ms[0];
-        state.counters["x_ordered"] = ms[2] / ms[1];
-    }
+    const auto on = [&f](void (*read)(const Family&, storage::Database&)) {
+        return [&f, read](storage::Database& db) { read(f, db); };
+    };
+    const auto list = [&f](storage::Database& db) { benchmark::DoNotOptimize(db.list_attempts(f.children[2])); };
+    for (auto _ : state)
+        report_ratios(state, f, 31, {{"ordered", on(ordered_floor)}, {"count", on(count_floor)}}, {{"list", list}});
 }
 BENCHMARK(BM_list_attempts_ratios)->Unit(benchmark::kMillisecond)->Iterations(1);
 

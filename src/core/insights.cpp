@@ -1,7 +1,6 @@
 #include "core/insights.h"
 
 #include "core/clock.h"
-#include "core/errors.h"
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
@@ -10,13 +9,15 @@
 
 #include "core/sqlite.h"
 
+#include <QFile>
 #include <QLocale>
-#include <ctime>
 #include <algorithm>
+#include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
-#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,12 +92,78 @@ struct TextHash {
 };
 using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
 
-// One paper version as read for the summary: the paper, or none when it is not
-// registered or cannot be opened; its subject; and the question ids its answers
-// carry, each given a small number the first time it is read, with the areas of
-// that question worked out the first time an answer to it is counted.
+// What a summary reads of a paper file: each question's id, kind and topic, in the
+// paper's order.
+struct QuestionShape {
+    QString id;
+    QString type;
+    QString topic;
+};
+using PaperShape = std::vector<QuestionShape>;
+
+// The shapes of the paper files opened so far, kept for the whole run with the
+// bytes each was read from: a summary opens every paper its child took, and
+// parsing them again on every call would cost more than all the rest of it, while
+// reading the bytes to compare costs little. A file that could not be opened is
+// not kept and is tried again next time.
+class PaperShapes {
+public:
+    // The shape of the registered file, or none when it cannot be opened.
+    std::shared_ptr<const PaperShape> open(const storage::PaperRecord& record)
+    {
+        QFile file(record.package_path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        if (!bytes.isEmpty()) {
+            const std::lock_guard lock(mutex_);
+            const auto found = shapes_.find(record.package_path);
+            if (found != shapes_.end() && found->second.first == bytes) return found->second.second;
+        }
+        std::shared_ptr<const PaperShape> shape;
+        try {
+            shape = shape_of(library::open_paper(record).paper);
+        } catch (const std::exception&) {
+            // A missing or broken paper file only leaves out its kinds and topics.
+            return nullptr;
+        }
+        // Kept with the bytes read before it was opened: should the file change in
+        // between, the next summary finds other bytes and opens it again.
+        if (!bytes.isEmpty()) {
+            const std::lock_guard lock(mutex_);
+            if (shapes_.size() >= MAX_KEPT) shapes_.clear();
+            shapes_.insert_or_assign(record.package_path, std::pair(bytes, shape));
+        }
+        return shape;
+    }
+
+private:
+    static constexpr std::size_t MAX_KEPT = 4096;
+
+    static std::shared_ptr<const PaperShape> shape_of(const paper::Paper& paper)
+    {
+        auto shape = std::make_shared<PaperShape>();
+        for (const paper::Section& section : paper.sections)
+            for (const paper::Question& question : section.questions)
+                shape->push_back({question.id, question.type, question.topic});
+        return shape;
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<QString, std::pair<QByteArray, std::shared_ptr<const PaperShape>>> shapes_;
+};
+
+PaperShapes& paper_shapes()
+{
+    static PaperShapes shapes;
+    return shapes;
+}
+
+// One paper version as read for the summary: the shape of its paper, or none when
+// it is not registered or cannot be opened; its subject; and the question ids its
+// answers carry, each given a small number the first time it is read, with the
+// areas of that question worked out the first time an answer to it is counted.
 struct PaperVersion {
-    std::unique_ptr<paper::Paper> paper;
+    std::shared_ptr<const PaperShape> paper;
     QString subject;
     std::optional<std::size_t> subject_area;
     std::vector<std::string> ids;   // by question number
@@ -134,40 +201,58 @@ public:
     // subject is the registered version's, empty once that version is removed.
     std::size_t number(std::string_view paper_id, long long version)
     {
-        key_.first.assign(paper_id);
-        key_.second = version;
-        const auto [it, fresh] = index_.try_emplace(key_, versions_.size());
-        if (!fresh) return it->second;
-        PaperVersion& made = versions_.emplace_back();
-        const QString id = QString::fromUtf8(paper_id.data(), static_cast<qsizetype>(paper_id.size()));
-        if (const auto record = db_.get_paper(id, version)) {
-            made.subject = record->subject;
-            try {
-                made.paper = std::make_unique<paper::Paper>(library::open_paper(*record).paper);
-            } catch (const std::exception&) {
-                // A missing or broken paper file only leaves out its kinds and topics.
-            }
+        auto found = index_.find(paper_id);
+        if (found == index_.end()) found = index_.emplace(std::string(paper_id), Numbers()).first;
+        for (const auto& [known, number] : found->second)
+            if (known == version) return number;
+        const std::size_t made = versions_.size();
+        found->second.emplace_back(version, made);
+        PaperVersion& paper = versions_.emplace_back();
+        if (const storage::PaperRecord* record = registered(Key(paper_id, version))) {
+            paper.subject = record->subject;
+            paper.paper = paper_shapes().open(*record);
         }
-        return it->second;
+        return made;
     }
     PaperVersion& operator[](std::size_t number) { return versions_[number]; }
-    std::deque<PaperVersion>& all() { return versions_; }
 
 private:
+    using Key = std::pair<std::string, long long>;
+
+    // The registered version, every registered version read in one go the first time.
+    const storage::PaperRecord* registered(const Key& key)
+    {
+        if (!registered_) {
+            registered_.emplace();
+            sqlite::Statement query(db_.conn(), "SELECT paper_id, version, subject, package_path FROM papers");
+            while (query.step()) {
+                storage::PaperRecord record;
+                record.paper_id = query.get_text(0);
+                record.version = query.get_int(1);
+                record.subject = query.get_text(2);
+                record.package_path = query.get_text(3);
+                registered_->emplace(Key(query.get_utf8(0), record.version), std::move(record));
+            }
+        }
+        const auto found = registered_->find(key);
+        return found == registered_->end() ? nullptr : &found->second;
+    }
+
+    // The numbers of each paper id's versions (nearly always one) by version.
+    using Numbers = std::vector<std::pair<long long, std::size_t>>;
+
     const storage::Database& db_;
-    std::pair<std::string, long long> key_;
-    std::map<std::pair<std::string, long long>, std::size_t> index_;
+    std::unordered_map<std::string, Numbers, TextHash, std::equal_to<>> index_;
     std::deque<PaperVersion> versions_;
+    std::optional<std::map<Key, storage::PaperRecord>> registered_;
 };
 
 // The question of a paper with this id, or none when the paper lacks it.
-const paper::Question* find_question(const paper::Paper& paper, const QString& qid)
+const QuestionShape* find_question(const PaperShape& paper, const QString& qid)
 {
-    try {
-        return &paper.question(qid);
-    } catch (const KeyError&) {
-        return nullptr;
-    }
+    for (const QuestionShape& question : paper)
+        if (question.id == qid) return &question;
+    return nullptr;
 }
 
 QString type_name(const QString& type)
@@ -177,10 +262,10 @@ QString type_name(const QString& type)
 }
 
 // Looks up (making when missing) the kind area, then the topic area, of one question.
-QuestionAreas question_areas(const paper::Paper& paper, const QString& qid, AreaMap& areas)
+QuestionAreas question_areas(const PaperShape& paper, const QString& qid, AreaMap& areas)
 {
     QuestionAreas found;
-    const paper::Question* question = find_question(paper, qid);
+    const QuestionShape* question = find_question(paper, qid);
     if (!question) return found;
     found.kind = areas.slot(KIND, question->type, type_name(question->type));
     if (!question->topic.isEmpty()) found.topic = areas.slot(TOPIC, question->topic.toLower(), question->topic);
@@ -252,11 +337,6 @@ struct CountedAnswer {
     double worth = 0;
 };
 
-bool is_text(const sqlite::Statement& row, int column, std::string_view text)
-{
-    return !row.is_null(column) && row.get_utf8(column) == text;
-}
-
 }  // namespace
 
 Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
@@ -269,52 +349,62 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
     std::vector<int> percents;
-    std::vector<std::optional<QDate>> scored_days;  // beside percents
+    constexpr std::size_t RECENT = 15;
     const detail::StampDays stamp_days;
 
     // The scorable attempts, oldest first (by start, then id): the order every total
     // is counted in. Read in the table's order and sorted here, by the stamps'
     // UTF-8 bytes as SQLite compares them; they nearly always come sorted already.
+    // A NULL reads as 0 (or as no text) wherever that is what the summary takes it for.
     std::vector<ScoredAttempt> attempts;
     {
         struct Row {
-            std::string started;
+            std::size_t started = 0;  // where its start stamp begins in `stamps`
+            std::size_t started_size = 0;
             ScoredAttempt attempt;
             double score = 0;
             double max_score = 0;
         };
         std::vector<Row> rows;
+        std::string stamps;
         sqlite::Statement query(db.conn(),
                                 "SELECT id, paper_id, paper_version, started_at, submitted_at, score, max_score, "
                                 "time_taken_s, mode FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL");
         query.bind(1, student_id);
         while (query.step()) {
-            const std::optional<double> max_score = query.get_optional_double(6);
-            if (!max_score || *max_score == 0) continue;
-            const double score = query.get_optional_double(5).value_or(0.0);
+            const double max_score = query.get_double(6);
+            if (max_score == 0) continue;  // no maximum, or 0
+            const double score = query.get_double(5);
             summary.tests += 1;
-            if (is_text(query, 8, "practice")) summary.practice_tests += 1;
-            summary.stars += grading::stars_for(score, *max_score);
-            summary.seconds += static_cast<int>(query.get_optional_int(7).value_or(0));
+            if (query.get_utf8(8) == "practice") summary.practice_tests += 1;
+            summary.stars += grading::stars_for(score, max_score);
+            summary.seconds += static_cast<int>(query.get_int(7));
             const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2));
-            rows.push_back({std::string(query.get_utf8(3)),
+            const std::string_view started = query.get_utf8(3);
+            rows.push_back({stamps.size(), started.size(),
                             {query.get_int(0), paper, stamp_days.local_day_utf8(query.get_utf8(4))},
                             score,
-                            *max_score});
+                            max_score});
+            stamps.append(started);
         }
-        const auto before = [](const Row& a, const Row& b) {
-            if (const int order = a.started.compare(b.started); order != 0) return order < 0;
+        const auto start_of = [&](const Row& row) { return std::string_view(stamps).substr(row.started, row.started_size); };
+        const auto before = [&](const Row& a, const Row& b) {
+            if (const int order = start_of(a).compare(start_of(b)); order != 0) return order < 0;
             return a.attempt.id < b.attempt.id;
         };
         if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
         attempts.reserve(rows.size());
+        percents.reserve(rows.size());
         for (const Row& row : rows) {
-            const int percent = format::whole_percent(row.score, row.max_score);
-            percents.push_back(percent);
-            summary.recent.push_back({QString(), percent, papers[row.attempt.paper].subject});
-            scored_days.push_back(row.attempt.day);
-            if (row.attempt.day) practice_days.insert(*row.attempt.day);
+            percents.push_back(format::whole_percent(row.score, row.max_score));
+            if (row.attempt.day) practice_days.insert(practice_days.end(), *row.attempt.day);
             attempts.push_back(row.attempt);
+        }
+        // Day texts are written only for the attempts the list keeps.
+        for (std::size_t i = rows.size() > RECENT ? rows.size() - RECENT : 0; i < rows.size(); ++i) {
+            const ScoredAttempt& attempt = rows[i].attempt;
+            summary.recent.push_back({attempt.day ? attempt.day->toString(Qt::ISODate) : QString(), percents[i],
+                                      papers[attempt.paper].subject});
         }
     }
 
@@ -336,6 +426,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             const bool full_marks = answer->got >= answer->worth;
             summary.questions += 1;
             if (full_marks) summary.right += 1;
+            // Areas are indexed afresh: making a kind or topic area may move them.
             add_answer(areas[*version.subject_area], full_marks, answer->got, answer->worth);
             if (!version.paper) continue;
             std::optional<QuestionAreas>& question = version.areas[answer->question];
@@ -346,9 +437,11 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         if (attempt.day) day_answers[*attempt.day] += static_cast<int>(last - first);
     };
 
-    // Every counted answer of those attempts in one read, in attempt id order. When
-    // that is the order they were started in (as it nearly always is) each attempt is
-    // counted as its rows end; otherwise the answers are kept and counted after.
+    // Every answer with a maximum of the child's submitted attempts in one read, in
+    // attempt id order; those of the scorable attempts that are not queued and worth
+    // something are counted. When attempt id order is the order they were started in
+    // (as it nearly always is) each attempt is counted as its rows end; otherwise the
+    // answers are kept and counted after.
     std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
     for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
     std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return attempts[a].id < attempts[b].id; });
@@ -359,16 +452,18 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         sqlite::Statement query(db.conn(),
                                 "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
                                 "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
-                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL\n"
+                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL\n"
                                 "ORDER BY a.id, r.question_id");
         query.bind(1, student_id);
         std::optional<qint64> current;
         std::optional<std::size_t> place;
+        PaperVersion* version = nullptr;  // the paper version of the attempt at `place`
         int previous = -1;
         const auto end_group = [&] {
             if (place && streaming) count_attempt(*place, group.begin(), group.end());
             group.clear();
         };
+        constexpr std::string_view queued = "queued";
         while (query.step()) {
             const qint64 id = query.get_int(0);
             if (id != current) {
@@ -378,14 +473,16 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 const auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
                                                     [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
                 place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
+                version = place ? &papers[attempts[*place].paper] : nullptr;
             }
-            if (query.is_null(3)) continue;
             summary.marked_answers += 1;
-            if (!place || is_text(query, 4, "queued")) continue;
+            if (!version) continue;
+            // The length alone tells most statuses from "queued" without reading them.
+            if (query.text_size(4) == queued.size() && query.get_utf8(4) == queued) continue;
             const double worth = query.get_double(3);
             if (worth == 0) continue;
-            previous = papers[attempts[*place].paper].number(query.get_utf8(1), previous);
-            const CountedAnswer answer{previous, query.get_optional_double(2).value_or(0.0), worth};
+            previous = version->number(query.get_utf8(1), previous);
+            const CountedAnswer answer{previous, query.get_double(2), worth};  // a score of NULL reads as 0
             if (streaming) group.push_back(answer);
             else kept.push_back({*place, answer});
         }
@@ -408,12 +505,6 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         summary.average = static_cast<int>(format::round_half_even(sum / static_cast<double>(percents.size())));
     }
     summary.trend = detail::trend(percents);
-    // Day texts are written only for the attempts the list keeps.
-    constexpr std::size_t RECENT = 15;
-    const std::size_t dropped = summary.recent.size() > RECENT ? summary.recent.size() - RECENT : 0;
-    summary.recent.erase(summary.recent.begin(), summary.recent.begin() + static_cast<std::ptrdiff_t>(dropped));
-    for (std::size_t i = 0; i < summary.recent.size(); ++i)
-        if (const auto& day = scored_days[dropped + i]) summary.recent[i].day = day->toString(Qt::ISODate);
 
     std::tie(summary.streak, summary.best_streak) = detail::streaks(practice_days, day_today);
     const auto answers_on = [&](const QDate& day) {

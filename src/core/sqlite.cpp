@@ -189,6 +189,11 @@ std::string_view Statement::get_utf8(int column) const
                 : std::string_view();
 }
 
+std::size_t Statement::text_size(int column) const
+{
+    return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+}
+
 std::optional<qint64> Statement::get_optional_int(int column) const
 {
     if (is_null(column)) return std::nullopt;

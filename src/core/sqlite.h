@@ -92,6 +92,8 @@ public:
     std::optional<QString> get_optional_text(int column) const;
     // The column's UTF-8 bytes without making a QString; valid until the next step or reset.
     std::string_view get_utf8(int column) const;
+    // The length in bytes of the column as UTF-8 text (0 for NULL), without reading it.
+    std::size_t text_size(int column) const;
 
     bool is_null(const char* name) const { return is_null(column(name)); }
     qint64 get_int(const char* name) const { return get_int(column(name)); }

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ilvor::storage {
 
@@ -119,6 +121,12 @@ int code_point_compare(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// Text keys looked up by their UTF-8 bytes without making a string first.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 QString status_after(int pending)
 {
     return pending != 0 ? GRADING_PENDING : GRADED;
@@ -216,25 +224,35 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // The paper versions are few: their titles and subjects are read once and shared
     // by every attempt of that version rather than joined and copied row by row.
     struct Titles {
+        long long version = 0;
         QString paper_id;
         QString title;
         QString subject;
     };
-    std::map<std::pair<std::string, long long>, Titles, std::less<>> papers;
+    // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
+    std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers;
     {
         sqlite::Statement query(conn_, "SELECT paper_id, version, title, subject FROM papers");
         while (query.step())
-            papers.emplace(std::pair(std::string(query.get_utf8(0)), query.get_int(1)),
-                           Titles{query.get_text(0), query.get_text(2), query.get_text(3)});
+            papers[std::string(query.get_utf8(0))].push_back(
+                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
     }
+    const auto titles_of = [&](std::string_view paper_id, long long version) -> const Titles* {
+        const auto found = papers.find(paper_id);
+        if (found == papers.end()) return nullptr;
+        for (const Titles& titles : found->second)
+            if (titles.version == version) return &titles;
+        return nullptr;
+    };
 
-    // The rows are read in the table's order and put newest first here, cheaper
-    // than a sort in SQLite.
+    // The rows are read backwards in the table's order, which is nearly always
+    // newest first already, and put in order here: cheaper than a sort in SQLite.
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
     if (student_id) sql += " AND student_id = ?";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
+    sql += " ORDER BY id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
 
@@ -251,18 +269,15 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     };
 
     std::vector<Attempt> attempts;
-    std::pair<std::string, long long> key;
     while (query.step()) {
-        Attempt attempt;
+        Attempt& attempt = attempts.emplace_back();
         attempt.id = query.get_int(0);
         attempt.student_id = query.get_int(1);
         attempt.paper_version = query.get_int(3);
-        key.first.assign(query.get_utf8(2));
-        key.second = attempt.paper_version;
-        if (const auto found = papers.find(key); found != papers.end()) {
-            attempt.paper_id = found->second.paper_id;
-            attempt.paper_title = found->second.title;
-            attempt.subject = found->second.subject;
+        if (const Titles* titles = titles_of(query.get_utf8(2), attempt.paper_version)) {
+            attempt.paper_id = titles->paper_id;
+            attempt.paper_title = titles->title;
+            attempt.subject = titles->subject;
         } else {
             // The version is no longer registered: the paper id stands in for its title.
             attempt.paper_id = query.get_text(2);
@@ -276,14 +291,12 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         attempt.max_score = query.get_optional_double(8);
         attempt.time_taken_s = query.get_optional_int(9);
         attempt.mode = shared_text(10);
-        attempts.push_back(std::move(attempt));
     }
-    // Newest start first, then highest id. Rows usually come oldest first already.
+    // Newest start first, then highest id.
     const auto newer = [](const Attempt& a, const Attempt& b) {
         if (const int order = code_point_compare(a.started_at, b.started_at); order != 0) return order > 0;
         return a.id > b.id;
     };
-    std::reverse(attempts.begin(), attempts.end());
     if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
 }

@@ -368,3 +368,35 @@ TEST_F(InsightsSummary, TrendAndAverageUseEveryTestWhileRecentKeepsTheNewestFift
     EXPECT_TRUE(s.strengths().empty());
     EXPECT_EQ(names(s.needs_practice()), (QStringList{"True / False", "English"}));  // both at 56 %
 }
+
+// Summaries keep what they read of paper files between calls; a file that changes
+// (here to text of the very same size, written at once) is read again, and one
+// that breaks or goes leaves its kinds and topics out from then on.
+TEST_F(InsightsSummary, PaperFileChangedBetweenSummariesIsReadAgain)
+{
+    const paper::Paper p = add_paper("p", "english", {{"q1", "true_false", "Nouns", 1}});
+    submit(p, utc(0), {marked("q1", 1, 1)});
+    const QString path = dir.file("papers/p/v1/paper.json");
+    const auto rewrite = [&](const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto topics = [&] { return names(summary().topics); };
+
+    ASSERT_EQ(topics(), QStringList{"Nouns"});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+
+    rewrite(QByteArray(original).replace("Nouns", "Verbs"));
+    EXPECT_EQ(topics(), QStringList{"Verbs"});
+    rewrite("{ not json");
+    EXPECT_TRUE(topics().isEmpty());
+    rewrite(original);
+    EXPECT_EQ(topics(), QStringList{"Nouns"});
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(topics().isEmpty());
+    EXPECT_EQ(summary().subjects.size(), 1u);
+}
