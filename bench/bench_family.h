@@ -200,16 +200,19 @@ inline void report_ratios(benchmark::State& state, Family& f, int turns, const s
                 state.counters[all[r]->name + suffix + "_x_" + all[floor]->name] = ms[r] / ms[floor];
     };
     std::vector<std::function<void()>> warm;
-    std::vector<std::function<void()>> cold;
-    for (const Read* read : all) {
-        warm.push_back([&f, read] { read->call(*f.db); });
-        cold.push_back([&f, read] {
-            storage::Database fresh(f.db->path());
-            read->call(fresh);
-        });
-    }
+    for (const Read* read : all) warm.push_back([&f, read] { read->call(*f.db); });
     record(medians_in_turns(turns, warm), "");
-    record(medians_in_turns(std::max(3, turns / 3), cold), "_cold");
+
+    // Opening the connection is not timed.
+    std::vector<std::vector<double>> cold(all.size());
+    for (int turn = 0; turn < std::max(3, turns / 3); ++turn)
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            storage::Database fresh(f.db->path());
+            cold[i].push_back(timed_ms([&] { all[i]->call(fresh); }));
+        }
+    std::vector<double> cold_ms;
+    for (const auto& times : cold) cold_ms.push_back(median(times));
+    record(cold_ms, "_cold");
 }
 
 }  // namespace ilvor::bench

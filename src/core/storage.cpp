@@ -126,12 +126,6 @@ Database::Database(const QString& path) : path_(path)
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
-    // The progress reads go through every answer of a child, which at five years of
-    // a family's work is some 50 MB of pages. With SQLite's standard 2 MB of cache
-    // each read fetches them all from the file again; with room for them, a read
-    // after the first finds them in memory. Memory is taken only as pages are read,
-    // and the file is not changed.
-    conn_.exec("PRAGMA cache_size = -65536");
     _migrate();
 }
 

@@ -270,6 +270,12 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
 
     std::vector<Attempt> attempts;
     while (query.step()) {
+        // Ids count up from 1, so the first (highest) id bounds the number of rows:
+        // room for them all at once spares moving every attempt as the list grows
+        // (which took most of the time). Room never written to is never brought
+        // into memory; what is far too much is given back below.
+        if (attempts.empty())
+            attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
         Attempt& attempt = attempts.emplace_back();
         attempt.id = query.get_int(0);
         attempt.student_id = query.get_int(1);
@@ -292,6 +298,7 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         attempt.time_taken_s = query.get_optional_int(9);
         attempt.mode = shared_text(10);
     }
+    if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
     // Newest start first, then highest id.
     const auto newer = [](const Attempt& a, const Attempt& b) {
         if (const int order = code_point_compare(a.started_at, b.started_at); order != 0) return order > 0;
