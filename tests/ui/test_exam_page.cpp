@@ -465,7 +465,8 @@ TEST_F(ExamPageTest, MovesBetweenQuestions)
     click(page, QStringLiteral("\u25C0  Back"));
     EXPECT_EQ(page->index(), 2);
     // A question's widget is built when it is first shown, and only then.
-    EXPECT_EQ(stack_of(page)->count(), 4);
+    EXPECT_EQ(stack_of(page)->findChildren<question_widgets::QuestionWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+              4);
 
     // The second section, a picture above a spelling question, and none above
     // the picture types that show it themselves.
@@ -537,6 +538,42 @@ TEST_F(ExamPageTest, EachQuestionOpensAtTheTopOfTheCard)
         click(page, QStringLiteral("Next  \u25B6"));
         QApplication::processEvents();
         EXPECT_EQ(bar->value(), 0) << "question " << i + 1;
+    }
+}
+
+TEST_F(ExamPageTest, EveryKindOfAnswerSitsRightUnderItsQuestion)
+{
+    // The gap between the card's last text (or picture) and the answer
+    // widget's first visible part, for each kind of question, in the smallest
+    // window and the usual one.
+    ilvor::testing::ThemedApp look;
+    const auto loaded = all_types();
+    for (const QSize size : {window->minimumSize(), QSize(1100, 780)}) {
+        window->resize(size);
+        ExamPage* page = start(loaded);
+        for (int i = 0; i < 19; ++i) {
+            show_question(page, i);
+            QApplication::processEvents();
+            QWidget* card = card_of(page);
+            int above = 0;
+            for (QLabel* label : card_labels(page))
+                if (label->isVisible()) above = std::max(above, label->geometry().bottom());
+            // The first row of the answer widget with anything painted on it.
+            QWidget* answer = stack_of(page)->currentWidget();
+            const QImage image = answer->grab().toImage();
+            const QRgb background = image.pixel(0, 0);
+            int first = image.height();
+            for (int y = 0; y < image.height() && first == image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != background) {
+                        first = y;
+                        break;
+                    }
+            const int gap = answer->mapTo(card, QPoint(0, first)).y() - above;
+            // Room for a drawing's own margins, not for a widget floating down.
+            EXPECT_LE(gap, 60) << qobject_cast<question_widgets::QuestionWidget*>(answer)->question.type.toStdString()
+                               << " at " << size.width() << "x" << size.height();
+        }
     }
 }
 

@@ -159,7 +159,6 @@ void ExamPage::_build_card(QVBoxLayout* main)
 
     stack = new QStackedWidget;
     widgets.assign(questions.size(), nullptr);
-    own_policies.resize(questions.size());
     answers_.reserve(questions.size());
     for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
     card->addWidget(stack, 1);

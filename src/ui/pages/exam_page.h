@@ -10,8 +10,6 @@
 #include "core/storage.h"
 #include "ui/pages/page.h"
 
-#include <QSizePolicy>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +125,8 @@ private:
     QLabel* marks_label = nullptr;
     QLabel* image_label = nullptr;
     QScrollArea* card_area = nullptr;
+    // Holds only the answer widget on screen, so that the card is as tall as
+    // that question; the other built widgets stay its hidden children.
     QStackedWidget* stack = nullptr;
     // One per question, null until the question is first shown: the page shows
     // one question at a time, and building every widget up front is slow.
@@ -134,9 +134,6 @@ private:
     // Each question's answer as it stands: its widget's value, or the untouched
     // value while it has none. The palette, finishing and marking read these.
     std::vector<json::Json> answers_;
-    // Each answer widget's own size policy; hidden ones are ignored in size, so
-    // the card is as tall as the question on screen, not as the tallest one.
-    std::vector<QSizePolicy> own_policies;
     QHBoxLayout* palette_row = nullptr;
     std::vector<QPushButton*> palette;
     QScrollArea* palette_strip = nullptr;

@@ -46,12 +46,14 @@ void ExamPage::go(int to)
     const paper::Question& q = questions[static_cast<std::size_t>(index_)];
     const paper::Section& s = *section_of.at(q.id);
 
-    stack->setCurrentWidget(_widget_at(index_));
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        if (!widgets[i]) continue;
-        const QSizePolicy policy = static_cast<int>(i) == index_ ? own_policies[i]
-                                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        if (widgets[i]->sizePolicy() != policy) widgets[i]->setSizePolicy(policy);
+    // The widget leaving the screen is taken out of the stack's layout but kept,
+    // with its answer, as a hidden child of the stack.
+    question_widgets::QuestionWidget* shown = _widget_at(index_);
+    QWidget* leaving = stack->currentWidget();
+    if (leaving != shown) {
+        stack->addWidget(shown);
+        stack->setCurrentWidget(shown);
+        if (leaving) stack->removeWidget(leaving);
     }
     progress->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions.size()));
     section_label->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
@@ -80,10 +82,10 @@ question_widgets::QuestionWidget* ExamPage::_widget_at(int index)
         question_widgets::QuestionWidget* widget = question_widgets::widget_for(questions[i], paper.base_dir).release();
         // Connected only now, so nothing a widget does while it is built is saved.
         connect(widget, &question_widgets::QuestionWidget::changed, this, _handler([this, index] { _on_changed(index); }));
-        own_policies[i] = widget->sizePolicy();
-        // Placed on the page at once: a widget built after finishing is
-        // disabled with the rest of the stack.
-        stack->addWidget(widget);
+        // A child of the stack from the start: a widget built after finishing
+        // is disabled with the rest of the stack.
+        widget->setParent(stack);
+        widget->hide();
         widgets[i] = widget;
     }
     return widgets[i];
