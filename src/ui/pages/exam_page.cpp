@@ -1,5 +1,5 @@
-// The exam page's construction: the attempt, one answer widget per question, the
-// layout and the connections of its controls.
+// The exam page's construction: the attempt, the card that shows one question
+// and its answer widget at a time, the layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
 
 #include "core/settings.h"
