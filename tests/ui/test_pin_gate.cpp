@@ -11,7 +11,6 @@
 #include "themed_app.h"
 #include "ui/theme.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
