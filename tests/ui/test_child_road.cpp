@@ -4,6 +4,7 @@
 // question answered through its own input widget, finishing, the result (with
 // a written answer still to mark, then marked by a grown-up), the history and
 // the dashboard. What is asserted is what the child sees and what is stored.
+#include "core/clock.h"
 #include "core/library.h"
 #include "core/passcode.h"
 #include "core/storage.h"
@@ -276,7 +277,7 @@ protected:
     void SetUp() override
     {
         ChildFixture::SetUp();
-        previous_clock_ = pages::set_exam_clock([this] { return exam_seconds; });
+        clock::set_monotonic([this] { return exam_seconds; });
         QApplication::setQuitOnLastWindowClosed(false);
         ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
         const paper::LoadedPaper loaded = paper::load_paper(FIXTURE);
@@ -290,7 +291,7 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::setQuitOnLastWindowClosed(true);
-        pages::set_exam_clock(previous_clock_);
+        clock::set_monotonic({});
         ChildFixture::TearDown();
     }
 
@@ -309,7 +310,6 @@ protected:
     std::unique_ptr<MainWindow> window;
 
 private:
-    pages::MonotonicClock previous_clock_;
 };
 
 TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)

@@ -4,6 +4,7 @@
 // picture and paper texts that look like markup.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/library.h"
@@ -271,7 +272,7 @@ protected:
     ExamPageTest()
     {
         previous_factory_ = speech::set_engine_factory([voice = voice] { return std::make_unique<FakeEngine>(voice); });
-        previous_clock_ = pages::set_exam_clock([this] { return now; });
+        clock::set_monotonic([this] { return now; });
         child = db->add_student(QStringLiteral("Asha"), 3);
         // Closing the window in a test must not end the application.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -283,7 +284,7 @@ protected:
         window.reset();
         QApplication::setQuitOnLastWindowClosed(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pages::set_exam_clock(previous_clock_);
+        clock::set_monotonic({});
         speech::set_engine_factory(previous_factory_);
     }
 
@@ -337,7 +338,6 @@ protected:
 
 private:
     speech::EngineFactory previous_factory_;
-    pages::MonotonicClock previous_clock_;
 };
 
 // --- building -------------------------------------------------------------
@@ -711,7 +711,7 @@ TEST_F(ExamPageTest, NeverSubmitsFromInsideItsConstructor)
 {
     // A clock that jumps an hour at every reading: the page's first look at the
     // clock, while it is being built, already finds the 30 minutes gone.
-    pages::set_exam_clock([this] { return now += 3600; });
+    clock::set_monotonic([this] { return now += 3600; });
     ExamPage* page = start(install(small_paper(2, 30)));
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_FALSE(page->submitted());

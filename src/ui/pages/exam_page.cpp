@@ -2,6 +2,7 @@
 // and its answer widget at a time, the layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
@@ -24,12 +25,6 @@ namespace ilvor::pages {
 
 namespace {
 
-MonotonicClock& exam_clock()
-{
-    static MonotonicClock clock;
-    return clock;
-}
-
 // A label of the page that shows its text exactly as given: paper texts are
 // never taken as markup.
 QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
@@ -40,19 +35,6 @@ QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
 }
 
 }  // namespace
-
-MonotonicClock set_exam_clock(MonotonicClock clock)
-{
-    std::swap(exam_clock(), clock);
-    return clock;
-}
-
-double ExamPage::_monotonic()
-{
-    if (exam_clock()) return exam_clock()();
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 ExamPage::Busy::Busy(ExamPage& page) : page_(page)
 {
@@ -87,7 +69,7 @@ ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const p
         for (const auto& question : section.questions) section_of[question.id] = &section;
 
     attempt_id_ = db->start_attempt(student.id, paper, mode);
-    started = _monotonic();
+    started = clock::monotonic();
     submitted_ = false;
     index_ = 0;
 

@@ -29,13 +29,6 @@ class QuestionWidget;
 
 namespace ilvor::pages {
 
-// Seconds, with fractions, on a steady clock that changing the computer's time
-// does not move. The exam page measures time taken with it.
-using MonotonicClock = std::function<double()>;
-// Replaces the exam page's clock (tests make time pass with it) and returns the
-// one it replaces; an empty clock restores the steady clock.
-MonotonicClock set_exam_clock(MonotonicClock clock);
-
 class ExamPage : public Page {
     Q_OBJECT
 public:
@@ -80,8 +73,6 @@ private:
     void _build_card(QVBoxLayout* main);
     void _build_palette(QVBoxLayout* main);
     void _build_navigation(QVBoxLayout* main);
-    // The exam clock's reading now.
-    static double _monotonic();
 
     // Moving, saving and the clock (exam_page_run.cpp).
     void go(int index);

@@ -2,6 +2,7 @@
 // every change of an answer and the clock.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/assets.h"
 #include "core/grading.h"
 #include "ui/question_widgets/factory.h"
@@ -132,7 +133,7 @@ void ExamPage::_on_changed(int index)
 
 qint64 ExamPage::elapsed() const
 {
-    const double seconds = _monotonic() - started;
+    const double seconds = clock::monotonic() - started;
     return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
 }
 
