@@ -10,6 +10,7 @@
 
 #include "core/insights.h"
 #include "core/rewards.h"
+#include "core/settings.h"
 #include "ui/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -46,7 +47,8 @@ struct Scene {
 // dashboard" does; the old page's deletion is left out of the time.
 void show_dashboard(benchmark::State& state, const storage::Student& child)
 {
-    static Scene scene;
+    // Kept to the end of the process: the window must not outlive the application.
+    static Scene& scene = *new Scene;
     std::vector<double> times;
     for (auto _ : state) {
         times.push_back(timed_ms([&] { scene.window.show_profile(child); }));
@@ -70,6 +72,26 @@ void BM_ShowDashboardNoTests(benchmark::State& state)
     show_dashboard(state, newcomer);
 }
 BENCHMARK(BM_ShowDashboardNoTests)->Unit(benchmark::kMillisecond);
+
+// Every read the busy child's page makes, together: the share of the page's
+// time that is spent in the core rather than in building widgets.
+void BM_DashboardReads(benchmark::State& state)
+{
+    Family& f = family();
+    write_papers(f);
+    const qint64 child = f.children[0];
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] {
+            const insights::Insights info = insights::insights(*f.db, child);
+            benchmark::DoNotOptimize(rewards::badges(*f.db, child, info).size());
+            benchmark::DoNotOptimize(settings::get_int(*f.db, QStringLiteral("daily_goal")));
+            benchmark::DoNotOptimize(f.db->list_attempts(child).size());
+        }));
+    }
+    report_median(state, times);
+}
+BENCHMARK(BM_DashboardReads)->Unit(benchmark::kMillisecond);
 
 // The reads the page is made of, one by one.
 void BM_Insights(benchmark::State& state)
