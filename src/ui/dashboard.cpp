@@ -5,6 +5,7 @@
 #include "ui/charts.h"
 #include "ui/dashboard_cards.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
 #include "ui/pages/page.h"
 #include "ui/profile.h"
 #include "ui/theme.h"
@@ -91,6 +92,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
       student(student),
       title_(student.name + QStringLiteral("'s dashboard"))
 {
+    pages::build_in_place(this, window);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget;

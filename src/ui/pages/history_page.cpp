@@ -5,6 +5,7 @@
 #include "core/paper.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
 #include "ui/pages/plain_label.h"
 
 #include <QAbstractTableModel>
@@ -161,6 +162,7 @@ void fit_column(QTableView* table, const HistoryModel& model, int column)
 
 HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : Page(window)
 {
+    build_in_place(this, window);
     title_ = QStringLiteral("Results for ") + student.name;
 
     auto* layout = new QVBoxLayout(this);
