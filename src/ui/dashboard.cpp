@@ -7,6 +7,7 @@
 #include "ui/interaction.h"
 #include "ui/pages/build_in_place.h"
 #include "ui/pages/page.h"
+#include "ui/pages/page_scroll.h"
 #include "ui/profile.h"
 #include "ui/theme.h"
 
@@ -96,7 +97,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget;
-    QScrollArea* scroll = pages::_scroll(host);
+    QScrollArea* scroll = new pages::PageScroll(host);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QVBoxLayout(host);

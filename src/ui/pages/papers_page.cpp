@@ -6,6 +6,7 @@
 #include "printing/layouts.h"
 #include "ui/interaction.h"
 #include "ui/pages/build_in_place.h"
+#include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
 #include "ui/profile.h"
@@ -83,7 +84,7 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     list_host = new QWidget;
     list_layout = new QVBoxLayout(list_host);
     list_layout->setSpacing(14);
-    layout->addWidget(_scroll(list_host), 1);
+    layout->addWidget(new PageScroll(list_host), 1);
 
     _fill();
 }
