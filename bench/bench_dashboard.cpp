@@ -43,12 +43,19 @@ struct Scene {
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
+// One scene for the whole run, kept to the end of the process: the window
+// must not outlive the application.
+Scene& scene()
+{
+    static Scene& made = *new Scene;
+    return made;
+}
+
 // The whole visit: the page built and put in place, as a click on "My
 // dashboard" does; the old page's deletion is left out of the time.
 void show_dashboard(benchmark::State& state, const storage::Student& child)
 {
-    // Kept to the end of the process: the window must not outlive the application.
-    static Scene& scene = *new Scene;
+    Scene& scene = ::scene();
     std::vector<double> times;
     for (auto _ : state) {
         times.push_back(timed_ms([&] { scene.window.show_profile(child); }));
@@ -64,6 +71,24 @@ void BM_ShowDashboard(benchmark::State& state)
     show_dashboard(state, *family().db->get_student(family().children[0]));
 }
 BENCHMARK(BM_ShowDashboard)->Unit(benchmark::kMillisecond);
+
+// Built, laid out and painted once: what the child waits for after the click.
+void BM_ShowDashboardUntilPainted(benchmark::State& state)
+{
+    Scene& scene = ::scene();
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] {
+            scene.window.show_profile(scene.child);
+            QApplication::processEvents();
+        }));
+        state.PauseTiming();
+        Scene::settle();
+        state.ResumeTiming();
+    }
+    report_median(state, times);
+}
+BENCHMARK(BM_ShowDashboardUntilPainted)->Unit(benchmark::kMillisecond);
 
 // A child without tests: the page's own cost, with next to nothing to read.
 void BM_ShowDashboardNoTests(benchmark::State& state)
