@@ -343,11 +343,15 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
             return int(QDialog::Rejected);
         }
         pad->show();
-        EXPECT_EQ(pad->greeting->text(), QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        EXPECT_EQ(pad->findChild<QLabel*>(QStringLiteral("PadGreeting"))->text(),
+                  QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        QLabel* message = pad->findChild<QLabel*>(QStringLiteral("PadMessage"));
         QTest::keyClicks(pad, "1111");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->message->text().isEmpty(); }, 2000));
-        refusal = pad->message->text();
-        EXPECT_TRUE(pad->entered.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 2000));
+        refusal = message->text();
+        QStringList wiped;
+        for (const QLabel* slot : pad->findChildren<QLabel*>(QStringLiteral("PadSlot"))) wiped << slot->text();
+        EXPECT_EQ(wiped, QStringList(4, QString()));  // the slots were wiped
         EXPECT_TRUE(pad->isVisible());
         for (const char* key : {"2", "5", "8", "0"}) press(pad, QString::fromUtf8(key));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->isVisible(); }, 2000));
