@@ -5,7 +5,9 @@
 #include "ui/charts.h"
 #include "ui/dashboard_cards.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
 #include "ui/pages/page.h"
+#include "ui/pages/page_scroll.h"
 #include "ui/profile.h"
 #include "ui/theme.h"
 
@@ -91,10 +93,11 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
       student(student),
       title_(student.name + QStringLiteral("'s dashboard"))
 {
+    pages::build_in_place(this, window);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget;
-    QScrollArea* scroll = pages::_scroll(host);
+    QScrollArea* scroll = new pages::PageScroll(host);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QVBoxLayout(host);

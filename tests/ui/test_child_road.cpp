@@ -107,10 +107,11 @@ QFrame* paper_card(QWidget* page, const QString& title)
     return nullptr;
 }
 
-QStringList row_texts(QTableWidget* table, int row)
+QStringList row_texts(QTableView* table, int row)
 {
     QStringList out;
-    for (int column = 0; column < table->columnCount(); ++column) out << table->item(row, column)->text();
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        out << table->model()->index(row, column).data().toString();
     return out;
 }
 
@@ -489,9 +490,9 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     auto* history = current<pages::HistoryPage>();
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for Mia"));
-    auto* table = history->findChild<QTableWidget*>();
+    auto* table = history->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(row_texts(table, 0), (QStringList{layouts::format_date(attempt->submitted_at), PAPER_TITLE,
                                                 QStringLiteral("Mathematics"),
                                                 QStringLiteral("23 / 26 (waiting for a grown-up to mark)"),
@@ -502,10 +503,10 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     db->override_score(attempt_id, QStringLiteral("short_answer"), 3);
     press(history, QStringLiteral("Back to tests"));
     press(window->page(), QStringLiteral("My results"));
-    table = current<pages::HistoryPage>()->findChild<QTableWidget*>();
+    table = current<pages::HistoryPage>()->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(row_texts(table, 0).mid(3), (QStringList{QStringLiteral("26 / 26"), QStringLiteral("100%")}));
-    const QPoint row = table->visualItemRect(table->item(0, 1)).center();
+    const QPoint row = table->visualRect(table->model()->index(0, 1)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row);  // a double-click's first click
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row);
 
