@@ -56,6 +56,7 @@
 
 using namespace ilvor;
 using ilvor::testing::accept_notice;
+using ilvor::testing::child_names;
 using ilvor::testing::click;
 using ilvor::testing::find_button;
 using ilvor::testing::labelled;
@@ -109,13 +110,6 @@ QStringList files_below(const QString& folder)
     return out;
 }
 
-QStringList child_names(const storage::Database& db)
-{
-    QStringList out;
-    for (const auto& child : db.list_students()) out << child.name;
-    return out;
-}
-
 QStringList column(const QTableWidget& table, int col)
 {
     QStringList out;
@@ -159,7 +153,7 @@ QStringList texts_of(const QWidget& root)
     return out;
 }
 
-class ParentRoad : public ::testing::Test {
+class ParentRoad : public ilvor::testing::DataFolderTest {
 protected:
     ParentRoad()
     {
@@ -170,7 +164,6 @@ protected:
         program.window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::setQuitOnLastWindowClosed(true);
-        speech::set_engine_factory(previous_engines_);
     }
 
     // Starts the program as its main() does: database, sample papers, window,
@@ -246,10 +239,6 @@ protected:
         return *papers;
     }
 
-    speech::EngineFactory previous_engines_ =
-        speech::set_engine_factory([]() -> std::unique_ptr<speech::SpeechEngine> { return nullptr; });
-    ilvor::testing::TempDataDir data;
-    ilvor::testing::Answering answers;
     startup::Program program;
     main_window::MainWindow* window = nullptr;
 };
