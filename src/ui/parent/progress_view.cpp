@@ -132,6 +132,9 @@ void ProgressView::_fill_cards(qint64 child)
                                 + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
                                 + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
         card->setTextFormat(Qt::RichText);
+        // Four cards share the width of the smallest window too: a line that
+        // does not fit goes on to the next.
+        card->setWordWrap(true);
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
         card->setMinimumHeight(card->sizeHint().height());

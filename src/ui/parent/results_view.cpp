@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -44,6 +46,22 @@ std::pair<qint64, qint64> change_mark(const storage::Database& db)
     return {changes.get_int(0), version.get_int(0)};
 }
 
+// The child chooser. In a narrow window it gives way to the buttons beside it:
+// the chosen entry is then cut short with "…" (its tooltip holds it whole).
+class ChildChooser : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 }  // namespace
 
 ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
@@ -65,7 +83,7 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
-    child_combo = new QComboBox;
+    child_combo = new ChildChooser;
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
     child_combo->setMinimumWidth(CHOOSER_MIN_WIDTH);
@@ -162,6 +180,7 @@ void ResultsView::_mark_next()
 
 void ResultsView::_refresh_results()
 {
+    child_combo->setToolTip(child_combo->currentText());
     _refresh_alert();
     const QVariant chosen = child_combo->currentData();
     const std::optional<qint64> child =
