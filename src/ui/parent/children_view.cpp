@@ -27,9 +27,9 @@ namespace {
 
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
-void reload_chooser(ResultsView* results)
+void reload_chooser(ResultsView* results, const std::vector<storage::Student>& students)
 {
-    if (results) results->_reload_children_combo();
+    if (results) results->_reload_children_combo(students);
 }
 
 // The child details dialog, storing what OK confirms before it closes: a
@@ -115,7 +115,7 @@ void ChildrenView::_refresh_children()
     // Every heading and cell readable; the name takes the rest of the width.
     for (int column = 1; column < children_table->columnCount(); ++column)
         children_table->resizeColumnToContents(column);
-    reload_chooser(page_.results);
+    reload_chooser(page_.results, students);
 }
 
 std::optional<storage::Student> ChildrenView::_selected_child()

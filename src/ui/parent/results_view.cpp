@@ -99,13 +99,14 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     _reload_children_combo();
 }
 
-void ResultsView::_reload_children_combo()
+void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Student>> students)
 {
+    students_ = students ? std::move(*students) : page_.db->list_students();
     const QVariant remembered = child_combo->currentData();
     {
         const QSignalBlocker blocker(child_combo);
         child_combo->clear();
-        for (const auto& child : page_.db->list_students())
+        for (const auto& child : students_)
             child_combo->addItem(child.name + QStringLiteral(" (Grade ") + QString::number(child.grade)
                                      + QLatin1Char(')'),
                                  QVariant::fromValue<qint64>(child.id));
@@ -117,9 +118,15 @@ void ResultsView::_reload_children_combo()
 
 std::vector<storage::Attempt> ResultsView::_waiting() const
 {
+    // Only the waiting tests are read (the family's years of tests are not),
+    // in the order the list of attempts has: newest start first, then highest id.
     std::vector<storage::Attempt> waiting;
-    for (auto& attempt : page_.db->list_attempts())
-        if (attempt.status == storage::GRADING_PENDING) waiting.push_back(std::move(attempt));
+    sqlite::Statement ids(page_.db->conn(),
+                          "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
+                          "ORDER BY started_at DESC, id DESC");
+    ids.bind_all(storage::GRADING_PENDING);
+    while (ids.step())
+        if (auto attempt = page_.db->get_attempt(ids.get_int(0))) waiting.push_back(std::move(*attempt));
     std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
         return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
     });
@@ -144,7 +151,7 @@ void ResultsView::_refresh_alert()
     to_mark->setVisible(!waiting.empty());
 
     QStringList names;
-    for (const auto& child : page_.db->list_students())
+    for (const auto& child : students_)
         if (children.count(child.id)) names << child.name;
     names.sort(Qt::CaseSensitive);
     names.removeDuplicates();
