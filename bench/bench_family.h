@@ -10,6 +10,7 @@
 #include "core/sqlite.h"
 #include "core/storage.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +174,26 @@ inline std::vector<double> medians_in_turns(int turns, const std::vector<std::fu
     std::vector<double> medians;
     for (const auto& each : times) medians.push_back(median(each));
     return medians;
+}
+
+// This thread's CPU time in milliseconds: steadier than the wall clock on a busy machine.
+inline double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the benchmarks of screens: an application with widgets (offscreen unless
+// a platform is named), then Google Benchmark. Returns main's result.
+inline int run_widget_benchmarks(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace ilvor::bench
