@@ -5,6 +5,7 @@
 // that database. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
+#include "app/startup.h"
 #include "bench_family.h"
 #include "core/clock.h"
 #include "core/insights.h"
@@ -223,6 +224,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's look (style, stylesheet, fonts): it decides much of the cost of laying out.
+    startup::configure_application(app);
     auto silent = std::make_unique<Silent>();
     Silent* answering = silent.get();
     interaction::set_interaction(std::move(silent));

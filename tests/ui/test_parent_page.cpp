@@ -9,6 +9,7 @@
 #include "ui/question_bank.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -153,6 +154,10 @@ TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
         if (inner) ilvor::testing::shot(inner->widget(), QStringLiteral("parent15-tab%1-content").arg(index));
         EXPECT_EQ(cut_on_tab(*page->tabs, index), QStringList()) << page->tabs->tabText(index).toStdString();
     }
+    // Grown-up sizes on this page (the child's screens have larger fields).
+    auto* goal = page->settings_tab->findChild<QAbstractSpinBox*>();
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->font().pixelSize(), 15);
     // Every tab's name is shown whole in the tab bar.
     QTabBar* bar = page->tabs->tabBar();
     for (int index = 0; index < bar->count(); ++index)
