@@ -3,6 +3,7 @@
 // (5,500 for each child) and 550,000 stored answers over 200 registered papers,
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
+#include "app/startup.h"
 #include "core/clock.h"
 #include "core/grading.h"
 #include "core/json.h"
@@ -185,11 +186,14 @@ inline double thread_cpu_ms()
 }
 
 // Runs the benchmarks of screens: an application with widgets (offscreen unless
-// a platform is named), then Google Benchmark. Returns main's result.
-inline int run_widget_benchmarks(int argc, char** argv)
+// a platform is named), on request with the program's look (its style,
+// stylesheet and fonts decide much of the cost of laying out a page), then
+// Google Benchmark. Returns main's result.
+inline int run_widget_benchmarks(int argc, char** argv, bool program_look = false)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (program_look) startup::configure_application(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -122,5 +122,5 @@ BENCHMARK(BM_switch_child_breakdown)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv)
 {
-    return bench::run_widget_benchmarks(argc, argv);
+    return bench::run_widget_benchmarks(argc, argv, /*program_look=*/true);
 }
