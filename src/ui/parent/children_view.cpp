@@ -93,13 +93,14 @@ ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    _refresh_children();
+    // The results tab, built first, has just read the children.
+    _refresh_children(page_.results ? std::optional(page_.results->students()) : std::nullopt);
 }
 
-void ChildrenView::_refresh_children()
+void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>> children)
 {
     storage::Database& db = *page_.db;
-    students = db.list_students();
+    students = children ? std::move(*children) : db.list_students();
     children_table->setRowCount(static_cast<int>(students.size()));
     for (int row = 0; row < static_cast<int>(students.size()); ++row) {
         const storage::Student& child = students[static_cast<std::size_t>(row)];

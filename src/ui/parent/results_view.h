@@ -44,6 +44,9 @@ public:
     // The queue, then the chosen child's progress.
     void _refresh_results();
 
+    // The children as last read for the chooser, in its order.
+    const std::vector<storage::Student>& students() const { return students_; }
+
     QFrame* to_mark = nullptr;
     QLabel* to_mark_label = nullptr;
     QComboBox* child_combo = nullptr;
