@@ -294,8 +294,8 @@ QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QSt
 void ProfilePage::_change_picture()
 {
     profile::AvatarPicker picker(this, student.avatar);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
-    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice}});
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
+    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice()}});
     if (const auto fresh = db->get_student(student.id)) window_->show_profile(*fresh);
     else window_->show_home();
 }

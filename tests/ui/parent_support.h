@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "core/sqlite.h"
+#include "dialog_parts.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/main_window.h"
@@ -46,7 +47,7 @@ inline Answering::DialogAnswer type_pin(const QString& pin = PARENT_PIN)
 {
     return [pin](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        QTest::keyClicks(gate.pin, pin);
+        QTest::keyClicks(part<QLineEdit>(gate, QStringLiteral("Pin")), pin);
         click(gate, QStringLiteral("Open"));
         return gate.result();
     };

@@ -342,11 +342,15 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
             return int(QDialog::Rejected);
         }
         pad->show();
-        EXPECT_EQ(pad->greeting->text(), QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        EXPECT_EQ(pad->findChild<QLabel*>(QStringLiteral("PadGreeting"))->text(),
+                  QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        QLabel* message = pad->findChild<QLabel*>(QStringLiteral("PadMessage"));
         QTest::keyClicks(pad, "1111");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->message->text().isEmpty(); }, 2000));
-        refusal = pad->message->text();
-        EXPECT_TRUE(pad->entered.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 2000));
+        refusal = message->text();
+        QStringList wiped;
+        for (const QLabel* slot : pad->findChildren<QLabel*>(QStringLiteral("PadSlot"))) wiped << slot->text();
+        EXPECT_EQ(wiped, QStringList(4, QString()));  // the slots were wiped
         EXPECT_TRUE(pad->isVisible());
         for (const char* key : {"2", "5", "8", "0"}) press(pad, QString::fromUtf8(key));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->isVisible(); }, 2000));
@@ -391,9 +395,9 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
 
     const auto answer = right_answers(*window);
     auto* stack = exam->findChild<QStackedWidget*>();
-    ASSERT_EQ(stack->count(), 19);
+    const int questions = 19;
     QStringList types;
-    for (int i = 0; i < stack->count(); ++i) {
+    for (int i = 0; i < questions; ++i) {
         auto* widget = qobject_cast<QuestionWidget*>(stack->currentWidget());
         ASSERT_NE(widget, nullptr);
         const QString type = widget->question.type;
@@ -405,7 +409,7 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
                   QString::number(i + 1) + QStringLiteral(".  ") + widget->question.prompt);
         ASSERT_TRUE(answer.count(type));
         answer.at(type)(widget);
-        if (i + 1 < stack->count()) press(exam, NEXT);
+        if (i + 1 < questions) press(exam, NEXT);
     }
     types.removeDuplicates();
     EXPECT_EQ(types.size(), 19);  // every kind of question, once

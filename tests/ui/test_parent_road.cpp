@@ -58,6 +58,8 @@ using namespace ilvor;
 using ilvor::testing::accept_notice;
 using ilvor::testing::click;
 using ilvor::testing::find_button;
+using ilvor::testing::labelled;
+using ilvor::testing::part;
 using ilvor::testing::PARENT_PIN;
 using ilvor::testing::type_pin;
 
@@ -298,11 +300,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     QString gate_message;
     answers.next_dialog([&](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        QTest::keyClicks(gate.pin, QStringLiteral("1357"));
+        auto* pin = part<QLineEdit>(gate, QStringLiteral("Pin"));
+        QTest::keyClicks(pin, QStringLiteral("1357"));
         click(gate, QStringLiteral("Open"));
-        gate_message = gate.message->text();
+        gate_message = part<QLabel>(gate, QStringLiteral("Muted"))->text();
         EXPECT_NE(gate.result(), QDialog::Accepted);
-        QTest::keyClicks(gate.pin, PARENT_PIN);
+        QTest::keyClicks(pin, PARENT_PIN);
         click(gate, QStringLiteral("Open"));
         return gate.result();
     });
@@ -445,9 +448,10 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-            QTest::keyClicks(details.name, QStringLiteral("Ravi"));
-            details.grade->setCurrentIndex(details.grade->findData(2));
-            accept_box(details.button_box);
+            QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Ravi"));
+            auto* grade = part<QComboBox>(details, QStringLiteral("Grade"));
+            grade->setCurrentIndex(grade->findData(2));
+            accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Add a child"));
@@ -457,11 +461,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         click_cell(table, 1, 0);
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-            EXPECT_EQ(details.name->text(), "Ravi");
-            details.name->clear();
-            QTest::keyClicks(details.name, QStringLiteral("Ravi K"));
-            QTest::keyClicks(details.school, QStringLiteral("Hill School"));
-            accept_box(details.button_box);
+            auto* name = part<QLineEdit>(details, QStringLiteral("ChildName"));
+            EXPECT_EQ(name->text(), "Ravi");
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("Ravi K"));
+            QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("School")), QStringLiteral("Hill School"));
+            accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Edit"));
@@ -472,9 +477,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         click_cell(table, 1, 0);
         answers.next_dialog([](QDialog& dialog) {
             auto& code = dynamic_cast<passcode_ui::SetPasscodeDialog&>(dialog);
-            code.picture->click();
-            for (int i : {0, 2, 4}) QTest::mouseClick(code.picture_buttons.at(std::size_t(i)), Qt::LeftButton);
-            accept_box(code.button_box);
+            labelled<QRadioButton>(code, QStringLiteral("3 secret pictures (for young children)"))->click();
+            for (int i : {0, 2, 4})
+                QTest::mouseClick(labelled<QToolButton>(code, passcode_ui::PICTURES.at(std::size_t(i)).first),
+                                  Qt::LeftButton);
+            accept_box(part<QDialogButtonBox>(code, QString()));
             return code.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Secret code\u2026"));
@@ -548,8 +555,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     choose_tab(parent_page().children_tab);
     answers.next_dialog([](QDialog& dialog) {
         auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-        QTest::keyClicks(details.name, QStringLiteral("Zoe"));
-        accept_box(details.button_box);
+        QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Zoe"));
+        accept_box(part<QDialogButtonBox>(details, QString()));
         return details.result();
     });
     click(*parent_page().children_tab, QStringLiteral("Add a child"));

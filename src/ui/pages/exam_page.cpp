@@ -1,5 +1,5 @@
-// The exam page's construction: the attempt, one answer widget per question, the
-// layout and the connections of its controls.
+// The exam page's construction: the attempt, the card that shows one question
+// and its answer widget at a time, the layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
 
 #include "core/settings.h"
@@ -158,18 +158,12 @@ void ExamPage::_build_card(QVBoxLayout* main)
     card->addSpacing(10);
 
     stack = new QStackedWidget;
-    widgets.reserve(questions.size());
-    for (const auto& question : questions) {
-        question_widgets::QuestionWidget* widget = question_widgets::widget_for(question, paper.base_dir).release();
-        // Connected only now, so nothing a widget does while it is built is saved.
-        connect(widget, &question_widgets::QuestionWidget::changed, this,
-                _handler([this, qid = question.id, widget] { _on_changed(qid, widget); }));
-        widgets.push_back(widget);
-        own_policies.push_back(widget->sizePolicy());
-        stack->addWidget(widget);
-    }
+    widgets.assign(questions.size(), nullptr);
+    answers_.reserve(questions.size());
+    for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
     card->addWidget(stack, 1);
-    main->addWidget(_scroll(frame), 1);
+    card_area = _scroll(frame);
+    main->addWidget(card_area, 1);
 }
 
 void ExamPage::_build_palette(QVBoxLayout* main)

@@ -47,7 +47,7 @@ public:
     {
         if (result == QDialog::Accepted) {
             try {
-                store_(name->text(), grade->currentData().toInt(), profile());
+                store_(name(), grade(), profile());
             } catch (const ValueError& e) {
                 interaction::warning(this, library::APP_NAME, e.message());
                 return;
