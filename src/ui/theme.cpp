@@ -69,6 +69,10 @@ QPushButton::menu-indicator { image: none; width: 0px; }
 QMessageBox QLabel { font-size: 15px; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QTabBar::tab { min-width: 60px; }
+#ParentPage QLineEdit, #ParentPage QComboBox, #ParentPage QSpinBox, #ParentPage QDoubleSpinBox { font-size: 15px; padding: 6px 8px; }
+#ParentPage QComboBox { padding-right: 36px; }
+#ParentPage QSpinBox, #ParentPage QDoubleSpinBox { padding-right: 34px; }
+#ParentPage QTabBar::tab { padding: 10px 22px; font-size: 15px; }
 )";
 
 QString picture(const QString& file)
