@@ -3,10 +3,10 @@
 // same tests spread over the four subjects. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_charts && build-bench/bench/bench_charts
+#include "bench_family.h"
 #include "core/storage.h"
 #include "ui/charts.h"
 
-#include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -66,10 +66,5 @@ BENCHMARK(BM_set_attempts_and_paint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 //   cmake --build build-bench --target bench_child_pages && build-bench/bench/bench_child_pages
 #include "bench_family.h"
 
+#include "core/library.h"
 #include "ui/main_window.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/papers_page.h"
@@ -120,6 +121,16 @@ void BM_papers_page_until_painted(benchmark::State& state)
     report_median(state, times);
 }
 BENCHMARK(BM_papers_page_until_painted)->Unit(benchmark::kMillisecond);
+
+// The papers page's reads, for comparison: the child's papers and each one's file.
+void BM_papers_page_reads(benchmark::State& state)
+{
+    Scene scene;
+    for (auto _ : state)
+        for (const auto& record : scene.f.db->list_papers(scene.child.grade, true, scene.child.id))
+            benchmark::DoNotOptimize(library::open_paper(record).paper.title);
+}
+BENCHMARK(BM_papers_page_reads)->Unit(benchmark::kMillisecond);
 
 // The history page's one query, for comparison.
 void BM_list_attempts_one_child(benchmark::State& state)

@@ -10,6 +10,7 @@
 
 #include "core/insights.h"
 #include "core/rewards.h"
+#include "core/settings.h"
 #include "ui/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -42,11 +43,19 @@ struct Scene {
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
+// One scene for the whole run, kept to the end of the process: the window
+// must not outlive the application.
+Scene& scene()
+{
+    static Scene& made = *new Scene;
+    return made;
+}
+
 // The whole visit: the page built and put in place, as a click on "My
 // dashboard" does; the old page's deletion is left out of the time.
 void show_dashboard(benchmark::State& state, const storage::Student& child)
 {
-    static Scene scene;
+    Scene& scene = ::scene();
     std::vector<double> times;
     for (auto _ : state) {
         times.push_back(timed_ms([&] { scene.window.show_profile(child); }));
@@ -63,6 +72,24 @@ void BM_ShowDashboard(benchmark::State& state)
 }
 BENCHMARK(BM_ShowDashboard)->Unit(benchmark::kMillisecond);
 
+// Built, laid out and painted once: what the child waits for after the click.
+void BM_ShowDashboardUntilPainted(benchmark::State& state)
+{
+    Scene& scene = ::scene();
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] {
+            scene.window.show_profile(scene.child);
+            QApplication::processEvents();
+        }));
+        state.PauseTiming();
+        Scene::settle();
+        state.ResumeTiming();
+    }
+    report_median(state, times);
+}
+BENCHMARK(BM_ShowDashboardUntilPainted)->Unit(benchmark::kMillisecond);
+
 // A child without tests: the page's own cost, with next to nothing to read.
 void BM_ShowDashboardNoTests(benchmark::State& state)
 {
@@ -70,6 +97,26 @@ void BM_ShowDashboardNoTests(benchmark::State& state)
     show_dashboard(state, newcomer);
 }
 BENCHMARK(BM_ShowDashboardNoTests)->Unit(benchmark::kMillisecond);
+
+// Every read the busy child's page makes, together: the share of the page's
+// time that is spent in the core rather than in building widgets.
+void BM_DashboardReads(benchmark::State& state)
+{
+    Family& f = family();
+    write_papers(f);
+    const qint64 child = f.children[0];
+    std::vector<double> times;
+    for (auto _ : state) {
+        times.push_back(timed_ms([&] {
+            const insights::Insights info = insights::insights(*f.db, child);
+            benchmark::DoNotOptimize(rewards::badges(*f.db, child, info).size());
+            benchmark::DoNotOptimize(settings::get_int(*f.db, QStringLiteral("daily_goal")));
+            benchmark::DoNotOptimize(f.db->list_attempts(child).size());
+        }));
+    }
+    report_median(state, times);
+}
+BENCHMARK(BM_DashboardReads)->Unit(benchmark::kMillisecond);
 
 // The reads the page is made of, one by one.
 void BM_Insights(benchmark::State& state)

@@ -5,6 +5,7 @@
 //   cmake --build build-bench --target bench_exam_page && build-bench/bench/bench_exam_page
 // The target is under 100 ms for building the page.
 #include "bench_family.h"
+#include "bench_main.h"
 
 #include "ui/main_window.h"
 #include "ui/pages/exam_page.h"
@@ -12,6 +13,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -68,15 +70,12 @@ void BM_build_exam_page_50(benchmark::State& state)
     main_window::MainWindow window(e.f.db);
     window.show();
     QApplication::processEvents();
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] { window.show_exam(e.child, e.paper.paper, e.paper.key); }));
-        state.PauseTiming();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+    time_turns(
+        state, [&] { window.show_exam(e.child, e.paper.paper, e.paper.key); },
+        [] {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
 }
 BENCHMARK(BM_build_exam_page_50)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -87,35 +86,62 @@ void BM_build_and_show_exam_page_50(benchmark::State& state)
     main_window::MainWindow window(e.f.db);
     window.show();
     QApplication::processEvents();
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] {
+    time_turns(
+        state,
+        [&] {
             window.show_exam(e.child, e.paper.paper, e.paper.key);
             QApplication::processEvents();
             window.grab();
-        }));
-        state.PauseTiming();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+        },
+        [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 }
 BENCHMARK(BM_build_and_show_exam_page_50)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// Of that, the fifty answer widgets alone, as the widget factory makes them.
+// Going on to the next question, whose answer widget is built then, laid out
+// and painted (the page starts again after the last question).
+void BM_next_question_50(benchmark::State& state)
+{
+    Exam& e = exam();
+    main_window::MainWindow window(e.f.db);
+    window.show();
+    QPushButton* next = nullptr;
+    int shown = 0;
+    const auto start = [&] {
+        window.show_exam(e.child, e.paper.paper, e.paper.key);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (auto* button : window.page()->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Next  \u25B6")) next = button;
+        shown = 1;
+    };
+    start();
+    time_turns(
+        state,
+        [&] {
+            next->click();
+            QApplication::processEvents();
+            window.grab();
+        },
+        [&] {
+            if (++shown == QUESTIONS) start();
+        });
+}
+BENCHMARK(BM_next_question_50)->Unit(benchmark::kMillisecond)->Iterations(QUESTIONS - 1);
+
+// All fifty answer widgets, as the widget factory makes them: what visiting
+// every question builds in all.
 void BM_fifty_answer_widgets(benchmark::State& state)
 {
     Exam& e = exam();
     const std::vector<paper::Question> questions = e.paper.paper.questions();
-    std::vector<double> times;
-    for (auto _ : state) {
-        std::vector<std::unique_ptr<question_widgets::QuestionWidget>> widgets;
-        times.push_back(timed_ms([&] {
+    std::vector<std::unique_ptr<question_widgets::QuestionWidget>> widgets;
+    time_turns(
+        state,
+        [&] {
             for (const auto& question : questions)
                 widgets.push_back(question_widgets::widget_for(question, e.paper.paper.base_dir));
-        }));
-    }
-    report_median(state, times);
+        },
+        [&] { widgets.clear(); });
 }
 BENCHMARK(BM_fifty_answer_widgets)->Unit(benchmark::kMillisecond)->Iterations(30);
 

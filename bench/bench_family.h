@@ -3,6 +3,7 @@
 // (5,500 for each child) and 550,000 stored answers over 200 registered papers,
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
+#include "app/startup.h"
 #include "core/clock.h"
 #include "core/grading.h"
 #include "core/json.h"
@@ -10,6 +11,7 @@
 #include "core/sqlite.h"
 #include "core/storage.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -213,6 +216,29 @@ inline void report_ratios(benchmark::State& state, Family& f, int turns, const s
     std::vector<double> cold_ms;
     for (const auto& times : cold) cold_ms.push_back(median(times));
     record(cold_ms, "_cold");
+}
+
+// This thread's CPU time in milliseconds: steadier than the wall clock on a busy machine.
+inline double thread_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the benchmarks of screens: an application with widgets (offscreen unless
+// a platform is named), on request with the program's look (its style,
+// stylesheet and fonts decide much of the cost of laying out a page), then
+// Google Benchmark. Returns main's result.
+inline int run_widget_benchmarks(int argc, char** argv, bool program_look = false)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (program_look) startup::configure_application(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace ilvor::bench

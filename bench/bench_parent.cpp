@@ -5,6 +5,8 @@
 // that database. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
+#include "app/startup.h"
+#include "bench_family.h"
 #include "core/clock.h"
 #include "core/insights.h"
 #include "core/library.h"
@@ -13,7 +15,9 @@
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
+#include "core/generator.h"
 #include "ui/question_bank.h"
+#include "ui/speech.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -31,23 +35,12 @@ using namespace ilvor;
 
 namespace {
 
-constexpr int CHILDREN = 4;
-constexpr int ATTEMPTS = 22000;
-constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
-constexpr int PAPERS = 200;
-const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
-
-paper::Paper make_paper(int number)
-{
-    paper::Paper paper;
-    paper.paper_id = QStringLiteral("paper-%1").arg(number);
-    paper.version = 1;
-    paper.title = QStringLiteral("Practice paper %1").arg(number);
-    paper.grade = 1 + number % 6;
-    paper.subject = QString::fromLatin1(SUBJECTS[number % 4]);
-    paper.total_marks = ANSWERS_PER_ATTEMPT;
-    return paper;
-}
+using bench::ANSWERS_PER_ATTEMPT;
+using bench::ATTEMPTS;
+using bench::CHILDREN;
+using bench::make_paper;
+using bench::PAPERS;
+using bench::thread_cpu_ms;
 
 // Answers every box at once and counts what nobody expected, so that nothing
 // waits for a user.
@@ -130,13 +123,6 @@ Family& family()
     return *made;
 }
 
-double thread_cpu_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 template <typename F>
 double timed_ms(F&& body)
 {
@@ -174,9 +160,10 @@ void BM_open_parent_section(benchmark::State& state)
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Where opening the parent section spends its time, in CPU time of this
-// thread: the whole page built and painted, then its larger parts on their own
-// (the question bank tab, the core reads of the results tab and the counts of
-// the children tab).
+// thread: the whole page built and painted, then the reads it makes outside
+// the program's screens on their own (the core reads of the results tab, the
+// counts of the children tab, the bank's counts and the list of voices) and
+// the share of the page they make up.
 void BM_open_parent_section_breakdown(benchmark::State& state)
 {
     Family& f = family();
@@ -193,11 +180,18 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
             f.window->page()->grab();
         });
         time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window.get(), [] {}); });
-        time("core_queue_read_ms", [&] { benchmark::DoNotOptimize(db.list_attempts()); });
+        time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(db.list_attempts(first)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(db, first)); });
         time("core_children_counts_ms", [&] {
-            for (const auto& child : db.list_students()) benchmark::DoNotOptimize(db.list_attempts(child.id));
+            for (const auto& child : db.list_students()) benchmark::DoNotOptimize(db.count_attempts(child.id));
         });
+        time("core_bank_counts_ms", [&] { benchmark::DoNotOptimize(generator::bank_counts(db)); });
+        time("voices_ms", [&] { benchmark::DoNotOptimize(speech::list_voices()); });
+        double outside = 0;
+        for (const char* name : {"core_child_attempts_ms", "core_insights_ms", "core_children_counts_ms",
+                                 "core_bank_counts_ms", "voices_ms"})
+            outside += state.counters[name];
+        state.counters["core_share_of_page"] = outside / state.counters["page_ms"];
         state.PauseTiming();
         f.window->show_home();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -230,6 +224,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's look (style, stylesheet, fonts): it decides much of the cost of laying out.
+    startup::configure_application(app);
     auto silent = std::make_unique<Silent>();
     Silent* answering = silent.get();
     interaction::set_interaction(std::move(silent));

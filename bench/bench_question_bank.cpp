@@ -2,6 +2,7 @@
 // 300 installed papers of 40 questions each (12,000 questions) in six grades
 // and four subjects. The tab reads every paper file each time it is filled.
 
+#include "bench_family.h"
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
@@ -114,10 +115,5 @@ BENCHMARK(BM_QuestionBankRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv);
 }

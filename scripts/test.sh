@@ -27,15 +27,18 @@ light=(-DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1")
 
 section "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Set before the build too: listing the tests runs the test program.
-# Leak detection stays off for now: a page whose constructor throws leaves a few
-# of its objects behind (StudentsPage, in MainWindow's failing-page test).
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"
+# Leaks fail the run too; tests/lsan.supp lists what libraries lose themselves.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
 cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
 build-sanitize/tests/ilvor_tests --gtest_brief=1
 
 section "fuzz targets, ${fuzz_seconds} s each"
+# The fuzz targets run as before, without leak detection: they have not yet
+# been checked with it.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=0"
 cmake -S . -B build-fuzz "${generator[@]}" "${light[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DILVOR_BUILD_FUZZ=ON -DILVOR_BUILD_TESTS=OFF
 cmake --build build-fuzz --parallel "$jobs" --target fuzz_all

@@ -1,6 +1,7 @@
 // Reading a paper document: the paper-level keys, sections, question numbering
 // and the keys every question has. Every problem is collected and the document
 // is refused with one PaperError listing them all.
+#include "core/assets.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paper.h"
@@ -83,11 +84,10 @@ int to_int(const Json& v, const QString& name)
     return static_cast<int>(value);
 }
 
-bool is_asset_path(const Json& v)
+// A picture path given as text, in the one form a paper's picture path may take.
+bool is_asset_text(const Json& v)
 {
-    if (!v.is_string()) return false;
-    const QString path = json::to_qstring(v);
-    return path.startsWith(QLatin1String("assets/")) && !path.contains(QLatin1String(".."));
+    return v.is_string() && assets::is_asset_path(json::to_qstring(v));
 }
 
 struct ParsedQuestion {
@@ -115,7 +115,7 @@ ParsedQuestion _parse_question(const Json& raw, int number, QStringList& problem
     if (!json::is_number(marks) || json::number_value(marks) <= 0)
         problems << prefix + QStringLiteral(": 'marks' must be a positive number");
     if (!is_non_blank_text(prompt)) problems << prefix + QStringLiteral(": missing 'prompt'");
-    if (!image.is_null() && !is_asset_path(image))
+    if (!image.is_null() && !is_asset_text(image))
         problems << prefix + QStringLiteral(": 'image' must be a file inside the assets folder");
     if (problems.size() != before) return {};
 
@@ -283,7 +283,7 @@ std::vector<Choice> _choices(const Json& raw, const QString& where, QStringList&
         std::optional<QString> image;
         if (pictures && entry.is_object()) {
             const Json& picture = get(entry, "image");
-            if (is_asset_path(picture)) image = json::to_qstring(picture);
+            if (is_asset_text(picture)) image = json::to_qstring(picture);
             else if (!picture.is_null())
                 problems << at + QStringLiteral(": the picture must be a file inside the assets folder");
         }

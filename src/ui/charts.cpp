@@ -3,12 +3,15 @@
 #include "core/paper.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QSizePolicy>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
@@ -250,6 +253,34 @@ std::vector<BarList::RowShape> BarList::shapes(double width) const
         result.push_back(shape);
     }
     return result;
+}
+
+int BarList::row_at(QPoint point) const
+{
+    if (point.x() < 0 || point.x() >= width() || point.y() < 6) return -1;
+    const auto row = static_cast<std::size_t>((point.y() - 6) / 34);
+    return row < rows.size() ? static_cast<int>(row) : -1;
+}
+
+QString BarList::row_tip(int row) const
+{
+    const Row& entry = rows.at(static_cast<std::size_t>(row));
+    QString tip = entry.label.toHtmlEscaped();
+    if (!entry.detail.isEmpty()) tip += QStringLiteral("<br>") + entry.detail.toHtmlEscaped();
+    return tip;
+}
+
+bool BarList::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const int row = row_at(help->pos()); row >= 0) {
+            const QRect band(0, 6 + 34 * row, width(), 34);
+            QToolTip::showText(help->globalPos(), row_tip(row), this, band);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void BarList::paintEvent(QPaintEvent*)

@@ -85,10 +85,19 @@ public:
 
     std::vector<RowShape> shapes(double width) const;
 
+    // The row whose band (34 px high) holds the point; -1 for none.
+    int row_at(QPoint point) const;
+    // What a row's tooltip shows: its whole label, which the list cuts short
+    // where the column is narrow, and under it its detail when it has one;
+    // both escaped, as rich text.
+    QString row_tip(int row) const;
+
     const std::vector<Row> rows;
     const QString empty;
 
 protected:
+    // A tooltip over a row shows that row's tip; elsewhere the widget's own.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

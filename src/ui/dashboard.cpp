@@ -5,7 +5,9 @@
 #include "ui/charts.h"
 #include "ui/dashboard_cards.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
 #include "ui/pages/page.h"
+#include "ui/pages/page_scroll.h"
 #include "ui/profile.h"
 #include "ui/theme.h"
 
@@ -91,10 +93,11 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
       student(student),
       title_(student.name + QStringLiteral("'s dashboard"))
 {
+    pages::build_in_place(this, window);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget;
-    QScrollArea* scroll = pages::_scroll(host);
+    QScrollArea* scroll = new pages::PageScroll(host);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* page = new QVBoxLayout(host);
@@ -294,8 +297,8 @@ QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QSt
 void ProfilePage::_change_picture()
 {
     profile::AvatarPicker picker(this, student.avatar);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
-    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice}});
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
+    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice()}});
     if (const auto fresh = db->get_student(student.id)) window_->show_profile(*fresh);
     else window_->show_home();
 }

@@ -137,50 +137,54 @@ QToolButton* _picture_button(int index, int size)
 
 // --- the child's pad --------------------------------------------------------------
 
-ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_,
-                                         parent::PinLockout& lockout_)
+ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student,
+                                         parent::PinLockout& lockout)
     : QDialog(parent),
-      db(db_),
-      student(student_),
-      lockout(lockout_),
-      kind(passcode::kind(db_, student_.id).value_or(NUMBER))
+      db_(db),
+      student_(student),
+      lockout_(lockout),
+      kind_(passcode::kind(db, student.id).value_or(NUMBER))
 {
-    setWindowTitle(student.name + QStringLiteral("'s secret code"));
+    setWindowTitle(student_.name + QStringLiteral("'s secret code"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->setContentsMargins(28, 22, 28, 22);
 
     auto* avatar = new QLabel(this);
-    avatar->setPixmap(profile::avatar_pixmap(&student, 96));
+    avatar->setPixmap(profile::avatar_pixmap(&student_, 96));
     avatar->setAlignment(Qt::AlignCenter);
     layout->addWidget(avatar);
 
-    const QString what = kind == PICTURE ? QStringLiteral("your 3 secret pictures, in order")
-                                         : QStringLiteral("your 4 secret numbers");
-    greeting = plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("!\nTap ") + what + u'.', this);
+    const QString what = kind_ == PICTURE ? QStringLiteral("your 3 secret pictures, in order")
+                                          : QStringLiteral("your 4 secret numbers");
+    QLabel* greeting =
+        plain_label(QStringLiteral("Hi ") + student_.name + QStringLiteral("!\nTap ") + what + u'.', this);
+    greeting->setObjectName(QStringLiteral("PadGreeting"));
     greeting->setAlignment(Qt::AlignCenter);
     greeting->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #5B21B6;"));
     layout->addWidget(greeting);
 
-    slot_row = new QHBoxLayout;
+    auto* slot_row = new QHBoxLayout;  // the row of slots ("slots" is a Qt keyword)
     slot_row->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < slot_count(); ++i) {
         auto* slot = new QLabel(this);
+        slot->setObjectName(QStringLiteral("PadSlot"));
         slot->setFixedSize(54, 54);
         slot->setAlignment(Qt::AlignCenter);
         slot_row->addWidget(slot);
-        slot_labels.push_back(slot);
+        slot_labels_.push_back(slot);
     }
     layout->addLayout(slot_row);
 
-    message = new QLabel(this);
-    message->setAlignment(Qt::AlignCenter);
-    message->setStyleSheet(QStringLiteral("color: #B91C1C; font-size: 17px; font-weight: 600;"));
-    layout->addWidget(message);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("PadMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setStyleSheet(QStringLiteral("color: #B91C1C; font-size: 17px; font-weight: 600;"));
+    layout->addWidget(message_);
 
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
-    if (kind == NUMBER) {
+    if (kind_ == NUMBER) {
         const QStringList keys = {"1", "2", "3", "4", "5", "6", "7", "8", "9", ERASE, "0", ""};
         for (int i = 0; i < keys.size(); ++i) {
             if (keys[i].isEmpty()) continue;
@@ -192,16 +196,14 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
             const QString text = keys[i];
             connect(key, &QPushButton::clicked, this, interaction::guard([this, text] { _press(text); }));
             grid->addWidget(key, i / 3, i % 3);
-            number_keys.push_back(key);
         }
     } else {
         for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
             QToolButton* key = _picture_button(n);
             connect(key, &QToolButton::clicked, this, interaction::guard([this, n] { _press(QString::number(n)); }));
             grid->addWidget(key, n / 3, n % 3);
-            picture_keys.push_back(key);
         }
-        undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
+        auto* undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
         undo->setAutoDefault(false);
         connect(undo, &QPushButton::clicked, this, interaction::guard([this] { _press(ERASE); }));
         grid->addWidget(undo, 3, 0, 1, 3);
@@ -212,7 +214,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
     centred->addStretch();
     layout->addLayout(centred);
 
-    forgot = new QPushButton(QStringLiteral("I forgot - ask a grown-up"), this);
+    auto* forgot = new QPushButton(QStringLiteral("I forgot - ask a grown-up"), this);
     forgot->setStyleSheet(QStringLiteral(
         "border: none; background: transparent; color: #6B6880; font-size: 14px; text-decoration: underline;"));
     forgot->setAutoDefault(false);
@@ -224,17 +226,17 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db_
 
 int ChildPasscodeDialog::slot_count() const
 {
-    return kind == PICTURE ? passcode::PICTURE_LENGTH : passcode::NUMBER_LENGTH;
+    return kind_ == PICTURE ? passcode::PICTURE_LENGTH : passcode::NUMBER_LENGTH;
 }
 
 void ChildPasscodeDialog::_show_slots()
 {
-    for (int i = 0; i < static_cast<int>(slot_labels.size()); ++i) {
-        QLabel* slot = slot_labels[i];
-        const bool filled = i < entered.size();
-        if (kind == PICTURE && filled) {
+    for (int i = 0; i < static_cast<int>(slot_labels_.size()); ++i) {
+        QLabel* slot = slot_labels_[i];
+        const bool filled = i < entered_.size();
+        if (kind_ == PICTURE && filled) {
             slot->setText(QString());
-            slot->setPixmap(picture_icon(entered[i].toInt(), 44));
+            slot->setPixmap(picture_icon(entered_[i].toInt(), 44));
             slot->setStyleSheet(QStringLiteral("background: white; border: 2px solid #5B21B6; border-radius: 12px;"));
             continue;
         }
@@ -248,31 +250,31 @@ void ChildPasscodeDialog::_show_slots()
 
 void ChildPasscodeDialog::_press(const QString& key)
 {
-    message->clear();
+    message_->clear();
     if (key == ERASE) {
-        if (!entered.isEmpty()) entered.removeLast();
-    } else if (entered.size() < slot_count()) {
-        entered.append(key);
+        if (!entered_.isEmpty()) entered_.removeLast();
+    } else if (entered_.size() < slot_count()) {
+        entered_.append(key);
     }
     _show_slots();
-    if (entered.size() == slot_count())
+    if (entered_.size() == slot_count())
         QTimer::singleShot(CHECK_DELAY_MS, this, interaction::guard([this] { _check(); }));
 }
 
 passcode::Code ChildPasscodeDialog::_code() const
 {
-    if (kind == NUMBER) return entered.join(QString());
+    if (kind_ == NUMBER) return entered_.join(QString());
     std::vector<int> numbers;
-    for (const QString& entry : entered) numbers.push_back(entry.toInt());
+    for (const QString& entry : entered_) numbers.push_back(entry.toInt());
     return numbers;
 }
 
 void ChildPasscodeDialog::_check()
 {
-    if (entered.size() != slot_count()) return;
+    if (entered_.size() != slot_count()) return;
     bool right = false;
     try {
-        right = passcode::check(db, student.id, _code());
+        right = passcode::check(db_, student_.id, _code());
     } catch (...) {
         // A code that cannot be checked never opens the gate; the fault is reported.
         interaction::current().unexpected(std::current_exception());
@@ -281,9 +283,9 @@ void ChildPasscodeDialog::_check()
         accept();
         return;
     }
-    entered = QStringList();
+    entered_ = QStringList();
     _show_slots();
-    message->setText(QStringLiteral("Oops! That's not it. Try again."));
+    message_->setText(QStringLiteral("Oops! That's not it. Try again."));
 }
 
 void ChildPasscodeDialog::_forgot()
@@ -292,7 +294,7 @@ void ChildPasscodeDialog::_forgot()
     // whether a Parent PIN exists, the PIN is asked for all the same.
     bool set_up = true;
     try {
-        set_up = parent::is_set_up(db);
+        set_up = parent::is_set_up(db_);
     } catch (...) {
         interaction::current().unexpected(std::current_exception());
     }
@@ -302,7 +304,7 @@ void ChildPasscodeDialog::_forgot()
     }
     int result = QDialog::Rejected;
     try {
-        parent::PinDialog gate(db, lockout, this);
+        parent::PinDialog gate(db_, lockout_, this);
         result = interaction::exec(gate);
     } catch (...) {
         interaction::current().unexpected(std::current_exception());
@@ -319,7 +321,7 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
     const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    if (kind == NUMBER && digits) {
+    if (kind_ == NUMBER && digits) {
         // Text of several digits at once (an input method) is taken one digit at a time.
         interaction::guarded([&] {
             for (const QChar c : text) _press(QString(c));
@@ -349,73 +351,77 @@ bool unlock(QWidget* parent, storage::Database& db, const storage::Student& stud
 
 // --- the parent's dialog -----------------------------------------------------------
 
-SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, const storage::Student& student_)
-    : QDialog(parent), db(db_), student(student_)
+SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student)
+    : QDialog(parent), db_(db), student_(student)
 {
-    setWindowTitle(QStringLiteral("Secret code for ") + student.name);
+    setWindowTitle(QStringLiteral("Secret code for ") + student_.name);
     setMinimumWidth(520);
     auto* layout = new QVBoxLayout(this);
 
     auto* intro = plain_label(QStringLiteral("A secret code stops brothers and sisters taking tests as ") +
-                                  student.name +
+                                  student_.name +
                                   QStringLiteral(". Children who can't read numbers yet can use pictures instead."),
                               this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    none = new QRadioButton(QStringLiteral("No secret code"), this);
-    number = new QRadioButton(QStringLiteral("4 secret numbers"), this);
-    picture = new QRadioButton(QStringLiteral("3 secret pictures (for young children)"), this);
-    choices = new QButtonGroup(this);
+    none_ = new QRadioButton(QStringLiteral("No secret code"), this);
+    number_ = new QRadioButton(QStringLiteral("4 secret numbers"), this);
+    picture_ = new QRadioButton(QStringLiteral("3 secret pictures (for young children)"), this);
+    auto* choices = new QButtonGroup(this);
     choices->setExclusive(true);
-    for (QRadioButton* radio : {none, number, picture}) {
+    for (QRadioButton* radio : {none_, number_, picture_}) {
         choices->addButton(radio);
         layout->addWidget(radio);
     }
-    const std::optional<QString> stored = passcode::kind(db, student.id);
-    (!stored ? none : *stored == NUMBER ? number : picture)->setChecked(true);
+    const std::optional<QString> stored = passcode::kind(db_, student_.id);
+    (!stored ? none_ : *stored == NUMBER ? number_ : picture_)->setChecked(true);
 
-    number_box = new QWidget(this);
-    auto* number_row = new QHBoxLayout(number_box);
+    number_box_ = new QWidget(this);
+    number_box_->setObjectName(QStringLiteral("NumberBox"));
+    auto* number_row = new QHBoxLayout(number_box_);
     number_row->setContentsMargins(24, 0, 0, 0);
-    code1 = new QLineEdit(number_box);
-    code1->setPlaceholderText(QStringLiteral("4 numbers"));
-    code2 = new QLineEdit(number_box);
-    code2->setPlaceholderText(QStringLiteral("again"));
+    code1_ = new QLineEdit(number_box_);
+    code1_->setObjectName(QStringLiteral("Code"));
+    code1_->setPlaceholderText(QStringLiteral("4 numbers"));
+    code2_ = new QLineEdit(number_box_);
+    code2_->setObjectName(QStringLiteral("CodeAgain"));
+    code2_->setPlaceholderText(QStringLiteral("again"));
     // The boxes keep a visible name once their placeholders are typed over.
-    const std::pair<const char*, QLineEdit*> boxes[] = {{"Code", code1}, {"Again", code2}};
+    const std::pair<const char*, QLineEdit*> boxes[] = {{"Code", code1_}, {"Again", code2_}};
     for (const auto& [name, box] : boxes) {
         box->setMaxLength(passcode::NUMBER_LENGTH);
         box->setEchoMode(QLineEdit::Password);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
-        auto* label = new QLabel(QString::fromLatin1(name), number_box);
+        auto* label = new QLabel(QString::fromLatin1(name), number_box_);
         label->setBuddy(box);
         number_row->addWidget(label);
         number_row->addWidget(box, 1);
     }
-    layout->addWidget(number_box);
+    layout->addWidget(number_box_);
 
-    picture_box = new QWidget(this);
-    auto* picture_column = new QVBoxLayout(picture_box);
+    picture_box_ = new QWidget(this);
+    picture_box_->setObjectName(QStringLiteral("PictureBox"));
+    auto* picture_column = new QVBoxLayout(picture_box_);
     picture_column->setContentsMargins(24, 0, 0, 0);
-    picture_column->addWidget(new QLabel(QStringLiteral("Tap 3 pictures in order:"), picture_box));
+    picture_column->addWidget(new QLabel(QStringLiteral("Tap 3 pictures in order:"), picture_box_));
     auto* grid = new QGridLayout;
     for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
         QToolButton* button = _picture_button(i, 64);
         connect(button, &QToolButton::clicked, this, interaction::guard([this, i] { _pick(i); }));
         grid->addWidget(button, i / 5, i % 5);
-        picture_buttons.push_back(button);
     }
     picture_column->addLayout(grid);
     auto* chosen_row = new QHBoxLayout;
-    chosen = new QLabel(picture_box);
-    chosen->setWordWrap(true);
-    start_again = new QPushButton(QStringLiteral("Start again"), picture_box);
+    chosen_ = new QLabel(picture_box_);
+    chosen_->setObjectName(QStringLiteral("ChosenPictures"));
+    chosen_->setWordWrap(true);
+    auto* start_again = new QPushButton(QStringLiteral("Start again"), picture_box_);
     connect(start_again, &QPushButton::clicked, this, interaction::guard([this] { _pick(std::nullopt); }));
-    chosen_row->addWidget(chosen, 1);
+    chosen_row->addWidget(chosen_, 1);
     chosen_row->addWidget(start_again);
     picture_column->addLayout(chosen_row);
-    layout->addWidget(picture_box);
+    layout->addWidget(picture_box_);
 
     auto* note = new QLabel(
         QStringLiteral("Tell your child the code, and keep a note of it. You can always unlock with the Parent PIN."),
@@ -425,7 +431,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
     layout->addWidget(note);
     layout->addStretch(1);
 
-    button_box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    auto* button_box = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     theme::set_style_name(button_box->button(QDialogButtonBox::Save), QStringLiteral("Primary"));
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _save(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -433,11 +439,11 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
 
     // The dialog keeps the height of its tallest choice (the pictures), so it
     // does not jump in size as the choice changes; the buttons stay at the foot.
-    number_box->hide();
+    number_box_->hide();
     ensurePolished();
     setMinimumHeight(sizeHint().height());
 
-    for (QRadioButton* radio : {none, number, picture})
+    for (QRadioButton* radio : {none_, number_, picture_})
         connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));
     _mode();
     _pick(std::nullopt);
@@ -445,36 +451,37 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db_, co
 
 void SetPasscodeDialog::_mode()
 {
-    number_box->setVisible(number->isChecked());
-    picture_box->setVisible(picture->isChecked());
+    number_box_->setVisible(number_->isChecked());
+    picture_box_->setVisible(picture_->isChecked());
     adjustSize();
 }
 
 void SetPasscodeDialog::_pick(std::optional<int> n)
 {
-    if (!n) pictures.clear();
-    else if (static_cast<int>(pictures.size()) < passcode::PICTURE_LENGTH) pictures.push_back(*n);
+    if (!n) pictures_.clear();
+    else if (static_cast<int>(pictures_.size()) < passcode::PICTURE_LENGTH) pictures_.push_back(*n);
     QStringList names;
-    for (const int p : pictures) names << PICTURES[p].first;
-    chosen->setText(names.isEmpty() ? QStringLiteral("No pictures chosen yet.") : names.join(QStringLiteral(", then ")));
+    for (const int p : pictures_) names << PICTURES[p].first;
+    chosen_->setText(names.isEmpty() ? QStringLiteral("No pictures chosen yet.")
+                                     : names.join(QStringLiteral(", then ")));
 }
 
 void SetPasscodeDialog::_save()
 {
     auto warn = [this](const char* text) { interaction::warning(this, library::APP_NAME, QString::fromUtf8(text)); };
-    if (none->isChecked()) {
-        passcode::clear(db, student.id);
-    } else if (number->isChecked()) {
-        const QString code = code1->text().trimmed();
+    if (none_->isChecked()) {
+        passcode::clear(db_, student_.id);
+    } else if (number_->isChecked()) {
+        const QString code = code1_->text().trimmed();
         if (!passcode::valid(NUMBER, code)) return warn("Type exactly 4 numbers.");
-        if (code != code2->text().trimmed())
+        if (code != code2_->text().trimmed())
             return warn("The two codes are different. Type the same 4 numbers twice.");
-        passcode::set_passcode(db, student.id, NUMBER, code);
+        passcode::set_passcode(db_, student_.id, NUMBER, code);
     } else {
-        if (static_cast<int>(pictures.size()) != passcode::PICTURE_LENGTH) return warn("Tap 3 pictures.");
-        passcode::set_passcode(db, student.id, PICTURE, pictures);
+        if (static_cast<int>(pictures_.size()) != passcode::PICTURE_LENGTH) return warn("Tap 3 pictures.");
+        passcode::set_passcode(db_, student_.id, PICTURE, pictures_);
         interaction::information(this, library::APP_NAME,
-                              student.name + QStringLiteral("'s secret pictures: ") + chosen->text() + u'.');
+                              student_.name + QStringLiteral("'s secret pictures: ") + chosen_->text() + u'.');
     }
     accept();
 }

@@ -19,13 +19,9 @@
 #include <utility>
 #include <vector>
 
-class QButtonGroup;
-class QDialogButtonBox;
-class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 class QToolButton;
 
@@ -61,20 +57,11 @@ public:
     ChildPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student,
                         parent::PinLockout& lockout);
 
-    storage::Database& db;
-    storage::Student student;
-    parent::PinLockout& lockout;
-    QString kind;         // "number" or "picture"
-    QStringList entered;  // digits, or picture numbers in decimal, in the order tapped
-    QHBoxLayout* slot_row = nullptr;  // the row of slots ("slots" is a Qt keyword)
-    std::vector<QLabel*> slot_labels;
-    QLabel* message = nullptr;
-    QLabel* greeting = nullptr;
-    std::vector<QPushButton*> number_keys;    // number kind: 1-9, "⌫", 0
-    std::vector<QToolButton*> picture_keys;   // picture kind: pictures 0 to 8
-    QPushButton* undo = nullptr;              // picture kind: "⌫  Undo"
-    QPushButton* forgot = nullptr;
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
+private:
+    int slot_count() const;
     void _show_slots();
     // One key or picture tapped, or "⌫" to take back the last entry.
     void _press(const QString& key);
@@ -82,11 +69,13 @@ public:
     void _check();
     void _forgot();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    int slot_count() const;
+    storage::Database& db_;
+    storage::Student student_;
+    parent::PinLockout& lockout_;
+    QString kind_;         // "number" or "picture"
+    QStringList entered_;  // digits, or picture numbers in decimal, in the order tapped
+    std::vector<QLabel*> slot_labels_;
+    QLabel* message_ = nullptr;
 };
 
 // Whether the child may go on to their tests: yes at once for a child without a
@@ -101,26 +90,23 @@ class SetPasscodeDialog : public QDialog {
 public:
     SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
 
-    storage::Database& db;
-    storage::Student student;
-    std::vector<int> pictures;
-    QRadioButton* none = nullptr;
-    QRadioButton* number = nullptr;
-    QRadioButton* picture = nullptr;
-    QButtonGroup* choices = nullptr;
-    QWidget* number_box = nullptr;
-    QLineEdit* code1 = nullptr;
-    QLineEdit* code2 = nullptr;
-    QWidget* picture_box = nullptr;
-    std::vector<QToolButton*> picture_buttons;
-    QLabel* chosen = nullptr;
-    QPushButton* start_again = nullptr;
-    QDialogButtonBox* button_box = nullptr;
-
+private:
     void _mode();
     // Adds picture n to the code (up to three), or starts again with none.
     void _pick(std::optional<int> n);
     void _save();
+
+    storage::Database& db_;
+    storage::Student student_;
+    std::vector<int> pictures_;
+    QRadioButton* none_ = nullptr;
+    QRadioButton* number_ = nullptr;
+    QRadioButton* picture_ = nullptr;
+    QWidget* number_box_ = nullptr;
+    QLineEdit* code1_ = nullptr;
+    QLineEdit* code2_ = nullptr;
+    QWidget* picture_box_ = nullptr;
+    QLabel* chosen_ = nullptr;
 };
 
 }  // namespace ilvor::passcode_ui

@@ -279,7 +279,7 @@ std::optional<QString> save_photo(const QString& path)
 // --- the avatar picker ---------------------------------------------------------
 
 AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& current)
-    : QDialog(parent), choice(current)
+    : QDialog(parent), choice_(current)
 {
     setWindowTitle(QStringLiteral("Choose a picture"));
     auto* layout = new QVBoxLayout(this);
@@ -302,22 +302,21 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
         button->setChecked(current.has_value() && *current == value);
         connect(button, &QToolButton::clicked, this, interaction::guard([this, value] { _pick(value); }));
         grid->addWidget(button, i / 6, i % 6);
-        buttons.push_back(button);
     }
     layout->addLayout(grid);
 
-    photo_button = new QPushButton(QStringLiteral("Choose a photo from this computer…"), this);
+    auto* photo_button = new QPushButton(QStringLiteral("Choose a photo from this computer…"), this);
     connect(photo_button, &QPushButton::clicked, this, interaction::guard([this] { _photo(); }));
     layout->addWidget(photo_button);
 
-    cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(cancel_button, 0, Qt::AlignRight);
 }
 
 void AvatarPicker::_pick(const QString& value)
 {
-    choice = value;
+    choice_ = value;
     accept();
 }
 
@@ -345,68 +344,75 @@ void AvatarPicker::_photo()
 ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDialog(parent)
 {
     setWindowTitle(student ? QStringLiteral("Edit child") : QStringLiteral("Add a child"));
-    avatar = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
-                                                                         : BUILTIN_PREFIX + QStringLiteral("0");
+    avatar_ = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
+                                                                          : BUILTIN_PREFIX + QStringLiteral("0");
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    picture = new QToolButton(this);
-    picture->setIconSize(QSize(96, 96));
-    picture->setAutoRaise(true);
-    picture->setToolTip(QStringLiteral("Change picture"));
-    picture->setAccessibleName(QStringLiteral("Change picture"));
-    connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
+    picture_ = new QToolButton(this);
+    picture_->setObjectName(QStringLiteral("ChildPicture"));
+    picture_->setIconSize(QSize(96, 96));
+    picture_->setAutoRaise(true);
+    picture_->setToolTip(QStringLiteral("Change picture"));
+    picture_->setAccessibleName(QStringLiteral("Change picture"));
+    connect(picture_, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
     _show_avatar(student);
-    change_picture = new QPushButton(QStringLiteral("Change picture"), this);
+    auto* change_picture = new QPushButton(QStringLiteral("Change picture"), this);
     connect(change_picture, &QPushButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
-    top->addWidget(picture);
+    top->addWidget(picture_);
     top->addWidget(change_picture, 0, Qt::AlignVCenter);
     top->addStretch();
     layout->addLayout(top);
 
     auto* form = new QFormLayout;
-    name = new QLineEdit(this);
-    fill_limited(name, student ? student->name : QString(), 40);  // a longer stored name is cut
-    form_row::add(form, QStringLiteral("First name *"), name);
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("ChildName"));
+    fill_limited(name_, student ? student->name : QString(), 40);  // a longer stored name is cut
+    form_row::add(form, QStringLiteral("First name *"), name_);
 
-    grade = new QComboBox(this);
-    for (const int g : GRADES) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
-    if (student) grade->setCurrentIndex(std::max(grade->findData(student->grade), 0));
-    form_row::add(form, QStringLiteral("Grade *"), grade);
+    grade_ = new QComboBox(this);
+    grade_->setObjectName(QStringLiteral("Grade"));
+    for (const int g : GRADES) grade_->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+    if (student) grade_->setCurrentIndex(std::max(grade_->findData(student->grade), 0));
+    form_row::add(form, QStringLiteral("Grade *"), grade_);
 
     auto* birthday_row = new QHBoxLayout;
-    has_birthday = new QCheckBox(QStringLiteral("Add birthday"), this);
-    birthday = new QDateEdit(this);
-    birthday->setCalendarPopup(true);
-    birthday->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    has_birthday_ = new QCheckBox(QStringLiteral("Add birthday"), this);
+    birthday_ = new QDateEdit(this);
+    birthday_->setObjectName(QStringLiteral("Birthday"));
+    birthday_->setCalendarPopup(true);
+    birthday_->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
     // Under the stylesheet's large type the box's own size hint leaves the date
     // no room beside its drop-down button: make room for the widest date.
-    birthday->ensurePolished();
-    birthday->setMinimumWidth(birthday->fontMetrics().horizontalAdvance(QStringLiteral("00 WWW 0000")) + 60);
+    birthday_->ensurePolished();
+    birthday_->setMinimumWidth(birthday_->fontMetrics().horizontalAdvance(QStringLiteral("00 WWW 0000")) + 60);
     const bool stored_birthday = student && student->birthday && !student->birthday->isEmpty();
     const QDate stored_date = stored_birthday ? QDate::fromString(*student->birthday, Qt::ISODate) : QDate();
-    birthday->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
-    has_birthday->setChecked(stored_birthday);
-    birthday->setEnabled(stored_birthday);
-    connect(has_birthday, &QCheckBox::toggled, birthday, &QDateEdit::setEnabled);
-    birthday_row->addWidget(has_birthday);
-    birthday_row->addWidget(birthday);
-    form_row::add(form, QStringLiteral("Birthday"), birthday_row, birthday);
+    birthday_->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
+    has_birthday_->setChecked(stored_birthday);
+    birthday_->setEnabled(stored_birthday);
+    connect(has_birthday_, &QCheckBox::toggled, birthday_, &QDateEdit::setEnabled);
+    birthday_row->addWidget(has_birthday_);
+    birthday_row->addWidget(birthday_);
+    form_row::add(form, QStringLiteral("Birthday"), birthday_row, birthday_);
 
-    school = new QLineEdit(this);
-    fill_limited(school, student ? student->school.value_or(QString()) : QString(), 80);
-    form_row::add(form, QStringLiteral("School"), school);
+    school_ = new QLineEdit(this);
+    school_->setObjectName(QStringLiteral("School"));
+    fill_limited(school_, student ? student->school.value_or(QString()) : QString(), 80);
+    form_row::add(form, QStringLiteral("School"), school_);
 
-    section = new QLineEdit(this);
-    fill_limited(section, student ? student->class_section.value_or(QString()) : QString(), 20);
-    section->setPlaceholderText(QStringLiteral("e.g. 2B"));
-    form_row::add(form, QStringLiteral("Class / section"), section);
+    section_ = new QLineEdit(this);
+    section_->setObjectName(QStringLiteral("ClassSection"));
+    fill_limited(section_, student ? student->class_section.value_or(QString()) : QString(), 20);
+    section_->setPlaceholderText(QStringLiteral("e.g. 2B"));
+    form_row::add(form, QStringLiteral("Class / section"), section_);
 
-    colour = new QComboBox(this);
-    colour->addItem(QStringLiteral("-"));
-    for (const auto& [colour_name, hex] : FAVOURITE_COLOURS) colour->addItem(colour_name, hex);
-    if (student && student->colour) colour->setCurrentIndex(std::max(colour->findData(*student->colour), 0));
-    form_row::add(form, QStringLiteral("Favourite colour"), colour);
+    colour_ = new QComboBox(this);
+    colour_->setObjectName(QStringLiteral("FavouriteColour"));
+    colour_->addItem(QStringLiteral("-"));
+    for (const auto& [colour_name, hex] : FAVOURITE_COLOURS) colour_->addItem(colour_name, hex);
+    if (student && student->colour) colour_->setCurrentIndex(std::max(colour_->findData(*student->colour), 0));
+    form_row::add(form, QStringLiteral("Favourite colour"), colour_);
     layout->addLayout(form);
 
     auto* note = new QLabel(
@@ -415,22 +421,32 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     theme::set_style_name(button_box->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
 }
 
+QString ChildDialog::name() const
+{
+    return name_->text();
+}
+
+int ChildDialog::grade() const
+{
+    return grade_->currentData().toInt();
+}
+
 storage::ProfileFields ChildDialog::profile() const
 {
-    const QVariant colour_data = colour->currentData();
+    const QVariant colour_data = colour_->currentData();
     return {
         {QStringLiteral("birthday"),
-         has_birthday->isChecked() ? std::optional<QString>(birthday->date().toString(Qt::ISODate)) : std::nullopt},
-        {QStringLiteral("school"), school->text().trimmed()},
-        {QStringLiteral("class_section"), section->text().trimmed()},
-        {QStringLiteral("avatar"), avatar},
+         has_birthday_->isChecked() ? std::optional<QString>(birthday_->date().toString(Qt::ISODate)) : std::nullopt},
+        {QStringLiteral("school"), school_->text().trimmed()},
+        {QStringLiteral("class_section"), section_->text().trimmed()},
+        {QStringLiteral("avatar"), avatar_},
         {QStringLiteral("colour"), colour_data.isValid() ? std::optional<QString>(colour_data.toString()) : std::nullopt},
     };
 }
@@ -440,21 +456,21 @@ void ChildDialog::_show_avatar(const storage::Student* student)
     storage::Student shown;
     shown.id = student ? student->id : 0;
     shown.grade = 1;
-    shown.avatar = avatar;
-    picture->setIcon(QIcon(avatar_pixmap(&shown, 192)));
+    shown.avatar = avatar_;
+    picture_->setIcon(QIcon(avatar_pixmap(&shown, 192)));
 }
 
 void ChildDialog::_choose_avatar()
 {
-    AvatarPicker picker(this, avatar);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice || picker.choice->isEmpty()) return;
-    avatar = *picker.choice;
+    AvatarPicker picker(this, avatar_);
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
+    avatar_ = *picker.choice();
     _show_avatar();
 }
 
 void ChildDialog::_ok()
 {
-    if (name->text().trimmed().isEmpty()) {
+    if (name_->text().trimmed().isEmpty()) {
         interaction::warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }

@@ -22,9 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDialogButtonBox;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 
 namespace ilvor::profile {
@@ -68,49 +66,52 @@ QPixmap avatar_pixmap(const storage::Student* student, int size);
 std::optional<QString> save_photo(const QString& path);
 
 // The modal dialog in which a child's picture is chosen: a built-in animal, or
-// a photo from the computer. After exec() returns Accepted, `choice` holds the
+// a photo from the computer. After exec() returns Accepted, choice() holds the
 // chosen avatar value.
 class AvatarPicker : public QDialog {
     Q_OBJECT
 public:
     AvatarPicker(QWidget* parent, const std::optional<QString>& current);
 
-    std::optional<QString> choice;
-    std::vector<QToolButton*> buttons;  // built-in pictures 0 to 11
-    QPushButton* photo_button = nullptr;
-    QPushButton* cancel_button = nullptr;
+    // The chosen avatar value; until one is chosen, the current one.
+    const std::optional<QString>& choice() const { return choice_; }
 
+private:
     void _pick(const QString& value);
     void _photo();
+
+    std::optional<QString> choice_;
 };
 
 // The parent's dialog for adding a child (no record) or changing a child's
-// details. It stores nothing: after Accepted the caller reads the name, the
-// grade and profile().
+// details. It stores nothing: after Accepted the caller reads name(), grade()
+// and profile().
 class ChildDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ChildDialog(QWidget* parent, const storage::Student* student = nullptr);
 
-    QString avatar;
-    QToolButton* picture = nullptr;
-    QPushButton* change_picture = nullptr;
-    QLineEdit* name = nullptr;
-    QComboBox* grade = nullptr;
-    QCheckBox* has_birthday = nullptr;
-    QDateEdit* birthday = nullptr;
-    QLineEdit* school = nullptr;
-    QLineEdit* section = nullptr;
-    QComboBox* colour = nullptr;
-    QDialogButtonBox* button_box = nullptr;
-
+    // The name as typed; storing it trims it.
+    QString name() const;
+    int grade() const;
     // The profile fields in storage::PROFILE_FIELDS order.
     storage::ProfileFields profile() const;
 
+private:
     void _show_avatar(const storage::Student* student = nullptr);
     void _choose_avatar();
     // OK: accepts when a name was typed, else warns and stays open.
     void _ok();
+
+    QString avatar_;
+    QToolButton* picture_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QComboBox* grade_ = nullptr;
+    QCheckBox* has_birthday_ = nullptr;
+    QDateEdit* birthday_ = nullptr;
+    QLineEdit* school_ = nullptr;
+    QLineEdit* section_ = nullptr;
+    QComboBox* colour_ = nullptr;
 };
 
 }  // namespace ilvor::profile

@@ -95,6 +95,7 @@ QGridLayout* kind_cards(const generator::BankCounts& counts)
 
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
+    for (int column = 0; column < 5; ++column) grid->setColumnStretch(column, 1);
     int i = 0;
     for (const QString& code : sorted_kinds(kinds)) {
         auto* card = rich_label(
@@ -103,6 +104,9 @@ QGridLayout* kind_cards(const generator::BankCounts& counts)
             + QString::number(by_kind[code]) + QStringLiteral("</span><br>") + kind_name(code).toHtmlEscaped()
             + QStringLiteral("</div>"));
         card->setAlignment(Qt::AlignCenter);
+        // Five cards share the width of the smallest window too: a long kind
+        // name goes onto a second line rather than pushing the row wider.
+        card->setWordWrap(true);
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 8px;"));
         card->setMinimumHeight(card->sizeHint().height());

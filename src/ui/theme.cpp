@@ -55,7 +55,7 @@ QPushButton#PaletteCurrent { padding: 4px; min-width: 34px; max-width: 34px; min
 QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border: 2px solid #CFCBE3; border-radius: 8px; padding: 8px; font-size: 20px; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border-color: {PRIMARY}; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled { background: #F4F3F8; border-color: #E3E1EE; color: #A9A6B8; }
-QTableWidget { background: white; border: 1px solid #E3E1EE; border-radius: 8px; gridline-color: #EEEEEE; font-size: 15px; }
+QTableView { background: white; border: 1px solid #E3E1EE; border-radius: 8px; gridline-color: #EEEEEE; font-size: 15px; }
 QHeaderView::section { background: #EEEBFA; padding: 6px; border: none; font-weight: 600; }
 QScrollArea { border: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
@@ -69,6 +69,10 @@ QPushButton::menu-indicator { image: none; width: 0px; }
 QMessageBox QLabel { font-size: 15px; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QTabBar::tab { min-width: 60px; }
+#ParentPage QLineEdit, #ParentPage QComboBox, #ParentPage QSpinBox, #ParentPage QDoubleSpinBox { font-size: 15px; padding: 6px 8px; }
+#ParentPage QComboBox { padding-right: 36px; }
+#ParentPage QSpinBox, #ParentPage QDoubleSpinBox { padding-right: 34px; }
+#ParentPage QTabBar::tab { padding: 10px 22px; font-size: 15px; }
 )";
 
 QString picture(const QString& file)

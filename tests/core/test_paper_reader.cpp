@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -168,18 +170,34 @@ TEST(PaperReader, DuplicateIdsAreReportedForEveryRepeat)
 }
 
 // Reading grows with the number of questions, not with its square: the
-// answer key is filled without searching it once per question.
+// answer key is filled without searching it once per question. Compared with a
+// paper a quarter the size, so a slow or busy machine does not matter: four
+// times the questions take four times as long and a little more as the paper
+// outgrows the caches, far from the sixteen times of a search per question.
 TEST(PaperReader, ManyQuestionsReadInLinearTime)
 {
-    Json questions = Json::array();
-    for (int i = 0; i < 20000; ++i)
-        questions.push_back(Json{{"id", "q" + std::to_string(i)}, {"type", "true_false"}, {"marks", 1},
-                                 {"prompt", "T?"}, {"answer", {{"value", true}}}});
-    const Json doc = one_section(questions);
-    QElapsedTimer timer;
-    timer.start();
-    const LoadedPaper loaded = paper_from_dict(doc);
-    EXPECT_LT(timer.elapsed(), 1000);
+    const auto paper_of = [](int count) {
+        Json questions = Json::array();
+        for (int i = 0; i < count; ++i)
+            questions.push_back(Json{{"id", "q" + std::to_string(i)}, {"type", "true_false"}, {"marks", 1},
+                                     {"prompt", "T?"}, {"answer", {{"value", true}}}});
+        return one_section(questions);
+    };
+    const auto fastest_read = [](const Json& doc) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            paper_from_dict(doc);
+            best = std::min(best, timer.nsecsElapsed());
+        }
+        return best;
+    };
+    const Json small = paper_of(5000);
+    const Json large = paper_of(20000);
+    EXPECT_LT(fastest_read(large), 12 * fastest_read(small));
+
+    const LoadedPaper loaded = paper_from_dict(large);
     ASSERT_EQ(loaded.key.answers.size(), 20000u);
     EXPECT_EQ(loaded.key.answers.begin().key(), "q0");  // paper order
     EXPECT_EQ(loaded.key.at(QStringLiteral("q19999"))["correct_option_ids"], Json::array({"true"}));

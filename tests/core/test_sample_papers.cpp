@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/grading.h"
 #include "core/paper.h"
+#include "support/sample_papers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,9 @@
 
 using namespace ilvor;
 using namespace ilvor::paper;
+using ilvor::testing::sample_files;
 
 namespace {
-
-QStringList sample_files()
-{
-    const QDir dir(QStringLiteral(ILVOR_RESOURCES_DIR "/papers"));
-    QStringList paths;
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    return paths;
-}
 
 std::vector<Paper> load_samples()
 {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/storage.h"
 #include "support/temp_data_dir.h"
+#include "support/version_1_database.h"
 #include "test_storage_support.h"
 
 #include <QDir>
@@ -50,33 +51,16 @@ std::vector<ForeignKey> foreign_keys(const Database& db, const QString& table)
     return keys;
 }
 
-// A file as the first release of the program left it: the tables of the first
-// migration only, with a child, a paper and a submitted attempt in them.
+// A file as the first release of the program left it, with a child, a paper
+// and a submitted attempt in it.
 void make_version_1_file(const QString& path)
 {
-    sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    conn.exec(R"sql(
-        CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grade INTEGER NOT NULL,
-                               created_at TEXT NOT NULL);
-        CREATE TABLE papers (paper_id TEXT NOT NULL, version INTEGER NOT NULL, title TEXT NOT NULL,
-                             grade INTEGER NOT NULL, subject TEXT NOT NULL, total_marks REAL NOT NULL,
-                             origin TEXT NOT NULL, package_path TEXT NOT NULL, installed_at TEXT NOT NULL,
-                             is_active INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (paper_id, version));
-        CREATE TABLE attempts (id INTEGER PRIMARY KEY, student_id INTEGER NOT NULL REFERENCES students(id),
-                               paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, started_at TEXT NOT NULL,
-                               submitted_at TEXT, status TEXT NOT NULL, score REAL, max_score REAL,
-                               time_taken_s INTEGER);
-        CREATE TABLE responses (attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
-                                question_id TEXT NOT NULL, response_json TEXT, score REAL, max_score REAL,
-                                grading_status TEXT, feedback TEXT, grader_meta TEXT, graded_at TEXT,
-                                PRIMARY KEY (attempt_id, question_id));
-        CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+    ilvor::testing::write_version_1_database(path, R"sql(
         INSERT INTO students VALUES (1, 'Asha', 3, '2023-01-01T10:00:00+00:00');
         INSERT INTO papers VALUES ('maths-1', 1, 'Sums', 3, 'mathematics', 10, 'sample', '/p/paper.json',
                                    '2023-01-01T10:00:00+00:00', 1);
         INSERT INTO attempts VALUES (1, 1, 'maths-1', 1, '2023-01-02T10:00:00+00:00',
                                      '2023-01-02T10:10:00+00:00', 'graded', 8, 10, 600);
-        PRAGMA user_version = 1;
     )sql");
 }
 

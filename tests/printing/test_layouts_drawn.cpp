@@ -3,6 +3,7 @@
 // cells that must keep their text on one line, and boxes that must have a border.
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "support/sample_papers.h"
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -24,6 +25,7 @@
 
 using namespace ilvor;
 using paper::Question;
+using ilvor::testing::sample_files;
 
 namespace {
 
@@ -117,15 +119,6 @@ bool framed(const QImage& page, const QRect& rect, int reach = 8)
         right = right || dark_column(rect.right() + d);
     }
     return top && bottom && left && right;
-}
-
-QStringList sample_files()
-{
-    const QDir dir(QStringLiteral(ILVOR_RESOURCES_DIR "/papers"));
-    QStringList paths;
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    return paths;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "core/sqlite.h"
+#include "dialog_parts.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/main_window.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,7 +48,7 @@ inline Answering::DialogAnswer type_pin(const QString& pin = PARENT_PIN)
 {
     return [pin](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        QTest::keyClicks(gate.pin, pin);
+        QTest::keyClicks(part<QLineEdit>(gate, QStringLiteral("Pin")), pin);
         click(gate, QStringLiteral("Open"));
         return gate.result();
     };
@@ -92,17 +94,30 @@ inline void settings_writes_fail(const storage::Database& db, const char* only_k
     }
 }
 
-// A data folder with the program's database and a main window on it. The
-// computer has no voices, the PIN gate starts unlocked (each window keeps its
-// own count of wrong PINs), and every box is answered by `answers`.
-class WindowTest : public ::testing::Test {
-protected:
-    ~WindowTest() override
-    {
-        window.reset();
-        speech::set_engine_factory(previous_engines_);
-    }
+// The children's names, in the database's order.
+inline QStringList child_names(const storage::Database& db)
+{
+    QStringList out;
+    for (const auto& child : db.list_students()) out << child.name;
+    return out;
+}
 
+// What a test of the whole program needs before it makes a window: a fresh
+// data folder, a computer with no voices, and every box answered by `answers`.
+class DataFolderTest : public ::testing::Test {
+protected:
+    ~DataFolderTest() override { speech::set_engine_factory(previous_engines_); }
+
+    speech::EngineFactory previous_engines_ =
+        speech::set_engine_factory([]() -> std::unique_ptr<speech::SpeechEngine> { return nullptr; });
+    TempDataDir data;
+    Answering answers;
+};
+
+// A main window on the data folder's database. The PIN gate starts unlocked
+// (each window keeps its own count of wrong PINs).
+class WindowTest : public DataFolderTest {
+protected:
     void accept_privacy() { db()->set_setting(privacy::ACCEPTED_KEY, QStringLiteral("1|2026-01-01T10:00:00+00:00")); }
     void set_pin()
     {
@@ -124,10 +139,6 @@ protected:
             std::make_shared<storage::Database>(library::open_database()));
     }
 
-    speech::EngineFactory previous_engines_ =
-        speech::set_engine_factory([]() -> std::unique_ptr<speech::SpeechEngine> { return nullptr; });
-    TempDataDir data;
-    Answering answers;
     std::unique_ptr<main_window::MainWindow> window = make_window();
 };
 

@@ -2,19 +2,46 @@
 // A real main window showing the parent page over a fresh data folder with the
 // sample papers installed; every box is answered through testing::Answering.
 
+#include "app/startup.h"
 #include "core/library.h"
 #include "core/storage.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "themed_app.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPoint>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace ilvor::testing {
+
+// The program's own look: its palette, stylesheet and the fonts it falls
+// back to at start-up decide what fits. The substitutions stay once made
+// (the program makes them once too), so a test measures the same whatever
+// ran before it.
+struct ProgramLook {
+    ProgramLook() { startup::substitute_fonts(); }
+    ThemedApp themed;
+};
+
+// Whether `widget` lies across the whole inside `area`'s width (a tab's
+// content scrolls only up and down, so nothing may run past its right edge).
+inline bool whole_across(const QWidget* widget, const QWidget* area)
+{
+    const int x = widget->mapTo(area, QPoint(0, 0)).x();
+    return x >= 0 && x + widget->width() <= area->width();
+}
+
+// Saves a picture of `widget` under /tmp when ILVOR_SHOTS is set, to look at.
+inline void shot(QWidget* widget, const QString& name)
+{
+    if (!qEnvironmentVariableIsEmpty("ILVOR_SHOTS")) widget->grab().save(QStringLiteral("/tmp/") + name + ".png");
+}
 
 class ParentTabTest : public ::testing::Test {
 protected:
@@ -37,6 +64,17 @@ protected:
         page = new parent::ParentPage(window.get());
         window->_show(page);
         window->resize(1100, 780);
+    }
+
+    // Shows the page in a window of the smallest size the window allows, on
+    // tab number `tab`, laid out.
+    void open_smallest(int tab)
+    {
+        open_page();
+        window->resize(window->minimumSize());
+        window->show();
+        page->tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
     }
 
     // The first button below `root` with exactly this text.

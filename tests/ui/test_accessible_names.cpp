@@ -109,13 +109,15 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     }
 
     profile::ChildDialog details(nullptr, &child);
-    details.has_birthday->setChecked(true);
+    for (QCheckBox* box : details.findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Add birthday")) box->setChecked(true);
     EXPECT_ALL_NAMED(details, "child details");
     profile::AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
     EXPECT_ALL_NAMED(picker, "avatar picker");
 
     passcode_ui::SetPasscodeDialog secret(nullptr, *db, child);
-    for (QRadioButton* choice : {secret.number, secret.picture}) {
+    for (QRadioButton* choice : secret.findChildren<QRadioButton*>()) {
+        if (choice->text() == QStringLiteral("No secret code")) continue;
         choice->setChecked(true);
         EXPECT_ALL_NAMED(secret, "secret code: " + choice->text().toStdString());
     }

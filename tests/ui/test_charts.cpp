@@ -4,7 +4,10 @@
 #include "core/insights.h"
 #include "ui/theme.h"
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,6 +282,29 @@ TEST(BarList, PaintsBarsElidesLongLabelsAndKeepsTheLastDetailAsTooltip)
     BarList none({{"x", 5, ""}});
     (void)shot(none, QSize(400, 42));
     EXPECT_TRUE(none.toolTip().isEmpty());
+}
+
+// A label cut short at a narrow width is shown whole, with its detail, in the
+// tooltip of its own row; names from paper files show as written.
+TEST(BarList, EachRowsTooltipShowsItsWholeLabelAndDetail)
+{
+    BarList list({{"Choose the right picture", 40, "120 questions"}, {"<b>Odd</b> & one", 90, ""}});
+    list.resize(230, list.minimumHeight());
+    for (const auto& [y, row] : std::vector<std::pair<int, int>>{{0, -1}, {6, 0}, {39, 0}, {40, 1}, {73, 1}, {74, -1}})
+        EXPECT_EQ(list.row_at(QPoint(10, y)), row) << y;
+    EXPECT_EQ(list.row_at(QPoint(-1, 10)), -1);
+    EXPECT_EQ(list.row_at(QPoint(230, 10)), -1);
+
+    list.show();
+    for (const auto& [row, tip] : std::vector<std::pair<int, QString>>{
+             {0, "Choose the right picture<br>120 questions"}, {1, "&lt;b&gt;Odd&lt;/b&gt; &amp; one"}}) {
+        const QPoint at(20, 20 + 34 * row);
+        QHelpEvent help(QEvent::ToolTip, at, list.mapToGlobal(at));
+        QCoreApplication::sendEvent(&list, &help);
+        EXPECT_TRUE(QToolTip::isVisible()) << row;
+        EXPECT_EQ(QToolTip::text(), tip);
+    }
+    QToolTip::hideText();
 }
 
 TEST(BarList, WithoutRowsShowsTheEmptyText)

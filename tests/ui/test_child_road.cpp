@@ -4,6 +4,7 @@
 // question answered through its own input widget, finishing, the result (with
 // a written answer still to mark, then marked by a grown-up), the history and
 // the dashboard. What is asserted is what the child sees and what is stored.
+#include "core/clock.h"
 #include "core/library.h"
 #include "core/passcode.h"
 #include "core/storage.h"
@@ -106,10 +107,11 @@ QFrame* paper_card(QWidget* page, const QString& title)
     return nullptr;
 }
 
-QStringList row_texts(QTableWidget* table, int row)
+QStringList row_texts(QTableView* table, int row)
 {
     QStringList out;
-    for (int column = 0; column < table->columnCount(); ++column) out << table->item(row, column)->text();
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        out << table->model()->index(row, column).data().toString();
     return out;
 }
 
@@ -276,7 +278,7 @@ protected:
     void SetUp() override
     {
         ChildFixture::SetUp();
-        previous_clock_ = pages::set_exam_clock([this] { return exam_seconds; });
+        clock::set_monotonic([this] { return exam_seconds; });
         QApplication::setQuitOnLastWindowClosed(false);
         ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
         const paper::LoadedPaper loaded = paper::load_paper(FIXTURE);
@@ -290,7 +292,7 @@ protected:
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::setQuitOnLastWindowClosed(true);
-        pages::set_exam_clock(previous_clock_);
+        clock::set_monotonic({});
         ChildFixture::TearDown();
     }
 
@@ -309,7 +311,6 @@ protected:
     std::unique_ptr<MainWindow> window;
 
 private:
-    pages::MonotonicClock previous_clock_;
 };
 
 TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
@@ -342,11 +343,15 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
             return int(QDialog::Rejected);
         }
         pad->show();
-        EXPECT_EQ(pad->greeting->text(), QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        EXPECT_EQ(pad->findChild<QLabel*>(QStringLiteral("PadGreeting"))->text(),
+                  QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
+        QLabel* message = pad->findChild<QLabel*>(QStringLiteral("PadMessage"));
         QTest::keyClicks(pad, "1111");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->message->text().isEmpty(); }, 2000));
-        refusal = pad->message->text();
-        EXPECT_TRUE(pad->entered.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 2000));
+        refusal = message->text();
+        QStringList wiped;
+        for (const QLabel* slot : pad->findChildren<QLabel*>(QStringLiteral("PadSlot"))) wiped << slot->text();
+        EXPECT_EQ(wiped, QStringList(4, QString()));  // the slots were wiped
         EXPECT_TRUE(pad->isVisible());
         for (const char* key : {"2", "5", "8", "0"}) press(pad, QString::fromUtf8(key));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->isVisible(); }, 2000));
@@ -391,9 +396,9 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
 
     const auto answer = right_answers(*window);
     auto* stack = exam->findChild<QStackedWidget*>();
-    ASSERT_EQ(stack->count(), 19);
+    const int questions = 19;
     QStringList types;
-    for (int i = 0; i < stack->count(); ++i) {
+    for (int i = 0; i < questions; ++i) {
         auto* widget = qobject_cast<QuestionWidget*>(stack->currentWidget());
         ASSERT_NE(widget, nullptr);
         const QString type = widget->question.type;
@@ -405,7 +410,7 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
                   QString::number(i + 1) + QStringLiteral(".  ") + widget->question.prompt);
         ASSERT_TRUE(answer.count(type));
         answer.at(type)(widget);
-        if (i + 1 < stack->count()) press(exam, NEXT);
+        if (i + 1 < questions) press(exam, NEXT);
     }
     types.removeDuplicates();
     EXPECT_EQ(types.size(), 19);  // every kind of question, once
@@ -485,9 +490,9 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     auto* history = current<pages::HistoryPage>();
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for Mia"));
-    auto* table = history->findChild<QTableWidget*>();
+    auto* table = history->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(row_texts(table, 0), (QStringList{layouts::format_date(attempt->submitted_at), PAPER_TITLE,
                                                 QStringLiteral("Mathematics"),
                                                 QStringLiteral("23 / 26 (waiting for a grown-up to mark)"),
@@ -498,10 +503,10 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     db->override_score(attempt_id, QStringLiteral("short_answer"), 3);
     press(history, QStringLiteral("Back to tests"));
     press(window->page(), QStringLiteral("My results"));
-    table = current<pages::HistoryPage>()->findChild<QTableWidget*>();
+    table = current<pages::HistoryPage>()->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(row_texts(table, 0).mid(3), (QStringList{QStringLiteral("26 / 26"), QStringLiteral("100%")}));
-    const QPoint row = table->visualItemRect(table->item(0, 1)).center();
+    const QPoint row = table->visualRect(table->model()->index(0, 1)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row);  // a double-click's first click
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row);
 

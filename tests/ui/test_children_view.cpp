@@ -5,6 +5,7 @@
 
 #include "core/grading.h"
 #include "core/passcode.h"
+#include "dialog_parts.h"
 #include "parent_tab_fixture.h"
 #include "ui/passcode.h"
 #include "ui/profile.h"
@@ -21,6 +22,8 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
+using ilvor::testing::labelled;
+using ilvor::testing::part;
 
 namespace {
 
@@ -59,11 +62,12 @@ protected:
     {
         return [=](QDialog& d) {
             auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
-            if (!name.isNull()) dialog.name->setText(name);
-            dialog.grade->setCurrentIndex(dialog.grade->findData(grade));
-            dialog.school->setText(school);
-            dialog.section->setText(section);
-            QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (!name.isNull()) part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(name);
+            auto* grades = part<QComboBox>(dialog, QStringLiteral("Grade"));
+            grades->setCurrentIndex(grades->findData(grade));
+            part<QLineEdit>(dialog, QStringLiteral("School"))->setText(school);
+            part<QLineEdit>(dialog, QStringLiteral("ClassSection"))->setText(section);
+            QTest::mouseClick(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok), Qt::LeftButton);
             return dialog.result();
         };
     }
@@ -113,7 +117,7 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     // Edited: the dialog comes filled with the child, and the row shows the change.
     choose(HOSTILE);
     answers.next_dialog([&](QDialog& d) {
-        EXPECT_EQ(dynamic_cast<profile::ChildDialog&>(d).name->text(), HOSTILE);
+        EXPECT_EQ(dynamic_cast<profile::ChildDialog&>(d).name(), HOSTILE);
         return details({}, 4, QString(), QStringLiteral("4A"))(d);
     });
     click(QStringLiteral("Edit"));
@@ -145,7 +149,7 @@ TEST_F(ChildrenTab, CancellingTheDetailsDialogStoresNothing)
     click(QStringLiteral("Add a child"));  // no answer queued: the dialog is cancelled
     choose(QStringLiteral("Ravi"));
     answers.next_dialog([](QDialog& d) {
-        dynamic_cast<profile::ChildDialog&>(d).name->setText(QStringLiteral("Ravi K"));
+        part<QLineEdit>(dynamic_cast<profile::ChildDialog&>(d), QStringLiteral("ChildName"))->setText(QStringLiteral("Ravi K"));
         return QDialog::Rejected;
     });
     click(QStringLiteral("Edit"));
@@ -164,16 +168,17 @@ TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
               SQLITE_OK);
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
-        dialog.name->setText(QStringLiteral("Mina"));
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QPushButton* ok = part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
+        part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(QStringLiteral("Mina"));
+        QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_NE(dialog.result(), QDialog::Accepted);  // still open, the name still typed
-        EXPECT_EQ(dialog.name->text(), QStringLiteral("Mina"));
+        EXPECT_EQ(dialog.name(), QStringLiteral("Mina"));
         EXPECT_EQ(answers.errors.size(), 1u);
         EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
         EXPECT_EQ(table().rowCount(), 0);
 
         sqlite3_exec(db->conn(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr);
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
         return dialog.result();
     });
     click(QStringLiteral("Add a child"));
@@ -193,10 +198,10 @@ TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
     choose(QStringLiteral("Ana"));
     answers.next_dialog([](QDialog& d) {
         auto& dialog = dynamic_cast<passcode_ui::SetPasscodeDialog&>(d);
-        dialog.number->setChecked(true);
-        dialog.code1->setText(QStringLiteral("2580"));
-        dialog.code2->setText(QStringLiteral("2580"));
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        labelled<QRadioButton>(dialog, QStringLiteral("4 secret numbers"))->setChecked(true);
+        part<QLineEdit>(dialog, QStringLiteral("Code"))->setText(QStringLiteral("2580"));
+        part<QLineEdit>(dialog, QStringLiteral("CodeAgain"))->setText(QStringLiteral("2580"));
+        QTest::mouseClick(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Save), Qt::LeftButton);
         return dialog.result();
     });
     click(QStringLiteral("Secret code\u2026"));
@@ -205,9 +210,10 @@ TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
     choose(QStringLiteral("Ben"));
     answers.next_dialog([](QDialog& d) {
         auto& dialog = dynamic_cast<passcode_ui::SetPasscodeDialog&>(d);
-        dialog.picture->setChecked(true);
-        for (const int p : {4, 0, 7}) QTest::mouseClick(dialog.picture_buttons[p], Qt::LeftButton);
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        labelled<QRadioButton>(dialog, QStringLiteral("3 secret pictures (for young children)"))->setChecked(true);
+        for (const int p : {4, 0, 7})
+            QTest::mouseClick(labelled<QToolButton>(dialog, passcode_ui::PICTURES[p].first), Qt::LeftButton);
+        QTest::mouseClick(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Save), Qt::LeftButton);
         return dialog.result();
     });
     click(QStringLiteral("Secret code\u2026"));

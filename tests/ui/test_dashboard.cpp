@@ -515,7 +515,7 @@ TEST_F(Dashboard, ChangingThePictureStoresItAndBuildsAFreshPage)
     const auto pick = [](int n) {
         return [n](QDialog& dialog) {
             auto& picker = dynamic_cast<profile::AvatarPicker&>(dialog);
-            QTest::mouseClick(picker.buttons.at(n), Qt::LeftButton);
+            QTest::mouseClick(picker.findChildren<QToolButton*>().at(n), Qt::LeftButton);
             return picker.result();
         };
     };

@@ -4,6 +4,7 @@
 // picture and paper texts that look like markup.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/library.h"
@@ -12,10 +13,12 @@
 #include "core/storage.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "themed_app.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/pages/result_page.h"
 #include "ui/question_widgets/choice_widget.h"
+#include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/text_widgets.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
@@ -221,24 +224,35 @@ QStackedWidget* stack_of(QWidget* root)
     return card_of(root)->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-template <class W>
-W* answer_widget(QWidget* root, int index)
+// The question at index on screen, as a child brings it there: by its palette button.
+void show_question(ExamPage* page, int index)
 {
-    auto* widget = qobject_cast<W*>(stack_of(root)->widget(index));
+    if (page->index() != index) QTest::mouseClick(palette_of(page).at(static_cast<std::size_t>(index)), Qt::LeftButton);
+    ASSERT_EQ(page->index(), index);
+}
+
+// The answer widget on screen, which must be the one of the question at index.
+template <class W>
+W* answer_widget(ExamPage* page, int index)
+{
+    auto* widget = qobject_cast<W*>(stack_of(page)->currentWidget());
+    EXPECT_EQ(page->index(), index);
     EXPECT_NE(widget, nullptr) << "question " << index + 1;
     return widget;
 }
 
 // Clicks option `option` (from 0) of the choice question at index.
-void choose(QWidget* root, int index, int option)
+void choose(ExamPage* page, int index, int option)
 {
-    auto* widget = answer_widget<question_widgets::ChoiceWidget>(root, index);
+    show_question(page, index);
+    auto* widget = answer_widget<question_widgets::ChoiceWidget>(page, index);
     QTest::mouseClick(widget->buttons.at(static_cast<std::size_t>(option)).second, Qt::LeftButton);
 }
 
-void type_into(QWidget* root, int index, const QString& text)
+void type_into(ExamPage* page, int index, const QString& text)
 {
-    auto* widget = answer_widget<question_widgets::FillBlankWidget>(root, index);
+    show_question(page, index);
+    auto* widget = answer_widget<question_widgets::FillBlankWidget>(page, index);
     widget->edit->selectAll();
     QTest::keyClick(widget->edit, Qt::Key_Backspace);
     QTest::keyClicks(widget->edit, text);
@@ -258,7 +272,7 @@ protected:
     ExamPageTest()
     {
         previous_factory_ = speech::set_engine_factory([voice = voice] { return std::make_unique<FakeEngine>(voice); });
-        previous_clock_ = pages::set_exam_clock([this] { return now; });
+        clock::set_monotonic([this] { return now; });
         child = db->add_student(QStringLiteral("Asha"), 3);
         // Closing the window in a test must not end the application.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -270,7 +284,7 @@ protected:
         window.reset();
         QApplication::setQuitOnLastWindowClosed(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        pages::set_exam_clock(previous_clock_);
+        clock::set_monotonic({});
         speech::set_engine_factory(previous_factory_);
     }
 
@@ -324,7 +338,6 @@ protected:
 
 private:
     speech::EngineFactory previous_factory_;
-    pages::MonotonicClock previous_clock_;
 };
 
 // --- building -------------------------------------------------------------
@@ -413,17 +426,21 @@ TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
     EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("kitten"));
     EXPECT_EQ(palette_of(page)[2]->objectName(), QStringLiteral("PaletteCurrent"));
 
-    // A change of a question that is not on screen is saved for that question.
-    QTest::mouseClick(palette_of(page)[0], Qt::LeftButton);
+    // Each change is saved for the question it belongs to; the answers given
+    // stay with their questions as the child moves on.
     choose(page, 1, 0);
     EXPECT_EQ(stored(attempt, QStringLiteral("true_false")).response, Json::array({"true"}));
     EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).response, Json());
+    show_question(page, 0);
     EXPECT_EQ(palette_names(page).mid(0, 4),
               (QStringList{"PaletteCurrent", "PaletteAnswered", "PaletteAnswered", "Palette"}));
+    show_question(page, 2);
+    EXPECT_EQ(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit->text(), QStringLiteral("kitten"));
 
     // Clearing an answer saves the empty value; its button turns plain again.
     type_into(page, 2, QString());
     EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json(""));
+    show_question(page, 3);
     EXPECT_EQ(palette_of(page)[2]->objectName(), QStringLiteral("Palette"));
     EXPECT_EQ(db->get_attempt(attempt)->status, storage::IN_PROGRESS);
     EXPECT_TRUE(answers.errors.empty());
@@ -442,11 +459,14 @@ TEST_F(ExamPageTest, MovesBetweenQuestions)
     EXPECT_EQ(page->index(), 3);
     EXPECT_EQ(progress_text(page), QStringLiteral("Question 4 of 19"));
     EXPECT_EQ(marks_text(page), QStringLiteral("2 marks"));
-    EXPECT_EQ(stack_of(page)->currentIndex(), 3);
+    EXPECT_EQ(qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget())->question.number, 4);
     EXPECT_TRUE(back->isEnabled());
     EXPECT_TRUE(finish->objectName().isEmpty());
     click(page, QStringLiteral("\u25C0  Back"));
     EXPECT_EQ(page->index(), 2);
+    // A question's widget is built when it is first shown, and only then.
+    EXPECT_EQ(stack_of(page)->findChildren<question_widgets::QuestionWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+              4);
 
     // The second section, a picture above a spelling question, and none above
     // the picture types that show it themselves.
@@ -468,6 +488,93 @@ TEST_F(ExamPageTest, MovesBetweenQuestions)
     EXPECT_TRUE(next->isVisible());
     EXPECT_TRUE(finish->objectName().isEmpty());
     EXPECT_FALSE(back->isEnabled());
+}
+
+TEST_F(ExamPageTest, EachQuestionOpensAtTheTopOfTheCard)
+{
+    // Tall written questions after a short one, in the program's look and the
+    // smallest window.
+    Json data = small_paper(1, Json());
+    const Json written = fixture_json()["sections"][1]["questions"].back();
+    ASSERT_EQ(written["type"], "short_answer");
+    for (int i = 0; i < 3; ++i) {
+        Json question = written;
+        question["id"] = "written" + std::to_string(i);
+        question["answer_lines"] = 12;
+        data["sections"][0]["questions"].push_back(question);
+    }
+    data["total_marks"] = 10;
+    ilvor::testing::ThemedApp look;
+    window->resize(window->minimumSize());
+    ExamPage* page = start(install(data));
+    auto* card_area = qobject_cast<QScrollArea*>(card_of(page)->parentWidget()->parentWidget());
+    ASSERT_NE(card_area, nullptr);
+    QScrollBar* bar = card_area->verticalScrollBar();
+
+    for (int from = 1; from < 3; ++from) {
+        SCOPED_TRACE(from);
+        show_question(page, from);
+        QApplication::processEvents();
+        ASSERT_GT(bar->maximum(), 100);  // tall enough to scroll
+        bar->setValue(bar->maximum());   // the child scrolls down to write
+        QApplication::processEvents();
+        click(page, QStringLiteral("Next  \u25B6"));
+        QApplication::processEvents();
+        EXPECT_GT(bar->maximum(), 100);
+        EXPECT_EQ(bar->value(), 0);
+    }
+    // Back to the short first question, and again to a tall one.
+    show_question(page, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    show_question(page, 3);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+
+    // Every kind of question, one after the other as Next gives them.
+    page = start(all_types());
+    bar = qobject_cast<QScrollArea*>(card_of(page)->parentWidget()->parentWidget())->verticalScrollBar();
+    for (int i = 1; i < 19; ++i) {
+        click(page, QStringLiteral("Next  \u25B6"));
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), 0) << "question " << i + 1;
+    }
+}
+
+TEST_F(ExamPageTest, EveryKindOfAnswerSitsRightUnderItsQuestion)
+{
+    // The gap between the card's last text (or picture) and the answer
+    // widget's first visible part, for each kind of question, in the smallest
+    // window and the usual one.
+    ilvor::testing::ThemedApp look;
+    const auto loaded = all_types();
+    for (const QSize size : {window->minimumSize(), QSize(1100, 780)}) {
+        window->resize(size);
+        ExamPage* page = start(loaded);
+        for (int i = 0; i < 19; ++i) {
+            show_question(page, i);
+            QApplication::processEvents();
+            QWidget* card = card_of(page);
+            int above = 0;
+            for (QLabel* label : card_labels(page))
+                if (label->isVisible()) above = std::max(above, label->geometry().bottom());
+            // The first row of the answer widget with anything painted on it.
+            QWidget* answer = stack_of(page)->currentWidget();
+            const QImage image = answer->grab().toImage();
+            const QRgb background = image.pixel(0, 0);
+            int first = image.height();
+            for (int y = 0; y < image.height() && first == image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != background) {
+                        first = y;
+                        break;
+                    }
+            const int gap = answer->mapTo(card, QPoint(0, first)).y() - above;
+            // Room for a drawing's own margins, not for a widget floating down.
+            EXPECT_LE(gap, 60) << qobject_cast<question_widgets::QuestionWidget*>(answer)->question.type.toStdString()
+                               << " at " << size.width() << "x" << size.height();
+        }
+    }
 }
 
 TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
@@ -604,7 +711,7 @@ TEST_F(ExamPageTest, NeverSubmitsFromInsideItsConstructor)
 {
     // A clock that jumps an hour at every reading: the page's first look at the
     // clock, while it is being built, already finds the 30 minutes gone.
-    pages::set_exam_clock([this] { return now += 3600; });
+    clock::set_monotonic([this] { return now += 3600; });
     ExamPage* page = start(install(small_paper(2, 30)));
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_FALSE(page->submitted());
@@ -747,6 +854,11 @@ TEST_F(ExamPageTest, FinishingMarksAndStoresTheAttempt)
     EXPECT_EQ(stored_answers.size(), 19u);
     EXPECT_EQ(stored_answers.at(QStringLiteral("true_false")).score, 0.0);
     EXPECT_EQ(stored_answers.at(QStringLiteral("fill_blank")).score, 1.0);
+    // The questions never shown are stored as their untouched widgets give them.
+    for (const paper::Question& q : paper::load_paper(FIXTURE).paper.questions()) {
+        if (q.number <= 3) continue;
+        EXPECT_EQ(stored_answers.at(q.id).response, question_widgets::widget_for(q)->value()) << q.id.toStdString();
+    }
     EXPECT_TRUE(on_result_page());
     EXPECT_EQ(answers.messages.size(), 2u);  // no "Time's up!" after a confirmed finish
     EXPECT_TRUE(answers.errors.empty());
@@ -803,6 +915,9 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
     emit mcq->changed();
     EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).response, Json::array({"b"}));
     EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).score, 1.0);
+    // A question first shown now cannot be answered either.
+    show_question(page, 2);
+    EXPECT_FALSE(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit->isEnabled());
 
     // Finishing again stores nothing; closing the window asks nothing.
     answers.next_button(QMessageBox::Yes);

@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include "support/qt_printers.h"
 
@@ -51,23 +51,25 @@ protected:
         return out;
     }
 
-    static QStringList row(QTableWidget* table, int r)
+    static QString cell(QTableView* table, int r, int c) { return table->model()->index(r, c).data().toString(); }
+
+    static QStringList row(QTableView* table, int r)
     {
         QStringList out;
-        for (int c = 0; c < table->columnCount(); ++c) out << table->item(r, c)->text();
+        for (int c = 0; c < table->model()->columnCount(); ++c) out << cell(table, r, c);
         return out;
     }
 
     // Clicks go where the laid-out table shows the cell.
-    static QPoint cell_centre(QTableWidget* table, int r, int c)
+    static QPoint cell_centre(QTableView* table, int r, int c)
     {
         QCoreApplication::processEvents();
-        table->scrollToItem(table->item(r, c));
-        return table->visualItemRect(table->item(r, c)).center();
+        table->scrollTo(table->model()->index(r, c));
+        return table->visualRect(table->model()->index(r, c)).center();
     }
 
     // A double-click as the user makes one: the first click, then the second.
-    static void double_click(QTableWidget* table, int r, int c)
+    static void double_click(QTableView* table, int r, int c)
     {
         const QPoint at = cell_centre(table, r, c);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
@@ -87,7 +89,7 @@ TEST_F(HistoryPageTest, WithoutFinishedTestsOnlyTheNoteShows)
     EXPECT_EQ(shown_texts(shown),
               (QStringList{"Mia's results", "No tests finished yet. Results will appear here."}));
     EXPECT_EQ(shown->findChild<QLabel*>()->objectName(), QStringLiteral("Title"));
-    EXPECT_EQ(shown->findChild<QTableWidget*>(), nullptr);
+    EXPECT_EQ(shown->findChild<QTableView*>(), nullptr);
     EXPECT_TRUE(has_button(shown, "Back to tests"));
 }
 
@@ -117,10 +119,11 @@ TEST_F(HistoryPageTest, ListsFinishedAttemptsNewestFirstWithTheirTexts)
 
     HistoryPage* shown = open(mia);
     EXPECT_TRUE(shown_texts(shown).contains("Double-click a row to see the full result."));
-    auto* table = shown->findChild<QTableWidget*>();
+    auto* table = shown->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     QStringList headers;
-    for (int c = 0; c < table->columnCount(); ++c) headers << table->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        headers << table->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, (QStringList{"Date", "Test", "Subject", "Score", "%"}));
     EXPECT_FALSE(table->verticalHeader()->isVisible());
     EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
@@ -136,13 +139,13 @@ TEST_F(HistoryPageTest, ListsFinishedAttemptsNewestFirstWithTheirTexts)
         {"03 Mar 2024", "Eights", "Mathematics", "7 / 8", "88%"},
         {"02 Mar 2024", "Eights", "Mathematics", "1 / 8", "12%"},
     };
-    ASSERT_EQ(table->rowCount(), int(expected.size()));
-    for (int r = 0; r < table->rowCount(); ++r) EXPECT_EQ(row(table, r), expected[std::size_t(r)]) << r;
+    ASSERT_EQ(table->model()->rowCount(), int(expected.size()));
+    for (int r = 0; r < table->model()->rowCount(); ++r) EXPECT_EQ(row(table, r), expected[std::size_t(r)]) << r;
 
     // Nothing is cut off: every column but the stretched title fits its texts.
     for (int c : {0, 2, 3, 4})
-        for (int r = 0; r < table->rowCount(); ++r)
-            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(table->item(r, c)->text()))
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(cell(table, r, c)))
                 << r << ", " << c;
 }
 
@@ -158,7 +161,7 @@ TEST_F(HistoryPageTest, ADoubleClickOnAnyCellOpensThatRowsResult)
 
     for (int column = 0; column < 5; ++column) {
         HistoryPage* shown = open(mia);
-        auto* table = shown->findChild<QTableWidget*>();
+        auto* table = shown->findChild<QTableView*>();
         double_click(table, 1, column);
         ASSERT_NE(page<pages::ResultPage>(), nullptr) << column;
         EXPECT_TRUE(shown_texts(window->page()).contains("Second"));
@@ -166,7 +169,7 @@ TEST_F(HistoryPageTest, ADoubleClickOnAnyCellOpensThatRowsResult)
 
     // A row whose paper is gone cannot be opened; the page stays.
     HistoryPage* shown = open(mia);
-    double_click(shown->findChild<QTableWidget*>(), 0, 2);
+    double_click(shown->findChild<QTableView*>(), 0, 2);
     EXPECT_EQ(page<HistoryPage>(), shown);
     EXPECT_EQ(answers.last().text, QStringLiteral("This result could not be found."));
     EXPECT_TRUE(answers.errors.empty());
@@ -178,10 +181,11 @@ TEST_F(HistoryPageTest, RowsAreSelectedWholeAndNeverEdited)
     finish_on(1, "first", scored({1, 1}));
     finish_on(2, "first", scored({1, 0}));
     HistoryPage* shown = open(mia);
-    auto* table = shown->findChild<QTableWidget*>();
+    auto* table = shown->findChild<QTableView*>();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell_centre(table, 1, 3));
-    EXPECT_EQ(table->selectedItems().size(), 5);
-    for (QTableWidgetItem* item : table->selectedItems()) EXPECT_EQ(item->row(), 1);
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    EXPECT_EQ(selected.size(), 5);
+    for (const QModelIndex& index : selected) EXPECT_EQ(index.row(), 1);
     EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     QTest::keyClick(table, Qt::Key_F2);
     EXPECT_TRUE(table->viewport()->findChildren<QLineEdit*>().empty());

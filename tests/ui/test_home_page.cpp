@@ -252,12 +252,12 @@ TEST_F(ChildPages, ClickingALockedChildAsksThatChildsPasscodeOnceAndTheCancelled
 
     QString asked_for;
     answers.next_dialog([&](QDialog& pad) {
-        asked_for = static_cast<passcode_ui::ChildPasscodeDialog&>(pad).student.name;
+        asked_for = dynamic_cast<passcode_ui::ChildPasscodeDialog&>(pad).windowTitle();
         return QDialog::Rejected;
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(answers.dialogs.size(), 1u);
-    EXPECT_EQ(asked_for, QStringLiteral("Mia"));
+    EXPECT_EQ(asked_for, QStringLiteral("Mia's secret code"));
     EXPECT_EQ(window.page(), picker);
     EXPECT_TRUE(answers.errors.empty());
 }

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/library.h"
 #include "core/passcode.h"
+#include "core/sqlite.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/interaction.h"
@@ -265,6 +266,22 @@ TEST_F(MainWindowTest, PageThatFailsToBuildLeavesTheCurrentPage)
     EXPECT_EQ(window.page(), before);
     EXPECT_EQ(window.page_title_text(), QStringLiteral("Sums"));
     EXPECT_FALSE(window.home_button_visible());
+}
+
+// The children can be read but not their passcodes: the page fails while it
+// makes a child's button, and leaves no widget of its own behind.
+TEST_F(MainWindowTest, PageThatFailsHalfwayLeavesTheCurrentPage)
+{
+    db->add_student(QStringLiteral("Asha"), 3);
+    MainWindow window(db);
+    window.show();
+    QWidget* before = window.page();
+    const qsizetype windows = QApplication::topLevelWidgets().size();
+    sqlite::Statement(db->conn(), "DROP TABLE settings").run();
+    interaction::guarded([&] { window.show_students(); });
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_EQ(window.page(), before);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
 }
 
 TEST_F(MainWindowTest, PagesKeepTheDatabaseTheyWereBuiltWith)

@@ -2,10 +2,16 @@
 #include "ui/parent/parent_page.h"
 
 #include "parent_support.h"
+#include "core/sqlite.h"
+#include "parent_tab_fixture.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/blocks.h"
 #include "ui/question_bank.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +83,86 @@ TEST_F(ParentFrame, LockAndExitLeavesAndTheNextVisitAsksThePinAgain)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, page);
     EXPECT_EQ(again->tabs->currentIndex(), 0);
+}
+
+// --- the smallest window -----------------------------------------------------------
+
+// What on the shown tab `index` is cut: every label, button, tick box and
+// chooser must lie inside the width the tab is shown in and be big enough for
+// its text (a wrapping label as tall as its lines). Cells of tables scroll with
+// their table and are left out.
+QStringList cut_on_tab(QTabWidget& tabs, int index)
+{
+    QWidget* tab = tabs.widget(index);
+    auto* scroll = qobject_cast<QScrollArea*>(tab);
+    QWidget* shown = scroll ? scroll->viewport() : tab;
+    QStringList cut;
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(tab)) continue;
+        bool in_table = false;
+        for (QWidget* up = w->parentWidget(); up && up != tab; up = up->parentWidget())
+            in_table = in_table || qobject_cast<QAbstractItemView*>(up);
+        if (in_table) continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* combo = qobject_cast<QComboBox*>(w);
+        if (!label && !button && !combo) continue;
+        if (label && label->text().isEmpty()) continue;
+        const QString name = label ? label->text() : button ? button->text() : combo->currentText();
+        const QSize needed = label && label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                             : combo                   ? combo->minimumSizeHint()
+                                                       : w->sizeHint();
+        if (!ilvor::testing::whole_across(w, shown)) cut << QStringLiteral("across: ") + name;
+        // A chooser may give way when it shows its whole entry as a tooltip.
+        const bool gives_way = combo && combo->toolTip() == combo->currentText();
+        if (!gives_way && (w->width() < needed.width() || w->height() < needed.height()))
+            cut << QStringLiteral("%1x%2 < %3x%4: ").arg(w->width()).arg(w->height()).arg(needed.width()).arg(
+                       needed.height())
+                       + name;
+    }
+    return cut;
+}
+
+class SmallestWindow : public ilvor::testing::ParentTabTest {};
+
+TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
+{
+    const ilvor::testing::ProgramLook look;
+    install_samples();
+    db->add_student(QStringLiteral("Mia"), 2);
+    const qint64 alexandra = db->add_student(QStringLiteral("Alexandra Konstantinopoulou"), 5).id;
+    // Tests in every subject, the newest waiting for a written answer: subject
+    // cards, insights, the marking bar and a full table.
+    const auto papers = db->list_papers(std::nullopt, false);
+    sqlite::Statement attempt(db->conn(),
+                              "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, "
+                              "status, score, max_score, time_taken_s, mode) VALUES (?, ?, 1, ?, ?, ?, ?, 25, 600, 'test')");
+    for (int i = 0; i < 40; ++i) {
+        const QString stamp = QStringLiteral("2026-01-%1T10:00:00+00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        attempt.reset();
+        attempt.bind_all(alexandra, papers[std::size_t(i) % papers.size()].paper_id, stamp, stamp,
+                         i == 39 ? storage::GRADING_PENDING : storage::GRADED, double(12 + i % 13));
+        attempt.run();
+    }
+    open_smallest(0);
+    for (int index = 0; index < page->tabs->count(); ++index) {
+        page->tabs->setCurrentIndex(index);
+        QApplication::processEvents();
+        ilvor::testing::shot(window.get(), QStringLiteral("parent15-tab%1").arg(index));
+        QWidget* tab = page->tabs->widget(index);
+        auto* inner = qobject_cast<QScrollArea*>(tab) ? qobject_cast<QScrollArea*>(tab) : tab->findChild<QScrollArea*>();
+        if (inner) ilvor::testing::shot(inner->widget(), QStringLiteral("parent15-tab%1-content").arg(index));
+        EXPECT_EQ(cut_on_tab(*page->tabs, index), QStringList()) << page->tabs->tabText(index).toStdString();
+    }
+    // Grown-up sizes on this page (the child's screens have larger fields).
+    auto* goal = page->settings_tab->findChild<QAbstractSpinBox*>();
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->font().pixelSize(), 15);
+    // Every tab's name is shown whole in the tab bar.
+    QTabBar* bar = page->tabs->tabBar();
+    for (int index = 0; index < bar->count(); ++index)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(index))) << bar->tabText(index).toStdString();
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 // --- widget makers ---------------------------------------------------------------

@@ -56,8 +56,11 @@
 
 using namespace ilvor;
 using ilvor::testing::accept_notice;
+using ilvor::testing::child_names;
 using ilvor::testing::click;
 using ilvor::testing::find_button;
+using ilvor::testing::labelled;
+using ilvor::testing::part;
 using ilvor::testing::PARENT_PIN;
 using ilvor::testing::type_pin;
 
@@ -107,13 +110,6 @@ QStringList files_below(const QString& folder)
     return out;
 }
 
-QStringList child_names(const storage::Database& db)
-{
-    QStringList out;
-    for (const auto& child : db.list_students()) out << child.name;
-    return out;
-}
-
 QStringList column(const QTableWidget& table, int col)
 {
     QStringList out;
@@ -157,7 +153,7 @@ QStringList texts_of(const QWidget& root)
     return out;
 }
 
-class ParentRoad : public ::testing::Test {
+class ParentRoad : public ilvor::testing::DataFolderTest {
 protected:
     ParentRoad()
     {
@@ -168,7 +164,6 @@ protected:
         program.window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::setQuitOnLastWindowClosed(true);
-        speech::set_engine_factory(previous_engines_);
     }
 
     // Starts the program as its main() does: database, sample papers, window,
@@ -244,10 +239,6 @@ protected:
         return *papers;
     }
 
-    speech::EngineFactory previous_engines_ =
-        speech::set_engine_factory([]() -> std::unique_ptr<speech::SpeechEngine> { return nullptr; });
-    ilvor::testing::TempDataDir data;
-    ilvor::testing::Answering answers;
     startup::Program program;
     main_window::MainWindow* window = nullptr;
 };
@@ -298,11 +289,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     QString gate_message;
     answers.next_dialog([&](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        QTest::keyClicks(gate.pin, QStringLiteral("1357"));
+        auto* pin = part<QLineEdit>(gate, QStringLiteral("Pin"));
+        QTest::keyClicks(pin, QStringLiteral("1357"));
         click(gate, QStringLiteral("Open"));
-        gate_message = gate.message->text();
+        gate_message = part<QLabel>(gate, QStringLiteral("Muted"))->text();
         EXPECT_NE(gate.result(), QDialog::Accepted);
-        QTest::keyClicks(gate.pin, PARENT_PIN);
+        QTest::keyClicks(pin, PARENT_PIN);
         click(gate, QStringLiteral("Open"));
         return gate.result();
     });
@@ -445,9 +437,10 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-            QTest::keyClicks(details.name, QStringLiteral("Ravi"));
-            details.grade->setCurrentIndex(details.grade->findData(2));
-            accept_box(details.button_box);
+            QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Ravi"));
+            auto* grade = part<QComboBox>(details, QStringLiteral("Grade"));
+            grade->setCurrentIndex(grade->findData(2));
+            accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Add a child"));
@@ -457,11 +450,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         click_cell(table, 1, 0);
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-            EXPECT_EQ(details.name->text(), "Ravi");
-            details.name->clear();
-            QTest::keyClicks(details.name, QStringLiteral("Ravi K"));
-            QTest::keyClicks(details.school, QStringLiteral("Hill School"));
-            accept_box(details.button_box);
+            auto* name = part<QLineEdit>(details, QStringLiteral("ChildName"));
+            EXPECT_EQ(name->text(), "Ravi");
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("Ravi K"));
+            QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("School")), QStringLiteral("Hill School"));
+            accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Edit"));
@@ -472,9 +466,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         click_cell(table, 1, 0);
         answers.next_dialog([](QDialog& dialog) {
             auto& code = dynamic_cast<passcode_ui::SetPasscodeDialog&>(dialog);
-            code.picture->click();
-            for (int i : {0, 2, 4}) QTest::mouseClick(code.picture_buttons.at(std::size_t(i)), Qt::LeftButton);
-            accept_box(code.button_box);
+            labelled<QRadioButton>(code, QStringLiteral("3 secret pictures (for young children)"))->click();
+            for (int i : {0, 2, 4})
+                QTest::mouseClick(labelled<QToolButton>(code, passcode_ui::PICTURES.at(std::size_t(i)).first),
+                                  Qt::LeftButton);
+            accept_box(part<QDialogButtonBox>(code, QString()));
             return code.result();
         });
         click(*parent_page().children_tab, QStringLiteral("Secret code\u2026"));
@@ -548,8 +544,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     choose_tab(parent_page().children_tab);
     answers.next_dialog([](QDialog& dialog) {
         auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
-        QTest::keyClicks(details.name, QStringLiteral("Zoe"));
-        accept_box(details.button_box);
+        QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Zoe"));
+        accept_box(part<QDialogButtonBox>(details, QString()));
         return details.result();
     });
     click(*parent_page().children_tab, QStringLiteral("Add a child"));

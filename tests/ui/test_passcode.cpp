@@ -4,6 +4,7 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "dialog_parts.h"
 #include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "ui/parent/pin_gate.h"
@@ -31,6 +32,8 @@
 
 using namespace ilvor;
 using namespace ilvor::passcode_ui;
+using ilvor::testing::labelled;
+using ilvor::testing::part;
 
 namespace {
 
@@ -86,19 +89,84 @@ ilvor::testing::Answering::DialogAnswer type_parent_pin(const QString& pin)
 {
     return [pin](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        QTest::keyClicks(gate.pin, pin);
-        for (auto* button : gate.findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Open")) QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(part<QLineEdit>(gate, QStringLiteral("Pin")), pin);
+        QTest::mouseClick(labelled(gate, QStringLiteral("Open")), Qt::LeftButton);
         return gate.result();
     };
+}
+
+// --- the pad's parts, as a child sees them ---
+
+QList<QLabel*> slots_of(const ChildPasscodeDialog& pad)
+{
+    return pad.findChildren<QLabel*>(QStringLiteral("PadSlot"));
 }
 
 QStringList slot_texts(const ChildPasscodeDialog& pad)
 {
     QStringList texts;
-    for (const QLabel* slot : pad.slot_labels) texts << slot->text();
+    for (const QLabel* slot : slots_of(pad)) texts << slot->text();
     return texts;
 }
+
+// How many slots show an entry (a dot or a picture).
+int filled(const ChildPasscodeDialog& pad)
+{
+    int count = 0;
+    for (const QLabel* slot : slots_of(pad)) count += !slot->text().isEmpty() || !slot->pixmap().isNull();
+    return count;
+}
+
+QString greeting(const ChildPasscodeDialog& pad)
+{
+    return part<QLabel>(pad, QStringLiteral("PadGreeting"))->text();
+}
+
+QString message(const ChildPasscodeDialog& pad)
+{
+    return part<QLabel>(pad, QStringLiteral("PadMessage"))->text();
+}
+
+QPushButton* forgot(const ChildPasscodeDialog& pad)
+{
+    return labelled(pad, QStringLiteral("I forgot - ask a grown-up"));
+}
+
+// The button showing picture n, on the pad or in the parent's dialog.
+QToolButton* picture_key(const QDialog& dialog, int n)
+{
+    return labelled<QToolButton>(dialog, PICTURES[n].first);
+}
+
+// --- the parent's dialog's parts ---
+
+struct CodeForm {
+    explicit CodeForm(const SetPasscodeDialog& dialog)
+        : none(labelled<QRadioButton>(dialog, QStringLiteral("No secret code"))),
+          number(labelled<QRadioButton>(dialog, QStringLiteral("4 secret numbers"))),
+          picture(labelled<QRadioButton>(dialog, QStringLiteral("3 secret pictures (for young children)"))),
+          number_box(part<QWidget>(dialog, QStringLiteral("NumberBox"))),
+          picture_box(part<QWidget>(dialog, QStringLiteral("PictureBox"))),
+          code1(part<QLineEdit>(dialog, QStringLiteral("Code"))),
+          code2(part<QLineEdit>(dialog, QStringLiteral("CodeAgain"))),
+          chosen(part<QLabel>(dialog, QStringLiteral("ChosenPictures"))),
+          start_again(labelled(dialog, QStringLiteral("Start again"))),
+          save(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Save)),
+          cancel(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Cancel))
+    {
+    }
+    QRadioButton* none;
+    QRadioButton* number;
+    QRadioButton* picture;
+    QWidget* number_box;
+    QWidget* picture_box;
+    QLineEdit* code1;
+    QLineEdit* code2;
+    QLabel* chosen;
+    QPushButton* start_again;
+    QPushButton* save;
+    QPushButton* cancel;
+};
 
 }  // namespace
 
@@ -168,9 +236,9 @@ TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
     ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     EXPECT_EQ(pad.windowTitle(), "Ann's secret code");
-    EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 4 secret numbers.");
+    EXPECT_EQ(greeting(pad), "Hi Ann!\nTap your 4 secret numbers.");
     EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
-    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#CFCBE3"));
+    EXPECT_TRUE(slots_of(pad)[0]->styleSheet().contains("#CFCBE3"));
 
     auto* grid = pad.findChild<QGridLayout*>();
     ASSERT_TRUE(grid);
@@ -187,20 +255,20 @@ TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
 
     pad.show();
     QTest::keyClicks(&pad, "2a4");
-    EXPECT_EQ(pad.entered, (QStringList{"2", "4"}));
+    EXPECT_EQ(filled(pad), 2);
     EXPECT_EQ(slot_texts(pad), (QStringList{"●", "●", "", ""}));
-    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#5B21B6"));
+    EXPECT_TRUE(slots_of(pad)[0]->styleSheet().contains("#5B21B6"));
     QTest::keyClick(&pad, Qt::Key_Backspace);
-    EXPECT_EQ(pad.entered, QStringList{"2"});
+    EXPECT_EQ(filled(pad), 1);
     QTest::keyClick(&pad, Qt::Key_Backspace);
     QTest::keyClick(&pad, Qt::Key_Backspace);  // nothing left to erase
-    EXPECT_TRUE(pad.entered.isEmpty());
+    EXPECT_EQ(filled(pad), 0);
 
     // Several digits in one key event (an input method) fill one slot each.
     QKeyEvent many(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("24681"));
     QApplication::sendEvent(&pad, &many);
-    EXPECT_EQ(pad.entered, (QStringList{"2", "4", "6", "8"}));  // the fifth is ignored
-    EXPECT_TRUE(wait_until([&] { return pad.result() == QDialog::Accepted; }));
+    EXPECT_EQ(filled(pad), 4);  // the fifth is ignored
+    EXPECT_TRUE(wait_until([&] { return pad.result() == QDialog::Accepted; }));  // 2468 went in
 }
 
 TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
@@ -213,25 +281,25 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
     // A wrong code empties the slots and says so; the next press clears the message.
     QTest::keyClicks(&pad, "1111");
     QTest::qWait(60);
-    EXPECT_EQ(pad.message->text(), "");
-    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
-    EXPECT_TRUE(pad.entered.isEmpty());
+    EXPECT_EQ(message(pad), "");
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    EXPECT_EQ(filled(pad), 0);
     EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
-    QTest::mouseClick(pad.number_keys[1], Qt::LeftButton);  // "2"
-    EXPECT_EQ(pad.message->text(), "");
+    QTest::mouseClick(labelled(pad, "2"), Qt::LeftButton);
+    EXPECT_EQ(message(pad), "");
 
     // Erasing within the 150 ms leaves the pad waiting, with no message.
     QTest::keyClicks(&pad, "468");
     QTest::keyClick(&pad, Qt::Key_Backspace);
     QTest::qWait(400);
-    EXPECT_EQ(pad.entered, (QStringList{"2", "4", "6"}));
-    EXPECT_EQ(pad.message->text(), "");
+    EXPECT_EQ(filled(pad), 3);  // 2, 4, 6: the 8 below completes the code
+    EXPECT_EQ(message(pad), "");
     EXPECT_EQ(accepted.count(), 0);
 
     // After any number of wrong codes the right one still opens the pad.
-    QTest::mouseClick(pad.number_keys[7], Qt::LeftButton);  // "8"
+    QTest::mouseClick(labelled(pad, "8"), Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
-    EXPECT_EQ(pad.message->text(), "");
+    EXPECT_EQ(message(pad), "");
 }
 
 TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
@@ -239,27 +307,27 @@ TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
     passcode::set_passcode(db, ann.id, "picture", std::vector<int>{4, 0, 8});
     ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
-    EXPECT_EQ(pad.greeting->text(), "Hi Ann!\nTap your 3 secret pictures, in order.");
-    ASSERT_EQ(pad.slot_labels.size(), 3u);
-    ASSERT_EQ(pad.picture_keys.size(), 9u);
-    EXPECT_EQ(pad.undo->text(), "⌫  Undo");
+    EXPECT_EQ(greeting(pad), "Hi Ann!\nTap your 3 secret pictures, in order.");
+    ASSERT_EQ(slots_of(pad).size(), 3);
+    ASSERT_EQ(pad.findChildren<QToolButton*>().size(), 9);
+    QPushButton* undo = labelled(pad, "⌫  Undo");
     pad.show();
 
     QTest::keyClicks(&pad, "408");  // typed digits do nothing here
-    EXPECT_TRUE(pad.entered.isEmpty());
-    QTest::mouseClick(pad.picture_keys[0], Qt::LeftButton);
-    QTest::mouseClick(pad.picture_keys[4], Qt::LeftButton);
-    EXPECT_EQ(pad.slot_labels[0]->pixmap().toImage(), picture_icon(0, 44).toImage());
-    EXPECT_TRUE(pad.slot_labels[0]->styleSheet().contains("#5B21B6"));
-    EXPECT_TRUE(pad.slot_labels[2]->pixmap().isNull());
-    QTest::mouseClick(pad.undo, Qt::LeftButton);
+    EXPECT_EQ(filled(pad), 0);
+    QTest::mouseClick(picture_key(pad, 0), Qt::LeftButton);
+    QTest::mouseClick(picture_key(pad, 4), Qt::LeftButton);
+    EXPECT_EQ(slots_of(pad)[0]->pixmap().toImage(), picture_icon(0, 44).toImage());
+    EXPECT_TRUE(slots_of(pad)[0]->styleSheet().contains("#5B21B6"));
+    EXPECT_TRUE(slots_of(pad)[2]->pixmap().isNull());
+    QTest::mouseClick(undo, Qt::LeftButton);
     QTest::keyClick(&pad, Qt::Key_Backspace);
-    EXPECT_TRUE(pad.entered.isEmpty());
+    EXPECT_EQ(filled(pad), 0);
 
     // The right pictures in another order are wrong.
-    for (const int n : {0, 4, 8}) QTest::mouseClick(pad.picture_keys[n], Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
-    for (const int n : {4, 0, 8}) QTest::mouseClick(pad.picture_keys[n], Qt::LeftButton);
+    for (const int n : {0, 4, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    for (const int n : {4, 0, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
 }
 
@@ -271,7 +339,7 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShutAndIsReported)
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "0000");
-    EXPECT_TRUE(wait_until([&] { return pad.message->text() == OOPS; }));
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(answers.errors.size(), 1u);
 }
@@ -316,7 +384,7 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
     // No Parent PIN set up: through at once, without a gate or a message.
     {
         ChildPasscodeDialog pad(nullptr, db, ann, lockout);
-        QTest::mouseClick(pad.forgot, Qt::LeftButton);
+        QTest::mouseClick(forgot(pad), Qt::LeftButton);
         EXPECT_EQ(pad.result(), QDialog::Accepted);
         EXPECT_TRUE(answers.dialogs.empty());
         EXPECT_TRUE(informations().isEmpty());
@@ -328,12 +396,12 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "24");
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);  // no answer queued: the gate is cancelled
+    QTest::mouseClick(forgot(pad), Qt::LeftButton);  // no answer queued: the gate is cancelled
     EXPECT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Parent PIN")});
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_EQ(pad.entered, (QStringList{"2", "4"}));
+    EXPECT_EQ(filled(pad), 2);
     answers.next_dialog(type_parent_pin(QStringLiteral("2580")));
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    QTest::mouseClick(forgot(pad), Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(informations(), QStringList{unlocked});
     EXPECT_TRUE(answers.errors.empty());
@@ -348,14 +416,14 @@ TEST_F(PasscodeUi, AGrownUpsGateThatFailsIsReportedAndStaysShut)
 
     // The PIN dialog itself fails.
     answers.next_dialog([](QDialog&) -> int { throw std::runtime_error("broken"); });
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    QTest::mouseClick(forgot(pad), Qt::LeftButton);
     EXPECT_NE(pad.result(), QDialog::Accepted);
     EXPECT_EQ(answers.errors, std::vector<QString>{QStringLiteral("broken")});
 
     // Whether a Parent PIN exists cannot be read: reported, and the PIN is asked for all the same.
     answers.errors.clear();
     db.close();
-    QTest::mouseClick(pad.forgot, Qt::LeftButton);
+    QTest::mouseClick(forgot(pad), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, (std::vector<QString>(2, QStringLiteral("Parent PIN"))));
     EXPECT_EQ(answers.errors.size(), 1u);
     EXPECT_NE(pad.result(), QDialog::Accepted);
@@ -370,15 +438,16 @@ TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
     // The pad is run by unlock; inside it, the grown-up button opens the Parent PIN gate.
     const auto answer_pad = [](QDialog& dialog) {
         auto& pad = dynamic_cast<ChildPasscodeDialog&>(dialog);
-        QTest::mouseClick(pad.forgot, Qt::LeftButton);
+        QTest::mouseClick(forgot(pad), Qt::LeftButton);
         return pad.result();
     };
     const auto answer_gate = [&](QDialog& dialog) {
         auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
-        EXPECT_EQ(gate.pin->echoMode(), QLineEdit::Password);
-        gate.pin->setText(typed);
-        gate._check();
-        gate_message = gate.message->text();
+        auto* pin = part<QLineEdit>(gate, QStringLiteral("Pin"));
+        EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+        pin->setText(typed);
+        QTest::mouseClick(labelled(gate, QStringLiteral("Open")), Qt::LeftButton);
+        gate_message = part<QLabel>(gate, QStringLiteral("Muted"))->text();
         return gate.result();
     };
     struct Case {
@@ -407,43 +476,47 @@ TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
 {
     {
         SetPasscodeDialog dialog(nullptr, db, ann);
+        const CodeForm form(dialog);
         EXPECT_EQ(dialog.windowTitle(), "Secret code for Ann");
-        EXPECT_TRUE(dialog.none->isChecked());
-        EXPECT_TRUE(dialog.number_box->isHidden());
-        EXPECT_TRUE(dialog.picture_box->isHidden());
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        EXPECT_TRUE(form.none->isChecked());
+        EXPECT_TRUE(form.number_box->isHidden());
+        EXPECT_TRUE(form.picture_box->isHidden());
+        QTest::mouseClick(form.save, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(passcode::kind(db, ann.id));
     }
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("1357"));
     {
         SetPasscodeDialog dialog(nullptr, db, ann);
-        EXPECT_TRUE(dialog.number->isChecked());
-        EXPECT_FALSE(dialog.number_box->isHidden());
-        EXPECT_EQ(dialog.code1->text() + dialog.code2->text(), "");
-        EXPECT_EQ(dialog.code1->echoMode(), QLineEdit::Password);
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        const CodeForm form(dialog);
+        EXPECT_TRUE(form.number->isChecked());
+        EXPECT_FALSE(form.number_box->isHidden());
+        EXPECT_EQ(form.code1->text() + form.code2->text(), "");
+        EXPECT_EQ(form.code1->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(form.save, Qt::LeftButton);
         EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | Type exactly 4 numbers."});
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(form.cancel, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("1357")));
     }
     passcode::set_passcode(db, ann.id, "picture", std::vector<int>{1, 2, 3});
     {
         SetPasscodeDialog dialog(nullptr, db, ann);
-        EXPECT_TRUE(dialog.picture->isChecked());
-        EXPECT_FALSE(dialog.picture_box->isHidden());
-        EXPECT_TRUE(dialog.number_box->isHidden());
-        EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
+        const CodeForm form(dialog);
+        EXPECT_TRUE(form.picture->isChecked());
+        EXPECT_FALSE(form.picture_box->isHidden());
+        EXPECT_TRUE(form.number_box->isHidden());
+        EXPECT_EQ(form.chosen->text(), "No pictures chosen yet.");
     }
 }
 
 TEST_F(PasscodeUi, SetDialogKeepsOneHeightAndNamesItsCodeBoxes)
 {
     SetPasscodeDialog dialog(nullptr, db, ann);
+    const CodeForm form(dialog);
     dialog.show();
     std::vector<int> heights;
-    for (QRadioButton* choice : {dialog.number, dialog.picture, dialog.none}) {
+    for (QRadioButton* choice : {form.number, form.picture, form.none}) {
         choice->setChecked(true);
         QApplication::processEvents();
         heights.push_back(dialog.height());
@@ -452,7 +525,7 @@ TEST_F(PasscodeUi, SetDialogKeepsOneHeightAndNamesItsCodeBoxes)
 
     // Each code box keeps a visible name once its placeholder is typed over.
     QStringList names;
-    for (QLineEdit* box : {dialog.code1, dialog.code2})
+    for (QLineEdit* box : {form.code1, form.code2})
         for (QLabel* label : dialog.findChildren<QLabel*>())
             if (label->buddy() == box) names << label->text();
     EXPECT_EQ(names, QStringList({"Code", "Again"}));
@@ -472,10 +545,11 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
     for (const Case& c : cases) {
         answers.messages.clear();
         SetPasscodeDialog dialog(nullptr, db, ann);
-        dialog.number->setChecked(true);
-        QTest::keyClicks(dialog.code1, c.first);
-        QTest::keyClicks(dialog.code2, c.second);
-        QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+        const CodeForm form(dialog);
+        form.number->setChecked(true);
+        QTest::keyClicks(form.code1, c.first);
+        QTest::keyClicks(form.code2, c.second);
+        QTest::mouseClick(form.save, Qt::LeftButton);
         EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | " + c.warning}) << c.first.toStdString();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(passcode::kind(db, ann.id));
@@ -483,11 +557,12 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
 
     answers.messages.clear();
     SetPasscodeDialog dialog(nullptr, db, ann);
-    dialog.number->setChecked(true);
-    QTest::keyClicks(dialog.code1, "9a 87-65");  // only four digits get in
-    EXPECT_EQ(dialog.code1->text(), "9876");
-    QTest::keyClicks(dialog.code2, "9876");
-    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    const CodeForm form(dialog);
+    form.number->setChecked(true);
+    QTest::keyClicks(form.code1, "9a 87-65");  // only four digits get in
+    EXPECT_EQ(form.code1->text(), "9876");
+    QTest::keyClicks(form.code2, "9876");
+    QTest::mouseClick(form.save, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("9876")));
@@ -497,16 +572,17 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
 TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
 {
     SetPasscodeDialog dialog(nullptr, db, ann);
-    dialog.picture->setChecked(true);
-    auto tap = [&](int n) { QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton); };
-    auto save = [&] { QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton); };
+    const CodeForm form(dialog);
+    form.picture->setChecked(true);
+    auto tap = [&](int n) { QTest::mouseClick(picture_key(dialog, n), Qt::LeftButton); };
+    auto save = [&] { QTest::mouseClick(form.save, Qt::LeftButton); };
     tap(6);
     tap(6);
     tap(6);
     tap(2);  // a fourth tap is ignored
-    EXPECT_EQ(dialog.chosen->text(), "Pink flower, then Pink flower, then Pink flower");
-    QTest::mouseClick(dialog.start_again, Qt::LeftButton);
-    EXPECT_EQ(dialog.chosen->text(), "No pictures chosen yet.");
+    EXPECT_EQ(form.chosen->text(), "Pink flower, then Pink flower, then Pink flower");
+    QTest::mouseClick(form.start_again, Qt::LeftButton);
+    EXPECT_EQ(form.chosen->text(), "No pictures chosen yet.");
     tap(4);
     tap(0);
     save();
@@ -536,9 +612,10 @@ TEST_F(PasscodeUi, AChildsNameInTheConfirmationIsNeverReadAsMarkup)
         box->accept();
     });
     SetPasscodeDialog dialog(nullptr, db, tag);
-    dialog.picture->setChecked(true);
-    for (const int n : {1, 1, 2}) QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton);
-    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    const CodeForm form(dialog);
+    form.picture->setChecked(true);
+    for (const int n : {1, 1, 2}) QTest::mouseClick(picture_key(dialog, n), Qt::LeftButton);
+    QTest::mouseClick(form.save, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     interaction::set_interaction(std::move(answering));
     EXPECT_EQ(text, "<b>Bo</b>'s secret pictures: Yellow star, then Yellow star, then Green triangle.");
@@ -549,20 +626,21 @@ TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("1357"));
     SetPasscodeDialog dialog(nullptr, db, ann);
+    const CodeForm form(dialog);
     dialog.show();
-    QTest::keyClicks(dialog.code1, "2222");
-    QTest::keyClicks(dialog.code2, "2222");
-    dialog.picture->setChecked(true);
-    EXPECT_TRUE(dialog.number_box->isHidden());
+    QTest::keyClicks(form.code1, "2222");
+    QTest::keyClicks(form.code2, "2222");
+    form.picture->setChecked(true);
+    EXPECT_TRUE(form.number_box->isHidden());
     EXPECT_GE(dialog.width(), 520);
-    for (const int n : {1, 2, 3}) QTest::mouseClick(dialog.picture_buttons[n], Qt::LeftButton);
-    dialog.number->setChecked(true);
-    EXPECT_EQ(dialog.code1->text(), "2222");
-    dialog.picture->setChecked(true);
-    EXPECT_EQ(dialog.pictures, (std::vector<int>{1, 2, 3}));
+    for (const int n : {1, 2, 3}) QTest::mouseClick(picture_key(dialog, n), Qt::LeftButton);
+    form.number->setChecked(true);
+    EXPECT_EQ(form.code1->text(), "2222");
+    form.picture->setChecked(true);
+    EXPECT_EQ(form.chosen->text(), "Yellow star, then Green triangle, then Blue square");
 
-    dialog.none->setChecked(true);
-    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    form.none->setChecked(true);
+    QTest::mouseClick(form.save, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(passcode::kind(db, ann.id));
 
@@ -574,11 +652,12 @@ TEST_F(PasscodeUi, SetDialogKeepsBothPanelsButSavesOnlyTheChosenOne)
 TEST_F(PasscodeUi, ADatabaseFailureOnSaveLeavesTheDialogOpen)
 {
     SetPasscodeDialog dialog(nullptr, db, ann);
-    dialog.number->setChecked(true);
-    QTest::keyClicks(dialog.code1, "2222");
-    QTest::keyClicks(dialog.code2, "2222");
+    const CodeForm form(dialog);
+    form.number->setChecked(true);
+    QTest::keyClicks(form.code1, "2222");
+    QTest::keyClicks(form.code2, "2222");
     db.close();
-    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Save), Qt::LeftButton);
+    QTest::mouseClick(form.save, Qt::LeftButton);
     EXPECT_EQ(answers.errors.size(), 1u);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 }

@@ -6,11 +6,11 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "support/answering.h"
+#include "dialog_parts.h"
 #include "support/temp_data_dir.h"
 #include "themed_app.h"
 #include "ui/theme.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
@@ -34,11 +34,18 @@ QString locked(int seconds)
     return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
 }
 
-QPushButton* find_button(QWidget& dialog, const QString& text)
+using ilvor::testing::labelled;
+using ilvor::testing::part;
+
+QLineEdit* pin_field(const QDialog& gate)
 {
-    for (auto* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
+    return part<QLineEdit>(gate, QStringLiteral("Pin"));
+}
+
+// The gate's one message line.
+QLabel* message(const QDialog& gate)
+{
+    return part<QLabel>(gate, QStringLiteral("Muted"));
 }
 
 class PinGate : public ::testing::Test {
@@ -58,22 +65,22 @@ protected:
     // Types `text` into the gate and presses Open; returns the message shown.
     QString open_with(PinDialog& gate, const QString& text)
     {
-        gate.pin->clear();
-        QTest::keyClicks(gate.pin, text);
-        QTest::mouseClick(find_button(gate, QStringLiteral("Open")), Qt::LeftButton);
-        return gate.message->text();
+        pin_field(gate)->clear();
+        QTest::keyClicks(pin_field(gate), text);
+        QTest::mouseClick(labelled(gate, QStringLiteral("Open")), Qt::LeftButton);
+        return message(gate)->text();
     }
 
     // Fills in a new-PIN dialog and presses OK; returns its result.
     static int fill_and_save(QDialog& dialog, const QString& code, const QString& pin1, const QString& pin2)
     {
-        auto& reset = static_cast<ResetPinDialog&>(dialog);
-        if (reset.recovery) QTest::keyClicks(reset.recovery, code);
-        QTest::keyClicks(reset.pin1, pin1);
-        QTest::keyClicks(reset.pin2, pin2);
-        auto* box = reset.findChild<QDialogButtonBox*>();
+        if (auto* recovery = dialog.findChild<QLineEdit*>(QStringLiteral("RecoveryCode")))
+            QTest::keyClicks(recovery, code);
+        QTest::keyClicks(part<QLineEdit>(dialog, QStringLiteral("NewPin")), pin1);
+        QTest::keyClicks(part<QLineEdit>(dialog, QStringLiteral("ConfirmPin")), pin2);
+        auto* box = part<QDialogButtonBox>(dialog, QString());
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        return reset.result();
+        return dialog.result();
     }
 
     // The warnings shown; each is titled with the program's name.
@@ -129,19 +136,19 @@ TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
     PinDialog gate(db, lockout);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(open_with(gate, i == 0 ? QString() : QStringLiteral("0000")), WRONG);
-        EXPECT_TRUE(gate.pin->text().isEmpty());
+        EXPECT_TRUE(pin_field(gate)->text().isEmpty());
     }
     EXPECT_EQ(open_with(gate, QStringLiteral("0000")), locked(60));
-    EXPECT_TRUE(gate.pin->text().isEmpty());
+    EXPECT_TRUE(pin_field(gate)->text().isEmpty());
     const double start = now;
 
     // The right PIN is not even looked at while locked, and stays in the field.
     now = start + 30.4;
     EXPECT_EQ(open_with(gate, PIN), locked(30));
-    EXPECT_EQ(gate.pin->text(), PIN);
+    EXPECT_EQ(pin_field(gate)->text(), PIN);
     now = start + 59.5;
-    QTest::mouseClick(find_button(gate, QStringLiteral("Open")), Qt::LeftButton);
-    EXPECT_EQ(gate.message->text(), locked(1));
+    QTest::mouseClick(labelled(gate, QStringLiteral("Open")), Qt::LeftButton);
+    EXPECT_EQ(message(gate)->text(), locked(1));
     EXPECT_NE(gate.result(), QDialog::Accepted);
     EXPECT_EQ(lockout.failures(), 0);
 
@@ -158,7 +165,7 @@ TEST_F(PinGate, WrongPinsCountAcrossDialogs)
     {
         PinDialog first(db, lockout);
         for (int i = 0; i < 3; ++i) open_with(first, QStringLiteral("9999"));
-        QTest::mouseClick(find_button(first, QStringLiteral("Cancel")), Qt::LeftButton);
+        QTest::mouseClick(labelled(first, QStringLiteral("Cancel")), Qt::LeftButton);
         EXPECT_EQ(first.result(), QDialog::Rejected);
     }
     PinDialog second(db, lockout);
@@ -170,16 +177,16 @@ TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
 {
     PinDialog gate(db, lockout);
     gate.show();
-    gate.pin->setFocus();
-    QTest::keyClicks(gate.pin, QStringLiteral("1357"));
-    QTest::keyClick(gate.pin, Qt::Key_Return);
-    EXPECT_EQ(gate.message->text(), WRONG);
+    pin_field(gate)->setFocus();
+    QTest::keyClicks(pin_field(gate), QStringLiteral("1357"));
+    QTest::keyClick(pin_field(gate), Qt::Key_Return);
+    EXPECT_EQ(message(gate)->text(), WRONG);
     EXPECT_EQ(lockout.failures(), 1);
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(gate.isVisible());
 
-    QTest::keyClicks(gate.pin, PIN);
-    QTest::keyClick(gate.pin, Qt::Key_Enter);
+    QTest::keyClicks(pin_field(gate), PIN);
+    QTest::keyClick(pin_field(gate), Qt::Key_Enter);
     EXPECT_EQ(gate.result(), QDialog::Accepted);
 }
 
@@ -211,14 +218,14 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     // Locked first: the recovery path still works, but the lock-out stays.
     PinDialog gate(db, lockout);
     for (int i = 0; i < 5; ++i) open_with(gate, QStringLiteral("0000"));
-    ASSERT_EQ(gate.message->text(), locked(60));
+    ASSERT_EQ(message(gate)->text(), locked(60));
 
     answers.next_dialog([](QDialog& dialog) {
         return fill_and_save(dialog, QStringLiteral("abcd efgh-jklm"), QStringLiteral("13579"),
                              QStringLiteral("13579"));
     });
-    QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
-    EXPECT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    QTest::mouseClick(labelled(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    EXPECT_EQ(message(gate)->text(), QStringLiteral("Your new PIN is set. Enter it above."));
     EXPECT_TRUE(warnings().isEmpty());
     EXPECT_TRUE(security::verify_secret(QStringLiteral("13579"), db.get_setting(PIN_KEY)));
     EXPECT_EQ(db.get_setting(RECOVERY_KEY), recovery_hash);
@@ -234,13 +241,13 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     answers.next_dialog([](QDialog& dialog) {
         return fill_and_save(dialog, QStringLiteral("abcdefghjklm"), QStringLiteral("8642"), QStringLiteral("8642"));
     });
-    QTest::mouseClick(find_button(again, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    QTest::mouseClick(labelled(again, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), db.get_setting(PIN_KEY)));
 
     // A cancelled reset changes nothing (no answer queued: rejected).
     PinDialog cancelled(db, lockout);
-    QTest::mouseClick(find_button(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
-    EXPECT_TRUE(cancelled.message->text().isEmpty());
+    QTest::mouseClick(labelled(cancelled, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    EXPECT_TRUE(message(cancelled)->text().isEmpty());
 }
 
 TEST_F(PinGate, RefusalsShowInTheDangerColourAsOnTheChildsPad)
@@ -248,19 +255,20 @@ TEST_F(PinGate, RefusalsShowInTheDangerColourAsOnTheChildsPad)
     const ilvor::testing::ThemedApp themed;
     PinDialog gate(db, lockout);
     const auto colour = [&] {
-        gate.message->ensurePolished();
-        return gate.message->palette().color(gate.message->foregroundRole());
+        QLabel* line = message(gate);
+        line->ensurePolished();
+        return line->palette().color(line->foregroundRole());
     };
     EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
     EXPECT_EQ(colour(), QColor(theme::DANGER));
     for (int i = 0; i < 4; ++i) open_with(gate, QStringLiteral("0000"));
-    ASSERT_EQ(gate.message->text(), locked(60));
+    ASSERT_EQ(message(gate)->text(), locked(60));
     EXPECT_EQ(colour(), QColor(theme::DANGER));
 
     // Good news keeps the quiet look.
     answers.next_dialog([](QDialog& dialog) { return fill_and_save(dialog, CODE, PIN, PIN); });
-    QTest::mouseClick(find_button(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
-    ASSERT_EQ(gate.message->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    QTest::mouseClick(labelled(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
+    ASSERT_EQ(message(gate)->text(), QStringLiteral("Your new PIN is set. Enter it above."));
     EXPECT_EQ(colour(), QColor(theme::MUTED));
 }
 
@@ -268,16 +276,7 @@ TEST_F(PinGate, NewPinLabelsSitLevelWithTheirFieldsAndOkIsTheMainAction)
 {
     const ilvor::testing::ThemedApp themed;
     ResetPinDialog dialog(db, nullptr, true);
-    dialog.show();
-    QApplication::processEvents();
-    int rows = 0;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->buddy()) continue;
-        ++rows;
-        const int field_centre = label->buddy()->mapTo(&dialog, label->buddy()->rect().center()).y();
-        EXPECT_NEAR(label->geometry().center().y(), field_centre, 2) << label->text().toStdString();
-    }
-    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(ilvor::testing::labels_level_with_fields(dialog), 3);
     auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     const QImage look = ok->grab().toImage();
     EXPECT_EQ(QColor(look.pixel(6, look.height() / 2)), QColor(theme::PRIMARY));  // filled, as the main action
@@ -311,7 +310,7 @@ TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
         ResetPinDialog dialog(db, nullptr, true);
         EXPECT_NE(fill_and_save(dialog, c.code, c.pin1, c.pin2), QDialog::Accepted);
         EXPECT_EQ(warnings(), QStringList{c.warning});
-        EXPECT_EQ(dialog.pin1->text(), c.pin1);  // fields kept as typed
+        EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("NewPin"))->text(), c.pin1);  // fields kept as typed
         EXPECT_EQ(db.get_setting(PIN_KEY), before);
         db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
     }
@@ -320,7 +319,7 @@ TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
 TEST_F(PinGate, ChangePinWithoutRecoveryCode)
 {
     ResetPinDialog dialog(db, nullptr, false);
-    EXPECT_EQ(dialog.recovery, nullptr);
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("RecoveryCode")), nullptr);
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 2);
     EXPECT_EQ(fill_and_save(dialog, {}, QStringLiteral("11223344"), QStringLiteral("11223344")), QDialog::Accepted);
     EXPECT_TRUE(security::verify_secret(QStringLiteral("11223344"), db.get_setting(PIN_KEY)));
@@ -331,17 +330,19 @@ TEST_F(PinGate, EnterInANewPinFieldSaves)
 {
     ResetPinDialog dialog(db, nullptr, true);
     dialog.show();
-    QTest::keyClicks(dialog.recovery, QStringLiteral("WRONG-CODE-0000"));
-    QTest::keyClicks(dialog.pin1, QStringLiteral("5566"));
-    QTest::keyClicks(dialog.pin2, QStringLiteral("5566"));
-    dialog.pin2->setFocus();
-    QTest::keyClick(dialog.pin2, Qt::Key_Return);
+    auto* recovery = part<QLineEdit>(dialog, QStringLiteral("RecoveryCode"));
+    auto* pin2 = part<QLineEdit>(dialog, QStringLiteral("ConfirmPin"));
+    QTest::keyClicks(recovery, QStringLiteral("WRONG-CODE-0000"));
+    QTest::keyClicks(part<QLineEdit>(dialog, QStringLiteral("NewPin")), QStringLiteral("5566"));
+    QTest::keyClicks(pin2, QStringLiteral("5566"));
+    pin2->setFocus();
+    QTest::keyClick(pin2, Qt::Key_Return);
     EXPECT_EQ(warnings(), QStringList{QStringLiteral("That recovery code is not right.")});
     EXPECT_TRUE(dialog.isVisible());
 
-    dialog.recovery->setText(CODE);
-    dialog.recovery->setFocus();
-    QTest::keyClick(dialog.recovery, Qt::Key_Return);
+    recovery->setText(CODE);
+    recovery->setFocus();
+    QTest::keyClick(recovery, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(security::verify_secret(QStringLiteral("5566"), db.get_setting(PIN_KEY)));
 }
@@ -353,8 +354,8 @@ namespace {
 TEST_F(PinGate, ADatabaseFailureOnSaveLeavesTheDialogOpen)
 {
     ResetPinDialog dialog(db, nullptr, false);
-    QTest::keyClicks(dialog.pin1, QStringLiteral("1234"));
-    QTest::keyClicks(dialog.pin2, QStringLiteral("1234"));
+    QTest::keyClicks(part<QLineEdit>(dialog, QStringLiteral("NewPin")), QStringLiteral("1234"));
+    QTest::keyClicks(part<QLineEdit>(dialog, QStringLiteral("ConfirmPin")), QStringLiteral("1234"));
     db.close();
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(answers.errors.size(), 1u);

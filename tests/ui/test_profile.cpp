@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/library.h"
 #include "support/answering.h"
+#include "dialog_parts.h"
 #include "support/temp_data_dir.h"
 #include "themed_app.h"
 #include "ui/theme.h"
@@ -259,14 +260,31 @@ TEST(Avatars, AnAvatarsFolderThatCannotBeMadeFailsTheImportButNeverTheDrawing)
 
 // --- the avatar picker ---
 
+using ilvor::testing::labelled;
+using ilvor::testing::part;
+
+namespace {
+
+const QString PHOTO = QStringLiteral("Choose a photo from this computer…");
+
+// The picker's twelve built-in pictures, in order.
+QList<QToolButton*> pictures(const AvatarPicker& picker)
+{
+    return picker.findChildren<QToolButton*>();
+}
+
+}  // namespace
+
+
 using AvatarPickerTest = PromptsTest;
 
 TEST_F(AvatarPickerTest, StartsWithTheCurrentBuiltInPictureChecked)
 {
     const auto checked = [](const AvatarPicker& picker) {
         std::vector<int> on;
-        for (int i = 0; i < int(picker.buttons.size()); ++i)
-            if (picker.buttons[i]->isChecked()) on.push_back(i);
+        const QList<QToolButton*> buttons = pictures(picker);
+        for (int i = 0; i < int(buttons.size()); ++i)
+            if (buttons[i]->isChecked()) on.push_back(i);
         return on;
     };
     EXPECT_EQ(checked(AvatarPicker(nullptr, QStringLiteral("builtin:3"))), std::vector<int>{3});
@@ -276,8 +294,8 @@ TEST_F(AvatarPickerTest, StartsWithTheCurrentBuiltInPictureChecked)
 
     const AvatarPicker picker(nullptr, std::nullopt);
     EXPECT_EQ(picker.windowTitle(), "Choose a picture");
-    ASSERT_EQ(picker.buttons.size(), 12u);
-    EXPECT_EQ(picker.buttons[3]->iconSize(), QSize(72, 72));
+    ASSERT_EQ(pictures(picker).size(), 12);
+    EXPECT_EQ(pictures(picker)[3]->iconSize(), QSize(72, 72));
 }
 
 TEST_F(AvatarPickerTest, ClickingAPictureAcceptsItAndCancelKeepsTheCurrentValue)
@@ -288,18 +306,18 @@ TEST_F(AvatarPickerTest, ClickingAPictureAcceptsItAndCancelKeepsTheCurrentValue)
     auto* grid = picker.findChild<QGridLayout*>();
     ASSERT_TRUE(grid);
     int row = -1, column = -1, rows = 0, columns = 0;
-    grid->getItemPosition(grid->indexOf(picker.buttons[10]), &row, &column, &rows, &columns);
+    grid->getItemPosition(grid->indexOf(pictures(picker)[10]), &row, &column, &rows, &columns);
     EXPECT_EQ(row, 1);
     EXPECT_EQ(column, 4);
-    QTest::mouseClick(picker.buttons[10], Qt::LeftButton);
+    QTest::mouseClick(pictures(picker)[10], Qt::LeftButton);
     EXPECT_EQ(picker.result(), QDialog::Accepted);
-    EXPECT_EQ(picker.choice, QStringLiteral("builtin:10"));  // the current one, picked again
+    EXPECT_EQ(picker.choice(), QStringLiteral("builtin:10"));  // the current one, picked again
 
     AvatarPicker cancelled(nullptr, QStringLiteral("builtin:2"));
     cancelled.show();
-    QTest::mouseClick(cancelled.cancel_button, Qt::LeftButton);
+    QTest::mouseClick(labelled(cancelled, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
-    EXPECT_EQ(cancelled.choice, QStringLiteral("builtin:2"));
+    EXPECT_EQ(cancelled.choice(), QStringLiteral("builtin:2"));
 }
 
 TEST_F(AvatarPickerTest, TheCurrentPictureIsRingedInTheThemesPurple)
@@ -309,12 +327,12 @@ TEST_F(AvatarPickerTest, TheCurrentPictureIsRingedInTheThemesPurple)
     picker.show();
     QApplication::processEvents();
     const auto left_edge = [&](int i) {
-        const QImage look = picker.buttons[i]->grab().toImage();
+        const QImage look = pictures(picker)[i]->grab().toImage();
         return QColor(look.pixel(1, look.height() / 2));
     };
     EXPECT_EQ(left_edge(3), QColor(theme::PRIMARY));
     EXPECT_NE(left_edge(4), QColor(theme::PRIMARY));
-    EXPECT_EQ(picker.buttons[8]->accessibleName(), QStringLiteral("Purple cat"));
+    EXPECT_EQ(pictures(picker)[8]->accessibleName(), QStringLiteral("Purple cat"));
 }
 
 TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
@@ -329,18 +347,19 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     for (const QString& file : {QString(), data.file("notes.txt"), data.file("me.jpg")}) answers.next_file(file);
     AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
     QSignalSpy accepted(&picker, &QDialog::accepted);
+    QPushButton* photo_button = labelled(picker, PHOTO);
 
-    QTest::mouseClick(picker.photo_button, Qt::LeftButton);  // file dialog cancelled
-    QTest::mouseClick(picker.photo_button, Qt::LeftButton);  // not a picture
+    QTest::mouseClick(photo_button, Qt::LeftButton);  // file dialog cancelled
+    QTest::mouseClick(photo_button, Qt::LeftButton);  // not a picture
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_EQ(picker.choice, QStringLiteral("builtin:1"));
+    EXPECT_EQ(picker.choice(), QStringLiteral("builtin:1"));
     EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened."});
 
-    QTest::mouseClick(picker.photo_button, Qt::LeftButton);
+    QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
-    ASSERT_TRUE(picker.choice);
-    EXPECT_TRUE(picker.choice->startsWith("photo-"));
-    EXPECT_TRUE(QFileInfo::exists(QDir(avatars_dir()).filePath(*picker.choice)));
+    ASSERT_TRUE(picker.choice());
+    EXPECT_TRUE(picker.choice()->startsWith("photo-"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(avatars_dir()).filePath(*picker.choice())));
     ASSERT_EQ(answers.files_asked.size(), 3u);
     const auto& asked = answers.files_asked.front();
     EXPECT_EQ(asked.parent, &picker);
@@ -358,13 +377,46 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
     answers.next_file(data.file("me.png"));
     AvatarPicker picker(nullptr, std::nullopt);
     QSignalSpy accepted(&picker, &QDialog::accepted);
-    QTest::mouseClick(picker.photo_button, Qt::LeftButton);
+    QPushButton* photo_button = labelled(picker, PHOTO);
+    QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_FALSE(picker.choice);
+    EXPECT_FALSE(picker.choice());
     EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be saved."});
 }
 
 // --- the child details dialog ---
+
+namespace {
+
+// The details dialog's fields, found by their names.
+struct Fields {
+    explicit Fields(const ChildDialog& dialog)
+        : name(part<QLineEdit>(dialog, QStringLiteral("ChildName"))),
+          grade(part<QComboBox>(dialog, QStringLiteral("Grade"))),
+          has_birthday(labelled<QCheckBox>(dialog, QStringLiteral("Add birthday"))),
+          birthday(part<QDateEdit>(dialog, QStringLiteral("Birthday"))),
+          school(part<QLineEdit>(dialog, QStringLiteral("School"))),
+          section(part<QLineEdit>(dialog, QStringLiteral("ClassSection"))),
+          colour(part<QComboBox>(dialog, QStringLiteral("FavouriteColour"))),
+          ok(part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok))
+    {
+    }
+    QLineEdit* name;
+    QComboBox* grade;
+    QCheckBox* has_birthday;
+    QDateEdit* birthday;
+    QLineEdit* school;
+    QLineEdit* section;
+    QComboBox* colour;
+    QPushButton* ok;
+};
+
+QString avatar(const ChildDialog& dialog)
+{
+    return dialog.profile()[3].second.value_or(QString());
+}
+
+}  // namespace
 
 using ChildDialogTest = PromptsTest;
 
@@ -372,30 +424,31 @@ TEST_F(ChildDialogTest, AddingStartsEmptyAndGivesAnEmptyProfile)
 {
     const clock::FixedClock fixed(QDateTime(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC));
     ChildDialog dialog(nullptr);
+    const Fields f(dialog);
     EXPECT_EQ(dialog.windowTitle(), "Add a child");
-    EXPECT_EQ(dialog.name->text(), "");
-    EXPECT_EQ(dialog.grade->currentData().toInt(), 1);
-    EXPECT_EQ(dialog.grade->count(), 12);
-    EXPECT_EQ(dialog.grade->itemText(11), "Grade 12");
-    EXPECT_FALSE(dialog.has_birthday->isChecked());
-    EXPECT_FALSE(dialog.birthday->isEnabled());
-    EXPECT_EQ(dialog.birthday->date(), QDate(2019, 3, 7));
-    EXPECT_EQ(dialog.colour->currentText(), "-");
-    EXPECT_EQ(dialog.avatar, "builtin:0");
+    EXPECT_EQ(f.name->text(), "");
+    EXPECT_EQ(f.grade->currentData().toInt(), 1);
+    EXPECT_EQ(f.grade->count(), 12);
+    EXPECT_EQ(f.grade->itemText(11), "Grade 12");
+    EXPECT_FALSE(f.has_birthday->isChecked());
+    EXPECT_FALSE(f.birthday->isEnabled());
+    EXPECT_EQ(f.birthday->date(), QDate(2019, 3, 7));
+    EXPECT_EQ(f.colour->currentText(), "-");
+    EXPECT_EQ(avatar(dialog), "builtin:0");
 
-    QTest::keyClicks(dialog.name, QStringLiteral("Mia"));
+    QTest::keyClicks(f.name, QStringLiteral("Mia"));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    QTest::mouseClick(dialog.button_box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(f.ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
     const storage::ProfileFields expected = {
         {"birthday", std::nullopt}, {"school", ""}, {"class_section", ""}, {"avatar", "builtin:0"}, {"colour", std::nullopt}};
     EXPECT_EQ(dialog.profile(), expected);
 
     // Ticking the birthday on gives the box's date; ticking it off again gives none.
-    dialog.has_birthday->setChecked(true);
-    EXPECT_TRUE(dialog.birthday->isEnabled());
+    f.has_birthday->setChecked(true);
+    EXPECT_TRUE(f.birthday->isEnabled());
     EXPECT_EQ(dialog.profile()[0].second, QStringLiteral("2019-03-07"));
-    dialog.has_birthday->setChecked(false);
+    f.has_birthday->setChecked(false);
     EXPECT_EQ(dialog.profile()[0].second, std::nullopt);
 }
 
@@ -407,13 +460,14 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     ben.class_section = " " + QString(25, u'c');
     ben.colour = "#8b5cf6";  // not exactly one of the six texts
     ChildDialog dialog(nullptr, &ben);
+    const Fields f(dialog);
     EXPECT_EQ(dialog.windowTitle(), "Edit child");
-    EXPECT_EQ(dialog.name->text(), QString(40, u'B'));
-    EXPECT_EQ(dialog.grade->currentData().toInt(), 1);
-    EXPECT_TRUE(dialog.has_birthday->isChecked());
-    EXPECT_TRUE(dialog.birthday->isEnabled());
-    EXPECT_EQ(dialog.colour->currentText(), "-");
-    EXPECT_EQ(dialog.avatar, "builtin:0");  // no stored avatar
+    EXPECT_EQ(f.name->text(), QString(40, u'B'));
+    EXPECT_EQ(f.grade->currentData().toInt(), 1);
+    EXPECT_TRUE(f.has_birthday->isChecked());
+    EXPECT_TRUE(f.birthday->isEnabled());
+    EXPECT_EQ(f.colour->currentText(), "-");
+    EXPECT_EQ(avatar(dialog), "builtin:0");  // no stored avatar
     const storage::ProfileFields expected = {{"birthday", "2018-11-02"},
                                              {"school", QString(80, u's')},
                                              {"class_section", QString(19, u'c')},
@@ -425,8 +479,9 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     cara.avatar = "builtin:6";
     cara.colour = "#EC4899";
     ChildDialog second(nullptr, &cara);
-    EXPECT_EQ(second.grade->currentText(), "Grade 4");
-    EXPECT_EQ(second.colour->currentText(), "Pink");
+    const Fields f2(second);
+    EXPECT_EQ(f2.grade->currentText(), "Grade 4");
+    EXPECT_EQ(f2.colour->currentText(), "Pink");
     EXPECT_EQ(second.profile()[3].second, QStringLiteral("builtin:6"));
     EXPECT_EQ(second.profile()[4].second, QStringLiteral("#EC4899"));
 }
@@ -438,33 +493,34 @@ TEST_F(ChildDialogTest, LimitsCountCharactersAndNeverCutOneInHalf)
     eve.school = QString(79, u's') + flower + flower;
     eve.class_section = QString(19, u'c') + flower;
     ChildDialog dialog(nullptr, &eve);
-    EXPECT_EQ(dialog.name->text(), QString(39, u'e') + flower);
-    EXPECT_EQ(dialog.school->text(), QString(79, u's') + flower);
-    EXPECT_EQ(dialog.section->text(), QString(19, u'c') + flower);
+    const Fields f(dialog);
+    EXPECT_EQ(f.name->text(), QString(39, u'e') + flower);
+    EXPECT_EQ(f.school->text(), QString(79, u's') + flower);
+    EXPECT_EQ(f.section->text(), QString(19, u'c') + flower);
 
     // Typing stops at the limit, and a character that fits is taken whole.
-    dialog.name->clear();
-    QTest::keyClicks(dialog.name, QString(39, u'f'));
-    dialog.name->insert(flower);
-    dialog.name->insert(QStringLiteral("g"));
-    EXPECT_EQ(dialog.name->text(), QString(39, u'f') + flower);
+    f.name->clear();
+    QTest::keyClicks(f.name, QString(39, u'f'));
+    f.name->insert(flower);
+    f.name->insert(QStringLiteral("g"));
+    EXPECT_EQ(f.name->text(), QString(39, u'f') + flower);
 }
 
 TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
 {
     ChildDialog dialog(nullptr);
+    const Fields f(dialog);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
-    QPushButton* ok = dialog.button_box->button(QDialogButtonBox::Ok);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QTest::keyClicks(dialog.name, QStringLiteral("   "));
-    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::mouseClick(f.ok, Qt::LeftButton);
+    QTest::keyClicks(f.name, QStringLiteral("   "));
+    QTest::mouseClick(f.ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(warnings(), QStringList(2, library::APP_NAME + " | Please type a name."));
 
-    QTest::keyClicks(dialog.name, QStringLiteral("Zoe "));
-    QTest::mouseClick(ok, Qt::LeftButton);
+    QTest::keyClicks(f.name, QStringLiteral("Zoe "));
+    QTest::mouseClick(f.ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(dialog.name->text(), "   Zoe ");
+    EXPECT_EQ(f.name->text(), "   Zoe ");
 }
 
 TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
@@ -472,40 +528,33 @@ TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
     Student dan = student(5, "Dan", 2);
     dan.avatar = "builtin:3";
     ChildDialog dialog(nullptr, &dan);
-    const QImage before = dialog.picture->icon().pixmap(192, 192).toImage();
+    auto* picture = part<QToolButton>(dialog, QStringLiteral("ChildPicture"));
+    const QImage before = picture->icon().pixmap(192, 192).toImage();
 
     answers.next_dialog([&](QDialog& shown) {
         auto& picker = dynamic_cast<AvatarPicker&>(shown);
-        EXPECT_EQ(picker.choice, QStringLiteral("builtin:3"));
-        QTest::mouseClick(picker.buttons[8], Qt::LeftButton);
+        EXPECT_EQ(picker.choice(), QStringLiteral("builtin:3"));
+        QTest::mouseClick(pictures(picker)[8], Qt::LeftButton);
         return picker.result();
     });
-    QTest::mouseClick(dialog.change_picture, Qt::LeftButton);
-    EXPECT_EQ(dialog.avatar, "builtin:8");
-    EXPECT_NE(dialog.picture->icon().pixmap(192, 192).toImage(), before);
+    QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
+    EXPECT_EQ(avatar(dialog), "builtin:8");
+    EXPECT_NE(picture->icon().pixmap(192, 192).toImage(), before);
     EXPECT_EQ(dialog.profile()[3].second, QStringLiteral("builtin:8"));
 
     // A picker closed without a choice changes nothing (no answer queued: rejected).
-    QTest::mouseClick(dialog.picture, Qt::LeftButton);
-    EXPECT_EQ(dialog.avatar, "builtin:8");
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_EQ(avatar(dialog), "builtin:8");
 }
 
 TEST_F(ChildDialogTest, LabelsSitLevelWithTheirThemedFieldsAndOkIsTheMainAction)
 {
     const ilvor::testing::ThemedApp themed;
     ChildDialog dialog(nullptr);
-    dialog.show();
-    QApplication::processEvents();
-    int rows = 0;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (!label->buddy()) continue;
-        ++rows;
-        const int field_centre = label->buddy()->mapTo(&dialog, label->buddy()->rect().center()).y();
-        EXPECT_NEAR(label->geometry().center().y(), field_centre, 2) << label->text().toStdString();
-    }
-    EXPECT_EQ(rows, 6);
+    const Fields f(dialog);
+    EXPECT_EQ(ilvor::testing::labels_level_with_fields(dialog), 6);
     // The birthday box wears the same padded field look as the name box.
-    EXPECT_EQ(dialog.birthday->height(), dialog.name->height());
-    const QImage ok = dialog.button_box->button(QDialogButtonBox::Ok)->grab().toImage();
+    EXPECT_EQ(f.birthday->height(), f.name->height());
+    const QImage ok = f.ok->grab().toImage();
     EXPECT_EQ(QColor(ok.pixel(6, ok.height() / 2)), QColor(theme::PRIMARY));
 }

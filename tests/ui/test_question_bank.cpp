@@ -342,4 +342,40 @@ TEST_F(QuestionBank, TheParentPageShowsTheFilledBankTab)
     EXPECT_TRUE(page->bank_tab->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
 }
 
+TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
+{
+    const ilvor::testing::ProgramLook look;
+    install_samples();
+    open_smallest(3);
+    QuestionBankTab& tab = *page->bank_tab;
+    ilvor::testing::shot(window.get(), QStringLiteral("parent15-bank"));
+    ilvor::testing::shot(&tab, QStringLiteral("parent15-bank-content"));
+    // Across, inside the width the tab is shown in (it scrolls only up and down).
+    const QWidget* shown = tab.parentWidget();
+
+    auto* make = button<QPushButton>(&tab, CREATE);
+    ASSERT_TRUE(make);
+    EXPECT_TRUE(ilvor::testing::whole_across(make, shown));
+    EXPECT_GE(make->width(), make->sizeHint().width());
+
+    auto* table = tab.findChild<QTableWidget*>();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(ilvor::testing::whole_across(table, shown));
+    const int last = table->columnCount() - 1;
+    EXPECT_LE(table->columnViewportPosition(last) + table->columnWidth(last), table->viewport()->width());
+    const QFontMetrics header(table->horizontalHeader()->font());
+    for (int c = 0; c <= last; ++c)
+        EXPECT_GE(table->columnWidth(c), header.horizontalAdvance(table->horizontalHeaderItem(c)->text()))
+            << table->horizontalHeaderItem(c)->text().toStdString();
+
+    auto* grid = tab.findChild<QGridLayout*>();
+    ASSERT_TRUE(grid);
+    ASSERT_GT(grid->count(), 0);
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* card = static_cast<QLabel*>(grid->itemAt(i)->widget());
+        EXPECT_TRUE(ilvor::testing::whole_across(card, shown)) << card->text().toStdString();
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->text().toStdString();
+    }
+}
+
 }  // namespace

@@ -341,10 +341,12 @@ TEST_F(ResultPageTest, TheButtonsLeadBackToTheTestsOrToPractice)
 TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
 {
     const storage::Attempt good = finish({1, 1, 1, 0});  // two stars
+    // Waits for the confetti rather than a fixed time: a busy machine may be
+    // late with the page's timer.
+    const auto celebrates = [](ResultPage* page) { return QTest::qWaitFor([page] { return confetti(page) == 1; }, 5000); };
     ResultPage* shown = open(good);
     EXPECT_EQ(confetti(shown), 0);
-    QTest::qWait(250);
-    EXPECT_EQ(confetti(shown), 1);
+    EXPECT_TRUE(celebrates(shown));
     shown->hide();
     shown->show();
     QTest::qWait(250);
@@ -352,8 +354,7 @@ TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
 
     // Every newly built page of that result celebrates again.
     shown = open(good);
-    QTest::qWait(250);
-    EXPECT_EQ(confetti(shown), 1);
+    EXPECT_TRUE(celebrates(shown));
 
     // A page replaced before its confetti starts nothing.
     open(good);

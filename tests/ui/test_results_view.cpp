@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -48,6 +49,38 @@ QStringList items(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
     return out;
 }
+
+// The statements run on a connection while it lives, as written.
+class StatementLog {
+public:
+    explicit StatementLog(sqlite3* db) : db_(db)
+    {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT,
+                         [](unsigned, void* self, void*, void* text) {
+                             static_cast<StatementLog*>(self)->statements.emplace_back(static_cast<const char*>(text));
+                             return 0;
+                         },
+                         this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+
+    int count(const std::string& part) const
+    {
+        return int(std::count_if(statements.begin(), statements.end(),
+                                 [&](const std::string& s) { return s.find(part) != std::string::npos; }));
+    }
+
+    std::vector<std::string> statements;
+
+private:
+    sqlite3* db_;
+};
+
+// The list of children and the list of every child's tests (no child named).
+const std::string CHILDREN_READ = "FROM students ORDER BY";
+const std::string FAMILY_TESTS_READ = "FROM attempts WHERE 1 = 1 AND submitted_at";
 
 class ResultsTab : public ::testing::Test {
 protected:
@@ -343,6 +376,29 @@ TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
     view.progress->_focus_test();
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultsTab, OpeningReadsTheChildrenOnceAndASwitchReadsNoListAgain)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const auto bea = family.db->add_student("Bea", 2);
+    family.take(ann.id, paper, written_answers());
+    family.take(bea.id, paper, written_answers());
+
+    StatementLog log(family.db->conn());
+    ResultsView& view = open();
+    EXPECT_EQ(log.count(CHILDREN_READ), 1);
+    EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);  // the queue reads only the waiting tests
+    EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
+
+    log.statements.clear();
+    view.child_combo->setCurrentIndex(1);
+    EXPECT_EQ(log.count(CHILDREN_READ), 0);
+    EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);
+    EXPECT_EQ(view.progress->attempts.size(), 1u);
+    EXPECT_EQ(view.progress->attempts.front().student_id, bea.id);
     EXPECT_TRUE(answers.errors.empty());
 }
 

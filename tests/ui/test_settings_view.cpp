@@ -227,7 +227,7 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
     QString shown_title;
     answers.next_dialog([&](QDialog& dialog) {
         auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
-        EXPECT_EQ(reset.recovery, nullptr);
+        EXPECT_EQ(reset.findChild<QLineEdit*>(QStringLiteral("RecoveryCode")), nullptr);
         return int(QDialog::Rejected);
     });
     ilvor::testing::click(*page, QStringLiteral("Change PIN"));
@@ -235,8 +235,8 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
 
     answers.next_dialog([](QDialog& dialog) {
         auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
-        reset.pin1->setText(QStringLiteral("1357"));
-        reset.pin2->setText(QStringLiteral("1357"));
+        ilvor::testing::part<QLineEdit>(reset, QStringLiteral("NewPin"))->setText(QStringLiteral("1357"));
+        ilvor::testing::part<QLineEdit>(reset, QStringLiteral("ConfirmPin"))->setText(QStringLiteral("1357"));
         QTest::mouseClick(reset.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         return reset.result();
     });

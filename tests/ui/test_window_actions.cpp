@@ -4,6 +4,7 @@
 #include "core/storage.h"
 #include "parent_support.h"
 #include "support/package_builder.h"
+#include "support/version_1_database.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/settings_view.h"
@@ -15,6 +16,7 @@
 
 using namespace ilvor;
 using ilvor::testing::accept_notice;
+using ilvor::testing::child_names;
 using ilvor::testing::finish_wizard;
 using ilvor::testing::type_pin;
 
@@ -27,13 +29,6 @@ const QString GATE = QStringLiteral("Parent PIN");
 bool on_home_page(const main_window::MainWindow& window)
 {
     return dynamic_cast<pages::HomePage*>(window.page()) != nullptr;
-}
-
-QStringList names(const storage::Database& db)
-{
-    QStringList out;
-    for (const auto& child : db.list_students()) out << child.name;
-    return out;
 }
 
 class WindowActions : public ilvor::testing::WindowTest {};
@@ -67,7 +62,7 @@ TEST_F(WindowActions, CancelledWizardStillEndsOnANewHomePageAndComesBack)
     EXPECT_TRUE(window->ensure_set_up());
     EXPECT_EQ(answers.dialogs, std::vector<QString>{WIZARD});
     EXPECT_TRUE(parent::is_set_up(*db()));
-    EXPECT_EQ(names(*db()), QStringList{"Mia"});
+    EXPECT_EQ(child_names(*db()), QStringList{"Mia"});
 
     restart();  // set up: nothing is asked any more
     answers.dialogs.clear();
@@ -242,7 +237,7 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
     EXPECT_NE(db(), old_db);
     EXPECT_FALSE(old_db->is_open());
-    EXPECT_EQ(names(*db()), QStringList{"Ann"});
+    EXPECT_EQ(child_names(*db()), QStringList{"Ann"});
     EXPECT_TRUE(on_home_page(*window));
     const auto papers = db()->list_papers();
     EXPECT_FALSE(papers.empty());  // the sample papers are registered again
@@ -256,38 +251,18 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->db, db());
     db()->add_student(QStringLiteral("Bo"), 1);
-    EXPECT_EQ(names(*db()), (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Bo"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(Restore, OlderBackupIsBroughtUpToDate)
 {
     const QString older = data.file(QStringLiteral("older.ilvorbackup"));
-    {
-        sqlite::Connection file(older, 0x00000002 | 0x00000004);  // read-write, create
-        file.exec(R"sql(
-            CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grade INTEGER NOT NULL,
-                                   created_at TEXT NOT NULL);
-            CREATE TABLE papers (paper_id TEXT NOT NULL, version INTEGER NOT NULL, title TEXT NOT NULL,
-                                 grade INTEGER NOT NULL, subject TEXT NOT NULL, total_marks REAL NOT NULL,
-                                 origin TEXT NOT NULL, package_path TEXT NOT NULL, installed_at TEXT NOT NULL,
-                                 is_active INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (paper_id, version));
-            CREATE TABLE attempts (id INTEGER PRIMARY KEY, student_id INTEGER NOT NULL REFERENCES students(id),
-                                   paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, started_at TEXT NOT NULL,
-                                   submitted_at TEXT, status TEXT NOT NULL, score REAL, max_score REAL,
-                                   time_taken_s INTEGER);
-            CREATE TABLE responses (attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
-                                    question_id TEXT NOT NULL, response_json TEXT, score REAL, max_score REAL,
-                                    grading_status TEXT, feedback TEXT, grader_meta TEXT, graded_at TEXT,
-                                    PRIMARY KEY (attempt_id, question_id));
-            CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
-            INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');
-            PRAGMA user_version = 1;
-        )sql");
-    }
+    ilvor::testing::write_version_1_database(
+        older, "INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');");
     window->restore_database(older);
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
-    EXPECT_EQ(names(*db()), QStringList{"Old"});
+    EXPECT_EQ(child_names(*db()), QStringList{"Old"});
     sqlite::Statement version(db()->conn(), "PRAGMA user_version");
     version.step();
     EXPECT_EQ(version.get_int(0), storage::SCHEMA_VERSION);
@@ -315,7 +290,7 @@ TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
 
     EXPECT_EQ(db(), live);
     EXPECT_TRUE(live->is_open());
-    EXPECT_EQ(names(*db()), (QStringList{"Ann", "Zed"}));
+    EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Zed"}));
     EXPECT_EQ(window->page(), page);
     EXPECT_TRUE(answers.messages.empty());  // never "Backup restored."
     EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
@@ -340,7 +315,7 @@ TEST_F(Restore, TheLiveDatabaseItselfIsRefused)
         EXPECT_EQ(answers.last().text,
                   "This is the database Ilvor Prax is using now, not a backup.\n\nChoose a backup file to restore.");
         EXPECT_EQ(db(), live);
-        EXPECT_EQ(names(*db()), (QStringList{"Ann", "Zed"}));
+        EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Zed"}));
     }
 }
 
@@ -366,7 +341,7 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
                                    "Backup restored."}));
     EXPECT_TRUE(on_home_page(*window));
     EXPECT_FALSE(old_db->is_open());
-    EXPECT_EQ(names(*db()), QStringList{"Ann"});
+    EXPECT_EQ(child_names(*db()), QStringList{"Ann"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
     EXPECT_TRUE(answers.errors.empty());

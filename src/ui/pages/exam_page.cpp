@@ -1,7 +1,8 @@
-// The exam page's construction: the attempt, one answer widget per question, the
-// layout and the connections of its controls.
+// The exam page's construction: the attempt, the card that shows one question
+// and its answer widget at a time, the layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
@@ -24,12 +25,6 @@ namespace ilvor::pages {
 
 namespace {
 
-MonotonicClock& exam_clock()
-{
-    static MonotonicClock clock;
-    return clock;
-}
-
 // A label of the page that shows its text exactly as given: paper texts are
 // never taken as markup.
 QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
@@ -40,19 +35,6 @@ QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
 }
 
 }  // namespace
-
-MonotonicClock set_exam_clock(MonotonicClock clock)
-{
-    std::swap(exam_clock(), clock);
-    return clock;
-}
-
-double ExamPage::_monotonic()
-{
-    if (exam_clock()) return exam_clock()();
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 ExamPage::Busy::Busy(ExamPage& page) : page_(page)
 {
@@ -87,7 +69,7 @@ ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const p
         for (const auto& question : section.questions) section_of[question.id] = &section;
 
     attempt_id_ = db->start_attempt(student.id, paper, mode);
-    started = _monotonic();
+    started = clock::monotonic();
     submitted_ = false;
     index_ = 0;
 
@@ -158,18 +140,12 @@ void ExamPage::_build_card(QVBoxLayout* main)
     card->addSpacing(10);
 
     stack = new QStackedWidget;
-    widgets.reserve(questions.size());
-    for (const auto& question : questions) {
-        question_widgets::QuestionWidget* widget = question_widgets::widget_for(question, paper.base_dir).release();
-        // Connected only now, so nothing a widget does while it is built is saved.
-        connect(widget, &question_widgets::QuestionWidget::changed, this,
-                _handler([this, qid = question.id, widget] { _on_changed(qid, widget); }));
-        widgets.push_back(widget);
-        own_policies.push_back(widget->sizePolicy());
-        stack->addWidget(widget);
-    }
+    widgets.assign(questions.size(), nullptr);
+    answers_.reserve(questions.size());
+    for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
     card->addWidget(stack, 1);
-    main->addWidget(_scroll(frame), 1);
+    card_area = _scroll(frame);
+    main->addWidget(card_area, 1);
 }
 
 void ExamPage::_build_palette(QVBoxLayout* main)

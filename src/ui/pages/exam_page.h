@@ -10,8 +10,6 @@
 #include "core/storage.h"
 #include "ui/pages/page.h"
 
-#include <QSizePolicy>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,13 +28,6 @@ class QuestionWidget;
 }
 
 namespace ilvor::pages {
-
-// Seconds, with fractions, on a steady clock that changing the computer's time
-// does not move. The exam page measures time taken with it.
-using MonotonicClock = std::function<double()>;
-// Replaces the exam page's clock (tests make time pass with it) and returns the
-// one it replaces; an empty clock restores the steady clock.
-MonotonicClock set_exam_clock(MonotonicClock clock);
 
 class ExamPage : public Page {
     Q_OBJECT
@@ -82,13 +73,13 @@ private:
     void _build_card(QVBoxLayout* main);
     void _build_palette(QVBoxLayout* main);
     void _build_navigation(QVBoxLayout* main);
-    // The exam clock's reading now.
-    static double _monotonic();
 
     // Moving, saving and the clock (exam_page_run.cpp).
     void go(int index);
+    // The answer widget of the question at index, built when first asked for.
+    question_widgets::QuestionWidget* _widget_at(int index);
     void _refresh_palette();
-    void _on_changed(const QString& qid, question_widgets::QuestionWidget* widget);
+    void _on_changed(int index);
     qint64 elapsed() const;
     void _tick();
     bool _has_time_limit() const;
@@ -124,11 +115,16 @@ private:
     QLabel* prompt_label = nullptr;
     QLabel* marks_label = nullptr;
     QLabel* image_label = nullptr;
+    QScrollArea* card_area = nullptr;
+    // Holds only the answer widget on screen, so that the card is as tall as
+    // that question; the other built widgets stay its hidden children.
     QStackedWidget* stack = nullptr;
+    // One per question, null until the question is first shown: the page shows
+    // one question at a time, and building every widget up front is slow.
     std::vector<question_widgets::QuestionWidget*> widgets;
-    // Each answer widget's own size policy; hidden ones are ignored in size, so
-    // the card is as tall as the question on screen, not as the tallest one.
-    std::vector<QSizePolicy> own_policies;
+    // Each question's answer as it stands: its widget's value, or the untouched
+    // value while it has none. The palette, finishing and marking read these.
+    std::vector<json::Json> answers_;
     QHBoxLayout* palette_row = nullptr;
     std::vector<QPushButton*> palette;
     QScrollArea* palette_strip = nullptr;

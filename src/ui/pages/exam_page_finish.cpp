@@ -28,7 +28,7 @@ const QString GREY = QStringLiteral("#6B6880");
 void ExamPage::_check_answer()
 {
     const paper::Question& q = questions.at(static_cast<std::size_t>(index_));
-    question_widgets::QuestionWidget* widget = widgets.at(static_cast<std::size_t>(index_));
+    question_widgets::QuestionWidget* widget = _widget_at(index_);
     if (q.type == QStringLiteral("short_answer")) {
         _set_feedback(QStringLiteral("A grown-up will mark this one."), GREY);
         return;
@@ -89,7 +89,7 @@ void ExamPage::_set_feedback(const QString& text, const QString& colour)
 storage::Responses ExamPage::responses() const
 {
     storage::Responses out;
-    for (std::size_t i = 0; i < questions.size(); ++i) out[questions[i].id] = widgets[i]->value();
+    for (std::size_t i = 0; i < questions.size(); ++i) out[questions[i].id] = answers_[i];
     return out;
 }
 
@@ -97,7 +97,7 @@ std::vector<int> ExamPage::unanswered() const
 {
     std::vector<int> out;
     for (std::size_t i = 0; i < questions.size(); ++i)
-        if (!grading::is_answered(questions[i], widgets[i]->value())) out.push_back(questions[i].number);
+        if (!grading::is_answered(questions[i], answers_[i])) out.push_back(questions[i].number);
     return out;
 }
 

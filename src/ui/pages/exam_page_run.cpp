@@ -2,9 +2,10 @@
 // every change of an answer and the clock.
 #include "ui/pages/exam_page.h"
 
+#include "core/clock.h"
 #include "core/assets.h"
 #include "core/grading.h"
-#include "ui/question_widgets/question_widget.h"
+#include "ui/question_widgets/factory.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
 
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -45,17 +47,22 @@ void ExamPage::go(int to)
     const paper::Question& q = questions[static_cast<std::size_t>(index_)];
     const paper::Section& s = *section_of.at(q.id);
 
-    stack->setCurrentIndex(index_);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const QSizePolicy policy = static_cast<int>(i) == index_ ? own_policies[i]
-                                                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        if (widgets[i]->sizePolicy() != policy) widgets[i]->setSizePolicy(policy);
+    // The widget leaving the screen is taken out of the stack's layout but kept,
+    // with its answer, as a hidden child of the stack.
+    question_widgets::QuestionWidget* shown = _widget_at(index_);
+    QWidget* leaving = stack->currentWidget();
+    if (leaving != shown) {
+        stack->addWidget(shown);
+        stack->setCurrentWidget(shown);
+        if (leaving) stack->removeWidget(leaving);
     }
     progress->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions.size()));
     section_label->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
     prompt_label->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
     marks_label->setText(_fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
     _show_picture(q);
+    // A question opens at its top, not where the last one was scrolled to.
+    card_area->verticalScrollBar()->setValue(0);
     back->setEnabled(index_ > 0);
     _show_feedback();
 
@@ -67,6 +74,22 @@ void ExamPage::go(int to)
     restyle(finish, last ? QStringLiteral("Primary") : QString());
     _refresh_palette();
     palette_strip->ensureWidgetVisible(palette[static_cast<std::size_t>(index_)]);
+}
+
+question_widgets::QuestionWidget* ExamPage::_widget_at(int index)
+{
+    const auto i = static_cast<std::size_t>(index);
+    if (!widgets[i]) {
+        question_widgets::QuestionWidget* widget = question_widgets::widget_for(questions[i], paper.base_dir).release();
+        // Connected only now, so nothing a widget does while it is built is saved.
+        connect(widget, &question_widgets::QuestionWidget::changed, this, _handler([this, index] { _on_changed(index); }));
+        // A child of the stack from the start: a widget built after finishing
+        // is disabled with the rest of the stack.
+        widget->setParent(stack);
+        widget->hide();
+        widgets[i] = widget;
+    }
+    return widgets[i];
 }
 
 void ExamPage::_show_picture(const paper::Question& question)
@@ -85,12 +108,12 @@ void ExamPage::_show_picture(const paper::Question& question)
 
 void ExamPage::_refresh_palette()
 {
-    const std::size_t n = std::min({palette.size(), questions.size(), widgets.size()});
+    const std::size_t n = std::min({palette.size(), questions.size(), answers_.size()});
     for (std::size_t i = 0; i < n; ++i) {
         QString name;
         if (static_cast<int>(i) == index_)
             name = QStringLiteral("PaletteCurrent");
-        else if (grading::is_answered(questions[i], widgets[i]->value()))
+        else if (grading::is_answered(questions[i], answers_[i]))
             name = QStringLiteral("PaletteAnswered");
         else
             name = QStringLiteral("Palette");
@@ -98,17 +121,19 @@ void ExamPage::_refresh_palette()
     }
 }
 
-void ExamPage::_on_changed(const QString& qid, question_widgets::QuestionWidget* widget)
+void ExamPage::_on_changed(int index)
 {
     // A marked attempt keeps the answers it was marked on.
     if (submitted_) return;
-    db->save_response(attempt_id_, qid, widget->value());
+    const auto i = static_cast<std::size_t>(index);
+    answers_[i] = widgets[i]->value();
+    db->save_response(attempt_id_, questions[i].id, answers_[i]);
     _refresh_palette();
 }
 
 qint64 ExamPage::elapsed() const
 {
-    const double seconds = _monotonic() - started;
+    const double seconds = clock::monotonic() - started;
     return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
 }
 

@@ -1,40 +1,168 @@
 #include "ui/pages/history_page.h"
 
 #include "core/format.h"
+#include "core/insights.h"
 #include "core/paper.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
 #include "ui/pages/plain_label.h"
 
+#include <QAbstractTableModel>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <array>
+#include <map>
+#include <tuple>
 
 namespace ilvor::pages {
 
 namespace {
 
-// The five cells of one attempt's row: date, test, subject, score, percentage.
-std::array<QString, 5> row_texts(const storage::Attempt& attempt)
+constexpr int COLUMNS = 5;
+using RowTexts = std::array<QString, COLUMNS>;
+
+// The dates of many submission stamps as the result pages write them. Each
+// day's text is made once; a stamp in the stored form is read without
+// QDateTime, whose conversion to local time looks the time zone up again for
+// every stamp (most of the cost of five years of rows). Any other stamp goes
+// through format_date itself.
+class DateTexts {
+public:
+    QString text(const std::optional<QString>& stamp)
+    {
+        if (stamp) {
+            const QByteArray utf8 = stamp->toUtf8();
+            std::optional<QDate> day;
+            if (days.offset_stamp_day(std::string_view(utf8.constData(), std::size_t(utf8.size())), day) && day) {
+                QString& text = by_day[day->toJulianDay()];
+                if (text.isNull()) text = layouts::format_date(day->toString(Qt::ISODate));
+                return text;
+            }
+        }
+        return layouts::format_date(stamp);
+    }
+
+private:
+    insights::detail::StampDays days;
+    QHash<qint64, QString> by_day;
+};
+
+// The score cell, made once for each score, maximum and state.
+class ScoreTexts {
+public:
+    QString text(const storage::Attempt& attempt)
+    {
+        const bool waiting = attempt.status == storage::GRADING_PENDING;
+        QString& text = made[{attempt.score, attempt.max_score, waiting}];
+        if (text.isNull()) {
+            text = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);
+            if (waiting) text += QStringLiteral(" (waiting for a grown-up to mark)");
+        }
+        return text;
+    }
+
+private:
+    std::map<std::tuple<std::optional<double>, std::optional<double>, bool>, QString> made;
+};
+
+QString percent_text(const storage::Attempt& attempt)
 {
-    QString test = attempt.paper_title;
-    if (attempt.mode == storage::MODE_PRACTICE) test += QStringLiteral(" (practice)");
-    const QString* subject = paper::SUBJECTS.find(attempt.subject);
-    QString score = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);
-    if (attempt.status == storage::GRADING_PENDING) score += QStringLiteral(" (waiting for a grown-up to mark)");
-    const QString percent =
-        attempt.max_score && *attempt.max_score != 0
-            ? QString::number(format::whole_percent(attempt.score.value_or(0.0), *attempt.max_score)) + QStringLiteral("%")
-            : QStringLiteral("-");
-    return {layouts::format_date(attempt.submitted_at), test, subject ? *subject : attempt.subject, score, percent};
+    if (!attempt.max_score || *attempt.max_score == 0) return QStringLiteral("-");
+    return QString::number(format::whole_percent(attempt.score.value_or(0.0), *attempt.max_score))
+           + QStringLiteral("%");
+}
+
+// The five cells of every attempt's row: date, test, subject, score, percentage.
+std::vector<RowTexts> row_texts(const std::vector<storage::Attempt>& attempts)
+{
+    DateTexts dates;
+    ScoreTexts scores;
+    std::vector<RowTexts> rows;
+    rows.reserve(attempts.size());
+    for (const storage::Attempt& attempt : attempts) {
+        QString test = attempt.paper_title;
+        if (attempt.mode == storage::MODE_PRACTICE) test += QStringLiteral(" (practice)");
+        const QString* subject = paper::SUBJECTS.find(attempt.subject);
+        rows.push_back({dates.text(attempt.submitted_at), test, subject ? *subject : attempt.subject,
+                        scores.text(attempt), percent_text(attempt)});
+    }
+    return rows;
+}
+
+// The rows' texts as a read-only table: one model in place of thousands of items.
+class HistoryModel : public QAbstractTableModel {
+public:
+    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : QAbstractTableModel(parent), rows(std::move(rows))
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : COLUMNS; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+        return rows[std::size_t(index.row())][std::size_t(index.column())];
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const std::array<QString, COLUMNS> headers = {QStringLiteral("Date"), QStringLiteral("Test"),
+                                                              QStringLiteral("Subject"), QStringLiteral("Score"),
+                                                              QStringLiteral("%")};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < COLUMNS)
+            return headers[std::size_t(section)];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    // The row of the column's widest text in the given font; each distinct text
+    // is measured once.
+    int widest_row(int column, const QFontMetrics& metrics) const
+    {
+        QHash<QString, int> first_row;
+        for (int row = 0; row < int(rows.size()); ++row) first_row.insert(rows[std::size_t(row)][std::size_t(column)], row);
+        int widest = 0;
+        int best = -1;
+        for (auto it = first_row.cbegin(); it != first_row.cend(); ++it) {
+            const int width = metrics.horizontalAdvance(it.key());
+            if (width > widest || best < 0) {
+                widest = width;
+                best = it.value();
+            }
+        }
+        return best;
+    }
+
+private:
+    const std::vector<RowTexts> rows;
+};
+
+// Sets the column as wide as its header and its widest cell, as sizing it to
+// its contents does, but measuring each distinct text once over every row.
+void fit_column(QTableView* table, const HistoryModel& model, int column)
+{
+    int width = table->horizontalHeader()->sectionSizeHint(column);
+    if (const int row = model.widest_row(column, table->fontMetrics()); row >= 0)
+        width = std::max(width, table->sizeHintForIndex(model.index(row, column)).width() + (table->showGrid() ? 1 : 0));
+    table->horizontalHeader()->resizeSection(column, width);
 }
 
 }  // namespace
 
 HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : Page(window)
 {
+    build_in_place(this, window);
     title_ = QStringLiteral("Results for ") + student.name;
 
     auto* layout = new QVBoxLayout(this);
@@ -53,24 +181,21 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
     }
     layout->addWidget(_label(QStringLiteral("Double-click a row to see the full result."), QStringLiteral("Muted")));
 
-    auto* table = new QTableWidget(int(attempts.size()), 5);
+    auto* table = new QTableView;
+    auto* model = new HistoryModel(row_texts(attempts), table);
+    table->setModel(model);
     table->setAccessibleName(QStringLiteral("Past tests"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Test"), QStringLiteral("Subject"),
-                                      QStringLiteral("Score"), QStringLiteral("%")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    for (int row = 0; row < int(attempts.size()); ++row) {
-        const auto texts = row_texts(attempts[std::size_t(row)]);
-        for (int column = 0; column < 5; ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts[std::size_t(column)]));
-    }
     // Date, subject, score and percentage start as wide as their texts (the
-    // score's note for a grown-up is long), so that none is cut off.
-    for (int column : {0, 2, 3, 4}) table->resizeColumnToContents(column);
-    connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        interaction::guarded([this, row] {
+    // score's note for a grown-up is long), so that none is cut off; measured
+    // in the font the table's style gives it.
+    table->ensurePolished();
+    for (int column : {0, 2, 3, 4}) fit_column(table, *model, column);
+    connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        interaction::guarded([this, row = index.row()] {
             if (row >= 0 && row < int(attempts.size())) window_->show_result(attempts[std::size_t(row)].id);
         });
     });

@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
+#include "ui/pages/build_in_place.h"
+#include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
 #include "ui/profile.h"
@@ -43,6 +45,7 @@ std::optional<long long> time_limit(const paper::Paper& paper)
 
 PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : Page(window), student(student_)
 {
+    build_in_place(this, window);
     title_ = QStringLiteral("Tests for ") + student.name;
 
     auto* layout = new QVBoxLayout(this);
@@ -81,7 +84,7 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     list_host = new QWidget;
     list_layout = new QVBoxLayout(list_host);
     list_layout->setSpacing(14);
-    layout->addWidget(_scroll(list_host), 1);
+    layout->addWidget(new PageScroll(list_host), 1);
 
     _fill();
 }

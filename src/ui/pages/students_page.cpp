@@ -44,14 +44,16 @@ StudentsPage::StudentsPage(MainWindow* window) : Page(window)
     layout->addWidget(_label(QStringLiteral("Who is taking a test today?"), QStringLiteral("Title")));
     layout->addSpacing(16);
 
+    // Every widget and layout has its owner before the database is read: when
+    // a read fails, the half-built page is deleted whole.
     auto* grid = new QGridLayout;
     grid->setSpacing(20);
+    layout->addLayout(grid);
     const std::vector<storage::Student> students = db->list_students();
     for (std::size_t i = 0; i < students.size(); ++i) {
         const int place = static_cast<int>(i);
         grid->addWidget(_child_button(students[i]), place / COLUMNS, place % COLUMNS);
     }
-    layout->addLayout(grid);
     layout->addSpacing(10);
 
     layout->addWidget(_label(QStringLiteral("Not in the list? Ask a grown-up to add you in the Parent section."),
@@ -61,9 +63,10 @@ StudentsPage::StudentsPage(MainWindow* window) : Page(window)
 
 QToolButton* StudentsPage::_child_button(const storage::Student& student)
 {
+    // Read before the button exists: a failed read leaves no button without an owner.
+    const bool locked = passcode::kind(*db, student.id).has_value();
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("Big"));
-    const bool locked = passcode::kind(*db, student.id).has_value();
     button->setText(student.name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
                     QStringLiteral("\nGrade ") + QString::number(student.grade));
     button->setIcon(QIcon(profile::avatar_pixmap(&student, 192)));

@@ -27,9 +27,9 @@ namespace {
 
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
-void reload_chooser(ResultsView* results)
+void reload_chooser(ResultsView* results, const std::vector<storage::Student>& students)
 {
-    if (results) results->_reload_children_combo();
+    if (results) results->_reload_children_combo(students);
 }
 
 // The child details dialog, storing what OK confirms before it closes: a
@@ -47,7 +47,7 @@ public:
     {
         if (result == QDialog::Accepted) {
             try {
-                store_(name->text(), grade->currentData().toInt(), profile());
+                store_(name(), grade(), profile());
             } catch (const ValueError& e) {
                 interaction::warning(this, library::APP_NAME, e.message());
                 return;
@@ -93,13 +93,14 @@ ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    _refresh_children();
+    // The results tab, built first, has just read the children.
+    _refresh_children(page_.results ? std::optional(page_.results->students()) : std::nullopt);
 }
 
-void ChildrenView::_refresh_children()
+void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>> children)
 {
     storage::Database& db = *page_.db;
-    students = db.list_students();
+    students = children ? std::move(*children) : db.list_students();
     children_table->setRowCount(static_cast<int>(students.size()));
     for (int row = 0; row < static_cast<int>(students.size()); ++row) {
         const storage::Student& child = students[static_cast<std::size_t>(row)];
@@ -115,7 +116,7 @@ void ChildrenView::_refresh_children()
     // Every heading and cell readable; the name takes the rest of the width.
     for (int column = 1; column < children_table->columnCount(); ++column)
         children_table->resizeColumnToContents(column);
-    reload_chooser(page_.results);
+    reload_chooser(page_.results, students);
 }
 
 std::optional<storage::Student> ChildrenView::_selected_child()

@@ -29,7 +29,9 @@ public:
     std::vector<storage::Student> students;
 
     // Fills the table again, then the results tab's child chooser.
-    void _refresh_children();
+    // Fills the table with the children (read from the database when not
+    // given) and refills the results tab's chooser with the same list.
+    void _refresh_children(std::optional<std::vector<storage::Student>> children = std::nullopt);
     // The child of the table's current row; none (after saying so) without one.
     std::optional<storage::Student> _selected_child();
     void _add_child();

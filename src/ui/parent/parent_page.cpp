@@ -18,17 +18,6 @@
 
 namespace ilvor::parent {
 
-namespace {
-
-// Larger fields for grown-up typing; through the cascade of style sheets it
-// also reaches the dialogs the page opens over itself.
-const QString PAGE_STYLE = QStringLiteral(
-    "QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox { font-size: 15px; padding: 6px 8px; }"
-    "QComboBox { padding-right: 36px; } QSpinBox, QDoubleSpinBox { padding-right: 34px; }");
-const QString TABS_STYLE = QStringLiteral("QTabBar::tab { padding: 10px 22px; font-size: 15px; }");
-
-}  // namespace
-
 QScrollArea* _scrolling(QWidget* inner)
 {
     auto* area = new QScrollArea;
@@ -41,7 +30,10 @@ QScrollArea* _scrolling(QWidget* inner)
 
 ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), window_(window), db(window->db)
 {
-    setStyleSheet(PAGE_STYLE);
+    // The application's stylesheet gives the page's fields (and those of the
+    // dialogs it opens over itself) and its tabs their grown-up size through
+    // this name: a stylesheet of its own would restyle every widget of the page.
+    setObjectName(QStringLiteral("ParentPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 18, 30, 18);
     auto* header = new QHBoxLayout;
@@ -52,7 +44,6 @@ ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), wind
     layout->addLayout(header);
 
     tabs = new QTabWidget;
-    tabs->setStyleSheet(TABS_STYLE);
     results_tab = new QWidget;
     children_tab = new QWidget;
     papers_tab = new QWidget;

@@ -102,19 +102,20 @@ QLineEdit* _pin_edit(const QString& placeholder)
     return edit;
 }
 
-PinDialog::PinDialog(storage::Database& db_, PinLockout& lockout_, QWidget* parent)
-    : QDialog(parent), db(db_), lockout(lockout_)
+PinDialog::PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent)
+    : QDialog(parent), db_(db), lockout_(lockout)
 {
     setWindowTitle(QStringLiteral("Parent PIN"));
     auto* layout = new QVBoxLayout(this);
     QLabel* heading = label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section"));
     layout->addWidget(heading);
-    pin = _pin_edit(QStringLiteral("PIN"));
-    heading->setBuddy(pin);
-    connect(pin, &QLineEdit::returnPressed, this, &PinDialog::_check);
-    layout->addWidget(pin);
-    message = label(QString(), QStringLiteral("Muted"));
-    layout->addWidget(message);
+    pin_ = _pin_edit(QStringLiteral("PIN"));
+    pin_->setObjectName(QStringLiteral("Pin"));
+    heading->setBuddy(pin_);
+    connect(pin_, &QLineEdit::returnPressed, this, &PinDialog::_check);
+    layout->addWidget(pin_);
+    message_ = label(QString(), QStringLiteral("Muted"));
+    layout->addWidget(message_);
 
     auto* row = new QHBoxLayout;
     auto* forgot = button(QStringLiteral("Forgot PIN?"));
@@ -133,45 +134,48 @@ PinDialog::PinDialog(storage::Database& db_, PinLockout& lockout_, QWidget* pare
 void PinDialog::_check()
 {
     interaction::guarded([&] {
-        if (const int seconds = lockout.seconds_left()) {
-            show_message(message, lock_message(seconds), true);
+        if (const int seconds = lockout_.seconds_left()) {
+            show_message(message_, lock_message(seconds), true);
             return;
         }
-        if (matches(pin->text(), db.get_setting(PIN_KEY))) {
-            lockout.right();
+        if (matches(pin_->text(), db_.get_setting(PIN_KEY))) {
+            lockout_.right();
             accept();
             return;
         }
-        pin->clear();
-        show_message(message, lockout.wrong() ? lock_message(LOCK_SECONDS) : WRONG_PIN, true);
+        pin_->clear();
+        show_message(message_, lockout_.wrong() ? lock_message(PinLockout::LOCK_SECONDS) : WRONG_PIN, true);
     });
 }
 
 void PinDialog::_forgot()
 {
     interaction::guarded([&] {
-        ResetPinDialog dialog(db, this, true);
+        ResetPinDialog dialog(db_, this, true);
         if (interaction::exec(dialog) == QDialog::Accepted)
-            show_message(message, QStringLiteral("Your new PIN is set. Enter it above."), false);
+            show_message(message_, QStringLiteral("Your new PIN is set. Enter it above."), false);
     });
 }
 
-ResetPinDialog::ResetPinDialog(storage::Database& db_, QWidget* parent, bool need_recovery_)
-    : QDialog(parent), db(db_), need_recovery(need_recovery_)
+ResetPinDialog::ResetPinDialog(storage::Database& db, QWidget* parent, bool need_recovery)
+    : QDialog(parent), db_(db)
 {
     setWindowTitle(QStringLiteral("Set a new PIN"));
     auto* form = new QFormLayout(this);
     if (need_recovery) {
         form->addRow(label(QStringLiteral(
             "Type the recovery code you wrote down when you set up Ilvor Prax.")));
-        recovery = new QLineEdit;
-        recovery->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
-        form_row::add(form, QStringLiteral("Recovery code"), recovery);
+        recovery_ = new QLineEdit;
+        recovery_->setObjectName(QStringLiteral("RecoveryCode"));
+        recovery_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
+        form_row::add(form, QStringLiteral("Recovery code"), recovery_);
     }
-    pin1 = _pin_edit(QStringLiteral("New PIN (4-8 digits)"));
-    pin2 = _pin_edit(QStringLiteral("Type it again"));
-    form_row::add(form, QStringLiteral("New PIN"), pin1);
-    form_row::add(form, QStringLiteral("Confirm"), pin2);
+    pin1_ = _pin_edit(QStringLiteral("New PIN (4-8 digits)"));
+    pin1_->setObjectName(QStringLiteral("NewPin"));
+    pin2_ = _pin_edit(QStringLiteral("Type it again"));
+    pin2_->setObjectName(QStringLiteral("ConfirmPin"));
+    form_row::add(form, QStringLiteral("New PIN"), pin1_);
+    form_row::add(form, QStringLiteral("Confirm"), pin2_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -185,20 +189,20 @@ void ResetPinDialog::_save()
 {
     interaction::guarded([&] {
         auto refuse = [&](const QString& text) { interaction::warning(this, library::APP_NAME, text); };
-        if (need_recovery
-            && !matches(security::normalise_recovery_code(recovery->text()), db.get_setting(RECOVERY_KEY))) {
+        if (recovery_
+            && !matches(security::normalise_recovery_code(recovery_->text()), db_.get_setting(RECOVERY_KEY))) {
             refuse(QStringLiteral("That recovery code is not right."));
             return;
         }
-        if (!security::valid_pin(pin1->text())) {
+        if (!security::valid_pin(pin1_->text())) {
             refuse(QStringLiteral("The PIN must be 4 to 8 digits."));
             return;
         }
-        if (pin1->text() != pin2->text()) {
+        if (pin1_->text() != pin2_->text()) {
             refuse(QStringLiteral("The two PINs don't match."));
             return;
         }
-        db.set_setting(PIN_KEY, security::hash_secret(pin1->text()));
+        db_.set_setting(PIN_KEY, security::hash_secret(pin1_->text()));
         accept();
     });
 }

@@ -56,19 +56,16 @@ private:
 class PinDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int MAX_TRIES = PinLockout::MAX_TRIES;
-    static constexpr int LOCK_SECONDS = PinLockout::LOCK_SECONDS;
-
     PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent = nullptr);
 
-    storage::Database& db;
-    PinLockout& lockout;
-    QLineEdit* pin = nullptr;
-    QLabel* message = nullptr;
-
-public slots:
+private:
     void _check();
     void _forgot();
+
+    storage::Database& db_;
+    PinLockout& lockout_;
+    QLineEdit* pin_ = nullptr;
+    QLabel* message_ = nullptr;
 };
 
 // Sets a new Parent PIN; with need_recovery, only after the right recovery code.
@@ -78,14 +75,13 @@ class ResetPinDialog : public QDialog {
 public:
     ResetPinDialog(storage::Database& db, QWidget* parent, bool need_recovery);
 
-    storage::Database& db;
-    bool need_recovery;
-    QLineEdit* recovery = nullptr;
-    QLineEdit* pin1 = nullptr;
-    QLineEdit* pin2 = nullptr;
-
-public slots:
+private:
     void _save();
+
+    storage::Database& db_;
+    QLineEdit* recovery_ = nullptr;  // only when the recovery code is needed
+    QLineEdit* pin1_ = nullptr;
+    QLineEdit* pin2_ = nullptr;
 };
 
 }  // namespace ilvor::parent

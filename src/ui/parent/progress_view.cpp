@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace ilvor::parent {
@@ -66,6 +67,33 @@ private:
     std::optional<QString> submitted_at_;
     mutable std::optional<QString> text_;
 };
+
+// Each subject's tests, average, best and latest percentage, worked out from
+// the child's attempts (newest first) already read for the table, as the
+// database's subject summary works them out; subjects in code point order.
+std::vector<storage::SubjectSummary> subject_summary(const std::vector<storage::Attempt>& attempts)
+{
+    std::map<QByteArray, storage::SubjectSummary> by_code;  // UTF-8 keys sort in code point order
+    for (const storage::Attempt& attempt : attempts) {
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        const double percent = 100.0 * attempt.score.value_or(0.0) / *attempt.max_score;
+        storage::SubjectSummary& subject = by_code[attempt.subject.toUtf8()];
+        if (subject.tests == 0) {
+            subject.subject = attempt.subject;
+            subject.best = percent;
+            subject.latest = percent;
+        }
+        ++subject.tests;
+        subject.average += percent;  // the sum until the end
+        subject.best = std::max(subject.best, percent);
+    }
+    std::vector<storage::SubjectSummary> summary;
+    for (auto& [code, subject] : by_code) {
+        subject.average /= subject.tests;
+        summary.push_back(std::move(subject));
+    }
+    return summary;
+}
 
 }  // namespace
 
@@ -113,7 +141,7 @@ void ProgressView::refresh(std::optional<qint64> child)
     pages::clear_layout(summary_grid);
     attempts = child ? page_.db->list_attempts(*child) : std::vector<storage::Attempt>{};
     chart->set_attempts(attempts);
-    if (child) _fill_cards(*child);
+    _fill_cards();
     attempt_table->setRowCount(int(attempts.size()));
     insight = child ? std::optional<insights::Insights>(insights::insights(*page_.db, *child)) : std::nullopt;
     _fill_insight();
@@ -122,16 +150,19 @@ void ProgressView::refresh(std::optional<qint64> child)
     _fill_table();
 }
 
-void ProgressView::_fill_cards(qint64 child)
+void ProgressView::_fill_cards()
 {
     int n = 0;
-    for (const auto& subject : page_.db->subject_summary(child)) {
+    for (const auto& subject : subject_summary(attempts)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
                                 + _subject_display(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
                                 + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
                                 + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
         card->setTextFormat(Qt::RichText);
+        // Four cards share the width of the smallest window too: a line that
+        // does not fit goes on to the next.
+        card->setWordWrap(true);
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
         card->setMinimumHeight(card->sizeHint().height());

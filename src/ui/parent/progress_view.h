@@ -65,7 +65,8 @@ signals:
     void test_made();
 
 private:
-    void _fill_cards(qint64 child);
+    // A card per subject of `attempts`.
+    void _fill_cards();
     void _fill_insight();
     void _fill_table();
 

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -44,6 +46,22 @@ std::pair<qint64, qint64> change_mark(const storage::Database& db)
     return {changes.get_int(0), version.get_int(0)};
 }
 
+// The child chooser. In a narrow window it gives way to the buttons beside it:
+// the chosen entry is then cut short with "…" (its tooltip holds it whole).
+class ChildChooser : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 }  // namespace
 
 ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
@@ -65,7 +83,7 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
-    child_combo = new QComboBox;
+    child_combo = new ChildChooser;
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
     child_combo->setMinimumWidth(CHOOSER_MIN_WIDTH);
@@ -81,13 +99,14 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     _reload_children_combo();
 }
 
-void ResultsView::_reload_children_combo()
+void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Student>> students)
 {
+    students_ = students ? std::move(*students) : page_.db->list_students();
     const QVariant remembered = child_combo->currentData();
     {
         const QSignalBlocker blocker(child_combo);
         child_combo->clear();
-        for (const auto& child : page_.db->list_students())
+        for (const auto& child : students_)
             child_combo->addItem(child.name + QStringLiteral(" (Grade ") + QString::number(child.grade)
                                      + QLatin1Char(')'),
                                  QVariant::fromValue<qint64>(child.id));
@@ -99,9 +118,15 @@ void ResultsView::_reload_children_combo()
 
 std::vector<storage::Attempt> ResultsView::_waiting() const
 {
+    // Only the waiting tests are read (the family's years of tests are not),
+    // in the order the list of attempts has: newest start first, then highest id.
     std::vector<storage::Attempt> waiting;
-    for (auto& attempt : page_.db->list_attempts())
-        if (attempt.status == storage::GRADING_PENDING) waiting.push_back(std::move(attempt));
+    sqlite::Statement ids(page_.db->conn(),
+                          "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
+                          "ORDER BY started_at DESC, id DESC");
+    ids.bind_all(storage::GRADING_PENDING);
+    while (ids.step())
+        if (auto attempt = page_.db->get_attempt(ids.get_int(0))) waiting.push_back(std::move(*attempt));
     std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
         return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
     });
@@ -126,7 +151,7 @@ void ResultsView::_refresh_alert()
     to_mark->setVisible(!waiting.empty());
 
     QStringList names;
-    for (const auto& child : page_.db->list_students())
+    for (const auto& child : students_)
         if (children.count(child.id)) names << child.name;
     names.sort(Qt::CaseSensitive);
     names.removeDuplicates();
@@ -162,6 +187,7 @@ void ResultsView::_mark_next()
 
 void ResultsView::_refresh_results()
 {
+    child_combo->setToolTip(child_combo->currentText());
     _refresh_alert();
     const QVariant chosen = child_combo->currentData();
     const std::optional<qint64> child =

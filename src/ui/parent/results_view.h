@@ -28,10 +28,11 @@ public:
     // Lays the tab out on `tab` and fills it from the page's database.
     ResultsView(ParentPage& page, QWidget* tab);
 
-    // Refills the chooser from the database, keeping the chosen child when it
-    // still exists (else the first), then refreshes the tab once. The children
-    // tab calls it after every change to its list.
-    void _reload_children_combo();
+    // Refills the chooser with the children (read from the database when not
+    // given), keeping the chosen child when it still exists (else the first),
+    // then refreshes the tab once. The children tab calls it after every change
+    // to its list, with the list it has just read.
+    void _reload_children_combo(std::optional<std::vector<storage::Student>> students = std::nullopt);
 
     // The submitted tests of every child that wait for written answers to be
     // marked, oldest submission first.
@@ -42,6 +43,9 @@ public:
     void _mark_next();
     // The queue, then the chosen child's progress.
     void _refresh_results();
+
+    // The children as last read for the chooser, in its order.
+    const std::vector<storage::Student>& students() const { return students_; }
 
     QFrame* to_mark = nullptr;
     QLabel* to_mark_label = nullptr;
@@ -55,6 +59,8 @@ signals:
 
 private:
     ParentPage& page_;
+    // The children as last read, in the chooser's order; the bar names them.
+    std::vector<storage::Student> students_;
     // The database's change mark when the bar was last brought up to date.
     std::optional<std::pair<qint64, qint64>> alert_mark_;
     // What the progress view was last filled for: the child, the change mark and the day.

@@ -28,7 +28,12 @@ QLineEdit* two_digit_box()
 
 ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWidget(std::move(q))
 {
-    auto* outer = new QHBoxLayout(this);
+    // The clock and its boxes sit at the top, right under the question,
+    // however tall the space the page gives the widget.
+    auto* top = new QVBoxLayout(this);
+    auto* outer = new QHBoxLayout;
+    top->addLayout(outer);
+    top->addStretch(1);
     const int shown_hour = question.clock_hour, shown_minute = question.clock_minute;
     outer->addWidget(new detail::Drawing(
         [shown_hour, shown_minute](QPainter& p, const QRectF& rect) {

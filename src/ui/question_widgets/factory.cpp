@@ -82,4 +82,32 @@ std::unique_ptr<QuestionWidget> widget_for(const paper::Question& question, cons
     throw KeyError(question.type);
 }
 
+Json untouched_value(const paper::Question& question)
+{
+    const QString& type = question.type;
+    // Nothing chosen yet.
+    if (type == u"mcq" || type == u"true_false" || type == u"picture_choice" || type == u"odd_one_out")
+        return Json::array();
+    // An empty entry.
+    if (type == u"fill_blank" || type == u"numeric" || type == u"arithmetic" || type == u"short_answer" ||
+        type == u"clock" || type == u"number_line" || type == u"count_objects")
+        return "";
+    if (type == u"multi_blank") {
+        Json texts = Json::array();
+        for (int i = 0; i < question.blanks; ++i) texts.push_back("");
+        return texts;
+    }
+    if (type == u"match") {
+        Json map = Json::object();
+        for (const paper::Choice& item : question.left) map[item.id.toStdString()] = nullptr;
+        return map;
+    }
+    // Nothing placed in a basket or on a picture.
+    if (type == u"sort_groups" || type == u"label_picture") return Json::object();
+    // No order, tap or tiles given yet.
+    if (type == u"ordering" || type == u"tap_picture" || type == u"make_sentence" || type == u"spell_word")
+        return nullptr;
+    throw KeyError(type);
+}
+
 }  // namespace ilvor::question_widgets

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 namespace ilvor::question_widgets {
 
@@ -22,7 +23,12 @@ QLineEdit* _number_box(int width)
 
 NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
-    auto* layout = new QHBoxLayout(this);
+    // The row sits at the top, right under the question, however tall the
+    // space the page gives the widget.
+    auto* column = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    column->addLayout(layout);
+    column->addStretch(1);
     auto* label = new QLabel(QStringLiteral("Your answer:"));
     label->setObjectName(QStringLiteral("Muted"));
     edit = _number_box(160);

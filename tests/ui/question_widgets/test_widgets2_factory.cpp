@@ -79,7 +79,22 @@ TEST(WidgetFactory, BuildsTheWidgetOfEveryTypeUnansweredAtFirst)
         EXPECT_FALSE(grading::is_answered(q, w->value())) << w->value().dump();
         const auto result = grading::grade_question(q, fixture().key.at(q.id), w->value());
         EXPECT_EQ(result.score, std::optional<double>(0.0));
+        // Known without building the widget, exactly as the widget gives it.
+        EXPECT_EQ(untouched_value(q), w->value());
     }
+}
+
+TEST(WidgetFactory, TheUntouchedValueFollowsTheQuestionsShape)
+{
+    for (int blanks : {0, 1, 4}) {
+        paper::Question q = fixture_question("multi_blank");
+        q.blanks = blanks;
+        EXPECT_EQ(untouched_value(q), widget_for(q)->value()) << blanks;
+    }
+    paper::Question match = fixture_question("match");
+    match.left.resize(1);
+    EXPECT_EQ(untouched_value(match), widget_for(match)->value());
+    EXPECT_EQ(untouched_value(match).size(), 1u);
 }
 
 TEST(WidgetFactory, TheFolderReachesOnlyThePictureWidgets)
@@ -114,6 +129,7 @@ TEST(WidgetFactory, AnUnknownTypeIsAKeyErrorAndBuildsNothing)
         } catch (const KeyError& e) {
             EXPECT_EQ(e.key(), type);
         }
+        EXPECT_THROW((void)untouched_value(q), KeyError) << type;
         EXPECT_EQ(QApplication::allWidgets().size(), widgets_before) << type;
     }
 }

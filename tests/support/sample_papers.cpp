@@ -1,0 +1,16 @@
+#include "support/sample_papers.h"
+
+#include <QDir>
+
+namespace ilvor::testing {
+
+QStringList sample_files()
+{
+    const QDir dir(QStringLiteral(ILVOR_RESOURCES_DIR "/papers"));
+    QStringList paths;
+    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+}  // namespace ilvor::testing

@@ -1,0 +1,33 @@
+#include "support/version_1_database.h"
+
+#include "core/sqlite.h"
+
+#include <sqlite3.h>
+
+namespace ilvor::testing {
+
+void write_version_1_database(const QString& path, const char* rows)
+{
+    sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    conn.exec(R"sql(
+        CREATE TABLE students (id INTEGER PRIMARY KEY, name TEXT NOT NULL, grade INTEGER NOT NULL,
+                               created_at TEXT NOT NULL);
+        CREATE TABLE papers (paper_id TEXT NOT NULL, version INTEGER NOT NULL, title TEXT NOT NULL,
+                             grade INTEGER NOT NULL, subject TEXT NOT NULL, total_marks REAL NOT NULL,
+                             origin TEXT NOT NULL, package_path TEXT NOT NULL, installed_at TEXT NOT NULL,
+                             is_active INTEGER NOT NULL DEFAULT 1, PRIMARY KEY (paper_id, version));
+        CREATE TABLE attempts (id INTEGER PRIMARY KEY, student_id INTEGER NOT NULL REFERENCES students(id),
+                               paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, started_at TEXT NOT NULL,
+                               submitted_at TEXT, status TEXT NOT NULL, score REAL, max_score REAL,
+                               time_taken_s INTEGER);
+        CREATE TABLE responses (attempt_id INTEGER NOT NULL REFERENCES attempts(id) ON DELETE CASCADE,
+                                question_id TEXT NOT NULL, response_json TEXT, score REAL, max_score REAL,
+                                grading_status TEXT, feedback TEXT, grader_meta TEXT, graded_at TEXT,
+                                PRIMARY KEY (attempt_id, question_id));
+        CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT);
+        PRAGMA user_version = 1;
+    )sql");
+    conn.exec(rows);
+}
+
+}  // namespace ilvor::testing

@@ -1,0 +1,43 @@
+#pragma once
+// Reaching the parts of a dialog in a test the way a user finds them: a field
+// or label by its object name, a button by the text on it or the name a screen
+// reader gives it. A part that is missing fails the test and throws, so that a
+// test never types into or clicks on nothing.
+
+#include <QObject>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace ilvor::testing {
+
+[[noreturn]] inline void missing_part(const std::string& what)
+{
+    ADD_FAILURE() << "no " << what;
+    throw std::runtime_error("no " + what);
+}
+
+// The descendant of `parent` of type T whose object name is `name`.
+template <class T>
+T* part(const QObject& parent, const QString& name)
+{
+    T* found = parent.findChild<T*>(name);
+    if (!found) missing_part("part named " + name.toStdString());
+    return found;
+}
+
+// The descendant button of type T showing `text`, or read aloud as `text`.
+template <class T = QPushButton>
+T* labelled(const QWidget& parent, const QString& text)
+{
+    for (T* button : parent.findChildren<T*>())
+        if (button->text() == text || button->accessibleName() == text) return button;
+    missing_part("button labelled " + text.toStdString());
+}
+
+}  // namespace ilvor::testing
