@@ -154,6 +154,11 @@ struct SubjectSummary {
     bool operator==(const SubjectSummary&) const = default;
 };
 
+// Each subject's tests, average, best and latest percentage from a child's
+// attempts, newest first (as list_attempts gives them); attempts without marks
+// are left out; subjects in code point order.
+std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first);
+
 // --- the database -----------------------------------------------------------
 
 // Used by one thread at a time.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <sqlite3.h>
 
 namespace ilvor::storage {
@@ -56,34 +57,34 @@ QString read_only_uri(const QString& path)
 
 }  // namespace
 
-std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const
+std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first)
 {
-    const std::vector<Attempt> attempts = list_attempts(student_id);  // newest first
-
-    std::vector<QString> subjects;
-    for (const Attempt& attempt : attempts)
-        if (std::find(subjects.begin(), subjects.end(), attempt.subject) == subjects.end())
-            subjects.push_back(attempt.subject);
-    // UTF-8 bytes sort in code point order (UTF-16 units would not, beyond U+FFFF).
-    std::sort(subjects.begin(), subjects.end(),
-              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
-
-    std::vector<SubjectSummary> summary;
-    for (const QString& subject : subjects) {
-        std::vector<double> percentages;
-        for (const Attempt& attempt : attempts) {
-            if (attempt.subject != subject || !attempt.max_score || *attempt.max_score == 0) continue;
-            percentages.push_back(100.0 * attempt.score.value_or(0.0) / *attempt.max_score);
+    std::map<QByteArray, SubjectSummary> by_code;  // UTF-8 keys sort in code point order
+    for (const Attempt& attempt : newest_first) {
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        const double percent = 100.0 * attempt.score.value_or(0.0) / *attempt.max_score;
+        SubjectSummary& subject = by_code[attempt.subject.toUtf8()];
+        if (subject.tests == 0) {
+            subject.subject = attempt.subject;
+            subject.best = percent;
+            subject.latest = percent;
         }
-        if (percentages.empty()) continue;
-        double total = 0;
-        for (const double percentage : percentages) total += percentage;
-        summary.push_back(SubjectSummary{subject, static_cast<int>(percentages.size()),
-                                         total / static_cast<double>(percentages.size()),
-                                         *std::max_element(percentages.begin(), percentages.end()),
-                                         percentages.front()});
+        ++subject.tests;
+        subject.average += percent;  // the sum until the end
+        subject.best = std::max(subject.best, percent);
+    }
+    std::vector<SubjectSummary> summary;
+    summary.reserve(by_code.size());
+    for (auto& [code, subject] : by_code) {
+        subject.average /= subject.tests;
+        summary.push_back(std::move(subject));
     }
     return summary;
+}
+
+std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const
+{
+    return summarise_subjects(list_attempts(student_id));
 }
 
 void Database::backup_to(const QString& path) const

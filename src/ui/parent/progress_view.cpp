@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 namespace ilvor::parent {
@@ -67,33 +66,6 @@ private:
     std::optional<QString> submitted_at_;
     mutable std::optional<QString> text_;
 };
-
-// Each subject's tests, average, best and latest percentage, worked out from
-// the child's attempts (newest first) already read for the table, as the
-// database's subject summary works them out; subjects in code point order.
-std::vector<storage::SubjectSummary> subject_summary(const std::vector<storage::Attempt>& attempts)
-{
-    std::map<QByteArray, storage::SubjectSummary> by_code;  // UTF-8 keys sort in code point order
-    for (const storage::Attempt& attempt : attempts) {
-        if (!attempt.max_score || *attempt.max_score == 0) continue;
-        const double percent = 100.0 * attempt.score.value_or(0.0) / *attempt.max_score;
-        storage::SubjectSummary& subject = by_code[attempt.subject.toUtf8()];
-        if (subject.tests == 0) {
-            subject.subject = attempt.subject;
-            subject.best = percent;
-            subject.latest = percent;
-        }
-        ++subject.tests;
-        subject.average += percent;  // the sum until the end
-        subject.best = std::max(subject.best, percent);
-    }
-    std::vector<storage::SubjectSummary> summary;
-    for (auto& [code, subject] : by_code) {
-        subject.average /= subject.tests;
-        summary.push_back(std::move(subject));
-    }
-    return summary;
-}
 
 }  // namespace
 
@@ -153,7 +125,7 @@ void ProgressView::refresh(std::optional<qint64> child)
 void ProgressView::_fill_cards()
 {
     int n = 0;
-    for (const auto& subject : subject_summary(attempts)) {
+    for (const auto& subject : storage::summarise_subjects(attempts)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
                                 + _subject_display(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
