@@ -145,17 +145,27 @@ void BM_open_parent_section(benchmark::State& state)
 {
     Family& f = family();
     std::vector<double> times;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        const double cpu_begin = thread_cpu_ms();
         times.push_back(timed_ms([&] {
             f.window->_show(new parent::ParentPage(f.window.get()));
             f.window->page()->grab();
         }));
+        cpu.push_back(thread_cpu_ms() - cpu_begin);
+        if (times.size() == 1) {
+            // The first open pays for what a process does once (plugins, fonts).
+            state.counters["first_ms"] = times.front();
+            state.counters["first_cpu_ms"] = cpu.front();
+        }
         state.PauseTiming();
         f.window->show_home();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     report(state, times);
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -37,8 +37,8 @@ QLabel* named_label(const QString& text, const QString& name)
     return label;
 }
 
-// Questions by grade (rows) and subject code (columns), with totals.
-QTableWidget* grade_subject_table(const generator::BankCounts& counts)
+// Questions by grade (rows) and subject code (columns), with totals, added to `into`.
+void grade_subject_table(QBoxLayout* into, const generator::BankCounts& counts)
 {
     std::map<int, std::map<QString, int>> by_grade;
     std::map<QString, int> by_subject;
@@ -50,6 +50,8 @@ QTableWidget* grade_subject_table(const generator::BankCounts& counts)
     const int columns = static_cast<int>(by_subject.size());
 
     auto* table = new QTableWidget(rows + 1, columns + 1);
+    // In its place before it is measured: styled once, where it stays.
+    into->addWidget(table);
     table->setAccessibleName(QStringLiteral("Questions by grade and subject"));
     QStringList headers;
     for (const auto& [code, n] : by_subject) headers << paper::subject_name(code);
@@ -82,18 +84,16 @@ QTableWidget* grade_subject_table(const generator::BankCounts& counts)
     table->resizeRowsToContents();
     // As tall as its header and rows: it neither grows nor shrinks with the tab.
     table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length() + 4);
-    return table;
 }
 
-// One card per kind of question, five to a row.
-QGridLayout* kind_cards(const generator::BankCounts& counts)
+// One card per kind of question, five to a row, in `grid` (already in its place).
+void kind_cards(QGridLayout* grid, const generator::BankCounts& counts)
 {
     std::map<QString, int> by_kind;
     for (const auto& [code, n] : counts.type) by_kind[code] += n;
     QStringList kinds;
     for (const auto& [code, n] : by_kind) kinds << code;
 
-    auto* grid = new QGridLayout;
     grid->setSpacing(8);
     for (int column = 0; column < 5; ++column) grid->setColumnStretch(column, 1);
     int i = 0;
@@ -109,11 +109,10 @@ QGridLayout* kind_cards(const generator::BankCounts& counts)
         card->setWordWrap(true);
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 8px;"));
-        card->setMinimumHeight(card->sizeHint().height());
         grid->addWidget(card, i / 5, i % 5);
+        card->setMinimumHeight(card->sizeHint().height());
         ++i;
     }
-    return grid;
 }
 
 }  // namespace
@@ -130,8 +129,8 @@ QTableWidgetItem* _cell(const QString& text, bool bold)
     return item;
 }
 
-QuestionBankTab::QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change)
-    : db(window->db), on_created(std::move(on_change))
+QuestionBankTab::QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change, QWidget* parent)
+    : QWidget(parent), db(window->db), on_created(std::move(on_change))
 {
     lay = new QVBoxLayout(this);
     refresh();
@@ -163,9 +162,11 @@ void QuestionBankTab::refresh()
     note->setWordWrap(true);
     lay->addWidget(note);
     lay->addWidget(named_label(QStringLiteral("By grade and subject"), QStringLiteral("Section")));
-    lay->addWidget(grade_subject_table(counts));
+    grade_subject_table(lay, counts);
     lay->addWidget(named_label(QStringLiteral("By kind of question"), QStringLiteral("Section")));
-    lay->addLayout(kind_cards(counts));
+    auto* cards = new QGridLayout;
+    lay->addLayout(cards);
+    kind_cards(cards, counts);
     lay->addStretch(1);
 }
 

@@ -23,7 +23,9 @@ class QuestionBankTab : public QWidget {
     Q_OBJECT
 public:
     // on_change runs after a test was made from the bank.
-    QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change);
+    // `parent` is where the tab will live, when it is known already: built in
+    // place, its widgets are styled once rather than again when it is moved.
+    QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change, QWidget* parent = nullptr);
     // Empties the tab and fills it again from the bank's current counts.
     void refresh();
 

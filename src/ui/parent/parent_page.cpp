@@ -24,12 +24,17 @@ QScrollArea* _scrolling(QWidget* inner)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(inner);
+    if (inner) area->setWidget(inner);
     return area;
 }
 
-ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), window_(window), db(window->db)
+ParentPage::ParentPage(main_window::MainWindow* window)
+    : QWidget(window->centralWidget()), window_(window), db(window->db)
 {
+    // The page is made inside the window's page area, and each part is put in
+    // its place before it is filled. With the application's stylesheet every
+    // widget moved into another is styled again with all it holds: a page built
+    // apart and moved in at the end was styled twice over.
     // The application's stylesheet gives the page's fields (and those of the
     // dialogs it opens over itself) and its tabs their grown-up size through
     // this name: a stylesheet of its own would restyle every widget of the page.
@@ -44,6 +49,7 @@ ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), wind
     layout->addLayout(header);
 
     tabs = new QTabWidget;
+    layout->addWidget(tabs, 1);
     results_tab = new QWidget;
     children_tab = new QWidget;
     papers_tab = new QWidget;
@@ -51,10 +57,11 @@ ParentPage::ParentPage(main_window::MainWindow* window) : QWidget(nullptr), wind
     tabs->addTab(_scrolling(results_tab), QStringLiteral("Results && progress"));
     tabs->addTab(children_tab, QStringLiteral("Children"));
     tabs->addTab(papers_tab, QStringLiteral("Papers"));
-    bank_tab = new question_bank::QuestionBankTab(window, [this] { _bank_changed(); });
-    tabs->addTab(_scrolling(bank_tab), QStringLiteral("Question bank"));
+    auto* bank_area = _scrolling(nullptr);
+    tabs->addTab(bank_area, QStringLiteral("Question bank"));
     tabs->addTab(settings_tab, QStringLiteral("Settings"));
-    layout->addWidget(tabs, 1);
+    bank_tab = new question_bank::QuestionBankTab(window, [this] { _bank_changed(); }, bank_area->viewport());
+    bank_area->setWidget(bank_tab);
     // The results tab first: the children tab reloads its child chooser.
     _build_results();
     _build_children();

@@ -23,7 +23,7 @@ class ChildrenView;
 class PapersView;
 class SettingsView;
 
-// A frameless scroll area that never scrolls sideways, holding inner.
+// A frameless scroll area that never scrolls sideways, holding inner (if given).
 QScrollArea* _scrolling(QWidget* inner);
 
 class ParentPage : public QWidget, public main_window::PageContract {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -137,8 +138,9 @@ void ProgressView::_fill_cards()
         card->setWordWrap(true);
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
-        card->setMinimumHeight(card->sizeHint().height());
+        // Placed first, so that it is styled once, where it stays.
         summary_grid->addWidget(card, n / 4, n % 4);
+        card->setMinimumHeight(card->sizeHint().height());
         ++n;
     }
 }
@@ -165,6 +167,10 @@ void ProgressView::_fill_table()
 {
     // Distinct texts of the narrow columns, to make them wide enough for every cell.
     std::set<QString> narrow[5];
+    // The model tells the view of each cell as it is set, thousands of times for
+    // years of tests; it tells it once for all of them after the last.
+    QAbstractItemModel* model = attempt_table->model();
+    std::optional<QSignalBlocker> quiet(model);
     for (int row = 0; row < int(attempts.size()); ++row) {
         const storage::Attempt& a = attempts[std::size_t(row)];
         QString score = _fmt(a.score) + QStringLiteral(" / ") + _fmt(a.max_score);
@@ -182,6 +188,9 @@ void ProgressView::_fill_table()
             if (column >= 2) narrow[column].insert(texts[column]);
         }
     }
+    quiet.reset();
+    if (!attempts.empty())
+        emit model->dataChanged(model->index(0, 0), model->index(int(attempts.size()) - 1, model->columnCount() - 1));
     // Every date has the same shape; the widest month name decides.
     for (int month = 1; month <= 12; ++month)
         narrow[0].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
