@@ -8,6 +8,7 @@
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
 #include "ui/question_bank.h"
+#include "ui/speech.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,10 @@ ParentPage::ParentPage(main_window::MainWindow* window)
     // its place before it is filled. With the application's stylesheet every
     // widget moved into another is styled again with all it holds: a page built
     // apart and moved in at the end was styled twice over.
+
+    // The settings tab lists the computer's voices: their support loads while
+    // the other tabs read the database.
+    speech::start_loading();
     // The application's stylesheet gives the page's fields (and those of the
     // dialogs it opens over itself) and its tabs their grown-up size through
     // this name: a stylesheet of its own would restyle every widget of the page.
