@@ -36,6 +36,16 @@ void read_insights(const Child& c, storage::Database& db)
     benchmark::DoNotOptimize(insights::insights(db, c.id, c.today).questions);
 }
 
+// The same on one connection only, as for a child with few attempts.
+void read_insights_one_reader(const Child& c, storage::Database& db)
+{
+    insights::detail::AnswerReaders& readers = insights::detail::answer_readers();
+    const insights::detail::AnswerReaders before = readers;
+    readers.count = 1;
+    read_insights(c, db);
+    readers = before;
+}
+
 void read_badges(const Child& c, storage::Database& db)
 {
     benchmark::DoNotOptimize(rewards::badges(db, c.id).size());
@@ -83,7 +93,7 @@ void BM_RatiosToFloor(benchmark::State& state)
     };
     for (auto _ : state)
         report_ratios(state, c.f, 15, {{"sum", on(sum_floor)}},
-                      {{"insights", on(read_insights)}, {"badges", on(read_badges)}});
+                      {{"insights", on(read_insights)}, {"insights_one_reader", on(read_insights_one_reader)}, {"badges", on(read_badges)}});
 }
 BENCHMARK(BM_RatiosToFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
