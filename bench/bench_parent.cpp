@@ -140,7 +140,11 @@ void report(benchmark::State& state, std::vector<double>& milliseconds)
 }
 
 // From the click that passed the PIN gate to the parent page on screen: every
-// tab built and filled, the page laid out and painted once.
+// tab built and filled, the page laid out and painted once. first_ms is the
+// first open of the process, which also pays for what is done once (speech
+// plugins, image plugins, the first widgets of a kind, the heap growing); the
+// _cpu_ms counters are this thread's processor time, less disturbed by the
+// machine's load than the time waited (reads on other threads not counted).
 void BM_open_parent_section(benchmark::State& state)
 {
     Family& f = family();
@@ -154,7 +158,6 @@ void BM_open_parent_section(benchmark::State& state)
         }));
         cpu.push_back(thread_cpu_ms() - cpu_begin);
         if (times.size() == 1) {
-            // The first open pays for what a process does once (plugins, fonts).
             state.counters["first_ms"] = times.front();
             state.counters["first_cpu_ms"] = cpu.front();
         }
