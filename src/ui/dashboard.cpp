@@ -30,7 +30,7 @@ namespace ilvor::dashboard {
 namespace {
 
 constexpr int MAX_BAR_ROWS = 7;
-constexpr int CHART_ATTEMPTS = 15;
+constexpr std::size_t CHART_ATTEMPTS = 15;
 
 QLabel* plain_label(const QString& text, const QString& name = {})
 {
@@ -184,9 +184,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     {
         auto [frame, layout] = _panel(QStringLiteral("How my scores are going"));
         auto* chart = new charts::ProgressChart;
-        std::vector<storage::Attempt> attempts = db->list_attempts(student.id);
-        if (attempts.size() > CHART_ATTEMPTS) attempts.resize(CHART_ATTEMPTS);
-        chart->set_attempts(attempts);
+        chart->set_attempts(db->list_attempts(student.id, true, CHART_ATTEMPTS));
         layout->addWidget(chart, 1);
         second->addWidget(frame, 3);
     }
