@@ -11,6 +11,8 @@
 #include "core/insights.h"
 #include "core/rewards.h"
 
+#include <ctime>
+
 using namespace ilvor;
 using namespace ilvor::bench;
 
@@ -34,6 +36,16 @@ Child& child()
 void read_insights(const Child& c, storage::Database& db)
 {
     benchmark::DoNotOptimize(insights::insights(db, c.id, c.today).questions);
+}
+
+// The same on one connection only, as for a child with few attempts.
+void read_insights_one_reader(const Child& c, storage::Database& db)
+{
+    insights::detail::AnswerReaders& readers = insights::detail::answer_readers();
+    const insights::detail::AnswerReaders before = readers;
+    readers.count = 1;
+    read_insights(c, db);
+    readers = before;
 }
 
 void read_badges(const Child& c, storage::Database& db)
@@ -81,9 +93,24 @@ void BM_RatiosToFloor(benchmark::State& state)
     const auto on = [&c](void (*read)(const Child&, storage::Database&)) {
         return [&c, read](storage::Database& db) { read(c, db); };
     };
-    for (auto _ : state)
+    for (auto _ : state) {
         report_ratios(state, c.f, 15, {{"sum", on(sum_floor)}},
-                      {{"insights", on(read_insights)}, {"badges", on(read_badges)}});
+                      {{"insights", on(read_insights)},
+                       {"insights_one_reader", on(read_insights_one_reader)},
+                       {"badges", on(read_badges)}});
+        // The summary shares its read out over connections on other threads: the
+        // processor time of the whole program, beside the time waited.
+        for (const auto& [name, read] : {std::pair{"insights", &read_insights},
+                                         std::pair{"insights_one_reader", &read_insights_one_reader}}) {
+            std::vector<double> cpu;
+            for (int turn = 0; turn < 5; ++turn) {
+                const std::clock_t begin = std::clock();
+                read(c, *c.f.db);
+                cpu.push_back(1000.0 * double(std::clock() - begin) / CLOCKS_PER_SEC);
+            }
+            state.counters[std::string(name) + "_process_cpu_ms"] = median(cpu);
+        }
+    }
 }
 BENCHMARK(BM_RatiosToFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 

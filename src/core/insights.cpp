@@ -9,17 +9,22 @@
 
 #include "core/sqlite.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace ilvor::insights {
@@ -337,6 +342,110 @@ struct CountedAnswer {
     double worth = 0;
 };
 
+// A run of attempt ids, both ends included.
+struct IdRange {
+    qint64 first = std::numeric_limits<qint64>::min();
+    qint64 last = std::numeric_limits<qint64>::max();
+};
+
+// Reads the answers with a maximum of the child's submitted attempts with ids in
+// `range`, in attempt id order and then question id order, and hands `take`
+// (attempt id, question id, marks got, marks worth) those that count: not waiting
+// for a parent's mark and worth something. Returns how many answers it read.
+template <typename Take>
+int read_answers(sqlite3* conn, qint64 student_id, IdRange range, Take&& take)
+{
+    sqlite::Statement query(conn,
+                            "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
+                            "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL\n"
+                            "AND a.id BETWEEN ? AND ?\n"
+                            "ORDER BY a.id, r.question_id");
+    query.bind(1, student_id).bind(2, range.first).bind(3, range.last);
+    int read = 0;
+    constexpr std::string_view queued = "queued";
+    while (query.step()) {
+        ++read;
+        // The length alone tells most statuses from "queued" without reading them.
+        if (query.text_size(4) == queued.size() && query.get_utf8(4) == queued) continue;
+        const double worth = query.get_double(3);
+        if (worth == 0) continue;
+        take(query.get_int(0), query.get_utf8(1), query.get_double(2), worth);  // a score of NULL reads as 0
+    }
+    return read;
+}
+
+// The answers that count of one run of attempts, read on a connection of its own.
+struct ReadAnswers {
+    struct Answer {
+        qint64 attempt = 0;
+        std::size_t id_at = 0;  // where its question id begins in `ids`
+        std::size_t id_size = 0;
+        double got = 0;
+        double worth = 0;
+    };
+    std::vector<Answer> answers;
+    std::string ids;
+    int rows = 0;  // every answer read, counting or not
+};
+
+// Reads one run of attempts on a read-only connection of its own; none when that
+// connection cannot be opened or read, and the run is then read on the caller's
+// (which reports an error of the database itself).
+std::optional<ReadAnswers> read_elsewhere(const QString& path, qint64 student_id, IdRange range)
+{
+    try {
+        const sqlite::Connection conn(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        sqlite3_busy_timeout(conn.handle(), 5000);
+        ReadAnswers read;
+        read.rows = read_answers(conn.handle(), student_id, range,
+                                 [&](qint64 attempt, std::string_view id, double got, double worth) {
+                                     read.answers.push_back({attempt, read.ids.size(), id.size(), got, worth});
+                                     read.ids.append(id);
+                                 });
+        return read;
+    } catch (const SqliteError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+AnswerReaders& answer_readers()
+{
+    static AnswerReaders readers;
+    return readers;
+}
+
+}  // namespace detail
+
+namespace {
+
+// The runs of attempt ids whose answers are read, one per connection, each with
+// about as many of the scorable attempts (`by_id` holds their places by id).
+// One run of every id when the child has few attempts, when the database is not
+// a file other connections can open, when this connection has changes not yet
+// committed, which other connections would not see, or when SQLite was built
+// for one thread.
+std::vector<IdRange> answer_ranges(const storage::Database& db, const std::vector<ScoredAttempt>& attempts,
+                                   const std::vector<std::size_t>& by_id)
+{
+    const detail::AnswerReaders& readers = detail::answer_readers();
+    std::size_t count = readers.count ? readers.count : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    if (attempts.size() < readers.from_attempts || db.path().isEmpty() || db.path() == QLatin1String(":memory:")
+        || !sqlite3_get_autocommit(db.conn()) || !sqlite3_threadsafe())
+        count = 1;
+    count = std::max<std::size_t>(1, std::min(count, attempts.size()));
+    std::vector<IdRange> ranges(count);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        ranges[i].last = attempts[by_id[attempts.size() * (i + 1) / count - 1]].id;
+        ranges[i + 1].first = ranges[i].last + 1;
+    }
+    return ranges;
+}
+
 }  // namespace
 
 Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
@@ -437,9 +546,9 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         if (attempt.day) day_answers[*attempt.day] += static_cast<int>(last - first);
     };
 
-    // Every answer with a maximum of the child's submitted attempts in one read, in
-    // attempt id order; those of the scorable attempts that are not queued and worth
-    // something are counted. When attempt id order is the order they were started in
+    // Every answer with a maximum of the child's submitted attempts, in attempt id
+    // order; those of the scorable attempts that are not queued and worth something
+    // are counted. When attempt id order is the order they were started in
     // (as it nearly always is) each attempt is counted as its rows end; otherwise the
     // answers are kept and counted after.
     std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
@@ -449,12 +558,6 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     std::vector<CountedAnswer> group;                                 // the current attempt's answers
     std::vector<std::pair<std::size_t, CountedAnswer>> kept;          // attempt place, answer
     {
-        sqlite::Statement query(db.conn(),
-                                "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
-                                "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
-                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL\n"
-                                "ORDER BY a.id, r.question_id");
-        query.bind(1, student_id);
         std::optional<qint64> current;
         std::optional<std::size_t> place;
         PaperVersion* version = nullptr;  // the paper version of the attempt at `place`
@@ -463,9 +566,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             if (place && streaming) count_attempt(*place, group.begin(), group.end());
             group.clear();
         };
-        constexpr std::string_view queued = "queued";
-        while (query.step()) {
-            const qint64 id = query.get_int(0);
+        const auto take = [&](qint64 id, std::string_view question_id, double got, double worth) {
             if (id != current) {
                 end_group();
                 current = id;
@@ -475,16 +576,30 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
                 version = place ? &papers[attempts[*place].paper] : nullptr;
             }
-            summary.marked_answers += 1;
-            if (!version) continue;
-            // The length alone tells most statuses from "queued" without reading them.
-            if (query.text_size(4) == queued.size() && query.get_utf8(4) == queued) continue;
-            const double worth = query.get_double(3);
-            if (worth == 0) continue;
-            previous = version->number(query.get_utf8(1), previous);
-            const CountedAnswer answer{previous, query.get_double(2), worth};  // a score of NULL reads as 0
+            if (!version) return;
+            previous = version->number(question_id, previous);
+            const CountedAnswer answer{previous, got, worth};
             if (streaming) group.push_back(answer);
             else kept.push_back({*place, answer});
+        };
+
+        // The first run of attempt ids is read here while other connections read
+        // the rest; their answers are counted after, in id order.
+        const std::vector<IdRange> ranges = answer_ranges(db, attempts, by_id);
+        std::vector<std::future<std::optional<ReadAnswers>>> later;
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            later.push_back(std::async(std::launch::async, read_elsewhere, db.path(), student_id, ranges[i]));
+        summary.marked_answers += read_answers(db.conn(), student_id, ranges.front(), take);
+        for (std::size_t i = 1; i < ranges.size(); ++i) {
+            const std::optional<ReadAnswers> read = later[i - 1].get();
+            if (!read) {
+                summary.marked_answers += read_answers(db.conn(), student_id, ranges[i], take);
+                continue;
+            }
+            summary.marked_answers += read->rows;
+            for (const ReadAnswers::Answer& answer : read->answers)
+                take(answer.attempt, std::string_view(read->ids).substr(answer.id_at, answer.id_size), answer.got,
+                     answer.worth);
         }
         end_group();
     }

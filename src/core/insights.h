@@ -107,6 +107,16 @@ public:
     std::optional<QDate> local_day_utf8(std::string_view stamp) const;
 };
 
+// How the summary shares out reading a child's answers: over up to `count`
+// connections (0: one per core, at most 4) once the child has `from_attempts`
+// scorable attempts, each connection reading a run of them at the same time.
+// Tests and benchmarks change it.
+struct AnswerReaders {
+    std::size_t from_attempts = 500;
+    std::size_t count = 0;
+};
+AnswerReaders& answer_readers();
+
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -42,6 +43,50 @@ paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id
     file.write(QByteArray::fromStdString(doc.dump()));
     file.close();
     return paper::load_paper(folder + "/paper.json").paper;
+}
+
+// Reads the summary with its answers shared out over `count` connections from the
+// first attempt on, then puts the default back.
+insights::Insights insights_read_by(std::size_t count, const storage::Database& db, qint64 child, QDate today)
+{
+    insights::detail::AnswerReaders& readers = insights::detail::answer_readers();
+    const insights::detail::AnswerReaders before = readers;
+    readers = {1, count};
+    try {
+        auto summary = insights::insights(db, child, today);
+        readers = before;
+        return summary;
+    } catch (...) {
+        readers = before;
+        throw;
+    }
+}
+
+// Every figure of two summaries, areas in their order included.
+void expect_same_summary(const insights::Insights& a, const insights::Insights& b)
+{
+    EXPECT_EQ(std::tie(a.tests, a.practice_tests, a.questions, a.right, a.stars, a.seconds, a.average, a.streak,
+                       a.best_streak, a.today_questions, a.marked_answers, a.trend),
+              std::tie(b.tests, b.practice_tests, b.questions, b.right, b.stars, b.seconds, b.average, b.streak,
+                       b.best_streak, b.today_questions, b.marked_answers, b.trend));
+    const auto same_areas = [](const std::vector<insights::Area>& x, const std::vector<insights::Area>& y) {
+        ASSERT_EQ(x.size(), y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(std::tie(x[i].key, x[i].name, x[i].group, x[i].answered, x[i].right),
+                      std::tie(y[i].key, y[i].name, y[i].group, y[i].answered, y[i].right));
+            EXPECT_EQ(x[i].marks, y[i].marks);
+            EXPECT_EQ(x[i].max_marks, y[i].max_marks);
+        }
+    };
+    same_areas(a.subjects, b.subjects);
+    same_areas(a.kinds, b.kinds);
+    same_areas(a.topics, b.topics);
+    ASSERT_EQ(a.recent.size(), b.recent.size());
+    for (std::size_t i = 0; i < a.recent.size(); ++i)
+        EXPECT_EQ(std::tie(a.recent[i].day, a.recent[i].percent, a.recent[i].subject),
+                  std::tie(b.recent[i].day, b.recent[i].percent, b.recent[i].subject));
+    ASSERT_EQ(a.week.size(), b.week.size());
+    for (std::size_t i = 0; i < a.week.size(); ++i) EXPECT_EQ(a.week[i].answers, b.week[i].answers);
 }
 
 }  // namespace
@@ -144,6 +189,37 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
     }
     ASSERT_EQ(summary.topics.size(), by_topic.size());
     for (const insights::Area& area : summary.topics) EXPECT_EQ(area.answered, by_topic[area.key]);
+
+    // Read over several connections at once, each a run of the attempts, the summary
+    // is the same to the last figure: with the attempts in id order, and with one
+    // started before attempts made earlier (so that they are counted in start order).
+    for (const std::size_t count : {2u, 3u, 7u}) {
+        SCOPED_TRACE(count);
+        expect_same_summary(insights_read_by(count, db, child, QDate(2024, 3, 1)), summary);
+    }
+    {
+        ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = submitted_at WHERE id = 40");
+        const auto in_order = insights_read_by(1, db, child, QDate(2024, 3, 1));
+        expect_same_summary(insights_read_by(3, db, child, QDate(2024, 3, 1)), in_order);
+        ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = '2023-12-31T08:00:00+00:00' WHERE id = 40");
+    }
+    // Changes this connection has not committed yet, which other connections cannot
+    // see, are counted all the same.
+    {
+        ilvor::testing::sql_exec(db, "BEGIN");
+        ilvor::testing::sql_exec(db, "UPDATE responses SET score = max_score WHERE grading_status = 'auto'");
+        const auto uncommitted = insights_read_by(3, db, child, QDate(2024, 3, 1));
+        ilvor::testing::sql_exec(db, "ROLLBACK");
+        EXPECT_EQ(uncommitted.right, summary.questions);
+        EXPECT_LT(summary.right, summary.questions);
+    }
+    // When no other connection can open the file, this one reads every run itself.
+    {
+        ASSERT_TRUE(QFile::rename(dir.file("ilvor.db"), dir.file("moved.db")));
+        const auto alone = insights_read_by(3, db, child, QDate(2024, 3, 1));
+        ASSERT_TRUE(QFile::rename(dir.file("moved.db"), dir.file("ilvor.db")));
+        expect_same_summary(alone, summary);
+    }
 
     const auto badges = rewards::badges(db, child);
     const auto progress = [&](const char* key) {
