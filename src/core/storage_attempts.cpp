@@ -250,7 +250,7 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
 
     // The rows are read backwards in the table's order, which is nearly always
     // newest first already, and put in order here: cheaper than a sort in SQLite,
-    // and the one place the order is defined (see newer below).
+    // and the one place the order is defined (newer_than below).
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
@@ -294,8 +294,8 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         attempt.mode = shared_text(10);
     };
 
-    // Newest start first, then highest id: start stamps compare as SQLite compares
-    // texts, whatever their form.
+    // Newest start first, then highest id. Start stamps compare by code points, as
+    // SQLite compares texts, whatever their form.
     const auto newer_than = [](const QString& a_started, qint64 a_id, const QString& b_started, qint64 b_id) {
         if (const int order = code_point_compare(a_started, b_started); order != 0) return order > 0;
         return a_id > b_id;
