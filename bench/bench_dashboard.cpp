@@ -111,7 +111,7 @@ void BM_DashboardReads(benchmark::State& state)
             const insights::Insights info = insights::insights(*f.db, child);
             benchmark::DoNotOptimize(rewards::badges(*f.db, child, info).size());
             benchmark::DoNotOptimize(settings::get_int(*f.db, QStringLiteral("daily_goal")));
-            benchmark::DoNotOptimize(f.db->list_attempts(child).size());
+            benchmark::DoNotOptimize(f.db->list_attempts(child, true, 15).size());
         }));
     }
     report_median(state, times);
@@ -140,6 +140,14 @@ void BM_ListAttempts(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(f.db->list_attempts(f.children[0]).size());
 }
 BENCHMARK(BM_ListAttempts)->Unit(benchmark::kMillisecond);
+
+// The score chart's read: the newest 15 only.
+void BM_ListAttemptsForChart(benchmark::State& state)
+{
+    Family& f = family();
+    for (auto _ : state) benchmark::DoNotOptimize(f.db->list_attempts(f.children[0], true, 15).size());
+}
+BENCHMARK(BM_ListAttemptsForChart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -208,8 +208,11 @@ public:
     void submit_attempt(qint64 attempt_id, const Responses& responses, const grading::AttemptResult& result,
                         qint64 time_taken_s);
     std::optional<Attempt> get_attempt(qint64 attempt_id) const;
+    // Attempts newest start first (ties: the higher id first); with a limit, only
+    // the first `limit` of that list are read.
     std::vector<Attempt> list_attempts(std::optional<qint64> student_id = std::nullopt,
-                                       bool submitted_only = true) const;
+                                       bool submitted_only = true,
+                                       std::optional<std::size_t> limit = std::nullopt) const;
     // How many submitted attempts a child has: list_attempts(student_id).size() without reading them.
     qint64 count_attempts(qint64 student_id) const;
     std::map<QString, StoredAnswer> get_responses(qint64 attempt_id) const;

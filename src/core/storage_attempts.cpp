@@ -219,8 +219,11 @@ std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
     return _attempt(query);
 }
 
-std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only) const
+std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
+                                            std::optional<std::size_t> limit) const
 {
+    if (limit == std::size_t(0)) return {};
+
     // The paper versions are few: their titles and subjects are read once and shared
     // by every attempt of that version rather than joined and copied row by row.
     struct Titles {
@@ -246,7 +249,8 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     };
 
     // The rows are read backwards in the table's order, which is nearly always
-    // newest first already, and put in order here: cheaper than a sort in SQLite.
+    // newest first already, and put in order here: cheaper than a sort in SQLite,
+    // and the one place the order is defined (newer_than below).
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
@@ -267,16 +271,7 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
                 return known;
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     };
-
-    std::vector<Attempt> attempts;
-    while (query.step()) {
-        // Ids count up from 1, so the first (highest) id bounds the number of rows:
-        // room for them all at once spares moving every attempt as the list grows
-        // (which took most of the time). Room never written to is never brought
-        // into memory; what is far too much is given back below.
-        if (attempts.empty())
-            attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
-        Attempt& attempt = attempts.emplace_back();
+    const auto read_row = [&](Attempt& attempt, QString started_at) {
         attempt.id = query.get_int(0);
         attempt.student_id = query.get_int(1);
         attempt.paper_version = query.get_int(3);
@@ -290,20 +285,52 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
             attempt.paper_title = attempt.paper_id;
             attempt.subject = no_subject;
         }
-        attempt.started_at = query.get_text(4);
+        attempt.started_at = std::move(started_at);
         attempt.submitted_at = query.get_optional_text(5);
         attempt.status = shared_text(6);
         attempt.score = query.get_optional_double(7);
         attempt.max_score = query.get_optional_double(8);
         attempt.time_taken_s = query.get_optional_int(9);
         attempt.mode = shared_text(10);
-    }
-    if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
-    // Newest start first, then highest id.
-    const auto newer = [](const Attempt& a, const Attempt& b) {
-        if (const int order = code_point_compare(a.started_at, b.started_at); order != 0) return order > 0;
-        return a.id > b.id;
     };
+
+    // Newest start first, then highest id. Start stamps compare by code points, as
+    // SQLite compares texts, whatever their form.
+    const auto newer_than = [](const QString& a_started, qint64 a_id, const QString& b_started, qint64 b_id) {
+        if (const int order = code_point_compare(a_started, b_started); order != 0) return order > 0;
+        return a_id > b_id;
+    };
+    const auto newer = [&](const Attempt& a, const Attempt& b) {
+        return newer_than(a.started_at, a.id, b.started_at, b.id);
+    };
+
+    std::vector<Attempt> attempts;
+    if (!limit) {
+        while (query.step()) {
+            // Ids count up from 1, so the first (highest) id bounds the number of rows:
+            // room for them all at once spares moving every attempt as the list grows
+            // (which took most of the time). Room never written to is never brought
+            // into memory; what is far too much is given back below.
+            if (attempts.empty())
+                attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
+            read_row(attempts.emplace_back(), query.get_text(4));
+        }
+        if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
+    } else {
+        // Only the newest `limit` are built: a heap whose front is the oldest kept,
+        // so that a row is read in full only when it is newer than that one.
+        while (query.step()) {
+            QString started_at = query.get_text(4);
+            if (attempts.size() == *limit) {
+                const Attempt& oldest = attempts.front();
+                if (!newer_than(started_at, query.get_int(0), oldest.started_at, oldest.id)) continue;
+                std::pop_heap(attempts.begin(), attempts.end(), newer);
+                attempts.pop_back();
+            }
+            read_row(attempts.emplace_back(), std::move(started_at));
+            std::push_heap(attempts.begin(), attempts.end(), newer);
+        }
+    }
     if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
 }

@@ -30,7 +30,7 @@ namespace ilvor::dashboard {
 namespace {
 
 constexpr int MAX_BAR_ROWS = 7;
-constexpr int CHART_ATTEMPTS = 15;
+constexpr std::size_t CHART_ATTEMPTS = 15;
 
 QLabel* plain_label(const QString& text, const QString& name = {})
 {
@@ -158,7 +158,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     stats->setSpacing(12);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const auto& [card_title, value, note, colour] = cards[i];
-        stats->addWidget(_card(card_title, value, note, colour), int(i / 6), int(i % 6));
+        stats->addWidget(_card(card_title, value, note, colour, host), int(i / 6), int(i % 6));
     }
     page->addLayout(stats);
 
@@ -166,7 +166,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
     if (const long long goal = settings::get_int(*db, QStringLiteral("daily_goal")); goal != 0) {
-        auto [frame, layout] = _panel(QStringLiteral("Today's goal"));
+        auto [frame, layout] = _panel(QStringLiteral("Today's goal"), host);
         // A stored goal beyond an int's range can only come from a damaged setting.
         const int ring_goal = int(std::clamp<long long>(goal, INT_MIN, INT_MAX));
         layout->addWidget(new charts::GoalRing(info_.today_questions, ring_goal), 0, Qt::AlignCenter);
@@ -176,17 +176,15 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
         second->addWidget(frame, 1);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("This week"));
+        auto [frame, layout] = _panel(QStringLiteral("This week"), host);
         layout->addWidget(new charts::WeekBars(info_.week), 1);
         layout->addWidget(plain_label(QStringLiteral("Time spent on tests: ") + _duration(info_.seconds)));
         second->addWidget(frame, 2);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("How my scores are going"));
+        auto [frame, layout] = _panel(QStringLiteral("How my scores are going"), host);
         auto* chart = new charts::ProgressChart;
-        std::vector<storage::Attempt> attempts = db->list_attempts(student.id);
-        if (attempts.size() > CHART_ATTEMPTS) attempts.resize(CHART_ATTEMPTS);
-        chart->set_attempts(attempts);
+        chart->set_attempts(db->list_attempts(student.id, true, CHART_ATTEMPTS));
         layout->addWidget(chart, 1);
         second->addWidget(frame, 3);
     }
@@ -197,7 +195,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     third->setSpacing(12);
     const auto bar_panel = [&](const QString& heading, std::vector<charts::BarList::Row> rows,
                                const std::optional<QString>& empty) {
-        auto [frame, layout] = _panel(heading);
+        auto [frame, layout] = _panel(heading, host);
         layout->addWidget(empty ? new charts::BarList(std::move(rows), *empty) : new charts::BarList(std::move(rows)));
         layout->addStretch();
         third->addWidget(frame, 1);
@@ -213,20 +211,20 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     auto* fourth = new QHBoxLayout;
     fourth->setSpacing(12);
     {
-        auto [frame, layout] = _panel(QStringLiteral("I'm great at \U0001F31F"));
+        auto [frame, layout] = _panel(QStringLiteral("I'm great at \U0001F31F"), host);
         const auto strengths = info_.strengths();
         if (!strengths.empty())
-            layout->addWidget(_chips(strengths, QStringLiteral("#DCFCE7"), QStringLiteral("#15803D")));
+            layout->addWidget(_chips(strengths, QStringLiteral("#DCFCE7"), QStringLiteral("#15803D"), frame));
         else
             layout->addWidget(_muted(QStringLiteral("Keep going! Your strengths show up here after a few tests.")));
         layout->addStretch();
         fourth->addWidget(frame, 1);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("Let's practise \U0001F3AF"));
+        auto [frame, layout] = _panel(QStringLiteral("Let's practise \U0001F3AF"), host);
         const auto areas = info_.needs_practice();
         if (!areas.empty()) {
-            layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E")));
+            layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E"), frame));
             layout->addWidget(pages::_button(
                                   QStringLiteral("Practise these now"),
                                   [window = window_, child = student, areas] { window->practise_areas(child, areas); },
@@ -251,7 +249,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     const auto ordered = detail::badge_order(all_badges);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         const auto& badge = ordered[i];
-        badge_grid->addWidget(badge_card(badge.name, badge.description, badge.earned, badge.progress_text()),
+        badge_grid->addWidget(badge_card(badge.name, badge.description, badge.earned, badge.progress_text(), host),
                               int(i / 5), int(i % 5));
         badge_grid->setColumnStretch(int(i % 5), 1);
     }
@@ -276,16 +274,18 @@ QLabel* ProfilePage::_muted(const QString& text)
     return pages::_label(text, QStringLiteral("Muted"));
 }
 
-QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg)
+QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg,
+                             QWidget* parent)
 {
-    auto* holder = new QWidget;
+    auto* holder = new QWidget(parent);
     auto* grid = new QGridLayout(holder);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(8);
     for (std::size_t i = 0; i < areas.size(); ++i) {
         // Area names come from paper files: escaped, so they show as written.
         auto* chip = new QLabel(QStringLiteral("<b>") + areas[i].name.toHtmlEscaped() + QStringLiteral("</b>  ")
-                                + QString::number(areas[i].percent()) + QStringLiteral("%"));
+                                    + QString::number(areas[i].percent()) + QStringLiteral("%"),
+                                holder);
         chip->setTextFormat(Qt::RichText);
         chip->setStyleSheet(QStringLiteral("background: ") + bg + QStringLiteral("; color: ") + fg
                             + QStringLiteral("; border-radius: 12px; padding: 6px 12px; font-size: 15px;"));

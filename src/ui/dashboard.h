@@ -39,8 +39,10 @@ public:
     static QString _cheer(const insights::Insights& info);
     // A word-wrapped label in the muted look.
     static QLabel* _muted(const QString& text);
-    // One chip per area ("<name>  <percent>%"), two to a row, in the given colours.
-    static QWidget* _chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg);
+    // One chip per area ("<name>  <percent>%"), two to a row, in the given colours,
+    // made inside `parent` when given.
+    static QWidget* _chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg,
+                           QWidget* parent = nullptr);
 
     // Lets the child pick a new picture; when one is picked it is stored and a
     // fresh dashboard replaces this one.

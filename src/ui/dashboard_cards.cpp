@@ -28,9 +28,9 @@ public:
     }
 };
 
-QLabel* centred(const QString& text, const QString& style, bool wrap = true)
+QLabel* centred(QWidget* parent, const QString& text, const QString& style, bool wrap = true)
 {
-    QLabel* label = wrap ? new WrapWhenNarrow(text) : new QLabel(text);
+    QLabel* label = wrap ? new WrapWhenNarrow(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(wrap);
@@ -53,31 +53,31 @@ QString age_text(const std::optional<QString>& birthday, std::optional<QDate> to
     return QString::number(years) + QStringLiteral(" years old");
 }
 
-QFrame* _card(const QString& title, const QString& value, const QString& note, const QString& colour)
+QFrame* _card(const QString& title, const QString& value, const QString& note, const QString& colour, QWidget* parent)
 {
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("Card"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(0);
     layout->addWidget(centred(
-        value, QStringLiteral("font-size: 30px; font-weight: 800; color: ") + colour + QStringLiteral(";"), false));
-    layout->addWidget(centred(title, QStringLiteral("font-size: 14px; font-weight: 600;")));
+        frame, value, QStringLiteral("font-size: 30px; font-weight: 800; color: ") + colour + QStringLiteral(";"), false));
+    layout->addWidget(centred(frame, title, QStringLiteral("font-size: 14px; font-weight: 600;")));
     if (!note.isEmpty()) {
-        QLabel* label = centred(note, QStringLiteral("font-size: 12px;"));
+        QLabel* label = centred(frame, note, QStringLiteral("font-size: 12px;"));
         label->setObjectName(QStringLiteral("Muted"));
         layout->addWidget(label);
     }
     return frame;
 }
 
-std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title)
+std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title, QWidget* parent)
 {
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("Card"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 12, 16, 14);
-    auto* heading = new QLabel(title);
+    auto* heading = new QLabel(title, frame);
     heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("Section"));
     layout->addWidget(heading);
@@ -93,7 +93,8 @@ QString _duration(long long seconds)
     return QString::number(minutes) + QStringLiteral(" min");
 }
 
-QLabel* badge_card(const QString& name, const QString& description, bool earned, const QString& progress)
+QLabel* badge_card(const QString& name, const QString& description, bool earned, const QString& progress,
+                   QWidget* parent)
 {
     const QString colour = earned ? theme::ACCENT : QStringLiteral("#C9C6D8");
     QString progress_line;
@@ -107,7 +108,7 @@ QLabel* badge_card(const QString& name, const QString& description, bool earned,
                          + QStringLiteral("</b><br><span style='font-size:12px; color:#6B6880'>")
                          + description.toHtmlEscaped() + QStringLiteral("</span>") + progress_line
                          + QStringLiteral("</div>");
-    auto* label = new QLabel(html);
+    auto* label = new QLabel(html, parent);
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

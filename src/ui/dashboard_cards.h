@@ -14,6 +14,7 @@
 class QFrame;
 class QLabel;
 class QVBoxLayout;
+class QWidget;
 
 namespace ilvor::dashboard {
 
@@ -22,19 +23,24 @@ namespace ilvor::dashboard {
 // date, or a birthday still to come.
 QString age_text(const std::optional<QString>& birthday, std::optional<QDate> today = std::nullopt);
 
+// The builders below take the widget the new one is going into, when known:
+// a widget made inside its parent takes the style once, rather than again for
+// each styled child when it is moved into place.
+
 // A stat card: the value big and coloured over its title, and the note under
 // them only when there is one.
 QFrame* _card(const QString& title, const QString& value, const QString& note = {},
-              const QString& colour = theme::PRIMARY);
+              const QString& colour = theme::PRIMARY, QWidget* parent = nullptr);
 
 // A card with a section heading; the caller adds the panel's content to the layout.
-std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title);
+std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title, QWidget* parent = nullptr);
 
 // Total time as "45 min" or "1 h 5 min"; minutes rounded half to even.
 QString _duration(long long seconds);
 
 // One badge as a centred card: its star, name, description and progress line.
 // The texts are shown as they are written, never read as markup.
-QLabel* badge_card(const QString& name, const QString& description, bool earned, const QString& progress = {});
+QLabel* badge_card(const QString& name, const QString& description, bool earned, const QString& progress = {},
+                   QWidget* parent = nullptr);
 
 }  // namespace ilvor::dashboard

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -230,6 +233,69 @@ TEST_F(StorageAttempts, ListsAreNewestFirstAndKeepRemovedPapersReadable)
     EXPECT_EQ(db.get_attempt(999), std::nullopt);
     EXPECT_TRUE(db.get_responses(999).empty());
     EXPECT_TRUE(db.list_attempts(999).empty());
+}
+
+// A limited list is the start of the full one, on stamps that tie, come out of id
+// order, are in another form or hold characters beyond U+FFFF.
+TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
+{
+    const qint64 brother = db.add_student(QStringLiteral("Bo"), 3).id;
+    const paper::Paper removed = make_paper(QStringLiteral("old-paper"), QStringLiteral("english"));
+    db.register_paper(removed, QStringLiteral("/papers/old-paper/v1/paper.json"), storage::ORIGIN_SAMPLE);
+    // Newest first as listed: code points order the stamps (U+1F600 after U+FF21,
+    // though its UTF-16 units come before), a space sorts before "T", ties go to
+    // the higher id.
+    const std::vector<std::pair<const char*, QString>> stamps = {
+        {"newest", QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"second", QString::fromUtf8("\xEF\xBC\xA1")},
+        {"removed", QStringLiteral("2025-01-11T07:00:00Z")},
+        {"tie-a", QStringLiteral("2025-01-10T09:00:00Z")},
+        {"tie-b", QStringLiteral("2025-01-10T09:00:00Z")},
+        {"early", QStringLiteral("2025-01-10T08:00:00Z")},
+        {"spaced", QStringLiteral("2025-01-10 23:00:00")},
+    };
+    std::map<std::string, qint64> id;
+    for (const auto& [name, stamp] : stamps) {
+        id[name] = db.start_attempt(child, name == std::string("removed") ? removed : maths,
+                                    name == std::string("tie-a") ? storage::MODE_PRACTICE : storage::MODE_TEST);
+        db.submit_attempt(id[name], {}, single_result(id[name] % 3, 2), 30);
+        sqlite::Statement(db.conn(), "UPDATE attempts SET started_at = ? WHERE id = ?").bind_all(stamp, id[name]).run();
+    }
+    db.start_attempt(child, maths);
+    const qint64 other = db.start_attempt(brother, maths);
+    db.submit_attempt(other, {}, single_result(1, 2), 30);
+    db.remove_paper(QStringLiteral("old-paper"));
+
+    const auto ids = [](const std::vector<Attempt>& attempts) {
+        std::vector<qint64> result;
+        for (const Attempt& attempt : attempts) result.push_back(attempt.id);
+        return result;
+    };
+    const std::vector<Attempt> all = db.list_attempts(child);
+    EXPECT_EQ(ids(all), (std::vector<qint64>{id["newest"], id["second"], id["removed"], id["tie-b"], id["tie-a"],
+                                             id["early"], id["spaced"]}));
+    // The order SQLite gives the same stamps, which other reads sort by.
+    std::vector<qint64> sorted_by_sqlite;
+    {
+        sqlite::Statement query(db.conn(), "SELECT id FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL "
+                                           "ORDER BY started_at DESC, id DESC");
+        query.bind(1, child);
+        while (query.step()) sorted_by_sqlite.push_back(query.get_int(0));
+    }
+    EXPECT_EQ(sorted_by_sqlite, ids(all));
+    EXPECT_EQ(all[2].paper_title, "old-paper");
+
+    for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(6),
+                                    std::size_t(7), std::size_t(50), std::numeric_limits<std::size_t>::max()}) {
+        SCOPED_TRACE(limit);
+        const std::vector<Attempt> first(all.begin(), all.begin() + std::ptrdiff_t(std::min(limit, all.size())));
+        EXPECT_EQ(db.list_attempts(child, true, limit), first);
+    }
+    // Unsubmitted attempts and every child's, limited the same way.
+    const std::vector<Attempt> everyone = db.list_attempts(std::nullopt, false);
+    ASSERT_EQ(everyone.size(), 9u);
+    EXPECT_EQ(db.list_attempts(std::nullopt, false, 5), std::vector<Attempt>(everyone.begin(), everyone.begin() + 5));
+    EXPECT_TRUE(db.list_attempts(999, true, 3).empty());
 }
 
 TEST_F(StorageAttempts, DeletingAnAttemptDeletesItsAnswers)
