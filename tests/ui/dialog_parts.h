@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <QPushButton>
+#include <QApplication>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,15 @@ T* labelled(const QWidget& parent, const QString& text)
     for (T* button : parent.findChildren<T*>())
         if (button->text() == text || button->accessibleName() == text) return button;
     missing_part("button labelled " + text.toStdString());
+}
+
+// One notch of the mouse wheel over the middle of `field`, turned down.
+inline void turn_wheel(QWidget* field)
+{
+    const QPointF centre = QRectF(field->rect()).center();
+    QWheelEvent wheel(centre, field->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field, &wheel);
 }
 
 }  // namespace ilvor::testing

@@ -6,9 +6,11 @@
 
 #include "core/library.h"
 #include "printing/layouts.h"
+#include "dialog_parts.h"
 #include "results_family.h"
 #include "support/answering.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::turn_wheel;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
 using json::Json;
@@ -179,6 +182,26 @@ TEST_F(MarkingDialog, BoxesHoldTheQuestionsMarksExactlyAndUntouchedRowsStayAsMar
     EXPECT_EQ(stored("q2").score, 1.0);
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n2 written answers still to mark."));
     EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
+{
+    // Scrolling down the marks with the pointer over the Marks column must
+    // not change each box the pointer passes over.
+    const auto dialog = open();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    QDoubleSpinBox* mark = dialog->spins.at("q2");
+
+    turn_wheel(mark);
+    turn_wheel(mark);
+    EXPECT_EQ(mark->value(), 1.0);
+    EXPECT_FALSE(mark->hasFocus());
+
+    mark->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->hasFocus(); }));
+    turn_wheel(mark);
+    EXPECT_EQ(mark->value(), 0.5);
 }
 
 TEST_F(MarkingDialog, MarkDecimalsAndSafeFileNames)

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
+#include "dialog_parts.h"
 #include "parent_support.h"
 #include "support/time_zone.h"
 #include "ui/parent/parent_page.h"
@@ -137,6 +138,20 @@ TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
     EXPECT_EQ(again.rate->currentText(), "Slow");
     EXPECT_FALSE(settings::get_bool(*db(), QStringLiteral("practice_mode")));
     EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(Settings, TheWheelScrollsPastTheGoalSpeedAndVoiceUntilOneIsClicked)
+{
+    SettingsView& view = enter();
+    const qint64 rows = settings_rows();
+    const QString voice = view.voice->currentText();
+    for (QWidget* field : {static_cast<QWidget*>(view.goal), static_cast<QWidget*>(view.rate),
+                           static_cast<QWidget*>(view.voice)})
+        ilvor::testing::turn_wheel(field);
+    EXPECT_EQ(view.goal->value(), 10);
+    EXPECT_EQ(view.rate->currentText(), "A little slow");
+    EXPECT_EQ(view.voice->currentText(), voice);
+    EXPECT_EQ(settings_rows(), rows);  // nothing stored
 }
 
 TEST_F(Settings, StoredSpeedAndGoalAreShownAsTheyRead)

@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QEvent>
 #include <QTableWidget>
+#include <QWidget>
 
 namespace ilvor::parent {
 
@@ -38,6 +40,32 @@ QString _safe_file_name(const QString& name)
         safe += (control || forbidden.contains(c)) ? QChar(u'-') : c;
     }
     return safe;
+}
+
+namespace {
+
+class WheelNeedsFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget*>(watched)->hasFocus()) return false;
+        // Left unaccepted, the wheel goes on to the scrolling parent.
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void _wheel_only_when_focused(QWidget* field)
+{
+    // The wheel must not give it the focus either, or the second turn of the
+    // wheel would change it after all.
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->installEventFilter(new WheelNeedsFocus(field));
 }
 
 }  // namespace ilvor::parent

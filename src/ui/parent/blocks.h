@@ -7,6 +7,7 @@
 
 class QLabel;
 class QTableWidget;
+class QWidget;
 
 namespace ilvor::parent {
 
@@ -24,5 +25,11 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers);
 // separators, control characters and : * ? " < > | become "-", so the name
 // can never reach into another folder. The user still chooses the path.
 QString _safe_file_name(const QString& name);
+
+// A value field inside a scrolling page or table: the mouse wheel changes it
+// only once it has the keyboard focus (a click or Tab); until then the wheel
+// scrolls what holds it. Otherwise scrolling down a list of marks or options
+// changes each one the pointer passes over.
+void _wheel_only_when_focused(QWidget* field);
 
 }  // namespace ilvor::parent

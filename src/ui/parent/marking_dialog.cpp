@@ -154,6 +154,7 @@ void AttemptDetailDialog::_fill()
         auto* spin = new QDoubleSpinBox;
         spin->setDecimals(_mark_decimals(q.marks));
         spin->setSingleStep(0.5);
+        _wheel_only_when_focused(spin);
         if (pending) {
             spin->setRange(-0.5, q.marks);
             spin->setSpecialValueText(QStringLiteral("pending"));

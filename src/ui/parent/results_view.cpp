@@ -84,6 +84,7 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
     child_combo = new ChildChooser;
+    _wheel_only_when_focused(child_combo);
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
     child_combo->setMinimumWidth(CHOOSER_MIN_WIDTH);

@@ -104,6 +104,7 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
         });
     });
     goal->setMinimumWidth(220);
+    _wheel_only_when_focused(goal);
     goal->setAccessibleName(QStringLiteral("Daily goal"));
     auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal});
     // The note takes the free width itself (a wrapping label beside a stretch
@@ -128,6 +129,8 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     _fill_voices();
     rate = new QComboBox;
     _fill_rates();
+    _wheel_only_when_focused(voice);
+    _wheel_only_when_focused(rate);
     auto* voice_row = new QHBoxLayout;
     voice_row->addWidget(new QLabel(QStringLiteral("Voice / accent")));
     voice_row->addWidget(voice, 1);
