@@ -7,6 +7,7 @@
 #include "core/library.h"
 #include "printing/layouts.h"
 #include "dialog_parts.h"
+#include "parent_tab_fixture.h"
 #include "results_family.h"
 #include "support/answering.h"
 
@@ -202,6 +203,33 @@ TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return mark->hasFocus(); }));
     turn_wheel(mark);
     EXPECT_EQ(mark->value(), 0.5);
+}
+
+TEST_F(MarkingDialog, OnASmallScreenTheButtonsWrapAndEveryOneStaysInside)
+{
+    const ilvor::testing::ProgramLook look;
+    const auto dialog = open();
+    dialog->show();
+    QApplication::processEvents();
+    // It opens at 1000 pixels wide and can be made narrower still, so it fits
+    // a 1024-pixel screen; the buttons then take two lines.
+    EXPECT_EQ(dialog->width(), 1000);
+    EXPECT_LE(dialog->minimumSizeHint().width(), 900);
+    for (const int width : {1000, 900}) {
+        dialog->resize(width, 700);
+        QApplication::processEvents();
+        const auto buttons = dialog->findChildren<QPushButton*>();
+        for (QPushButton* button : buttons) {
+            const QRect place(button->mapTo(dialog.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(dialog->rect().contains(place)) << button->text().toStdString() << " at " << width;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            for (QPushButton* other : buttons) {
+                if (other == button) continue;
+                EXPECT_FALSE(place.intersects(QRect(other->mapTo(dialog.get(), QPoint(0, 0)), other->size())))
+                    << button->text().toStdString() << " / " << other->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MarkingDialog, MarkDecimalsAndSafeFileNames)

@@ -9,6 +9,7 @@
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/print_preview.h"
+#include "ui/question_widgets/flow_layout.h"
 
 #include <QBrush>
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <exception>
@@ -99,11 +101,14 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     for (QPushButton* button : {print, pdf, remove, cert_button, save, close}) button->setAutoDefault(false);
     // Enter in a mark box saves the marks rather than pressing the first button.
     save->setDefault(true);
-    buttons->addWidget(print);
-    buttons->addWidget(pdf);
-    buttons->addWidget(remove);
-    buttons->addWidget(cert_button);
-    buttons->addStretch(1);
+    // The report and result buttons move onto a second line when the dialog
+    // is narrower than all six buttons (a 1024-pixel screen), so that Save
+    // marks and Close are never pushed off the screen.
+    auto* result_actions = new QWidget;
+    auto* flow = new question_widgets::FlowLayout(result_actions, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* button : {print, pdf, remove, cert_button}) flow->addWidget(button);
+    buttons->addWidget(result_actions, 1);
     buttons->addWidget(save);
     buttons->addWidget(close);
     layout->addLayout(buttons);
