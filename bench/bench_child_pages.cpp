@@ -32,23 +32,14 @@ struct Scene {
         window.show();
         QApplication::processEvents();
     }
-    // Lets the window delete the page it has just replaced.
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 void BM_papers_page_build(benchmark::State& state)
 {
     Scene scene;
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] { scene.window.show_papers(scene.child); }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
+    time_turns(state, [&] { scene.window.show_papers(scene.child); }, settle_deletions);
     state.counters["cards"] =
         double(scene.f.db->list_papers(scene.child.grade, true, scene.child.id).size());
-    report_median(state, times);
 }
 BENCHMARK(BM_papers_page_build)->Unit(benchmark::kMillisecond);
 
@@ -60,12 +51,12 @@ void BM_papers_page_every_grade(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         scene.window.show_papers(scene.child);
-        Scene::settle();
+        settle_deletions();
         auto* box = scene.window.page()->findChild<QCheckBox*>();
         state.ResumeTiming();
         times.push_back(timed_ms([&] { box->setChecked(true); }));
         state.PauseTiming();
-        Scene::settle();
+        settle_deletions();
         state.ResumeTiming();
     }
     report_median(state, times);
@@ -75,15 +66,8 @@ BENCHMARK(BM_papers_page_every_grade)->Unit(benchmark::kMillisecond);
 void BM_history_page_build(benchmark::State& state)
 {
     Scene scene;
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] { scene.window.show_history(scene.child); }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
+    time_turns(state, [&] { scene.window.show_history(scene.child); }, settle_deletions);
     state.counters["rows"] = double(scene.f.db->list_attempts(scene.child.id).size());
-    report_median(state, times);
 }
 BENCHMARK(BM_history_page_build)->Unit(benchmark::kMillisecond);
 
@@ -91,34 +75,26 @@ BENCHMARK(BM_history_page_build)->Unit(benchmark::kMillisecond);
 void BM_history_page_until_painted(benchmark::State& state)
 {
     Scene scene;
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] {
+    time_turns(
+        state,
+        [&] {
             scene.window.show_history(scene.child);
             QApplication::processEvents();
-        }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+        },
+        settle_deletions);
 }
 BENCHMARK(BM_history_page_until_painted)->Unit(benchmark::kMillisecond);
 
 void BM_papers_page_until_painted(benchmark::State& state)
 {
     Scene scene;
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] {
+    time_turns(
+        state,
+        [&] {
             scene.window.show_papers(scene.child);
             QApplication::processEvents();
-        }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+        },
+        settle_deletions);
 }
 BENCHMARK(BM_papers_page_until_painted)->Unit(benchmark::kMillisecond);
 

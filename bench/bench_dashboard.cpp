@@ -39,8 +39,6 @@ struct Scene {
         window.show();
         QApplication::processEvents();
     }
-    // Lets the window delete the page it has just replaced.
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 // One scene for the whole run, kept to the end of the process: the window
@@ -56,14 +54,7 @@ Scene& scene()
 void show_dashboard(benchmark::State& state, const storage::Student& child)
 {
     Scene& scene = ::scene();
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] { scene.window.show_profile(child); }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+    time_turns(state, [&] { scene.window.show_profile(child); }, settle_deletions);
 }
 
 void BM_ShowDashboard(benchmark::State& state)
@@ -76,17 +67,13 @@ BENCHMARK(BM_ShowDashboard)->Unit(benchmark::kMillisecond);
 void BM_ShowDashboardUntilPainted(benchmark::State& state)
 {
     Scene& scene = ::scene();
-    std::vector<double> times;
-    for (auto _ : state) {
-        times.push_back(timed_ms([&] {
+    time_turns(
+        state,
+        [&] {
             scene.window.show_profile(scene.child);
             QApplication::processEvents();
-        }));
-        state.PauseTiming();
-        Scene::settle();
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+        },
+        settle_deletions);
 }
 BENCHMARK(BM_ShowDashboardUntilPainted)->Unit(benchmark::kMillisecond);
 

@@ -74,7 +74,7 @@ void BM_build_exam_page_50(benchmark::State& state)
         state, [&] { window.show_exam(e.child, e.paper.paper, e.paper.key); },
         [] {
             QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle_deletions();
         });
 }
 BENCHMARK(BM_build_exam_page_50)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -93,7 +93,7 @@ void BM_build_and_show_exam_page_50(benchmark::State& state)
             QApplication::processEvents();
             window.grab();
         },
-        [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        settle_deletions);
 }
 BENCHMARK(BM_build_and_show_exam_page_50)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -109,7 +109,7 @@ void BM_next_question_50(benchmark::State& state)
     const auto start = [&] {
         window.show_exam(e.child, e.paper.paper, e.paper.key);
         QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle_deletions();
         for (auto* button : window.page()->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Next  \u25B6")) next = button;
         shown = 1;

@@ -159,6 +159,27 @@ double timed_ms(F&& body)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// Times body once per turn of the benchmark loop, runs tidy untimed after it,
+// and reports the median and 95th percentile of the turns.
+template <typename Body, typename Tidy>
+void time_turns(benchmark::State& state, Body&& body, Tidy&& tidy)
+{
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        milliseconds.push_back(timed_ms(body));
+        state.PauseTiming();
+        tidy();
+        state.ResumeTiming();
+    }
+    report_median(state, milliseconds);
+}
+
+// Lets the window delete the page it has just replaced (outside the time taken).
+inline void settle_deletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

@@ -27,7 +27,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -40,7 +39,9 @@ using bench::ATTEMPTS;
 using bench::CHILDREN;
 using bench::make_paper;
 using bench::PAPERS;
+using bench::settle_deletions;
 using bench::thread_cpu_ms;
+using bench::timed_ms;
 
 // Answers every box at once and counts what nobody expected, so that nothing
 // waits for a user.
@@ -123,14 +124,6 @@ Family& family()
     return *made;
 }
 
-template <typename F>
-double timed_ms(F&& body)
-{
-    const auto begin = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-}
-
 void report(benchmark::State& state, std::vector<double>& milliseconds)
 {
     std::sort(milliseconds.begin(), milliseconds.end());
@@ -163,7 +156,7 @@ void BM_open_parent_section(benchmark::State& state)
         }
         state.PauseTiming();
         f.window->show_home();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle_deletions();
         state.ResumeTiming();
     }
     report(state, times);
@@ -207,7 +200,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
         state.counters["core_share_of_page"] = outside / state.counters["page_ms"];
         state.PauseTiming();
         f.window->show_home();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle_deletions();
         state.ResumeTiming();
     }
 }
@@ -222,7 +215,7 @@ void BM_restore_backup(benchmark::State& state)
     for (auto _ : state) {
         times.push_back(timed_ms([&] { f.window->restore_database(f.backup); }));
         state.PauseTiming();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle_deletions();
         state.ResumeTiming();
     }
     report(state, times);

@@ -58,7 +58,7 @@ void BM_startup_to_main_window(benchmark::State& state)
         state.PauseTiming();
         if (program.window->page()->findChildren<QWidget*>().isEmpty()) state.SkipWithError("empty home page");
         program = {};
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle_deletions();
         state.ResumeTiming();
     }
     state.counters["first_ms"] = times.front();
