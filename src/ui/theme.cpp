@@ -58,6 +58,13 @@ QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QSpinBox:disabl
 QTableView { background: white; border: 1px solid #E3E1EE; border-radius: 8px; gridline-color: #EEEEEE; font-size: 15px; }
 QHeaderView::section { background: #EEEBFA; padding: 6px; border: none; font-weight: 600; }
 QScrollArea { border: none; }
+QScrollBar:vertical { background: #EEEBFA; width: 14px; margin: 0; border: none; }
+QScrollBar:horizontal { background: #EEEBFA; height: 14px; margin: 0; border: none; }
+QScrollBar::handle:vertical { background: #8B87A3; min-height: 36px; margin: 2px; border-radius: 5px; }
+QScrollBar::handle:horizontal { background: #8B87A3; min-width: 36px; margin: 2px; border-radius: 5px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {PRIMARY}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
 QCheckBox { spacing: 8px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }

@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 #include "ui/passcode.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -169,6 +170,23 @@ TEST_F(ChildPages, ChildButtonShowsTheLockForAPasscodeOfEitherKind)
         {QStringLiteral("0,3"), QStringLiteral("Pia\nGrade 5")},
     };
     EXPECT_EQ(grid_texts(), expected);
+}
+
+// Mended: a single "&" in a name marked a keyboard shortcut, so "R&B" showed
+// as "RB" and Alt+B opened that child.
+TEST_F(ChildPages, ANameWithAnAmpersandShowsWholeAndMakesNoShortcut)
+{
+    db->add_student(QStringLiteral("R&B"), 3);
+    window.show_students();
+    auto* button = window.page()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("R&B\nGrade 3"));
+    QWidget* picker = window.page();
+    QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(window.page(), picker);
 }
 
 TEST_F(ChildPages, ChildButtonIsABigPictureButton)

@@ -8,6 +8,7 @@
 #include "ui/question_widgets/factory.h"
 #include "ui/speech.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -113,9 +115,10 @@ void ExamPage::_build_header(QVBoxLayout* main)
     reader_ = std::make_unique<speech::Reader>(db.get());
     auto_read = settings::get_bool(*db, QStringLiteral("tts_auto"));
     if (reader_->available()) {
-        row->addWidget(_button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
+        read_aloud_ = _button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
             reader_->say(speech::spoken_text(questions.at(index_)));
-        })));
+        }));
+        row->addWidget(read_aloud_);
     }
 
     timer_label = plain_label({}, QStringLiteral("Timer"), false);
@@ -186,6 +189,39 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     row->addWidget(finish);
     row->addWidget(next);
     main->addLayout(row);
+}
+
+std::vector<QWidget*> ExamPage::_tab_order() const
+{
+    std::vector<QWidget*> order;
+    if (read_aloud_) order.push_back(read_aloud_);
+    // The card itself (it scrolls with the keys), then the controls of the
+    // answer on screen in their own order.
+    order.push_back(card_area);
+    if (QWidget* shown = stack->currentWidget())
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if (shown->isAncestorOf(w)) order.push_back(w);
+    order.insert(order.end(), palette.begin(), palette.end());
+    for (QPushButton* button : {back, check, finish, next}) order.push_back(button);
+    std::erase_if(order, [](const QWidget* w) {
+        return !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy();
+    });
+    return order;
+}
+
+bool ExamPage::focusNextPrevChild(bool forward)
+{
+    const std::vector<QWidget*> order = _tab_order();
+    QWidget* current = QApplication::focusWidget();
+    const auto at = std::find(order.begin(), order.end(), current);
+    if (order.empty() || at == order.end()) return Page::focusNextPrevChild(forward);
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
+    QWidget* target = order[static_cast<std::size_t>(place)];
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QScrollArea* area : {card_area, palette_strip})
+        if (area->widget()->isAncestorOf(target)) area->ensureWidgetVisible(target);
+    return true;
 }
 
 }  // namespace ilvor::pages

@@ -50,6 +50,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab go from the question to its answer, then through the
+    // palette and the buttons, whatever order the widgets were built in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // One handler of the page running: counted, so that a test the clock
@@ -73,6 +76,9 @@ private:
     void _build_card(QVBoxLayout* main);
     void _build_palette(QVBoxLayout* main);
     void _build_navigation(QVBoxLayout* main);
+    // The page's controls in the order Tab visits them, those that can take the
+    // focus now.
+    std::vector<QWidget*> _tab_order() const;
 
     // Moving, saving and the clock (exam_page_run.cpp).
     void go(int index);
@@ -133,6 +139,7 @@ private:
     QPushButton* next = nullptr;
     QPushButton* finish = nullptr;
     QPushButton* check = nullptr;
+    QPushButton* read_aloud_ = nullptr;
     QTimer* ticker = nullptr;
 
     // True while the constructor runs: its first tick shows the clock but never

@@ -67,7 +67,10 @@ QToolButton* StudentsPage::_child_button(const storage::Student& student)
     const bool locked = passcode::kind(*db, student.id).has_value();
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("Big"));
-    button->setText(student.name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
+    // A name is shown as typed: "&" would otherwise mark a keyboard shortcut.
+    QString name = student.name;
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    button->setText(name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
                     QStringLiteral("\nGrade ") + QString::number(student.grade));
     button->setIcon(QIcon(profile::avatar_pixmap(&student, 192)));
     button->setIconSize(QSize(96, 96));
