@@ -232,19 +232,10 @@ TEST_F(MarkingDialog, OnASmallScreenTheButtonsWrapAndEveryOneStaysInside)
     }
 }
 
-TEST_F(MarkingDialog, MarkDecimalsAndSafeFileNames)
+TEST_F(MarkingDialog, MarkDecimals)
 {
     const std::pair<double, int> decimals[] = {{1, 1}, {2.5, 1}, {0.3, 1}, {0.25, 2}, {1.125, 3}, {0.1234567, 7}};
     for (const auto& [marks, places] : decimals) EXPECT_EQ(_mark_decimals(marks), places) << marks;
-
-    const std::pair<QString, QString> names[] = {
-        {"Ann - Maths - report.pdf", "Ann - Maths - report.pdf"},
-        {"Ann - Maths/Science\\Part 2 - report.pdf", "Ann - Maths-Science-Part 2 - report.pdf"},
-        {"A:b*c?d\"e<f>g|h", "A-b-c-d-e-f-g-h"},
-        {QStringLiteral("Tab\there\nnew\u0085"), "Tab-here-new-"},
-        {"Zoë ✎ ..", "Zoë ✎ .."},
-    };
-    for (const auto& [name, safe] : names) EXPECT_EQ(_safe_file_name(name), safe) << name.toStdString();
 }
 
 TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
@@ -269,6 +260,23 @@ TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
         dialog->_fill();
         EXPECT_EQ(dialog->cert_button->isEnabled(), c.earned);
         EXPECT_EQ(dialog->cert_button->toolTip(), c.earned ? QString() : NO_CERTIFICATE);
+    }
+}
+
+// As the result page: every score in tenths that is exactly 80 % of a maximum
+// up to 20, stored as the sum of its marks, earns the certificate; a tenth less does not.
+TEST_F(MarkingDialog, CertificateAtEveryExactEightyPercentInTenths)
+{
+    const auto dialog = open();
+    family.sql("UPDATE responses SET grading_status = 'parent_override' WHERE attempt_id = ?", attempt);
+    for (int fifths = 1; fifths <= 40; ++fifths) {
+        double score = 0;
+        for (int i = 0; i < fifths; ++i) score += 0.4;
+        for (const auto& [stored, earned] : {std::pair{score, true}, std::pair{score - 0.1, false}}) {
+            family.sql("UPDATE attempts SET score = ?, max_score = ? WHERE id = ?", stored, fifths * 0.5, attempt);
+            dialog->_fill();
+            EXPECT_EQ(dialog->cert_button->isEnabled(), earned) << stored << " of " << fifths * 0.5;
+        }
     }
 }
 

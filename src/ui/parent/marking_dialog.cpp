@@ -1,6 +1,7 @@
 #include "ui/parent/marking_dialog.h"
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
 #include "printing/certificate.h"
@@ -92,7 +93,7 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
         printer::ask_and_save_pdf(
             this, html(),
-            _safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
+            format::safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
     });
     auto* remove = _button(QStringLiteral("Delete this result"), [this] { _delete(); });
     cert_button = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
@@ -192,10 +193,8 @@ int AttemptDetailDialog::_pending() const
 
 bool AttemptDetailDialog::_certificate_earned() const
 {
-    if (!attempt.max_score || *attempt.max_score == 0) return false;
-    if (attempt.score.value_or(0) / *attempt.max_score < 0.8) return false;
-    if (_pending() != 0) return false;
-    return attempt.submitted_at.has_value();
+    return attempt.max_score && attempt.submitted_at
+           && grading::earns_certificate(attempt.score.value_or(0), *attempt.max_score, _pending());
 }
 
 void AttemptDetailDialog::_certificate()

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/library.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
@@ -64,8 +65,8 @@ QHBoxLayout* row_of(std::initializer_list<QWidget*> widgets)
 
 QString backup_file_name()
 {
-    return _safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
-                           + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
+    return format::safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
+                                  + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
 }
 
 QString rate_text(double rate)
