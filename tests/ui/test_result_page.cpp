@@ -266,6 +266,27 @@ TEST_F(ResultPageTest, TheTableShowsEveryAnswerWithItsMarkAndSymbol)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)
+{
+    const storage::Attempt attempt = finish({1.0, 0.0});
+    // A restored backup can hold any text as an answer.
+    for (const char* text : {"not json", "[[[[ ]]"}) {
+        SCOPED_TRACE(text);
+        sqlite::Statement(db->conn(), "UPDATE responses SET response_json = ? WHERE question_id = 'q1'")
+            .bind(1, QString::fromLatin1(text))
+            .run();
+        ResultPage* shown = open(attempt);
+        ASSERT_NE(shown, nullptr);
+        auto* table = shown->findChild<QTableWidget*>();
+        EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("(answer could not be read)"));
+        EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("1 / 1"));
+        EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Two"));
+        EXPECT_EQ(label(shown, QStringLiteral("Score"))->text(), QStringLiteral("1 / 2"));
+        EXPECT_TRUE(shown->html().contains(QStringLiteral("(answer could not be read)")));
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(ResultPageTest, ArithmeticQuestionsShowTheirSumAndAllRightMeansNothingToPractise)
 {
     const QString path = data.file(QStringLiteral("all_types.json"));

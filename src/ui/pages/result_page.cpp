@@ -172,7 +172,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
         table->setItem(row, 0,
                        new QTableWidgetItem(q.type == QStringLiteral("arithmetic") ? paper::arithmetic_text(q, QStringLiteral("?"))
                                                                                  : q.prompt));
-        table->setItem(row, 1, new QTableWidgetItem(layouts::describe_response(q, answer.response)));
+        table->setItem(row, 1, new QTableWidgetItem(layouts::describe_stored(q, answer)));
         if (key) table->setItem(row, 2, coloured(layouts::describe_answer(q, key->at(q.id)), Qt::darkGreen));
 
         QString marks;

@@ -236,10 +236,7 @@ void SettingsView::_voice_changed()
     if (pair.size() != 2) return;
     store(
         voice,
-        [&] {
-            page_.db->set_setting(TTS_LOCALE, pair[0]);
-            page_.db->set_setting(TTS_VOICE, pair[1]);
-        },
+        [&] { page_.db->set_settings({{TTS_LOCALE, pair[0]}, {TTS_VOICE, pair[1]}}); },
         [&] { voice->setCurrentIndex(voice_shown_); });
     voice_shown_ = voice->currentIndex();
 }
