@@ -342,6 +342,23 @@ TEST(GradingResults, CorrectnessTotalsAndStars)
         {0, 10, 0}, {0, 0, 0}, {5, 0, 0}, {5, -1, 0}, {0.9, 1, 3}, {0.3, 1, 1}};
     for (const auto& [earned, out_of, expected] : stars)
         EXPECT_EQ(grading::stars_for(earned, out_of), expected) << earned << "/" << out_of;
+
+    // Each star from exactly its share (90 %, 60 %, 30 %): a score in tenths
+    // written out or added up a tenth at a time as a total is (8.1 of 9 divides
+    // to just under 0.9 in floating point), and a tenth less falls short.
+    for (const auto& [tenths_of, out_of_tenth, star] : {std::tuple{9, 10, 3}, {3, 5, 2}, {3, 10, 1}}) {
+        for (int max_tenths = 1; max_tenths <= 200; ++max_tenths) {
+            if (max_tenths * tenths_of % out_of_tenth != 0) continue;
+            const int score_tenths = max_tenths * tenths_of / out_of_tenth;
+            double added = 0;
+            for (int i = 0; i < score_tenths; ++i) added += 0.1;
+            const double max = max_tenths / 10.0;
+            for (const double score : {score_tenths / 10.0, added}) {
+                EXPECT_EQ(grading::stars_for(score, max), star) << score << " of " << max;
+                EXPECT_EQ(grading::stars_for(score - 0.1, max), star - 1) << score - 0.1 << " of " << max;
+            }
+        }
+    }
 }
 
 // The certificate from exactly 80 %: every score in tenths that is four fifths of
