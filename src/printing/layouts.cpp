@@ -106,10 +106,11 @@ std::optional<QString> _picture_file(const paper::Paper& paper, const std::optio
     return source;
 }
 
-QString _block(const QString& html)
+QString _block(const QString& html, int top_margin)
 {
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>") + html +
-           QStringLiteral("</td></tr></table>");
+    const QString margin = top_margin > 0 ? QStringLiteral(" style=\"margin-top:%1px;\"").arg(top_margin) : QString();
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"") + margin +
+           QStringLiteral("><tr><td>") + html + QStringLiteral("</td></tr></table>");
 }
 
 int _fitted_height(const QString& path, int wanted, int max_width)

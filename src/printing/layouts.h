@@ -80,8 +80,8 @@ inline constexpr int BODY_WIDTH = 470;
 
 // One block of a printed document: the pieces (a question with its answer, a
 // result row, a heading with the question under it) in one table of their
-// own, which the printer keeps on one page.
-QString _block(const QString& html);
+// own, which the printer keeps on one page; top_margin pixels above it.
+QString _block(const QString& html, int top_margin = 0);
 // The height, at most wanted, at which the picture in the file is no wider
 // than max_width; wanted when the file's size cannot be read.
 int _fitted_height(const QString& path, int wanted, int max_width);

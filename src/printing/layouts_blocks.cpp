@@ -35,6 +35,13 @@ QString drawing(const QString& path, const QString& size_attribute)
            QStringLiteral("/>");
 }
 
+// A blank for the hours or the minutes of a time.
+QString half_blank(int grade)
+{
+    const QString blank = _blank(grade);
+    return blank.first(blank.size() / 2);
+}
+
 QString repeated(const QString& piece, int count, const QString& separator)
 {
     QStringList pieces;
@@ -67,8 +74,9 @@ QString sort_block(const paper::Paper& paper, const Question& q)
 QString label_block(const paper::Paper& paper, const Question& q)
 {
     QStringList lines;
-    for (std::size_t n = 1; n <= q.points.size(); ++n) lines << QString::number(n) + QStringLiteral(". _________");
-    const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp;"));
+    for (std::size_t n = 1; n <= q.points.size(); ++n)
+        lines << QString::number(n) + QStringLiteral(".&nbsp;") + _blank(paper.grade);
+    const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp; "));
 
     const std::optional<QString> picture = _picture_file(paper, q.image);
     if (!picture) return QStringLiteral("<br/>") + numbered;
@@ -131,7 +139,7 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
     QString out = start;
     double used = 0;
     for (const Choice& tile : paper::display_order(q, QStringLiteral("tiles"))) {
-        const double width = (metrics.horizontalAdvance(tile.text) + 2 * space) * 1.25 + 14;
+        const double width = (metrics.horizontalAdvance(tile.text) + 2 * space) * 1.1 + 16;
         if (used > 0 && used + width > BODY_WIDTH) {
             out += end + start;
             used = 0;
@@ -173,7 +181,7 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
     if (type == QLatin1String("label_picture")) return label_block(paper, q);
     if (type == QLatin1String("clock"))
         return drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='150'")) +
-               QStringLiteral("<br/>Time: _____ : _____");
+               QStringLiteral("<br/>Time: ") + half_blank(paper.grade) + QStringLiteral(" : ") + half_blank(paper.grade);
     if (type == QLatin1String("number_line"))
         return drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
                        QStringLiteral("width='%1'").arg(std::min(440, BODY_WIDTH)));
@@ -181,7 +189,7 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
         QString out;
         if (!q.count_object.isEmpty())
             out = drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='380'"));
-        return out + QStringLiteral("<br/>How many? ________");
+        return out + QStringLiteral("<br/>How many? ") + _blank(paper.grade);
     }
     // The tiles' table ends its own line: one break more leaves a blank line under it.
     if (type == QLatin1String("make_sentence"))

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ilvor::layouts {
 
@@ -15,16 +17,20 @@ using paper::Question;
 
 namespace {
 
+// The space above a section's heading.
+constexpr int SECTION_GAP = 12;
+
 QString choices_html(const Question& q, bool lettered)
 {
     QStringList options;
     for (std::size_t i = 0; i < q.options.size(); ++i) {
-        // No line break between the circle, the letter and the option's first word.
+        // No line break between the circle, the letter and the option's first
+        // word; the space that ends the gap between options is where a line breaks.
         const QString mark = lettered ? QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;")
                                       : QStringLiteral("&#9675;&nbsp;");
         options << mark + _escape(q.options[i].text);
     }
-    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")) +
+    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp; ")) +
            QStringLiteral("</span>");
 }
 
@@ -199,7 +205,8 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
                 QStringLiteral("</i></p>");
     // Each question with its answer is one block; a section's heading joins
     // its first question, and the closing line the last one.
-    QStringList blocks;
+    // (A heading at the top of a table cell loses its margin: the block keeps it.)
+    std::vector<std::pair<QString, int>> blocks;
     for (const paper::Section& section : paper.sections) {
         QString heading;
         if (!section.title.isEmpty())
@@ -207,18 +214,18 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
                       QStringLiteral(": ") + _escape(section.title) + QStringLiteral("</h3>");
         for (const Question& q : section.questions) {
             QString block = heading + _question_block(paper, q);
-            heading.clear();
             if (key) block += _answer_block(paper, q, key->at(q.id));
-            blocks << block;
+            blocks.emplace_back(block, heading.isEmpty() ? 0 : SECTION_GAP);
+            heading.clear();
         }
-        if (!heading.isEmpty()) blocks << heading;
+        if (!heading.isEmpty()) blocks.emplace_back(heading, SECTION_GAP);
     }
     const QString end = QStringLiteral("<p align=\"center\" style=\"font-size:9pt; color:#777777;\">*** End of paper ***</p>");
-    if (blocks.isEmpty())
-        blocks << end;
+    if (blocks.empty())
+        blocks.emplace_back(end, 0);
     else
-        blocks.last() += end;
-    for (const QString& block : blocks) body += _block(block);
+        blocks.back().first += end;
+    for (const auto& [block, gap] : blocks) body += _block(block, gap);
     return _page(body);
 }
 

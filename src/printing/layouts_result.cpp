@@ -19,7 +19,7 @@ namespace {
 
 // The widest picture in a result row: the text column less the number and
 // mark columns and the cell padding.
-constexpr int RESULT_PICTURE_WIDTH = 440;
+constexpr int RESULT_PICTURE_WIDTH = 420;
 
 struct MarkCell {
     QString symbol;
@@ -30,7 +30,7 @@ struct MarkCell {
 MarkCell mark_cell(const Question& q, const storage::StoredAnswer& record)
 {
     if (record.status == grading::QUEUED)
-        return {QStringLiteral("&hellip;"), QStringLiteral("#92400e"), QStringLiteral("to&nbsp;be&nbsp;marked")};
+        return {QStringLiteral("&hellip;"), QStringLiteral("#92400e"), QStringLiteral("to be marked")};
     const double got = record.score.value_or(0.0);
     const QString text = _fmt(got) + QStringLiteral(" / ") + _fmt(q.marks);
     if (got >= q.marks) return {QStringLiteral("&#10003;"), QStringLiteral("#15803d"), text};
@@ -89,7 +89,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
                           "style='font-size:11pt; border-color:#bbbbbb; border-collapse:collapse;'>"
                           "<tr><td width='60' valign='top'><b>Q") +
            QString::number(q.number) + QStringLiteral("</b></td><td valign='top'>") + body +
-           QStringLiteral("</td><td width='100' valign='top' align='right' style='color:") + cell.colour +
+           QStringLiteral("</td><td width='110' valign='top' align='right' style='color:") + cell.colour +
            QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +
            QStringLiteral("</span><br/>") + cell.text + QStringLiteral("</td></tr></table>");
 }
@@ -113,8 +113,9 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
     if (type == QLatin1String("mcq")) {
         QStringList options;
         for (std::size_t i = 0; i < q.options.size(); ++i)
-            options << QStringLiteral("(") + _letter(i) + QStringLiteral(") ") + _escape(q.options[i].text);
-        out += small(options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
+            options << QStringLiteral("(") + _letter(i) + QStringLiteral(")&nbsp;") + _escape(q.options[i].text);
+        // A line may break between options, never inside one's label.
+        out += small(options.join(QStringLiteral("&nbsp;&nbsp; ")));
     } else if (type == QLatin1String("arithmetic")) {
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
                _escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");

@@ -75,11 +75,11 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_EQ(block("mcq"),
               QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
                              "<td width=\"64\" valign=\"top\" nowrap><b>Q1.</b></td><td valign=\"top\">"
-                             "Which number is even?<br/><span style=\"font-size:11pt;\">&#9675;&nbsp;(a)&nbsp;3&nbsp;&nbsp;&nbsp;&nbsp;"
-                             "&#9675;&nbsp;(b)&nbsp;4&nbsp;&nbsp;&nbsp;&nbsp;&#9675;&nbsp;(c)&nbsp;7</span></td>"
+                             "Which number is even?<br/><span style=\"font-size:11pt;\">&#9675;&nbsp;(a)&nbsp;3&nbsp;&nbsp;&nbsp; "
+                             "&#9675;&nbsp;(b)&nbsp;4&nbsp;&nbsp;&nbsp; &#9675;&nbsp;(c)&nbsp;7</span></td>"
                              "<td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">[1 mark]</td>"
                              "</tr></table>"));
-    EXPECT_TRUE(block("true_false").contains(QStringLiteral("&#9675;&nbsp;True&nbsp;&nbsp;&nbsp;&nbsp;&#9675;&nbsp;False</span>")));
+    EXPECT_TRUE(block("true_false").contains(QStringLiteral("&#9675;&nbsp;True&nbsp;&nbsp;&nbsp; &#9675;&nbsp;False</span>")));
     // The gap in the prompt is the answer space, as long as a grade 3 child writes a word; no extra line.
     EXPECT_TRUE(block("fill_blank").contains(QStringLiteral("A baby cat is called a ") + underscores(20) + QStringLiteral(".</td>")));
     EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(20) +
@@ -190,19 +190,20 @@ TEST_F(PaperLayout, NewerTypeBlocks)
 
     const QString label = _new_type_block(paper, q("label_picture"));
     EXPECT_TRUE(label.contains(QStringLiteral("' width='380'/><br/><i style='font-size:9pt;'>Words: ")));
-    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1. _________&nbsp;&nbsp;2. _________")));
+    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3)));
     EXPECT_TRUE(label.contains(QStringLiteral("Stem")) && label.contains(QStringLiteral("Leaves")));
 
     const QString clock = _new_type_block(paper, q("clock"));
     EXPECT_TRUE(clock.startsWith(QStringLiteral("<br/><img src='") + temp_.path()));
-    EXPECT_TRUE(clock.endsWith(QStringLiteral("clock-3-30.png' height='150'/><br/>Time: _____ : _____")));
+    EXPECT_TRUE(clock.endsWith(QStringLiteral("clock-3-30.png' height='150'/><br/>Time: ") + underscores(10) +
+                               QStringLiteral(" : ") + underscores(10)));
     EXPECT_TRUE(_new_type_block(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
     const QString count = _new_type_block(paper, q("count_objects"));
-    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ________")));
+    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ") + _blank(3)));
 
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();
-    EXPECT_EQ(_new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ________"));
+    EXPECT_EQ(_new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ") + _blank(3));
 
     const QString sentence = _new_type_block(paper, q("make_sentence"));
     QStringList tiles;
@@ -260,7 +261,7 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
 
     Question label = q("label_picture");
     label.image = QStringLiteral("assets/missing.png");
-    EXPECT_EQ(_new_type_block(paper, label), QStringLiteral("<br/>1. _________&nbsp;&nbsp;2. _________"));
+    EXPECT_EQ(_new_type_block(paper, label), QStringLiteral("<br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3));
 }
 
 TEST_F(PaperLayout, PromptPicturesWithForwardSlashesAndEscapedPaths)
