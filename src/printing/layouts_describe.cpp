@@ -246,7 +246,9 @@ QString describe_answer(const Question& q, const Json& answer)
         const Json& accepted = json::get(answer, "accepted");
         if (accepted.is_array())
             for (const Json& text : accepted) texts << as_text(text);
-        return texts.join(QStringLiteral(" / "));
+        // "6 legs", as the child's own answer reads.
+        const QString unit = type == QLatin1String("numeric") && !q.unit.isEmpty() ? QLatin1Char(' ') + q.unit : QString();
+        return texts.join(QStringLiteral(" / ")) + unit;
     }
     return as_text(json::get(json::get(answer, "rubric"), "model_answer"));
 }
