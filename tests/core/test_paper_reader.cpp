@@ -193,14 +193,16 @@ TEST(PaperReader, ManyQuestionsReadInLinearTime)
         }
         return best;
     };
-    const Json small = paper_of(5000);
-    const Json large = paper_of(20000);
+    // The largest paper there can be, and a fifth of it: growing as the square
+    // would take 25 times as long.
+    const Json small = paper_of(MAX_QUESTIONS / 5);
+    const Json large = paper_of(MAX_QUESTIONS);
     EXPECT_LT(fastest_read(large), 12 * fastest_read(small));
 
     const LoadedPaper loaded = paper_from_dict(large);
-    ASSERT_EQ(loaded.key.answers.size(), 20000u);
+    ASSERT_EQ(loaded.key.answers.size(), static_cast<std::size_t>(MAX_QUESTIONS));
     EXPECT_EQ(loaded.key.answers.begin().key(), "q0");  // paper order
-    EXPECT_EQ(loaded.key.at(QStringLiteral("q19999"))["correct_option_ids"], Json::array({"true"}));
+    EXPECT_EQ(loaded.key.at(QStringLiteral("q%1").arg(MAX_QUESTIONS - 1))["correct_option_ids"], Json::array({"true"}));
 }
 
 TEST(PaperReader, CommonQuestionKeys)
