@@ -123,24 +123,32 @@ Database::Database(const QString& path) : path_(path)
     // calls it several times per row.
     conn_ = sqlite::Connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_timeout(conn_.handle(), 5000);
+    // Read before anything is written: a damaged file or one from a newer program
+    // is refused as it lies (turning on the write-ahead journal writes its header).
+    const int version = _version();
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
-    _migrate();
+    migrate(conn_, version, SCHEMA_VERSION);
 }
 
-void Database::_migrate()
+int Database::_version() const
 {
-    int current = 0;
-    {
-        sqlite::Statement version(conn_, "PRAGMA user_version");
-        if (version.step()) current = static_cast<int>(version.get_int(0));
-    }
+    // Reading the schema finds a file that is no database or whose schema is damaged.
+    sqlite::Statement(conn_, "SELECT COUNT(*) FROM sqlite_schema").run();
+    sqlite::Statement query(conn_, "PRAGMA user_version");
+    const qint64 version = query.step() ? query.get_int(0) : 0;
+    if (version > SCHEMA_VERSION) throw NewerDatabaseError(static_cast<int>(version));
     // user_version is signed; a file set below zero by another tool counts as new.
-    for (int number = std::max(current, 0) + 1; number <= SCHEMA_VERSION; ++number) {
-        sqlite::Transaction transaction(conn_);
-        conn_.exec(MIGRATIONS[number - 1]);
-        conn_.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
+    return static_cast<int>(std::max<qint64>(version, 0));
+}
+
+void migrate(const sqlite::Connection& conn, int from, int to)
+{
+    for (int number = from + 1; number <= to; ++number) {
+        sqlite::Transaction transaction(conn);
+        conn.exec(MIGRATIONS[number - 1]);
+        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
         transaction.commit();
     }
 }

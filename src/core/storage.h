@@ -33,6 +33,27 @@ QString _now();
 // The schema version a file reaches after every migration.
 inline constexpr int SCHEMA_VERSION = 3;
 
+// Runs the schema scripts that bring a file of version `from` up to version `to`,
+// each in its own transaction.
+void migrate(const sqlite::Connection& conn, int from, int to);
+
+// A database file of a schema version above SCHEMA_VERSION: made by a newer
+// version of the program, and left as it is.
+class NewerDatabaseError : public Error {
+public:
+    explicit NewerDatabaseError(int version)
+        : Error(QStringLiteral("The database has schema version %1; this program knows up to %2")
+                    .arg(version)
+                    .arg(SCHEMA_VERSION)),
+          version_(version)
+    {
+    }
+    int version() const noexcept { return version_; }
+
+private:
+    int version_;
+};
+
 // --- children ---------------------------------------------------------------
 
 // The optional profile fields of a child, in column order.
@@ -170,6 +191,8 @@ class Database {
 public:
     // Creates the file's folder when missing, opens (or creates) the file, turns on
     // foreign keys and the write-ahead journal and brings the schema up to date.
+    // A file that is no database, has a damaged schema or is of a newer schema
+    // version (NewerDatabaseError) is refused before anything is written to it.
     explicit Database(const QString& path);
     Database(Database&&) noexcept = default;
     Database& operator=(Database&&) noexcept = default;
@@ -248,7 +271,8 @@ public:
     void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 private:
-    void _migrate();
+    // The file's schema version; raises NewerDatabaseError above SCHEMA_VERSION.
+    int _version() const;
     static Student _student(const sqlite::Statement& row);
     static PaperRecord _paper_record(const sqlite::Statement& row);
     static Attempt _attempt(const sqlite::Statement& row);

@@ -193,7 +193,9 @@ TEST(StorageSchema, FailingScriptIsRolledBackAndReported)
     EXPECT_EQ(columns.get_int(0), 5);  // the four first columns and the one added by hand
 }
 
-TEST(StorageSchema, NewerFileIsLeftAsItIs)
+// A file of a newer program is refused before anything is written to it: not
+// even the write-ahead journal is turned on.
+TEST(StorageSchema, NewerFileIsRefusedAndLeftAsItIs)
 {
     ilvor::testing::TempDataDir dir;
     const QString path = dir.file(QStringLiteral("ilvor.db"));
@@ -201,9 +203,18 @@ TEST(StorageSchema, NewerFileIsLeftAsItIs)
         sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         conn.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
     }
-    Database db(path);
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 7);
-    EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM sqlite_master"), "future");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    try {
+        Database db(path);
+        ADD_FAILURE() << "opened";
+    } catch (const storage::NewerDatabaseError& error) {
+        EXPECT_EQ(error.version(), 7);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST(StorageSchema, NegativeVersionCountsAsNew)
