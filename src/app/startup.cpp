@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/crashlog.h"
+#include "app/data_folder.h"
 #include "core/library.h"
 #include "core/storage.h"
 #include "core/version.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QEventLoopLocker>
 #include <QFont>
+#include <QLockFile>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -179,6 +181,27 @@ Program build_program()
     return program;
 }
 
+std::optional<Program> start_program(QSplashScreen* splash)
+{
+    const QString folder = library::data_dir();
+    try {
+        std::unique_ptr<QLockFile> lock = data_folder::lock(folder);
+        data_folder::remove_leftovers(folder);
+        Program program = build_program();
+        program.lock = std::move(lock);
+        return program;
+    } catch (...) {
+        const std::optional<QString> words = data_folder::fault_text(std::current_exception(), folder);
+        if (!words) throw;
+        // The log may be on the same full disk: whatever becomes of this entry,
+        // the box is shown.
+        crashlog::write(*words);
+        if (splash) splash->close();
+        interaction::critical(nullptr, library::APP_NAME, *words);
+        return std::nullopt;
+    }
+}
+
 void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
             const QStringList& problems)
 {
@@ -209,7 +232,9 @@ int main(int& argc, char** argv)
         splash.show();
         QApplication::processEvents();
 
-        Program program = build_program();
+        std::optional<Program> started = start_program(&splash);
+        if (!started) return 1;
+        Program& program = *started;
         main_window::MainWindow& window = *program.window;
         const QStringList files = paper_files(arguments);
         QTimer::singleShot(REVEAL_DELAY_MS, &window, [&] {
@@ -240,11 +265,14 @@ int self_test(int& argc, char** argv)
     QApplication app(argc, argv);
     app.setStyleSheet(theme::STYLESHEET());
     substitute_fonts();
-    return reporting_failure([&] {
+    const int result = reporting_failure([&] {
         if (!folder.isValid())
             throw SelfTestError(QStringLiteral("The self-test could not make its folder: ") + folder.errorString());
         return _self_test_steps(stdout, library::SAMPLE_PAPERS);
     });
+    // A failed self-test keeps its folder, with the log, for a look afterwards.
+    folder.setAutoRemove(result == 0);
+    return result;
 }
 
 int _self_test_steps(std::FILE* out, const QString& sample_folder)

@@ -13,8 +13,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 class QApplication;
+class QLockFile;
 class QSplashScreen;
 
 namespace ilvor::storage {
@@ -64,6 +66,7 @@ void configure_application(QApplication& app);
 // The database, the sample papers' problems and the main window on them,
 // built in that order in the data folder.
 struct Program {
+    std::unique_ptr<QLockFile> lock;  // the data folder's, held while the program runs (none in tests)
     std::shared_ptr<storage::Database> db;
     QStringList problems;
     std::unique_ptr<main_window::MainWindow> window;
@@ -74,6 +77,13 @@ struct Program {
     Program& operator=(Program&&) noexcept;
 };
 Program build_program();
+
+// The program on the data folder: its lock taken (one copy per folder), the
+// leftovers of a restore or install that was cut off removed, then
+// build_program. When the folder or its database cannot be used, the splash
+// (if any) is closed, the user is told what is wrong in plain words, and none
+// is returned; the database is left as it was.
+std::optional<Program> start_program(QSplashScreen* splash);
 
 // Run once, 1,200 ms after the window was built: shows the window, closes the
 // splash (none in tests), runs the first-run checks and, when they pass, adds

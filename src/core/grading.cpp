@@ -308,14 +308,39 @@ AttemptResult grade_attempt(const paper::Paper& paper, const paper::AnswerKey& k
     return attempt;
 }
 
+namespace {
+
+// Whether score reaches numerator/denominator of max_score, decided exactly.
+// Marks are given in at most nine decimals, so a score and a maximum are whole
+// numbers of billionths once the rounding of their sums is undone; the
+// comparison is then made on whole numbers, so that 5.6 of 7 is 80 % and 2.7
+// of 3 is 90 % however the marks were added up. Beyond what whole billionths
+// can hold, the floating-point comparison stands in.
+bool reaches_share(double score, double max_score, int numerator, int denominator)
+{
+    constexpr double UNITS = 1e9;
+    constexpr double LIMIT = 9e18 / UNITS;
+    if (std::abs(score) >= LIMIT || max_score >= LIMIT) return denominator * score >= numerator * max_score;
+    const __int128 s = std::llround(score * UNITS);
+    const __int128 m = std::llround(max_score * UNITS);
+    return m > 0 && s * denominator >= m * numerator;
+}
+
+}  // namespace
+
 int stars_for(double score, double max_score)
 {
-    if (max_score <= 0) return 0;
-    const double fraction = score / max_score;
-    if (fraction >= 0.9) return 3;
-    if (fraction >= 0.6) return 2;
-    if (fraction >= 0.3) return 1;
+    if (!std::isfinite(score) || !std::isfinite(max_score) || max_score <= 0) return 0;
+    if (reaches_share(score, max_score, 9, 10)) return 3;
+    if (reaches_share(score, max_score, 3, 5)) return 2;
+    if (reaches_share(score, max_score, 3, 10)) return 1;
     return 0;
+}
+
+bool earns_certificate(double score, double max_score, int pending)
+{
+    if (pending != 0 || !std::isfinite(score) || !std::isfinite(max_score) || max_score <= 0) return false;
+    return reaches_share(score, max_score, 4, 5);
 }
 
 }  // namespace ilvor::grading

@@ -121,6 +121,11 @@ inline const NameTable ARITHMETIC_OPS = {
     {QStringLiteral("/"), QStringLiteral("\u00F7")},
 };
 
+// The most questions a paper may hold. Real papers hold a few dozen and a test
+// made from the question bank at most this many; a document with more is
+// refused before its questions are read.
+inline constexpr int MAX_QUESTIONS = 1000;
+
 // The gap marker of a several-blanks prompt.
 inline const QString BLANK_MARK = QStringLiteral("___");
 

@@ -201,6 +201,16 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
     if (!raw_sections.is_array() || raw_sections.empty())
         problems << QStringLiteral("'sections' must be a non-empty list");
 
+    if (raw_sections.is_array()) {
+        std::size_t entries = 0;
+        for (const Json& raw_section : raw_sections)
+            if (const Json& questions = get(raw_section, "questions"); questions.is_array()) entries += questions.size();
+        if (entries > static_cast<std::size_t>(MAX_QUESTIONS))
+            throw PaperError({QStringLiteral("the paper has %1 questions; a paper may have at most %2")
+                                  .arg(entries)
+                                  .arg(MAX_QUESTIONS)});
+    }
+
     std::vector<Section> sections;
     AnswerKey key;
     Json::object_t& answers = key.answers.get_ref<Json::object_t&>();

@@ -123,24 +123,32 @@ Database::Database(const QString& path) : path_(path)
     // calls it several times per row.
     conn_ = sqlite::Connection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     sqlite3_busy_timeout(conn_.handle(), 5000);
+    // Read before anything is written: a damaged file or one from a newer program
+    // is refused as it lies (turning on the write-ahead journal writes its header).
+    const int version = _version();
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
-    _migrate();
+    migrate(conn_, version, SCHEMA_VERSION);
 }
 
-void Database::_migrate()
+int Database::_version() const
 {
-    int current = 0;
-    {
-        sqlite::Statement version(conn_, "PRAGMA user_version");
-        if (version.step()) current = static_cast<int>(version.get_int(0));
-    }
+    // Reading the schema finds a file that is no database or whose schema is damaged.
+    sqlite::Statement(conn_, "SELECT COUNT(*) FROM sqlite_schema").run();
+    sqlite::Statement query(conn_, "PRAGMA user_version");
+    const qint64 version = query.step() ? query.get_int(0) : 0;
+    if (version > SCHEMA_VERSION) throw NewerDatabaseError(static_cast<int>(version));
     // user_version is signed; a file set below zero by another tool counts as new.
-    for (int number = std::max(current, 0) + 1; number <= SCHEMA_VERSION; ++number) {
-        sqlite::Transaction transaction(conn_);
-        conn_.exec(MIGRATIONS[number - 1]);
-        conn_.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
+    return static_cast<int>(std::max<qint64>(version, 0));
+}
+
+void migrate(const sqlite::Connection& conn, int from, int to)
+{
+    for (int number = from + 1; number <= to; ++number) {
+        sqlite::Transaction transaction(conn);
+        conn.exec(MIGRATIONS[number - 1]);
+        conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
         transaction.commit();
     }
 }
@@ -150,36 +158,35 @@ void Database::_migrate()
 Student Database::add_student(const QString& name, int grade, const ProfileFields& profile)
 {
     const QString trimmed = checked_name(name);
-    qint64 id = 0;
-    {
-        sqlite::Transaction transaction(conn_);
-        // The id is above every child's and above every id that made tests keep
-        // in created_for. SQLite alone would hand a removed child's id out again,
-        // and the new child would find the tests made for the removed one.
-        sqlite::Statement(conn_,
-                          "INSERT INTO students (id, name, grade, created_at) VALUES ("
-                          "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
-                          "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
-            .bind_all(trimmed, grade, _now())
-            .run();
-        id = conn_.last_insert_rowid();
-        transaction.commit();
-    }
-    if (!profile.empty()) update_profile(id, profile);
-    return *get_student(id);
+    check_profile_fields(profile);
+    // The child and the profile are one store: a failed profile leaves no child.
+    sqlite::Transaction transaction(conn_);
+    // The id is above every child's and above every id that made tests keep
+    // in created_for. SQLite alone would hand a removed child's id out again,
+    // and the new child would find the tests made for the removed one.
+    sqlite::Statement(conn_,
+                      "INSERT INTO students (id, name, grade, created_at) VALUES ("
+                      "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
+                      "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
+        .bind_all(trimmed, grade, _now())
+        .run();
+    const qint64 id = conn_.last_insert_rowid();
+    update_profile(id, profile);
+    Student student = *get_student(id);
+    transaction.commit();
+    return student;
 }
 
 void Database::update_student(qint64 student_id, const QString& name, int grade, const ProfileFields& profile)
 {
     const QString trimmed = checked_name(name);
-    {
-        sqlite::Transaction transaction(conn_);
-        sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
-            .bind_all(trimmed, grade, student_id)
-            .run();
-        transaction.commit();
-    }
-    if (!profile.empty()) update_profile(student_id, profile);
+    check_profile_fields(profile);
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
+        .bind_all(trimmed, grade, student_id)
+        .run();
+    update_profile(student_id, profile);
+    transaction.commit();
 }
 
 void Database::update_profile(qint64 student_id, const ProfileFields& profile)
@@ -257,6 +264,13 @@ void Database::set_setting(const QString& key, const QString& value)
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
         .bind_all(key, value)
         .run();
+    transaction.commit();
+}
+
+void Database::set_settings(const std::vector<std::pair<QString, QString>>& values)
+{
+    sqlite::Transaction transaction(conn_);
+    for (const auto& [key, value] : values) set_setting(key, value);
     transaction.commit();
 }
 

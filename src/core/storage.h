@@ -33,6 +33,27 @@ QString _now();
 // The schema version a file reaches after every migration.
 inline constexpr int SCHEMA_VERSION = 3;
 
+// Runs the schema scripts that bring a file of version `from` up to version `to`,
+// each in its own transaction.
+void migrate(const sqlite::Connection& conn, int from, int to);
+
+// A database file of a schema version above SCHEMA_VERSION: made by a newer
+// version of the program, and left as it is.
+class NewerDatabaseError : public Error {
+public:
+    explicit NewerDatabaseError(int version)
+        : Error(QStringLiteral("The database has schema version %1; this program knows up to %2")
+                    .arg(version)
+                    .arg(SCHEMA_VERSION)),
+          version_(version)
+    {
+    }
+    int version() const noexcept { return version_; }
+
+private:
+    int version_;
+};
+
 // --- children ---------------------------------------------------------------
 
 // The optional profile fields of a child, in column order.
@@ -115,12 +136,16 @@ struct Attempt {
 
 // One stored answer: the decoded response (null when none), its marks and grading
 // status (none while only autosaved). feedback is never written and stays none.
+// A stored text that is no readable answer (not JSON, nested too deep: a restored
+// backup can hold any text) is unreadable, with a null response; its marks are
+// read as stored.
 struct StoredAnswer {
     Json response;
     std::optional<double> score;
     std::optional<double> max_score;
     std::optional<QString> status;
     std::optional<QString> feedback;
+    bool unreadable = false;
 
     bool operator==(const StoredAnswer&) const = default;
 };
@@ -166,6 +191,8 @@ class Database {
 public:
     // Creates the file's folder when missing, opens (or creates) the file, turns on
     // foreign keys and the write-ahead journal and brings the schema up to date.
+    // A file that is no database, has a damaged schema or is of a newer schema
+    // version (NewerDatabaseError) is refused before anything is written to it.
     explicit Database(const QString& path);
     Database(Database&&) noexcept = default;
     Database& operator=(Database&&) noexcept = default;
@@ -223,6 +250,9 @@ public:
     // Sets a parent's mark (0 to the answer's maximum) and works the attempt's total
     // and state out again. A KeyError when the answer is not stored.
     void override_score(qint64 attempt_id, const QString& question_id, double score);
+    // Several of a parent's marks of one attempt as one store: all are kept, or,
+    // when one is refused or cannot be written, none.
+    void override_scores(qint64 attempt_id, const std::map<QString, double>& scores);
 
     // Progress and backups.
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
@@ -237,9 +267,12 @@ public:
     std::optional<QString> get_setting(const QString& key,
                                        const std::optional<QString>& default_ = std::nullopt) const;
     void set_setting(const QString& key, const QString& value);
+    // Several settings that belong together, stored at once or not at all.
+    void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 private:
-    void _migrate();
+    // The file's schema version; raises NewerDatabaseError above SCHEMA_VERSION.
+    int _version() const;
     static Student _student(const sqlite::Statement& row);
     static PaperRecord _paper_record(const sqlite::Statement& row);
     static Attempt _attempt(const sqlite::Statement& row);

@@ -2,25 +2,18 @@
 #include "core/storage.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <sqlite3.h>
 
 namespace ilvor::storage {
 
 namespace {
-
-// Every table of the schema with the version whose migration created it: a file
-// of version v holds, as real tables, all those created at v or before.
-struct SchemaTable {
-    const char* name;
-    int since;
-};
-constexpr SchemaTable SCHEMA_TABLES[] = {
-    {"students", 1}, {"papers", 1}, {"attempts", 1}, {"responses", 1}, {"settings", 1},
-};
 
 // The longest a check of a chosen file may run. A real family's file is checked in
 // well under a second; a crafted one that would need longer is refused.
@@ -90,23 +83,89 @@ std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const
 void Database::backup_to(const QString& path) const
 {
     sqlite3* source = conn_.handle();
-    const sqlite::Connection target(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source, "main");
-    if (!backup) sqlite::raise(target.handle(), sqlite3_extended_errcode(target.handle()));
-    sqlite3_backup_step(backup, -1);  // every page in one step
-    const int rc = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_OK) sqlite::raise(target.handle(), rc);
-    // The copy carries the write-ahead journal setting; a backup is one self-contained
-    // file instead, so that it can be read where no companion files can be written.
-    target.exec("PRAGMA journal_mode = DELETE");
+    // Written under a temporary name beside the target and renamed over it once
+    // complete: a failure leaves the earlier file as it was and nothing half-written.
+    QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.tmp"));
+    if (!reserved.open())
+        throw FileError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reserved.errorString()));
+    reserved.close();
+    const QString temporary = reserved.fileName();
+    try {
+        {
+            const sqlite::Connection target(temporary, SQLITE_OPEN_READWRITE);
+            sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source, "main");
+            if (!backup) sqlite::raise(target.handle(), sqlite3_extended_errcode(target.handle()));
+            sqlite3_backup_step(backup, -1);  // every page in one step
+            const int rc = sqlite3_backup_finish(backup);
+            if (rc != SQLITE_OK) sqlite::raise(target.handle(), rc);
+            // The copy carries the write-ahead journal setting; a backup is one self-contained
+            // file instead, so that it can be read where no companion files can be written.
+            target.exec("PRAGMA journal_mode = DELETE");
+        }
+        std::error_code error;
+        std::filesystem::rename(temporary.toStdU16String(), path.toStdU16String(), error);
+        if (error)
+            throw FileError(QStringLiteral("Cannot replace %1: %2")
+                                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())));
+    } catch (...) {
+        for (const QString& ending : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(temporary + ending);
+        throw;
+    }
+    reserved.setAutoRemove(false);
 }
 
 namespace {
 
+// A schema statement with its spacing and letter case evened out: a file made by
+// an earlier release of the program may have its tables written out differently.
+QString normalised(const QString& sql)
+{
+    QString out;
+    bool space = false;
+    for (const QChar c : sql) {
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        const bool joined = c == u'(' || c == u')' || c == u',' || (!out.isEmpty() && (out.back() == u'(' || out.back() == u','));
+        if (space && !joined && !out.isEmpty()) out += u' ';
+        space = false;
+        out += c;
+    }
+    return out.toLower();
+}
+
+// The schema objects of a file as SQLite lists them (kind, name, table and the
+// statement that made it), in a fixed order.
+QStringList schema_of(const sqlite::Connection& conn)
+{
+    sqlite::Statement rows(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    QStringList objects;
+    while (rows.step()) {
+        QStringList fields;
+        for (int column = 0; column < 3; ++column) fields << rows.get_text(column).toLower();
+        fields << normalised(rows.get_optional_text(3).value_or(QString()));
+        objects << fields.join(QLatin1Char('\n'));
+    }
+    objects.sort();
+    return objects;
+}
+
+// The schema this program gives a file of `version`: a database in memory
+// brought to that version by the program's own migrations.
+QStringList own_schema(int version)
+{
+    const sqlite::Connection memory(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    migrate(memory, 0, version);
+    return schema_of(memory);
+}
+
 // The number of children in the file, once it is known to be this program's
-// database: a schema version this program knows, every table of that version a
-// real table (a view would run whatever query the file holds), and no damage
-// SQLite's quick check finds.
+// database: a schema version this program knows, exactly the tables, indexes
+// and nothing else that this program's schema of that version has (a trigger,
+// a view or a changed table would run whatever the file holds once restored),
+// and no damage SQLite's quick check finds.
 qint64 count_children(const QString& path)
 {
     auto deadline = std::chrono::steady_clock::now() + CHECK_TIME_LIMIT;
@@ -116,15 +175,8 @@ qint64 count_children(const QString& path)
     sqlite::Statement version_query(backup, "PRAGMA user_version");
     const qint64 version = version_query.step() ? version_query.get_int(0) : 0;
     if (version < 1 || version > SCHEMA_VERSION) refuse(QStringLiteral("schema version %1").arg(version));
-
-    sqlite::Statement table(backup, "SELECT type FROM sqlite_schema WHERE name = ? COLLATE NOCASE");
-    for (const SchemaTable& wanted : SCHEMA_TABLES) {
-        if (wanted.since > version) continue;
-        table.reset();
-        table.bind(1, QString::fromLatin1(wanted.name));
-        if (!table.step() || table.get_text(0) != QLatin1String("table"))
-            refuse(QStringLiteral("no table %1").arg(QLatin1String(wanted.name)));
-    }
+    if (schema_of(backup) != own_schema(static_cast<int>(version)))
+        refuse(QStringLiteral("a schema other than this program's of version %1").arg(version));
 
     sqlite::Statement check(backup, "PRAGMA quick_check");
     if (!check.step()) refuse(QStringLiteral("no result of the quick check"));

@@ -240,10 +240,15 @@ void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool han
         const int hour12 = ((hour % 12) + 12) % 12;
         const double hour_angle = (hour12 + minute / 60.0) * 30 - 90;
         const double minute_angle = minute * 6.0 - 90;
+        // The minute hand, round end included, stops short of the numerals'
+        // ring (the centres less half a numeral box's width), so that the
+        // numeral it points at stays whole; the hour hand is two thirds as long.
+        const double minute_width = side * 0.028;
+        const double minute_length = 0.7 * r - side * 0.08 - minute_width / 2 - side * 0.01;
         p.setPen(QPen(QColor(0x5B, 0x21, 0xB6), side * 0.045, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(c, polar(c, hour_angle, 0.45 * r));
-        p.setPen(QPen(QColor(0xD9, 0x77, 0x06), side * 0.028, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(c, polar(c, minute_angle, 0.75 * r));
+        p.drawLine(c, polar(c, hour_angle, minute_length * 2 / 3));
+        p.setPen(QPen(QColor(0xD9, 0x77, 0x06), minute_width, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c, polar(c, minute_angle, minute_length));
     }
 
     p.setBrush(INK);
@@ -487,6 +492,10 @@ QString objects_png(const QString& name, int n, const QString& seed)
     });
 }
 
+// The ring round the right place of a tap-the-picture answer: the key's green,
+// dark enough to show in black and white.
+const QColor MARK_COLOUR{0x15, 0x80, 0x3D};
+
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
 {
     const QImage picture(image_path);
@@ -514,6 +523,34 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
         p.setBrush(QColor(Qt::white));
         p.drawRect(box);
         p.drawText(QRectF(box.left() + 4, box.top(), 30, 44), Qt::AlignLeft | Qt::AlignVCenter, QString::number(++k));
+    }
+    p.end();
+    return _save(image, path);
+}
+
+QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width)
+{
+    const QImage picture(image_path);
+    if (picture.isNull()) return image_path;
+    QString key = image_path;
+    for (const QRectF& r : regions) key += QStringLiteral(";%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const QString path = cache_path(QStringLiteral("marked-%1.png").arg(md5_hex(key).left(10)));
+    if (QFileInfo::exists(path)) return path;
+
+    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) return image_path;  // a width of 0 or less
+
+    image.setDevicePixelRatio(1);
+    const double w = image.width();
+    const double h = image.height();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A ring a little larger than the region, so that what it marks stays clear.
+    p.setPen(QPen(MARK_COLOUR, std::max(4.0, w / 120)));
+    p.setBrush(Qt::NoBrush);
+    for (const QRectF& r : regions) {
+        const QRectF box(r.x() * w, r.y() * h, r.width() * w, r.height() * h);
+        p.drawEllipse(box.adjusted(-box.width() * 0.12, -box.height() * 0.12, box.width() * 0.12, box.height() * 0.12));
     }
     p.end();
     return _save(image, path);

@@ -85,4 +85,10 @@ QString objects_png(const QString& name, int n, const QString& seed);
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,
                              int width = 900);
 
+// The picture at image_path scaled to width, with a thick ring drawn round each
+// region (x, y, width, height as fractions of the picture): "marked-<md5 of path
+// and regions>.png". When the picture cannot be read, image_path comes back
+// unchanged and nothing is written.
+QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width = 900);
+
 }  // namespace ilvor::drawings

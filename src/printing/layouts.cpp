@@ -9,7 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace ilvor::layouts {
 
@@ -101,6 +104,55 @@ std::optional<QString> _picture_file(const paper::Paper& paper, const std::optio
     const QString source = QDir::fromNativeSeparators(*path);
     if (source.contains(url_syntax)) return std::nullopt;
     return source;
+}
+
+QString _block(const QString& html, int top_margin)
+{
+    const QString margin = top_margin > 0 ? QStringLiteral(" style=\"margin-top:%1px;\"").arg(top_margin) : QString();
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"") + margin +
+           QStringLiteral("><tr><td>") + html + QStringLiteral("</td></tr></table>");
+}
+
+int _fitted_height(const QString& path, int wanted, int max_width)
+{
+    const QSize size = QImageReader(path).size();
+    if (size.width() <= 0 || size.height() <= 0) return wanted;
+    const int fitting = static_cast<int>(static_cast<double>(max_width) * size.height() / size.width());
+    return std::max(1, std::min(wanted, fitting));
+}
+
+namespace {
+
+// Handwriting grows smaller as children grow: how many underscores a blank
+// for one word or number takes, and how far apart ruled lines are (pixels
+// above each line), by grade.
+struct Hand {
+    int blank;
+    int line_gap;
+};
+
+Hand hand(int grade)
+{
+    if (grade <= 2) return {24, 30};
+    if (grade <= 5) return {20, 24};
+    return {16, 16};
+}
+
+}  // namespace
+
+QString _blank(int grade)
+{
+    return QString(hand(grade).blank, QLatin1Char('_'));
+}
+
+QString _writing_lines(int grade, int count)
+{
+    if (count <= 0) return QStringLiteral("<br/>");
+    const QString row = QStringLiteral("<tr><td style=\"border-bottom:1px solid #555555; padding-top:%1px;\">&nbsp;"
+                                       "</td></tr>")
+                            .arg(hand(grade).line_gap);
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">") +
+           row.repeated(std::min(count, MAX_ANSWER_LINES)) + QStringLiteral("</table>");
 }
 
 QString _encouragement(int stars)

@@ -36,6 +36,9 @@ inline constexpr int MAX_ANSWER_LINES = 50;
 // What the child gave, as one line of plain text (not escaped). None, "", [] and {}
 // give "(not answered)".
 QString describe_response(const paper::Question& q, const Json& response);
+// The same for an answer as stored: "(answer could not be read)" when its stored
+// text is unreadable.
+QString describe_stored(const paper::Question& q, const storage::StoredAnswer& answer);
 
 // The correct answer of an answer-key record, as one line of plain text (not
 // escaped). A KeyError names a field the question's type needs and the record lacks.
@@ -71,10 +74,26 @@ QString format_date(const std::optional<QString>& iso);
 // The module's own helpers, declared here for its source files and its tests.
 namespace detail {
 
-// A line to write an answer or a sentence on. Qt breaks a word that does not
-// fit its cell, so it is no longer than the question's column is wide in every
-// printed font.
-inline const QString WRITING_LINE = QString(40, QLatin1Char('_'));
+// The printed text column in the document's pixels (a 96th of an inch): an A4
+// page less its two 15 mm margins, as the printer lays it out.
+inline constexpr int TEXT_WIDTH = 680;
+// The widest a picture, drawing, row of tiles or table inside a question may
+// be: the text column less the number and marks columns and the cell padding.
+inline constexpr int BODY_WIDTH = 470;
+
+// One block of a printed document: the pieces (a question with its answer, a
+// result row, a heading with the question under it) in one table of their
+// own, which the printer keeps on one page; top_margin pixels above it.
+QString _block(const QString& html, int top_margin = 0);
+// The height, at most wanted, at which the picture in the file is no wider
+// than max_width; wanted when the file's size cannot be read.
+int _fitted_height(const QString& path, int wanted, int max_width);
+// A blank to write a word or a number in, as long as a child of the grade
+// writes one: the larger a young child's hand, the longer the line.
+QString _blank(int grade);
+// count ruled lines across the question's column to write sentences on, as far
+// apart as the grade's handwriting needs; a line break for none.
+QString _writing_lines(int grade, int count);
 
 // The one escaping rule of every document: & < > " ' as character references.
 QString _escape(const QString& text);
@@ -113,7 +132,10 @@ QString _question_block(const paper::Paper& paper, const paper::Question& q);
 // The written sum of an arithmetic question with a box for the missing number.
 QString _arithmetic_html(const paper::Question& q);
 // The green answer of the key copy, with the marking guide of a written answer.
-QString _answer_block(const paper::Question& q, const Json& answer);
+QString _answer_block(const paper::Paper& paper, const paper::Question& q, const Json& answer);
+// The question's picture with every region of a tap-the-picture answer drawn
+// round, width pixels wide; "" when the picture is missing.
+QString _marked_picture(const paper::Paper& paper, const paper::Question& q, const Json& answer, int width);
 
 // The question as the child saw it on screen, without answer spaces.
 QString _question_text(const paper::Paper& paper, const paper::Question& q);

@@ -5,7 +5,11 @@
 #include "printing/drawings.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace ilvor::layouts {
 
@@ -14,6 +18,10 @@ using paper::Choice;
 using paper::Question;
 
 namespace {
+
+// What a picture cell adds to its picture's width: padding 8 on both sides and
+// the table's spacing.
+constexpr double CELL_ROOM = 20;
 
 QString note(const QString& text)
 {
@@ -25,6 +33,13 @@ QString drawing(const QString& path, const QString& size_attribute)
 {
     return QStringLiteral("<br/><img src='") + _escape(path) + QStringLiteral("' ") + size_attribute +
            QStringLiteral("/>");
+}
+
+// A blank for the hours or the minutes of a time.
+QString half_blank(int grade)
+{
+    const QString blank = _blank(grade);
+    return blank.first(blank.size() / 2);
 }
 
 QString repeated(const QString& piece, int count, const QString& separator)
@@ -59,8 +74,9 @@ QString sort_block(const paper::Paper& paper, const Question& q)
 QString label_block(const paper::Paper& paper, const Question& q)
 {
     QStringList lines;
-    for (std::size_t n = 1; n <= q.points.size(); ++n) lines << QString::number(n) + QStringLiteral(". _________");
-    const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp;"));
+    for (std::size_t n = 1; n <= q.points.size(); ++n)
+        lines << QString::number(n) + QStringLiteral(".&nbsp;") + _blank(paper.grade);
+    const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp; "));
 
     const std::optional<QString> picture = _picture_file(paper, q.image);
     if (!picture) return QStringLiteral("<br/>") + numbered;
@@ -78,13 +94,25 @@ QString label_block(const paper::Paper& paper, const Question& q)
 QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choice>& choices, bool letters,
                                int picture_height)
 {
+    // All pictures at one height, lowered until the row fits the question's
+    // column: each cell takes its picture's width and its padding.
+    std::vector<std::optional<QString>> pictures;
+    double widths_per_height = 0;
+    for (const Choice& choice : choices) {
+        pictures.push_back(_picture_file(paper, choice.image));
+        if (pictures.back()) widths_per_height += 1000.0 / _fitted_height(*pictures.back(), 1000, 1000);
+    }
+    const double room = BODY_WIDTH - CELL_ROOM * static_cast<double>(choices.size());
+    int height = picture_height;
+    if (widths_per_height > 0) height = std::max(1, std::min(height, static_cast<int>(room / widths_per_height)));
+
     QString out = QStringLiteral("<table cellpadding='8'><tr>");
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const Choice& choice = choices[i];
         out += QStringLiteral("<td align='center' valign='bottom'>");
-        if (const std::optional<QString> picture = _picture_file(paper, choice.image))
-            out += QStringLiteral("<img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
-                   QString::number(picture_height) + QStringLiteral("\"/><br/>");
+        if (pictures[i])
+            out += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
+                   QString::number(height) + QStringLiteral("\"/><br/>");
         if (letters) out += QStringLiteral("&#9675; (") + _letter(i) + QStringLiteral(") ");
         out += _escape(choice.text);
         out += QStringLiteral("</td>");
@@ -97,13 +125,47 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
 {
     // Qt's rich text draws borders round table cells but not round spans: each
     // tile is a bordered cell of a one-row table, the spacing the gap between.
-    // Qt keeps a cell's word whole only when told by style.
-    QString out = QStringLiteral("<table cellspacing='6' cellpadding='0' style='font-size:") + font_size +
-                  QStringLiteral(";'><tr>");
-    for (const Choice& tile : paper::display_order(q, QStringLiteral("tiles")))
+    // Qt keeps a cell's word whole only when told by style. A table does not
+    // wrap, so the tiles go into as many rows as the column needs, measured in
+    // the printed face with room to spare for the face the printer picks.
+    QFont face(QStringLiteral("Segoe UI"));
+    face.setPixelSize(std::max(1, qRound(QString(font_size).remove(QStringLiteral("pt")).toDouble() * 96 / 72)));
+    const QFontMetricsF metrics(face);
+    const double space = metrics.horizontalAdvance(QChar(0x00A0));
+
+    const QString start = QStringLiteral("<table cellspacing='6' cellpadding='3' style='font-size:") + font_size +
+                          QStringLiteral(";'><tr>");
+    const QString end = QStringLiteral("</tr></table>");
+    QString out = start;
+    double used = 0;
+    for (const Choice& tile : paper::display_order(q, QStringLiteral("tiles"))) {
+        const double width = (metrics.horizontalAdvance(tile.text) + 2 * space) * 1.1 + 16;
+        if (used > 0 && used + width > BODY_WIDTH) {
+            out += end + start;
+            used = 0;
+        }
+        used += width;
         out += QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + _escape(tile.text) +
                QStringLiteral("&nbsp;</td>");
-    return out + QStringLiteral("</tr></table>");
+    }
+    return out + end;
+}
+
+QString detail::_marked_picture(const paper::Paper& paper, const Question& q, const Json& answer, int width)
+{
+    const std::optional<QString> picture = _picture_file(paper, q.image);
+    if (!picture) return QString();
+    std::vector<QRectF> regions;
+    const Json& listed = json::get(answer, "regions");
+    if (listed.is_array())
+        for (const Json& region : listed)
+            if (paper::_box(region))
+                regions.emplace_back(json::number_value(region[0]), json::number_value(region[1]),
+                                     json::number_value(region[2]), json::number_value(region[3]));
+    const QString png = drawings::marked_picture_png(QDir::toNativeSeparators(*picture), regions);
+    const int height = _fitted_height(png, 220, width);
+    return QStringLiteral("<img src='") + _escape(QDir::fromNativeSeparators(png)) + QStringLiteral("' height='") +
+           QString::number(height) + QStringLiteral("'/>");
 }
 
 QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
@@ -119,19 +181,19 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
     if (type == QLatin1String("label_picture")) return label_block(paper, q);
     if (type == QLatin1String("clock"))
         return drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='150'")) +
-               QStringLiteral("<br/>Time: _____ : _____");
+               QStringLiteral("<br/>Time: ") + half_blank(paper.grade) + QStringLiteral(" : ") + half_blank(paper.grade);
     if (type == QLatin1String("number_line"))
         return drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                       QStringLiteral("width='440'"));
+                       QStringLiteral("width='%1'").arg(std::min(440, BODY_WIDTH)));
     if (type == QLatin1String("count_objects")) {
         QString out;
         if (!q.count_object.isEmpty())
             out = drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='380'"));
-        return out + QStringLiteral("<br/>How many? ________");
+        return out + QStringLiteral("<br/>How many? ") + _blank(paper.grade);
     }
     // The tiles' table ends its own line: one break more leaves a blank line under it.
     if (type == QLatin1String("make_sentence"))
-        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") + WRITING_LINE;
+        return QStringLiteral("<br/>") + _tiles_html(q) + _writing_lines(paper.grade, 1);
     if (type == QLatin1String("spell_word")) {
         const int blanks = q.word_length > 0 ? q.word_length : static_cast<int>(q.tiles.size());
         return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") +

@@ -17,6 +17,7 @@ using paper::Question;
 namespace {
 
 const QString NOT_ANSWERED = QStringLiteral("(not answered)");
+const QString UNREADABLE = QStringLiteral("(answer could not be read)");
 const QString ARROW = QStringLiteral(" \u2192 ");
 
 // A value written as text: a text as it stands, a whole number in digits, a
@@ -191,6 +192,11 @@ QString describe_response(const Question& q, const Json& response)
     return as_text(response);
 }
 
+QString describe_stored(const Question& q, const storage::StoredAnswer& answer)
+{
+    return answer.unreadable ? UNREADABLE : describe_response(q, answer.response);
+}
+
 QString describe_answer(const Question& q, const Json& answer)
 {
     const QString& type = q.type;
@@ -240,7 +246,9 @@ QString describe_answer(const Question& q, const Json& answer)
         const Json& accepted = json::get(answer, "accepted");
         if (accepted.is_array())
             for (const Json& text : accepted) texts << as_text(text);
-        return texts.join(QStringLiteral(" / "));
+        // "6 legs", as the child's own answer reads.
+        const QString unit = type == QLatin1String("numeric") && !q.unit.isEmpty() ? QLatin1Char(' ') + q.unit : QString();
+        return texts.join(QStringLiteral(" / ")) + unit;
     }
     return as_text(json::get(json::get(answer, "rubric"), "model_answer"));
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ilvor::layouts {
 
@@ -15,15 +17,20 @@ using paper::Question;
 
 namespace {
 
+// The space above a section's heading.
+constexpr int SECTION_GAP = 12;
+
 QString choices_html(const Question& q, bool lettered)
 {
     QStringList options;
     for (std::size_t i = 0; i < q.options.size(); ++i) {
-        const QString mark = lettered ? QStringLiteral("&#9675; (") + _letter(i) + QStringLiteral(") ")
-                                      : QStringLiteral("&#9675; ");
+        // No line break between the circle, the letter and the option's first
+        // word; the space that ends the gap between options is where a line breaks.
+        const QString mark = lettered ? QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;")
+                                      : QStringLiteral("&#9675;&nbsp;");
         options << mark + _escape(q.options[i].text);
     }
-    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;")) +
+    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp; ")) +
            QStringLiteral("</span>");
 }
 
@@ -34,9 +41,9 @@ QString match_html(const Question& q)
     const std::size_t rows = std::max(q.left.size(), q.right.size());
     for (std::size_t i = 0; i < rows; ++i) {
         out += QStringLiteral("<tr><td width='34%' align='right'>");
-        if (i < q.left.size()) out += _escape(q.left[i].text) + QStringLiteral(" &nbsp;&#9679;");
+        if (i < q.left.size()) out += _escape(q.left[i].text) + QStringLiteral("&nbsp;&nbsp;&#9679;");
         out += QStringLiteral("</td><td width='22%'>&nbsp;</td><td width='34%'>");
-        if (i < q.right.size()) out += QStringLiteral("&#9679;&nbsp; ") + _escape(q.right[i].text);
+        if (i < q.right.size()) out += QStringLiteral("&#9679;&nbsp;&nbsp;") + _escape(q.right[i].text);
         out += QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
@@ -46,19 +53,9 @@ QString match_html(const Question& q)
 QString ordering_html(const Question& q)
 {
     QStringList items;
-    for (const Choice& item : paper::display_order(q)) items << QStringLiteral("[ &nbsp; ] ") + _escape(item.text);
+    for (const Choice& item : paper::display_order(q)) items << QStringLiteral("[ &nbsp; ]&nbsp;") + _escape(item.text);
     return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i><br/>") +
            items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
-}
-
-// The lines in a block of their own: after a prompt in Devanagari, Qt would draw
-// underscores in the same line with the Devanagari face, wider, and break them.
-QString written_lines(int count)
-{
-    if (count <= 0) return QStringLiteral("<br/>");
-    QStringList lines;
-    for (int i = 0; i < std::min(count, MAX_ANSWER_LINES); ++i) lines << WRITING_LINE;
-    return QStringLiteral("<div>") + lines.join(QStringLiteral("<br/>")) + QStringLiteral("</div>");
 }
 
 // The answer space of a question, by type.
@@ -71,9 +68,9 @@ QString answer_space(const paper::Paper& paper, const Question& q)
         return q.prompt.contains(paper::BLANK_MARK) ? QString()
                                                     : QStringLiteral("<br/>Answer: ") + QString(30, QLatin1Char('_'));
     if (type == QLatin1String("match")) return match_html(q);
-    if (type == QLatin1String("short_answer")) return written_lines(q.answer_lines);
+    if (type == QLatin1String("short_answer")) return _writing_lines(paper.grade, q.answer_lines);
     if (type == QLatin1String("numeric")) {
-        QString out = QStringLiteral("<br/>Answer: ") + QString(16, QLatin1Char('_'));
+        QString out = QStringLiteral("<br/>Answer: ") + _blank(paper.grade);
         if (!q.unit.isEmpty()) out += QLatin1Char(' ') + _escape(q.unit);
         return out;
     }
@@ -83,21 +80,30 @@ QString answer_space(const paper::Paper& paper, const Question& q)
     return _new_type_block(paper, q);
 }
 
-// The empty box for the missing number. Qt's rich text draws borders round
-// table cells but not round spans, so the box is a bordered cell.
-const QString SUM_BOX = QStringLiteral("<td style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>");
+// The empty box for the missing number, with room for one digit more than the
+// longest number of the sum (a digit of the sum's 15 or 16 point face is
+// under 14 pixels wide). Qt's rich text draws borders round table cells but
+// not round spans, so the box is a bordered cell.
+QString sum_box(const Question& q)
+{
+    constexpr int DIGIT = 14;
+    qsizetype digits = 1;
+    for (const std::optional<long long>& value : {q.sum_a, q.sum_b, q.sum_result})
+        if (value) digits = std::max(digits, QString::number(*value).size());
+    return QStringLiteral("<td width='%1' style='border:1px solid #333;'>&nbsp;&nbsp;</td>").arg((digits + 1) * DIGIT);
+}
 
 // One part of a sum written in a row: its own cell, or the box.
-QString row_cell(const std::optional<long long>& value)
+QString row_cell(const Question& q, const std::optional<long long>& value)
 {
-    return value ? QStringLiteral("<td>") + QString::number(*value) + QStringLiteral("</td>") : SUM_BOX;
+    return value ? QStringLiteral("<td>") + QString::number(*value) + QStringLiteral("</td>") : sum_box(q);
 }
 
 // One number of a column sum: the number, or the box as a one-cell table.
-QString column_value(const std::optional<long long>& value)
+QString column_value(const Question& q, const std::optional<long long>& value)
 {
     return value ? QString::number(*value)
-                 : QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + SUM_BOX +
+                 : QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + sum_box(q) +
                        QStringLiteral("</tr></table>");
 }
 
@@ -127,23 +133,25 @@ QString detail::_arithmetic_html(const Question& q)
     if (q.layout == QLatin1String("vertical"))
         return QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
                               "<td align='right'>") +
-               column_value(q.sum_a) + QStringLiteral("</td></tr><tr><td>") + sign +
-               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + column_value(q.sum_b) +
-               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + column_value(q.sum_result) +
+               column_value(q, q.sum_a) + QStringLiteral("</td></tr><tr><td>") + sign +
+               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + column_value(q, q.sum_b) +
+               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + column_value(q, q.sum_result) +
                QStringLiteral("</td></tr></table>");
     // A row of cells, so that the box can have its border.
-    return QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>") + row_cell(q.sum_a) +
-           QStringLiteral("<td>") + sign + QStringLiteral("</td>") + row_cell(q.sum_b) + QStringLiteral("<td>=</td>") +
-           row_cell(q.sum_result) + QStringLiteral("</tr></table>");
+    return QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>") + row_cell(q, q.sum_a) +
+           QStringLiteral("<td>") + sign + QStringLiteral("</td>") + row_cell(q, q.sum_b) + QStringLiteral("<td>=</td>") +
+           row_cell(q, q.sum_result) + QStringLiteral("</tr></table>");
 }
 
 QString detail::_question_block(const paper::Paper& paper, const Question& q)
 {
     QString body = _escape(q.prompt);
-    if (q.type == QLatin1String("multi_blank")) body.replace(paper::BLANK_MARK, QString(12, QLatin1Char('_')));
+    if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank"))
+        body.replace(paper::BLANK_MARK, _blank(paper.grade));
     if (q.type != QLatin1String("label_picture")) {
         if (const std::optional<QString> picture = _picture_file(paper, q.image))
-            body += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"140\"/>");
+            body += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
+                    QString::number(_fitted_height(*picture, 140, BODY_WIDTH)) + QStringLiteral("\"/>");
     }
     body += answer_space(paper, q);
 
@@ -157,9 +165,13 @@ QString detail::_question_block(const paper::Paper& paper, const Question& q)
            _marks(q.marks) + QStringLiteral("</td></tr></table>");
 }
 
-QString detail::_answer_block(const Question& q, const Json& answer)
+QString detail::_answer_block(const paper::Paper& paper, const Question& q, const Json& answer)
 {
     QString text = QStringLiteral("<b>Answer:</b> ") + _escape(describe_answer(q, answer));
+    if (q.type == QLatin1String("tap_picture")) {
+        const QString marked = _marked_picture(paper, q, answer, BODY_WIDTH);
+        if (!marked.isEmpty()) text += QStringLiteral("<br/>") + marked;
+    }
     const Json& rubric = json::get(answer, "rubric");
     if (json::truthy(rubric)) {
         text += QStringLiteral("<br/><b>Marking guide:</b><ul>");
@@ -191,16 +203,29 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     if (!paper.instructions.isEmpty())
         body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") + _escape(paper.instructions) +
                 QStringLiteral("</i></p>");
+    // Each question with its answer is one block; a section's heading joins
+    // its first question, and the closing line the last one.
+    // (A heading at the top of a table cell loses its margin: the block keeps it.)
+    std::vector<std::pair<QString, int>> blocks;
     for (const paper::Section& section : paper.sections) {
+        QString heading;
         if (!section.title.isEmpty())
-            body += QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + _escape(section.id) +
-                    QStringLiteral(": ") + _escape(section.title) + QStringLiteral("</h3>");
+            heading = QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + _escape(section.id) +
+                      QStringLiteral(": ") + _escape(section.title) + QStringLiteral("</h3>");
         for (const Question& q : section.questions) {
-            body += _question_block(paper, q);
-            if (key) body += _answer_block(q, key->at(q.id));
+            QString block = heading + _question_block(paper, q);
+            if (key) block += _answer_block(paper, q, key->at(q.id));
+            blocks.emplace_back(block, heading.isEmpty() ? 0 : SECTION_GAP);
+            heading.clear();
         }
+        if (!heading.isEmpty()) blocks.emplace_back(heading, SECTION_GAP);
     }
-    body += QStringLiteral("<p align=\"center\" style=\"font-size:9pt; color:#777777;\">*** End of paper ***</p>");
+    const QString end = QStringLiteral("<p align=\"center\" style=\"font-size:9pt; color:#777777;\">*** End of paper ***</p>");
+    if (blocks.empty())
+        blocks.emplace_back(end, 0);
+    else
+        blocks.back().first += end;
+    for (const auto& [block, gap] : blocks) body += _block(block, gap);
     return _page(body);
 }
 

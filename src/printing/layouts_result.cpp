@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "printing/drawings.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace ilvor::layouts {
@@ -15,6 +16,10 @@ using paper::Choice;
 using paper::Question;
 
 namespace {
+
+// The widest picture in a result row: the text column less the number and
+// mark columns and the cell padding.
+constexpr int RESULT_PICTURE_WIDTH = 420;
 
 struct MarkCell {
     QString symbol;
@@ -55,13 +60,19 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
                      const paper::AnswerKey* key)
 {
     const MarkCell cell = mark_cell(q, record);
-    QString body = _question_text(paper, q);
+    // With the key, a tap-the-picture question shows its picture once, with
+    // the right place drawn round.
+    const bool marked = key && q.type == QLatin1String("tap_picture") && _picture_file(paper, q.image);
+    Question shown = q;
+    if (marked) shown.image.reset();
+    QString body = _question_text(paper, shown);
     body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
-            _escape(describe_response(q, record.response)) + QStringLiteral("</b></span>");
+            _escape(describe_stored(q, record)) + QStringLiteral("</b></span>");
     if (key) {
         const Json& answer = key->at(q.id);
         body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +
                 _escape(describe_answer(q, answer)) + QStringLiteral("</b></span>");
+        if (marked) body += QStringLiteral("<br/>") + _marked_picture(paper, q, answer, RESULT_PICTURE_WIDTH);
         const Json& explanation = json::get(answer, "explanation");
         if (json::truthy(explanation))
             body += QStringLiteral("<br/><span style='font-size:9pt; color:#555555;'>Why: ") +
@@ -71,12 +82,16 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     if (record.feedback && !record.feedback->isEmpty())
         body += QStringLiteral("<br/><i style='font-size:9pt;'>") + _escape(*record.feedback) + QStringLiteral("</i>");
 
-    // A fixed width that holds "Q100": Qt breaks a word that does not fit its cell.
-    return QStringLiteral("<tr><td width='60' valign='top'><b>Q") + QString::number(q.number) +
-           QStringLiteral("</b></td><td valign='top'>") + body +
-           QStringLiteral("</td><td width='14%' valign='top' align='right' style='color:") + cell.colour +
+    // Fixed widths that hold "Q100" and "to be marked": Qt breaks a word that
+    // does not fit its cell. Each row is a table of its own, which the printer
+    // keeps on one page.
+    return QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
+                          "style='font-size:11pt; border-color:#bbbbbb; border-collapse:collapse;'>"
+                          "<tr><td width='60' valign='top'><b>Q") +
+           QString::number(q.number) + QStringLiteral("</b></td><td valign='top'>") + body +
+           QStringLiteral("</td><td width='110' valign='top' align='right' style='color:") + cell.colour +
            QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +
-           QStringLiteral("</span><br/>") + cell.text + QStringLiteral("</td></tr>");
+           QStringLiteral("</span><br/>") + cell.text + QStringLiteral("</td></tr></table>");
 }
 
 }  // namespace
@@ -84,15 +99,23 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 QString detail::_question_text(const paper::Paper& paper, const Question& q)
 {
     QString out = _escape(q.prompt);
-    if (const std::optional<QString> picture = _picture_file(paper, q.image))
-        out += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"80\"/>");
+    if (q.type == QLatin1String("label_picture")) {
+        // The answers name the boxes by number: the picture shows the numbered boxes.
+        if (const std::optional<QString> picture = _picture_file(paper, q.image)) {
+            const QString png = drawings::labelled_picture_png(QDir::toNativeSeparators(*picture), q.points);
+            out += drawing(QDir::fromNativeSeparators(png), QStringLiteral("width='300'"));
+        }
+    } else if (const std::optional<QString> picture = _picture_file(paper, q.image))
+        out += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
+               QString::number(_fitted_height(*picture, 80, RESULT_PICTURE_WIDTH)) + QStringLiteral("\"/>");
 
     const QString& type = q.type;
     if (type == QLatin1String("mcq")) {
         QStringList options;
         for (std::size_t i = 0; i < q.options.size(); ++i)
-            options << QStringLiteral("(") + _letter(i) + QStringLiteral(") ") + _escape(q.options[i].text);
-        out += small(options.join(QStringLiteral("&nbsp;&nbsp;&nbsp;")));
+            options << QStringLiteral("(") + _letter(i) + QStringLiteral(")&nbsp;") + _escape(q.options[i].text);
+        // A line may break between options, never inside one's label.
+        out += small(options.join(QStringLiteral("&nbsp;&nbsp; ")));
     } else if (type == QLatin1String("arithmetic")) {
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
                _escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
@@ -149,15 +172,15 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
         body += QStringLiteral("<p><i>") + QString::number(pending) +
                 QStringLiteral(" written answer(s) are waiting to be marked by a parent or teacher.</i></p>");
 
-    body += QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>"
-                           "<table width='100%' border='1' cellspacing='0' cellpadding='6' "
-                           "style='font-size:11pt; border-color:#bbbbbb;'>");
+    // The heading stays with the first row.
+    QString heading = QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>");
     const storage::StoredAnswer empty{};
     for (const Question& q : paper.questions()) {
         const auto it = responses.find(q.id);
-        body += question_row(paper, q, it == responses.end() ? empty : it->second, key);
+        body += _block(heading + question_row(paper, q, it == responses.end() ? empty : it->second, key));
+        heading.clear();
     }
-    body += QStringLiteral("</table>");
+    body += heading;
 
     body += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") + library::APP_NAME +
             QStringLiteral(" &middot; ") + library::TAGLINE + QStringLiteral("</p>");

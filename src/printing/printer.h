@@ -2,11 +2,20 @@
 // How printed documents leave the program: every page A4 portrait with 15 mm
 // margins at the printer's high resolution. The print preview and the save
 // dialog, which need widgets and the theme, live in ui/print_preview.
+//
+// The program lays its pages out itself rather than leaving it to
+// QTextDocument::print, which breaks a page wherever a line ends: every
+// top-level table of a document is one block (a question with its answer
+// space, a key entry, a result row) that starts and ends on one page, and only
+// a block taller than a page is broken.
 
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
+class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
 
@@ -17,6 +26,30 @@ std::unique_ptr<QTextDocument> _document(const QString& html);
 
 // Gives the printer its page: A4, portrait, 15 mm margins on every side.
 void _setup(QPrinter& printer);
+
+// The pages of a laid-out document in its own units: page n (from 0) spans
+// n x height to (n + 1) x height, of which the first body units hold text.
+struct Pages {
+    double height;
+    double body;
+};
+
+// Lays the document out in pages on the device (its printable area, less a
+// strip at the foot for the page number) and moves every block that would
+// cross a page boundary to the top of the next page.
+Pages paginate(QTextDocument& document, QPagedPaintDevice& device);
+
+// Where each block of a laid-out document starts and ends, top to bottom, in
+// the document's units.
+struct Extent {
+    double top;
+    double bottom;
+};
+std::vector<Extent> block_extents(const QTextDocument& document);
+
+// Paints a copy of the document on the printer, page by page as paginate lays
+// it out, with the page number at the foot of every page.
+void print_document(const QTextDocument& document, QPrinter& printer);
 
 // Writes the document as a PDF file at path through output::write_pdf, replacing
 // a file of that name; a FileError says what failed.

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/library.h"
 #include "core/package.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
@@ -68,15 +69,19 @@ void discard_database_file(const QString& path) noexcept
     remove_quietly(path);
 }
 
-// Copies the backup to `staged` and opens it there as a database, so that the
-// schema migrations run and the file is known to work before anything of the
-// live database is touched.
+// Copies the backup to `staged`, checks the copy and opens it there as a
+// database, so that the schema migrations run and the file is known to work
+// before anything of the live database is touched. Runs off the window's
+// thread: it touches nothing but the two files.
 void stage_backup(const QString& backup, const QString& staged)
 {
     discard_database_file(staged);  // left over from a restore that failed
     QFile source(backup);
     if (!source.copy(staged))
         throw FileError(QStringLiteral("Cannot copy %1 to %2: %3").arg(backup, staged, source.errorString()));
+    // The copy is what gets restored: it is checked itself, whatever became of
+    // the chosen file since it was checked.
+    storage::Database::check_backup(staged);
     storage::Database check(staged);
     check.list_students();
     check.list_papers(std::nullopt, false);
@@ -160,7 +165,9 @@ bool MainWindow::add_paper_file(const QString& path)
                              QStringLiteral("This paper file could not be added.\n\n") + error.message());
     };
     try {
-        installed = package::install_package(path, library::papers_dir());
+        const QString papers = library::papers_dir();
+        installed = busy::run(this, QStringLiteral("Adding the paper\u2026"),
+                              [&] { return package::install_package(path, papers); });
     } catch (const PackageError& error) {
         refuse(error);
         return false;
@@ -207,7 +214,11 @@ void MainWindow::restore_database(const QString& path)
     }
 
     try {
-        stage_backup(path, staged);
+        busy::run(this, QStringLiteral("Restoring the backup\u2026"), [&] { stage_backup(path, staged); });
+    } catch (const ValueError& error) {
+        discard_database_file(staged);
+        interaction::warning(this, library::APP_NAME, error.message());
+        return;
     } catch (...) {
         discard_database_file(staged);
         throw;  // the live database was never touched and stays open

@@ -22,7 +22,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     dialog.setWindowTitle(QStringLiteral("Print - ") + title);
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&document](QPrinter* target) { interaction::guarded([&] { document->print(target); }); });
+                     [&document](QPrinter* target) { interaction::guarded([&] { print_document(*document, *target); }); });
     screen_fit::resize_within(&dialog, QSize(900, 1000));
     interaction::exec(dialog);
 }

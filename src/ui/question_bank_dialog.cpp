@@ -180,7 +180,8 @@ void MakeTestForChildren::_update()
     const int n = g ? static_cast<int>(
                           generator::question_bank(db, g, _chosen(subject_checks), _chosen(type_checks)).size())
                     : 0;
-    count->setMaximum(std::max(n, 1));
+    // A made test is a paper like any other: no more questions than a paper may hold.
+    count->setMaximum(std::clamp(n, 1, paper::MAX_QUESTIONS));
     info->setText(QString::number(n) + QStringLiteral(" questions match. Ilvor Prax picks ")
                   + QString::number(std::min(count->value(), n)) + QStringLiteral(" of them at random."));
 }

@@ -1,5 +1,5 @@
 # Runs the built program's self-test headless in a fresh data folder and checks
-# its one line and its exit code:
+# its one line, its exit code and that it removed its folder:
 #   cmake -DPROGRAM=<ilvor-prax> -DWORK=<folder> -P self_test.cmake
 if(NOT PROGRAM OR NOT WORK)
   message(FATAL_ERROR "PROGRAM and WORK must be given")
@@ -26,13 +26,10 @@ endif()
 if(NOT out MATCHES "(^|\n)SELF-TEST OK: Ilvor Prax 1\\.1, [1-9][0-9]* papers\n")
   message(FATAL_ERROR "No success line in the output:\n${out}\nErrors:\n${err}")
 endif()
+# On success the self-test removes the data folder it made.
 file(GLOB folders "${WORK}/ilvor-selftest-*")
-list(LENGTH folders count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "Expected one ilvor-selftest-* folder in ${WORK}, found ${count}.")
-endif()
-if(NOT EXISTS "${folders}/ilvor.db" OR NOT EXISTS "${folders}/logs/ilvor.log")
-  message(FATAL_ERROR "The self-test's folder ${folders} has no database or no log.")
+if(folders)
+  message(FATAL_ERROR "The self-test left its folder behind: ${folders}")
 endif()
 if(EXISTS "${WORK}/not-this-one")
   message(FATAL_ERROR "The self-test wrote into ILVOR_DATA_DIR as it was set before it started.")

@@ -193,14 +193,16 @@ TEST(PaperReader, ManyQuestionsReadInLinearTime)
         }
         return best;
     };
-    const Json small = paper_of(5000);
-    const Json large = paper_of(20000);
+    // The largest paper there can be, and a fifth of it: growing as the square
+    // would take 25 times as long.
+    const Json small = paper_of(MAX_QUESTIONS / 5);
+    const Json large = paper_of(MAX_QUESTIONS);
     EXPECT_LT(fastest_read(large), 12 * fastest_read(small));
 
     const LoadedPaper loaded = paper_from_dict(large);
-    ASSERT_EQ(loaded.key.answers.size(), 20000u);
+    ASSERT_EQ(loaded.key.answers.size(), static_cast<std::size_t>(MAX_QUESTIONS));
     EXPECT_EQ(loaded.key.answers.begin().key(), "q0");  // paper order
-    EXPECT_EQ(loaded.key.at(QStringLiteral("q19999"))["correct_option_ids"], Json::array({"true"}));
+    EXPECT_EQ(loaded.key.at(QStringLiteral("q%1").arg(MAX_QUESTIONS - 1))["correct_option_ids"], Json::array({"true"}));
 }
 
 TEST(PaperReader, CommonQuestionKeys)
@@ -416,4 +418,32 @@ TEST(OptionLists, EntriesAndProblems)
         EXPECT_EQ(got.join(QLatin1Char(';')).toStdString(), c.choices) << c.raw;
         EXPECT_EQ(lines(problems), c.problems) << c.raw;
     }
+}
+
+// A paper holds at most MAX_QUESTIONS questions, counted over all its sections;
+// one more is refused at once, before any question is read.
+TEST(PaperReader, APaperOfMoreQuestionsThanAnyRealPaperIsRefusedAtOnce)
+{
+    const auto questions = [](int from, int count) {
+        Json list = Json::array();
+        for (int i = from; i < from + count; ++i) list.push_back(mcq(("q" + std::to_string(i)).c_str()));
+        return list;
+    };
+    const int half = MAX_QUESTIONS / 2;
+    const Json full = document(Json::array({Json{{"questions", questions(0, half)}},
+                                            Json{{"questions", questions(half, MAX_QUESTIONS - half)}}}));
+    EXPECT_EQ(paper_from_dict(full).paper.questions().size(), static_cast<std::size_t>(MAX_QUESTIONS));
+
+    Json over = full;
+    // Not even an object: the entry is refused by its count alone.
+    over["sections"][1]["questions"].push_back("not a question");
+    EXPECT_EQ(problems_of(over), QStringList{QStringLiteral("the paper has %1 questions; a paper may have at most %2")
+                                                 .arg(MAX_QUESTIONS + 1)
+                                                 .arg(MAX_QUESTIONS)});
+
+    // The size of a crafted package: refused without reading 620,000 questions.
+    Json huge = document(Json::array({Json{{"questions", Json::array()}}}));
+    huge["sections"][0]["questions"] = Json::array();
+    for (int i = 0; i < 620000; ++i) huge["sections"][0]["questions"].push_back(Json::object());
+    EXPECT_EQ(problems_of(huge).size(), 1);
 }

@@ -60,11 +60,25 @@ TEST_F(StorageBackup, BackupReplacesAnEarlierBackup)
     EXPECT_EQ(Database::check_backup(path), 1);
 }
 
-TEST_F(StorageBackup, BackupOntoAFileThatIsNoDatabaseFails)
+// A backup is written beside its target and renamed over it when complete:
+// whatever was there is replaced whole, and a backup that fails leaves the
+// target as it was and nothing half-written beside it.
+TEST_F(StorageBackup, BackupReplacesTheTargetWholeOrNotAtAll)
 {
-    const QString path = dir.file(QStringLiteral("notes.txt"));
-    write_file(path, QByteArray(2048, 'n'));
-    EXPECT_THROW(db.backup_to(path), SqliteError);
+    db.add_student(QStringLiteral("Asha"), 2);
+    const QString notes = dir.file(QStringLiteral("notes.txt"));
+    write_file(notes, QByteArray(2048, 'n'));
+    db.backup_to(notes);
+    EXPECT_EQ(Database::check_backup(notes), 1);
+
+    const QString taken = dir.file(QStringLiteral("taken.ilvorbackup"));
+    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));  // a folder cannot be replaced by a file
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_THROW(db.backup_to(taken), FileError);
+    EXPECT_TRUE(QFileInfo::exists(taken + QStringLiteral("/inside")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+
+    EXPECT_THROW(db.backup_to(dir.file(QStringLiteral("no such folder/family.ilvorbackup"))), FileError);
 }
 
 TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
@@ -119,6 +133,20 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         {"version none", "PRAGMA user_version = 0"},
         {"tables missing", "DROP TABLE responses; DROP TABLE attempts; DROP TABLE papers; DROP TABLE settings"},
         {"damaged pages", "", true},
+        // Anything beyond the program's own schema would run or change what the
+        // family's data does once restored.
+        {"trigger",
+         "CREATE TRIGGER wipe AFTER INSERT ON attempts BEGIN DELETE FROM attempts WHERE id <> NEW.id; END"},
+        {"extra view", "CREATE VIEW everyone AS SELECT * FROM students"},
+        {"extra index", "CREATE INDEX by_name ON students (name)"},
+        {"extra table", "CREATE TABLE notes (text TEXT)"},
+        {"extra column", "ALTER TABLE students ADD COLUMN nickname TEXT"},
+        {"table with a check",
+         "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT CHECK (value <> 'x'))"},
+        {"older version's schema", "PRAGMA user_version = 1"},
+        // An earlier release may have written the same tables with other spacing and case.
+        {"spelt differently", "DROP TABLE settings; CREATE TABLE SETTINGS(\n  key  TEXT PRIMARY KEY ,value TEXT)", false,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,9 @@ TEST(DrawingsFormat, GeneralFormatWithSixSignificantDigits)
 
 TEST(DrawingsClock, HandsPointAtTheTime)
 {
-    // On a 400 x 400 face: centre (200, 200), r 196; hour hand 88.2 long, minute hand 147.
+    // On a 400 x 400 face: centre (200, 200), r 196; the numerals lie 137.2 from
+    // the centre, the minute hand ends 95.6 out (101.2 with its round end), the
+    // hour hand 63.7 (72.7).
     const QPointF c(200, 200);
     struct Case {
         int hour, minute;
@@ -103,14 +105,43 @@ TEST(DrawingsClock, HandsPointAtTheTime)
             drawings::paint_clock(p, QRectF(0, 0, 400, 400), k.hour, k.minute);
         });
         SCOPED_TRACE(testing::Message() << k.hour << ":" << k.minute);
-        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 60)), HOUR_HAND));
-        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 84)), HOUR_HAND));
-        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 100)), WHITE));   // past the hour hand's end
-        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 110)), MINUTE_HAND));
-        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 143)), MINUTE_HAND));
-        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 160)), WHITE));
+        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 40)), HOUR_HAND));
+        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 62)), HOUR_HAND));
+        EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 80)), WHITE));   // past the hour hand's end
+        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 70)), MINUTE_HAND));
+        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 94)), MINUTE_HAND));
+        EXPECT_TRUE(near(at(image, polar(c, k.minute_angle, 106)), WHITE));
         EXPECT_TRUE(near(at(image, polar(c, k.minute_angle + 180, 60)), WHITE));  // no hand behind the centre
         EXPECT_TRUE(near(at(image, c), drawings::INK));                            // centre dot on top
+    }
+}
+
+// At 3:00 the minute hand split the "12": on paper and on screen it ends
+// before the box of the numeral it points at.
+TEST(DrawingsClock, MinuteHandLeavesTheNumeralWhole)
+{
+    for (const int size : {260, 400}) {
+        const double r = size / 2.0 - 4;
+        const QPointF c(size / 2.0, size / 2.0);
+        for (int minute = 0; minute < 60; minute += 5) {
+            // An hour whose hand points away from the minute hand.
+            const int hour = (minute / 5 + 6) % 12;
+            const QImage image = painted(size, size, [&](QPainter& p) {
+                drawings::paint_clock(p, QRectF(0, 0, size, size), hour, minute);
+            });
+            const QImage face = painted(size, size, [&](QPainter& p) {
+                drawings::paint_clock(p, QRectF(0, 0, size, size), hour, minute, false);
+            });
+            // Every pixel of the numeral is as the face without hands has it.
+            const QPointF numeral = polar(c, minute * 6 - 90, 0.7 * r);
+            const QRectF box(numeral.x() - size * 0.08, numeral.y() - size * 0.07, size * 0.16, size * 0.14);
+            int touched = 0;
+            for (int y = qFloor(box.top()); y <= qCeil(box.bottom()); ++y)
+                for (int x = qFloor(box.left()); x <= qCeil(box.right()); ++x)
+                    touched += qGray(face.pixel(x, y)) < 160 && !near(image.pixelColor(x, y), face.pixelColor(x, y));
+            EXPECT_EQ(touched, 0) << size << " px, minute " << minute;
+            EXPECT_TRUE(near(at(image, polar(c, minute * 6 - 90, 0.45 * r)), MINUTE_HAND)) << size << " " << minute;
+        }
     }
 }
 
@@ -157,7 +188,7 @@ TEST(DrawingsClock, FaceIsCentredInAWideRectangle)
     EXPECT_TRUE(near(at(image, QPointF(200.5, 195.5)), drawings::INK));   // rim at the bottom
     EXPECT_TRUE(near(at(image, QPointF(296.5, 100.5)), drawings::INK, 40)); // rim at the right
     EXPECT_TRUE(near(at(image, QPointF(90, 100)), WHITE));                // outside the face
-    EXPECT_TRUE(near(at(image, QPointF(200, 100 - 50)), MINUTE_HAND));    // both hands up
+    EXPECT_TRUE(near(at(image, QPointF(200, 100 - 40)), MINUTE_HAND));    // both hands up
 }
 
 TEST(DrawingsClock, EveryDrawingLeavesThePainterAsFound)

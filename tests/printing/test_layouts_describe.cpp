@@ -51,7 +51,7 @@ TEST_F(DescribeAnswers, EveryTypeDescribesTheChildsAnswerAndTheKey)
         {"true_false", Json::array({"true"}), "True", "True"},
         {"fill_blank", "  kitty ", "  kitty ", "kitten / kitty"},
         {"multi_blank", Json::array({" red ", "", "x"}), "red | - | x", "red | blue / purple"},
-        {"numeric", "8", "8 legs", "8 / eight"},
+        {"numeric", "8", "8 legs", "8 / eight legs"},
         {"arithmetic", " 42 ", "42", "42"},
         {"match", Json{{"l1", "r2"}, {"l2", nullptr}}, "Bird → Nest", "Bird → Nest; Bee → Hive"},
         {"ordering", Json::array({"i2", "i1", "zz"}), "5, 12, ?", "5, 12, 19, 30"},
@@ -158,7 +158,10 @@ TEST_F(DescribeAnswers, AnswerNumbersAndTimes)
         EXPECT_EQ(describe_answer(q("arithmetic"), Json{{"value", c.value}}), u(c.text)) << c.value.dump();
     }
     EXPECT_EQ(describe_answer(q("numeric"), Json{{"value", 0.5}, {"accepted", Json::array({"half"})}}),
-              QStringLiteral("0.5 / half"));
+              QStringLiteral("0.5 / half legs"));
+    paper::Question unitless = q("numeric");
+    unitless.unit.clear();
+    EXPECT_EQ(describe_answer(unitless, Json{{"value", 6}}), QStringLiteral("6"));
 }
 
 TEST_F(DescribeAnswers, AnswerEdgeCases)

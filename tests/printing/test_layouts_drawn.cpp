@@ -30,8 +30,8 @@ using ilvor::testing::sample_files;
 namespace {
 
 // The width of the text on a printed page at 96 dots an inch: A4 less the
-// printer's 15 mm margins and the 2 cm that a printed document keeps inside them.
-constexpr double PRINTED_WIDTH = (210.0 - 2 * 15 - 2 * 20) / 25.4 * 96;
+// printer's 15 mm margins.
+constexpr double PRINTED_WIDTH = (210.0 - 2 * 15) / 25.4 * 96;
 
 std::unique_ptr<QTextDocument> laid_out(const QString& html)
 {
@@ -71,10 +71,10 @@ int lines_of(const QTextTableCell& cell)
     return cell.firstCursorPosition().block().layout()->lineCount();
 }
 
-// How many lines to write on the document has, and how many of them Qt broke.
-std::pair<int, int> writing_lines(const QTextDocument& document)
+// How many blanks to write in the document has, and how many of them Qt broke.
+std::pair<int, int> writing_blanks(const QTextDocument& document)
 {
-    static const QRegularExpression line(QStringLiteral("_{%1,}").arg(layouts::detail::WRITING_LINE.size()));
+    static const QRegularExpression line(QStringLiteral("_{%1,}").arg(layouts::detail::_blank(12).size()));
     int lines = 0, broken = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = line.globalMatch(block.text()); it.hasNext();) {
@@ -124,7 +124,7 @@ bool framed(const QImage& page, const QRect& rect, int reach = 8)
 }  // namespace
 
 // From question 10 on the number took two lines ("Q10" and "."), half marks
-// broke their label and the lines to write on broke in two: checked on every
+// broke their label and the blanks to write in broke in two: checked on every
 // sample paper, blank, as key and as result.
 TEST(PrintedPages, NumbersMarksAndWritingLinesStayWhole)
 {
@@ -155,8 +155,8 @@ TEST(PrintedPages, NumbersMarksAndWritingLinesStayWhole)
                 }
             }
             EXPECT_EQ(numbers, questions) << path.toStdString();
-            const auto [lines, broken] = writing_lines(*document);
-            EXPECT_EQ(broken, 0) << path.toStdString() << ": " << lines << " lines";
+            const auto [blanks, broken] = writing_blanks(*document);
+            EXPECT_EQ(broken, 0) << path.toStdString() << ": " << blanks << " blanks";
         }
     }
 }
@@ -190,7 +190,7 @@ TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
 
     std::size_t tiles = 0;
     for (const char* id : {"make_sentence", "spell_word"}) tiles += loaded.paper.question(QString::fromLatin1(id)).tiles.size();
-    const QString box_text(6, QChar(0x00A0));
+    const QString box_text(2, QChar(0x00A0));
     // A word between two no-break spaces (not a blank writing space of the group table).
     static const QRegularExpression tile_text(QStringLiteral("^\\x{00A0}\\S+\\x{00A0}$"),
                                               QRegularExpression::UseUnicodePropertiesOption);

@@ -65,8 +65,9 @@ TEST_F(PaperLayout, BlankPaperOfEveryType)
     EXPECT_TRUE(html.contains(QStringLiteral("<h3 style=\"margin-top:14px;\">Section B: Pictures and puzzles</h3>")));
     for (const Question& question : loaded_.paper.questions())
         EXPECT_EQ(html.count(QStringLiteral("<b>Q%1.</b>").arg(question.number)), 1) << question.id.toStdString();
+    // The closing line is part of the last question's block.
     EXPECT_TRUE(html.endsWith(QStringLiteral("<p align=\"center\" style=\"font-size:9pt; color:#777777;\">"
-                                             "*** End of paper ***</p></body></html>")));
+                                             "*** End of paper ***</p></td></tr></table></body></html>")));
 }
 
 TEST_F(PaperLayout, ClassicAnswerSpaces)
@@ -74,24 +75,24 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_EQ(block("mcq"),
               QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
                              "<td width=\"64\" valign=\"top\" nowrap><b>Q1.</b></td><td valign=\"top\">"
-                             "Which number is even?<br/><span style=\"font-size:11pt;\">&#9675; (a) 3&nbsp;&nbsp;&nbsp;&nbsp;"
-                             "&#9675; (b) 4&nbsp;&nbsp;&nbsp;&nbsp;&#9675; (c) 7</span></td>"
+                             "Which number is even?<br/><span style=\"font-size:11pt;\">&#9675;&nbsp;(a)&nbsp;3&nbsp;&nbsp;&nbsp; "
+                             "&#9675;&nbsp;(b)&nbsp;4&nbsp;&nbsp;&nbsp; &#9675;&nbsp;(c)&nbsp;7</span></td>"
                              "<td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">[1 mark]</td>"
                              "</tr></table>"));
-    EXPECT_TRUE(block("true_false").contains(QStringLiteral("&#9675; True&nbsp;&nbsp;&nbsp;&nbsp;&#9675; False</span>")));
-    // The gap in the prompt is the answer space; no extra line.
-    EXPECT_TRUE(block("fill_blank").contains(QStringLiteral("A baby cat is called a ___.</td>")));
-    EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(12) +
-                                              QStringLiteral(" and violets are ") + underscores(12) + QStringLiteral(".</td>")));
-    EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(16) + QStringLiteral(" legs</td>")));
-    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("<br/>")));
+    EXPECT_TRUE(block("true_false").contains(QStringLiteral("&#9675;&nbsp;True&nbsp;&nbsp;&nbsp; &#9675;&nbsp;False</span>")));
+    // The gap in the prompt is the answer space, as long as a grade 3 child writes a word; no extra line.
+    EXPECT_TRUE(block("fill_blank").contains(QStringLiteral("A baby cat is called a ") + underscores(20) + QStringLiteral(".</td>")));
+    EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(20) +
+                                              QStringLiteral(" and violets are ") + underscores(20) + QStringLiteral(".</td>")));
+    EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(20) + QStringLiteral(" legs</td>")));
+    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?") + _writing_lines(3, q("short_answer").answer_lines)));
     EXPECT_TRUE(block("match").contains(
         QStringLiteral("<tr><td width='34%' align='right'></td><td width='22%'>&nbsp;</td>"
-                       "<td width='34%'>&#9679;&nbsp; Den</td></tr></table>")));
+                       "<td width='34%'>&#9679;&nbsp;&nbsp;Den</td></tr></table>")));
     EXPECT_EQ(block("match").count(QStringLiteral("<tr><td width='34%'")), 3);
 
     QStringList ordered;
-    for (const Choice& item : paper::display_order(q("ordering"))) ordered << QStringLiteral("[ &nbsp; ] ") + item.text;
+    for (const Choice& item : paper::display_order(q("ordering"))) ordered << QStringLiteral("[ &nbsp; ]&nbsp;") + item.text;
     EXPECT_TRUE(block("ordering").contains(ordered.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"))));
 }
 
@@ -101,32 +102,38 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
     fill.prompt = QStringLiteral("Name a baby cat.");
     EXPECT_TRUE(_question_block(loaded_.paper, fill).contains(QStringLiteral("<br/>Answer: ") + underscores(30) + QStringLiteral("</td>")));
 
+    // Ruled lines across the column, one per line asked for.
+    const QString rule = QStringLiteral("border-bottom:1px solid #555555;");
     Question written = q("short_answer");
-    written.answer_lines = 1;
-    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<div>") + WRITING_LINE + QStringLiteral("</div></td>")));
-    written.answer_lines = 3;
-    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(
-        QStringLiteral("water?<div>") + QStringList(3, WRITING_LINE).join(QStringLiteral("<br/>")) + QStringLiteral("</div></td>")));
+    for (const int lines : {1, 3}) {
+        written.answer_lines = lines;
+        EXPECT_EQ(_question_block(loaded_.paper, written).count(rule), lines);
+    }
     written.answer_lines = 0;
     EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/></td>")));
     // However many lines a paper asks for, a page of them at most: more would stall the layout.
     for (const int lines : {layouts::MAX_ANSWER_LINES, layouts::MAX_ANSWER_LINES + 1, INT_MAX}) {
         written.answer_lines = lines;
-        EXPECT_EQ(_question_block(loaded_.paper, written).count(WRITING_LINE), layouts::MAX_ANSWER_LINES) << lines;
+        EXPECT_EQ(_question_block(loaded_.paper, written).count(rule), layouts::MAX_ANSWER_LINES) << lines;
     }
+    // Young hands write larger: longer blanks and wider-spaced lines in grade 1 than in grade 6.
+    EXPECT_GT(_blank(1).size(), _blank(6).size());
+    EXPECT_GT(_writing_lines(1, 1).size(), 0);
+    EXPECT_NE(_writing_lines(1, 1), _writing_lines(6, 1));
 
     Question number = q("numeric");
     number.unit.clear();
-    EXPECT_TRUE(_question_block(loaded_.paper, number).contains(underscores(16) + QStringLiteral("</td>")));
+    EXPECT_TRUE(_question_block(loaded_.paper, number).contains(underscores(20) + QStringLiteral("</td>")));
 
     Question wide = q("multi_blank");
     wide.prompt = QStringLiteral("a ____ b");
-    EXPECT_TRUE(_question_block(loaded_.paper, wide).contains(QStringLiteral("a ") + underscores(13) + QStringLiteral(" b")));
+    EXPECT_TRUE(_question_block(loaded_.paper, wide).contains(QStringLiteral("a ") + underscores(21) + QStringLiteral(" b")));
 }
 
 TEST_F(PaperLayout, Sums)
 {
-    const QString box = QStringLiteral("<td style='border:1px solid #333;'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</td>");
+    // Room for one digit more than the longest number of the sum (27, 15, 42: three).
+    const QString box = QStringLiteral("<td width='42' style='border:1px solid #333;'>&nbsp;&nbsp;</td>");
     const QString boxed = QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + box + QStringLiteral("</tr></table>");
     Question sum = q("arithmetic");  // 27 + 15 = ?, in a column
     EXPECT_EQ(_arithmetic_html(sum),
@@ -183,27 +190,28 @@ TEST_F(PaperLayout, NewerTypeBlocks)
 
     const QString label = _new_type_block(paper, q("label_picture"));
     EXPECT_TRUE(label.contains(QStringLiteral("' width='380'/><br/><i style='font-size:9pt;'>Words: ")));
-    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1. _________&nbsp;&nbsp;2. _________")));
+    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3)));
     EXPECT_TRUE(label.contains(QStringLiteral("Stem")) && label.contains(QStringLiteral("Leaves")));
 
     const QString clock = _new_type_block(paper, q("clock"));
     EXPECT_TRUE(clock.startsWith(QStringLiteral("<br/><img src='") + temp_.path()));
-    EXPECT_TRUE(clock.endsWith(QStringLiteral("clock-3-30.png' height='150'/><br/>Time: _____ : _____")));
+    EXPECT_TRUE(clock.endsWith(QStringLiteral("clock-3-30.png' height='150'/><br/>Time: ") + underscores(10) +
+                               QStringLiteral(" : ") + underscores(10)));
     EXPECT_TRUE(_new_type_block(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
     const QString count = _new_type_block(paper, q("count_objects"));
-    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ________")));
+    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ") + _blank(3)));
 
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();
-    EXPECT_EQ(_new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ________"));
+    EXPECT_EQ(_new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ") + _blank(3));
 
     const QString sentence = _new_type_block(paper, q("make_sentence"));
     QStringList tiles;
     for (const Choice& tile : paper::display_order(q("make_sentence"), QStringLiteral("tiles")))
         tiles << QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + tile.text +
                      QStringLiteral("&nbsp;</td>");
-    EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:14pt;'><tr>") +
-                            tiles.join(QString()) + QStringLiteral("</tr></table><br/>") + WRITING_LINE);
+    EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='3' style='font-size:14pt;'><tr>") +
+                            tiles.join(QString()) + QStringLiteral("</tr></table>") + _writing_lines(3, 1));
 
     Question spell = q("spell_word");  // "dog" with two extra letters
     const QString three = QStringLiteral("</table><br/>_____&nbsp;_____&nbsp;_____");
@@ -253,7 +261,7 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
 
     Question label = q("label_picture");
     label.image = QStringLiteral("assets/missing.png");
-    EXPECT_EQ(_new_type_block(paper, label), QStringLiteral("<br/>1. _________&nbsp;&nbsp;2. _________"));
+    EXPECT_EQ(_new_type_block(paper, label), QStringLiteral("<br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3));
 }
 
 TEST_F(PaperLayout, PromptPicturesWithForwardSlashesAndEscapedPaths)
@@ -290,10 +298,10 @@ TEST_F(PaperLayout, AnswerKeyCopy)
                                                 "<td style=\"color:#15803d;\"><b>Answer:</b> ");
     EXPECT_EQ(html.count(answer_start), static_cast<qsizetype>(questions.size()));
     for (const Question& question : questions)
-        EXPECT_TRUE(html.contains(_question_block(loaded_.paper, question) + _answer_block(question, loaded_.key.at(question.id))))
+        EXPECT_TRUE(html.contains(_question_block(loaded_.paper, question) + _answer_block(loaded_.paper, question, loaded_.key.at(question.id))))
             << question.id.toStdString();
 
-    EXPECT_EQ(_answer_block(q("mcq"), loaded_.key.at(QStringLiteral("mcq"))),
+    EXPECT_EQ(_answer_block(loaded_.paper, q("mcq"), loaded_.key.at(QStringLiteral("mcq"))),
               answer_start + QStringLiteral("4</td></tr></table>"));
     EXPECT_TRUE(html.contains(QStringLiteral(
         "<b>Answer:</b> Our body needs water to stay healthy, keep cool and carry food around."
@@ -309,13 +317,13 @@ TEST_F(PaperLayout, MarkingGuideVariants)
                                                      Json{{"text", "None"}}, Json{{"points", nullptr}},
                                                      Json{{"text", "Text"}, {"points", "<b>2</b>"}}})},
                          {"notes_for_grader", ""}};
-    EXPECT_EQ(_answer_block(q("short_answer"), Json{{"rubric", rubric}}),
+    EXPECT_EQ(_answer_block(loaded_.paper, q("short_answer"), Json{{"rubric", rubric}}),
               QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td><td style=\"color:#15803d;\">"
                              "<b>Answer:</b> M &amp; m<br/><b>Marking guide:</b><ul><li>One (1)</li>"
                              "<li>Half &lt;b&gt; (0.5)</li><li>None (0)</li><li> (-)</li>"
                              "<li>Text (&lt;b&gt;2&lt;/b&gt;)</li></ul></td></tr></table>"));
     // No rubric: only the answer line.
-    EXPECT_FALSE(_answer_block(q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
+    EXPECT_FALSE(_answer_block(loaded_.paper, q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
 }
 
 TEST_F(PaperLayout, KeyWithoutAQuestionFails)

@@ -66,18 +66,21 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
         "&#9734;&#9734;&#9734;</span><br/><span style='font-size:10pt;'>Keep practising - you can do it!</span></td></tr></table>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
         "<p><i>3 written answer(s) are waiting to be marked by a parent or teacher.</i></p>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>"
-                                             "<table width='100%' border='1' cellspacing='0' cellpadding='6' "
-                                             "style='font-size:11pt; border-color:#bbbbbb;'>")));
+    // Each row is a table of its own; the heading shares the first row's block.
+    const QString row_table = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
+                                             "style='font-size:11pt; border-color:#bbbbbb; border-collapse:collapse;'>");
+    EXPECT_TRUE(html.contains(_block(QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>") + row_table +
+                                     row_of(html, 1) + QStringLiteral("</table>"))));
+    EXPECT_EQ(html.count(row_table), static_cast<qsizetype>(loaded_.paper.questions().size()));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table><p align='center' style='font-size:9pt; color:#777777;'>"
                                              "Printed from Ilvor Prax &middot; Smart exam practice for young learners"
                                              "</p></body></html>")));
 
     EXPECT_EQ(row_of(html, 1),
               QStringLiteral("<tr><td width='60' valign='top'><b>Q1</b></td><td valign='top'>Which number is even?"
-                             "<br/><span style='font-size:10pt;'>(a) 3&nbsp;&nbsp;&nbsp;(b) 4&nbsp;&nbsp;&nbsp;(c) 7</span>"
+                             "<br/><span style='font-size:10pt;'>(a)&nbsp;3&nbsp;&nbsp; (b)&nbsp;4&nbsp;&nbsp; (c)&nbsp;7</span>"
                              "<br/><span style='font-size:10pt;'>Your answer: <b>4</b></span></td>"
-                             "<td width='14%' valign='top' align='right' style='color:#15803d;'>"
+                             "<td width='110' valign='top' align='right' style='color:#15803d;'>"
                              "<span style='font-size:14pt; font-weight:bold;'>&#10003;</span><br/>1 / 1</td></tr>"));
     const struct {
         int number;
@@ -169,10 +172,11 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     EXPECT_FALSE(pictures.contains(QStringLiteral("height=\"90\"")));
     EXPECT_TRUE(pictures.contains(QStringLiteral("&#9675; (a) Cat")));
 
-    // The plain picture at 80 pixels, without label boxes.
-    EXPECT_EQ(_question_text(paper, q("label_picture")),
-              QStringLiteral("Label the parts of the plant.<br/><img src=\"") +
-                  QDir::cleanPath(QStringLiteral(ILVOR_FIXTURES_DIR "/assets/plant.png")) + QStringLiteral("\" height=\"80\"/>"));
+    // The picture with its numbered boxes, which the answers "1: ..., 2: ..." name.
+    const QString labelled = _question_text(paper, q("label_picture"));
+    EXPECT_TRUE(labelled.startsWith(QStringLiteral("Label the parts of the plant.<br/><img src='") + temp_.path()));
+    EXPECT_TRUE(labelled.contains(QStringLiteral("/labels-")));
+    EXPECT_TRUE(labelled.endsWith(QStringLiteral(".png' width='300'/>")));
 
     EXPECT_TRUE(_question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='70'/>")));
     EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='300'/>")));
@@ -185,7 +189,7 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     Question sentence = q("make_sentence");
     sentence.tiles[0].text = QStringLiteral("14pt");
     const QString tiles = _question_text(paper, sentence);
-    EXPECT_TRUE(tiles.contains(QStringLiteral("<br/><table cellspacing='6' cellpadding='0' style='font-size:10pt;'>")));
+    EXPECT_TRUE(tiles.contains(QStringLiteral("<br/><table cellspacing='6' cellpadding='3' style='font-size:10pt;'>")));
     EXPECT_TRUE(tiles.contains(QStringLiteral("&nbsp;14pt&nbsp;")));
 }
 

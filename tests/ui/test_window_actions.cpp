@@ -276,23 +276,26 @@ TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
     const QString broken = data.file(QStringLiteral("broken.ilvorbackup"));
     {
         sqlite::Connection file(broken, 0x00000002 | 0x00000004);
-        // Every table of version 1, but the next migration cannot add its column.
+        // Every table of version 1, but not as the program makes them: the next
+        // migration could not add its column.
         file.exec("CREATE TABLE students (id INTEGER, birthday TEXT); CREATE TABLE papers (x);"
                   "CREATE TABLE attempts (x); CREATE TABLE responses (x); CREATE TABLE settings (x);"
                   "INSERT INTO students VALUES (1, NULL); PRAGMA user_version = 1;");
     }
-    ASSERT_EQ(storage::Database::check_backup(broken), 1);
+    EXPECT_THROW(storage::Database::check_backup(broken), ValueError);
     db()->add_student(QStringLiteral("Zed"), 4);
     const auto live = db();
     const QWidget* page = window->page();
 
-    EXPECT_THROW(window->restore_database(broken), SqliteError);
+    // Restored without the settings' check first, the staged copy is checked itself.
+    window->restore_database(broken);
 
     EXPECT_EQ(db(), live);
     EXPECT_TRUE(live->is_open());
     EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Zed"}));
     EXPECT_EQ(window->page(), page);
-    EXPECT_TRUE(answers.messages.empty());  // never "Backup restored."
+    ASSERT_EQ(answers.messages.size(), 1u);  // never "Backup restored."
+    EXPECT_EQ(answers.last().text, QStringLiteral("This is not an Ilvor Prax backup file."));
     EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
 }
 

@@ -5,6 +5,7 @@
 #include "core/package.h"
 #include "core/paper.h"
 #include "printing/layouts.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/parent_page.h"
@@ -124,7 +125,9 @@ void PapersView::_import_paper()
     if (path.isEmpty()) return;
     std::optional<package::InstalledPaper> installed;
     try {
-        installed = package::install_package(path, library::papers_dir());
+        const QString papers = library::papers_dir();
+        installed = busy::run(&page_, QStringLiteral("Adding the paper\u2026"),
+                              [&] { return package::install_package(path, papers); });
     } catch (const Error& e) {
         // An unusable package, an invalid paper in it, a damaged member or a
         // file that cannot be read or written: the parent is told why.

@@ -2,8 +2,10 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/library.h"
 #include "core/settings.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/parent_page.h"
@@ -64,8 +66,8 @@ QHBoxLayout* row_of(std::initializer_list<QWidget*> widgets)
 
 QString backup_file_name()
 {
-    return _safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
-                           + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
+    return format::safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
+                                  + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
 }
 
 QString rate_text(double rate)
@@ -235,10 +237,7 @@ void SettingsView::_voice_changed()
     if (pair.size() != 2) return;
     store(
         voice,
-        [&] {
-            page_.db->set_setting(TTS_LOCALE, pair[0]);
-            page_.db->set_setting(TTS_VOICE, pair[1]);
-        },
+        [&] { page_.db->set_settings({{TTS_LOCALE, pair[0]}, {TTS_VOICE, pair[1]}}); },
         [&] { voice->setCurrentIndex(voice_shown_); });
     voice_shown_ = voice->currentIndex();
 }
@@ -259,7 +258,9 @@ void SettingsView::_backup()
     const QString path =
         interaction::save_file(&page_, QStringLiteral("Save a backup"), backup_file_name(), BACKUP_FILTER);
     if (path.isEmpty()) return;
-    page_.db->backup_to(path);
+    // The worker reads the database through a connection of its own.
+    const QString live = page_.db->path();
+    busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
     interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
 }
 
@@ -269,7 +270,8 @@ void SettingsView::_restore()
     if (path.isEmpty()) return;
     qint64 children = 0;
     try {
-        children = storage::Database::check_backup(path);
+        children = busy::run(&page_, QStringLiteral("Checking the backup\u2026"),
+                             [&] { return storage::Database::check_backup(path); });
     } catch (const ValueError& error) {
         interaction::warning(&page_, library::APP_NAME, error.message());
         return;

@@ -1,0 +1,39 @@
+#pragma once
+// Long work (installing a paper, saving or restoring a backup) off the window's
+// thread: the work runs on a worker thread while a busy indicator is shown and
+// the window keeps redrawing, and its result or error is handed back to the
+// window's thread. The work must not touch widgets, nor a database connection
+// the window's thread uses: it opens its own.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace ilvor::busy {
+
+// Runs work on a worker thread and returns once it has ended; meanwhile a busy
+// indicator with `text` stands over `parent`, which takes no input. Whatever
+// work raised is raised again here, on the calling thread.
+void run_void(QWidget* parent, const QString& text, std::function<void()> work);
+
+// The same for work that gives a result, which is returned.
+template <class Work>
+auto run(QWidget* parent, const QString& text, Work&& work) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    if constexpr (std::is_void_v<Result>) {
+        run_void(parent, text, std::forward<Work>(work));
+    } else {
+        std::optional<Result> result;
+        run_void(parent, text, [&] { result.emplace(work()); });
+        return std::move(*result);
+    }
+}
+
+}  // namespace ilvor::busy

@@ -1,0 +1,58 @@
+// Long work off the window's thread: the result or the error comes back to the
+// calling thread, and the window's events go on while the work runs.
+#include "ui/busy.h"
+
+#include "core/errors.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include "support/qt_printers.h"
+
+using namespace ilvor;
+
+TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack)
+{
+    QWidget window;
+    window.show();
+    QThread* const window_thread = QThread::currentThread();
+    std::atomic<bool> release{false};
+    int ticks = 0;
+    bool indicator_shown = false;
+    // Events of the window's thread run while the work waits for them: the
+    // work ends only once a timer of the window's thread has fired.
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")))
+            indicator_shown = indicator->isVisible() && indicator->labelText() == QStringLiteral("Working\u2026");
+        release = true;
+    });
+    timer.start(10);
+
+    QThread* work_thread = nullptr;
+    const int answer = busy::run(&window, QStringLiteral("Working\u2026"), [&] {
+        work_thread = QThread::currentThread();
+        for (int i = 0; i < 2000 && !release; ++i) QThread::msleep(5);
+        return 42;
+    });
+    timer.stop();
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(work_thread, window_thread);
+    EXPECT_GE(ticks, 1);
+    EXPECT_TRUE(indicator_shown);
+    const auto* left = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
+    EXPECT_TRUE(left == nullptr || !left->isVisible());
+
+    try {
+        busy::run(&window, QStringLiteral("Working\u2026"), [] { throw FileError(QStringLiteral("disk gone")); });
+        ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("disk gone"));
+    }
+}
