@@ -19,7 +19,8 @@ struct SchemaTable {
     int since;
 };
 constexpr SchemaTable SCHEMA_TABLES[] = {
-    {"students", 1}, {"papers", 1}, {"attempts", 1}, {"responses", 1}, {"settings", 1},
+    {"students", 1},        {"papers", 1},         {"attempts", 1},    {"responses", 1},
+    {"settings", 1},        {"paper_questions", 4}, {"attempt_counts", 4}, {"area_counts", 4},
 };
 
 // The longest a check of a chosen file may run. A real family's file is checked in
