@@ -121,4 +121,28 @@ QString letter_label(std::size_t index, const QString& alphabet)
     return out;
 }
 
+namespace {
+
+// The bidirectional marks, embeddings, overrides and isolates.
+bool turns_direction(char16_t c)
+{
+    return c == u'\u061C' || c == u'\u200E' || c == u'\u200F' || (c >= u'\u202A' && c <= u'\u202E')
+           || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+}  // namespace
+
+QString safe_file_name(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name) {
+        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                             || c == QChar::ParagraphSeparator;
+        safe += (control || turns_direction(c.unicode()) || forbidden.contains(c)) ? QChar(u'-') : c;
+    }
+    return safe;
+}
+
 }  // namespace ilvor::format

@@ -37,4 +37,11 @@ double round_decimals(double v, int places);
 // spreadsheet columns do: with "abc..z", 0 -> "a", 25 -> "z", 26 -> "aa", 27 -> "ab".
 QString letter_label(std::size_t index, const QString& alphabet);
 
+// A file name for a save dialog to suggest, made from a child's name, a paper
+// title or the like: path separators, the characters Windows forbids
+// (: * ? " < > |), control characters and the marks that turn the direction of
+// text (a right-to-left override would show "gpj.exe" as "exe.jpg") each become
+// "-". So the name stays in the folder the dialog opens, and reads as it is.
+QString safe_file_name(const QString& name);
+
 }  // namespace ilvor::format

@@ -318,4 +318,20 @@ int stars_for(double score, double max_score)
     return 0;
 }
 
+bool earns_certificate(double score, double max_score, int pending)
+{
+    if (pending != 0 || !std::isfinite(score) || !std::isfinite(max_score) || max_score <= 0) return false;
+    // Marks are given in at most nine decimals, so a score and a maximum are
+    // whole numbers of billionths once the rounding of their sums is undone;
+    // 5 x score >= 4 x maximum is then decided exactly, as score >= maximum - maximum / 5
+    // (the one form that cannot overflow). Beyond what whole billionths can hold,
+    // the floating-point comparison stands in.
+    constexpr double UNITS = 1e9;
+    constexpr double LIMIT = 9e18 / UNITS;
+    if (std::abs(score) >= LIMIT || max_score >= LIMIT) return 5 * score >= 4 * max_score;
+    const long long s = std::llround(score * UNITS);
+    const long long m = std::llround(max_score * UNITS);
+    return m > 0 && s >= m - m / 5;
+}
+
 }  // namespace ilvor::grading

@@ -106,4 +106,9 @@ AttemptResult grade_attempt(const paper::Paper& paper, const paper::AnswerKey& k
 // 0 to 3 stars for a score out of max_score: 3 from 90%, 2 from 60%, 1 from 30%.
 int stars_for(double score, double max_score);
 
+// Whether a test earns a certificate: a maximum other than 0, a score of at least
+// 80 % of it and no answer waiting to be marked. Exact at 80 %: 2.4 of 3 and 5.6
+// of 7 earn it however the sums of their marks were rounded.
+bool earns_certificate(double score, double max_score, int pending);
+
 }  // namespace ilvor::grading

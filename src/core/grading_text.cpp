@@ -28,11 +28,13 @@ namespace {
 // Punctuation that is stripped from both ends of a typed answer, with the blank
 // and U+FEFF (a byte order mark pasted along with the answer: Qt's normalisation
 // drops it at the very start, so it goes at both ends, wherever it stands there).
+// The Devanagari danda and double danda end a sentence as the full stop does.
 bool is_end_punctuation(char32_t c)
 {
     switch (c) {
     case U' ': case U'.': case U',': case U'!': case U'?':
     case U';': case U':': case U'\'': case U'"': case U'\uFEFF':
+    case U'\u0964': case U'\u0965':
         return true;
     default:
         return false;
@@ -128,7 +130,11 @@ QString normalise_text(const QString& text)
 {
     const std::u32string cps = unicode::code_points(unicode::collapse_space(unicode::nfkc(text)));
     std::size_t begin = 0, end = cps.size();
-    while (begin < end && is_end_punctuation(cps[begin])) ++begin;
+    // A point right before a digit is the number's own (".75"), not punctuation.
+    const auto opens_number = [&](std::size_t i) {
+        return cps[i] == U'.' && i + 1 < end && unicode::digit_value(cps[i + 1]) >= 0;
+    };
+    while (begin < end && is_end_punctuation(cps[begin]) && !opens_number(begin)) ++begin;
     while (end > begin && is_end_punctuation(cps[end - 1])) --end;
     return unicode::from_code_points(cps.substr(begin, end - begin));
 }

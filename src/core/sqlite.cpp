@@ -214,21 +214,29 @@ std::optional<QString> Statement::get_optional_text(int column) const
 
 // --- Transaction ------------------------------------------------------------
 
-Transaction::Transaction(const Connection& connection) : db_(connection.handle())
+Transaction::Transaction(const Connection& connection)
+    : db_(connection.handle()), nested_(sqlite3_get_autocommit(db_) == 0)
 {
-    const int rc = sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db_, nested_ ? "SAVEPOINT nested" : "BEGIN DEFERRED", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(db_, rc);
 }
 
 Transaction::~Transaction()
 {
     // Runs while an error passes through: the error stays the one reported.
-    if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!open_) return;
+    if (nested_) {
+        // Undone back to where it began, then taken off the stack of savepoints.
+        sqlite3_exec(db_, "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "RELEASE nested", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 void Transaction::commit()
 {
-    const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(db_, nested_ ? "RELEASE nested" : "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) raise(db_, rc);  // still open: the destructor rolls it back
     open_ = false;
 }

@@ -111,6 +111,10 @@ private:
 
 // A deferred transaction: begun by the constructor, committed by commit(), rolled
 // back by the destructor when commit() was not reached (an error passed through).
+// Begun while the connection is already inside a transaction, it is a savepoint
+// of that one: commit() hands its changes to the outer transaction, and the
+// destructor undoes only its own, so that a store made of several stores is
+// still one transaction.
 class Transaction {
 public:
     explicit Transaction(const Connection& connection);
@@ -122,6 +126,7 @@ public:
 
 private:
     sqlite3* db_;
+    bool nested_;
     bool open_ = true;
 };
 

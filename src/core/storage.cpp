@@ -195,36 +195,35 @@ void Database::_migrate()
 Student Database::add_student(const QString& name, int grade, const ProfileFields& profile)
 {
     const QString trimmed = checked_name(name);
-    qint64 id = 0;
-    {
-        sqlite::Transaction transaction(conn_);
-        // The id is above every child's and above every id that made tests keep
-        // in created_for. SQLite alone would hand a removed child's id out again,
-        // and the new child would find the tests made for the removed one.
-        sqlite::Statement(conn_,
-                          "INSERT INTO students (id, name, grade, created_at) VALUES ("
-                          "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
-                          "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
-            .bind_all(trimmed, grade, _now())
-            .run();
-        id = conn_.last_insert_rowid();
-        transaction.commit();
-    }
-    if (!profile.empty()) update_profile(id, profile);
-    return *get_student(id);
+    check_profile_fields(profile);
+    // The child and the profile are one store: a failed profile leaves no child.
+    sqlite::Transaction transaction(conn_);
+    // The id is above every child's and above every id that made tests keep
+    // in created_for. SQLite alone would hand a removed child's id out again,
+    // and the new child would find the tests made for the removed one.
+    sqlite::Statement(conn_,
+                      "INSERT INTO students (id, name, grade, created_at) VALUES ("
+                      "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
+                      "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
+        .bind_all(trimmed, grade, _now())
+        .run();
+    const qint64 id = conn_.last_insert_rowid();
+    update_profile(id, profile);
+    Student student = *get_student(id);
+    transaction.commit();
+    return student;
 }
 
 void Database::update_student(qint64 student_id, const QString& name, int grade, const ProfileFields& profile)
 {
     const QString trimmed = checked_name(name);
-    {
-        sqlite::Transaction transaction(conn_);
-        sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
-            .bind_all(trimmed, grade, student_id)
-            .run();
-        transaction.commit();
-    }
-    if (!profile.empty()) update_profile(student_id, profile);
+    check_profile_fields(profile);
+    sqlite::Transaction transaction(conn_);
+    sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
+        .bind_all(trimmed, grade, student_id)
+        .run();
+    update_profile(student_id, profile);
+    transaction.commit();
 }
 
 void Database::update_profile(qint64 student_id, const ProfileFields& profile)
@@ -302,6 +301,13 @@ void Database::set_setting(const QString& key, const QString& value)
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
         .bind_all(key, value)
         .run();
+    transaction.commit();
+}
+
+void Database::set_settings(const std::vector<std::pair<QString, QString>>& values)
+{
+    sqlite::Transaction transaction(conn_);
+    for (const auto& [key, value] : values) set_setting(key, value);
     transaction.commit();
 }
 

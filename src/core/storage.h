@@ -116,12 +116,16 @@ struct Attempt {
 
 // One stored answer: the decoded response (null when none), its marks and grading
 // status (none while only autosaved). feedback is never written and stays none.
+// A stored text that is no readable answer (not JSON, nested too deep: a restored
+// backup can hold any text) is unreadable, with a null response; its marks are
+// read as stored.
 struct StoredAnswer {
     Json response;
     std::optional<double> score;
     std::optional<double> max_score;
     std::optional<QString> status;
     std::optional<QString> feedback;
+    bool unreadable = false;
 
     bool operator==(const StoredAnswer&) const = default;
 };
@@ -256,6 +260,9 @@ public:
     // Sets a parent's mark (0 to the answer's maximum) and works the attempt's total
     // and state out again. A KeyError when the answer is not stored.
     void override_score(qint64 attempt_id, const QString& question_id, double score);
+    // Several of a parent's marks of one attempt as one store: all are kept, or,
+    // when one is refused or cannot be written, none.
+    void override_scores(qint64 attempt_id, const std::map<QString, double>& scores);
 
     // Works every kept progress count out again from the stored answers and the
     // registered papers' questions: what the schema's migration fills them with.
@@ -275,6 +282,8 @@ public:
     std::optional<QString> get_setting(const QString& key,
                                        const std::optional<QString>& default_ = std::nullopt) const;
     void set_setting(const QString& key, const QString& value);
+    // Several settings that belong together, stored at once or not at all.
+    void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 private:
     void _migrate();

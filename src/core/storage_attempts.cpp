@@ -346,7 +346,13 @@ std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const
     while (query.step()) {
         const std::optional<QString> text = query.get_optional_text(1);
         StoredAnswer answer;
-        if (text && !text->isEmpty()) answer.response = json::parse(text->toUtf8());
+        if (text && !text->isEmpty()) {
+            try {
+                answer.response = json::parse(text->toUtf8());
+            } catch (const ValueError&) {
+                answer.unreadable = true;
+            }
+        }
         answer.score = query.get_optional_double(2);
         answer.max_score = query.get_optional_double(3);
         answer.status = query.get_optional_text(4);
@@ -409,6 +415,13 @@ void Database::override_score(qint64 attempt_id, const QString& question_id, dou
         .run();
     _recalculate(attempt_id);
     _count_progress(attempt_id);
+    transaction.commit();
+}
+
+void Database::override_scores(qint64 attempt_id, const std::map<QString, double>& scores)
+{
+    sqlite::Transaction transaction(conn_);
+    for (const auto& [question_id, score] : scores) override_score(attempt_id, question_id, score);
     transaction.commit();
 }
 

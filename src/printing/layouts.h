@@ -36,6 +36,9 @@ inline constexpr int MAX_ANSWER_LINES = 50;
 // What the child gave, as one line of plain text (not escaped). None, "", [] and {}
 // give "(not answered)".
 QString describe_response(const paper::Question& q, const Json& response);
+// The same for an answer as stored: "(answer could not be read)" when its stored
+// text is unreadable.
+QString describe_stored(const paper::Question& q, const storage::StoredAnswer& answer);
 
 // The correct answer of an answer-key record, as one line of plain text (not
 // escaped). A KeyError names a field the question's type needs and the record lacks.

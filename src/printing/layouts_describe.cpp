@@ -17,6 +17,7 @@ using paper::Question;
 namespace {
 
 const QString NOT_ANSWERED = QStringLiteral("(not answered)");
+const QString UNREADABLE = QStringLiteral("(answer could not be read)");
 const QString ARROW = QStringLiteral(" \u2192 ");
 
 // A value written as text: a text as it stands, a whole number in digits, a
@@ -189,6 +190,11 @@ QString describe_response(const Question& q, const Json& response)
     if (type == QLatin1String("arithmetic")) return unicode::strip(as_text(response));
     if (type == QLatin1String("numeric") && !q.unit.isEmpty()) return as_text(response) + QLatin1Char(' ') + q.unit;
     return as_text(response);
+}
+
+QString describe_stored(const Question& q, const storage::StoredAnswer& answer)
+{
+    return answer.unreadable ? UNREADABLE : describe_response(q, answer.response);
 }
 
 QString describe_answer(const Question& q, const Json& answer)

@@ -57,7 +57,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     const MarkCell cell = mark_cell(q, record);
     QString body = _question_text(paper, q);
     body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
-            _escape(describe_response(q, record.response)) + QStringLiteral("</b></span>");
+            _escape(describe_stored(q, record)) + QStringLiteral("</b></span>");
     if (key) {
         const Json& answer = key->at(q.id);
         body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +

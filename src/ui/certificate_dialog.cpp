@@ -1,6 +1,7 @@
 #include "ui/certificate_dialog.h"
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/library.h"
 #include "printing/output.h"
 #include "ui/interaction.h"
@@ -68,10 +69,7 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
 
 QString CertificateDialog::_name(const QString& ext) const
 {
-    // A slash in a name would turn the suggestion into a path into another folder.
-    QString name = info_.student_name;
-    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-    return name + QStringLiteral(" - certificate.") + ext;
+    return format::safe_file_name(info_.student_name + QStringLiteral(" - certificate.") + ext);
 }
 
 QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)

@@ -3,6 +3,9 @@
 #include "core/grading.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -191,6 +194,28 @@ TEST(GradingNumbers, NumericAcceptsNumbersAndAcceptedTexts)
     EXPECT_EQ(score(question("numeric"), {{"value", 1}, {"accepted", {""}}}, "."), 0);
 }
 
+// A point that opens or ends a number is the number's own; the rest of the
+// lenient reading still refuses a number of another size.
+TEST(GradingNumbers, TypedNumbersReadAsTheNumberMeant)
+{
+    struct Case {
+        double value;
+        Json response;
+        double marks;
+    };
+    const Case cases[] = {
+        {0.75, ".75", 1},  {0.75, "0.75", 1}, {0.75, ".75.", 1}, {0.75, "'.75'", 1}, {0.75, "75", 0},
+        {0.75, "7.5", 0},  {0.75, ".7.5", 0}, {-0.5, "-.5", 1},  {-0.5, "-0.5", 1},  {-0.5, "-5", 0},
+        {-0.5, ".5", 0},   {0.5, ".5", 1},    {5, ".5", 0},      {12, "12.", 1},     {12, "12.0", 1},
+        {1000, "1,000", 1}, {1000, "1000", 1}, {1, "1,000", 0},
+        {12, "\u0967\u0968\u0964", 1},  // Devanagari digits closed by a danda
+    };
+    for (const char* type : {"numeric", "arithmetic", "number_line", "count_objects"})
+        for (const Case& c : cases)
+            EXPECT_EQ(score(question(type), {{"value", c.value}}, c.response), c.marks)
+                << type << " " << c.value << " " << c.response.dump();
+}
+
 TEST(GradingNumbers, NumberLineAndCountingAllowOnlyRoundingErrors)
 {
     const Json answer = {{"value", 2.5}};
@@ -317,6 +342,30 @@ TEST(GradingResults, CorrectnessTotalsAndStars)
         {0, 10, 0}, {0, 0, 0}, {5, 0, 0}, {5, -1, 0}, {0.9, 1, 3}, {0.3, 1, 1}};
     for (const auto& [earned, out_of, expected] : stars)
         EXPECT_EQ(grading::stars_for(earned, out_of), expected) << earned << "/" << out_of;
+}
+
+// The certificate from exactly 80 %: every score in tenths that is four fifths of
+// a maximum up to 20 earns it, whether the score is written out or added up mark
+// by mark as a total is; a tenth less does not.
+TEST(GradingCertificate, EarnedFromExactlyEightyPercent)
+{
+    for (int fifths = 1; fifths <= 40; ++fifths) {
+        const double max = fifths * 0.5;
+        double added = 0;
+        for (int i = 0; i < fifths; ++i) added += 0.4;
+        for (const double score : {fifths * 0.4, fifths * 4 / 10.0, added}) {
+            EXPECT_TRUE(grading::earns_certificate(score, max, 0)) << score << " of " << max;
+            EXPECT_FALSE(grading::earns_certificate(score, max, 1)) << score << " of " << max << ", one waiting";
+            EXPECT_FALSE(grading::earns_certificate(score - 0.1, max, 0)) << score - 0.1 << " of " << max;
+        }
+    }
+    const std::vector<std::tuple<double, double, bool>> cases = {
+        {5.6, 7, true}, {2.4, 3, true}, {4.8, 6, true}, {0.1 + 0.7, 1, true}, {0.79999, 1, false},
+        {1, 1, true}, {2, 1, true}, {0, 0, false}, {0, -1, false}, {-1, -1, false}, {1e30, 1e30, true},
+        {7.9e29, 1e30, false}, {std::nan(""), 1, false}, {1, std::numeric_limits<double>::infinity(), false},
+    };
+    for (const auto& [earned, out_of, expected] : cases)
+        EXPECT_EQ(grading::earns_certificate(earned, out_of, 0), expected) << earned << "/" << out_of;
 }
 
 namespace {

@@ -26,6 +26,16 @@ TEST(GradingNormalise, TrimsCollapsesAndStripsEndPunctuation)
         {QString::fromUtf8("(x) - 50%"), "(x) - 50%"},  // other punctuation stays
         {QString::fromUtf8("\u201cok\u201d"), QString::fromUtf8("\u201cok\u201d")},
         {"Hello", "Hello"},                             // case kept
+        // A point that opens a number stays; before anything else it goes.
+        {".75", ".75"},
+        {"'.75'", ".75"},
+        {"..5", ".5"},
+        {".x", "x"},
+        {"-.5.", "-.5"},
+        // The danda and the double danda end a sentence as the full stop does.
+        {QString::fromUtf8("दूध।"), QString::fromUtf8("दूध")},
+        {QString::fromUtf8("लड़के ॥"), QString::fromUtf8("लड़के")},
+        {QString::fromUtf8("एक। दो।"), QString::fromUtf8("एक। दो")},
         // A byte order mark goes at both ends alike, also behind other end marks.
         {QStringLiteral("\uFEFFcat\uFEFF"), "cat"},
         {QStringLiteral(".\uFEFFcat"), "cat"},
@@ -60,7 +70,8 @@ TEST(GradingParseNumber, ReadsNumbersLeniently)
         {" 12 ", 12}, {"12.0", 12}, {"+12", 12}, {"twelve", 12}, {"TWELVE!", 12}, {"Zero", 0},
         {"1,2", 12}, {"1,200", 1200}, {"3,5", 35}, {"1e3", 1000}, {"1E3", 1000}, {"-4", -4},
         {QString::fromUtf8("１２"), 12}, {QString::fromUtf8("\u0967\u0968"), 12},  // Devanagari
-        {"12.", 12}, {".5", 5}, {"-.5", -0.5}, {"1_000", 1000}, {"1_0.2_5e1", 102.5},
+        {"12.", 12}, {".5", 0.5}, {".75", 0.75}, {"'.75'", 0.75}, {"-.5", -0.5}, {"-.5.", -0.5},
+        {"1,000", 1000}, {QString::fromUtf8("\u0967\u0968\u0964"), 12}, {"1_000", 1000}, {"1_0.2_5e1", 102.5},
         {"2.5", 2.5}, {"1.e1", 10}, {"1e-400", 0}, {"-1e-400", 0},
         {"1.7976931348623157e308", 1.7976931348623157e308},  // the largest finite number
     };

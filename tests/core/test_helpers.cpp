@@ -72,6 +72,31 @@ TEST(Format, ValueTextKeepsNumberForms)
     EXPECT_EQ(format::value_text(J()), "None");
 }
 
+// Names and titles come from families and papers: whatever they hold, the
+// suggested file name is one name in the folder the dialog opens, and reads
+// as it is written.
+TEST(Format, SafeFileNameKeepsAHostileNameInItsFolder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Mia - Maths test", "Mia - Maths test"},
+        {"../../etc/passwd", "..-..-etc-passwd"},
+        {"..\\..\\Windows\\win.ini", "..-..-Windows-win.ini"},
+        {"C:\\Users\\Ann", "C--Users-Ann"},
+        {"a\\b:c*d?e\"f<g>h|i", "a-b-c-d-e-f-g-h-i"},
+        {"...hidden", "...hidden"},  // no separator left: still a name in the folder
+        {QStringLiteral("tab\there\nline\x7f\r\u0000x"), "tab-here-line---x"},
+        {QStringLiteral("Tab\there\nnew\u0085\u2028\u2029"), "Tab-here-new---"},
+        // Marks that turn the direction of the text around
+        {QStringLiteral("Ann\u202Efdp.exe"), "Ann-fdp.exe"},
+        {QStringLiteral("\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C"), "-----------"},
+        // Letters of every script, joiners within them and pictures stay
+        {QString::fromUtf8("Zoë's ✓ test"), QString::fromUtf8("Zoë's ✓ test")},
+        {QString::fromUtf8("क्\u200Dष 😀 मेरे दादाजी"), QString::fromUtf8("क्\u200Dष 😀 मेरे दादाजी")},
+        {"", ""},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(format::safe_file_name(name), safe) << name.toStdString();
+}
+
 TEST(Prng, SameSeedSameSequenceAndStableAcrossRuns)
 {
     prng::Prng a(QStringLiteral("q1")), b(QStringLiteral("q1")), c(QStringLiteral("q2"));

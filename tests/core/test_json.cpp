@@ -49,7 +49,7 @@ TEST(JsonDepth, RefusesNestingBeyondTheLimit)
     }
 }
 
-TEST(JsonDepth, AStoredAnswerNestedTooDeepIsAnInvalidValue)
+TEST(JsonDepth, AStoredAnswerNestedTooDeepIsUnreadable)
 {
     ilvor::testing::TempDataDir dir;
     storage::Database db(dir.file(QStringLiteral("ilvor.db")));
@@ -68,7 +68,9 @@ TEST(JsonDepth, AStoredAnswerNestedTooDeepIsAnInvalidValue)
     sqlite::Statement(db.conn(), "UPDATE responses SET response_json = ?")
         .bind(1, QString::fromLatin1(nested("[", "]", 1000000)))
         .run();
-    EXPECT_THROW(db.get_responses(attempt), ValueError);
+    const auto stored = db.get_responses(attempt).at(QStringLiteral("q1"));
+    EXPECT_TRUE(stored.unreadable);
+    EXPECT_EQ(stored.response, json::Json());
 }
 
 TEST(JsonDepth, APaperFileNestedTooDeepIsNotJson)

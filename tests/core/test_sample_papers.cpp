@@ -125,34 +125,72 @@ TEST(SamplePapers, SectionsAreLetteredInOrder)
     }
 }
 
-// Answers a child gives that are right (full marks), and near misses that are not.
-TEST(SamplePapers, KeysTakeTheNaturalRightAnswers)
+// Answers as a child types or lays them, against the marks a teacher gives:
+// right answers in their natural forms, and the near misses that stay wrong.
+TEST(SamplePapers, TypedAnswersGetTheMarksATeacherGives)
 {
     struct Case {
         const char* file;
         const char* question;
-        const char* answer;
-        bool right;
+        Json response;  // a text of a make_sentence question is laid with its tiles
+        double marks;
     };
     const Case cases[] = {
-        {"hindi-grade-4", "q9", "मेरे दादाजी हर सुबह पार्क में टहलते हैं।", true},
-        {"hindi-grade-4", "q9", "मेरे दादाजी पार्क में हर सुबह टहलते हैं।", true},
-        {"hindi-grade-4", "q9", "पार्क में मेरे दादाजी हर सुबह टहलते हैं।", true},
-        {"hindi-grade-4", "q9", "टहलते हैं। मेरे दादाजी हर सुबह पार्क में", false},
-        {"mathematics-grade-6", "q13", "180", true},
-        {"mathematics-grade-6", "q13", "180 degrees", true},
-        {"mathematics-grade-6", "q13", "90 degrees", false},
-        {"mathematics-grade-6", "q7", "0.75", true},
-        {"mathematics-grade-6", "q7", "75", false},
+        // Every order of the three parts before the verb is a right sentence.
+        {"hindi-grade-4", "q9", "मेरे दादाजी हर सुबह पार्क में टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "हर सुबह मेरे दादाजी पार्क में टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "मेरे दादाजी पार्क में हर सुबह टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "पार्क में मेरे दादाजी हर सुबह टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "हर सुबह पार्क में मेरे दादाजी टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "पार्क में हर सुबह मेरे दादाजी टहलते हैं।", 2},
+        {"hindi-grade-4", "q9", "टहलते हैं। मेरे दादाजी हर सुबह पार्क में", 1},  // half: words in place
+        // The danda ends a Hindi answer as the full stop ends an English one.
+        {"hindi-grade-2", "q8", "दूध", 1},
+        {"hindi-grade-2", "q8", "दूध।", 1},
+        {"hindi-grade-2", "q8", "दूध॥", 1},
+        {"hindi-grade-2", "q8", "पानी।", 0},
+        {"hindi-grade-2", "q9", Json::array({"तीन।", "पाँच।"}), 2},
+        {"hindi-grade-4", "q4", "लड़के।", 1},
+        {"hindi-grade-4", "q4", "लड़का।", 0},
+        {"english-grade-4", "q12", "an", 1},
+        {"english-grade-4", "q12", "an elephant", 1},
+        {"english-grade-4", "q12", "An elephant.", 1},
+        {"english-grade-4", "q12", "a", 0},
+        {"english-grade-4", "q12", "a elephant", 0},
+        {"mathematics-grade-6", "q6", Json::array({"4", "12"}), 2},
+        {"mathematics-grade-6", "q6", Json::array({"four", "Twelve"}), 2},
+        {"mathematics-grade-6", "q6", Json::array({"four", "nine"}), 1},
+        {"mathematics-grade-6", "q6", Json::array({"8", "12"}), 1},
+        {"mathematics-grade-6", "q13", "180", 1},
+        {"mathematics-grade-6", "q13", "180 degrees", 1},
+        {"mathematics-grade-6", "q13", "180 degree", 1},
+        {"mathematics-grade-6", "q13", "180 °", 1},
+        {"mathematics-grade-6", "q13", "180°", 1},
+        {"mathematics-grade-6", "q13", "180.0", 1},
+        {"mathematics-grade-6", "q13", "90 degrees", 0},
+        {"mathematics-grade-6", "q13", "18", 0},
+        {"mathematics-grade-6", "q13", "1800", 0},
+        {"mathematics-grade-6", "q7", "0.75", 1},
+        {"mathematics-grade-6", "q7", ".75", 1},
+        {"mathematics-grade-6", "q7", "0.750", 1},
+        {"mathematics-grade-6", "q7", "75", 0},
+        {"mathematics-grade-6", "q7", "7.5", 0},
+        {"mathematics-grade-6", "q4", "-3", 1},
+        {"mathematics-grade-6", "q4", "3", 0},
+        {"mathematics-grade-3", "q2", "307", 1},
+        {"mathematics-grade-3", "q2", "307.", 1},
+        {"mathematics-grade-3", "q2", ".307", 0},
+        {"mathematics-grade-3", "q2", "37", 0},
     };
     for (const Case& c : cases) {
         const LoadedPaper loaded =
             load_paper(QStringLiteral(ILVOR_RESOURCES_DIR "/papers/") + QLatin1String(c.file) + QStringLiteral(".json"));
         const Question& q = loaded.paper.question(QString::fromLatin1(c.question));
-        const QString answer = QString::fromUtf8(c.answer);
-        const Json response = q.type == QStringLiteral("make_sentence") ? tiles_for(q, answer) : Json(c.answer);
+        const Json response = q.type == QStringLiteral("make_sentence")
+                                  ? tiles_for(q, QString::fromStdString(c.response.get<std::string>()))
+                                  : c.response;
         const grading::QuestionResult result = grading::grade_question(q, loaded.key.at(q.id), response);
-        EXPECT_EQ(result.score.value_or(-1) == q.marks, c.right) << c.file << " " << c.question << " " << c.answer;
+        EXPECT_EQ(result.score, c.marks) << c.file << " " << c.question << " " << c.response.dump();
     }
 }
 

@@ -390,11 +390,29 @@ TEST(StorageChildren, UnknownProfileFieldsAreRefusedBeforeAnyChange)
     EXPECT_THROW(db.update_profile(ann.id, {{"name = 'x', school", "y"}}), ValueError);
     EXPECT_EQ(db.get_student(ann.id)->name, "Ann");
 
-    // Adding commits the child before the profile fields are looked at.
+    // Adding and editing look at the profile fields before anything is stored.
     EXPECT_THROW(db.add_student(QStringLiteral("Bo"), 1, {{"nickname", "B"}, {"shoe", "3"}}), ValueError);
-    const auto children = db.list_students();
-    ASSERT_EQ(children.size(), 2u);
-    EXPECT_EQ(children[1], (Student{children[1].id, "Bo", 1, {}, {}, {}, {}, {}}));
+    EXPECT_THROW(db.update_student(ann.id, QStringLiteral("Annie"), 3, {{"nickname", "B"}}), ValueError);
+    EXPECT_EQ(db.list_students(), (std::vector<Student>{Student{ann.id, "Ann", 2, {}, "Hill", {}, {}, {}}}));
+}
+
+TEST(StorageChildren, AChildAndTheirProfileAreStoredTogetherOrNotAtAll)
+{
+    ilvor::testing::TempDataDir dir;
+    Database db = open_fresh(dir);
+    const Student ann = db.add_student(QStringLiteral("Ann"), 2, {{"school", "Hill"}});
+    // The child's row is written, then the profile's write fails.
+    sql_exec(db, "CREATE TRIGGER full_disk BEFORE UPDATE OF school ON students "
+                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    EXPECT_THROW(db.add_student(QStringLiteral("Bo"), 1, {{"school", "Dale"}}), SqliteError);
+    EXPECT_THROW(db.update_student(ann.id, QStringLiteral("Annie"), 3, {{"school", "Dale"}}), SqliteError);
+    EXPECT_EQ(db.list_students(), (std::vector<Student>{Student{ann.id, "Ann", 2, {}, "Hill", {}, {}, {}}}));
+
+    // Once the write works again, adding stores exactly one child.
+    sql_exec(db, "DROP TRIGGER full_disk");
+    const Student bo = db.add_student(QStringLiteral("Bo"), 1, {{"school", "Dale"}});
+    EXPECT_EQ(bo, (Student{bo.id, "Bo", 1, {}, "Dale", {}, {}, {}}));
+    EXPECT_EQ(db.list_students().size(), 2u);
 }
 
 TEST(StorageChildren, ListIsInNameOrderIgnoringAsciiCase)
@@ -419,6 +437,14 @@ TEST(StorageChildren, DeleteRemovesTheChildWithAllResults)
                   "installed_at, created_for) VALUES ('made', 1, 'T', 2, 'english', 5, 'generated', 'x', 'now', " +
                   QString::number(ann.id).toStdString() + ")")
                      .c_str());
+
+    // A removal whose last step fails keeps the child with every result.
+    sql_exec(db, "CREATE TRIGGER full_disk BEFORE DELETE ON settings BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    EXPECT_THROW(db.delete_student(ann.id), SqliteError);
+    EXPECT_EQ(db.get_student(ann.id), ann);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM attempts"), 2);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), 2);
+    sql_exec(db, "DROP TRIGGER full_disk");
 
     db.delete_student(ann.id);
     EXPECT_EQ(db.get_student(ann.id), std::nullopt);

@@ -297,6 +297,53 @@ TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
     EXPECT_EQ(db.list_attempts(std::nullopt, false, 5), std::vector<Attempt>(everyone.begin(), everyone.begin() + 5));
     EXPECT_TRUE(db.list_attempts(999, true, 3).empty());
 }
+TEST_F(StorageAttempts, SeveralMarksAreStoredAllOrNone)
+{
+    const qint64 id = db.start_attempt(child, maths);
+    db.submit_attempt(id, {},
+                      AttemptResult{{QuestionResult{"q1", std::nullopt, 2, grading::QUEUED},
+                                     QuestionResult{"q2", std::nullopt, 1, grading::QUEUED}}},
+                      5);
+    const auto unchanged = [&] {
+        EXPECT_EQ(db.get_responses(id).at("q1").status, "queued");
+        EXPECT_EQ(db.get_responses(id).at("q2").status, "queued");
+        EXPECT_EQ(db.get_attempt(id)->status, "grading_pending");
+    };
+    // q1 comes first and is fine; q2's mark is refused, or its write fails.
+    EXPECT_THROW(db.override_scores(id, {{"q1", 2}, {"q2", 1.5}}), ValueError);
+    unchanged();
+    sql_exec(db, "CREATE TRIGGER full_disk BEFORE UPDATE ON responses WHEN NEW.question_id = 'q2' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(db.override_scores(id, {{"q1", 2}, {"q2", 1}}), SqliteError);
+    unchanged();
+
+    sql_exec(db, "DROP TRIGGER full_disk");
+    db.override_scores(id, {{"q1", 2}, {"q2", 1}});
+    EXPECT_EQ(db.get_attempt(id)->status, "graded");
+    EXPECT_EQ(db.get_attempt(id)->score, 3.0);
+}
+
+TEST_F(StorageAttempts, AnUnreadableAnswerIsMarkedSoAndKeepsItsMarks)
+{
+    const qint64 id = db.start_attempt(child, maths);
+    db.submit_attempt(id, {{"q1", Json("b")}, {"q2", Json("c")}},
+                      AttemptResult{{QuestionResult{"q1", 1.0, 1, grading::AUTO},
+                                     QuestionResult{"q2", std::nullopt, 2, grading::QUEUED}}},
+                      5);
+    // A restored backup can hold any text in the answer column.
+    for (const QByteArray& text : {QByteArray("not json"), QByteArray("[\"a\"] [1]"), QByteArray(300, '[') + QByteArray(300, ']')}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        sqlite::Statement(db.conn(), "UPDATE responses SET response_json = ?").bind(1, QString::fromLatin1(text)).run();
+        const auto answers = db.get_responses(id);
+        EXPECT_EQ(answers.at("q1"), (StoredAnswer{Json(), 1.0, 1.0, "auto", {}, true}));
+        EXPECT_EQ(answers.at("q2"), (StoredAnswer{Json(), {}, 2.0, "queued", {}, true}));
+    }
+    // A readable answer is not unreadable, and none stored is not either.
+    db.save_response(id, QStringLiteral("q1"), Json("b"));
+    sql_exec(db, "UPDATE responses SET response_json = NULL WHERE question_id = 'q2'");
+    EXPECT_FALSE(db.get_responses(id).at("q1").unreadable);
+    EXPECT_FALSE(db.get_responses(id).at("q2").unreadable);
+}
 
 TEST_F(StorageAttempts, DeletingAnAttemptDeletesItsAnswers)
 {

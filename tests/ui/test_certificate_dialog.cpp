@@ -200,4 +200,9 @@ TEST_F(CertificateDialogTest, SuggestedNameStaysInTheChosenFolder)
     CertificateDialog dialog(nullptr, info);
     EXPECT_EQ(dialog._name(QStringLiteral("pdf")), QStringLiteral("..-Amy-Lee-Ng - certificate.pdf"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Certificate - ../Amy/Lee\\Ng"));
+
+    // The characters Windows forbids, controls and a right-to-left override go too.
+    info.student_name = QStringLiteral("Amy: \"A*\"?<1>|\t\u202Egnp.exe");
+    CertificateDialog hostile(nullptr, info);
+    EXPECT_EQ(hostile._name(QStringLiteral("png")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
 }

@@ -186,6 +186,54 @@ TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
     EXPECT_EQ(row(0)[0], QStringLiteral("Mina"));
 }
 
+TEST_F(ChildrenTab, AProfileThatCannotBeStoredLeavesNoChildAndNoChangeBehind)
+{
+    db->add_student(QStringLiteral("Ravi"), 5);
+    open_page();
+    const auto profile_writes_fail = [&](bool fail) {
+        sqlite3_exec(db->conn(),
+                     fail ? "CREATE TRIGGER refuse BEFORE UPDATE OF school ON students "
+                            "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+                          : "DROP TRIGGER refuse",
+                     nullptr, nullptr, nullptr);
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (const auto& child : db->list_students()) out << child.name;
+        return out;
+    };
+    // The child's row is written first, then the profile's write fails.
+    profile_writes_fail(true);
+    answers.next_dialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+        QPushButton* ok = part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
+        part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(QStringLiteral("Mina"));
+        part<QLineEdit>(dialog, QStringLiteral("School"))->setText(QStringLiteral("Hill"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(names(), QStringList{"Ravi"});
+
+        // OK again, once the write works, stores exactly one child.
+        profile_writes_fail(false);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return dialog.result();
+    });
+    click(QStringLiteral("Add a child"));
+    EXPECT_EQ(names(), (QStringList{"Mina", "Ravi"}));
+    EXPECT_EQ(table().rowCount(), 2);
+
+    // An edit whose profile cannot be stored keeps the name and grade as well.
+    profile_writes_fail(true);
+    choose(QStringLiteral("Ravi"));
+    answers.next_dialog(details(QStringLiteral("Ravi K"), 6, QStringLiteral("Dale")));
+    click(QStringLiteral("Edit"));
+    const auto ravi = db->list_students().at(1);
+    EXPECT_EQ(ravi.name, QStringLiteral("Ravi"));
+    EXPECT_EQ(ravi.grade, 5);
+    EXPECT_EQ(ravi.school, std::nullopt);
+    EXPECT_EQ(answers.errors.size(), 2u);
+}
+
 TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
 {
     const auto numbers = db->add_student(QStringLiteral("Ana"), 1);

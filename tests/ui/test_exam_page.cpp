@@ -53,6 +53,12 @@ namespace {
 const QString FIXTURE = QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
 const QString FINISH_ALL = QStringLiteral("Are you sure you want to finish the test?");
 const QString TIME_UP = QStringLiteral("Time is up! Your answers have been saved.");
+const QString NOT_STORED = QStringLiteral("Your test could not be saved yet. Your answers are still here.\n\n"
+                                          "Wait a moment, then press \"Finish test\" again.");
+const QString TIME_UP_NOT_STORED = QStringLiteral("Time is up, but your test could not be saved yet. Your answers "
+                                                  "are still here, and the test will be saved as soon as it can.");
+const QString NOT_AUTOSAVED = QStringLiteral("Your answers could not be saved just now. They are kept on the screen "
+                                             "and will be saved again when you change an answer or finish the test.");
 
 // A voice that keeps what it was asked to say.
 struct Voice {
@@ -941,6 +947,134 @@ TEST_F(ExamPageTest, OnlyBadgesThisTestEarnedAreHandedOver)
         for (const auto& badge : window->new_badges) earned << badge.key;
         EXPECT_EQ(earned.contains(QStringLiteral("first")), round == 0) << round;
     }
+}
+
+// --- a database that cannot write ------------------------------------------------
+
+// Runs one SQL statement on the page's database: the triggers below make a
+// write fail as a full disk would, until they are dropped.
+void run_sql(storage::Database& db, const char* sql)
+{
+    sqlite::Statement(db.conn(), sql).run();
+}
+
+const char* const FINISH_FAILS = "CREATE TRIGGER full_disk BEFORE UPDATE OF submitted_at ON attempts "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
+
+// The page as the child left it before finishing: on screen, clock going,
+// answers open, nothing marked.
+void expect_unfinished(ExamPage* page, MainWindow& window, storage::Database& db)
+{
+    EXPECT_FALSE(page->submitted());
+    EXPECT_EQ(window.page(), page);
+    EXPECT_TRUE(page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
+    EXPECT_TRUE(stack_of(page)->isEnabled());
+    EXPECT_EQ(db.get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+}
+
+TEST_F(ExamPageTest, AFinishThatCannotBeStoredCanBeTriedAgain)
+{
+    ExamPage* page = start(install(small_paper(3, 30)));
+    choose(page, 0, 1);
+    run_sql(*db, FINISH_FAILS);
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));
+    EXPECT_EQ(answers.last().text, NOT_STORED);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    expect_unfinished(page, *window, *db);
+
+    // The child can go on answering; the next Finish stores the test once.
+    choose(page, 1, 0);
+    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("true_false")).response, Json::array({"true"}));
+    run_sql(*db, "DROP TRIGGER full_disk");
+    now += 10;
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_TRUE(on_result_page());
+    const auto attempts = db->list_attempts(child.id);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].status, storage::GRADED);
+    EXPECT_EQ(attempts[0].time_taken_s, 10);
+    EXPECT_EQ(stored(attempts[0].id, QStringLiteral("true_false")).score, 1.0);
+    EXPECT_EQ(answers.messages.size(), 3u);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, ATestTheClockFinishedIsStoredAtTheFirstTickThatCan)
+{
+    ExamPage* page = start(install(small_paper(3, 1)));
+    choose(page, 0, 1);
+    run_sql(*db, FINISH_FAILS);
+    now += 60.4;
+    tick(page);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().title, QStringLiteral("Time's up!"));
+    EXPECT_EQ(answers.last().text, TIME_UP_NOT_STORED);
+    expect_unfinished(page, *window, *db);
+
+    // Tried again at every tick, and said only once.
+    now += 1;
+    tick(page);
+    EXPECT_EQ(answers.messages.size(), 1u);
+    expect_unfinished(page, *window, *db);
+
+    run_sql(*db, "DROP TRIGGER full_disk");
+    now += 1;
+    tick(page);
+    EXPECT_EQ(answers.last().text, TIME_UP);
+    EXPECT_TRUE(on_result_page());
+    const auto attempts = db->list_attempts(child.id);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].status, storage::GRADED);
+    EXPECT_EQ(attempts[0].score, 1.0);
+    EXPECT_EQ(attempts[0].time_taken_s, 62);
+    EXPECT_EQ(answers.messages.size(), 2u);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ExamPageTest, AnswersThatCannotBeSavedStayOnThePageAndAreSavedLater)
+{
+    ExamPage* page = start(install(small_paper(3, Json())));
+    const qint64 attempt = page->attempt_id();
+    const auto answer_writes_fail = [&](bool fail) {
+        for (const char* event : {"INSERT", "UPDATE"}) {
+            const std::string name = std::string("full_disk_") + event;
+            const std::string sql = fail ? "CREATE TRIGGER " + name + " BEFORE " + event +
+                                               " ON responses BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+                                         : "DROP TRIGGER " + name;
+            run_sql(*db, sql.c_str());
+        }
+    };
+    answer_writes_fail(true);
+    type_into(page, 2, QStringLiteral("cat"));  // three changes, three failed writes
+    choose(page, 0, 1);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().text, NOT_AUTOSAVED);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_TRUE(db->get_responses(attempt).empty());
+    show_question(page, 1);
+    EXPECT_EQ(palette_names(page), (QStringList{"PaletteAnswered", "PaletteCurrent", "PaletteAnswered"}));
+
+    // The next change writes every answer kept on the page.
+    answer_writes_fail(false);
+    choose(page, 1, 0);
+    EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).response, Json::array({"b"}));
+    EXPECT_EQ(stored(attempt, QStringLiteral("true_false")).response, Json::array({"true"}));
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("cat"));
+
+    // Failing again later in the same test says nothing more; finishing
+    // stores what is on the page.
+    answer_writes_fail(true);
+    type_into(page, 2, QStringLiteral("dog"));
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("cat"));
+    answer_writes_fail(false);
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_TRUE(on_result_page());
+    EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("dog"));
+    EXPECT_EQ(answers.texts(), (std::vector<QString>{NOT_AUTOSAVED, FINISH_ALL}));
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 // --- the clock running out while a box of the page is open -----------------------

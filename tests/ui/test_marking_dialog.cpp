@@ -232,19 +232,10 @@ TEST_F(MarkingDialog, OnASmallScreenTheButtonsWrapAndEveryOneStaysInside)
     }
 }
 
-TEST_F(MarkingDialog, MarkDecimalsAndSafeFileNames)
+TEST_F(MarkingDialog, MarkDecimals)
 {
     const std::pair<double, int> decimals[] = {{1, 1}, {2.5, 1}, {0.3, 1}, {0.25, 2}, {1.125, 3}, {0.1234567, 7}};
     for (const auto& [marks, places] : decimals) EXPECT_EQ(_mark_decimals(marks), places) << marks;
-
-    const std::pair<QString, QString> names[] = {
-        {"Ann - Maths - report.pdf", "Ann - Maths - report.pdf"},
-        {"Ann - Maths/Science\\Part 2 - report.pdf", "Ann - Maths-Science-Part 2 - report.pdf"},
-        {"A:b*c?d\"e<f>g|h", "A-b-c-d-e-f-g-h"},
-        {QStringLiteral("Tab\there\nnew\u0085"), "Tab-here-new-"},
-        {"Zoë ✎ ..", "Zoë ✎ .."},
-    };
-    for (const auto& [name, safe] : names) EXPECT_EQ(_safe_file_name(name), safe) << name.toStdString();
 }
 
 TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
@@ -269,6 +260,23 @@ TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
         dialog->_fill();
         EXPECT_EQ(dialog->cert_button->isEnabled(), c.earned);
         EXPECT_EQ(dialog->cert_button->toolTip(), c.earned ? QString() : NO_CERTIFICATE);
+    }
+}
+
+// As the result page: every score in tenths that is exactly 80 % of a maximum
+// up to 20, stored as the sum of its marks, earns the certificate; a tenth less does not.
+TEST_F(MarkingDialog, CertificateAtEveryExactEightyPercentInTenths)
+{
+    const auto dialog = open();
+    family.sql("UPDATE responses SET grading_status = 'parent_override' WHERE attempt_id = ?", attempt);
+    for (int fifths = 1; fifths <= 40; ++fifths) {
+        double score = 0;
+        for (int i = 0; i < fifths; ++i) score += 0.4;
+        for (const auto& [stored, earned] : {std::pair{score, true}, std::pair{score - 0.1, false}}) {
+            family.sql("UPDATE attempts SET score = ?, max_score = ? WHERE id = ?", stored, fifths * 0.5, attempt);
+            dialog->_fill();
+            EXPECT_EQ(dialog->cert_button->isEnabled(), earned) << stored << " of " << fifths * 0.5;
+        }
     }
 }
 
@@ -341,13 +349,14 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
 
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text,
-              QStringLiteral("Some marks could not be saved.\n\nMark must be between 0 and the question's marks"));
+              QStringLiteral("The marks could not be saved.\n\nMark must be between 0 and the question's marks"));
     for (const auto& text : answers.texts()) EXPECT_FALSE(text.startsWith("Marks saved.")) << text.toStdString();
-    // q3 came first and is stored; the header shows it, and q4 keeps the typed mark.
-    EXPECT_EQ(stored("q3").score, 2.0);
+    // The marks are one store: q3 came first and is not kept either; both
+    // boxes keep what was typed.
+    EXPECT_EQ(stored("q3").status, grading::QUEUED);
     EXPECT_EQ(stored("q4").status, grading::QUEUED);
     EXPECT_EQ(dialog->summary->text(),
-              QStringLiteral("Ann scored 4 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
+              QStringLiteral("Ann scored 2 / 6 on 02 Mar 2026  \u00B7  2 written answers to mark"));
     EXPECT_EQ(dialog->spins.at("q4")->value(), 1.0);
     EXPECT_EQ(dialog->spins.at("q3")->value(), 2.0);
     EXPECT_TRUE(answers.errors.empty());
@@ -357,6 +366,51 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
     click(*dialog, QStringLiteral("Save marks"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
     EXPECT_EQ(stored("q4").score, 0.5);
+    EXPECT_EQ(stored("q3").score, 2.0);
+}
+
+TEST_F(MarkingDialog, MarksThatCannotBeWrittenAreNoneOfThemStored)
+{
+    const auto dialog = open();
+    dialog->spins.at("q3")->setValue(2);
+    dialog->spins.at("q4")->setValue(1);
+    family.sql("CREATE TRIGGER full_disk BEFORE UPDATE ON responses WHEN NEW.question_id = 'q4' "
+               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    click(*dialog, QStringLiteral("Save marks"));
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
+    EXPECT_EQ(stored("q3").status, grading::QUEUED);
+    EXPECT_EQ(family.db->get_attempt(attempt)->score, 2.0);
+    EXPECT_EQ(dialog->spins.at("q3")->value(), 2.0);
+
+    family.sql("DROP TRIGGER full_disk");
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
+    EXPECT_EQ(family.db->get_attempt(attempt)->score, 5.0);
+}
+
+TEST_F(MarkingDialog, AnUnreadableAnswerShowsSoAndTheResultCanStillBeDeleted)
+{
+    // A restored backup can hold any text as an answer.
+    family.sql("UPDATE responses SET response_json = 'not json' WHERE attempt_id = ? AND question_id IN ('q1', 'q3')",
+               attempt);
+    const auto dialog = open();
+    EXPECT_EQ(dialog->table->item(0, 1)->text(), QStringLiteral("(answer could not be read)"));
+    EXPECT_EQ(dialog->table->item(2, 1)->text(), QStringLiteral("(answer could not be read)"));
+    EXPECT_EQ(dialog->spins.at("q1")->value(), 1.0);  // its mark as stored
+    EXPECT_TRUE(dialog->html().contains(QStringLiteral("(answer could not be read)")));
+
+    // Still marked like any other answer.
+    dialog->spins.at("q3")->setValue(1);
+    dialog->spins.at("q4")->setValue(1);
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
+    EXPECT_EQ(family.db->get_attempt(attempt)->score, 4.0);
+
+    answers.next_button(QMessageBox::Yes);
+    click(*dialog, QStringLiteral("Delete this result"));
+    EXPECT_FALSE(family.db->get_attempt(attempt));
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 }  // namespace

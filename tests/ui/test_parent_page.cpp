@@ -216,16 +216,4 @@ TEST(ParentBlocks, ReadOnlyTableNeverOpensAnEditor)
     EXPECT_EQ(table->item(0, 0)->text(), "Ann");
 }
 
-TEST(ParentBlocks, SafeFileNameKeepsANameInItsFolder)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"Mia - Maths test", "Mia - Maths test"},
-        {"../../etc/passwd", "..-..-etc-passwd"},
-        {"a\\b:c*d?e\"f<g>h|i", "a-b-c-d-e-f-g-h-i"},
-        {"tab\there\nline\x7f", "tab-here-line-"},
-        {"Zoë's ✓ test", "Zoë's ✓ test"},
-    };
-    for (const auto& [name, safe] : cases) EXPECT_EQ(_safe_file_name(QString::fromUtf8(name)), QString::fromUtf8(safe));
-}
-
 }  // namespace

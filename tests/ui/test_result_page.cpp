@@ -162,6 +162,31 @@ TEST_F(ResultPageTest, CertificateFromEightyPercentWithNothingLeftToMark)
     }
 }
 
+// Every score in tenths that is exactly 80 % of a maximum up to 20 offers the
+// certificate, however the stored total was rounded in adding it up (2.4 of 3,
+// 5.6 of 7); a tenth less does not.
+TEST_F(ResultPageTest, CertificateAtEveryExactEightyPercentInTenths)
+{
+    for (int fifths = 1; fifths <= 40; ++fifths) {
+        // fifths questions of half a mark, each given 0.4: 0.4 x fifths of 0.5 x fifths.
+        std::vector<std::optional<double>> scores(static_cast<std::size_t>(fifths), 0.4);
+        EXPECT_TRUE(has_button(open(finish(scores, 0.5)), CERTIFICATE)) << fifths * 0.4 << " of " << fifths * 0.5;
+        if (fifths % 7 == 1) {
+            scores.back() = 0.3;
+            EXPECT_FALSE(has_button(open(finish(scores, 0.5)), CERTIFICATE)) << "a tenth below, of " << fifths * 0.5;
+        }
+    }
+}
+
+TEST_F(ResultPageTest, TheSuggestedFileNameIsOneSafeName)
+{
+    add_paper(PaperSpec{.id = QStringLiteral("odd"), .title = QStringLiteral("Maths: 1/2 \u202Efdp.exe?"), .marks = {1}});
+    ResultPage* shown = open(finish_attempt(mia, QStringLiteral("odd"), {{QStringLiteral("q1"), 1, 1, QStringLiteral("b")}}));
+    menu_entry(shown, "Save this result as PDF")->trigger();  // cancelled
+    ASSERT_EQ(answers.files_asked.size(), 1u);
+    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("Mia - Maths- 1-2 -fdp.exe-.pdf"));
+}
+
 TEST_F(ResultPageTest, TheCertificateButtonOpensTheAttemptsCertificate)
 {
     const storage::Attempt attempt = finish({1, 1, 1, 1, 0});
@@ -237,6 +262,27 @@ TEST_F(ResultPageTest, TheTableShowsEveryAnswerWithItsMarkAndSymbol)
         // Half, wrong and unanswered count; the written answer waiting does not.
         EXPECT_TRUE(has_button(shown, "Practise mistakes (3)"));
         EXPECT_EQ(shown->html().contains("Correct answer:"), with_answers);
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)
+{
+    const storage::Attempt attempt = finish({1.0, 0.0});
+    // A restored backup can hold any text as an answer.
+    for (const char* text : {"not json", "[[[[ ]]"}) {
+        SCOPED_TRACE(text);
+        sqlite::Statement(db->conn(), "UPDATE responses SET response_json = ? WHERE question_id = 'q1'")
+            .bind(1, QString::fromLatin1(text))
+            .run();
+        ResultPage* shown = open(attempt);
+        ASSERT_NE(shown, nullptr);
+        auto* table = shown->findChild<QTableWidget*>();
+        EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("(answer could not be read)"));
+        EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("1 / 1"));
+        EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("Two"));
+        EXPECT_EQ(label(shown, QStringLiteral("Score"))->text(), QStringLiteral("1 / 2"));
+        EXPECT_TRUE(shown->html().contains(QStringLiteral("(answer could not be read)")));
     }
     EXPECT_TRUE(answers.errors.empty());
 }

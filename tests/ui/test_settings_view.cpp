@@ -235,6 +235,22 @@ TEST_F(Settings, FailedWriteShowsTheStoredStateAgain)
     EXPECT_FALSE(stored("daily_goal"));
 }
 
+TEST_F(Settings, AVoiceIsStoredWithItsLanguageOrNotAtAll)
+{
+    computer_has_voices();
+    SettingsView& view = enter();
+    // The language is written first, then the voice's write fails.
+    ilvor::testing::settings_writes_fail(*db(), "tts_voice");
+    const int voice = view.voice->currentIndex();
+    const int anna = view.voice->findText(QStringLiteral(" - Anna"), Qt::MatchEndsWith);
+    ASSERT_NE(anna, voice);
+    view.voice->setCurrentIndex(anna);
+    EXPECT_EQ(view.voice->currentIndex(), voice);
+    EXPECT_FALSE(stored("tts_locale"));
+    EXPECT_FALSE(stored("tts_voice"));
+    EXPECT_EQ(answers.errors.size(), 1u);
+}
+
 TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
 {
     enter();

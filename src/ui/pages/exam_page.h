@@ -3,7 +3,9 @@
 // question at a time with its answer widget, a palette of question numbers, a
 // clock (a countdown when the paper sets a time), practice checks with a second
 // try, and finishing, which marks and stores the attempt and hands over to the
-// result page. Every change of an answer is saved the moment it happens.
+// result page. Every change of an answer is saved the moment it happens; one
+// that cannot be saved stays on the page and is written with the next change
+// or at finishing. A finish that cannot be stored leaves the page as it was.
 
 #include "core/paper.h"
 #include "core/rewards.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QHBoxLayout;
@@ -80,6 +83,8 @@ private:
     question_widgets::QuestionWidget* _widget_at(int index);
     void _refresh_palette();
     void _on_changed(int index);
+    // Writes the answers not yet stored; says so once per test when it cannot.
+    void _save_unsaved();
     qint64 elapsed() const;
     void _tick();
     bool _has_time_limit() const;
@@ -93,6 +98,8 @@ private:
     std::vector<int> unanswered() const;
     void _confirm_finish();
     void _submit(bool auto_ = false);
+    // Tells the child that finishing could not store the test yet.
+    void _report_not_stored(bool auto_);
     void _hand_over(bool auto_);
 
     storage::Student student;
@@ -125,6 +132,15 @@ private:
     // Each question's answer as it stands: its widget's value, or the untouched
     // value while it has none. The palette, finishing and marking read these.
     std::vector<json::Json> answers_;
+    // Positions of the answers changed on screen but not yet written: the next
+    // change or finishing writes them.
+    std::set<std::size_t> unsaved_;
+    // Whether the child was told that answers could not be saved, or that the
+    // clock finished the test but could not store it: once per test each.
+    bool unsaved_reported_ = false;
+    bool time_up_reported_ = false;
+    // True while a box saying that the test was not stored is open.
+    bool reporting_not_stored_ = false;
     QHBoxLayout* palette_row = nullptr;
     std::vector<QPushButton*> palette;
     QScrollArea* palette_strip = nullptr;

@@ -2,6 +2,7 @@
 // handover to the result page) and leaving.
 #include "ui/pages/exam_page.h"
 
+#include "core/errors.h"
 #include "core/grading.h"
 #include "core/rewards.h"
 #include "ui/interaction.h"
@@ -117,17 +118,26 @@ void ExamPage::_confirm_finish()
 void ExamPage::_submit(bool auto_)
 {
     if (submitted_) return;
+    const storage::Responses answers = responses();
+    const grading::AttemptResult result = grading::grade_attempt(paper, _key, answers);
+    try {
+        std::vector<rewards::Badge> before = rewards::badges(*db, student.id);
+        db->submit_attempt(attempt_id_, answers, result, elapsed());
+        badges_before_ = std::move(before);
+    } catch (const SqliteError&) {
+        // Nothing was stored and nothing on the page changed: the clock goes
+        // on, the answers stay open, and finishing (or the clock's next tick)
+        // tries again.
+        _report_not_stored(auto_);
+        return;
+    }
     submitted_ = true;
+    unsaved_.clear();  // stored with the marks
     ticker->stop();
     reader_->stop();
     // Marked answers stay as they were marked.
     stack->setEnabled(false);
     check->setEnabled(false);
-
-    badges_before_ = rewards::badges(*db, student.id);
-    const storage::Responses answers = responses();
-    const grading::AttemptResult result = grading::grade_attempt(paper, _key, answers);
-    db->submit_attempt(attempt_id_, answers, result, elapsed());
 
     // Inside another handler of the page (the clock ran out while its finish
     // or leave box is open) the page must stay until that box has returned.
@@ -137,6 +147,27 @@ void ExamPage::_submit(bool auto_)
         return;
     }
     _hand_over(auto_);
+}
+
+void ExamPage::_report_not_stored(bool auto_)
+{
+    // The clock tries again every second; the child hears of it once, and
+    // never in a second box over one already saying so.
+    if (reporting_not_stored_ || (auto_ && time_up_reported_)) return;
+    if (auto_) time_up_reported_ = true;
+    reporting_not_stored_ = true;
+    const struct Closed {
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{reporting_not_stored_};
+    if (auto_)
+        interaction::warning(this, QStringLiteral("Time's up!"),
+                             QStringLiteral("Time is up, but your test could not be saved yet. Your answers are "
+                                            "still here, and the test will be saved as soon as it can."));
+    else
+        interaction::warning(this, QStringLiteral("Finish test"),
+                             QStringLiteral("Your test could not be saved yet. Your answers are still here.\n\n"
+                                            "Wait a moment, then press \"Finish test\" again."));
 }
 
 void ExamPage::_hand_over(bool auto_)

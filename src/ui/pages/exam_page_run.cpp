@@ -4,7 +4,9 @@
 
 #include "core/clock.h"
 #include "core/assets.h"
+#include "core/errors.h"
 #include "core/grading.h"
+#include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
@@ -127,8 +129,29 @@ void ExamPage::_on_changed(int index)
     if (submitted_) return;
     const auto i = static_cast<std::size_t>(index);
     answers_[i] = widgets[i]->value();
-    db->save_response(attempt_id_, questions[i].id, answers_[i]);
+    unsaved_.insert(i);
     _refresh_palette();
+    _save_unsaved();
+}
+
+void ExamPage::_save_unsaved()
+{
+    try {
+        while (!unsaved_.empty()) {
+            const std::size_t i = *unsaved_.begin();
+            db->save_response(attempt_id_, questions[i].id, answers_[i]);
+            unsaved_.erase(unsaved_.begin());
+        }
+    } catch (const SqliteError&) {
+        // A full disk or a locked database: the answers stay on the page, and
+        // every later change or finishing tries again. Said once, not at
+        // every keystroke.
+        if (unsaved_reported_) return;
+        unsaved_reported_ = true;
+        interaction::warning(this, QStringLiteral("Saving answers"),
+                             QStringLiteral("Your answers could not be saved just now. They are kept on the screen "
+                                            "and will be saved again when you change an answer or finish the test."));
+    }
 }
 
 qint64 ExamPage::elapsed() const

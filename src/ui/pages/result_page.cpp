@@ -38,13 +38,6 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
     return item;
 }
 
-// A file name for the save dialog to suggest: a slash in a name or title would
-// turn it into a path into another folder.
-QString file_name(QString name)
-{
-    return name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-}
-
 }  // namespace
 
 ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, const storage::Student& student_,
@@ -109,8 +102,7 @@ ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, con
     layout->addWidget(_answer_table(questions), 1);
 
     auto* buttons = new QHBoxLayout;
-    // score / max >= 0.8 without dividing, so that a true 80 % is never lost to rounding.
-    if (max_score_ != 0 && 5 * score_ >= 4 * max_score_ && pending == 0)
+    if (grading::earns_certificate(score_, max_score_, pending))
         buttons->addWidget(_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); },
                                    QStringLiteral("Primary")));
 
@@ -121,7 +113,7 @@ ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, con
     connect(menu->addAction(QStringLiteral("Save this result as PDF")), &QAction::triggered, this,
             interaction::guard([this] {
                 printer::ask_and_save_pdf(this, html(),
-                                          file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(".pdf")));
+                                          format::safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(".pdf")));
             }));
     connect(menu->addAction(QStringLiteral("Print the question paper")), &QAction::triggered, this,
             interaction::guard([this] {
@@ -180,7 +172,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
         table->setItem(row, 0,
                        new QTableWidgetItem(q.type == QStringLiteral("arithmetic") ? paper::arithmetic_text(q, QStringLiteral("?"))
                                                                                  : q.prompt));
-        table->setItem(row, 1, new QTableWidgetItem(layouts::describe_response(q, answer.response)));
+        table->setItem(row, 1, new QTableWidgetItem(layouts::describe_stored(q, answer)));
         if (key) table->setItem(row, 2, coloured(layouts::describe_answer(q, key->at(q.id)), Qt::darkGreen));
 
         QString marks;

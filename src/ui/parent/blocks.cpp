@@ -29,19 +29,6 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers)
     return table;
 }
 
-QString _safe_file_name(const QString& name)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    QString safe;
-    safe.reserve(name.size());
-    for (const QChar c : name) {
-        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator
-                             || c == QChar::ParagraphSeparator;
-        safe += (control || forbidden.contains(c)) ? QChar(u'-') : c;
-    }
-    return safe;
-}
-
 namespace {
 
 class WheelNeedsFocus : public QObject {

@@ -21,11 +21,6 @@ QLabel* _label(const QString& text, const QString& name = {});
 // editing, a click selects one whole row.
 QTableWidget* _readonly_table(int rows, const QStringList& headers);
 
-// A file name suggested from a child's name, a paper title or the like: path
-// separators, control characters and : * ? " < > | become "-", so the name
-// can never reach into another folder. The user still chooses the path.
-QString _safe_file_name(const QString& name);
-
 // A value field inside a scrolling page or table: the mouse wheel changes it
 // only once it has the keyboard focus (a click or Tab); until then the wheel
 // scrolls what holds it. Otherwise scrolling down a list of marks or options

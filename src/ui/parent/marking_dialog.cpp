@@ -1,6 +1,7 @@
 #include "ui/parent/marking_dialog.h"
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
 #include "printing/certificate.h"
@@ -23,7 +24,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <exception>
 
 namespace ilvor::parent {
 
@@ -92,7 +92,7 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
         printer::ask_and_save_pdf(
             this, html(),
-            _safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
+            format::safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
     });
     auto* remove = _button(QStringLiteral("Delete this result"), [this] { _delete(); });
     cert_button = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
@@ -148,7 +148,7 @@ void AttemptDetailDialog::_fill()
 
         const QString texts[] = {
             QStringLiteral("Q") + QString::number(q.number) + QStringLiteral(". ") + q.prompt,
-            layouts::describe_response(q, r ? r->response : json::Json()),
+            r ? layouts::describe_stored(q, *r) : layouts::describe_response(q, json::Json()),
             layouts::describe_answer(q, key.at(q.id))};
         for (int column = 0; column < 3; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
@@ -192,10 +192,8 @@ int AttemptDetailDialog::_pending() const
 
 bool AttemptDetailDialog::_certificate_earned() const
 {
-    if (!attempt.max_score || *attempt.max_score == 0) return false;
-    if (attempt.score.value_or(0) / *attempt.max_score < 0.8) return false;
-    if (_pending() != 0) return false;
-    return attempt.submitted_at.has_value();
+    return attempt.max_score && attempt.submitted_at
+           && grading::earns_certificate(attempt.score.value_or(0), *attempt.max_score, _pending());
 }
 
 void AttemptDetailDialog::_certificate()
@@ -211,33 +209,24 @@ void AttemptDetailDialog::_save()
     std::map<QString, double> typed;
     for (const auto& [id, spin] : spins) typed[id] = spin->value();
 
-    std::exception_ptr failure;
-    try {
-        for (const auto& q : paper.questions()) {
-            const auto found = responses.find(q.id);
-            if (found == responses.end()) continue;
-            const double mark = typed.at(q.id);
-            if (mark < 0) continue;  // still "pending"
-            if (found->second.status == grading::QUEUED || std::abs(mark - given_.at(q.id)) > 1e-9)
-                db.override_score(attempt.id, q.id, mark);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    std::map<QString, double> changed;
+    for (const auto& q : paper.questions()) {
+        const auto found = responses.find(q.id);
+        if (found == responses.end()) continue;
+        const double mark = typed.at(q.id);
+        if (mark < 0) continue;  // still "pending"
+        if (found->second.status == grading::QUEUED || std::abs(mark - given_.at(q.id)) > 1e-9) changed[q.id] = mark;
     }
-    _fill();
-
-    if (failure) {
-        // Marks stored before the failure show as stored; what was typed is kept
-        // so the parent can correct it and save again.
-        for (const auto& [id, mark] : typed) spins.at(id)->setValue(mark);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const ValueError& error) {
-            interaction::warning(this, library::APP_NAME,
-                                 QStringLiteral("Some marks could not be saved.\n\n") + error.message());
-        }
+    try {
+        db.override_scores(attempt.id, changed);
+    } catch (const ValueError& error) {
+        // Nothing was stored: what was typed stays for the parent to correct
+        // and save again.
+        interaction::warning(this, library::APP_NAME,
+                             QStringLiteral("The marks could not be saved.\n\n") + error.message());
         return;
     }
+    _fill();
 
     const int left = _pending();
     QString text = QStringLiteral("Marks saved.");

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/library.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
@@ -64,8 +65,8 @@ QHBoxLayout* row_of(std::initializer_list<QWidget*> widgets)
 
 QString backup_file_name()
 {
-    return _safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
-                           + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
+    return format::safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
+                                  + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
 }
 
 QString rate_text(double rate)
@@ -235,10 +236,7 @@ void SettingsView::_voice_changed()
     if (pair.size() != 2) return;
     store(
         voice,
-        [&] {
-            page_.db->set_setting(TTS_LOCALE, pair[0]);
-            page_.db->set_setting(TTS_VOICE, pair[1]);
-        },
+        [&] { page_.db->set_settings({{TTS_LOCALE, pair[0]}, {TTS_VOICE, pair[1]}}); },
         [&] { voice->setCurrentIndex(voice_shown_); });
     voice_shown_ = voice->currentIndex();
 }

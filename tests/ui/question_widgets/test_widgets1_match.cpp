@@ -2,6 +2,7 @@
 // the map it stores, and the line colours it paints.
 #include "ui/question_widgets/match_widget.h"
 
+#include "support/sample_papers.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -243,4 +245,38 @@ TEST(MatchWidget, LinesTakeTheColourOfTheirLeftItemEveryEighthRepeating)
     w.set_value(Json({{"zz", "r1"}}));
     const QImage free = w.grab().toImage();
     EXPECT_EQ(free.pixelColor(MatchWidget::_dot(rights[0].second, "R").toPoint()).name(), "#ffffff");
+}
+
+// Each left card takes one line and each right card one line: a key that joins
+// two left items to one right item can never be drawn in full. Every match
+// question of the sample papers is drawn here tap by tap, as a child draws it,
+// and must earn its full marks.
+TEST(MatchWidget, EverySampleMatchKeyCanBeDrawnForFullMarks)
+{
+    int questions = 0;
+    for (const QString& path : ilvor::testing::sample_files()) {
+        const paper::LoadedPaper loaded = paper::load_paper(path);
+        for (const paper::Question& q : loaded.paper.questions()) {
+            if (q.type != QStringLiteral("match")) continue;
+            ++questions;
+            SCOPED_TRACE(path.toStdString() + " " + q.id.toStdString());
+            MatchWidget w(q);
+            show(w, {800, w.minimumHeight()});
+            const auto index_of = [](const std::vector<paper::Choice>& items, const QString& id) {
+                const auto it = std::find_if(items.begin(), items.end(), [&](const paper::Choice& c) { return c.id == id; });
+                return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+            };
+            const Json& pairs = loaded.key.at(q.id)["pairs"];
+            for (const auto& [left_id, right_id] : pairs.items()) {
+                const int l = index_of(w.left, QString::fromStdString(left_id));
+                const int r = index_of(w.right, json::to_qstring(right_id));
+                ASSERT_GE(l, 0);
+                ASSERT_GE(r, 0);
+                tap(w, "L", l);
+                tap(w, "R", r);
+            }
+            EXPECT_EQ(grading::grade_question(q, loaded.key.at(q.id), w.value()).score, q.marks) << w.value().dump();
+        }
+    }
+    EXPECT_GT(questions, 0);
 }
