@@ -108,6 +108,42 @@ void BM_papers_page_reads(benchmark::State& state)
 }
 BENCHMARK(BM_papers_page_reads)->Unit(benchmark::kMillisecond);
 
+// Every grade's papers read and parsed bare: the floor of ticking the box.
+void read_every_grade(Scene& scene)
+{
+    for (const auto& record : scene.f.db->list_papers(std::nullopt, true, scene.child.id))
+        benchmark::DoNotOptimize(library::open_paper(record).paper.title);
+}
+
+// Ticking the box against reading its papers bare, taken in turns in one run, by
+// wall time and by the whole process's processor time, both on this one thread.
+void BM_every_grade_against_reads(benchmark::State& state)
+{
+    Scene scene;
+    std::vector<double> tick_wall, tick_cpu, read_wall, read_cpu;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 9; ++turn) {
+            scene.window.show_papers(scene.child);
+            settle_deletions();
+            auto* box = scene.window.page()->findChild<QCheckBox*>();
+            const Took tick = timed([&] { box->setChecked(true); });
+            settle_deletions();
+            const Took read = timed([&] { read_every_grade(scene); });
+            tick_wall.push_back(tick.wall_ms);
+            tick_cpu.push_back(tick.cpu_ms);
+            read_wall.push_back(read.wall_ms);
+            read_cpu.push_back(read.cpu_ms);
+        }
+    }
+    state.counters["tick_ms"] = median(tick_wall);
+    state.counters["reads_ms"] = median(read_wall);
+    state.counters["tick_x_reads"] = median(tick_wall) / median(read_wall);
+    state.counters["tick_cpu_ms"] = median(tick_cpu);
+    state.counters["reads_cpu_ms"] = median(read_cpu);
+    state.counters["tick_cpu_x_reads"] = median(tick_cpu) / median(read_cpu);
+}
+BENCHMARK(BM_every_grade_against_reads)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The history page's one query, for comparison.
 void BM_list_attempts_one_child(benchmark::State& state)
 {

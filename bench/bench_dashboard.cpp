@@ -105,6 +105,40 @@ void BM_DashboardReads(benchmark::State& state)
 }
 BENCHMARK(BM_DashboardReads)->Unit(benchmark::kMillisecond);
 
+// The busy child's dashboard against two floors, in turns in one run, by wall
+// time and by the whole process's processor time, all on this one thread: the
+// same page for a child without tests (the widgets alone), and the rows its
+// summary reads (the child's attempts with their kept counts and kept areas).
+void BM_DashboardAgainstFloors(benchmark::State& state)
+{
+    Scene& scene = ::scene();
+    static const storage::Student newcomer = family().db->add_student(QStringLiteral("Newcomer"), 2);
+    const std::vector<std::pair<std::string, std::function<void()>>> calls = {
+        {"no_tests", [&] { scene.window.show_profile(newcomer); }},
+        {"rows", [&] { summary_rows_floor(*scene.f.db, scene.child.id); }},
+        {"dashboard", [&] { scene.window.show_profile(scene.child); }},
+    };
+    for (auto _ : state) {
+        std::vector<std::vector<double>> wall(calls.size()), cpu(calls.size());
+        for (int turn = 0; turn < 15; ++turn)
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                const Took took = timed(calls[i].second);
+                settle_deletions();
+                wall[i].push_back(took.wall_ms);
+                cpu[i].push_back(took.cpu_ms);
+            }
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            state.counters[calls[i].first + "_ms"] = median(wall[i]);
+            state.counters[calls[i].first + "_cpu_ms"] = median(cpu[i]);
+        }
+        for (std::size_t floor = 0; floor < 2; ++floor) {
+            state.counters["dashboard_x_" + calls[floor].first] = median(wall[2]) / median(wall[floor]);
+            state.counters["dashboard_cpu_x_" + calls[floor].first] = median(cpu[2]) / median(cpu[floor]);
+        }
+    }
+}
+BENCHMARK(BM_DashboardAgainstFloors)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The reads the page is made of, one by one.
 void BM_Insights(benchmark::State& state)
 {

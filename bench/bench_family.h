@@ -1,6 +1,7 @@
 #pragma once
 // The family every five-year benchmark works on: 4 children, 22,000 attempts
-// (5,500 for each child) and 550,000 stored answers over 200 registered papers,
+// (5,500 for each child) and 550,000 stored answers over 200 registered papers
+// (ILVOR_BENCH_SCALE times as many attempts and answers when set),
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
 #include "app/startup.h"
@@ -30,7 +31,13 @@
 namespace ilvor::bench {
 
 constexpr int CHILDREN = 4;
-constexpr int ATTEMPTS = 22000;
+// ILVOR_BENCH_SCALE (1 when unset) times five years of tests, over the same five
+// years: 2 gives 44,000 attempts with 1,100,000 answers, 8 gives 176,000.
+inline int bench_scale()
+{
+    return std::clamp(qEnvironmentVariableIntValue("ILVOR_BENCH_SCALE"), 1, 64);
+}
+inline const int ATTEMPTS = 22000 * bench_scale();
 constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
 constexpr int PAPERS = 200;
 inline const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
@@ -78,7 +85,7 @@ inline Family& family()
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
         const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200));
+            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200 / bench_scale()));
             attempt.reset();
             attempt.bind_all(f->children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));
@@ -92,6 +99,7 @@ inline Family& family()
             }
         }
         sqlite::Statement(db.conn(), "COMMIT").run();
+        db.recount_progress();  // the counts the operations would have kept
         return f;
     }();
     return *made;
@@ -136,6 +144,25 @@ inline void write_papers(Family& f)
     }
 }
 
+// A floor of the progress summary: every row it reads, the child's attempts with
+// their kept counts and the child's kept areas, stepped through and summed.
+inline void summary_rows_floor(storage::Database& db, qint64 child)
+{
+    double sum = 0;
+    sqlite::Statement attempts(db.conn(),
+                               "SELECT a.started_at, a.submitted_at, a.score, a.max_score, c.answered, c.marks "
+                               "FROM attempts a LEFT JOIN attempt_counts c ON c.attempt_id = a.id "
+                               "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
+    attempts.bind(1, child);
+    while (attempts.step())
+        sum += attempts.get_double(2) + attempts.get_double(4)
+               + double(attempts.get_utf8(0).size() + attempts.get_utf8(1).size());
+    sqlite::Statement areas(db.conn(), "SELECT first_started, answered, marks FROM area_counts WHERE student_id = ?");
+    areas.bind(1, child);
+    while (areas.step()) sum += areas.get_double(1) + areas.get_double(2) + double(areas.get_utf8(0).size());
+    benchmark::DoNotOptimize(sum);
+}
+
 // The local day of the newest test of a child: "today" for the summaries, so
 // that the day's goal and the week have answers.
 inline QDate last_test_day(Family& f, qint64 child)
@@ -151,12 +178,34 @@ inline void report_median(benchmark::State& state, std::vector<double>& millisec
     if (!milliseconds.empty()) state.counters["p95_ms"] = milliseconds[milliseconds.size() * 95 / 100];
 }
 
+// The processor time of the whole process (every thread) in milliseconds.
+inline double process_cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The wall time and the whole process's processor time of one call.
+struct Took {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+template <typename F>
+Took timed(F&& body)
+{
+    const double cpu_begin = process_cpu_ms();
+    const auto begin = std::chrono::steady_clock::now();
+    body();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    return {wall, process_cpu_ms() - cpu_begin};
+}
+
 template <typename F>
 double timed_ms(F&& body)
 {
-    const auto begin = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    return timed(std::forward<F>(body)).wall_ms;
 }
 
 // Times body once per turn of the benchmark loop, runs tidy untimed after it,
@@ -186,15 +235,19 @@ inline double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// The median time of each call, the calls taken in turns so that the load of the
-// machine weighs on all of them alike.
-inline std::vector<double> medians_in_turns(int turns, const std::vector<std::function<void()>>& calls)
+// The median wall and processor time of each call, the calls taken in turns so
+// that the load of the machine weighs on all of them alike.
+inline std::vector<Took> medians_in_turns(int turns, const std::vector<std::function<void()>>& calls)
 {
-    std::vector<std::vector<double>> times(calls.size());
+    std::vector<std::vector<double>> walls(calls.size()), cpus(calls.size());
     for (int turn = 0; turn < turns; ++turn)
-        for (std::size_t i = 0; i < calls.size(); ++i) times[i].push_back(timed_ms(calls[i]));
-    std::vector<double> medians;
-    for (const auto& each : times) medians.push_back(median(each));
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const Took took = timed(calls[i]);
+            walls[i].push_back(took.wall_ms);
+            cpus[i].push_back(took.cpu_ms);
+        }
+    std::vector<Took> medians;
+    for (std::size_t i = 0; i < calls.size(); ++i) medians.push_back({median(walls[i]), median(cpus[i])});
     return medians;
 }
 
@@ -205,9 +258,10 @@ struct Read {
 };
 
 // Reads against their floors, each taken in turns in one run so that the load of
-// the machine weighs on all of them alike. Into the counters go the median time of
-// every read ("<name>_ms") and the ratio of each read to each floor
-// ("<read>_x_<floor>"), twice: warm, on the family's connection, whose page cache
+// the machine weighs on all of them alike, every read and floor on this one
+// thread. Into the counters go the median wall time of every read ("<name>_ms")
+// and the ratio of each read to each floor ("<read>_x_<floor>"), and the same by
+// the whole process's processor time ("<name>_cpu_ms", "<read>_cpu_x_<floor>"), twice: warm, on the family's connection, whose page cache
 // the earlier turns have filled; and cold ("<name>_cold_ms", "<read>_cold_x_<floor>"),
 // each call the first on a connection opened just before it (the system's file
 // cache stays warm).
@@ -217,34 +271,32 @@ inline void report_ratios(benchmark::State& state, Family& f, int turns, const s
     std::vector<const Read*> all;
     for (const Read& read : floors) all.push_back(&read);
     for (const Read& read : reads) all.push_back(&read);
-    const auto record = [&](const std::vector<double>& ms, const std::string& suffix) {
-        for (std::size_t i = 0; i < all.size(); ++i) state.counters[all[i]->name + suffix + "_ms"] = ms[i];
-        for (std::size_t r = floors.size(); r < all.size(); ++r)
-            for (std::size_t floor = 0; floor < floors.size(); ++floor)
-                state.counters[all[r]->name + suffix + "_x_" + all[floor]->name] = ms[r] / ms[floor];
+    const auto record = [&](const std::vector<Took>& took, const std::string& suffix) {
+        for (const auto& [kind, of] : {std::pair{"", &Took::wall_ms}, std::pair{"_cpu", &Took::cpu_ms}}) {
+            for (std::size_t i = 0; i < all.size(); ++i)
+                state.counters[all[i]->name + suffix + kind + "_ms"] = took[i].*of;
+            for (std::size_t r = floors.size(); r < all.size(); ++r)
+                for (std::size_t floor = 0; floor < floors.size(); ++floor)
+                    state.counters[all[r]->name + suffix + kind + "_x_" + all[floor]->name] =
+                        took[r].*of / took[floor].*of;
+        }
     };
     std::vector<std::function<void()>> warm;
     for (const Read* read : all) warm.push_back([&f, read] { read->call(*f.db); });
     record(medians_in_turns(turns, warm), "");
 
     // Opening the connection is not timed.
-    std::vector<std::vector<double>> cold(all.size());
+    std::vector<std::vector<double>> cold_wall(all.size()), cold_cpu(all.size());
     for (int turn = 0; turn < std::max(3, turns / 3); ++turn)
         for (std::size_t i = 0; i < all.size(); ++i) {
             storage::Database fresh(f.db->path());
-            cold[i].push_back(timed_ms([&] { all[i]->call(fresh); }));
+            const Took took = timed([&] { all[i]->call(fresh); });
+            cold_wall[i].push_back(took.wall_ms);
+            cold_cpu[i].push_back(took.cpu_ms);
         }
-    std::vector<double> cold_ms;
-    for (const auto& times : cold) cold_ms.push_back(median(times));
-    record(cold_ms, "_cold");
-}
-
-// This thread's CPU time in milliseconds: steadier than the wall clock on a busy machine.
-inline double thread_cpu_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    std::vector<Took> cold;
+    for (std::size_t i = 0; i < all.size(); ++i) cold.push_back({median(cold_wall[i]), median(cold_cpu[i])});
+    record(cold, "_cold");
 }
 
 // Runs the benchmarks of screens: an application with widgets (offscreen unless

@@ -40,7 +40,7 @@ using bench::CHILDREN;
 using bench::make_paper;
 using bench::PAPERS;
 using bench::settle_deletions;
-using bench::thread_cpu_ms;
+using bench::process_cpu_ms;
 using bench::timed_ms;
 
 // Answers every box at once and counts what nobody expected, so that nothing
@@ -99,7 +99,7 @@ Family& family()
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
         const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200));
+            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200 / bench::bench_scale()));
             attempt.reset();
             attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));
@@ -113,6 +113,7 @@ Family& family()
             }
         }
         sqlite::Statement(db->conn(), "COMMIT").run();
+        db->recount_progress();  // the counts the operations would have kept
 
         f->backup = f->dir.filePath(QStringLiteral("family.ilvorbackup"));
         db->backup_to(f->backup);
@@ -136,20 +137,20 @@ void report(benchmark::State& state, std::vector<double>& milliseconds)
 // tab built and filled, the page laid out and painted once. first_ms is the
 // first open of the process, which also pays for what is done once (speech
 // plugins, image plugins, the first widgets of a kind, the heap growing); the
-// _cpu_ms counters are this thread's processor time, less disturbed by the
-// machine's load than the time waited (reads on other threads not counted).
+// _cpu_ms counters are the whole process's processor time, less disturbed by
+// the machine's load than the time waited.
 void BM_open_parent_section(benchmark::State& state)
 {
     Family& f = family();
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
-        const double cpu_begin = thread_cpu_ms();
+        const double cpu_begin = process_cpu_ms();
         times.push_back(timed_ms([&] {
             f.window->_show(new parent::ParentPage(f.window.get()));
             f.window->page()->grab();
         }));
-        cpu.push_back(thread_cpu_ms() - cpu_begin);
+        cpu.push_back(process_cpu_ms() - cpu_begin);
         if (times.size() == 1) {
             state.counters["first_ms"] = times.front();
             state.counters["first_cpu_ms"] = cpu.front();
@@ -165,8 +166,8 @@ void BM_open_parent_section(benchmark::State& state)
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Where opening the parent section spends its time, in CPU time of this
-// thread: the whole page built and painted, then the reads it makes outside
+// Where opening the parent section spends its time, in processor time of the
+// whole process: the whole page built and painted, then the reads it makes outside
 // the program's screens on their own (the core reads of the results tab, the
 // counts of the children tab, the bank's counts and the list of voices) and
 // the share of the page they make up.
@@ -176,9 +177,9 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
     storage::Database& db = *f.window->db;
     const qint64 first = db.list_students().front().id;
     const auto time = [&state](const char* name, auto&& body) {
-        const double begin = thread_cpu_ms();
+        const double begin = process_cpu_ms();
         body();
-        state.counters[name] = thread_cpu_ms() - begin;
+        state.counters[name] = process_cpu_ms() - begin;
     };
     for (auto _ : state) {
         time("page_ms", [&] {

@@ -24,7 +24,7 @@
 #include <memory>
 
 using namespace ilvor;
-using bench::thread_cpu_ms;
+using bench::process_cpu_ms;
 
 namespace {
 
@@ -46,6 +46,7 @@ bench::Family& family()
             .bind_all(WAITING)
             .run();
         sqlite::Statement(shared.db->conn(), "COMMIT").run();
+        shared.db->recount_progress();  // the counts the operations would have kept
         return shared;
     }();
     return f;
@@ -62,18 +63,18 @@ void BM_switch_child(benchmark::State& state)
     QComboBox* chooser = page->results->child_combo;
 
     std::vector<double> times;
-    std::vector<double> cpu_times;  // this thread's CPU time: steady on a busy machine
+    std::vector<double> cpu_times;  // the process's processor time: steady on a busy machine
     std::vector<double> event_times;  // of which the turn of the event loop: layout and painting
     int next = 1;
     for (auto _ : state) {
-        const double cpu_begin = thread_cpu_ms();
+        const double cpu_begin = process_cpu_ms();
         const auto begin = std::chrono::steady_clock::now();
         chooser->setCurrentIndex(next);
-        const double events_begin = thread_cpu_ms();
+        const double events_begin = process_cpu_ms();
         QApplication::processEvents();  // the old cards go and the table paints
-        event_times.push_back(thread_cpu_ms() - events_begin);
+        event_times.push_back(process_cpu_ms() - events_begin);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-        cpu_times.push_back(thread_cpu_ms() - cpu_begin);
+        cpu_times.push_back(process_cpu_ms() - cpu_begin);
         next = (next + 1) % bench::CHILDREN;
     }
     std::sort(times.begin(), times.end());
@@ -100,9 +101,9 @@ void BM_switch_child_breakdown(benchmark::State& state)
     auto* page = static_cast<parent::ParentPage*>(window.page());
     const qint64 child = f.db->list_students()[2].id;
     const auto time = [&state](const char* name, auto&& body) {
-        const double begin = thread_cpu_ms();
+        const double begin = process_cpu_ms();
         body();
-        state.counters[name] = thread_cpu_ms() - begin;
+        state.counters[name] = process_cpu_ms() - begin;
     };
     for (auto _ : state) {
         time("queue_ms", [&] { page->results->_refresh_alert(); });

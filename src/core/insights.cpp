@@ -9,23 +9,18 @@
 
 #include "core/sqlite.h"
 
-#include <sqlite3.h>
-
+#include <QDateTime>
 #include <QFile>
 #include <QLocale>
 #include <algorithm>
 #include <ctime>
-#include <deque>
 #include <functional>
-#include <future>
-#include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <unordered_map>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_map>
+#include <tuple>
 
 namespace ilvor::insights {
 
@@ -84,205 +79,10 @@ private:
     std::vector<Area> areas_;
 };
 
-// The kind and topic areas of one question of a paper.
-struct QuestionAreas {
-    std::optional<std::size_t> kind;   // none when the paper lacks the question
-    std::optional<std::size_t> topic;  // none as well when the question has no topic
-};
-
-// Text keys looked up by their UTF-8 bytes without making a string first.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using TextIndex = std::unordered_map<std::string, int, TextHash, std::equal_to<>>;
-
-// What a summary reads of a paper file: each question's id, kind and topic, in the
-// paper's order.
-struct QuestionShape {
-    QString id;
-    QString type;
-    QString topic;
-};
-using PaperShape = std::vector<QuestionShape>;
-
-// The shapes of the paper files opened so far, kept for the whole run with the
-// bytes each was read from: a summary opens every paper its child took, and
-// parsing them again on every call would cost more than all the rest of it, while
-// reading the bytes to compare costs little. A file that could not be opened is
-// not kept and is tried again next time.
-class PaperShapes {
-public:
-    // The shape of the registered file, or none when it cannot be opened.
-    std::shared_ptr<const PaperShape> open(const storage::PaperRecord& record)
-    {
-        QFile file(record.package_path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.close();
-        if (!bytes.isEmpty()) {
-            const std::lock_guard lock(mutex_);
-            const auto found = shapes_.find(record.package_path);
-            if (found != shapes_.end() && found->second.first == bytes) return found->second.second;
-        }
-        std::shared_ptr<const PaperShape> shape;
-        try {
-            shape = shape_of(library::open_paper(record).paper);
-        } catch (const std::exception&) {
-            // A missing or broken paper file only leaves out its kinds and topics.
-            return nullptr;
-        }
-        // Kept with the bytes read before it was opened: should the file change in
-        // between, the next summary finds other bytes and opens it again.
-        if (!bytes.isEmpty()) {
-            const std::lock_guard lock(mutex_);
-            if (shapes_.size() >= MAX_KEPT) shapes_.clear();
-            shapes_.insert_or_assign(record.package_path, std::pair(bytes, shape));
-        }
-        return shape;
-    }
-
-private:
-    static constexpr std::size_t MAX_KEPT = 4096;
-
-    static std::shared_ptr<const PaperShape> shape_of(const paper::Paper& paper)
-    {
-        auto shape = std::make_shared<PaperShape>();
-        for (const paper::Section& section : paper.sections)
-            for (const paper::Question& question : section.questions)
-                shape->push_back({question.id, question.type, question.topic});
-        return shape;
-    }
-
-    std::mutex mutex_;
-    std::unordered_map<QString, std::pair<QByteArray, std::shared_ptr<const PaperShape>>> shapes_;
-};
-
-PaperShapes& paper_shapes()
-{
-    static PaperShapes shapes;
-    return shapes;
-}
-
-// One paper version as read for the summary: the shape of its paper, or none when
-// it is not registered or cannot be opened; its subject; and the question ids its
-// answers carry, each given a small number the first time it is read, with the
-// areas of that question worked out the first time an answer to it is counted.
-struct PaperVersion {
-    std::shared_ptr<const PaperShape> paper;
-    QString subject;
-    std::optional<std::size_t> subject_area;
-    std::vector<std::string> ids;   // by question number
-    std::vector<QString> qids;      // the same ids as text
-    bool plain = true;              // no id holds a character from U+E000 on
-    std::vector<std::optional<QuestionAreas>> areas;  // by question number
-    TextIndex numbers;
-
-    // The number of a question id, given a new one when the id is new. Answers
-    // come in question id order, so the number after the previous one usually fits.
-    int number(std::string_view id, int previous)
-    {
-        const auto next = static_cast<std::size_t>(previous + 1);
-        if (next < ids.size() && ids[next] == id) return previous + 1;
-        if (const auto found = numbers.find(id); found != numbers.end()) return found->second;
-        const int made = static_cast<int>(ids.size());
-        ids.emplace_back(id);
-        for (const char byte : id)
-            if (static_cast<unsigned char>(byte) >= 0xEE) plain = false;
-        qids.push_back(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
-        areas.emplace_back();
-        numbers.emplace(ids.back(), made);
-        return made;
-    }
-
-};
-
-// Each paper version read at most once per summary, opened at most once; a failure
-// to open is not tried again.
-class PaperVersions {
-public:
-    explicit PaperVersions(const storage::Database& db) : db_(db) {}
-
-    // The number of a paper version, read and opened the first time it is seen. The
-    // subject is the registered version's, empty once that version is removed.
-    std::size_t number(std::string_view paper_id, long long version)
-    {
-        auto found = index_.find(paper_id);
-        if (found == index_.end()) found = index_.emplace(std::string(paper_id), Numbers()).first;
-        for (const auto& [known, number] : found->second)
-            if (known == version) return number;
-        const std::size_t made = versions_.size();
-        found->second.emplace_back(version, made);
-        PaperVersion& paper = versions_.emplace_back();
-        if (const storage::PaperRecord* record = registered(Key(paper_id, version))) {
-            paper.subject = record->subject;
-            paper.paper = paper_shapes().open(*record);
-        }
-        return made;
-    }
-    PaperVersion& operator[](std::size_t number) { return versions_[number]; }
-
-private:
-    using Key = std::pair<std::string, long long>;
-
-    // The registered version, every registered version read in one go the first time.
-    const storage::PaperRecord* registered(const Key& key)
-    {
-        if (!registered_) {
-            registered_.emplace();
-            sqlite::Statement query(db_.conn(), "SELECT paper_id, version, subject, package_path FROM papers");
-            while (query.step()) {
-                storage::PaperRecord record;
-                record.paper_id = query.get_text(0);
-                record.version = query.get_int(1);
-                record.subject = query.get_text(2);
-                record.package_path = query.get_text(3);
-                registered_->emplace(Key(query.get_utf8(0), record.version), std::move(record));
-            }
-        }
-        const auto found = registered_->find(key);
-        return found == registered_->end() ? nullptr : &found->second;
-    }
-
-    // The numbers of each paper id's versions (nearly always one) by version.
-    using Numbers = std::vector<std::pair<long long, std::size_t>>;
-
-    const storage::Database& db_;
-    std::unordered_map<std::string, Numbers, TextHash, std::equal_to<>> index_;
-    std::deque<PaperVersion> versions_;
-    std::optional<std::map<Key, storage::PaperRecord>> registered_;
-};
-
-// The question of a paper with this id, or none when the paper lacks it.
-const QuestionShape* find_question(const PaperShape& paper, const QString& qid)
-{
-    for (const QuestionShape& question : paper)
-        if (question.id == qid) return &question;
-    return nullptr;
-}
-
 QString type_name(const QString& type)
 {
     const QString* name = paper::TYPE_NAMES.find(type);
     return name ? *name : type;
-}
-
-// Looks up (making when missing) the kind area, then the topic area, of one question.
-QuestionAreas question_areas(const PaperShape& paper, const QString& qid, AreaMap& areas)
-{
-    QuestionAreas found;
-    const QuestionShape* question = find_question(paper, qid);
-    if (!question) return found;
-    found.kind = areas.slot(KIND, question->type, type_name(question->type));
-    if (!question->topic.isEmpty()) found.topic = areas.slot(TOPIC, question->topic.toLower(), question->topic);
-    return found;
-}
-
-void add_answer(Area& area, bool full_marks, double got, double worth)
-{
-    area.answered += 1;
-    if (full_marks) area.right += 1;
-    area.marks += got;
-    area.max_marks += worth;
 }
 
 bool name_before(const Area& a, const Area& b)
@@ -328,123 +128,99 @@ std::vector<Area> Insights::needs_practice(int limit) const
 
 namespace {
 
-// One scorable attempt as the summary reads it.
-struct ScoredAttempt {
-    qint64 id = 0;
-    std::size_t paper = 0;  // its paper version's number
-    std::optional<QDate> day;
-};
+// The questions of the paper files read so far, kept for the whole run with the
+// bytes each was read from. A summary checks every paper its child took against
+// the questions its counts were kept by: parsing them again on every call would
+// cost more than all the rest of it, while reading the bytes to compare costs
+// little. A file that could not be opened is not kept and is tried again next time.
+class PaperShapes {
+public:
+    using Shape = std::vector<storage::QuestionShape>;
 
-// One counted answer: the question's number in its paper version and its marks.
-struct CountedAnswer {
-    int question = 0;
-    double got = 0;
-    double worth = 0;
-};
-
-// A run of attempt ids, both ends included.
-struct IdRange {
-    qint64 first = std::numeric_limits<qint64>::min();
-    qint64 last = std::numeric_limits<qint64>::max();
-};
-
-// Reads the answers with a maximum of the child's submitted attempts with ids in
-// `range`, in attempt id order and then question id order, and hands `take`
-// (attempt id, question id, marks got, marks worth) those that count: not waiting
-// for a parent's mark and worth something. Returns how many answers it read.
-template <typename Take>
-int read_answers(sqlite3* conn, qint64 student_id, IdRange range, Take&& take)
-{
-    sqlite::Statement query(conn,
-                            "SELECT r.attempt_id, r.question_id, r.score, r.max_score, r.grading_status\n"
-                            "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL\n"
-                            "AND a.id BETWEEN ? AND ?\n"
-                            "ORDER BY a.id, r.question_id");
-    query.bind(1, student_id).bind(2, range.first).bind(3, range.last);
-    int read = 0;
-    constexpr std::string_view queued = "queued";
-    while (query.step()) {
-        ++read;
-        // The length alone tells most statuses from "queued" without reading them.
-        if (query.text_size(4) == queued.size() && query.get_utf8(4) == queued) continue;
-        const double worth = query.get_double(3);
-        if (worth == 0) continue;
-        take(query.get_int(0), query.get_utf8(1), query.get_double(2), worth);  // a score of NULL reads as 0
+    // The questions of the registered file, or none when it cannot be opened.
+    std::shared_ptr<const Shape> open(const QString& path)
+    {
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        if (!bytes.isEmpty()) {
+            const auto found = shapes_.find(path);
+            if (found != shapes_.end() && found->second.first == bytes) return found->second.second;
+        }
+        std::shared_ptr<const Shape> shape;
+        try {
+            storage::PaperRecord record;
+            record.package_path = path;
+            shape = std::make_shared<const Shape>(storage::question_shapes(library::open_paper(record).paper));
+        } catch (const std::exception&) {
+            // A missing or broken paper file only leaves out its kinds and topics.
+            return nullptr;
+        }
+        // Kept with the bytes read before it was opened: should the file change in
+        // between, the next summary finds other bytes and opens it again.
+        if (!bytes.isEmpty()) {
+            if (shapes_.size() >= MAX_KEPT) shapes_.clear();
+            shapes_.insert_or_assign(path, std::pair(bytes, shape));
+        }
+        return shape;
     }
-    return read;
-}
 
-// The answers that count of one run of attempts, read on a connection of its own.
-struct ReadAnswers {
-    struct Answer {
-        qint64 attempt = 0;
-        std::size_t id_at = 0;  // where its question id begins in `ids`
-        std::size_t id_size = 0;
-        double got = 0;
-        double worth = 0;
-    };
-    std::vector<Answer> answers;
-    std::string ids;
-    int rows = 0;  // every answer read, counting or not
+private:
+    static constexpr std::size_t MAX_KEPT = 4096;
+    std::unordered_map<QString, std::pair<QByteArray, std::shared_ptr<const Shape>>> shapes_;
 };
 
-// Reads one run of attempts on a read-only connection of its own; none when that
-// connection cannot be opened or read, and the run is then read on the caller's
-// (which reports an error of the database itself).
-std::optional<ReadAnswers> read_elsewhere(const QString& path, qint64 student_id, IdRange range)
+PaperShapes& paper_shapes()
 {
-    try {
-        const sqlite::Connection conn(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-        sqlite3_busy_timeout(conn.handle(), 5000);
-        ReadAnswers read;
-        read.rows = read_answers(conn.handle(), student_id, range,
-                                 [&](qint64 attempt, std::string_view id, double got, double worth) {
-                                     read.answers.push_back({attempt, read.ids.size(), id.size(), got, worth});
-                                     read.ids.append(id);
-                                 });
-        return read;
-    } catch (const SqliteError&) {
-        return std::nullopt;
-    }
+    static PaperShapes shapes;
+    return shapes;
 }
 
-}  // namespace
+// A registered paper version as the summary reads it: its subject and its file.
+struct Registered {
+    QString subject;
+    QString path;
+};
+using VersionKey = std::pair<std::string, long long>;
 
-namespace detail {
-
-AnswerReaders& answer_readers()
+std::map<VersionKey, Registered> registered_versions(const storage::Database& db)
 {
-    static AnswerReaders readers;
-    return readers;
+    std::map<VersionKey, Registered> versions;
+    sqlite::Statement query(db.conn(), "SELECT paper_id, version, subject, package_path FROM papers");
+    while (query.step())
+        versions.emplace(VersionKey(query.get_utf8(0), query.get_int(1)),
+                         Registered{query.get_text(2), query.get_text(3)});
+    return versions;
 }
 
-}  // namespace detail
-
-namespace {
-
-// The runs of attempt ids whose answers are read, one per connection, each with
-// about as many of the scorable attempts (`by_id` holds their places by id).
-// One run of every id when the child has few attempts, when the database is not
-// a file other connections can open, when this connection has changes not yet
-// committed, which other connections would not see, or when SQLite was built
-// for one thread.
-std::vector<IdRange> answer_ranges(const storage::Database& db, const std::vector<ScoredAttempt>& attempts,
-                                   const std::vector<std::size_t>& by_id)
+// The questions every paper version's counts were kept by.
+std::map<VersionKey, PaperShapes::Shape> stored_shapes(const storage::Database& db)
 {
-    const detail::AnswerReaders& readers = detail::answer_readers();
-    std::size_t count = readers.count ? readers.count : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    if (attempts.size() < readers.from_attempts || db.path().isEmpty() || db.path() == QLatin1String(":memory:")
-        || !sqlite3_get_autocommit(db.conn()) || !sqlite3_threadsafe())
-        count = 1;
-    count = std::max<std::size_t>(1, std::min(count, attempts.size()));
-    std::vector<IdRange> ranges(count);
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        ranges[i].last = attempts[by_id[attempts.size() * (i + 1) / count - 1]].id;
-        ranges[i + 1].first = ranges[i].last + 1;
-    }
-    return ranges;
+    std::map<VersionKey, PaperShapes::Shape> shapes;
+    sqlite::Statement query(db.conn(),
+                            "SELECT paper_id, version, question_id, type, topic FROM paper_questions "
+                            "ORDER BY paper_id, version, place");
+    while (query.step())
+        shapes[VersionKey(query.get_utf8(0), query.get_int(1))].push_back(
+            {query.get_text(2), query.get_text(3), query.get_text(4)});
+    return shapes;
 }
+
+// One kind or topic area of the child's answers on one paper version, as kept,
+// with where it was first met: the attempt's start stamp and id, and the place in it.
+struct KeptArea {
+    std::size_t first_started = 0;  // where the stamp begins in the stamps text
+    std::size_t first_started_size = 0;
+    qint64 first_attempt = 0;
+    qint64 first_place = 0;
+    bool kind = false;
+    QString key;
+    QString name;
+    int answered = 0;
+    int right = 0;
+    double marks = 0;
+    double max_marks = 0;
+};
 
 }  // namespace
 
@@ -454,33 +230,45 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
 
     Insights summary;
     AreaMap areas;
-    PaperVersions papers(db);
+    const std::map<VersionKey, Registered> registered = registered_versions(db);
+    std::set<VersionKey> counted_versions;  // the versions of the scorable attempts with counted answers
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
     std::vector<int> percents;
     constexpr std::size_t RECENT = 15;
     const detail::StampDays stamp_days;
+    std::string stamps;  // start stamps, read as UTF-8 bytes and compared as SQLite compares them
+    const auto stamp_at = [&](std::size_t at, std::size_t size) { return std::string_view(stamps).substr(at, size); };
 
     // The scorable attempts, oldest first (by start, then id): the order every total
-    // is counted in. Read in the table's order and sorted here, by the stamps'
-    // UTF-8 bytes as SQLite compares them; they nearly always come sorted already.
-    // A NULL reads as 0 (or as no text) wherever that is what the summary takes it for.
-    std::vector<ScoredAttempt> attempts;
+    // is counted in, with the counts kept for each. Read in the table's order and
+    // sorted here; they nearly always come sorted already. A NULL reads as 0 (or as
+    // no text) wherever that is what the summary takes it for.
     {
         struct Row {
             std::size_t started = 0;  // where its start stamp begins in `stamps`
             std::size_t started_size = 0;
-            ScoredAttempt attempt;
+            qint64 id = 0;
+            const QString* subject = nullptr;  // none once the version is no longer registered
+            VersionKey version;
+            std::optional<QDate> day;
             double score = 0;
             double max_score = 0;
+            int answered = 0;
+            int right = 0;
+            double marks = 0;
+            double max_marks = 0;
         };
         std::vector<Row> rows;
-        std::string stamps;
         sqlite::Statement query(db.conn(),
-                                "SELECT id, paper_id, paper_version, started_at, submitted_at, score, max_score, "
-                                "time_taken_s, mode FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL");
+                                "SELECT a.id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, a.score, "
+                                "a.max_score, a.time_taken_s, a.mode, c.marked, c.answered, c.right_answers, c.marks, "
+                                "c.max_marks\n"
+                                "FROM attempts a LEFT JOIN attempt_counts c ON c.attempt_id = a.id\n"
+                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
         query.bind(1, student_id);
         while (query.step()) {
+            summary.marked_answers += static_cast<int>(query.get_int(9));
             const double max_score = query.get_double(6);
             if (max_score == 0) continue;  // no maximum, or 0
             const double score = query.get_double(5);
@@ -488,129 +276,100 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             if (query.get_utf8(8) == "practice") summary.practice_tests += 1;
             summary.stars += grading::stars_for(score, max_score);
             summary.seconds += static_cast<int>(query.get_int(7));
-            const std::size_t paper = papers.number(query.get_utf8(1), query.get_int(2));
+            VersionKey key(query.get_utf8(1), query.get_int(2));
+            const auto version = registered.find(key);
             const std::string_view started = query.get_utf8(3);
-            rows.push_back({stamps.size(), started.size(),
-                            {query.get_int(0), paper, stamp_days.local_day_utf8(query.get_utf8(4))},
-                            score,
-                            max_score});
+            rows.push_back({stamps.size(), started.size(), query.get_int(0),
+                            version == registered.end() ? nullptr : &version->second.subject, std::move(key),
+                            stamp_days.local_day_utf8(query.get_utf8(4)), score, max_score,
+                            static_cast<int>(query.get_int(10)), static_cast<int>(query.get_int(11)),
+                            query.get_double(12), query.get_double(13)});
             stamps.append(started);
         }
-        const auto start_of = [&](const Row& row) { return std::string_view(stamps).substr(row.started, row.started_size); };
         const auto before = [&](const Row& a, const Row& b) {
-            if (const int order = start_of(a).compare(start_of(b)); order != 0) return order < 0;
-            return a.attempt.id < b.attempt.id;
+            const int order = stamp_at(a.started, a.started_size).compare(stamp_at(b.started, b.started_size));
+            if (order != 0) return order < 0;
+            return a.id < b.id;
         };
         if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
-        attempts.reserve(rows.size());
         percents.reserve(rows.size());
+        const QString no_subject;
         for (const Row& row : rows) {
             percents.push_back(format::whole_percent(row.score, row.max_score));
-            if (row.attempt.day) practice_days.insert(practice_days.end(), *row.attempt.day);
-            attempts.push_back(row.attempt);
+            if (row.day) practice_days.insert(practice_days.end(), *row.day);
+            if (row.answered == 0) continue;
+            counted_versions.insert(row.version);
+            summary.questions += row.answered;
+            summary.right += row.right;
+            const QString& subject = row.subject ? *row.subject : no_subject;
+            Area& area = areas[areas.slot(SUBJECT, subject, paper::subject_name(subject))];
+            area.answered += row.answered;
+            area.right += row.right;
+            area.marks += row.marks;
+            area.max_marks += row.max_marks;
+            if (row.day) day_answers[*row.day] += row.answered;
         }
         // Day texts are written only for the attempts the list keeps.
         for (std::size_t i = rows.size() > RECENT ? rows.size() - RECENT : 0; i < rows.size(); ++i) {
-            const ScoredAttempt& attempt = rows[i].attempt;
-            summary.recent.push_back({attempt.day ? attempt.day->toString(Qt::ISODate) : QString(), percents[i],
-                                      papers[attempt.paper].subject});
+            const Row& row = rows[i];
+            summary.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), percents[i],
+                                      row.subject ? *row.subject : QString()});
         }
     }
 
-    // Counts one attempt's answers, in question id order as text.
-    const auto count_attempt = [&](std::size_t place, std::vector<CountedAnswer>::iterator first,
-                                   std::vector<CountedAnswer>::iterator last) {
-        if (first == last) return;
-        const ScoredAttempt& attempt = attempts[place];
-        PaperVersion& version = papers[attempt.paper];
-        // Rows come in UTF-8 order, the order of the text too unless an id holds a
-        // character from U+E000 on.
-        if (!version.plain)
-            std::stable_sort(first, last, [&](const CountedAnswer& a, const CountedAnswer& b) {
-                return version.qids[a.question] < version.qids[b.question];
-            });
-        if (!version.subject_area)
-            version.subject_area = areas.slot(SUBJECT, version.subject, paper::subject_name(version.subject));
-        for (auto answer = first; answer != last; ++answer) {
-            const bool full_marks = answer->got >= answer->worth;
-            summary.questions += 1;
-            if (full_marks) summary.right += 1;
-            // Areas are indexed afresh: making a kind or topic area may move them.
-            add_answer(areas[*version.subject_area], full_marks, answer->got, answer->worth);
-            if (!version.paper) continue;
-            std::optional<QuestionAreas>& question = version.areas[answer->question];
-            if (!question) question = question_areas(*version.paper, version.qids[answer->question], areas);
-            if (question->kind) add_answer(areas[*question->kind], full_marks, answer->got, answer->worth);
-            if (question->topic) add_answer(areas[*question->topic], full_marks, answer->got, answer->worth);
-        }
-        if (attempt.day) day_answers[*attempt.day] += static_cast<int>(last - first);
-    };
-
-    // Every answer with a maximum of the child's submitted attempts, in attempt id
-    // order; those of the scorable attempts that are not queued and worth something
-    // are counted. When attempt id order is the order they were started in
-    // (as it nearly always is) each attempt is counted as its rows end; otherwise the
-    // answers are kept and counted after.
-    std::vector<std::size_t> by_id(attempts.size());  // attempt places by id
-    for (std::size_t i = 0; i < by_id.size(); ++i) by_id[i] = i;
-    std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return attempts[a].id < attempts[b].id; });
-    const bool streaming = std::is_sorted(by_id.begin(), by_id.end());
-    std::vector<CountedAnswer> group;                                 // the current attempt's answers
-    std::vector<std::pair<std::size_t, CountedAnswer>> kept;          // attempt place, answer
+    // The kind and topic areas of the paper versions still registered whose file
+    // opens, made in the order the answers first met them. The counts kept for a
+    // version are those of the questions it was registered with; should its file
+    // now say otherwise, its areas are counted from its answers here.
     {
-        std::optional<qint64> current;
-        std::optional<std::size_t> place;
-        PaperVersion* version = nullptr;  // the paper version of the attempt at `place`
-        int previous = -1;
-        const auto end_group = [&] {
-            if (place && streaming) count_attempt(*place, group.begin(), group.end());
-            group.clear();
-        };
-        const auto take = [&](qint64 id, std::string_view question_id, double got, double worth) {
-            if (id != current) {
-                end_group();
-                current = id;
-                previous = -1;
-                const auto found = std::lower_bound(by_id.begin(), by_id.end(), id,
-                                                    [&](std::size_t a, qint64 value) { return attempts[a].id < value; });
-                place = found != by_id.end() && attempts[*found].id == id ? std::optional(*found) : std::nullopt;
-                version = place ? &papers[attempts[*place].paper] : nullptr;
-            }
-            if (!version) return;
-            previous = version->number(question_id, previous);
-            const CountedAnswer answer{previous, got, worth};
-            if (streaming) group.push_back(answer);
-            else kept.push_back({*place, answer});
-        };
-
-        // The first run of attempt ids is read here while other connections read
-        // the rest; their answers are counted after, in id order.
-        const std::vector<IdRange> ranges = answer_ranges(db, attempts, by_id);
-        std::vector<std::future<std::optional<ReadAnswers>>> later;
-        for (std::size_t i = 1; i < ranges.size(); ++i)
-            later.push_back(std::async(std::launch::async, read_elsewhere, db.path(), student_id, ranges[i]));
-        summary.marked_answers += read_answers(db.conn(), student_id, ranges.front(), take);
-        for (std::size_t i = 1; i < ranges.size(); ++i) {
-            const std::optional<ReadAnswers> read = later[i - 1].get();
-            if (!read) {
-                summary.marked_answers += read_answers(db.conn(), student_id, ranges[i], take);
+        std::map<VersionKey, std::vector<KeptArea>> kept;
+        sqlite::Statement query(db.conn(),
+                                "SELECT paper_id, paper_version, area, key, name, first_started, first_attempt, "
+                                "first_place, answered, right_answers, marks, max_marks FROM area_counts "
+                                "WHERE student_id = ?");
+        query.bind(1, student_id);
+        while (query.step()) {
+            const std::string_view started = query.get_utf8(5);
+            kept[VersionKey(query.get_utf8(0), query.get_int(1))].push_back(
+                {stamps.size(), started.size(), query.get_int(6), query.get_int(7), query.get_utf8(2) == "kind",
+                 query.get_text(3), query.get_text(4), static_cast<int>(query.get_int(8)),
+                 static_cast<int>(query.get_int(9)), query.get_double(10), query.get_double(11)});
+            stamps.append(started);
+        }
+        std::vector<KeptArea> all;
+        std::optional<std::map<VersionKey, PaperShapes::Shape>> stored;
+        for (const auto& [key, version] : registered) {
+            if (!counted_versions.count(key)) continue;
+            const std::shared_ptr<const PaperShapes::Shape> shape = paper_shapes().open(version.path);
+            if (!shape) continue;
+            if (!stored) stored = stored_shapes(db);
+            const auto found = stored->find(key);
+            const auto own = kept.find(key);
+            if (found != stored->end() && found->second == *shape) {
+                if (own != kept.end()) all.insert(all.end(), own->second.begin(), own->second.end());
                 continue;
             }
-            summary.marked_answers += read->rows;
-            for (const ReadAnswers::Answer& answer : read->answers)
-                take(answer.attempt, std::string_view(read->ids).substr(answer.id_at, answer.id_size), answer.got,
-                     answer.worth);
+            const QString paper_id = QString::fromStdString(key.first);
+            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, *shape)) {
+                all.push_back({stamps.size(), count.first_started.size(), count.first_attempt, count.first_place,
+                               count.area == KIND, count.key, count.name, count.answered, count.right, count.marks,
+                               count.max_marks});
+                stamps.append(count.first_started);
+            }
         }
-        end_group();
-    }
-    if (!streaming) {
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto from = kept.begin(); from != kept.end();) {
-            auto to = from;
-            group.clear();
-            for (; to != kept.end() && to->first == from->first; ++to) group.push_back(to->second);
-            count_attempt(from->first, group.begin(), group.end());
-            from = to;
+        std::stable_sort(all.begin(), all.end(), [&](const KeptArea& a, const KeptArea& b) {
+            const int order = stamp_at(a.first_started, a.first_started_size)
+                                  .compare(stamp_at(b.first_started, b.first_started_size));
+            if (order != 0) return order < 0;
+            return std::tie(a.first_attempt, a.first_place) < std::tie(b.first_attempt, b.first_place);
+        });
+        for (const KeptArea& count : all) {
+            Area& area = areas[count.kind ? areas.slot(KIND, count.key, type_name(count.key))
+                                          : areas.slot(TOPIC, count.key, count.name)];
+            area.answered += count.answered;
+            area.right += count.right;
+            area.marks += count.marks;
+            area.max_marks += count.max_marks;
         }
     }
 

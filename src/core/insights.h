@@ -1,7 +1,7 @@
 #pragma once
 // One child's progress summary: totals, accuracy, day streaks, the trend of test
-// scores, strengths and areas to practise. Worked out from the stored results on
-// every call and never stored.
+// scores, strengths and areas to practise. Worked out on every call from the
+// attempts and the counts the database keeps of their answers, never stored.
 
 #include <QDate>
 #include <QtGlobal>
@@ -106,16 +106,6 @@ public:
     bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day) const;
     std::optional<QDate> local_day_utf8(std::string_view stamp) const;
 };
-
-// How the summary shares out reading a child's answers: over up to `count`
-// connections (0: one per core, at most 4) once the child has `from_attempts`
-// scorable attempts, each connection reading a run of them at the same time.
-// Tests and benchmarks change it.
-struct AnswerReaders {
-    std::size_t from_attempts = 500;
-    std::size_t count = 0;
-};
-AnswerReaders& answer_readers();
 
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);

@@ -75,11 +75,11 @@ bool is_scorable(const storage::Attempt& attempt)
 int answer_count(const storage::Database& db, qint64 student_id)
 {
     sqlite::Statement count(db.conn(),
-                            "SELECT COUNT(*) FROM responses r JOIN attempts a ON a.id = r.attempt_id "
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND r.max_score IS NOT NULL");
+                            "SELECT TOTAL(c.marked) FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
     count.bind(1, student_id);
     count.step();
-    return static_cast<int>(count.get_int(0));
+    return static_cast<int>(count.get_double(0));
 }
 
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers);

@@ -77,7 +77,51 @@ ALTER TABLE papers ADD COLUMN created_for INTEGER;
     R"sql(
 ALTER TABLE attempts ADD COLUMN mode TEXT NOT NULL DEFAULT 'test';
 )sql",
+    // The counts the progress summary and the badges read, kept beside the answers
+    // they count (storage_progress.cpp): each registered paper version's questions,
+    // each submitted attempt's totals, and each child's answers on each paper
+    // version by kind of question and by topic. Filled from the stored answers
+    // when the file is brought up to this version.
+    R"sql(
+CREATE TABLE paper_questions (
+    paper_id TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    question_id TEXT NOT NULL,
+    type TEXT NOT NULL,
+    topic TEXT NOT NULL,
+    place INTEGER NOT NULL,
+    PRIMARY KEY (paper_id, version, question_id)
+);
+CREATE TABLE attempt_counts (
+    attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON DELETE CASCADE,
+    marked INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    marks REAL NOT NULL,
+    max_marks REAL NOT NULL
+);
+CREATE TABLE area_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    paper_id TEXT NOT NULL,
+    paper_version INTEGER NOT NULL,
+    area TEXT NOT NULL,
+    key TEXT NOT NULL,
+    name TEXT NOT NULL,
+    first_started TEXT NOT NULL,
+    first_attempt INTEGER NOT NULL,
+    first_place INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    marks REAL NOT NULL,
+    max_marks REAL NOT NULL,
+    PRIMARY KEY (student_id, paper_id, paper_version, area, key)
+);
+CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id);
+)sql",
 };
+
+// The version whose migration fills the progress counts from the stored answers.
+constexpr int COUNTS_VERSION = 4;
 
 QString checked_name(const QString& name)
 {
@@ -129,7 +173,11 @@ Database::Database(const QString& path) : path_(path)
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
-    migrate(conn_, version, SCHEMA_VERSION);
+    // The kept progress counts are filled from the stored answers in the same
+    // transaction as the step that makes their tables.
+    migrate(conn_, version, SCHEMA_VERSION, [this](int number) {
+        if (number == COUNTS_VERSION) _recount_progress();
+    });
 }
 
 int Database::_version() const
@@ -143,11 +191,12 @@ int Database::_version() const
     return static_cast<int>(std::max<qint64>(version, 0));
 }
 
-void migrate(const sqlite::Connection& conn, int from, int to)
+void migrate(const sqlite::Connection& conn, int from, int to, const std::function<void(int)>& with_step)
 {
     for (int number = from + 1; number <= to; ++number) {
         sqlite::Transaction transaction(conn);
         conn.exec(MIGRATIONS[number - 1]);
+        if (with_step) with_step(number);
         conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(number).toUtf8().constData());
         transaction.commit();
     }

@@ -12,7 +12,9 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,11 +33,12 @@ using json::Json;
 QString _now();
 
 // The schema version a file reaches after every migration.
-inline constexpr int SCHEMA_VERSION = 3;
+inline constexpr int SCHEMA_VERSION = 4;
 
 // Runs the schema scripts that bring a file of version `from` up to version `to`,
-// each in its own transaction.
-void migrate(const sqlite::Connection& conn, int from, int to);
+// each in its own transaction; `with_step`, when given, runs inside each step's
+// transaction after its script, with the version it reaches.
+void migrate(const sqlite::Connection& conn, int from, int to, const std::function<void(int)>& with_step = {});
 
 // A database file of a schema version above SCHEMA_VERSION: made by a newer
 // version of the program, and left as it is.
@@ -184,6 +187,38 @@ struct SubjectSummary {
 // are left out; subjects in code point order.
 std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first);
 
+// --- kept progress counts (storage_progress.cpp) ------------------------------------
+
+// One question of a paper version as the progress counts read it.
+struct QuestionShape {
+    QString id;
+    QString type;
+    QString topic;
+    bool operator==(const QuestionShape&) const = default;
+};
+std::vector<QuestionShape> question_shapes(const paper::Paper& paper);
+
+// A child's counted answers on one paper version of one kind of question (area
+// "kind", key the type) or on one topic (area "topic", key the topic in lower
+// case, name as first written), with the attempt (start stamp, id) and the place
+// in it where an answer first met the area.
+struct AreaCount {
+    QString area;
+    QString key;
+    QString name;
+    std::string first_started;
+    qint64 first_attempt = 0;
+    int first_place = 0;
+    int answered = 0;
+    int right = 0;
+    double marks = 0;
+    double max_marks = 0;
+};
+// Counted from the stored answers of the child's scorable attempts on that
+// version, the questions taken from `shape`.
+std::vector<AreaCount> count_areas(sqlite3* conn, qint64 student_id, const QString& paper_id, qint64 version,
+                                   const std::vector<QuestionShape>& shape);
+
 // --- the database -----------------------------------------------------------
 
 // Used by one thread at a time.
@@ -254,6 +289,11 @@ public:
     // when one is refused or cannot be written, none.
     void override_scores(qint64 attempt_id, const std::map<QString, double>& scores);
 
+    // Works every kept progress count out again from the stored answers and the
+    // registered papers' questions: what the schema's migration fills them with.
+    // For rows written past the operations above.
+    void recount_progress();
+
     // Progress and backups.
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
     // Copies the whole database into `path`, replacing what is there.
@@ -277,6 +317,16 @@ private:
     static PaperRecord _paper_record(const sqlite::Statement& row);
     static Attempt _attempt(const sqlite::Statement& row);
     void _recalculate(qint64 attempt_id);
+    // The kept progress counts (storage_progress.cpp), each written in the caller's
+    // transaction: an attempt's totals with its child's areas on its paper version;
+    // a child's areas on one paper version; a paper version's questions, the areas of
+    // every child who took it counted again when they changed; all of them afresh.
+    void _count_progress(qint64 attempt_id);
+    void _count_totals(qint64 attempt_id);
+    void _count_areas(qint64 student_id, const QString& paper_id, qint64 version);
+    void _count_paper_questions(const paper::Paper& paper);
+    void _recount_progress();
+    bool _store_questions(const QString& paper_id, qint64 version, const std::vector<std::array<QString, 3>>& questions);
 
     QString path_;
     sqlite::Connection conn_;

@@ -208,6 +208,7 @@ void Database::submit_attempt(qint64 attempt_id, const Responses& responses, con
                       "WHERE id = ?")
         .bind_all(now, status_after(result.pending()), result.score(), result.max_score(), time_taken_s, attempt_id)
         .run();
+    _count_progress(attempt_id);
     transaction.commit();
 }
 
@@ -387,7 +388,10 @@ std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
 void Database::delete_attempt(qint64 attempt_id)
 {
     sqlite::Transaction transaction(conn_);
+    const std::optional<Attempt> removed = get_attempt(attempt_id);
     sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
+    // Its totals go with it; its child's areas on its paper are counted without it.
+    if (removed) _count_areas(removed->student_id, removed->paper_id, removed->paper_version);
     transaction.commit();
 }
 
@@ -410,6 +414,7 @@ void Database::override_score(qint64 attempt_id, const QString& question_id, dou
         .bind_all(score, _now(), attempt_id, question_id)
         .run();
     _recalculate(attempt_id);
+    _count_progress(attempt_id);
     transaction.commit();
 }
 

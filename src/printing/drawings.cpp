@@ -496,6 +496,19 @@ QString objects_png(const QString& name, int n, const QString& seed)
 // dark enough to show in black and white.
 const QColor MARK_COLOUR{0x15, 0x80, 0x3D};
 
+namespace {
+
+// A copy of a question's picture at the given width that can be painted on;
+// null for a width of 0 or less.
+QImage drawable_copy(const QImage& picture, int width)
+{
+    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+}  // namespace
+
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
 {
     const QImage picture(image_path);
@@ -504,10 +517,8 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
         cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(image_path + point_text(points)).left(10)));
     if (QFileInfo::exists(path)) return path;
 
-    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    QImage image = drawable_copy(picture, width);
     if (image.isNull()) return image_path;  // a width of 0 or less
-
-    image.setDevicePixelRatio(1);
     const double w = image.width();
     const double h = image.height();
     QPainter p(&image);
@@ -537,10 +548,8 @@ QString marked_picture_png(const QString& image_path, const std::vector<QRectF>&
     const QString path = cache_path(QStringLiteral("marked-%1.png").arg(md5_hex(key).left(10)));
     if (QFileInfo::exists(path)) return path;
 
-    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    QImage image = drawable_copy(picture, width);
     if (image.isNull()) return image_path;  // a width of 0 or less
-
-    image.setDevicePixelRatio(1);
     const double w = image.width();
     const double h = image.height();
     QPainter p(&image);

@@ -1,6 +1,7 @@
 // The progress reads (attempt list, summary, badges) checked against totals worked
 // out the plain way, attempt by attempt through get_responses, on a generated family.
 #include "core/clock.h"
+#include "core/format.h"
 #include "core/grading.h"
 #include "core/insights.h"
 #include "core/paper.h"
@@ -26,13 +27,23 @@ using json::Json;
 
 namespace {
 
-paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id, const char* subject, int questions)
+// A paper of `questions` questions of three kinds in turn (which kind comes first
+// differs between papers), on topics written in two letter cases.
+paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id, const char* subject, int questions,
+                         int turn)
 {
+    const Json kinds[] = {
+        {{"type", "true_false"}, {"answer", {{"value", true}}}},
+        {{"type", "numeric"}, {"answer", {{"value", 8}}}},
+        {{"type", "clock"}, {"hour", 3}, {"minute", 30}},
+    };
     Json list = Json::array();
-    for (int q = 0; q < questions; ++q)
-        list.push_back({{"id", "q" + std::to_string(q)}, {"type", "true_false"}, {"marks", 1 + q % 2},
-                        {"prompt", "?"}, {"topic", q % 3 ? "Topic " + std::to_string(q % 3) : "topic 1"},
-                        {"answer", {{"value", true}}}});
+    for (int q = 0; q < questions; ++q) {
+        Json question = kinds[(q + turn) % 3];
+        question.update({{"id", "q" + std::to_string(q)}, {"marks", 1 + q % 2}, {"prompt", "?"}});
+        if (q % 4 != 3) question["topic"] = q % 3 ? "Topic " + std::to_string((q + turn) % 3) : "topic 1";
+        list.push_back(question);
+    }
     const Json doc = {{"schema_version", 1}, {"paper_id", id}, {"version", 1}, {"title", "Paper " + id},
                       {"grade", 3}, {"subject", subject}, {"total_marks", questions * 3 / 2},
                       {"sections", Json::array({{{"title", ""}, {"questions", list}}})}};
@@ -45,21 +56,112 @@ paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id
     return paper::load_paper(folder + "/paper.json").paper;
 }
 
-// Reads the summary with its answers shared out over `count` connections from the
-// first attempt on, then puts the default back.
-insights::Insights insights_read_by(std::size_t count, const storage::Database& db, qint64 child, QDate today)
+// The summary worked out the plain way, answer by answer through get_responses and
+// the papers' questions, for checking the one read from the kept counts.
+insights::Insights plain_summary(const storage::Database& db, const std::vector<paper::Paper>& papers, qint64 child,
+                                 QDate today)
 {
-    insights::detail::AnswerReaders& readers = insights::detail::answer_readers();
-    const insights::detail::AnswerReaders before = readers;
-    readers = {1, count};
-    try {
-        auto summary = insights::insights(db, child, today);
-        readers = before;
-        return summary;
-    } catch (...) {
-        readers = before;
-        throw;
+    insights::Insights s;
+    std::vector<insights::Area> areas;  // in the order first met
+    const auto area = [&](const char* group, const QString& key, const QString& name) -> insights::Area& {
+        for (insights::Area& made : areas)
+            if (made.group == group && made.key == key) return made;
+        return areas.emplace_back(insights::Area{key, name, QString::fromLatin1(group)});
+    };
+    std::set<QDate> days;
+    std::map<QDate, int> answers_on;
+    std::vector<int> percents;
+    std::vector<storage::Attempt> attempts = db.list_attempts(child);
+    std::reverse(attempts.begin(), attempts.end());  // oldest start first
+    for (const storage::Attempt& attempt : attempts) {
+        const auto responses = db.get_responses(attempt.id);
+        for (const auto& [qid, answer] : responses) s.marked_answers += answer.max_score.has_value();
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        ++s.tests;
+        s.practice_tests += attempt.mode == storage::MODE_PRACTICE;
+        s.stars += grading::stars_for(attempt.score.value_or(0), *attempt.max_score);
+        s.seconds += int(attempt.time_taken_s.value_or(0));
+        percents.push_back(format::whole_percent(attempt.score.value_or(0), *attempt.max_score));
+        const QDate day = clock::parse_stamp(*attempt.submitted_at)->toLocalTime().date();
+        days.insert(day);
+        s.recent.push_back({day.toString(Qt::ISODate), percents.back(), attempt.subject});
+        // The kinds and topics of a version still registered whose file is there.
+        const paper::Paper* taken = nullptr;
+        if (const auto version = db.get_paper(attempt.paper_id, attempt.paper_version);
+            version && QFile::exists(version->package_path))
+            for (const paper::Paper& p : papers)
+                if (p.paper_id == attempt.paper_id) taken = &p;
+        for (const auto& [qid, answer] : responses) {
+            if (answer.status == grading::QUEUED || !answer.max_score || *answer.max_score == 0) continue;
+            const double got = answer.score.value_or(0), worth = *answer.max_score;
+            const auto add = [&](insights::Area& a) {
+                a.answered += 1;
+                a.right += got >= worth;
+                a.marks += got;
+                a.max_marks += worth;
+            };
+            ++s.questions;
+            s.right += got >= worth;
+            answers_on[day] += 1;
+            add(area("subject", attempt.subject, paper::subject_name(attempt.subject)));
+            if (!taken) continue;
+            const paper::Question& question = taken->question(qid);
+            const QString* kind_name = paper::TYPE_NAMES.find(question.type);
+            add(area("kind", question.type, kind_name ? *kind_name : question.type));
+            if (!question.topic.isEmpty()) add(area("topic", question.topic.toLower(), question.topic));
+        }
     }
+    if (s.recent.size() > 15) s.recent.erase(s.recent.begin(), s.recent.end() - 15);
+    if (!percents.empty()) {
+        double sum = 0;
+        for (const int p : percents) sum += p;
+        s.average = int(format::round_half_even(sum / double(percents.size())));
+    }
+    s.trend = insights::detail::trend(percents);
+    std::tie(s.streak, s.best_streak) = insights::detail::streaks(days, today);
+    s.today_questions = answers_on[today];
+    for (int back = 6; back >= 0; --back) s.week.push_back({QString(), answers_on[today.addDays(-back)]});
+    const auto by_name = [](const insights::Area& a, const insights::Area& b) { return a.name.toUcs4() < b.name.toUcs4(); };
+    for (const insights::Area& a : areas)
+        (a.group == "subject" ? s.subjects : a.group == "kind" ? s.kinds : s.topics).push_back(a);
+    std::stable_sort(s.subjects.begin(), s.subjects.end(), by_name);
+    std::stable_sort(s.topics.begin(), s.topics.end(), by_name);
+    std::stable_sort(s.kinds.begin(), s.kinds.end(), [](const auto& a, const auto& b) { return a.answered > b.answered; });
+    return s;
+}
+
+// The badges worked out the plain way from the attempt list and the answers.
+std::vector<std::pair<bool, int>> plain_badges(const storage::Database& db, qint64 child)
+{
+    int tests = 0, perfect = 0, fixer = 0, answers = 0, practice = 0;
+    std::set<QString> paper_ids;
+    std::map<QString, std::vector<double>> fractions;  // newest first
+    const auto attempts = db.list_attempts(child);
+    for (const storage::Attempt& attempt : attempts) {
+        for (const auto& [qid, answer] : db.get_responses(attempt.id)) answers += answer.max_score.has_value();
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        const double score = attempt.score.value_or(0);
+        ++tests;
+        perfect += score >= *attempt.max_score;
+        fixer += attempt.paper_id.startsWith("mistakes-");
+        practice += attempt.mode == storage::MODE_PRACTICE;
+        paper_ids.insert(attempt.paper_id);
+        fractions[attempt.subject].push_back(score / *attempt.max_score);
+    }
+    std::vector<storage::Attempt> scorable;
+    for (const storage::Attempt& attempt : attempts)
+        if (attempt.max_score && *attempt.max_score != 0) scorable.push_back(attempt);
+    const int streak = rewards::detail::best_streak(scorable);
+    const std::pair<int, int> rules[] = {{tests, 1}, {tests, 5}, {tests, 10}, {tests, 25}, {perfect, 1},
+                                         {perfect, 3}, {int(paper_ids.size()), 5}, {fixer, 1}, {answers, 100},
+                                         {streak, 3}, {streak, 7}, {practice, 5}};
+    std::vector<std::pair<bool, int>> out;
+    for (const auto& [count, target] : rules) out.emplace_back(count >= target, count);
+    for (const char* subject : {"mathematics", "english", "evs"}) {
+        const auto star = rewards::detail::subject_star(fractions[subject]);
+        out.emplace_back(star.earned, star.progress);
+    }
+    return out;
 }
 
 // Every figure of two summaries, areas in their order included.
@@ -74,8 +176,9 @@ void expect_same_summary(const insights::Insights& a, const insights::Insights& 
         for (std::size_t i = 0; i < x.size(); ++i) {
             EXPECT_EQ(std::tie(x[i].key, x[i].name, x[i].group, x[i].answered, x[i].right),
                       std::tie(y[i].key, y[i].name, y[i].group, y[i].answered, y[i].right));
-            EXPECT_EQ(x[i].marks, y[i].marks);
-            EXPECT_EQ(x[i].max_marks, y[i].max_marks);
+            EXPECT_DOUBLE_EQ(x[i].marks, y[i].marks);
+            EXPECT_DOUBLE_EQ(x[i].max_marks, y[i].max_marks);
+            EXPECT_EQ(x[i].percent(), y[i].percent());
         }
     };
     same_areas(a.subjects, b.subjects);
@@ -89,156 +192,118 @@ void expect_same_summary(const insights::Insights& a, const insights::Insights& 
     for (std::size_t i = 0; i < a.week.size(); ++i) EXPECT_EQ(a.week[i].answers, b.week[i].answers);
 }
 
+// The summary and the badges of a child read from the kept counts, against the plain way.
+void expect_plain_reads(const storage::Database& db, const std::vector<paper::Paper>& papers, qint64 child,
+                        QDate today)
+{
+    const auto summary = insights::insights(db, child, today);
+    expect_same_summary(summary, plain_summary(db, papers, child, today));
+    const auto plain = plain_badges(db, child);
+    for (const auto& badges : {rewards::badges(db, child), rewards::badges(db, child, summary)}) {
+        ASSERT_EQ(badges.size(), plain.size());
+        for (std::size_t i = 0; i < badges.size(); ++i)
+            EXPECT_EQ(std::pair(badges[i].earned, badges[i].progress), plain[i]) << badges[i].key.toStdString();
+    }
+}
+
+// Takes a file back to the schema before the counts were kept.
+void make_version_3(const storage::Database& db)
+{
+    for (const char* sql : {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
+                            "DROP INDEX attempts_by_paper",
+                            "PRAGMA user_version = 3"})
+        ilvor::testing::sql_exec(db, sql);
+}
+
 }  // namespace
 
 TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
 {
+    ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // days that are not UTC days
     ilvor::testing::TempDataDir dir;
-    storage::Database db(dir.file("ilvor.db"));
-    const qint64 child = db.add_student("Asha", 3).id;
-    const qint64 sibling = db.add_student("Ravi", 5).id;
     std::vector<paper::Paper> papers;
-    const char* subjects[] = {"mathematics", "english", "evs"};
-    for (int i = 0; i < 6; ++i) {
-        const std::string id = i == 5 ? "mistakes-1" : "paper-" + std::to_string(i);
-        papers.push_back(write_paper(dir, id, subjects[i % 3], 4 + i));
-        db.register_paper(papers.back(), dir.file(QStringLiteral("papers/%1/v1/paper.json")
-                                                      .arg(QString::fromStdString(id))),
-                          storage::ORIGIN_SAMPLE);
-    }
-
-    std::mt19937 random(7);
-    QDateTime when(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
     std::vector<qint64> ids;
-    for (int n = 0; n < 80; ++n) {
-        const paper::Paper& p = papers[random() % papers.size()];
-        const qint64 who = n % 4 == 3 ? sibling : child;
-        clock::FixedClock fixed(when = when.addSecs(3600 * (1 + random() % 30)));
-        const qint64 id = db.start_attempt(who, p, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
-        if (n % 13 == 5) continue;  // left in progress
-        grading::AttemptResult result;
-        for (const auto& question : p.questions()) {
-            const double worth = question.marks;
-            if (random() % 6 == 0) result.results.push_back({question.id, std::nullopt, worth, grading::QUEUED});
-            else result.results.push_back({question.id, double(random() % (int(worth) + 1)), worth, grading::AUTO});
+    qint64 child = 0, sibling = 0;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        child = db.add_student("Asha", 3).id;
+        sibling = db.add_student("Ravi", 5).id;
+        const char* subjects[] = {"mathematics", "english", "evs"};
+        for (int i = 0; i < 6; ++i) {
+            const std::string id = i == 5 ? "mistakes-1" : "paper-" + std::to_string(i);
+            papers.push_back(write_paper(dir, id, subjects[i % 3], 4 + i, i));
+            db.register_paper(papers.back(), dir.file(QStringLiteral("papers/%1/v1/paper.json")
+                                                          .arg(QString::fromStdString(id))),
+                              storage::ORIGIN_SAMPLE);
         }
-        db.submit_attempt(id, {}, result, 30 + n);
-        ids.push_back(id);
-    }
-    // A parent marks some queued answers; an attempt started earlier than its id says.
-    for (const qint64 id : ids)
-        for (const auto& [qid, answer] : db.get_responses(id))
-            if (answer.status == grading::QUEUED && id % 2) db.override_score(id, qid, *answer.max_score);
-    ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = '2023-12-31T08:00:00+00:00' WHERE id = 40");
-    db.remove_paper("paper-1");
 
-    // The attempt list as the plain join reads it.
-    sqlite::Statement plain(db.conn(),
-                            "SELECT a.id, COALESCE(p.title, a.paper_id), COALESCE(p.subject, ''), a.status, a.mode "
-                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
-                            "a.paper_version WHERE a.student_id = ? ORDER BY a.started_at DESC, a.id DESC");
-    plain.bind(1, child);
-    const auto listed = db.list_attempts(child, false);
-    std::size_t row = 0;
-    for (; plain.step(); ++row) {
-        ASSERT_LT(row, listed.size());
-        EXPECT_EQ(listed[row].id, plain.get_int(0));
-        EXPECT_EQ(listed[row].paper_title, plain.get_text(1));
-        EXPECT_EQ(listed[row].subject, plain.get_text(2));
-        EXPECT_EQ(listed[row].status, plain.get_text(3));
-        EXPECT_EQ(listed[row].mode, plain.get_text(4));
-    }
-    EXPECT_EQ(row, listed.size());
-
-    // The summary's totals and areas, answer by answer.
-    int tests = 0, questions = 0, right = 0, counted_answers = 0, perfect = 0, practice = 0;
-    std::map<QString, std::pair<int, double>> by_subject;  // answered, marks
-    std::map<QString, int> by_topic;
-    std::set<QString> paper_ids;
-    for (const storage::Attempt& attempt : db.list_attempts(child)) {
-        for (const auto& [qid, answer] : db.get_responses(attempt.id)) counted_answers += answer.max_score.has_value();
-        if (!attempt.max_score || *attempt.max_score == 0) continue;
-        ++tests;
-        practice += attempt.mode == storage::MODE_PRACTICE;
-        perfect += attempt.score.value_or(0) >= *attempt.max_score;
-        paper_ids.insert(attempt.paper_id);
-        const auto version = db.get_paper(attempt.paper_id, attempt.paper_version);
-        for (const auto& [qid, answer] : db.get_responses(attempt.id)) {
-            if (answer.status == grading::QUEUED || !answer.max_score || *answer.max_score == 0) continue;
-            ++questions;
-            right += answer.score.value_or(0) >= *answer.max_score;
-            auto& subject = by_subject[attempt.subject];
-            subject.first += 1;
-            subject.second += answer.score.value_or(0);
-            if (version) {
-                const paper::Paper& p = *std::find_if(papers.begin(), papers.end(),
-                                                      [&](const auto& x) { return x.paper_id == attempt.paper_id; });
-                by_topic[p.question(qid).topic.toLower()] += 1;
+        std::mt19937 random(7);
+        QDateTime when(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
+        for (int n = 0; n < 90; ++n) {
+            const paper::Paper& p = papers[random() % papers.size()];
+            const qint64 who = n % 4 == 3 ? sibling : child;
+            when = when.addSecs(3600 * (1 + random() % 30));
+            // Now and then a test started before ones made earlier (its id says later).
+            clock::FixedClock started(n % 11 == 4 ? when.addDays(-3) : when);
+            const qint64 id = db.start_attempt(who, p, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
+            if (n % 13 == 5) continue;  // left in progress
+            grading::AttemptResult result;
+            for (const auto& question : p.questions()) {
+                const double worth = n % 17 == 6 ? 0 : question.marks;  // now and then a test worth nothing
+                if (random() % 6 == 0) result.results.push_back({question.id, std::nullopt, worth, grading::QUEUED});
+                else if (random() % 9 == 0) continue;  // not answered: no row
+                else result.results.push_back({question.id, worth * double(random() % 4) / 3, worth, grading::AUTO});
             }
+            clock::FixedClock submitted(when.addSecs(600));
+            db.submit_attempt(id, {}, result, 30 + n);
+            ids.push_back(id);
         }
-    }
-    const auto summary = insights::insights(db, child, QDate(2024, 3, 1));
-    EXPECT_EQ(summary.tests, tests);
-    EXPECT_EQ(summary.practice_tests, practice);
-    EXPECT_EQ(summary.questions, questions);
-    EXPECT_EQ(summary.right, right);
-    ASSERT_EQ(summary.subjects.size(), by_subject.size());
-    for (const insights::Area& area : summary.subjects) {
-        EXPECT_EQ(area.answered, by_subject[area.key].first) << area.key.toStdString();
-        EXPECT_DOUBLE_EQ(area.marks, by_subject[area.key].second) << area.key.toStdString();
-    }
-    ASSERT_EQ(summary.topics.size(), by_topic.size());
-    for (const insights::Area& area : summary.topics) EXPECT_EQ(area.answered, by_topic[area.key]);
+        expect_plain_reads(db, papers, child, QDate(2024, 3, 1));
 
-    // Read over several connections at once, each a run of the attempts, the summary
-    // is the same to the last figure: with the attempts in id order, and with one
-    // started before attempts made earlier (so that they are counted in start order).
-    for (const std::size_t count : {2u, 3u, 7u}) {
-        SCOPED_TRACE(count);
-        expect_same_summary(insights_read_by(count, db, child, QDate(2024, 3, 1)), summary);
+        // A parent marks some queued answers; some tests are removed.
+        for (const qint64 id : ids)
+            for (const auto& [qid, answer] : db.get_responses(id))
+                if (answer.status == grading::QUEUED && id % 2) db.override_score(id, qid, *answer.max_score / 2);
+        for (std::size_t i = 3; i < ids.size(); i += 9) db.delete_attempt(ids[i]);
+        expect_plain_reads(db, papers, child, QDate(2024, 3, 1));
+
+        // A paper removed, another one's file gone: their kinds and topics are left out.
+        db.remove_paper("paper-1");
+        ASSERT_TRUE(QFile::remove(dir.file("papers/paper-2/v1/paper.json")));
+        for (const QDate today : {QDate(2024, 3, 1), QDate(2024, 2, 20)}) expect_plain_reads(db, papers, child, today);
+        expect_plain_reads(db, papers, sibling, QDate(2024, 3, 1));
+
+        // A removed child leaves no counts behind.
+        db.backup_to(dir.file("backup.db"));
+        db.delete_student(sibling);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM area_counts WHERE student_id NOT IN "
+                                              "(SELECT id FROM students)"),
+                  0);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM attempt_counts WHERE attempt_id NOT IN "
+                                              "(SELECT id FROM attempts)"),
+                  0);
+    }
+    // A backup restored reads the same; so does one from before the counts were
+    // kept, which its migration fills from the stored answers.
+    {
+        const storage::Database restored(dir.file("backup.db"));
+        expect_plain_reads(restored, papers, child, QDate(2024, 3, 1));
+        expect_plain_reads(restored, papers, sibling, QDate(2024, 3, 1));
     }
     {
-        ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = submitted_at WHERE id = 40");
-        const auto in_order = insights_read_by(1, db, child, QDate(2024, 3, 1));
-        expect_same_summary(insights_read_by(3, db, child, QDate(2024, 3, 1)), in_order);
-        ilvor::testing::sql_exec(db, "UPDATE attempts SET started_at = '2023-12-31T08:00:00+00:00' WHERE id = 40");
+        storage::Database old(dir.file("backup.db"));
+        make_version_3(old);
     }
-    // Changes this connection has not committed yet, which other connections cannot
-    // see, are counted all the same.
-    {
-        ilvor::testing::sql_exec(db, "BEGIN");
-        ilvor::testing::sql_exec(db, "UPDATE responses SET score = max_score WHERE grading_status = 'auto'");
-        const auto uncommitted = insights_read_by(3, db, child, QDate(2024, 3, 1));
-        ilvor::testing::sql_exec(db, "ROLLBACK");
-        EXPECT_EQ(uncommitted.right, summary.questions);
-        EXPECT_LT(summary.right, summary.questions);
-    }
-    // When no other connection can open the file, this one reads every run itself.
-    {
-        ASSERT_TRUE(QFile::rename(dir.file("ilvor.db"), dir.file("moved.db")));
-        const auto alone = insights_read_by(3, db, child, QDate(2024, 3, 1));
-        ASSERT_TRUE(QFile::rename(dir.file("moved.db"), dir.file("ilvor.db")));
-        expect_same_summary(alone, summary);
-    }
-
-    const auto badges = rewards::badges(db, child);
-    const auto progress = [&](const char* key) {
-        return std::find_if(badges.begin(), badges.end(), [&](const auto& b) { return b.key == key; })->progress;
-    };
-    EXPECT_EQ(progress("first"), tests);
-    EXPECT_EQ(progress("perfect"), perfect);
-    EXPECT_EQ(progress("explorer"), int(paper_ids.size()));
-    EXPECT_EQ(progress("practice"), practice);
-    EXPECT_EQ(progress("century"), counted_answers);
-    EXPECT_GT(progress("fixer"), 0);
-
-    // The dashboard's badges take the answer count from the summary: the same badges.
-    const auto from_summary = rewards::badges(db, child, summary);
-    ASSERT_EQ(from_summary.size(), badges.size());
-    for (std::size_t i = 0; i < badges.size(); ++i) {
-        EXPECT_EQ(from_summary[i].key, badges[i].key);
-        EXPECT_EQ(from_summary[i].progress, badges[i].progress) << badges[i].key.toStdString();
-        EXPECT_EQ(from_summary[i].earned, badges[i].earned) << badges[i].key.toStdString();
+    for (const char* file : {"backup.db", "ilvor.db"}) {
+        SCOPED_TRACE(file);
+        if (QString(file) == "ilvor.db") {
+            storage::Database old(dir.file(file));
+            make_version_3(old);
+        }
+        const storage::Database migrated(dir.file(file));
+        EXPECT_EQ(ilvor::testing::sql_int(migrated, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_GT(ilvor::testing::sql_int(migrated, "SELECT COUNT(*) FROM area_counts"), 0);
+        expect_plain_reads(migrated, papers, child, QDate(2024, 3, 1));
     }
 }
 

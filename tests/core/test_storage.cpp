@@ -88,7 +88,7 @@ void give_results(Database& db, qint64 student_id, qint64 attempt_id)
 
 // --- connection, schema, migrations -------------------------------------------
 
-TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion3)
+TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
 {
     ilvor::testing::TempDataDir dir;
     const QString path = dir.file(QStringLiteral("deep/er/ilvor.db"));
@@ -127,15 +127,20 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion3)
     EXPECT_EQ(table_columns(db, "attempts"), attempts);
     EXPECT_EQ(table_columns(db, "responses"), responses);
     EXPECT_EQ(table_columns(db, "settings"), settings);
-    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 5);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 8);
 
     EXPECT_EQ(foreign_keys(db, "attempts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "NO ACTION"}}));
     EXPECT_EQ(foreign_keys(db, "responses"), (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
     EXPECT_TRUE(foreign_keys(db, "papers").empty());
-    // Only the indexes that the primary keys imply.
-    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 0);
+    // The kept progress counts go with their attempt or child.
+    EXPECT_EQ(foreign_keys(db, "attempt_counts"),
+              (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
+    EXPECT_EQ(foreign_keys(db, "area_counts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
+    // Beside the indexes that the primary keys imply, one of attempts by paper version.
+    EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
+              "attempts_by_paper");
 
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
     EXPECT_EQ(sql_text(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_int(db, "PRAGMA foreign_keys"), 1);
 }
@@ -151,7 +156,7 @@ TEST(StorageSchema, ReopeningRunsNoScript)
     }
     Database again = open_fresh(dir);
     EXPECT_EQ(sql_text(again, "SELECT group_concat(sql, ';') FROM sqlite_master"), schema);
-    EXPECT_EQ(sql_int(again, "PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_int(again, "PRAGMA user_version"), 4);
     EXPECT_EQ(again.list_students().size(), 1u);
 }
 
@@ -162,7 +167,7 @@ TEST(StorageSchema, Version1FileIsMigratedKeepingItsRows)
     make_version_1_file(path);
 
     Database db(path);
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
     const auto asha = db.get_student(1);
     ASSERT_TRUE(asha);
     EXPECT_EQ(*asha, (Student{1, "Asha", 3, {}, {}, {}, {}, {}}));
@@ -228,7 +233,7 @@ TEST(StorageSchema, NegativeVersionCountsAsNew)
         conn.exec("PRAGMA user_version = -1");
     }
     Database db(path);
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 3);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
     EXPECT_EQ(table_columns(db, "attempts").size(), 11u);
 }
 

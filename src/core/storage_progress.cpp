@@ -1,0 +1,255 @@
+// The counts the progress summary and the badges read, kept beside the answers
+// they count: a summary then reads one row per test and a few per paper taken,
+// whatever the number of answers ever given. Every write that changes a submitted
+// attempt's answers or marks counts that attempt again in the same transaction.
+//
+// An answer counts when it has a maximum other than 0 and waits for no parent's
+// mark; `marked` counts every answer with a maximum, as the badges do. The areas
+// are counted over a child's scorable attempts (a maximum score other than 0) of
+// one paper version, by the kind and topic its questions had when registered; each
+// remembers the attempt (by start, then id) and the place in it where it was first
+// met, so that a summary makes the areas in the order it would meet them answer by
+// answer, and the topic's name as first written.
+#include "core/library.h"
+#include "core/paper.h"
+#include "core/sqlite.h"
+#include "core/storage.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace ilvor::storage {
+
+namespace {
+
+constexpr std::string_view QUEUED = "queued";
+
+std::vector<QuestionShape> stored_shape(sqlite3* conn, const QString& paper_id, qint64 version)
+{
+    sqlite::Statement query(conn,
+                            "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND version = ? "
+                            "ORDER BY place");
+    query.bind_all(paper_id, version);
+    std::vector<QuestionShape> shape;
+    while (query.step()) shape.push_back({query.get_text(0), query.get_text(1), query.get_text(2)});
+    return shape;
+}
+
+// Stores a paper version's questions in place of those stored; false when they are the same.
+bool store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const std::vector<QuestionShape>& shape)
+{
+    if (stored_shape(conn, paper_id, version) == shape) return false;
+    sqlite::Statement(conn, "DELETE FROM paper_questions WHERE paper_id = ? AND version = ?")
+        .bind_all(paper_id, version)
+        .run();
+    sqlite::Statement insert(conn,
+                             "INSERT OR IGNORE INTO paper_questions (paper_id, version, question_id, type, topic, place) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
+    for (std::size_t place = 0; place < shape.size(); ++place) {
+        insert.reset();
+        insert.bind_all(paper_id, version, shape[place].id, shape[place].type, shape[place].topic,
+                        static_cast<qint64>(place));
+        insert.run();
+    }
+    return true;
+}
+
+// One counted answer of an attempt.
+struct Answer {
+    QString question_id;
+    double got = 0;
+    double worth = 0;
+};
+
+}  // namespace
+
+void Database::_count_progress(qint64 attempt_id)
+{
+    _count_totals(attempt_id);
+    sqlite::Statement attempt(conn_, "SELECT student_id, paper_id, paper_version FROM attempts WHERE id = ?");
+    attempt.bind(1, attempt_id);
+    if (attempt.step()) _count_areas(attempt.get_int(0), attempt.get_text(1), attempt.get_int(2));
+}
+
+void Database::_count_totals(qint64 attempt_id)
+{
+    sqlite::Statement(conn_, "DELETE FROM attempt_counts WHERE attempt_id = ?").bind_all(attempt_id).run();
+    sqlite::Statement submitted(conn_, "SELECT 1 FROM attempts WHERE id = ? AND submitted_at IS NOT NULL");
+    submitted.bind(1, attempt_id);
+    if (!submitted.step()) return;
+    sqlite::Statement answers(conn_,
+                              "SELECT score, max_score, grading_status FROM responses "
+                              "WHERE attempt_id = ? AND max_score IS NOT NULL ORDER BY question_id");
+    answers.bind(1, attempt_id);
+    int marked = 0, answered = 0, right = 0;
+    double marks = 0, max_marks = 0;
+    while (answers.step()) {
+        ++marked;
+        const double worth = answers.get_double(1);
+        if (worth == 0 || answers.get_utf8(2) == QUEUED) continue;
+        const double got = answers.get_double(0);  // a score of NULL reads as 0
+        ++answered;
+        if (got >= worth) ++right;
+        marks += got;
+        max_marks += worth;
+    }
+    sqlite::Statement(conn_,
+                      "INSERT INTO attempt_counts (attempt_id, marked, answered, right_answers, marks, max_marks) "
+                      "VALUES (?, ?, ?, ?, ?, ?)")
+        .bind_all(attempt_id, marked, answered, right, marks, max_marks)
+        .run();
+}
+
+std::vector<QuestionShape> question_shapes(const paper::Paper& paper)
+{
+    std::vector<QuestionShape> shape;
+    for (const paper::Question& question : paper.questions()) shape.push_back({question.id, question.type, question.topic});
+    return shape;
+}
+
+std::vector<AreaCount> count_areas(sqlite3* conn, qint64 student_id, const QString& paper_id, qint64 version,
+                                   const std::vector<QuestionShape>& shape)
+{
+    std::map<QString, const QuestionShape*> questions;
+    for (const QuestionShape& question : shape) questions.try_emplace(question.id, &question);
+    if (questions.empty()) return {};
+
+    // (area, key) -> its count.
+    std::map<std::pair<QString, QString>, AreaCount> areas;
+    const auto count_attempt = [&](qint64 id, const std::string& started, std::vector<Answer>& answers) {
+        // In question id order as text, as the summary meets them.
+        std::stable_sort(answers.begin(), answers.end(),
+                         [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; });
+        std::map<std::pair<QString, QString>, bool> met;  // the areas of this attempt so far
+        int place = 0;
+        const auto add = [&](const QString& area, const QString& key, const QString& name, const Answer& answer) {
+            AreaCount& count = areas[{area, key}];
+            if (met.try_emplace({area, key}, true).second) {
+                const int here = place++;
+                if (count.answered == 0 || std::tie(started, id) < std::tie(count.first_started, count.first_attempt)) {
+                    count.name = name;
+                    count.first_started = started;
+                    count.first_attempt = id;
+                    count.first_place = here;
+                }
+            }
+            count.answered += 1;
+            if (answer.got >= answer.worth) count.right += 1;
+            count.marks += answer.got;
+            count.max_marks += answer.worth;
+        };
+        for (const Answer& answer : answers) {
+            const auto found = questions.find(answer.question_id);
+            if (found == questions.end()) continue;
+            const QuestionShape& question = *found->second;
+            add(QStringLiteral("kind"), question.type, question.type, answer);
+            if (!question.topic.isEmpty())
+                add(QStringLiteral("topic"), question.topic.toLower(), question.topic, answer);
+        }
+    };
+
+    sqlite::Statement query(conn,
+                            "SELECT a.id, a.started_at, r.question_id, r.score, r.max_score, r.grading_status\n"
+                            "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
+                            "WHERE a.student_id = ? AND a.paper_id = ? AND a.paper_version = ?\n"
+                            "AND a.submitted_at IS NOT NULL AND a.max_score IS NOT NULL AND a.max_score != 0\n"
+                            "AND r.max_score IS NOT NULL ORDER BY a.id");
+    query.bind_all(student_id, paper_id, version);
+    std::optional<qint64> current;
+    std::string started;
+    std::vector<Answer> answers;
+    while (query.step()) {
+        const qint64 id = query.get_int(0);
+        if (id != current) {
+            if (current) count_attempt(*current, started, answers);
+            current = id;
+            started = std::string(query.get_utf8(1));
+            answers.clear();
+        }
+        const double worth = query.get_double(4);
+        if (worth == 0 || query.get_utf8(5) == QUEUED) continue;
+        answers.push_back({query.get_text(2), query.get_double(3), worth});
+    }
+    if (current) count_attempt(*current, started, answers);
+
+    std::vector<AreaCount> counted;
+    for (auto& [area, count] : areas) {
+        count.area = area.first;
+        count.key = area.second;
+        counted.push_back(std::move(count));
+    }
+    return counted;
+}
+
+void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 version)
+{
+    sqlite::Statement(conn_, "DELETE FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ?")
+        .bind_all(student_id, paper_id, version)
+        .run();
+    const auto counted =
+        count_areas(conn_.handle(), student_id, paper_id, version, stored_shape(conn_.handle(), paper_id, version));
+    sqlite::Statement insert(conn_,
+                             "INSERT INTO area_counts (student_id, paper_id, paper_version, area, key, name, "
+                             "first_started, first_attempt, first_place, answered, right_answers, marks, max_marks) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const AreaCount& count : counted) {
+        insert.reset();
+        insert.bind_all(student_id, paper_id, version, count.area, count.key, count.name,
+                        QString::fromStdString(count.first_started), count.first_attempt, count.first_place,
+                        count.answered, count.right, count.marks, count.max_marks);
+        insert.run();
+    }
+}
+
+void Database::_count_paper_questions(const paper::Paper& paper)
+{
+    const qint64 version = paper.version;
+    if (!store_shape(conn_.handle(), paper.paper_id, version, question_shapes(paper))) return;
+    sqlite::Statement children(conn_, "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ? AND paper_version = ?");
+    children.bind_all(paper.paper_id, version);
+    while (children.step()) _count_areas(children.get_int(0), paper.paper_id, version);
+}
+
+void Database::recount_progress()
+{
+    sqlite::Transaction transaction(conn_);
+    _recount_progress();
+    transaction.commit();
+}
+
+void Database::_recount_progress()
+{
+    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts;");
+    // The questions of every registered version whose file opens; the areas of a
+    // version whose file does not are left out, as a summary leaves them out.
+    {
+        std::vector<PaperRecord> records;
+        sqlite::Statement papers(conn_, "SELECT * FROM papers");
+        while (papers.step()) records.push_back(_paper_record(papers));
+        for (const PaperRecord& record : records) {
+            std::vector<QuestionShape> shape;
+            try {
+                shape = question_shapes(library::open_paper(record).paper);
+            } catch (const std::exception&) {
+                continue;
+            }
+            store_shape(conn_.handle(), record.paper_id, record.version, shape);
+        }
+    }
+    std::vector<qint64> attempts;
+    {
+        sqlite::Statement submitted(conn_, "SELECT id FROM attempts WHERE submitted_at IS NOT NULL");
+        while (submitted.step()) attempts.push_back(submitted.get_int(0));
+    }
+    std::vector<std::tuple<qint64, QString, qint64>> versions;
+    {
+        sqlite::Statement taken(conn_, "SELECT DISTINCT student_id, paper_id, paper_version FROM attempts");
+        while (taken.step()) versions.emplace_back(taken.get_int(0), taken.get_text(1), taken.get_int(2));
+    }
+    for (const qint64 id : attempts) _count_totals(id);
+    for (const auto& [student_id, paper_id, version] : versions) _count_areas(student_id, paper_id, version);
+}
+
+}  // namespace ilvor::storage
