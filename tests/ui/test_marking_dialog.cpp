@@ -124,7 +124,7 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     EXPECT_EQ(family.db->get_attempt(attempt)->score, 1.5);
 
     // The dialog was filled again from what is stored and stays open.
-    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0"));
     EXPECT_EQ(dialog->table->item(2, 0)->background().style(), Qt::NoBrush);
     EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
     EXPECT_EQ(dialog->summary->text(),

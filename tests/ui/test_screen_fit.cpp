@@ -6,6 +6,7 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "on_screen.h"
 #include "parent_tab_fixture.h"
 #include "printing/certificate.h"
 #include "ui/certificate_dialog.h"
@@ -33,6 +34,7 @@
 #include <optional>
 
 using namespace ilvor;
+using ilvor::testing::OnScreen;
 
 namespace {
 
@@ -42,18 +44,6 @@ struct Screen {
     QRect area;
 };
 const Screen SCREENS[] = {{"1024x600", QRect(0, 0, 1024, 560)}, {"1366x768", QRect(0, 0, 1366, 728)}};
-
-// Puts a screen's free area in place for one test and the screens' own back after it.
-class OnScreen {
-public:
-    explicit OnScreen(const QRect& area) : old_(screen_fit::set_available_area(area)) {}
-    ~OnScreen() { screen_fit::set_available_area(old_); }
-    OnScreen(const OnScreen&) = delete;
-    OnScreen& operator=(const OnScreen&) = delete;
-
-private:
-    std::optional<QRect> old_;
-};
 
 // Whether `control` is seen whole in its window: every corner and its middle
 // show the control itself (or a part of it), not a neighbour over it, the edge
@@ -292,3 +282,4 @@ TEST_F(SmallScreens, TheResultsTabShowsEightRowsOfTestsOnA1280x900Screen)
     const int seen = viewport.intersected(rows).height() / table->rowHeight(0);
     EXPECT_GE(seen, 8) << "table " << rows.height() << " px, seen " << viewport.intersected(rows).height() << " px";
 }
+
