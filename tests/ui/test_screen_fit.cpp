@@ -17,12 +17,16 @@
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
 #include "ui/privacy.h"
+#include "support/sample_papers.h"
 #include "ui/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -281,5 +285,37 @@ TEST_F(SmallScreens, TheResultsTabShowsEightRowsOfTestsOnA1280x900Screen)
     const QRect rows(table->viewport()->mapTo(window.get(), QPoint(0, 0)), table->viewport()->size());
     const int seen = viewport.intersected(rows).height() / table->rowHeight(0);
     EXPECT_GE(seen, 8) << "table " << rows.height() << " px, seen " << viewport.intersected(rows).height() << " px";
+}
+
+// On a 1280x800 screen the question card of every sample paper's question
+// shows its prompt, picture and answers whole: nothing of it is left to scroll to.
+TEST_F(SmallScreens, EverySampleQuestionFitsItsCardOnA1280x800Screen)
+{
+    const QRect area(0, 0, 1280, 760);
+    const OnScreen on(area);
+    open_on(area);
+    QStringList scrolled;
+    for (const QString& file : ilvor::testing::sample_files()) {
+        const paper::LoadedPaper loaded = paper::load_paper(file);
+        window->show_exam(child, loaded.paper, loaded.key);
+        settle();
+        auto* exam = dynamic_cast<pages::ExamPage*>(window->page());
+        ASSERT_NE(exam, nullptr);
+        // The scroll area the question's card is in.
+        QScrollArea* card = nullptr;
+        for (QWidget* w = exam->findChild<QStackedWidget*>(); w && !card; w = w->parentWidget())
+            card = qobject_cast<QScrollArea*>(w);
+        ASSERT_NE(card, nullptr);
+        for (const paper::Question& question : loaded.paper.questions()) {
+            ilvor::testing::button(exam, QString::number(question.number))->click();
+            settle();
+            if (card->verticalScrollBar()->maximum() > 0)
+                scrolled << QFileInfo(file).baseName() + QStringLiteral(" Q") + QString::number(question.number)
+                                + QLatin1Char(' ') + question.type + QLatin1Char(' ')
+                                + QString::number(card->verticalScrollBar()->maximum());
+        }
+        window->_show(new pages::PapersPage(window.get(), child));
+    }
+    EXPECT_EQ(scrolled, QStringList());
 }
 

@@ -75,13 +75,12 @@ ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const p
     submitted_ = false;
     index_ = 0;
 
+    // The card has every pixel of height the page can spare: a laptop's
+    // screen is short, and a question that must be scrolled hides answers.
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(40, 18, 40, 18);
+    main->setContentsMargins(40, 12, 40, 12);
     _build_header(main);
-    progress = plain_label({}, QStringLiteral("Muted"));
-    main->addWidget(progress);
     _build_card(main);
-    _build_palette(main);
     feedback = plain_label({}, QStringLiteral("Section"));
     feedback->setAlignment(Qt::AlignCenter);
     feedback->hide();
@@ -111,6 +110,9 @@ void ExamPage::_build_header(QVBoxLayout* main)
 {
     auto* row = new QHBoxLayout;
     row->addWidget(plain_label(paper.title, QStringLiteral("Section")), 1);
+    progress = plain_label({}, QStringLiteral("Muted"), false);
+    row->addWidget(progress);
+    row->addSpacing(12);
 
     reader_ = std::make_unique<speech::Reader>(db.get());
     auto_read = settings::get_bool(*db, QStringLiteral("tts_auto"));
@@ -130,28 +132,37 @@ void ExamPage::_build_header(QVBoxLayout* main)
 void ExamPage::_build_card(QVBoxLayout* main)
 {
     auto [frame, card] = _card();
+    card->setContentsMargins(20, 10, 20, 10);
     section_label = plain_label({}, QStringLiteral("Section"));
     prompt_label = plain_label({}, QStringLiteral("Prompt"));
     prompt_label->setTextInteractionFlags(Qt::NoTextInteraction);
-    marks_label = plain_label({}, QStringLiteral("Muted"));
+    marks_label = plain_label({}, QStringLiteral("Muted"), false);
     image_label = new QLabel;
     image_label->setAlignment(Qt::AlignLeft);
-    card->addWidget(section_label);
+    // The section's name and the question's marks share the card's top line.
+    auto* top = new QHBoxLayout;
+    top->addWidget(section_label, 1);
+    top->addWidget(marks_label, 0, Qt::AlignRight | Qt::AlignVCenter);
+    card->addLayout(top);
     card->addWidget(prompt_label);
-    card->addWidget(marks_label);
-    card->addWidget(image_label);
-    card->addSpacing(10);
+    card->addSpacing(4);
 
+    // A question's picture stands beside its answers rather than above them,
+    // so that both are seen together on a short screen.
+    auto* body = new QHBoxLayout;
+    image_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->addWidget(image_label, 0, Qt::AlignTop);
     stack = new QStackedWidget;
     widgets.assign(questions.size(), nullptr);
     answers_.reserve(questions.size());
     for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
-    card->addWidget(stack, 1);
+    body->addWidget(stack, 1);
+    card->addLayout(body, 1);
     card_area = _scroll(frame);
     main->addWidget(card_area, 1);
 }
 
-void ExamPage::_build_palette(QVBoxLayout* main)
+QScrollArea* ExamPage::_build_palette()
 {
     palette_row = new QHBoxLayout;
     palette_row->setSpacing(6);
@@ -170,7 +181,8 @@ void ExamPage::_build_palette(QVBoxLayout* main)
     palette_strip = _scroll(row);
     palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    main->addWidget(palette_strip, 0);
+    palette_strip->setFrameShape(QFrame::NoFrame);
+    return palette_strip;
 }
 
 void ExamPage::_build_navigation(QVBoxLayout* main)
@@ -182,9 +194,13 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     // Hidden before it has a parent; shown with the page in practice mode.
     if (mode != storage::MODE_PRACTICE) check->hide();
 
+    // One row at the foot of the page: Back, the questions' palette, then the
+    // buttons that go on.
     auto* row = new QHBoxLayout;
     row->addWidget(back);
-    row->addStretch(1);
+    row->addSpacing(8);
+    row->addWidget(_build_palette(), 1);
+    row->addSpacing(8);
     row->addWidget(check);
     row->addWidget(finish);
     row->addWidget(next);

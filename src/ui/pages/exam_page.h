@@ -77,7 +77,8 @@ private:
     // Building (exam_page.cpp).
     void _build_header(QVBoxLayout* main);
     void _build_card(QVBoxLayout* main);
-    void _build_palette(QVBoxLayout* main);
+    // The palette's strip of question buttons, for the navigation row.
+    QScrollArea* _build_palette();
     void _build_navigation(QVBoxLayout* main);
     // The page's controls in the order Tab visits them, those that can take the
     // focus now.

@@ -31,13 +31,18 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
+    // The words stand in a column beside the picture, so that the picture and
+    // every word are seen together on a short screen.
+    auto* row = new QHBoxLayout;
     canvas = new detail::PictureCanvas(_picture(base_dir, question.image, 900), 560, 310);
-    layout->addWidget(canvas, 0, Qt::AlignLeft);
+    row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
     canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
-    bank = new QHBoxLayout();
+    bank = new QVBoxLayout();
     bank->setSpacing(10);
-    layout->addLayout(bank);
+    row->addSpacing(12);
+    row->addLayout(bank, 1);
+    layout->addLayout(row);
     layout->addStretch();
     _redraw();
 }

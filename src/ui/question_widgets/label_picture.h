@@ -9,7 +9,7 @@
 #include <QRectF>
 #include <optional>
 
-class QHBoxLayout;
+class QVBoxLayout;
 class QPainter;
 
 namespace ilvor::question_widgets {
@@ -45,7 +45,7 @@ public:
     Json placed = Json::object();
     std::optional<QString> selected;
     detail::PictureCanvas* canvas = nullptr;
-    QHBoxLayout* bank = nullptr;
+    QVBoxLayout* bank = nullptr;
 };
 
 }  // namespace ilvor::question_widgets
