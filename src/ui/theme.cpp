@@ -52,6 +52,7 @@ QPushButton#Option:checked { background: #E6E1FB; border: 3px solid {PRIMARY}; c
 QPushButton#Palette { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; border-color: #CFCBE3; color: {MUTED}; }
 QPushButton#PaletteAnswered { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: #DCFCE7; border-color: {SUCCESS}; color: {SUCCESS}; }
 QPushButton#PaletteCurrent { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: {PRIMARY}; color: white; }
+QPushButton:focus, QPushButton#Primary:focus, QPushButton#Big:focus, QPushButton#BigPrimary:focus, QPushButton#HeaderButton:focus, QPushButton#Option:focus, QPushButton#Option:checked:focus, QPushButton#Palette:focus, QPushButton#PaletteAnswered:focus, QPushButton#PaletteCurrent:focus { border-color: {ACCENT}; }
 QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border: 2px solid #CFCBE3; border-radius: 8px; padding: 8px; font-size: 20px; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border-color: {PRIMARY}; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled { background: #F4F3F8; border-color: #E3E1EE; color: #A9A6B8; }

@@ -205,7 +205,7 @@ TEST_F(ChildPages, ChildButtonIsABigPictureButton)
     EXPECT_EQ(button->styleSheet(),
               QStringLiteral("QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; "
                              "font-size: 20px; font-weight: 600; padding: 12px; } QToolButton:hover { "
-                             "border-color: #5B21B6; background: #F3F1FC; }"));
+                             "border-color: #5B21B6; background: #F3F1FC; } QToolButton:focus { border-color: #F59E0B; }"));
 }
 
 // Mended: at the window's smallest size, or with a class of children, the

@@ -24,7 +24,8 @@ constexpr int TEXT_ROOM = 2 * (12 + 2) + 12;
 
 const QString BUTTON_STYLE = QStringLiteral(
     "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; font-size: 20px; "
-    "font-weight: 600; padding: 12px; } QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; }");
+    "font-weight: 600; padding: 12px; } QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; } "
+    "QToolButton:focus { border-color: #F59E0B; }");
 
 }  // namespace
 
@@ -37,7 +38,11 @@ StudentsPage::StudentsPage(MainWindow* window) : Page(window)
     auto* inner = new QWidget;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_scroll(inner));
+    // Tab goes from child to child: the scroll area is no stop of its own, and
+    // it still brings the child in focus into view.
+    QScrollArea* area = _scroll(inner);
+    area->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(area);
 
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(60, 30, 60, 30);
