@@ -159,6 +159,8 @@ void ExamPage::_build_card(QVBoxLayout* main)
     body->addWidget(stack, 1);
     card->addLayout(body, 1);
     card_area = _scroll(frame);
+    // The card is a stop of its own, so that the arrow keys scroll a long question.
+    card_area->setFocusPolicy(Qt::StrongFocus);
     main->addWidget(card_area, 1);
 }
 

@@ -38,11 +38,7 @@ StudentsPage::StudentsPage(MainWindow* window) : Page(window)
     auto* inner = new QWidget;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    // Tab goes from child to child: the scroll area is no stop of its own, and
-    // it still brings the child in focus into view.
-    QScrollArea* area = _scroll(inner);
-    area->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(area);
+    outer->addWidget(_scroll(inner));
 
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(60, 30, 60, 30);
