@@ -199,6 +199,8 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     // One row at the foot of the page: Back, the questions' palette, then the
     // buttons that go on.
     auto* row = new QHBoxLayout;
+    // The buttons line up with the palette's, above its scroll bar.
+    row->setAlignment(Qt::AlignTop);
     row->addWidget(back);
     row->addSpacing(8);
     row->addWidget(_build_palette(), 1);
