@@ -151,6 +151,15 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
 
 void LabelPictureWidget::_redraw()
 {
+    // A word button with the focus is rebuilt too: its successor takes the
+    // focus, so that a word picked from the keyboard keeps it.
+    int focused = -1;
+    for (int i = 0; i < bank->count(); ++i) {
+        if (QWidget* button = bank->itemAt(i)->widget(); button && button->hasFocus()) {
+            focused = i;
+            button->clearFocus();
+        }
+    }
     _clear(bank);
     std::set<QString> used;
     for (const auto& word_id : placed) used.insert(id_text(word_id));
@@ -165,6 +174,10 @@ void LabelPictureWidget::_redraw()
         bank->addWidget(button);
     }
     bank->addStretch();
+    if (focused >= 0) {
+        QWidget* button = bank->itemAt(focused)->widget();
+        (button && button->isEnabled() ? button : canvas)->setFocus(Qt::TabFocusReason);
+    }
     canvas->update();
 }
 
