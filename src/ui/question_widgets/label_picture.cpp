@@ -176,7 +176,9 @@ void LabelPictureWidget::_redraw()
     bank->addStretch();
     if (focused >= 0) {
         QWidget* button = bank->itemAt(focused)->widget();
-        (button && button->isEnabled() ? button : canvas)->setFocus(Qt::TabFocusReason);
+        QWidget* next = button && button->isEnabled() ? button : canvas;
+        next->show();  // a new button shows only on the next turn of the loop, too late for the focus
+        next->setFocus(Qt::TabFocusReason);
     }
     canvas->update();
 }
