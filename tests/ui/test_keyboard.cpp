@@ -1,18 +1,22 @@
 // The child's pages with the keyboard alone: Tab leaves a table for the
 // page's buttons, Enter or Space opens a past result, the exam page's answer
 // comes straight after its question, and tapping a tile keeps the focus among
-// the tiles.
+// the tiles. The painted answers (matching cards, number line, tappable
+// pictures) are reached by Tab and answered with the arrow keys and Space.
 #include "child_pages_fixture.h"
 
+#include "core/grading.h"
 #include "core/paper.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/result_page.h"
+#include "ui/question_widgets/question_widget.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -182,4 +186,71 @@ TEST_F(Keyboard, AfterATileIsTappedTheFocusStaysAmongTheTiles)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_TRUE(shown->isAncestorOf(QApplication::focusWidget()));
     }
+}
+
+TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
+{
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    window->show_exam(child, loaded.paper, loaded.key);
+    QApplication::processEvents();
+    auto* exam = page<pages::ExamPage>();
+    ASSERT_NE(exam, nullptr);
+    auto* stack = exam->findChild<QStackedWidget*>();
+    QScrollArea* card = nullptr;
+    for (auto* area : exam->findChildren<QScrollArea*>())
+        if ((area->focusPolicy() & Qt::TabFocus) && area->widget() && area->widget()->isAncestorOf(stack)) card = area;
+    ASSERT_NE(card, nullptr);
+
+    // Each key on the focused widget, with the events it queued handled before the next.
+    const auto keys = [](std::initializer_list<Qt::Key> list) {
+        for (const Qt::Key key : list) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QApplication::processEvents();
+        }
+    };
+    int painted = 0;
+    for (const paper::Question& q : loaded.paper.questions()) {
+        ilvor::testing::button(exam, QString::number(q.number))->click();
+        QApplication::processEvents();
+        auto* shown = qobject_cast<question_widgets::QuestionWidget*>(stack->currentWidget());
+        ASSERT_NE(shown, nullptr);
+        focus(card);
+        QTest::keyClick(card, Qt::Key_Tab);
+        QWidget* area = QApplication::focusWidget();
+        ASSERT_NE(area, nullptr);
+        if (!area->accessibleName().contains(QStringLiteral("arrow keys"))) continue;
+        ++painted;
+        SCOPED_TRACE(q.type.toStdString());
+        EXPECT_TRUE(shown->isAncestorOf(area));
+
+        if (q.type == QStringLiteral("match")) {
+            // Bird to Nest, then Bee to Hive.
+            keys({Qt::Key_Space, Qt::Key_Right, Qt::Key_Down, Qt::Key_Space, Qt::Key_Left, Qt::Key_Space, Qt::Key_Right,
+                  Qt::Key_Up, Qt::Key_Space});
+        } else if (q.type == QStringLiteral("number_line")) {
+            keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                  Qt::Key_Right, Qt::Key_Space});
+        } else if (q.type == QStringLiteral("tap_picture")) {
+            // From the middle to (0.2, 0.25), inside the red square.
+            keys({Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up,
+                  Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
+        } else if (q.type == QStringLiteral("label_picture")) {
+            // Each word: Tab to it, Space, back to the picture, to its box, Space.
+            for (int word = 0; word < 2; ++word) {
+                keys({Qt::Key_Tab});
+                auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                ASSERT_NE(button, nullptr);
+                const QString text = button->text();
+                keys({Qt::Key_Space});
+                ASSERT_GT(tabs_to(area, true), 0) << text.toStdString();
+                keys({Qt::Key_Left});
+                if (text == QStringLiteral("Stem")) keys({Qt::Key_Right});
+                keys({Qt::Key_Space});
+            }
+        } else {
+            ADD_FAILURE() << "a painted answer without keys in this test";
+        }
+        EXPECT_EQ(grading::grade_question(q, loaded.key.at(q.id), shown->value()).score, q.marks) << shown->value().dump();
+    }
+    EXPECT_EQ(painted, 4);
 }
