@@ -52,7 +52,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
     }
 
+    // Starts the fixture paper with a question of every type; its exam page.
+    pages::ExamPage* start_all_types()
+    {
+        window->show_exam(child, loaded.paper, loaded.key);
+        QApplication::processEvents();
+        return page<pages::ExamPage>();
+    }
+
     storage::Student child = db->add_student(QStringLiteral("Mia"), 1);
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
 };
 
 }  // namespace
@@ -118,10 +127,7 @@ TEST_F(Keyboard, EnterOrSpaceOpensTheCurrentRowOfTheHistory)
 
 TEST_F(Keyboard, OnTheExamPageTheAnswerComesRightAfterTheQuestion)
 {
-    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
-    window->show_exam(child, loaded.paper, loaded.key);
-    QApplication::processEvents();
-    auto* exam = page<pages::ExamPage>();
+    auto* exam = start_all_types();
     ASSERT_NE(exam, nullptr);
     QWidget* first_palette = ilvor::testing::button(exam, QStringLiteral("1"));
     const auto questions = loaded.paper.questions();
@@ -155,10 +161,7 @@ TEST_F(Keyboard, OnTheExamPageTheAnswerComesRightAfterTheQuestion)
 
 TEST_F(Keyboard, AfterATileIsTappedTheFocusStaysAmongTheTiles)
 {
-    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
-    window->show_exam(child, loaded.paper, loaded.key);
-    QApplication::processEvents();
-    auto* exam = page<pages::ExamPage>();
+    auto* exam = start_all_types();
     const auto questions = loaded.paper.questions();
     for (std::size_t i = 0; i < questions.size(); ++i) {
         if (questions[i].type != QStringLiteral("spell_word")) continue;
@@ -190,10 +193,7 @@ TEST_F(Keyboard, AfterATileIsTappedTheFocusStaysAmongTheTiles)
 
 TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
 {
-    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
-    window->show_exam(child, loaded.paper, loaded.key);
-    QApplication::processEvents();
-    auto* exam = page<pages::ExamPage>();
+    auto* exam = start_all_types();
     ASSERT_NE(exam, nullptr);
     auto* stack = exam->findChild<QStackedWidget*>();
     QScrollArea* card = nullptr;
