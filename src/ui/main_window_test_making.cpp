@@ -73,7 +73,7 @@ void MainWindow::practise_mistakes(qint64 attempt_id)
 
 bool MainWindow::_practice_allowed() const
 {
-    return settings::get_bool(*db, QStringLiteral("practice_mode"));
+    return settings::get(*db, settings::PRACTICE_MODE);
 }
 
 }  // namespace ilvor::main_window

@@ -6,6 +6,7 @@
 #include "core/paper.h"
 #include "core/passcode.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
@@ -81,7 +82,7 @@ protected:
     {
         window->resize(1100, 800);
         window->show();
-        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+        settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
     storage::Student child = db->add_student(QStringLiteral("Mia"), 1);

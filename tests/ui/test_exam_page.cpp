@@ -404,7 +404,7 @@ TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
 
     // With automatic reading every question shown is read; without a voice
     // there is no button and nothing is said.
-    settings::set_bool(*db, QStringLiteral("tts_auto"), true);
+    settings::set(*db, settings::TTS_AUTO, true);
     page = start(loaded);
     EXPECT_EQ(voice->said.back(), speech::spoken_text(loaded.paper.questions()[0]));
     click(page, QStringLiteral("Next  \u25B6"));
