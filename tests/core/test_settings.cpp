@@ -1,8 +1,8 @@
 // The settings table and the typed options over it.
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
-#include "test_storage_support.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"

@@ -1,7 +1,7 @@
 // Every control that takes keyboard focus has a name for screen readers and
 // automated walks (its own, its text, or the label that is its buddy), in the
 // dialogs and on the pages, as the desktop's accessibility interface reads it.
-#include "child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/paper.h"
 #include "core/passcode.h"

@@ -3,8 +3,8 @@
 // choices, the check before it closes, and the test it writes.
 #include "ui/pages/make_test_dialog.h"
 
-#include "child_fixture.h"
 #include "core/generator.h"
+#include "support/ui/child_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 // and the ways out of the page.
 #include "ui/pages/papers_page.h"
 
-#include "ui/child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 #include "ui/dashboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"

@@ -5,9 +5,9 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "core/settings.h"
-#include "dialog_parts.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QApplication>

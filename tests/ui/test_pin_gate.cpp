@@ -6,10 +6,10 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "core/settings.h"
-#include "support/answering.h"
-#include "dialog_parts.h"
 #include "support/temp_data_dir.h"
-#include "themed_app.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/themed_app.h"
 #include "ui/theme.h"
 
 #include <QDialogButtonBox>

@@ -5,9 +5,9 @@
 #include "core/clock.h"
 #include "core/library.h"
 #include "core/settings.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "support/ui/answering.h"
 
 #include <QCheckBox>
 #include <QDir>

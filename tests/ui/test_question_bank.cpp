@@ -5,8 +5,8 @@
 
 #include "core/generator.h"
 #include "core/package.h"
-#include "parent_tab_fixture.h"
 #include "support/package_builder.h"
+#include "support/ui/parent_tab_fixture.h"
 #include "ui/question_bank_dialog.h"
 #include "ui/theme.h"
 

@@ -7,9 +7,9 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "core/settings.h"
+#include "support/ui/child_pages_fixture.h"
 #include "ui/celebrate.h"
 #include "ui/certificate_dialog.h"
-#include "ui/child_pages_fixture.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
-#include "dialog_parts.h"
-#include "parent_support.h"
 #include "support/time_zone.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/parent_support.h"
 #include "ui/parent/parent_page.h"
 
 #include <QComboBox>

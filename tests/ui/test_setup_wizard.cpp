@@ -6,8 +6,8 @@
 #include "core/library.h"
 #include "core/security.h"
 #include "core/settings.h"
-#include "parent_support.h"
 #include "support/time_zone.h"
+#include "support/ui/parent_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>

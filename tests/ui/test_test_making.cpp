@@ -3,9 +3,9 @@
 // attempt's mistakes, each ending on the exam page or where it started.
 #include "ui/main_window.h"
 
-#include "child_fixture.h"
 #include "core/generator.h"
 #include "core/settings.h"
+#include "support/ui/child_fixture.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/pages/papers_page.h"
