@@ -2,7 +2,7 @@
 // page's buttons, Enter or Space opens a past result, the exam page's answer
 // comes straight after its question, and tapping a tile keeps the focus among
 // the tiles.
-#include "child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/paper.h"
 #include "ui/pages/exam_page.h"
