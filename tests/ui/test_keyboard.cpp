@@ -3,7 +3,7 @@
 // comes straight after its question, and tapping a tile keeps the focus among
 // the tiles. The painted answers (matching cards, number line, tappable
 // pictures) are reached by Tab and answered with the arrow keys and Space.
-#include "child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/grading.h"
 #include "core/paper.h"

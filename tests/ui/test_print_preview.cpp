@@ -2,8 +2,8 @@
 // through the interaction.
 #include "ui/print_preview.h"
 
-#include "on_screen.h"
-#include "support/answering.h"
+#include "support/ui/on_screen.h"
+#include "support/ui/answering.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -2,12 +2,13 @@
 // 1366x768 laptop, each less a task bar. The windows open within the screen's
 // free area, and on each page and dialog the main buttons are in view, whole
 // and not covered; what does not fit scrolls.
-#include "child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/library.h"
 #include "core/security.h"
-#include "on_screen.h"
-#include "parent_tab_fixture.h"
+#include "core/settings.h"
+#include "support/ui/on_screen.h"
+#include "support/ui/parent_tab_fixture.h"
 #include "printing/certificate.h"
 #include "ui/certificate_dialog.h"
 #include "ui/pages/exam_page.h"
@@ -88,7 +89,7 @@ protected:
     SmallScreens()
     {
         EXPECT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
-        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+        settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
     // The window as it opens on the screen: maximised there, its contents as
