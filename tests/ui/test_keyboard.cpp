@@ -146,16 +146,19 @@ TEST_F(Keyboard, OnTheExamPageTheAnswerComesRightAfterTheQuestion)
                 if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) return true;
             return false;
         }();
-        if (has_control)
+        if (has_control) {
             EXPECT_TRUE(shown->isAncestorOf(before)) << questions[i].type.toStdString() << ": "
                                                      << before->metaObject()->className();
+        }
         // And forwards from there, the palette follows the answer.
         QWidget* last = before;
         while (shown->isAncestorOf(QApplication::focusWidget())) {
             last = QApplication::focusWidget();
             QTest::keyClick(last, Qt::Key_Tab);
         }
-        if (has_control) EXPECT_EQ(QApplication::focusWidget(), first_palette) << questions[i].type.toStdString();
+        if (has_control) {
+            EXPECT_EQ(QApplication::focusWidget(), first_palette) << questions[i].type.toStdString();
+        }
     }
 }
 
