@@ -8,6 +8,7 @@
 #include "printing/certificate.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -204,7 +205,8 @@ std::optional<Program> start_program(QSplashScreen* splash)
 void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
             const QStringList& problems)
 {
-    window.show();
+    // Within the screen's free area: maximised on a screen smaller than the window.
+    screen_fit::show_within(&window, main_window::WINDOW_SIZE);
     if (splash) splash->finish(&window);
     if (window.ensure_set_up()) {
         for (const QString& file : paper_files) window.add_paper_file(file);

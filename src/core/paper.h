@@ -282,6 +282,10 @@ bool _box(const Json& value);
 // as compact JSON; null gives the empty text.
 QString text_form(const Json& value);
 
+// The points of one key point of a marking guide: a number, or a text holding
+// one; anything else counts 0.
+double key_point_value(const Json& points);
+
 // Pieces of the reader shared between its source files.
 namespace detail {
 

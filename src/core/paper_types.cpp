@@ -523,3 +523,12 @@ void apply_type_rules(TypeStep& step)
 }
 
 }  // namespace ilvor::paper::detail
+
+namespace ilvor::paper {
+
+double key_point_value(const Json& points)
+{
+    return detail::key_point_value(points);
+}
+
+}  // namespace ilvor::paper

@@ -5,9 +5,11 @@
 #include "core/library.h"
 #include "printing/output.h"
 #include "ui/interaction.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPrintPreviewDialog>
@@ -37,7 +39,7 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
                      [&info](QPrinter* target) {
                          interaction::guarded([&] { certificate::_paint_on(*target, info); });
                      });
-    preview.resize(1100, 820);
+    screen_fit::resize_within(&preview, QSize(1100, 820));
     interaction::exec(preview);
 }
 
@@ -48,7 +50,15 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
 
     auto* picture = new QLabel(this);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(QPixmap::fromImage(certificate::certificate_image(info_, 1000)));
+    // At most 1000 pixels wide, and smaller where the screen's free area (less
+    // the dialog's margins and button row) is smaller, so the buttons stay on screen.
+    const QSize chrome(40, 110);
+    const QSize room =
+        screen_fit::fitted_size(QSize(1000, 1000) + chrome, screen_fit::available_area(this)) - chrome;
+    QImage image = certificate::certificate_image(info_, 1000);
+    if (image.width() > room.width() || image.height() > room.height())
+        image = image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    picture->setPixmap(QPixmap::fromImage(image));
     layout->addWidget(picture);
 
     auto* row = new QHBoxLayout();

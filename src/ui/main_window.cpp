@@ -27,8 +27,8 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
     setWindowIcon(theme::app_icon());
-    resize(1100, 780);
-    setMinimumSize(900, 640);
+    resize(WINDOW_SIZE);
+    setMinimumSize(MINIMUM_SIZE);
 
     auto* central = new QWidget;
     layout_ = new QVBoxLayout(central);

@@ -12,6 +12,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
 #include <vector>
@@ -25,6 +26,11 @@ class Reader;
 }
 
 namespace ilvor::main_window {
+
+// The window's own size, and the smallest it can be made: small enough for a
+// 1024x600 screen less a task bar and the window's title bar.
+inline constexpr QSize WINDOW_SIZE(1100, 780);
+inline constexpr QSize MINIMUM_SIZE(900, 500);
 
 // What the window asks of a page. Every page (the child pages, the dashboard,
 // the parent section) implements it beside its widget base.

@@ -131,7 +131,8 @@ QToolButton* _picture_button(int index, int size)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 16px; }"
-        "QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; }"));
+        "QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; }"
+        "QToolButton:focus { border-color: #F59E0B; }"));
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "printing/printer.h"
 #include "ui/interaction.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QPrintPreviewDialog>
@@ -22,7 +23,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&document](QPrinter* target) { interaction::guarded([&] { print_document(*document, *target); }); });
-    dialog.resize(900, 1000);
+    screen_fit::resize_within(&dialog, QSize(900, 1000));
     interaction::exec(dialog);
 }
 

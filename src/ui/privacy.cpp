@@ -4,6 +4,7 @@
 #include "core/library.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
+#include "ui/screen_fit.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,7 +87,7 @@ PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_
     : QDialog(parent), db(db_)
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - Privacy notice"));
-    resize(720, 640);
+    screen_fit::resize_within(this, QSize(720, 640));
     auto* layout = new QVBoxLayout(this);
 
     auto* text = new QTextBrowser;

@@ -53,6 +53,7 @@ void grade_subject_table(QBoxLayout* into, const generator::BankCounts& counts)
     // In its place before it is measured: styled once, where it stays.
     into->addWidget(table);
     table->setAccessibleName(QStringLiteral("Questions by grade and subject"));
+    table->setTabKeyNavigation(false);
     QStringList headers;
     for (const auto& [code, n] : by_subject) headers << paper::subject_name(code);
     headers << QStringLiteral("Total");

@@ -52,12 +52,20 @@ QPushButton#Option:checked { background: #E6E1FB; border: 3px solid {PRIMARY}; c
 QPushButton#Palette { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; border-color: #CFCBE3; color: {MUTED}; }
 QPushButton#PaletteAnswered { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: #DCFCE7; border-color: {SUCCESS}; color: {SUCCESS}; }
 QPushButton#PaletteCurrent { padding: 4px; min-width: 34px; max-width: 34px; min-height: 34px; font-size: 14px; border-radius: 17px; background: {PRIMARY}; color: white; }
+QPushButton:focus, QPushButton#Primary:focus, QPushButton#Big:focus, QPushButton#BigPrimary:focus, QPushButton#HeaderButton:focus, QPushButton#Option:focus, QPushButton#Option:checked:focus, QPushButton#Palette:focus, QPushButton#PaletteAnswered:focus, QPushButton#PaletteCurrent:focus { border-color: {ACCENT}; }
 QLineEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit { background: white; border: 2px solid #CFCBE3; border-radius: 8px; padding: 8px; font-size: 20px; }
 QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QDateEdit:focus { border-color: {PRIMARY}; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled { background: #F4F3F8; border-color: #E3E1EE; color: #A9A6B8; }
 QTableView { background: white; border: 1px solid #E3E1EE; border-radius: 8px; gridline-color: #EEEEEE; font-size: 15px; }
 QHeaderView::section { background: #EEEBFA; padding: 6px; border: none; font-weight: 600; }
 QScrollArea { border: none; }
+QScrollBar:vertical { background: #EEEBFA; width: 14px; margin: 0; border: none; }
+QScrollBar:horizontal { background: #EEEBFA; height: 14px; margin: 0; border: none; }
+QScrollBar::handle:vertical { background: #8B87A3; min-height: 36px; margin: 2px; border-radius: 5px; }
+QScrollBar::handle:horizontal { background: #8B87A3; min-width: 36px; margin: 2px; border-radius: 5px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: {PRIMARY}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
 QCheckBox { spacing: 8px; }
 QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }

@@ -3,17 +3,20 @@
 // dialogs and on the pages, as the desktop's accessibility interface reads it.
 #include "support/ui/child_pages_fixture.h"
 
+#include "core/library.h"
 #include "core/paper.h"
 #include "core/passcode.h"
 #include "core/security.h"
 #include "core/settings.h"
 #include "ui/main_window.h"
+#include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
 #include "ui/passcode.h"
 #include "ui/privacy.h"
 #include "ui/profile.h"
+#include "ui/question_widgets/factory.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -22,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -173,8 +178,36 @@ TEST_F(AccessibleNames, OnEveryKindOfQuestion)
     }
 }
 
+// Mended: the box of a sum in a row had no name of its own, the marking
+// dialog's mark boxes and the papers tab's "Show to child" ticks none at all.
+TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
+{
+    paper::Question sum;
+    sum.id = QStringLiteral("q1");
+    sum.number = 1;
+    sum.type = QStringLiteral("arithmetic");
+    sum.sum_a = 7;
+    sum.sum_op = QStringLiteral("x");
+    sum.sum_b = 8;
+    const auto row = question_widgets::widget_for(sum, std::nullopt);
+    row->show();
+    EXPECT_ALL_NAMED(*row, "sum in a row");
+    for (QLineEdit* box : row->findChildren<QLineEdit*>())
+        EXPECT_FALSE(box->accessibleName().startsWith(QStringLiteral("Digit"))) << box->accessibleName().toStdString();
+
+    add_paper({.written = 1});
+    const storage::Attempt attempt =
+        finish_attempt(child, QStringLiteral("test-paper"),
+                       {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}, {QStringLiteral("q3"), std::nullopt}});
+    parent::AttemptDetailDialog marking(*db, attempt, child);
+    marking.show();
+    EXPECT_ALL_NAMED(marking, "marking dialog");
+    EXPECT_EQ(marking.spins.at(QStringLiteral("q3"))->accessibleName(), QStringLiteral("Marks for question 3"));
+}
+
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
+    ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
     auto* page = new parent::ParentPage(window.get());
     window->_show(page);
     for (int tab = 0; tab < page->tabs->count(); ++tab) {

@@ -2,6 +2,7 @@
 // saving as PDF or PNG with the file question and message boxes answered by
 // the test through the interaction.
 #include "core/library.h"
+#include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "ui/certificate_dialog.h"
 #include "ui/theme.h"
@@ -45,6 +46,8 @@ protected:
 
     ilvor::testing::Answering answers;
     QTemporaryDir dir;
+    // The sizes below are the dialog's own, on a screen with room for them.
+    ilvor::testing::OnScreen desktop{ilvor::testing::DESKTOP};
 };
 
 const QString DOTS = QString(QChar(0x2026));

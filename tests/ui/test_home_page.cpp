@@ -9,6 +9,7 @@
 #include "support/ui/answering.h"
 #include "ui/passcode.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -171,6 +172,23 @@ TEST_F(ChildPages, ChildButtonShowsTheLockForAPasscodeOfEitherKind)
     EXPECT_EQ(grid_texts(), expected);
 }
 
+// Mended: a single "&" in a name marked a keyboard shortcut, so "R&B" showed
+// as "RB" and Alt+B opened that child.
+TEST_F(ChildPages, ANameWithAnAmpersandShowsWholeAndMakesNoShortcut)
+{
+    db->add_student(QStringLiteral("R&B"), 3);
+    window.show_students();
+    auto* button = window.page()->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("R&B\nGrade 3"));
+    QWidget* picker = window.page();
+    QTest::keyClick(&window, Qt::Key_B, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(window.page(), picker);
+}
+
 TEST_F(ChildPages, ChildButtonIsABigPictureButton)
 {
     db->add_student(QStringLiteral("Mia"), 3);
@@ -187,7 +205,7 @@ TEST_F(ChildPages, ChildButtonIsABigPictureButton)
     EXPECT_EQ(button->styleSheet(),
               QStringLiteral("QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; "
                              "font-size: 20px; font-weight: 600; padding: 12px; } QToolButton:hover { "
-                             "border-color: #5B21B6; background: #F3F1FC; }"));
+                             "border-color: #5B21B6; background: #F3F1FC; } QToolButton:focus { border-color: #F59E0B; }"));
 }
 
 // Mended: at the window's smallest size, or with a class of children, the

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
     EXPECT_FALSE(window.isVisible());  // start-up shows it
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ilvor Prax - Smart exam practice for young learners"));
     EXPECT_EQ(window.size(), QSize(1100, 780));
-    EXPECT_EQ(window.minimumSize(), QSize(900, 640));
+    EXPECT_EQ(window.minimumSize(), QSize(900, 500));
     EXPECT_EQ(window.db, db);
     EXPECT_TRUE(window.new_badges.empty());
 

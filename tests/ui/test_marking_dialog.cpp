@@ -3,6 +3,7 @@
 // and a failed write that keeps the dialog open.
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
+#include "ui/screen_fit.h"
 
 #include "core/library.h"
 #include "printing/layouts.h"
@@ -123,7 +124,7 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     EXPECT_EQ(family.db->get_attempt(attempt)->score, 1.5);
 
     // The dialog was filled again from what is stored and stays open.
-    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0"));
     EXPECT_EQ(dialog->table->item(2, 0)->background().style(), Qt::NoBrush);
     EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
     EXPECT_EQ(dialog->summary->text(),
@@ -185,6 +186,44 @@ TEST_F(MarkingDialog, BoxesHoldTheQuestionsMarksExactlyAndUntouchedRowsStayAsMar
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// Mended: the boxes showed "2.0" where the program writes "2", and took one
+// decimal although a marking guide may give 0.75 marks.
+TEST_F(MarkingDialog, BoxesWriteMarksAsTheProgramDoesAndTakeEveryMarkTheGuideGives)
+{
+    Json document = written_paper(QStringLiteral("guide"));
+    auto& q3 = document["sections"][0]["questions"][2];
+    q3["rubric"]["key_points"] = Json::array({Json{{"text", "Healthy"}, {"points", 0.75}},
+                                              Json{{"text", "Strong"}, {"points", "1.25"}}});
+    const auto guide = family.add_paper(document);
+    attempt = family.take(ann.id, guide, written_answers());
+    const auto dialog = open();
+    QDoubleSpinBox* choice = dialog->spins.at("q1");
+    choice->setValue(1);
+    EXPECT_EQ(choice->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->spins.at("q5")->text(), QStringLiteral("0"));
+
+    QDoubleSpinBox* written = dialog->spins.at("q3");
+    EXPECT_EQ(written->text(), QStringLiteral("pending"));
+    written->setFocus();
+    written->selectAll();
+    QTest::keyClicks(written, QStringLiteral("0.75"));
+    written->interpretText();
+    EXPECT_EQ(written->value(), 0.75);
+    EXPECT_EQ(written->text(), QStringLiteral("0.75"));
+    written->setValue(2);
+    EXPECT_EQ(written->text(), QStringLiteral("2"));
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(stored("q3").score, 2.0);
+
+    const std::pair<Json, int> guides[] = {
+        {Json::object(), 1},
+        {Json{{"rubric", {{"key_points", Json::array({Json{{"points", 0.75}}, Json{{"points", 1.25}}})}}}}, 2},
+        {Json{{"rubric", {{"key_points", Json::array({Json{{"points", "0.125"}}, Json{{"points", 1}}})}}}}, 3},
+        {Json{{"rubric", {{"key_points", "1.5"}}}}, 1},
+    };
+    for (const auto& [answer, places] : guides) EXPECT_EQ(_guide_decimals(2, answer), places) << answer.dump();
+}
+
 TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
 {
     // Scrolling down the marks with the pointer over the Marks column must
@@ -213,7 +252,7 @@ TEST_F(MarkingDialog, OnASmallScreenTheButtonsWrapAndEveryOneStaysInside)
     QApplication::processEvents();
     // It opens at 1000 pixels wide and can be made narrower still, so it fits
     // a 1024-pixel screen; the buttons then take two lines.
-    EXPECT_EQ(dialog->width(), 1000);
+    EXPECT_EQ(dialog->size(), screen_fit::fitted_size(QSize(1000, 700), screen_fit::available_area(dialog.get())));
     EXPECT_LE(dialog->minimumSizeHint().width(), 900);
     for (const int width : {1000, 900}) {
         dialog->resize(width, 700);

@@ -2,6 +2,7 @@
 // through the interaction.
 #include "ui/print_preview.h"
 
+#include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "ui/theme.h"
 
@@ -27,6 +28,7 @@ const QString HTML = QStringLiteral("<html><body><p>A result sheet</p></body></h
 TEST(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
 {
     ilvor::testing::Answering answers;
+    const ilvor::testing::OnScreen desktop(ilvor::testing::DESKTOP);
     bool ran = false;
     answers.next_dialog([&ran](QDialog& dialog) {
         ran = true;

@@ -8,6 +8,7 @@
 #include "ui/question_widgets/factory.h"
 #include "ui/speech.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -73,13 +75,12 @@ ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const p
     submitted_ = false;
     index_ = 0;
 
+    // The card has every pixel of height the page can spare: a laptop's
+    // screen is short, and a question that must be scrolled hides answers.
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(40, 18, 40, 18);
+    main->setContentsMargins(40, 12, 40, 12);
     _build_header(main);
-    progress = plain_label({}, QStringLiteral("Muted"));
-    main->addWidget(progress);
     _build_card(main);
-    _build_palette(main);
     feedback = plain_label({}, QStringLiteral("Section"));
     feedback->setAlignment(Qt::AlignCenter);
     feedback->hide();
@@ -109,13 +110,17 @@ void ExamPage::_build_header(QVBoxLayout* main)
 {
     auto* row = new QHBoxLayout;
     row->addWidget(plain_label(paper.title, QStringLiteral("Section")), 1);
+    progress = plain_label({}, QStringLiteral("Muted"), false);
+    row->addWidget(progress);
+    row->addSpacing(12);
 
     reader_ = std::make_unique<speech::Reader>(db.get());
     auto_read = settings::get(*db, settings::TTS_AUTO);
     if (reader_->available()) {
-        row->addWidget(_button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
+        read_aloud_ = _button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
             reader_->say(speech::spoken_text(questions.at(index_)));
-        })));
+        }));
+        row->addWidget(read_aloud_);
     }
 
     timer_label = plain_label({}, QStringLiteral("Timer"), false);
@@ -127,28 +132,39 @@ void ExamPage::_build_header(QVBoxLayout* main)
 void ExamPage::_build_card(QVBoxLayout* main)
 {
     auto [frame, card] = _card();
+    card->setContentsMargins(20, 10, 20, 10);
     section_label = plain_label({}, QStringLiteral("Section"));
     prompt_label = plain_label({}, QStringLiteral("Prompt"));
     prompt_label->setTextInteractionFlags(Qt::NoTextInteraction);
-    marks_label = plain_label({}, QStringLiteral("Muted"));
+    marks_label = plain_label({}, QStringLiteral("Muted"), false);
     image_label = new QLabel;
     image_label->setAlignment(Qt::AlignLeft);
-    card->addWidget(section_label);
+    // The section's name and the question's marks share the card's top line.
+    auto* top = new QHBoxLayout;
+    top->addWidget(section_label, 1);
+    top->addWidget(marks_label, 0, Qt::AlignRight | Qt::AlignVCenter);
+    card->addLayout(top);
     card->addWidget(prompt_label);
-    card->addWidget(marks_label);
-    card->addWidget(image_label);
-    card->addSpacing(10);
+    card->addSpacing(4);
 
+    // A question's picture stands beside its answers rather than above them,
+    // so that both are seen together on a short screen.
+    auto* body = new QHBoxLayout;
+    image_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->addWidget(image_label, 0, Qt::AlignTop);
     stack = new QStackedWidget;
     widgets.assign(questions.size(), nullptr);
     answers_.reserve(questions.size());
     for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
-    card->addWidget(stack, 1);
+    body->addWidget(stack, 1);
+    card->addLayout(body, 1);
     card_area = _scroll(frame);
+    // The card is a stop of its own, so that the arrow keys scroll a long question.
+    card_area->setFocusPolicy(Qt::StrongFocus);
     main->addWidget(card_area, 1);
 }
 
-void ExamPage::_build_palette(QVBoxLayout* main)
+QScrollArea* ExamPage::_build_palette()
 {
     palette_row = new QHBoxLayout;
     palette_row->setSpacing(6);
@@ -167,7 +183,8 @@ void ExamPage::_build_palette(QVBoxLayout* main)
     palette_strip = _scroll(row);
     palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    main->addWidget(palette_strip, 0);
+    palette_strip->setFrameShape(QFrame::NoFrame);
+    return palette_strip;
 }
 
 void ExamPage::_build_navigation(QVBoxLayout* main)
@@ -179,13 +196,52 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     // Hidden before it has a parent; shown with the page in practice mode.
     if (mode != storage::MODE_PRACTICE) check->hide();
 
+    // One row at the foot of the page: Back, the questions' palette, then the
+    // buttons that go on.
     auto* row = new QHBoxLayout;
+    // The buttons line up with the palette's, above its scroll bar.
+    row->setAlignment(Qt::AlignTop);
     row->addWidget(back);
-    row->addStretch(1);
+    row->addSpacing(8);
+    row->addWidget(_build_palette(), 1);
+    row->addSpacing(8);
     row->addWidget(check);
     row->addWidget(finish);
     row->addWidget(next);
     main->addLayout(row);
+}
+
+std::vector<QWidget*> ExamPage::_tab_order() const
+{
+    std::vector<QWidget*> order;
+    if (read_aloud_) order.push_back(read_aloud_);
+    // The card itself (it scrolls with the keys), then the controls of the
+    // answer on screen in their own order.
+    order.push_back(card_area);
+    if (QWidget* shown = stack->currentWidget())
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if (shown->isAncestorOf(w)) order.push_back(w);
+    order.insert(order.end(), palette.begin(), palette.end());
+    for (QPushButton* button : {back, check, finish, next}) order.push_back(button);
+    std::erase_if(order, [](const QWidget* w) {
+        return !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy();
+    });
+    return order;
+}
+
+bool ExamPage::focusNextPrevChild(bool forward)
+{
+    const std::vector<QWidget*> order = _tab_order();
+    QWidget* current = QApplication::focusWidget();
+    const auto at = std::find(order.begin(), order.end(), current);
+    if (order.empty() || at == order.end()) return Page::focusNextPrevChild(forward);
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
+    QWidget* target = order[static_cast<std::size_t>(place)];
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QScrollArea* area : {card_area, palette_strip})
+        if (area->widget()->isAncestorOf(target)) area->ensureWidgetVisible(target);
+    return true;
 }
 
 }  // namespace ilvor::pages

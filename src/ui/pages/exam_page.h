@@ -53,6 +53,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab go from the question to its answer, then through the
+    // palette and the buttons, whatever order the widgets were built in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // One handler of the page running: counted, so that a test the clock
@@ -74,8 +77,12 @@ private:
     // Building (exam_page.cpp).
     void _build_header(QVBoxLayout* main);
     void _build_card(QVBoxLayout* main);
-    void _build_palette(QVBoxLayout* main);
+    // The palette's strip of question buttons, for the navigation row.
+    QScrollArea* _build_palette();
     void _build_navigation(QVBoxLayout* main);
+    // The page's controls in the order Tab visits them, those that can take the
+    // focus now.
+    std::vector<QWidget*> _tab_order() const;
 
     // Moving, saving and the clock (exam_page_run.cpp).
     void go(int index);
@@ -149,6 +156,7 @@ private:
     QPushButton* next = nullptr;
     QPushButton* finish = nullptr;
     QPushButton* check = nullptr;
+    QPushButton* read_aloud_ = nullptr;
     QTimer* ticker = nullptr;
 
     // True while the constructor runs: its first tick shows the clock but never

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -158,6 +160,33 @@ void fit_column(QTableView* table, const HistoryModel& model, int column)
     table->horizontalHeader()->resizeSection(column, width);
 }
 
+// Opens the table's current row when Enter or Space is pressed on it.
+class RowKeys : public QObject {
+public:
+    RowKeys(QTableView* table, std::function<void(const QModelIndex&)> open)
+        : QObject(table), table_(table), open_(std::move(open))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == table_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const QModelIndex current = table_->currentIndex();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
+                open_(current);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* table_;
+    std::function<void(const QModelIndex&)> open_;
+};
+
 }  // namespace
 
 HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : Page(window)
@@ -194,11 +223,16 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
     // in the font the table's style gives it.
     table->ensurePolished();
     for (int column : {0, 2, 3, 4}) fit_column(table, *model, column);
-    connect(table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    // Tab and Shift+Tab leave the table for the page's buttons; Enter or Space
+    // opens the current row as a double-click does.
+    table->setTabKeyNavigation(false);
+    const auto open = [this](const QModelIndex& index) {
         interaction::guarded([this, row = index.row()] {
             if (row >= 0 && row < int(attempts.size())) window_->show_result(attempts[std::size_t(row)].id);
         });
-    });
+    };
+    connect(table, &QTableView::doubleClicked, this, open);
+    table->installEventFilter(new RowKeys(table, open));
     layout->addWidget(table, 1);
 }
 

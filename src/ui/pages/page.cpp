@@ -46,6 +46,9 @@ QScrollArea* _scroll(QWidget* inner)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
+    // No Tab stop of its own: Tab goes through the page's controls, and the
+    // area brings the one in focus into view.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(inner);
     return area;
 }

@@ -8,6 +8,9 @@ namespace ilvor::pages {
 PageScroll::PageScroll(QWidget* inner)
 {
     setWidgetResizable(true);
+    // No Tab stop of its own: Tab goes through the page's controls, and the
+    // area brings the one in focus into view.
+    setFocusPolicy(Qt::NoFocus);
     setWidget(inner);
 }
 

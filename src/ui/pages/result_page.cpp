@@ -156,6 +156,8 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
     table->setHorizontalHeaderLabels(headers);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab and Shift+Tab leave the table for the page's buttons.
+    table->setTabKeyNavigation(false);
     table->setWordWrap(true);
     for (int column = 0; column < marks_column; ++column)
         table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);

@@ -24,7 +24,8 @@ constexpr int TEXT_ROOM = 2 * (12 + 2) + 12;
 
 const QString BUTTON_STYLE = QStringLiteral(
     "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; font-size: 20px; "
-    "font-weight: 600; padding: 12px; } QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; }");
+    "font-weight: 600; padding: 12px; } QToolButton:hover { border-color: #5B21B6; background: #F3F1FC; } "
+    "QToolButton:focus { border-color: #F59E0B; }");
 
 }  // namespace
 
@@ -67,7 +68,10 @@ QToolButton* StudentsPage::_child_button(const storage::Student& student)
     const bool locked = passcode::kind(*db, student.id).has_value();
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("Big"));
-    button->setText(student.name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
+    // A name is shown as typed: "&" would otherwise mark a keyboard shortcut.
+    QString name = student.name;
+    name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    button->setText(name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
                     QStringLiteral("\nGrade ") + QString::number(student.grade));
     button->setIcon(QIcon(profile::avatar_pixmap(&student, 192)));
     button->setIconSize(QSize(96, 96));

@@ -26,6 +26,8 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab and Shift+Tab leave the table for the buttons beside it.
+    table->setTabKeyNavigation(false);
     return table;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/parent/blocks.h"
 #include "ui/print_preview.h"
 #include "ui/question_widgets/flow_layout.h"
+#include "ui/screen_fit.h"
 
 #include <QBrush>
 #include <QColor>
@@ -18,11 +19,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ilvor::parent {
@@ -37,6 +40,16 @@ QString plural(int n, const QString& word)
     return QString::number(n) + QLatin1Char(' ') + word + (n > 1 ? QStringLiteral("s") : QString());
 }
 
+// A mark box that writes its mark as the program writes every number ("2",
+// "1.5", "0.75", never "2.0") and reads it with a point whatever the system's
+// language.
+class MarkBox : public QDoubleSpinBox {
+public:
+    MarkBox() { setLocale(QLocale::c()); }
+
+    QString textFromValue(double value) const override { return format::mark(value); }
+};
+
 }  // namespace
 
 int _mark_decimals(double marks)
@@ -47,6 +60,16 @@ int _mark_decimals(double marks)
         if (std::abs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) return decimals;
     }
     return 9;
+}
+
+int _guide_decimals(double marks, const json::Json& answer)
+{
+    int decimals = _mark_decimals(marks);
+    const json::Json& points = json::get(json::get(answer, "rubric"), "key_points");
+    if (points.is_array())
+        for (const json::Json& point : points)
+            if (point.is_object()) decimals = std::max(decimals, _mark_decimals(paper::key_point_value(json::get(point, "points"))));
+    return decimals;
 }
 
 AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::Attempt& attempt_,
@@ -60,7 +83,7 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     key = std::move(loaded.key);
 
     setWindowTitle(student.name + QStringLiteral(" - ") + paper.title);
-    resize(1000, 700);
+    screen_fit::resize_within(this, QSize(1000, 700));
     setStyleSheet(QStringLiteral(
         "QDoubleSpinBox { font-size: 15px; padding: 2px 4px; padding-right: 30px; min-width: 96px; }"));
 
@@ -79,8 +102,11 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     table->setHorizontalHeaderLabels({QStringLiteral("Question"), QStringLiteral("Child's answer"),
                                       QStringLiteral("Correct answer"), QStringLiteral("Marks"),
                                       QStringLiteral("Out of")});
+    table->setAccessibleName(QStringLiteral("Answers and marks"));
     table->verticalHeader()->setVisible(false);
     table->setWordWrap(true);
+    // Tab moves between the mark boxes and on to the buttons, never cell by cell.
+    table->setTabKeyNavigation(false);
     for (int column = 0; column < 3; ++column)
         table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
@@ -156,8 +182,9 @@ void AttemptDetailDialog::_fill()
             table->setItem(row, column, item);
         }
 
-        auto* spin = new QDoubleSpinBox;
-        spin->setDecimals(_mark_decimals(q.marks));
+        auto* spin = new MarkBox;
+        spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
+        spin->setDecimals(_guide_decimals(q.marks, key.at(q.id)));
         spin->setSingleStep(0.5);
         _wheel_only_when_focused(spin);
         if (pending) {

@@ -23,6 +23,9 @@ namespace ilvor::parent {
 // The number of decimals that shows `marks` exactly: 1 for multiples of 0.1,
 // more only where the marks need them (at most 9).
 int _mark_decimals(double marks);
+// The decimals a mark box takes: enough for the marks and for every key point
+// of the question's marking guide, so that any mark the guide gives can be typed.
+int _guide_decimals(double marks, const json::Json& answer);
 
 
 class AttemptDetailDialog : public QDialog {

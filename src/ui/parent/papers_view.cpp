@@ -34,6 +34,7 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     auto* box = new QCheckBox;
+    box->setAccessibleName(QStringLiteral("Show to child: ") + record.title);
     box->setChecked(record.is_active);
     layout->addWidget(box);
     QObject::connect(box, &QCheckBox::toggled, box, [db, box, paper_id = record.paper_id](bool shown) {

@@ -23,6 +23,7 @@ QScrollArea* _scrolling(QWidget* inner)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
+    area->setFocusPolicy(Qt::NoFocus);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (inner) area->setWidget(inner);

@@ -32,6 +32,9 @@ namespace ilvor::parent {
 
 namespace {
 
+// The chart's height beside the figures: enough to read a year of scores.
+constexpr int CHART_HEIGHT = 130;
+
 QString whole(double percent)
 {
     return QString::number(format::round_half_even(percent));
@@ -88,12 +91,18 @@ ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* 
     for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
     layout->addLayout(summary_grid);
 
+    // The figures and the chart share a row, so that the table below them
+    // keeps room for eight or more tests on a laptop's screen.
+    auto* overview = new QHBoxLayout;
     insight_label = _label(QString(), QStringLiteral("Muted"));
     insight_label->setTextFormat(Qt::RichText);
-    layout->addWidget(insight_label);
+    insight_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    overview->addWidget(insight_label, 2);
 
     chart = new charts::ProgressChart;
-    layout->addWidget(chart);
+    chart->setMinimumHeight(CHART_HEIGHT);
+    overview->addWidget(chart, 3);
+    layout->addLayout(overview);
 
     layout->addWidget(_label(QStringLiteral("Double-click a test to see answers and change marks."),
                              QStringLiteral("Muted")));

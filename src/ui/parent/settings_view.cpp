@@ -77,6 +77,7 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     auto* frame = new QVBoxLayout(tab);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* lay = new QVBoxLayout(content);
     scroll->setWidget(content);

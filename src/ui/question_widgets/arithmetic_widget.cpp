@@ -81,6 +81,7 @@ QLabel* ArithmeticWidget::_sign(const QString& text)
 void ArithmeticWidget::_build_row(const QString& sign)
 {
     edit = _number_box(110);
+    edit->setAccessibleName(QStringLiteral("The missing number"));
     connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
 
     const auto part = [this](std::optional<long long> number) -> QWidget* {

@@ -1,6 +1,7 @@
 #include "ui/question_widgets/label_picture.h"
 
 #include "ui/interaction.h"
+#include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
 
@@ -31,13 +32,25 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
+    // The words stand in a column beside the picture, so that the picture and
+    // every word are seen together on a short screen.
+    auto* row = new QHBoxLayout;
     canvas = new detail::PictureCanvas(_picture(base_dir, question.image, 900), 560, 310);
-    layout->addWidget(canvas, 0, Qt::AlignLeft);
+    row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
     canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
-    bank = new QHBoxLayout();
+    keys = new detail::KeyCursor(canvas, QStringLiteral("Picture boxes: arrow keys to move, Space to put the chosen word"));
+    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
+    keys->where = [this] {
+        if (at >= question.points.size()) return QRectF();
+        const paper::LabelPoint& pt = question.points[at];
+        return _box_rect(pt.x, pt.y, canvas->width(), canvas->height());
+    };
+    bank = new QVBoxLayout();
     bank->setSpacing(10);
-    layout->addLayout(bank);
+    row->addSpacing(12);
+    row->addLayout(bank, 1);
+    layout->addLayout(row);
     layout->addStretch();
     _redraw();
 }
@@ -56,9 +69,13 @@ void LabelPictureWidget::_tap_picture(double fx, double fy)
     const auto hit = std::find_if(question.points.begin(), question.points.end(), [&](const paper::LabelPoint& pt) {
         return _box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
     });
-    if (hit == question.points.end()) return;
+    if (hit != question.points.end()) _tap_box(static_cast<std::size_t>(hit - question.points.begin()));
+}
 
-    const std::string box = hit->id.toStdString();
+void LabelPictureWidget::_tap_box(std::size_t index)
+{
+    at = index;
+    const std::string box = question.points[index].id.toStdString();
     if (selected && !selected->isEmpty()) {
         const Json word = json::from_qstring(*selected);
         std::vector<std::string> holding;
@@ -72,6 +89,27 @@ void LabelPictureWidget::_tap_picture(double fx, double fy)
     }
     emit changed();
     _redraw();
+}
+
+bool LabelPictureWidget::_key(detail::Key key)
+{
+    const std::size_t n = question.points.size();
+    if (n == 0) return false;
+    at = std::min(at, n - 1);
+    switch (key) {
+    case detail::Key::left:
+    case detail::Key::up:
+        if (at > 0) --at;
+        break;
+    case detail::Key::right:
+    case detail::Key::down:
+        if (at + 1 < n) ++at;
+        break;
+    case detail::Key::tap:
+        _tap_box(at);
+        break;
+    }
+    return true;
 }
 
 void LabelPictureWidget::_pick(const QString& label_id)
@@ -101,10 +139,27 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
         p.setPen(QColor(filled ? QStringLiteral("#1F1B2E") : QStringLiteral("#9F96D9")));
         p.drawText(r, Qt::AlignCenter, filled ? texts.value(id_text(*it)) : QString::number(number));
     }
+    if (!keys->shown()) return;
+    detail::paint_focus_frame(p, QRectF(0, 0, w, h));
+    if (at < question.points.size()) {
+        const paper::LabelPoint& pt = question.points[at];
+        p.setPen(QPen(detail::focus_colour(), 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(_box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
+    }
 }
 
 void LabelPictureWidget::_redraw()
 {
+    // A word button with the focus is rebuilt too: its successor takes the
+    // focus, so that a word picked from the keyboard keeps it.
+    int focused = -1;
+    for (int i = 0; i < bank->count(); ++i) {
+        if (QWidget* button = bank->itemAt(i)->widget(); button && button->hasFocus()) {
+            focused = i;
+            button->clearFocus();
+        }
+    }
     _clear(bank);
     std::set<QString> used;
     for (const auto& word_id : placed) used.insert(id_text(word_id));
@@ -119,6 +174,12 @@ void LabelPictureWidget::_redraw()
         bank->addWidget(button);
     }
     bank->addStretch();
+    if (focused >= 0) {
+        QWidget* button = bank->itemAt(focused)->widget();
+        QWidget* next = button && button->isEnabled() ? button : canvas;
+        next->show();  // a new button shows only on the next turn of the loop, too late for the focus
+        next->setFocus(Qt::TabFocusReason);
+    }
     canvas->update();
 }
 

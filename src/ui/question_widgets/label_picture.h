@@ -1,7 +1,9 @@
 #pragma once
 // The answer input of "label_picture" questions: numbered boxes on the picture
 // and a row of word buttons under it. The child taps a word, then its box; a
-// tap on a filled box while no word is chosen empties it again.
+// tap on a filled box while no word is chosen empties it again. From the
+// keyboard, the arrow keys move a cursor from box to box in number order and
+// Space or Enter taps the box under it.
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -9,13 +11,15 @@
 #include <QRectF>
 #include <optional>
 
-class QHBoxLayout;
+class QVBoxLayout;
 class QPainter;
 
 namespace ilvor::question_widgets {
 
 namespace detail {
+class KeyCursor;
 class PictureCanvas;
+enum class Key;
 }
 
 class LabelPictureWidget : public QuestionWidget {
@@ -27,8 +31,14 @@ public:
     // The 124 x 40 box of the point at fractions x, y of a w x h canvas,
     // centred on the point and kept 2 px inside the edges.
     static QRectF _box_rect(double x, double y, int w, int h);
-    // A tap at fractions of the canvas: fills, replaces or empties the first box hit.
+    // A tap at fractions of the canvas: taps the first box hit.
     void _tap_picture(double fx, double fy);
+    // A tap on the box of that index of the points: fills it with the chosen
+    // word, replaces its word, or empties it; the keyboard's cursor goes there.
+    void _tap_box(std::size_t index);
+    // Left or Up moves the cursor to the box before, Right or Down to the box
+    // after; Space or Enter taps its box.
+    bool _key(detail::Key key);
     // A word button: chooses that word, or drops the choice when it was chosen.
     void _pick(const QString& label_id);
     // Paints the boxes, numbered or showing their word.
@@ -44,8 +54,10 @@ public:
     QHash<QString, QString> texts;
     Json placed = Json::object();
     std::optional<QString> selected;
+    std::size_t at = 0;  // the index of the box under the keyboard's cursor
     detail::PictureCanvas* canvas = nullptr;
-    QHBoxLayout* bank = nullptr;
+    detail::KeyCursor* keys = nullptr;
+    QVBoxLayout* bank = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

@@ -1,5 +1,7 @@
 #include "ui/question_widgets/match_widget.h"
 
+#include "ui/question_widgets/key_cursor.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -31,6 +33,20 @@ MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left
     setMinimumWidth(560);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    keys = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));
+    keys->on_focus = [this] {
+        if (cursor) return;
+        if (!left.empty())
+            cursor = CardRef{LEFT, left.front().id};
+        else if (!right.empty())
+            cursor = CardRef{RIGHT, right.front().id};
+    };
+    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
+    keys->where = [this] {
+        const auto [lefts, rights] = _rects();
+        const QRectF* rect = cursor ? rect_of(cursor->side == LEFT ? lefts : rights, cursor->id) : nullptr;
+        return rect ? *rect : QRectF();
+    };
 }
 
 Json MatchWidget::value() const
@@ -122,11 +138,8 @@ void MatchWidget::_unjoin(const CardRef& hit)
     if (pairs.size() != before) emit changed();
 }
 
-void MatchWidget::mousePressEvent(QMouseEvent* event)
+void MatchWidget::_tap(const std::optional<CardRef>& hit)
 {
-    if (!isEnabled()) return;
-    const QPointF pos = event->position();
-    const std::optional<CardRef> hit = _hit(pos);
     if (!hit) {
         picked.reset();
     } else if (picked && picked->side != hit->side) {
@@ -135,8 +148,42 @@ void MatchWidget::mousePressEvent(QMouseEvent* event)
     } else {
         _unjoin(*hit);
         picked = *hit;
-        drag_to = pos;
     }
+    if (hit) cursor = *hit;
+    update();
+}
+
+bool MatchWidget::_key(detail::Key key)
+{
+    if (!cursor) return false;
+    if (key == detail::Key::tap) {
+        _tap(CardRef(*cursor));
+        return true;
+    }
+    const auto index_in = [](const std::vector<paper::Choice>& items, const QString& id) {
+        const auto it = std::find_if(items.begin(), items.end(), [&](const paper::Choice& c) { return c.id == id; });
+        return it == items.end() ? 0 : static_cast<int>(it - items.begin());
+    };
+    const std::vector<paper::Choice>& own = cursor->side == LEFT ? left : right;
+    int row = index_in(own, cursor->id);
+    QString side = cursor->side;
+    if (key == detail::Key::up) --row;
+    if (key == detail::Key::down) ++row;
+    if (key == detail::Key::left) side = LEFT;
+    if (key == detail::Key::right) side = RIGHT;
+    const std::vector<paper::Choice>& column = side == LEFT ? left : right;
+    if (column.empty()) return true;
+    row = std::clamp(row, 0, static_cast<int>(column.size()) - 1);
+    cursor = CardRef{side, column[static_cast<std::size_t>(row)].id};
+    return true;
+}
+
+void MatchWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (!isEnabled()) return;
+    const QPointF pos = event->position();
+    _tap(_hit(pos));
+    if (picked) drag_to = pos;
     update();
 }
 
@@ -229,6 +276,15 @@ void MatchWidget::paintEvent(QPaintEvent*)
         if (const QRectF* rect = rect_of(column, picked->id)) {
             p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 4, Qt::DashLine, Qt::RoundCap));
             p.drawLine(_dot(*rect, picked->side), *drag_to);
+        }
+    }
+
+    if (cursor && keys->shown()) {
+        const Rects& column = cursor->side == LEFT ? lefts : rights;
+        if (const QRectF* rect = rect_of(column, cursor->id)) {
+            p.setPen(QPen(detail::focus_colour(), 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(rect->adjusted(-5, -5, 5, 5), 15, 15);
         }
     }
 }

@@ -3,6 +3,8 @@
 // drawn by dragging from one card to a card of the other column or by tapping
 // one card and then the other. Each card has at most one line; tapping a
 // joined card removes its line. Everything is painted; there are no child widgets.
+// From the keyboard, the arrow keys move a cursor from card to card and Space
+// or Enter taps the card under it.
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -28,6 +30,11 @@ struct CardRef {
 
     bool operator==(const CardRef&) const = default;
 };
+
+namespace detail {
+class KeyCursor;
+enum class Key;
+}
 
 class MatchWidget : public QuestionWidget {
     Q_OBJECT
@@ -57,6 +64,8 @@ public:
     std::optional<CardRef> picked;   // the card waiting to be joined
     std::optional<QPointF> drag_to;  // the free end of the drag line while pressed
     std::optional<CardRef> hover;    // the card under the pointer at the last move
+    std::optional<CardRef> cursor;   // the keyboard's card: the first left card once focused, then the last tapped
+    detail::KeyCursor* keys = nullptr;
 
     // The cards' rectangles for the current width (left column, right column).
     std::pair<Rects, Rects> _rects() const;
@@ -64,6 +73,13 @@ public:
     static QPointF _dot(const QRectF& rect, const QString& side);
     // The card whose hit area holds pos, or none.
     std::optional<CardRef> _hit(const QPointF& pos) const;
+    // A tap on a card, or on no card: joins it to the picked card of the other
+    // column, or removes its line and picks it; no card drops the pick.
+    void _tap(const std::optional<CardRef>& hit);
+    // An arrow key moves the cursor: up and down in its column, left and right
+    // to the same row of that column (its last card when shorter); Space or
+    // Enter taps the cursor's card.
+    bool _key(detail::Key key);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,10 +3,12 @@
 #include "core/unicode.h"
 #include "printing/drawings.h"
 #include "ui/question_widgets/drawn_area.h"
+#include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -46,30 +48,78 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
     canvas = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
     canvas->setCursor(Qt::PointingHandCursor);
     canvas->on_press = [this](QMouseEvent* event) { _tap(event); };
+    keys = new detail::KeyCursor(canvas, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));
+    keys->on_focus = [this] {
+        if (ring || values.empty()) return;
+        const QRectF rect = line_rect(QRectF(canvas->rect()));
+        ring = marker ? _nearest(drawings::line_x(rect, question.line_start, question.line_end, *marker)) : 0;
+    };
+    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
+    keys->where = [this] { return QRectF(canvas->rect()); };
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
 }
 
 void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
 {
-    drawings::paint_number_line(p, line_rect(rect), question.line_start, question.line_end, question.line_step,
+    const QRectF line = line_rect(rect);
+    drawings::paint_number_line(p, line, question.line_start, question.line_end, question.line_step,
                                 question.line_labels, marker);
+    if (!keys->shown() || !ring || *ring >= values.size()) return;
+    // The ring holds the mark's tick and its number, under the answer's triangle.
+    const double x = drawings::line_x(line, question.line_start, question.line_end, values[*ring]);
+    const double y = line.top() + line.height() * 0.45;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(detail::focus_colour(), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(x - 24, y - 15, 48, 54), 10, 10);
+    p.restore();
+    detail::paint_focus_frame(p, rect);
+}
+
+std::size_t NumberLineWidget::_nearest(double x) const
+{
+    const QRectF rect = line_rect(QRectF(canvas->rect()));
+    auto distance = [&](double v) {
+        return std::abs(drawings::line_x(rect, question.line_start, question.line_end, v) - x);
+    };
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (distance(values[i]) < distance(values[nearest])) nearest = i;
+    return nearest;
 }
 
 void NumberLineWidget::_tap(QMouseEvent* event)
 {
     if (!isEnabled() || values.empty()) return;
-    const QRectF rect = line_rect(QRectF(canvas->rect()));
-    const double x = event->position().x();
-    auto distance = [&](double v) {
-        return std::abs(drawings::line_x(rect, question.line_start, question.line_end, v) - x);
-    };
-    double nearest = values.front();
-    for (double v : values)
-        if (distance(v) < distance(nearest)) nearest = v;
-    marker = nearest;
+    _choose(_nearest(event->position().x()));
+}
+
+void NumberLineWidget::_choose(std::size_t index)
+{
+    marker = values[index];
+    ring = index;
     canvas->update();
     emit changed();
+}
+
+bool NumberLineWidget::_key(detail::Key key)
+{
+    if (!ring || values.empty()) return false;
+    switch (key) {
+    case detail::Key::left:
+        if (*ring > 0) --*ring;
+        return true;
+    case detail::Key::right:
+        if (*ring + 1 < values.size()) ++*ring;
+        return true;
+    case detail::Key::tap:
+        _choose(*ring);
+        return true;
+    default:
+        return false;
+    }
 }
 
 Json NumberLineWidget::value() const

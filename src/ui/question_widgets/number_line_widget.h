@@ -1,6 +1,8 @@
 #pragma once
 // The answer input of "number_line" questions: a number line with a mark for
 // every step; a tap snaps to the nearest mark, which a triangle points at.
+// From the keyboard, Left and Right move a ring from mark to mark and Space or
+// Enter chooses the mark in it.
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -15,6 +17,8 @@ namespace ilvor::question_widgets {
 
 namespace detail {
 class Drawing;
+class KeyCursor;
+enum class Key;
 }
 
 // A stored number-line answer as a number: a number, or a text holding one
@@ -32,6 +36,12 @@ public:
     void _paint(QPainter& p, const QRectF& rect) const;
     // A press on the canvas: chooses the mark nearest to it (the smaller on a tie).
     void _tap(QMouseEvent* event);
+    // Chooses the mark of that index of values, emits changed and puts the keyboard's ring there.
+    void _choose(std::size_t index);
+    // The index of the mark nearest to x on the canvas (the smaller on a tie); values is not empty.
+    std::size_t _nearest(double x) const;
+    // Left and Right move the ring a mark; Space or Enter chooses its mark.
+    bool _key(detail::Key key);
 
     // The chosen mark in the general number format; the empty text while none is chosen.
     Json value() const override;
@@ -40,7 +50,10 @@ public:
 
     std::vector<double> values;
     std::optional<double> marker;
+    // The index in values of the keyboard's ring: once focused, the mark nearest the answer or the first.
+    std::optional<std::size_t> ring;
     detail::Drawing* canvas = nullptr;
+    detail::KeyCursor* keys = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

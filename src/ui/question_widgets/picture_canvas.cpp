@@ -24,7 +24,12 @@ void PictureCanvas::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (!isEnabled() || width() == 0 || height() == 0) return;
     const QPointF at = event->position();
-    interaction::guarded([&] { emit tapped(at.x() / width(), at.y() / height()); });
+    interaction::guarded([&] { tap(at.x() / width(), at.y() / height()); });
+}
+
+void PictureCanvas::tap(double x, double y)
+{
+    if (isEnabled()) emit tapped(x, y);
 }
 
 void PictureCanvas::paintEvent(QPaintEvent*)

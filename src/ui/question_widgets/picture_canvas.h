@@ -26,6 +26,10 @@ public:
     // Painted over the picture with the painter, the canvas width and height.
     std::function<void(QPainter&, int, int)> overlay;
 
+    // A tap at fractions of the canvas, reported as a press there is (the
+    // keyboard's taps come this way); nothing while disabled.
+    void tap(double x, double y);
+
 signals:
     // A press, as fractions of the canvas width and height (not clamped).
     void tapped(double x, double y);

@@ -1,5 +1,6 @@
 #include "ui/question_widgets/tap_picture.h"
 
+#include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
 
@@ -9,6 +10,7 @@
 
 #include "core/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -29,24 +31,67 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
     layout->addStretch();
     connect(canvas, &detail::PictureCanvas::tapped, this, &TapPictureWidget::_tap);
     canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
+    keys = new detail::KeyCursor(canvas, QStringLiteral("Picture: arrow keys to move, Space to tap"));
+    keys->on_key = [this](detail::Key key, bool fine) { return _key(key, fine); };
+    keys->where = [this] {
+        return QRectF(aim.first * canvas->width() - 30, aim.second * canvas->height() - 30, 60, 60);
+    };
 }
 
 void TapPictureWidget::_tap(double x, double y)
 {
     point = std::pair{round4(x), round4(y)};
+    aim = {std::clamp(point->first, 0.0, 1.0), std::clamp(point->second, 0.0, 1.0)};
     canvas->update();
     emit changed();
 }
 
+bool TapPictureWidget::_key(detail::Key key, bool fine)
+{
+    const double step = fine ? 0.01 : 0.05;
+    const auto move = [&](double& at, double by) { at = round4(std::clamp(at + by, 0.0, 1.0)); };
+    switch (key) {
+    case detail::Key::left:
+        move(aim.first, -step);
+        break;
+    case detail::Key::right:
+        move(aim.first, step);
+        break;
+    case detail::Key::up:
+        move(aim.second, -step);
+        break;
+    case detail::Key::down:
+        move(aim.second, step);
+        break;
+    case detail::Key::tap:
+        canvas->tap(aim.first, aim.second);
+        break;
+    }
+    return true;
+}
+
 void TapPictureWidget::_draw(QPainter& p, int w, int h) const
 {
-    if (!point) return;
-    const QPointF c(point->first * w, point->second * h);
-    p.setPen(QPen(QColor(QStringLiteral("#D97706")), 5));
-    p.setBrush(QColor(217, 119, 6, 60));
-    p.drawEllipse(c, 22, 22);
-    p.drawLine(QPointF(c.x() - 30, c.y()), QPointF(c.x() + 30, c.y()));
-    p.drawLine(QPointF(c.x(), c.y() - 30), QPointF(c.x(), c.y() + 30));
+    if (point) {
+        const QPointF c(point->first * w, point->second * h);
+        p.setPen(QPen(QColor(QStringLiteral("#D97706")), 5));
+        p.setBrush(QColor(217, 119, 6, 60));
+        p.drawEllipse(c, 22, 22);
+        p.drawLine(QPointF(c.x() - 30, c.y()), QPointF(c.x() + 30, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - 30), QPointF(c.x(), c.y() + 30));
+    }
+    if (!keys->shown()) return;
+    detail::paint_focus_frame(p, QRectF(0, 0, w, h));
+    // A crosshair with a white edge, seen on a dark picture and a light one.
+    const QPointF c(aim.first * w, aim.second * h);
+    for (const QPen& pen : {QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap),
+                            QPen(detail::focus_colour(), 3, Qt::SolidLine, Qt::RoundCap)}) {
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, 12, 12);
+        for (const QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
+            p.drawLine(c + 17 * d, c + 28 * d);
+    }
 }
 
 Json TapPictureWidget::value() const

@@ -1,7 +1,8 @@
 #pragma once
 // The answer input of "tap_picture" questions: the child taps the right place
 // on the question's picture, a marker shows where, and the answer is the point
-// as fractions of the picture [x, y].
+// as fractions of the picture [x, y]. From the keyboard, the arrow keys move a
+// crosshair over the picture and Space or Enter taps where it is.
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -12,7 +13,9 @@ class QPainter;
 namespace ilvor::question_widgets {
 
 namespace detail {
+class KeyCursor;
 class PictureCanvas;
+enum class Key;
 }
 
 // x rounded to 4 decimal places, an exact halfway case going to the even digit.
@@ -26,8 +29,12 @@ public:
 
     // A tap at fractions x, y of the picture; replaces the point and emits changed.
     void _tap(double x, double y);
-    // The marker: an amber ring with a cross through the point.
+    // The marker: an amber ring with a cross through the point; while the
+    // keyboard's cursor is shown, a frame and the crosshair too.
     void _draw(QPainter& p, int w, int h) const;
+    // The arrow keys move the crosshair 5% of the picture (1% when fine),
+    // never off it; Space or Enter taps the canvas where it is.
+    bool _key(detail::Key key, bool fine);
 
     // [x, y] as fractions of the picture, or none before the first tap.
     Json value() const override;
@@ -35,7 +42,11 @@ public:
     void set_value(const Json& value) override;
 
     std::optional<std::pair<double, double>> point;
+    // The keyboard's crosshair as fractions of the picture: the middle at
+    // first, then where the last tap was.
+    std::pair<double, double> aim{0.5, 0.5};
     detail::PictureCanvas* canvas = nullptr;
+    detail::KeyCursor* keys = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

@@ -51,6 +51,9 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
     auto* layout = new QVBoxLayout(this);
     edit = new QPlainTextEdit;
     edit->setAccessibleName(QStringLiteral("Your answer"));
+    // Tab moves on to the next control, as everywhere else on the page: a child
+    // using the keyboard alone must be able to leave the box.
+    edit->setTabChangesFocus(true);
     // 40 px a line, at least three lines and no more than a printed paper gives.
     const int lines = std::clamp(question.answer_lines, 3, layouts::MAX_ANSWER_LINES);
     edit->setMinimumHeight(40 * lines);

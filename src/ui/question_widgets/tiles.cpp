@@ -15,7 +15,8 @@ const QString TILE_TEMPLATE = QStringLiteral(
     "font-size: %4px; font-weight: 600; color: #1F1B2E; padding: 6px 12px; }"
     "QToolButton:hover, QPushButton:hover { border-color: #5B21B6; }"
     "QToolButton:checked { background: #E6E1FB; border: 4px solid #5B21B6; }"
-    "QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }");
+    "QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }"
+    "QToolButton:focus, QPushButton:focus { border-color: #F59E0B; }");
 
 }  // namespace
 

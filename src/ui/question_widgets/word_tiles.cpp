@@ -4,6 +4,7 @@
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/tiles.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -37,9 +38,9 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
     bank = new FlowLayout(nullptr, 10);
     layout->addLayout(bank);
 
-    auto* again = new QPushButton(QStringLiteral("Start again"));
-    connect(again, &QPushButton::clicked, this, [this] { interaction::guarded([&] { _reset(); }); });
-    layout->addWidget(again, 0, Qt::AlignLeft);
+    again_ = new QPushButton(QStringLiteral("Start again"));
+    connect(again_, &QPushButton::clicked, this, [this] { interaction::guarded([&] { _reset(); }); });
+    layout->addWidget(again_, 0, Qt::AlignLeft);
     layout->addStretch();
 
     _redraw();
@@ -60,16 +61,20 @@ QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QSt
 void TilesWidget::_add(const QString& tid)
 {
     if (chosen.contains(tid)) return;
+    const bool had_focus = isAncestorOf(QApplication::focusWidget());
     chosen.append(tid);
     emit changed();
     _redraw();
+    _keep_focus(had_focus, tid);
 }
 
 void TilesWidget::_remove(const QString& tid)
 {
+    const bool had_focus = isAncestorOf(QApplication::focusWidget());
     chosen.removeOne(tid);
     emit changed();
     _redraw();
+    _keep_focus(had_focus, tid);
 }
 
 void TilesWidget::_reset()
@@ -79,11 +84,33 @@ void TilesWidget::_reset()
     _redraw();
 }
 
+void TilesWidget::_keep_focus(bool had_focus, const QString& tid)
+{
+    if (!had_focus || bank_tiles_.isEmpty()) return;
+    qsizetype from = 0;
+    while (from < bank_tiles_.size() && bank_tiles_[from].first != tid) ++from;
+    if (from == bank_tiles_.size()) from = 0;
+    for (qsizetype step = 0; step < bank_tiles_.size(); ++step) {
+        QPushButton* tile = bank_tiles_[(from + step) % bank_tiles_.size()].second;
+        if (tile->isEnabled()) {
+            tile->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    // Every tile is in the answer: its last one.
+    if (!answer_tiles_.isEmpty()) answer_tiles_.last()->setFocus(Qt::TabFocusReason);
+}
+
 void TilesWidget::_redraw()
 {
     _clear(answer);
     _clear(bank);
-    for (const QString& tid : chosen) answer->addWidget(_tile(tid, [this](const QString& id) { _remove(id); }));
+    answer_tiles_.clear();
+    bank_tiles_.clear();
+    for (const QString& tid : chosen) {
+        answer_tiles_.append(_tile(tid, [this](const QString& id) { _remove(id); }));
+        answer->addWidget(answer_tiles_.last());
+    }
     if (chosen.isEmpty()) {
         QLabel* hint = _hint(QStringLiteral("Your answer appears here."));
         hint->setWordWrap(false);  // one line, however few tiles would fit beside it
@@ -94,7 +121,18 @@ void TilesWidget::_redraw()
         QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
         button->setEnabled(!chosen.contains(tile.id));
         bank->addWidget(button);
+        bank_tiles_.append({tile.id, button});
     }
+    // Tab goes through the new tiles as they stand (the answer's, then the
+    // bank's) and on to "Start again".
+    QWidget* previous = nullptr;
+    const auto chain = [&previous](QWidget* next) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QPushButton* tile : answer_tiles_) chain(tile);
+    for (const auto& [id, tile] : bank_tiles_) chain(tile);
+    if (again_) chain(again_);
 }
 
 Json TilesWidget::value() const

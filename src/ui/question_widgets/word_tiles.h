@@ -7,9 +7,11 @@
 #include "ui/question_widgets/question_widget.h"
 
 #include <QHash>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QPushButton;
 
@@ -44,6 +46,17 @@ public:
     // Both fill a line as far as the width allows before starting the next.
     FlowLayout* answer = nullptr;
     FlowLayout* bank = nullptr;
+
+private:
+    // Gives the focus back to a tile after a tap rebuilt the tiles, when the
+    // tapped tile had it: the bank tile `tid`, else the next one free after it.
+    void _keep_focus(bool had_focus, const QString& tid);
+
+    QPushButton* again_ = nullptr;
+    // The tiles of the latest redraw: the answer's in order, the bank's by id
+    // in the bank's order.
+    QList<QPushButton*> answer_tiles_;
+    QList<std::pair<QString, QPushButton*>> bank_tiles_;
 };
 
 }  // namespace ilvor::question_widgets

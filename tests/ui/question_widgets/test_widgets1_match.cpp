@@ -280,3 +280,64 @@ TEST(MatchWidget, EverySampleMatchKeyCanBeDrawnForFullMarks)
     }
     EXPECT_GT(questions, 0);
 }
+
+// From the keyboard: the cursor starts on the first left card, the arrows move
+// it (Left and Right keep the row where the column has it), and Space or Enter
+// taps its card as the mouse does. The cursor is painted only with the focus,
+// and not after a mouse press gave the focus.
+TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
+{
+    MatchWidget w(match(3, 2));
+    show(w, {800, w.minimumHeight()});
+    EXPECT_EQ(w.accessibleName(), "Matching cards: arrow keys to move, Space to choose");
+    const auto ring_at = [&](const CardRef& c) {
+        const auto rects = w._rects();
+        const auto& column = c.side == "L" ? rects.first : rects.second;
+        for (const auto& [id, rect] : column)
+            if (id == c.id) return w.grab().toImage().pixelColor(QPointF(rect.left() - 5, rect.center().y()).toPoint());
+        return QColor();
+    };
+    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l1"))));
+    ASSERT_TRUE(focus_by_tab(w));
+    Recorder rec(w);
+
+    struct Step {
+        std::vector<QKeyCombination> keys;
+        CardRef cursor;
+        std::optional<CardRef> picked;
+        Json value;
+    };
+    const Json none = Json({{"l1", nullptr}, {"l2", nullptr}, {"l3", nullptr}});
+    const Step steps[] = {
+        {{}, card("L", "l1"), {}, none},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, card("L", "l3"), {}, none},  // stops at the last card
+        {{Qt::Key_Right}, card("R", "r2"), {}, none},                             // the right column is shorter
+        {{Qt::Key_Up, Qt::Key_Space}, card("R", "r1"), card("R", "r1"), none},
+        {{Qt::Key_Left, Qt::Key_Up, Qt::Key_Space}, card("L", "l1"), {}, Json({{"l1", "r1"}, {"l2", nullptr}, {"l3", nullptr}})},
+        {{Qt::Key_Down, Qt::Key_Return, Qt::Key_Right, Qt::Key_Enter}, card("R", "r2"), {},
+         Json({{"l1", "r1"}, {"l2", "r2"}, {"l3", nullptr}})},
+        {{Qt::Key_Up, Qt::Key_Space}, card("R", "r1"), card("R", "r1"), Json({{"l1", nullptr}, {"l2", "r2"}, {"l3", nullptr}})},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        press_keys(w, s.keys);
+        EXPECT_EQ(w.cursor, s.cursor) << i;
+        EXPECT_EQ(w.picked, s.picked) << i;
+        EXPECT_EQ(w.value(), s.value) << i;
+        EXPECT_EQ(w.drag_to, std::nullopt) << i;  // no drag line from the keyboard
+    }
+    EXPECT_EQ(rec.seen.size(), 3u);  // two joins and one line removed
+    EXPECT_TRUE(is_focus_colour(ring_at(card("R", "r1"))));
+    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l1"))));
+
+    // A mouse tap moves the cursor to its card but hides it until a key is used.
+    tap(w, "L", 2);
+    EXPECT_EQ(w.cursor, card("L", "l3"));
+    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l3"))));
+    press_keys(w, {Qt::Key_Up});
+    EXPECT_TRUE(is_focus_colour(ring_at(card("L", "l2"))));
+
+    // Without the focus no cursor is painted.
+    w.clearFocus();
+    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l2"))));
+}

@@ -7,7 +7,12 @@
 #include "core/paper.h"
 #include "ui/question_widgets/question_widget.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QKeyCombination>
+#include <QTest>
 #include <QWidget>
+#include <cstdlib>
 #include <vector>
 
 namespace widgets1_test {
@@ -46,6 +51,27 @@ inline void show(QWidget& w, QSize size = {700, 500})
 {
     w.resize(size);
     w.show();
+}
+
+// Gives w the focus as Tab does, in an active window; false when it never comes.
+inline bool focus_by_tab(QWidget& w)
+{
+    QApplication::setActiveWindow(w.window());
+    w.setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([&] { return w.hasFocus(); });
+}
+
+// Presses and releases each key on w, in order.
+inline void press_keys(QWidget& w, const std::vector<QKeyCombination>& keys)
+{
+    for (const QKeyCombination& key : keys) QTest::keyClick(&w, key.key(), key.keyboardModifiers());
+}
+
+// Whether a painted colour is the program's focus colour (amber #F59E0B),
+// told apart from the darker amber of answer markers.
+inline bool is_focus_colour(QColor c)
+{
+    return std::abs(c.red() - 0xF5) <= 16 && std::abs(c.green() - 0x9E) <= 16 && std::abs(c.blue() - 0x0B) <= 16;
 }
 
 }  // namespace widgets1_test

@@ -295,3 +295,54 @@ TEST(CountObjectsWidget, TheBoxTextIsTheAnswerAsTyped)
     w.set_value(nullptr);
     EXPECT_EQ(w.value(), Json(""));
 }
+
+// From the keyboard: the ring starts on the mark of the answer (or the first
+// mark), Left and Right move it a mark, Space or Enter chooses its mark as a
+// tap does; Up and Down are left to the page. The ring and the focus frame are
+// painted only while the line has the focus.
+TEST(NumberLineWidget, TheKeyboardMovesARingAndChoosesItsMark)
+{
+    NumberLineWidget w(line_question(0, 10, 1));
+    show(w, {800, 300});
+    EXPECT_EQ(w.canvas->accessibleName(), "Number line: Left and Right arrow keys to move, Space to choose");
+    // The ring's left edge at a mark: marks lie 64 px apart from x = 30, the line at y = 75.
+    const auto ring_at = [&](int mark) {
+        return is_focus_colour(w.canvas->grab().toImage().pixelColor(30 + 64 * mark - 24, 95));
+    };
+    EXPECT_FALSE(ring_at(0));
+    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    Recorder rec(w);
+    EXPECT_TRUE(ring_at(0));
+    EXPECT_TRUE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 65)));
+
+    struct Step {
+        std::vector<QKeyCombination> keys;
+        std::size_t ring;
+        const char* value;
+    };
+    const Step steps[] = {
+        {{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}, 3, ""},
+        {{Qt::Key_Space}, 3, "3"},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Return}, 0, "0"},  // stops at the first mark
+        {{Qt::ShiftModifier | Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}, 1, "0"},
+        {{Qt::Key_End, Qt::Key_Right, Qt::Key_Enter}, 2, "2"},
+    };
+    for (const Step& s : steps) {
+        press_keys(*w.canvas, s.keys);
+        EXPECT_EQ(w.ring, s.ring) << s.value;
+        EXPECT_EQ(w.value(), Json(s.value));
+    }
+    EXPECT_EQ(rec.seen, (std::vector<Json>{Json("3"), Json("0"), Json("2")}));
+    EXPECT_TRUE(ring_at(2));
+
+    w.canvas->clearFocus();
+    EXPECT_FALSE(ring_at(2));
+    EXPECT_FALSE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 65)));
+
+    // A stored answer puts the ring on its mark when the focus comes.
+    NumberLineWidget stored(line_question(0, 10, 1));
+    show(stored, {800, 300});
+    stored.set_value(Json("7"));
+    ASSERT_TRUE(focus_by_tab(*stored.canvas));
+    EXPECT_EQ(stored.ring, 7u);
+}

@@ -44,7 +44,9 @@ TEST(TileHelpers, TileStyleFillsTheTemplate)
     EXPECT_TRUE(plain.startsWith("QToolButton, QPushButton { background: white; border: 2px solid #CFCBE3; "
                                  "border-radius: 14px; font-size: 20px; font-weight: 600;"));
     EXPECT_TRUE(plain.contains("QToolButton:checked { background: #E6E1FB; border: 4px solid #5B21B6; }"));
-    EXPECT_TRUE(plain.endsWith("QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }"));
+    EXPECT_TRUE(plain.contains("QPushButton:disabled { color: #C9C6D8; border-color: #EEEDF4; background: #FAFAFD; }"));
+    // The tile with the keyboard's focus is seen: an amber border, last, so that it wins.
+    EXPECT_TRUE(plain.endsWith("QToolButton:focus, QPushButton:focus { border-color: #F59E0B; }"));
 
     const QString chosen_big = question_widgets::_tile_style(true, true);
     EXPECT_TRUE(chosen_big.startsWith(

@@ -164,6 +164,60 @@ TEST(TapPictureWidget, MissingPictureStillTakesTapsAndFixtureMarking)
     EXPECT_EQ(marks_for(q, w.value()), 0);
 }
 
+// From the keyboard: the crosshair starts in the middle, the arrows move it 5%
+// of the picture (1% with Shift) and never off it, Space or Enter taps there as
+// a press does. The crosshair and the focus frame are painted only with the focus.
+TEST(TapPictureWidget, TheKeyboardMovesACrosshairAndTapsThere)
+{
+    PictureFolder folder({1800, 1020});
+    TapPictureWidget w(folder.question(), folder.dir.path());
+    show(w);
+    EXPECT_EQ(w.canvas->accessibleName(), "Picture: arrow keys to move, Space to tap");
+    QSignalSpy taps(w.canvas, &PictureCanvas::tapped);
+    // The crosshair's ring passes 12 px right of its centre; the canvas is 600 x 340.
+    const auto crosshair_at = [&](double x, double y) {
+        return is_focus_colour(w.canvas->grab().toImage().pixelColor(QPointF(x * 600 + 12, y * 340).toPoint()));
+    };
+    EXPECT_FALSE(crosshair_at(0.5, 0.5));
+    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    Recorder rec(w);
+    EXPECT_TRUE(crosshair_at(0.5, 0.5));
+    EXPECT_TRUE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 100)));
+
+    const auto shift = [](Qt::Key key) { return Qt::ShiftModifier | key; };
+    struct Step {
+        std::vector<QKeyCombination> keys;
+        std::pair<double, double> aim;
+        Json value;
+    };
+    const Step steps[] = {
+        {{Qt::Key_Right, shift(Qt::Key_Down), shift(Qt::Key_Down)}, {0.55, 0.52}, nullptr},
+        {{Qt::Key_Space}, {0.55, 0.52}, Json({0.55, 0.52})},
+        {{Qt::Key_Left, shift(Qt::Key_Left), Qt::Key_Up, Qt::Key_Return}, {0.49, 0.47}, Json({0.49, 0.47})},
+        {std::vector<QKeyCombination>(11, Qt::Key_Left), {0, 0.47}, Json({0.49, 0.47})},
+        {std::vector<QKeyCombination>(12, Qt::Key_Down), {0, 1}, Json({0.49, 0.47})},
+        {{Qt::Key_Enter}, {0, 1}, Json({0.0, 1.0})},
+    };
+    for (const Step& s : steps) {
+        press_keys(*w.canvas, s.keys);
+        EXPECT_EQ(w.aim, s.aim) << s.value.dump();
+        EXPECT_EQ(w.value(), s.value);
+    }
+    // Each key tap went the way of a press: through the canvas's tapped signal.
+    EXPECT_EQ(taps.count(), 3);
+    EXPECT_EQ(rec.seen, (std::vector<Json>{Json({0.55, 0.52}), Json({0.49, 0.47}), Json({0.0, 1.0})}));
+
+    // A press moves the crosshair to where it tapped, hidden until a key is used.
+    press(w.canvas, {150, 85});
+    EXPECT_EQ(w.aim, std::pair(0.25, 0.25));
+    EXPECT_FALSE(crosshair_at(0.25, 0.25));
+    press_keys(*w.canvas, {Qt::Key_Right});
+    EXPECT_TRUE(crosshair_at(0.3, 0.25));
+    w.canvas->clearFocus();
+    EXPECT_FALSE(crosshair_at(0.3, 0.25));
+    EXPECT_FALSE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 100)));
+}
+
 // ---- label picture ----
 
 namespace {
@@ -304,4 +358,64 @@ TEST(LabelPictureWidget, FixtureLabelsMarkAsTheKeyExpects)
     tap_box(w, q.points[1]);
     EXPECT_TRUE(grading::is_answered(q, w.value()));
     EXPECT_EQ(marks_for(q, w.value()), 2);
+}
+
+// From the keyboard: the cursor starts on box 1, the arrows move it from box to
+// box in number order, and Space or Enter taps its box, even where another box
+// overlaps it. The cursor is painted only while the picture has the focus.
+TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
+{
+    // Boxes 1 and 2 overlap: a press in the middle of box 2 lands on box 1.
+    const paper::Question q = label_question({{"p1", 0.5, 0.5}, {"p2", 0.55, 0.5}, {"p3", 0.2, 0.2}});
+    LabelPictureWidget w(q);
+    show(w, {800, 400});
+    EXPECT_EQ(w.canvas->accessibleName(), "Picture boxes: arrow keys to move, Space to put the chosen word");
+    const auto cursor_at = [&](std::size_t i) {
+        const QRectF box = LabelPictureWidget::_box_rect(q.points[i].x, q.points[i].y, 560, 120);
+        return is_focus_colour(w.canvas->grab().toImage().pixelColor(QPointF(box.left() - 5, box.center().y()).toPoint()));
+    };
+    EXPECT_FALSE(cursor_at(0));
+    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    Recorder rec(w);
+    EXPECT_TRUE(cursor_at(0));
+
+    struct Step {
+        std::optional<QString> word;  // picked before the keys
+        std::vector<QKeyCombination> keys;
+        std::size_t at;
+        Json value;
+    };
+    const Step steps[] = {
+        {"p3", {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p2", "p3"}})},
+        {"p1", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, Json({{"p2", "p3"}, {"p3", "p1"}})},
+        {{}, {Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, 0, Json({{"p2", "p3"}, {"p3", "p1"}})},
+        {{}, {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p3", "p1"}})},  // no word chosen: the box empties
+    };
+    for (const Step& s : steps) {
+        if (s.word) w._pick(*s.word);
+        press_keys(*w.canvas, s.keys);
+        flush();
+        EXPECT_EQ(w.at, s.at) << s.value.dump();
+        EXPECT_EQ(w.value(), s.value);
+        EXPECT_FALSE(w.selected);
+    }
+    EXPECT_EQ(rec.seen.size(), 4u);
+    EXPECT_TRUE(cursor_at(1));
+
+    // A press on a box moves the cursor there, hidden until a key is used.
+    tap_box(w, q.points[2]);
+    EXPECT_EQ(w.at, 2u);
+    EXPECT_FALSE(cursor_at(2));
+    press_keys(*w.canvas, {Qt::Key_Left});
+    EXPECT_TRUE(cursor_at(1));
+    w.canvas->clearFocus();
+    EXPECT_FALSE(cursor_at(1));
+
+    // A word button picked from the keyboard keeps the focus through the rebuild.
+    QPushButton* word = word_button(w, "Word p2");
+    ASSERT_TRUE(focus_by_tab(*word));
+    QTest::keyClick(word, Qt::Key_Space);
+    flush();
+    EXPECT_EQ(w.selected, "p2");
+    EXPECT_EQ(QApplication::focusWidget(), word_button(w, "Word p2"));
 }

@@ -1,0 +1,113 @@
+#include "ui/question_widgets/key_cursor.h"
+
+#include "ui/interaction.h"
+#include "ui/theme.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <optional>
+
+namespace ilvor::question_widgets::detail {
+
+namespace {
+
+std::optional<Key> key_of(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return Key::left;
+    case Qt::Key_Right:
+        return Key::right;
+    case Qt::Key_Up:
+        return Key::up;
+    case Qt::Key_Down:
+        return Key::down;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return Key::tap;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+KeyCursor::KeyCursor(QWidget* area_, const QString& name) : QObject(area_), area(area_)
+{
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setAccessibleName(name);
+    area->installEventFilter(this);
+}
+
+bool KeyCursor::shown() const
+{
+    return keyed && area->hasFocus();
+}
+
+bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != area) return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        keyed = static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason;
+        if (on_focus) interaction::guarded([&] { on_focus(); });
+        area->update();
+        return false;
+    case QEvent::MouseButtonPress:
+        if (keyed) area->update();
+        keyed = false;
+        return false;
+    case QEvent::KeyPress: {
+        auto* press = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = press->modifiers() & ~Qt::KeypadModifier;
+        const std::optional<Key> key = key_of(press->key());
+        if (!key || !on_key || !area->isEnabled() || (mods != Qt::NoModifier && mods != Qt::ShiftModifier))
+            return false;
+        bool used = false;
+        interaction::guarded([&] { used = on_key(*key, mods == Qt::ShiftModifier); });
+        if (!used) return false;
+        keyed = true;
+        area->update();
+        _reveal();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void KeyCursor::_reveal() const
+{
+    if (!where) return;
+    QRectF rect;
+    interaction::guarded([&] { rect = where(); });
+    for (QWidget* up = area->parentWidget(); up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(up);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(area)) continue;
+        const QPoint centre = area->mapTo(scroll->widget(), rect.center().toPoint());
+        scroll->ensureVisible(centre.x(), centre.y(), static_cast<int>(rect.width() / 2) + 12,
+                              static_cast<int>(rect.height() / 2) + 12);
+        return;
+    }
+}
+
+QColor focus_colour()
+{
+    return QColor(theme::ACCENT);
+}
+
+void paint_focus_frame(QPainter& p, const QRectF& rect)
+{
+    p.save();
+    p.setPen(QPen(focus_colour(), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect.adjusted(1.5, 1.5, -1.5, -1.5));
+    p.restore();
+}
+
+}  // namespace ilvor::question_widgets::detail

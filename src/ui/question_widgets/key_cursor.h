@@ -1,0 +1,59 @@
+#pragma once
+// The keyboard's way into an answer area that is painted rather than built of
+// controls (the matching cards, the number line, the tappable pictures). The
+// area takes the focus by Tab and by click, carries an accessible name that
+// says what to do, and hands the arrow keys and Space or Enter to its owner,
+// which moves its cursor or acts as a tap would.
+//
+// The owner paints its cursor only while shown(): while the area has the
+// focus, unless a mouse press gave it and no key has been used since, so that
+// what the mouse sees stays as it was.
+
+#include <QColor>
+#include <QObject>
+#include <QRectF>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace ilvor::question_widgets::detail {
+
+// What a key asks of the area: a move (fine with Shift held) or a tap.
+enum class Key { left, right, up, down, tap };
+
+class KeyCursor : public QObject {
+public:
+    // Watches `area` (and is owned by it), makes it take the focus and names it.
+    KeyCursor(QWidget* area, const QString& name);
+
+    // Whether the owner paints its cursor now.
+    bool shown() const;
+
+    // A key pressed while the area has the focus; true when the owner used it.
+    // An unused key goes on to the area's parents (a scroll area scrolls).
+    std::function<bool(Key key, bool fine)> on_key;
+    // The focus came in (by any means); the owner may place its cursor.
+    std::function<void()> on_focus;
+    // Where the cursor is, in the area's coordinates: kept in view of the
+    // scroll area around the area after every used key.
+    std::function<QRectF()> where;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _reveal() const;
+
+    QWidget* area;
+    bool keyed = false;  // the focus came, or a key was used since the last mouse press
+};
+
+// The focus colour's frame just inside `rect`, drawn over an area with the focus.
+void paint_focus_frame(QPainter& p, const QRectF& rect);
+
+// The pen of a cursor drawn in the focus colour.
+QColor focus_colour();
+
+}  // namespace ilvor::question_widgets::detail
