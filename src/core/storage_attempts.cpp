@@ -388,10 +388,9 @@ std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
 void Database::delete_attempt(qint64 attempt_id)
 {
     sqlite::Transaction transaction(conn_);
-    const std::optional<Attempt> removed = get_attempt(attempt_id);
-    sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
-    // Its totals go with it; its child's areas on its paper are counted without it.
-    if (removed) _count_areas(removed->student_id, removed->paper_id, removed->paper_version);
+    // Its totals go with it; its child's areas on its paper and its day are counted without it.
+    _count_removed([&] { sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run(); },
+                   attempt_id);
     transaction.commit();
 }
 
