@@ -135,7 +135,14 @@ namespace {
 // little. A file that could not be opened is not kept and is tried again next time.
 class PaperShapes {
 public:
-    using Shape = std::vector<storage::QuestionShape>;
+    using Questions = std::vector<storage::QuestionShape>;
+    // The questions, and their ids, types and topics in UTF-8 one after another,
+    // each after its size in bytes and a colon: the form they are compared with the
+    // stored ones in.
+    struct Shape {
+        Questions questions;
+        std::string text;
+    };
 
     // The questions of the registered file, or none when it cannot be opened.
     std::shared_ptr<const Shape> open(const QString& path)
@@ -151,7 +158,14 @@ public:
         try {
             storage::PaperRecord record;
             record.package_path = path;
-            shape = std::make_shared<const Shape>(storage::question_shapes(library::open_paper(record).paper));
+            Shape made{storage::question_shapes(library::open_paper(record).paper), {}};
+            for (const storage::QuestionShape& question : made.questions)
+                for (const QString* part : {&question.id, &question.type, &question.topic}) {
+                    const QByteArray bytes = part->toUtf8();
+                    made.text.append(std::to_string(bytes.size())).push_back(':');
+                    made.text.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                }
+            shape = std::make_shared<const Shape>(std::move(made));
         } catch (const std::exception&) {
             // A missing or broken paper file only leaves out its kinds and topics.
             return nullptr;
@@ -199,14 +213,18 @@ bool same_shape(sqlite::Statement& query, const VersionKey& key, const PaperShap
 {
     query.reset();
     query.bind_all(QString::fromStdString(key.first), static_cast<qint64>(key.second));
+    const std::string_view text = shape.text;
     std::size_t at = 0;
-    while (query.step()) {
-        if (at == shape.size()) return false;
-        const storage::QuestionShape& question = shape[at++];
-        if (query.get_text(0) != question.id || query.get_text(1) != question.type || query.get_text(2) != question.topic)
-            return false;
-    }
-    return at == shape.size();
+    std::string size;
+    while (query.step())
+        for (int column = 0; column < 3; ++column) {
+            const std::string_view part = query.get_utf8(column);
+            size = std::to_string(part.size()) + ':';
+            if (text.substr(at, size.size()) != size || text.substr(at + size.size(), part.size()) != part)
+                return false;
+            at += size.size() + part.size();
+        }
+    return at == text.size();
 }
 
 // One kind or topic area of the child's answers on one paper version, as kept,
@@ -442,7 +460,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 continue;
             }
             const QString paper_id = QString::fromStdString(key.first);
-            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, *shape)) {
+            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, shape->questions)) {
                 all.push_back({stamps.size(), count.first_started.size(), count.first_attempt, count.first_place,
                                count.area == KIND, count.key, count.name, count.answered, count.right, count.marks,
                                count.max_marks});
