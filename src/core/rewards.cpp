@@ -74,9 +74,7 @@ bool is_scorable(const storage::Attempt& attempt)
 // The child's stored answers that carry a maximum, in submitted attempts of any mode.
 int answer_count(const storage::Database& db, qint64 student_id)
 {
-    sqlite::Statement count(db.conn(),
-                            "SELECT TOTAL(c.marked) FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
+    sqlite::Statement count(db.conn(), "SELECT TOTAL(marked) FROM day_counts WHERE student_id = ?");
     count.bind(1, student_id);
     count.step();
     return static_cast<int>(count.get_double(0));
@@ -120,20 +118,28 @@ namespace {
 
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers)
 {
-    // The scorable attempts newest first, read column by column without building
-    // attempts; the subject comes from the paper version taken, as listed.
+    // The scorable attempts, read column by column without building attempts, in
+    // the table's order; the subject comes from the paper version taken, as listed.
+    // Each subject's fractions are summed newest first (by start, then id), as the
+    // attempt list gives them.
     sqlite::Statement query(db.conn(),
                             "SELECT a.paper_id, a.submitted_at, a.score, a.max_score, a.mode, "
-                            "COALESCE(p.subject, '')\n"
+                            "COALESCE(p.subject, ''), a.started_at, a.id\n"
                             "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
                             "a.paper_version\n"
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL "
-                            "ORDER BY a.started_at DESC, a.id DESC");
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
     query.bind(1, student_id);
     const std::string_view mistakes_prefix = "mistakes-";
     Counts counts;
     std::set<std::string, std::less<>> paper_ids;
-    std::map<std::string, std::vector<double>, std::less<>> fractions;  // per subject code, newest first
+    struct Fraction {
+        std::size_t started = 0;  // where its start stamp begins in `stamps`
+        std::size_t started_size = 0;
+        qint64 id = 0;
+        double value = 0;
+    };
+    std::string stamps;
+    std::map<std::string, std::vector<Fraction>, std::less<>> fractions;  // per subject code
     std::set<QDate> days;
     const insights::detail::StampDays stamp_days;
     while (query.step()) {
@@ -148,12 +154,27 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
         if (paper_ids.find(paper_id) == paper_ids.end()) paper_ids.emplace(paper_id);
         const std::string_view subject = query.get_utf8(5);
         auto found = fractions.find(subject);
-        if (found == fractions.end()) found = fractions.emplace(std::string(subject), std::vector<double>{}).first;
-        found->second.push_back(score / *max_score);
+        if (found == fractions.end()) found = fractions.emplace(std::string(subject), std::vector<Fraction>{}).first;
+        const std::string_view started = query.get_utf8(6);
+        found->second.push_back({stamps.size(), started.size(), query.get_int(7), score / *max_score});
+        stamps.append(started);
         std::optional<QDate> day;
         if (!stamp_days.offset_stamp_day(query.get_utf8(1), day))
             day = detail::submission_day(query.get_text(1));
         if (day) days.insert(*day);
+    }
+    std::map<std::string, std::vector<double>, std::less<>> newest_first;
+    for (auto& [subject, list] : fractions) {
+        const auto newer = [&](const Fraction& a, const Fraction& b) {
+            const int order = std::string_view(stamps)
+                                  .substr(a.started, a.started_size)
+                                  .compare(std::string_view(stamps).substr(b.started, b.started_size));
+            if (order != 0) return order > 0;
+            return a.id > b.id;
+        };
+        std::sort(list.begin(), list.end(), newer);
+        std::vector<double>& values = newest_first[subject];
+        for (const Fraction& fraction : list) values.push_back(fraction.value);
     }
     counts.papers = static_cast<int>(paper_ids.size());
     counts.answers = answers;
@@ -163,8 +184,8 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
     for (const auto& [info, count] : RULE_BADGES)
         list.push_back(make_badge(info, counts.*count >= info.target, counts.*count));
     for (const auto& [info, subject] : SUBJECT_BADGES) {
-        const auto found = fractions.find(std::string_view(subject));
-        const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
+        const auto found = newest_first.find(std::string_view(subject));
+        const auto star = detail::subject_star(found == newest_first.end() ? std::vector<double>{} : found->second);
         list.push_back(make_badge(info, star.earned, star.progress, star.detail));
     }
     return list;
