@@ -340,19 +340,15 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     for (const Day& day : days) {
         if (day.tests == 0) continue;
         if (day.plain) {
-            std::optional<QDate> first, last;
-            int first_offset = 0, last_offset = 0;
-            stamp_days.offset_stamp_day(day.first_submitted, first, &first_offset);
-            stamp_days.offset_stamp_day(day.last_submitted, last, &last_offset);
-            if (first && last && first_offset == last_offset && first->daysTo(*last) >= 0 &&
-                first->daysTo(*last) <= 1) {
-                practice_days.insert(*first);
-                practice_days.insert(*last);
-                if (*first == *last) {
-                    day_answers[*first] += day.answered;
+            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+                const auto& [first, last] = *span;
+                practice_days.insert(first);
+                practice_days.insert(last);
+                if (first == last) {
+                    day_answers[first] += day.answered;
                     continue;
                 }
-                if (*last < week_start || *first > day_today || day.answered == 0) continue;
+                if (last < week_start || first > day_today || day.answered == 0) continue;
             }
         }
         for (const Row& row : rows_of(day)) {
@@ -427,6 +423,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                            static_cast<int>(query.get_int(9)), query.get_double(10), query.get_double(11)};
             stamps.append(started);
             if (area == "paper") {
+                if (count.answered == 0) continue;  // a paper tried without counted answers
                 counted.insert(key);
                 const auto version = registered.find(key);
                 shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
@@ -561,6 +558,18 @@ bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& d
         if (local_offset) *local_offset = there.offsetFromUtc();
     }
     return true;
+}
+
+std::optional<std::pair<QDate, QDate>> StampDays::day_span(std::string_view first, std::string_view last) const
+{
+    std::optional<QDate> first_day, last_day;
+    int first_offset = 0, last_offset = 0;
+    if (!offset_stamp_day(first, first_day, &first_offset) || !offset_stamp_day(last, last_day, &last_offset))
+        return std::nullopt;
+    if (!first_day || !last_day || first_offset != last_offset) return std::nullopt;
+    const qint64 apart = first_day->daysTo(*last_day);
+    if (apart < 0 || apart > 1) return std::nullopt;
+    return std::pair(*first_day, *last_day);
 }
 
 std::optional<QDate> StampDays::local_day_utf8(std::string_view stamp) const

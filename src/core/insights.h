@@ -107,6 +107,10 @@ public:
     // seconds, when the day is found.
     bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day, int* local_offset = nullptr) const;
     std::optional<QDate> local_day_utf8(std::string_view stamp) const;
+    // The local days of the first and the last of a run of stored-form stamps, when
+    // every stamp between them falls on one of those two days: the clock's offset
+    // from UTC is the same at both, and they are at most one day apart.
+    std::optional<std::pair<QDate, QDate>> day_span(std::string_view first, std::string_view last) const;
 };
 
 // The longest run of consecutive days; 0 without days. The badges use it too.

@@ -120,7 +120,9 @@ CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id)
 )sql",
     // The counts kept per child and per day on which tests were started, so that a
     // summary reads one row a day however many tests were taken; each attempt's
-    // totals then say whose they are and on which day it was started. Filled from
+    // totals then say whose they are and on which day it was started; and per
+    // child and subject, the tests and their share of full marks that the subject
+    // badges read. Filled from
     // the stored answers when the file is brought up to this version.
     R"sql(
 DROP TABLE attempt_counts;
@@ -146,10 +148,19 @@ CREATE TABLE day_counts (
     marked INTEGER NOT NULL,
     answered INTEGER NOT NULL,
     right_answers INTEGER NOT NULL,
+    perfect INTEGER NOT NULL,
+    mistakes_tests INTEGER NOT NULL,
     first_submitted TEXT NOT NULL,
     last_submitted TEXT NOT NULL,
     plain INTEGER NOT NULL,
     PRIMARY KEY (student_id, day)
+);
+CREATE TABLE subject_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    subject TEXT NOT NULL,
+    tests INTEGER NOT NULL,
+    fractions REAL NOT NULL,
+    PRIMARY KEY (student_id, subject)
 );
 )sql",
 };

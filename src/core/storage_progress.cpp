@@ -11,7 +11,8 @@
 // met, so that a summary makes the areas in the order it would meet them answer by
 // answer, and the topic's name as first written. Beside them each version has one
 // area "paper" (no key) with all the counted answers of those attempts, whatever
-// its questions: the subject's share.
+// its questions: the subject's share (kept, with no answers, for a version whose
+// scorable tests have none, as a paper the child tried).
 //
 // Each child's submitted attempts are also counted together by the day they were
 // started on (the first ten characters of the start stamp, so that the days sort
@@ -19,6 +20,11 @@
 // time, whole percentages, answers, and the first and last submission stamp. A
 // day is "plain" when every scorable submission stamp has the stored form in UTC;
 // a summary reads the attempts of any other day one by one.
+//
+// Per child and subject (of the paper version taken, as registered now), the
+// scorable tests and the sum of their shares of full marks, added up newest first
+// as the subject badges add them; counted again whenever a test of the child
+// changes or a paper is registered or removed.
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
@@ -37,6 +43,8 @@ namespace ilvor::storage {
 namespace {
 
 constexpr std::string_view QUEUED = "queued";
+// The papers of tests made from a child's mistakes.
+constexpr std::string_view MISTAKES_PREFIX = "mistakes-";
 
 std::vector<QuestionShape> stored_shape(sqlite3* conn, const QString& paper_id, qint64 version)
 {
@@ -106,6 +114,7 @@ void Database::_count_progress(qint64 attempt_id)
     if (!attempt.step()) return;
     _count_areas(attempt.get_int(0), attempt.get_text(1), attempt.get_int(2));
     _count_day(attempt.get_int(0), attempt.get_text(3));
+    _count_subjects(attempt.get_int(0));
 }
 
 void Database::_count_removed(const std::function<void()>& remove, qint64 attempt_id)
@@ -124,6 +133,56 @@ void Database::_count_removed(const std::function<void()>& remove, qint64 attemp
     if (!found) return;
     _count_areas(student_id, paper_id, version);
     _count_day(student_id, day);
+    _count_subjects(student_id);
+}
+
+void Database::_count_subjects(qint64 student_id)
+{
+    sqlite::Statement(conn_, "DELETE FROM subject_counts WHERE student_id = ?").bind_all(student_id).run();
+    sqlite::Statement query(conn_,
+                            "SELECT COALESCE(p.subject, ''), a.score, a.max_score, a.started_at, a.id\n"
+                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
+                            "a.paper_version\n"
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND a.max_score IS NOT NULL "
+                            "AND a.max_score != 0");
+    query.bind(1, student_id);
+    struct Fraction {
+        std::string started;
+        qint64 id = 0;
+        double value = 0;
+    };
+    std::map<QString, std::vector<Fraction>> subjects;
+    while (query.step())
+        subjects[query.get_text(0)].push_back(
+            {std::string(query.get_utf8(3)), query.get_int(4), query.get_double(1) / query.get_double(2)});
+    sqlite::Statement insert(conn_,
+                             "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?)");
+    for (auto& [subject, fractions] : subjects) {
+        // Summed newest first (by start, then id), as the attempt list gives them.
+        std::sort(fractions.begin(), fractions.end(), [](const Fraction& a, const Fraction& b) {
+            return std::tie(a.started, a.id) > std::tie(b.started, b.id);
+        });
+        double sum = 0;
+        for (const Fraction& fraction : fractions) sum += fraction.value;
+        insert.reset();
+        insert.bind_all(student_id, subject, static_cast<qint64>(fractions.size()), sum);
+        insert.run();
+    }
+}
+
+void Database::_count_paper_subjects(const QString& paper_id, std::optional<qint64> version)
+{
+    std::vector<qint64> children;
+    {
+        sqlite::Statement taken(conn_,
+                                version ? "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ? AND "
+                                          "paper_version = ?"
+                                        : "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ?");
+        taken.bind(1, paper_id);
+        if (version) taken.bind(2, *version);
+        while (taken.step()) children.push_back(taken.get_int(0));
+    }
+    for (const qint64 child : children) _count_subjects(child);
 }
 
 void Database::_count_day(qint64 student_id, const QString& day)
@@ -131,11 +190,13 @@ void Database::_count_day(qint64 student_id, const QString& day)
     sqlite::Statement(conn_, "DELETE FROM day_counts WHERE student_id = ? AND day = ?").bind_all(student_id, day).run();
     sqlite::Statement attempts(conn_,
                                "SELECT a.submitted_at, a.score, a.max_score, a.time_taken_s, a.mode, c.marked, "
-                               "c.answered, c.right_answers FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
+                               "c.answered, c.right_answers, a.paper_id FROM attempt_counts c "
+                               "JOIN attempts a ON a.id = c.attempt_id "
                                "WHERE c.student_id = ? AND c.start_day = ?");
     attempts.bind_all(student_id, day);
     bool any = false, plain = true;
     qint64 tests = 0, practice = 0, stars = 0, seconds = 0, percents = 0, marked = 0, answered = 0, right = 0;
+    qint64 perfect = 0, mistakes = 0;
     std::string first, last;
     while (attempts.step()) {
         any = true;
@@ -147,6 +208,8 @@ void Database::_count_day(qint64 student_id, const QString& day)
         ++tests;
         if (attempts.get_utf8(4) == "practice") ++practice;
         stars += grading::stars_for(score, max_score);
+        if (score >= max_score) ++perfect;
+        if (attempts.get_utf8(8).substr(0, MISTAKES_PREFIX.size()) == MISTAKES_PREFIX) ++mistakes;
         seconds += static_cast<int>(attempts.get_int(3));
         percents += format::whole_percent(score, max_score);
         answered += attempts.get_int(6);
@@ -162,10 +225,10 @@ void Database::_count_day(qint64 student_id, const QString& day)
     if (!any) return;
     sqlite::Statement(conn_,
                       "INSERT INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, "
-                      "marked, answered, right_answers, first_submitted, last_submitted, plain) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(student_id, day, tests, practice, stars, seconds, percents, marked, answered, right,
-                  QString::fromStdString(first), QString::fromStdString(last), plain ? 1 : 0)
+                      "marked, answered, right_answers, perfect, mistakes_tests, first_submitted, last_submitted, "
+                      "plain) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(student_id, day, tests, practice, stars, seconds, percents, marked, answered, right, perfect,
+                  mistakes, QString::fromStdString(first), QString::fromStdString(last), plain ? 1 : 0)
         .run();
 }
 
@@ -303,12 +366,15 @@ void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 v
                              "SELECT a.started_at, a.id, c.answered, c.right_answers, c.marks, c.max_marks\n"
                              "FROM attempts a JOIN attempt_counts c ON c.attempt_id = a.id\n"
                              "WHERE a.student_id = ? AND a.paper_id = ? AND a.paper_version = ?\n"
-                             "AND a.max_score IS NOT NULL AND a.max_score != 0 AND c.answered != 0 ORDER BY a.id");
+                             "AND a.max_score IS NOT NULL AND a.max_score != 0 ORDER BY a.id");
     totals.bind_all(student_id, paper_id, version);
     AreaCount share;
+    bool taken = false;
     while (totals.step()) {
+        taken = true;
         const std::string_view started = totals.get_utf8(0);
         const qint64 id = totals.get_int(1);
+        if (totals.get_int(2) == 0) continue;
         if (share.answered == 0 || std::tie(started, id) < std::tie(share.first_started, share.first_attempt)) {
             share.first_started = std::string(started);
             share.first_attempt = id;
@@ -318,7 +384,7 @@ void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 v
         share.marks += totals.get_double(4);
         share.max_marks += totals.get_double(5);
     }
-    if (share.answered == 0) return;
+    if (!taken) return;
     insert.reset();
     insert.bind_all(student_id, paper_id, version, QStringLiteral("paper"), QString(), QString(),
                     QString::fromStdString(share.first_started), share.first_attempt, 0, share.answered, share.right,
@@ -344,7 +410,8 @@ void Database::recount_progress()
 
 void Database::_recount_progress()
 {
-    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts;");
+    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts; "
+               "DELETE FROM subject_counts;");
     // The questions of every registered version whose file opens; the areas of a
     // version whose file does not are left out, as a summary leaves them out.
     {
@@ -379,6 +446,12 @@ void Database::_recount_progress()
         while (started.step()) days.emplace_back(started.get_int(0), started.get_text(1));
     }
     for (const auto& [student_id, day] : days) _count_day(student_id, day);
+    std::vector<qint64> children;
+    {
+        sqlite::Statement submitted(conn_, "SELECT DISTINCT student_id FROM attempts WHERE submitted_at IS NOT NULL");
+        while (submitted.step()) children.push_back(submitted.get_int(0));
+    }
+    for (const qint64 child : children) _count_subjects(child);
 }
 
 }  // namespace ilvor::storage

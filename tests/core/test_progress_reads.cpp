@@ -210,14 +210,15 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 void make_version_3(const storage::Database& db)
 {
     for (const char* sql : {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
-                            "DROP TABLE day_counts", "DROP INDEX attempts_by_paper", "PRAGMA user_version = 3"})
+                            "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
+                            "PRAGMA user_version = 3"})
         ilvor::testing::sql_exec(db, sql);
 }
 
 // Takes a file back to the schema that kept counts per attempt but not per day.
 void make_version_4(const storage::Database& db)
 {
-    for (const char* sql : {"DROP TABLE day_counts", "DROP TABLE attempt_counts",
+    for (const char* sql : {"DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
                             "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON "
                             "DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers INTEGER "
                             "NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
@@ -302,9 +303,13 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM attempt_counts WHERE attempt_id NOT IN "
                                               "(SELECT id FROM attempts)"),
                   0);
-        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM day_counts WHERE student_id NOT IN "
-                                              "(SELECT id FROM students)"),
-                  0);
+        for (const char* table : {"day_counts", "subject_counts"})
+            EXPECT_EQ(ilvor::testing::sql_int(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE student_id NOT IN "
+                                                                 "(SELECT id FROM students)")
+                                                      .arg(table)
+                                                      .toUtf8()
+                                                      .constData()),
+                      0);
     }
     // The days kept are the days the tests were started on, whatever the clock of
     // the computer: read in other time zones (whole and half hours, a day skipped,

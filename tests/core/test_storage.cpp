@@ -88,7 +88,7 @@ void give_results(Database& db, qint64 student_id, qint64 attempt_id)
 
 // --- connection, schema, migrations -------------------------------------------
 
-TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
+TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
 {
     ilvor::testing::TempDataDir dir;
     const QString path = dir.file(QStringLiteral("deep/er/ilvor.db"));
@@ -127,7 +127,7 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
     EXPECT_EQ(table_columns(db, "attempts"), attempts);
     EXPECT_EQ(table_columns(db, "responses"), responses);
     EXPECT_EQ(table_columns(db, "settings"), settings);
-    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 9);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 10);
 
     EXPECT_EQ(foreign_keys(db, "attempts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "NO ACTION"}}));
     EXPECT_EQ(foreign_keys(db, "responses"), (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
@@ -137,6 +137,8 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
               (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
     EXPECT_EQ(foreign_keys(db, "area_counts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
     EXPECT_EQ(foreign_keys(db, "day_counts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
+    EXPECT_EQ(foreign_keys(db, "subject_counts"),
+              (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
     // Beside the indexes that the primary keys imply, one of attempts by paper version
     // and one of the attempts' totals by child and day.
     EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
