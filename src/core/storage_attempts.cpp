@@ -252,14 +252,33 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // The rows are read backwards in the table's order, which is nearly always
     // newest first already, and put in order here: cheaper than a sort in SQLite,
     // and the one place the order is defined (newer_than below).
+    // The newest few of a child's submitted attempts are among those started on
+    // the newest days that hold that many: only those days' attempts are read.
+    std::optional<QString> from_day;
+    if (student_id && submitted_only && limit) {
+        sqlite::Statement days(conn_,
+                               "SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? "
+                               "GROUP BY start_day ORDER BY start_day DESC");
+        days.bind(1, *student_id);
+        qint64 found = 0;
+        while (found < static_cast<qint64>(*limit) && days.step()) {
+            found += days.get_int(1);
+            from_day = days.get_text(0);
+        }
+        if (found < static_cast<qint64>(*limit)) from_day.reset();  // all of them
+    }
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
     if (student_id) sql += " AND student_id = ?";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-    sql += " ORDER BY id DESC";
+    if (from_day)
+        sql += " AND id IN (SELECT attempt_id FROM attempt_counts WHERE student_id = ? AND start_day >= ?)";
+    else
+        sql += " ORDER BY id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
+    if (from_day) query.bind(2, *student_id).bind(3, *from_day);
 
     static const QString no_subject = QStringLiteral("");
     static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,

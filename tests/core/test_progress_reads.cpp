@@ -198,6 +198,13 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 {
     const auto summary = insights::insights(db, child, today);
     expect_same_summary(summary, plain_summary(db, papers, child, today));
+    // The newest few of the attempt list, read on their own (the score chart's read).
+    const auto all = db.list_attempts(child);
+    for (const std::size_t limit : {1, 2, 7, 15}) {
+        const auto newest = db.list_attempts(child, true, limit);
+        ASSERT_EQ(newest.size(), std::min(limit, all.size()));
+        for (std::size_t i = 0; i < newest.size(); ++i) EXPECT_EQ(newest[i].id, all[i].id) << limit;
+    }
     const auto plain = plain_badges(db, child);
     for (const auto& badges : {rewards::badges(db, child), rewards::badges(db, child, summary)}) {
         ASSERT_EQ(badges.size(), plain.size());
