@@ -45,6 +45,14 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// With ILVOR_BENCH_STEPS set, the peak and the resident memory after each step.
+void step(const char* name)
+{
+    settle();
+    if (qEnvironmentVariableIsSet("ILVOR_BENCH_STEPS"))
+        std::printf("  %-22s peak %.1f MB, now %.1f MB\n", name, status_mb("VmHWM"), status_mb("VmRSS"));
+}
+
 int walk(int argc, char** argv, const QString& folder)
 {
     qputenv("ILVOR_DATA_DIR", folder.toUtf8());
@@ -59,39 +67,39 @@ int walk(int argc, char** argv, const QString& folder)
     const std::vector<storage::Student> children = window.db->list_students();
     for (const storage::Student& child : children) {
         window.show_papers(child);
-        settle();
+        step("tests");
         if (auto* every = window.page()->findChild<QCheckBox*>()) every->setChecked(true);
-        settle();
+        step("tests, every grade");
         window.show_profile(child);
-        settle();
+        step("dashboard");
         window.show_history(child);
-        settle();
+        step("results");
         const auto newest = window.db->list_attempts(child.id, true, 1);
         if (!newest.empty()) {
             window.show_result(newest.front().id);
-            settle();
+            step("newest result");
         }
     }
     const auto papers = window.db->list_papers(children.front().grade, true, children.front().id);
     if (!papers.empty()) {
         const paper::LoadedPaper loaded = library::open_paper(papers.front());
         window.show_exam(children.front(), loaded.paper, loaded.key);
-        settle();
+        step("exam");
     }
     auto* parent_page = new parent::ParentPage(&window);
     window._show(parent_page);
-    settle();
+    step("parent section");
     for (int tab = 0; tab < parent_page->tabs->count(); ++tab) {
         parent_page->tabs->setCurrentIndex(tab);
         parent_page->grab();
-        settle();
+        step("parent tab");
     }
     parent_page->tabs->setCurrentIndex(0);
     QComboBox* chooser = parent_page->results->child_combo;
     for (int i = 0; i < chooser->count(); ++i) {
         chooser->setCurrentIndex(i);
         parent_page->grab();
-        settle();
+        step("parent, child chosen");
     }
     window.show_home();
     settle();
