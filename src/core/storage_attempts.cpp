@@ -253,19 +253,20 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // newest first already, and put in order here: cheaper than a sort in SQLite,
     // and the one place the order is defined (newer_than below).
     // The newest few of a child's submitted attempts are among those started on
-    // the newest days that hold that many: only those days' attempts are read.
+    // the newest days that hold that many (or on all of the child's days): only
+    // those days' attempts are read.
     std::optional<QString> from_day;
     if (student_id && submitted_only && limit) {
         sqlite::Statement days(conn_,
                                "SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? "
                                "GROUP BY start_day ORDER BY start_day DESC");
         days.bind(1, *student_id);
+        from_day = QString();  // before every day: none of them
         qint64 found = 0;
         while (found < static_cast<qint64>(*limit) && days.step()) {
             found += days.get_int(1);
             from_day = days.get_text(0);
         }
-        if (found < static_cast<qint64>(*limit)) from_day.reset();  // all of them
     }
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "

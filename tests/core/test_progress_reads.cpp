@@ -200,7 +200,9 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
     expect_same_summary(summary, plain_summary(db, papers, child, today));
     // The newest few of the attempt list, read on their own (the score chart's read).
     const auto all = db.list_attempts(child);
-    for (const std::size_t limit : {1, 2, 7, 15}) {
+    EXPECT_EQ(db.count_attempts(child), qint64(all.size()));
+    EXPECT_TRUE(db.list_attempts(999, true, 15).empty());  // no such child
+    for (const std::size_t limit : {1, 2, 7, 15, 500}) {
         const auto newest = db.list_attempts(child, true, limit);
         ASSERT_EQ(newest.size(), std::min(limit, all.size()));
         for (std::size_t i = 0; i < newest.size(); ++i) EXPECT_EQ(newest[i].id, all[i].id) << limit;
