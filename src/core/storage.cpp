@@ -122,9 +122,39 @@ CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id)
     // summary reads one row a day however many tests were taken; each attempt's
     // totals then say whose they are and on which day it was started; and per
     // child and subject, the tests and their share of full marks that the subject
-    // badges read. Filled from
+    // badges read. The kept tables are stored in the order of their keys (without
+    // row ids), so that a child's rows are read in one run. Filled from
     // the stored answers when the file is brought up to this version.
     R"sql(
+CREATE TABLE kept_questions (
+    paper_id TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    question_id TEXT NOT NULL,
+    type TEXT NOT NULL,
+    topic TEXT NOT NULL,
+    place INTEGER NOT NULL,
+    PRIMARY KEY (paper_id, version, question_id)
+) WITHOUT ROWID;
+INSERT INTO kept_questions SELECT paper_id, version, question_id, type, topic, place FROM paper_questions;
+DROP TABLE paper_questions;
+ALTER TABLE kept_questions RENAME TO paper_questions;
+DROP TABLE area_counts;
+CREATE TABLE area_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    paper_id TEXT NOT NULL,
+    paper_version INTEGER NOT NULL,
+    area TEXT NOT NULL,
+    key TEXT NOT NULL,
+    name TEXT NOT NULL,
+    first_started TEXT NOT NULL,
+    first_attempt INTEGER NOT NULL,
+    first_place INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    marks REAL NOT NULL,
+    max_marks REAL NOT NULL,
+    PRIMARY KEY (student_id, paper_id, paper_version, area, key)
+) WITHOUT ROWID;
 DROP TABLE attempt_counts;
 CREATE TABLE attempt_counts (
     attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON DELETE CASCADE,
@@ -154,14 +184,14 @@ CREATE TABLE day_counts (
     last_submitted TEXT NOT NULL,
     plain INTEGER NOT NULL,
     PRIMARY KEY (student_id, day)
-);
+) WITHOUT ROWID;
 CREATE TABLE subject_counts (
     student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
     subject TEXT NOT NULL,
     tests INTEGER NOT NULL,
     fractions REAL NOT NULL,
     PRIMARY KEY (student_id, subject)
-);
+) WITHOUT ROWID;
 )sql",
 };
 
