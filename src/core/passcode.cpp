@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "core/storage.h"
 #include "core/unicode.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 const QString NUMBER = KINDS[0];
 const QString PICTURE = KINDS[1];
-
-QString _key(qint64 student_id)
-{
-    return QStringLiteral("child_passcode:") + QString::number(student_id);
-}
 
 // The text that is hashed: a number code as typed, picture numbers joined by "-".
 // Empty when the code is not of the kind's shape, so it can match nothing.
@@ -37,7 +33,7 @@ std::optional<QString> _secret(const QString& kind_, const Code& code)
 
 QString stored_value(const storage::Database& db, qint64 student_id)
 {
-    return db.get_setting(_key(student_id)).value_or(QString());
+    return db.get_setting(settings::child_passcode_key(student_id)).value_or(QString());
 }
 
 }  // namespace
@@ -70,12 +66,12 @@ bool valid(const QString& kind_, const Code& code)
 void set_passcode(storage::Database& db, qint64 student_id, const QString& kind_, const Code& code)
 {
     if (!valid(kind_, code)) throw ValueError(QStringLiteral("Choose 4 numbers, or 3 pictures."));
-    db.set_setting(_key(student_id), kind_ + u':' + security::hash_secret(*_secret(kind_, code)));
+    db.set_setting(settings::child_passcode_key(student_id), kind_ + u':' + security::hash_secret(*_secret(kind_, code)));
 }
 
 void clear(storage::Database& db, qint64 student_id)
 {
-    db.set_setting(_key(student_id), QString());
+    db.set_setting(settings::child_passcode_key(student_id), QString());
 }
 
 bool check(const storage::Database& db, qint64 student_id, const Code& code)

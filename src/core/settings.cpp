@@ -11,14 +11,6 @@ namespace ilvor::settings {
 
 namespace {
 
-template <typename Table>
-auto default_of(const Table& table, const QString& key, decltype(table[0].second) fallback)
-{
-    for (const auto& [name, value] : table)
-        if (name == key) return value;
-    return fallback;
-}
-
 // A whole number in decimal digits (of any script) with an optional sign; empty
 // when the text is not one or does not fit.
 std::optional<long long> whole_number(const QString& text)
@@ -40,32 +32,46 @@ std::optional<long long> whole_number(const QString& text)
 
 }  // namespace
 
-bool get_bool(const storage::Database& db, const QString& key)
+QString child_passcode_key(qint64 student_id)
 {
-    const std::optional<QString> stored = db.get_setting(key);
-    if (!stored) return default_of(DEFAULTS, key, false);
+    return QStringLiteral("child_passcode:") + QString::number(student_id);
+}
+
+bool get(const storage::Database& db, const BoolOption& key)
+{
+    const std::optional<QString> stored = db.get_setting(key.name);
+    if (!stored) return key.default_value;
     return *stored == QLatin1String("yes");
 }
 
-void set_bool(storage::Database& db, const QString& key, bool value)
+void set(storage::Database& db, const BoolOption& key, bool value)
 {
-    db.set_setting(key, value ? QStringLiteral("yes") : QStringLiteral("no"));
+    db.set_setting(key.name, value ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 
-long long get_int(const storage::Database& db, const QString& key)
+long long get(const storage::Database& db, const IntOption& key)
 {
-    const long long fallback = default_of(INT_DEFAULTS, key, 0LL);
-    const std::optional<QString> stored = db.get_setting(key);
-    if (!stored || stored->isEmpty()) return fallback;
-    return whole_number(*stored).value_or(fallback);
+    const std::optional<QString> stored = db.get_setting(key.name);
+    if (!stored || stored->isEmpty()) return key.default_value;
+    return whole_number(*stored).value_or(key.default_value);
 }
 
-void set_int(storage::Database& db, const QString& key, double value)
+void set(storage::Database& db, const IntOption& key, double value)
 {
     const double whole = std::trunc(value);
     // The long long range is [-2^63, 2^63); beyond it (and for NaN) there is no whole number to store.
     if (!(whole >= -0x1p63 && whole < 0x1p63)) throw ValueError(QStringLiteral("Not a whole number"));
-    db.set_setting(key, QString::number(static_cast<long long>(whole)));
+    db.set_setting(key.name, QString::number(static_cast<long long>(whole)));
+}
+
+std::optional<QString> get(const storage::Database& db, const TextKey& key)
+{
+    return db.get_setting(key.name);
+}
+
+void set(storage::Database& db, const TextKey& key, const QString& value)
+{
+    db.set_setting(key.name, value);
 }
 
 }  // namespace ilvor::settings

@@ -2,6 +2,7 @@
 #include "core/storage.h"
 
 #include "core/clock.h"
+#include "core/settings.h"
 #include "core/unicode.h"
 
 #include <QDir>
@@ -202,11 +203,6 @@ QString checked_name(const QString& name)
     return trimmed;
 }
 
-QString passcode_key(qint64 student_id)
-{
-    return QStringLiteral("child_passcode:") + QString::number(student_id);
-}
-
 // Refuses any field name outside PROFILE_FIELDS before anything is written.
 void check_profile_fields(const ProfileFields& profile)
 {
@@ -335,7 +331,7 @@ void Database::delete_student(qint64 student_id)
     sqlite::Transaction transaction(conn_);
     sqlite::Statement(conn_, "DELETE FROM attempts WHERE student_id = ?").bind_all(student_id).run();
     sqlite::Statement(conn_, "DELETE FROM students WHERE id = ?").bind_all(student_id).run();
-    sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(passcode_key(student_id)).run();
+    sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(settings::child_passcode_key(student_id)).run();
     transaction.commit();
 }
 

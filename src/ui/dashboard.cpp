@@ -165,7 +165,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     // Today's goal, the week and the scores over time.
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
-    if (const long long goal = settings::get_int(*db, QStringLiteral("daily_goal")); goal != 0) {
+    if (const long long goal = settings::get(*db, settings::DAILY_GOAL); goal != 0) {
         auto [frame, layout] = _panel(QStringLiteral("Today's goal"), host);
         // A stored goal beyond an int's range can only come from a damaged setting.
         const int ring_goal = int(std::clamp<long long>(goal, INT_MIN, INT_MAX));

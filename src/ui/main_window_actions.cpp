@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/library.h"
 #include "core/package.h"
+#include "core/settings.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/parent_page.h"
@@ -86,7 +87,7 @@ void stage_backup(const QString& backup, const QString& staged)
     check.list_students();
     check.list_papers(std::nullopt, false);
     check.list_attempts(std::nullopt, false);
-    check.get_setting(parent::PIN_KEY);
+    settings::get(check, settings::PARENT_PIN_HASH);
     check.close();
     for (const QString& ending : SIDE_FILES)
         if (QFile::exists(staged + ending))

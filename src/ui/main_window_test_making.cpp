@@ -10,8 +10,6 @@
 #include "ui/interaction.h"
 #include "ui/pages/make_test_dialog.h"
 
-#include <QComboBox>
-#include <QSpinBox>
 
 namespace ilvor::main_window {
 
@@ -19,21 +17,9 @@ void MainWindow::make_test(const storage::Student& student)
 {
     const std::shared_ptr<storage::Database> database = db;
     pages::MakeTestDialog dialog(this, *database, student);
-    if (interaction::exec(dialog) != QDialog::Accepted) return;
+    if (interaction::exec(dialog) != QDialog::Accepted || !dialog.made()) return;
 
-    const QVariant minutes = dialog.minutes->currentData();
-    std::optional<storage::PaperRecord> record;
-    try {
-        record = generator::make_random_test(*database, library::papers_dir(), student.id,
-                                             dialog.grade->currentData().toInt(), dialog.subjects(),
-                                             dialog.count->value(),
-                                             minutes.isValid() ? std::optional<int>(minutes.toInt()) : std::nullopt);
-    } catch (const ValueError& refused) {
-        interaction::warning(this, library::APP_NAME, refused.message());
-        return;
-    }
-
-    const paper::LoadedPaper loaded = library::open_paper(*record);
+    const paper::LoadedPaper loaded = library::open_paper(*dialog.made());
     const QString question = QStringLiteral("Your test is ready: ")
                              + QString::number(loaded.paper.questions().size())
                              + QStringLiteral(" questions.\n\nStart it now?");
@@ -73,7 +59,7 @@ void MainWindow::practise_mistakes(qint64 attempt_id)
 
 bool MainWindow::_practice_allowed() const
 {
-    return settings::get_bool(*db, QStringLiteral("practice_mode"));
+    return settings::get(*db, settings::PRACTICE_MODE);
 }
 
 }  // namespace ilvor::main_window

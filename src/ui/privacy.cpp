@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/library.h"
+#include "core/settings.h"
 #include "ui/interaction.h"
 
 #include <QCheckBox>
@@ -77,7 +78,7 @@ QString privacy_html()
 
 bool is_accepted(const storage::Database& db)
 {
-    const QString stored = db.get_setting(ACCEPTED_KEY).value_or(QString());
+    const QString stored = settings::get(db, settings::PRIVACY_ACCEPTED).value_or(QString());
     return stored.section(QLatin1Char('|'), 0, 0) == PRIVACY_VERSION;
 }
 
@@ -130,7 +131,7 @@ void PrivacyDialog::_accept()
     // The acceptance is stored before the dialog closes. A failed write is
     // reported and leaves the dialog open, so declining stays possible.
     interaction::guarded([&] {
-        db.set_setting(ACCEPTED_KEY, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
+        settings::set(db, settings::PRIVACY_ACCEPTED, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
         accept();
     });
 }

@@ -16,8 +16,6 @@ namespace ilvor::privacy {
 
 // The version of the notice this program shows, compared as text.
 inline const QString PRIVACY_VERSION = QStringLiteral("1");
-// Settings key of the acceptance: version, "|", local time of acceptance.
-inline const QString ACCEPTED_KEY = QStringLiteral("privacy_accepted");
 
 // The notice as one HTML text.
 QString privacy_html();

@@ -173,12 +173,10 @@ void QuestionBankTab::refresh()
 void QuestionBankTab::_make()
 {
     MakeTestForChildren dialog(this, *db);
-    if (interaction::exec(dialog) != QDialog::Accepted || !dialog.record) return;
-    // The first entry is "All children"; a child may be called that too.
-    const QString who = dialog.child->currentIndex() == 0 ? dialog.child->currentText().toLower()
-                                                          : dialog.child->currentText();
+    if (interaction::exec(dialog) != QDialog::Accepted || !dialog.made()) return;
     interaction::information(this, library::APP_NAME,
-                             QStringLiteral("Created \"") + dialog.record->title + QStringLiteral("\" for ") + who
+                             QStringLiteral("Created \"") + dialog.made()->title + QStringLiteral("\" for ")
+                                 + dialog.for_whom()
                                  + QStringLiteral(". It appears in the children's test list."));
     if (on_created) on_created();
 }

@@ -1,6 +1,5 @@
 #include "ui/question_bank_dialog.h"
 
-#include "core/errors.h"
 #include "core/generator.h"
 #include "core/json.h"
 #include "core/library.h"
@@ -55,7 +54,7 @@ QStringList sorted_kinds(QStringList codes)
 }
 
 MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& database)
-    : QDialog(parent), db(database)
+    : TestMakingDialog(parent, database)
 {
     setWindowTitle(QStringLiteral("Create a test from the question bank"));
     auto* layout = new QVBoxLayout(this);
@@ -197,16 +196,19 @@ void MakeTestForChildren::_create()
     }
     const QVariant for_child = child->currentData();
     const QVariant limit = minutes->currentData();
-    try {
-        record = generator::make_random_test(
-            db, library::papers_dir(), for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
-            *_grade(), subjects, count->value(), limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt,
-            std::nullopt, types, title->text());
-    } catch (const ValueError& e) {
-        interaction::warning(this, library::APP_NAME, e.message());
-        return;
-    }
-    accept();
+    make({.student_id = for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
+          .grade = *_grade(),
+          .subjects = subjects,
+          .types = types,
+          .count = count->value(),
+          .minutes = limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt,
+          .title = title->text()});
+}
+
+QString MakeTestForChildren::for_whom() const
+{
+    // The first entry is "All children"; a child may be called that too.
+    return child->currentIndex() == 0 ? child->currentText().toLower() : child->currentText();
 }
 
 }  // namespace ilvor::question_bank

@@ -1,12 +1,12 @@
 #pragma once
 // The dialog in which a parent makes a test of random questions from the
 // family's question bank: grade, subjects, kinds of question, how many, the
-// time limit and for whom. The test maker writes and registers the new paper;
-// the dialog closes accepted only once it has.
+// time limit and for whom. It makes the test and closes accepted, or says why
+// not and stays open.
 
 #include "core/storage.h"
+#include "ui/test_making_dialog.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +33,11 @@ QString kind_name(const QString& code);
 // in code order.
 QStringList sorted_kinds(QStringList codes);
 
-class MakeTestForChildren : public QDialog {
+class MakeTestForChildren : public test_making::TestMakingDialog {
     Q_OBJECT
 public:
     MakeTestForChildren(QWidget* parent, storage::Database& db);
 
-    storage::Database& db;
     QLineEdit* title = nullptr;
     QComboBox* grade = nullptr;
     QGridLayout* subjects_box = nullptr;
@@ -49,8 +48,9 @@ public:
     QLabel* info = nullptr;
     Checks subject_checks;
     Checks type_checks;
-    // The test made, once "Create test" has made one.
-    std::optional<storage::PaperRecord> record;
+
+    // For whom the test is: "all children" or the child's name.
+    QString for_whom() const;
 
     // New, all ticked, subject and kind boxes for the grade now chosen.
     void _refresh();

@@ -237,14 +237,14 @@ std::vector<VoiceEntry> list_voices()
 
 Reader::Reader(const storage::Database* db, bool force)
 {
-    if (db && !force && !settings::get_bool(*db, QStringLiteral("tts_enabled"))) return;
+    if (db && !force && !settings::get(*db, settings::TTS_ENABLED)) return;
     engine_ = _engine();
     if (!engine_) return;
     double rate = DEFAULT_RATE;
     if (db) {
-        const auto locale = db->get_setting(QStringLiteral("tts_locale"));
-        const auto voice = db->get_setting(QStringLiteral("tts_voice"));
-        const auto rate_text = db->get_setting(QStringLiteral("tts_rate"));
+        const auto locale = settings::get(*db, settings::TTS_LOCALE);
+        const auto voice = settings::get(*db, settings::TTS_VOICE);
+        const auto rate_text = settings::get(*db, settings::TTS_RATE);
         if (rate_text && !rate_text->isEmpty()) rate = stored_rate(*rate_text);
         // The voice is only looked for among the stored locale's voices; without a
         // stored locale the engine keeps its own locale and voice.

@@ -50,8 +50,8 @@ inline constexpr double DEFAULT_RATE = -0.15;
 // One voice of the computer, for the parent's choice of voice.
 struct VoiceEntry {
     QString label;        // "English (United States) - kal16"
-    QString locale_name;  // QLocale::name(), stored as "tts_locale"
-    QString voice_name;   // stored as "tts_voice"
+    QString locale_name;  // QLocale::name(), stored as settings::TTS_LOCALE
+    QString voice_name;   // stored as settings::TTS_VOICE
 
     bool operator==(const VoiceEntry&) const = default;
 };
@@ -100,7 +100,7 @@ std::vector<VoiceEntry> list_voices();
 // is switched off or the computer has no voices.
 class Reader {
 public:
-    // With a database, the parent's options apply: "tts_enabled" (unless force)
+    // With a database, the parent's options apply: settings::TTS_ENABLED (unless force)
     // and the stored locale, voice and rate. Without one the reader is on, with the
     // engine's own voice and the default rate. The reader does not keep db.
     explicit Reader(const storage::Database* db = nullptr, bool force = false);

@@ -4,8 +4,8 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "support/answering.h"
 #include "support/time_zone.h"
+#include "support/ui/answering.h"
 #include "ui/interaction.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 
 #include "core/sqlite.h"
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
 #include "ui/main_window.h"
 
 #include <QDir>

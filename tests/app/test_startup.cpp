@@ -4,9 +4,10 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
 #include "ui/main_window.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/pin_gate.h"
@@ -93,8 +94,8 @@ protected:
     // A parent has accepted the notice and set a PIN before: no first-run dialog.
     void set_up_family()
     {
-        db->set_setting(privacy::ACCEPTED_KEY, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
-        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+        settings::set(*db, settings::PRIVACY_ACCEPTED, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
+        settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
     ilvor::testing::TempDataDir data;

@@ -5,8 +5,8 @@
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
-#include "test_storage_support.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

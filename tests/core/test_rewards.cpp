@@ -7,7 +7,7 @@
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
-#include "core/test_storage_support.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 

@@ -1,8 +1,8 @@
 // The settings table and the typed options over it.
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
-#include "test_storage_support.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -34,20 +34,45 @@ TEST_F(SettingsTest, StoredTextIsReturnedAsItIs)
     EXPECT_EQ(db.get_setting(key, QStringLiteral("fallback")), std::nullopt);
 }
 
-TEST_F(SettingsTest, YesNoOptionsHaveTheirDefaultsUntilStored)
+TEST_F(SettingsTest, KeysKeepTheirStoredNamesAndDefaults)
 {
-    const std::vector<std::pair<const char*, bool>> defaults = {
-        {"show_answers_on_results", true}, {"children_make_tests", true}, {"practice_mode", true},
-        {"tts_enabled", true},             {"tts_auto", false},           {"celebrations", true},
-        {"anything_else", false}};
-    for (const auto& [key, value] : defaults) EXPECT_EQ(settings::get_bool(db, key), value) << key;
+    // Stored databases rely on these names and defaults.
+    struct Case {
+        settings::BoolOption key;
+        const char* name;
+        bool value;
+    };
+    for (const Case& c : {Case{settings::SHOW_ANSWERS_ON_RESULTS, "show_answers_on_results", true},
+                          Case{settings::CHILDREN_MAKE_TESTS, "children_make_tests", true},
+                          Case{settings::PRACTICE_MODE, "practice_mode", true},
+                          Case{settings::TTS_ENABLED, "tts_enabled", true},
+                          Case{settings::TTS_AUTO, "tts_auto", false},
+                          Case{settings::CELEBRATIONS, "celebrations", true}}) {
+        EXPECT_EQ(QString(c.key.name), c.name);
+        EXPECT_EQ(settings::get(db, c.key), c.value) << c.name;
+    }
+    EXPECT_EQ(QString(settings::DAILY_GOAL.name), "daily_goal");
+    const std::vector<std::pair<settings::TextKey, const char*>> rows = {
+        {settings::TTS_LOCALE, "tts_locale"},
+        {settings::TTS_VOICE, "tts_voice"},
+        {settings::TTS_RATE, "tts_rate"},
+        {settings::PARENT_PIN_HASH, "parent_pin_hash"},
+        {settings::PARENT_RECOVERY_HASH, "parent_recovery_hash"},
+        {settings::PRIVACY_ACCEPTED, "privacy_accepted"},
+        {settings::AI_CONSENT, "ai_consent"},
+        {settings::AI_CONSENT_AT, "ai_consent_at"}};
+    for (const auto& [key, name] : rows) EXPECT_EQ(QString(key.name), name);
+    EXPECT_EQ(settings::child_passcode_key(42), "child_passcode:42");
+}
 
-    settings::set_bool(db, QStringLiteral("tts_auto"), true);
-    settings::set_bool(db, QStringLiteral("celebrations"), false);
+TEST_F(SettingsTest, YesNoOptionsAreStoredAsYesOrNo)
+{
+    settings::set(db, settings::TTS_AUTO, true);
+    settings::set(db, settings::CELEBRATIONS, false);
     EXPECT_EQ(db.get_setting(QStringLiteral("tts_auto")), "yes");
     EXPECT_EQ(db.get_setting(QStringLiteral("celebrations")), "no");
-    EXPECT_TRUE(settings::get_bool(db, QStringLiteral("tts_auto")));
-    EXPECT_FALSE(settings::get_bool(db, QStringLiteral("celebrations")));
+    EXPECT_TRUE(settings::get(db, settings::TTS_AUTO));
+    EXPECT_FALSE(settings::get(db, settings::CELEBRATIONS));
 }
 
 TEST_F(SettingsTest, OnlyTheExactTextYesReadsAsTrue)
@@ -55,17 +80,16 @@ TEST_F(SettingsTest, OnlyTheExactTextYesReadsAsTrue)
     const QString key = QStringLiteral("practice_mode");
     for (const char* text : {"Yes", "true", "1", "", " yes"}) {
         db.set_setting(key, QString::fromUtf8(text));
-        EXPECT_FALSE(settings::get_bool(db, key)) << text;
+        EXPECT_FALSE(settings::get(db, settings::PRACTICE_MODE)) << text;
     }
     ilvor::testing::sql_exec(db, "UPDATE settings SET value = NULL");
-    EXPECT_TRUE(settings::get_bool(db, key));  // NULL counts as never stored
+    EXPECT_TRUE(settings::get(db, settings::PRACTICE_MODE));  // NULL counts as never stored
 }
 
 TEST_F(SettingsTest, WholeNumberOptionsReadLenientlyAndFallBack)
 {
     const QString goal = QStringLiteral("daily_goal");
-    EXPECT_EQ(settings::get_int(db, goal), 10);
-    EXPECT_EQ(settings::get_int(db, QStringLiteral("other")), 0);
+    EXPECT_EQ(settings::get(db, settings::DAILY_GOAL), 10);
 
     const std::vector<std::pair<const char*, long long>> cases = {
         {"0", 0},      {" 7 ", 7},     {"+12", 12},   {"-3", -3},  {"", 10},
@@ -74,7 +98,7 @@ TEST_F(SettingsTest, WholeNumberOptionsReadLenientlyAndFallBack)
     };
     for (const auto& [text, expected] : cases) {
         db.set_setting(goal, QString::fromUtf8(text));
-        EXPECT_EQ(settings::get_int(db, goal), expected) << text;
+        EXPECT_EQ(settings::get(db, settings::DAILY_GOAL), expected) << text;
     }
 }
 
@@ -83,9 +107,9 @@ TEST_F(SettingsTest, WholeNumbersAreStoredTruncated)
     const QString goal = QStringLiteral("daily_goal");
     const std::vector<std::pair<double, const char*>> cases = {{7, "7"}, {7.9, "7"}, {-2.7, "-2"}, {0, "0"}};
     for (const auto& [value, text] : cases) {
-        settings::set_int(db, goal, value);
+        settings::set(db, settings::DAILY_GOAL, value);
         EXPECT_EQ(db.get_setting(goal), text) << value;
     }
-    EXPECT_THROW(settings::set_int(db, goal, std::nan("")), ValueError);
+    EXPECT_THROW(settings::set(db, settings::DAILY_GOAL, std::nan("")), ValueError);
     EXPECT_EQ(db.get_setting(goal), "0");
 }

@@ -2,9 +2,9 @@
 // the children's operations.
 #include "core/clock.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
-#include "test_storage_support.h"
 
 #include <QDir>
 #include <QFile>

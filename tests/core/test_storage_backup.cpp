@@ -1,7 +1,7 @@
 // Backups: a complete copy of the open database, and the check of a chosen file.
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
-#include "test_storage_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
-#include "test_storage_support.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"

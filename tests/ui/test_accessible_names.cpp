@@ -1,11 +1,12 @@
 // Every control that takes keyboard focus has a name for screen readers and
 // automated walks (its own, its text, or the label that is its buddy), in the
 // dialogs and on the pages, as the desktop's accessibility interface reads it.
-#include "child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/paper.h"
 #include "core/passcode.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
@@ -81,7 +82,7 @@ protected:
     {
         window->resize(1100, 800);
         window->show();
-        db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+        settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
     storage::Student child = db->add_student(QStringLiteral("Mia"), 1);

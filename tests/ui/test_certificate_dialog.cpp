@@ -2,7 +2,7 @@
 // saving as PDF or PNG with the file question and message boxes answered by
 // the test through the interaction.
 #include "core/library.h"
-#include "support/answering.h"
+#include "support/ui/answering.h"
 #include "ui/certificate_dialog.h"
 #include "ui/theme.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/grading.h"
 #include "core/passcode.h"
-#include "dialog_parts.h"
-#include "parent_tab_fixture.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/parent_tab_fixture.h"
 #include "ui/passcode.h"
 #include "ui/profile.h"
 

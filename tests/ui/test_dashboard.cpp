@@ -3,10 +3,10 @@
 #include "ui/dashboard.h"
 #include "ui/dashboard_cards.h"
 
-#include "child_fixture.h"
 #include "core/clock.h"
 #include "core/rewards.h"
 #include "support/time_zone.h"
+#include "support/ui/child_fixture.h"
 #include "ui/charts.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"

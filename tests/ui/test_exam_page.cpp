@@ -11,9 +11,9 @@
 #include "core/paper.h"
 #include "core/settings.h"
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
-#include "themed_app.h"
+#include "support/ui/answering.h"
+#include "support/ui/themed_app.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/pages/result_page.h"
@@ -404,7 +404,7 @@ TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
 
     // With automatic reading every question shown is read; without a voice
     // there is no button and nothing is said.
-    settings::set_bool(*db, QStringLiteral("tts_auto"), true);
+    settings::set(*db, settings::TTS_AUTO, true);
     page = start(loaded);
     EXPECT_EQ(voice->said.back(), speech::spoken_text(loaded.paper.questions()[0]));
     click(page, QStringLiteral("Next  \u25B6"));

@@ -3,10 +3,10 @@
 #include "ui/pages/history_page.h"
 
 #include "core/clock.h"
-#include "ui/child_pages_fixture.h"
+#include "support/time_zone.h"
+#include "support/ui/child_pages_fixture.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
-#include "support/time_zone.h"
 
 #include "core/library.h"
 

@@ -5,8 +5,8 @@
 
 #include "core/library.h"
 #include "core/passcode.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
 #include "ui/passcode.h"
 
 #include <QApplication>

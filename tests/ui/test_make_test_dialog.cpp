@@ -1,10 +1,10 @@
 // The make-my-own-test dialog: the grades offered, the subject boxes and their
 // counts, the number of questions kept within what is available, the time
-// choices and the check before it closes.
+// choices, the check before it closes, and the test it writes.
 #include "ui/pages/make_test_dialog.h"
 
-#include "child_fixture.h"
 #include "core/generator.h"
+#include "support/ui/child_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,6 +198,42 @@ TEST_F(MakeTest, MakeTheTestNeedsASubject)
     QTest::mouseClick(make_button(dialog), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(answers.messages.size(), 1u);
+}
+
+TEST_F(MakeTest, ARefusalKeepsTheDialogOpenForAnotherTry)
+{
+    add("m", "mathematics", 3, 4);
+    const storage::Student kiran = child(3);
+    MakeTestDialog dialog(nullptr, *db, kiran);
+    dialog.count->setValue(3);
+    const auto made_for_kiran = [&] {
+        std::vector<storage::PaperRecord> out;
+        for (const auto& record : db->list_papers(std::nullopt, true, kiran.id))
+            if (record.origin == storage::ORIGIN_GENERATED) out.push_back(record);
+        return out;
+    };
+
+    db->set_paper_active("m", false);  // gone from the question bank while the dialog is open
+    QTest::mouseClick(make_button(dialog), Qt::LeftButton);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().text, "There are no questions for this grade and subject yet.");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.made());
+    EXPECT_TRUE(made_for_kiran().empty());
+
+    db->set_paper_active("m", true);
+    QTest::mouseClick(make_button(dialog), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(answers.messages.size(), 1u);
+    ASSERT_TRUE(dialog.made());
+    const auto made = made_for_kiran();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].paper_id, dialog.made()->paper_id);
+    EXPECT_EQ(made[0].created_for, kiran.id);
+    EXPECT_EQ(library::open_paper(made[0]).paper.questions().size(), 3u);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(MakeTest, CancelRejects)

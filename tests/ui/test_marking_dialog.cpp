@@ -6,10 +6,10 @@
 
 #include "core/library.h"
 #include "printing/layouts.h"
-#include "dialog_parts.h"
-#include "parent_tab_fixture.h"
-#include "results_family.h"
-#include "support/answering.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/parent_tab_fixture.h"
+#include "support/ui/results_family.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -2,8 +2,8 @@
 #include "ui/pages/page.h"
 
 #include "core/library.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
 
 #include <QCheckBox>
 #include <QFrame>

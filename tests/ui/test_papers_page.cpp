@@ -4,7 +4,7 @@
 // and the ways out of the page.
 #include "ui/pages/papers_page.h"
 
-#include "ui/child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 #include "ui/dashboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
@@ -215,7 +215,7 @@ TEST_F(PapersPageTest, RemovingAMadeTestAsksFirstAndKeepsTheResults)
 
 TEST_F(PapersPageTest, WithoutPracticeReadyAsksYesOrNoWithTheTimeLimit)
 {
-    settings::set_bool(*db, QStringLiteral("practice_mode"), false);
+    settings::set(*db, settings::PRACTICE_MODE, false);
     struct Case {
         std::optional<long long> duration;
         QString card_time, sentence;
@@ -375,7 +375,7 @@ TEST_F(PapersPageTest, TheTopRowLeadsToTheOtherPages)
 TEST_F(PapersPageTest, MakeMyOwnTestIsOfferedOnlyWhenTheParentAllowsIt)
 {
     for (bool allowed : {true, false}) {
-        settings::set_bool(*db, QStringLiteral("children_make_tests"), allowed);
+        settings::set(*db, settings::CHILDREN_MAKE_TESTS, allowed);
         PapersPage* shown = open(mia);
         EXPECT_EQ(has_button(shown, "Make my own test"), allowed);
         for (const char* text : {"My dashboard", "My results", "Change child"})

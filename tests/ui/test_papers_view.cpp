@@ -5,8 +5,8 @@
 
 #include "core/generator.h"
 #include "core/grading.h"
-#include "parent_tab_fixture.h"
 #include "support/package_builder.h"
+#include "support/ui/parent_tab_fixture.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,9 +1,9 @@
 // The parent page's frame and the parent section's widget makers.
 #include "ui/parent/parent_page.h"
 
-#include "parent_support.h"
 #include "core/sqlite.h"
-#include "parent_tab_fixture.h"
+#include "support/ui/parent_support.h"
+#include "support/ui/parent_tab_fixture.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/blocks.h"
 #include "ui/question_bank.h"

@@ -8,9 +8,9 @@
 #include "core/passcode.h"
 #include "core/security.h"
 #include "core/settings.h"
-#include "parent_support.h"
-#include "results_family.h"
 #include "support/package_builder.h"
+#include "support/ui/parent_support.h"
+#include "support/ui/results_family.h"
 #include "ui/certificate_dialog.h"
 #include "ui/charts.h"
 #include "ui/pages/exam_page.h"
@@ -277,9 +277,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
                                                      "Please write down your recovery code, then tick the box."}));
     ASSERT_FALSE(recovery_code.isEmpty());
     EXPECT_TRUE(privacy::is_accepted(db()));
-    EXPECT_TRUE(security::verify_secret(PARENT_PIN, db().get_setting(parent::PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(PARENT_PIN, settings::get(db(), settings::PARENT_PIN_HASH)));
     EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(recovery_code),
-                                        db().get_setting(parent::RECOVERY_KEY)));
+                                        settings::get(db(), settings::PARENT_RECOVERY_HASH)));
     ASSERT_EQ(db().list_students().size(), 1u);
     EXPECT_EQ(db().list_students()[0].name, "Mia");
     EXPECT_EQ(db().list_students()[0].grade, 3);

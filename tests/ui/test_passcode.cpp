@@ -4,9 +4,10 @@
 
 #include "core/library.h"
 #include "core/security.h"
-#include "dialog_parts.h"
-#include "support/answering.h"
+#include "core/settings.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QApplication>
@@ -391,7 +392,7 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
     }
 
     // A Parent PIN: a cancelled gate leaves the pad as it was; the right PIN opens it.
-    db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
+    settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2580")));
     ChildPasscodeDialog pad(nullptr, db, ann, lockout);
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
@@ -411,7 +412,7 @@ TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
 TEST_F(PasscodeUi, AGrownUpsGateThatFailsIsReportedAndStaysShut)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    db.set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2580")));
+    settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2580")));
     ChildPasscodeDialog pad(nullptr, db, ann, lockout);
 
     // The PIN dialog itself fails.

@@ -5,10 +5,11 @@
 #include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
-#include "support/answering.h"
-#include "dialog_parts.h"
+#include "core/settings.h"
 #include "support/temp_data_dir.h"
-#include "themed_app.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/themed_app.h"
 #include "ui/theme.h"
 
 #include <QDialogButtonBox>
@@ -54,8 +55,8 @@ protected:
     {
         lockout = PinLockout();
         clock::set_monotonic([this] { return now; });
-        db.set_setting(PIN_KEY, security::hash_secret(PIN));
-        db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
+        settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
+        settings::set(db, settings::PARENT_RECOVERY_HASH, security::hash_secret(security::normalise_recovery_code(CODE)));
     }
     void TearDown() override
     {
@@ -104,9 +105,9 @@ protected:
 TEST_F(PinGate, IsSetUpOnlyForANonEmptyStoredHash)
 {
     EXPECT_TRUE(is_set_up(db));
-    db.set_setting(PIN_KEY, QString());
+    settings::set(db, settings::PARENT_PIN_HASH, QString());
     EXPECT_FALSE(is_set_up(db));
-    db.set_setting(PIN_KEY, QStringLiteral("not a hash"));
+    settings::set(db, settings::PARENT_PIN_HASH, QStringLiteral("not a hash"));
     EXPECT_TRUE(is_set_up(db));
     storage::Database fresh{data.file("other.db")};
     EXPECT_FALSE(is_set_up(fresh));
@@ -203,7 +204,7 @@ TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
         SCOPED_TRACE(stored.toStdString());
         TearDown();
         SetUp();
-        db.set_setting(PIN_KEY, stored);
+        settings::set(db, settings::PARENT_PIN_HASH, stored);
         PinDialog gate(db, lockout);
         EXPECT_EQ(open_with(gate, PIN), WRONG);
         EXPECT_NE(gate.result(), QDialog::Accepted);
@@ -214,7 +215,7 @@ TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
 
 TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
 {
-    const auto recovery_hash = db.get_setting(RECOVERY_KEY);
+    const auto recovery_hash = settings::get(db, settings::PARENT_RECOVERY_HASH);
     // Locked first: the recovery path still works, but the lock-out stays.
     PinDialog gate(db, lockout);
     for (int i = 0; i < 5; ++i) open_with(gate, QStringLiteral("0000"));
@@ -227,8 +228,8 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
     QTest::mouseClick(labelled(gate, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
     EXPECT_EQ(message(gate)->text(), QStringLiteral("Your new PIN is set. Enter it above."));
     EXPECT_TRUE(warnings().isEmpty());
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("13579"), db.get_setting(PIN_KEY)));
-    EXPECT_EQ(db.get_setting(RECOVERY_KEY), recovery_hash);
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("13579"), settings::get(db, settings::PARENT_PIN_HASH)));
+    EXPECT_EQ(settings::get(db, settings::PARENT_RECOVERY_HASH), recovery_hash);
     now += 0.5;
     EXPECT_EQ(open_with(gate, QStringLiteral("13579")), locked(60));
 
@@ -242,7 +243,7 @@ TEST_F(PinGate, ForgottenPinIsReplacedWithTheRecoveryCode)
         return fill_and_save(dialog, QStringLiteral("abcdefghjklm"), QStringLiteral("8642"), QStringLiteral("8642"));
     });
     QTest::mouseClick(labelled(again, QStringLiteral("Forgot PIN?")), Qt::LeftButton);
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), db.get_setting(PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("8642"), settings::get(db, settings::PARENT_PIN_HASH)));
 
     // A cancelled reset changes nothing (no answer queued: rejected).
     PinDialog cancelled(db, lockout);
@@ -304,15 +305,15 @@ TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.stored_recovery) db.set_setting(RECOVERY_KEY, *c.stored_recovery);
-        const auto before = db.get_setting(PIN_KEY);
+        if (c.stored_recovery) settings::set(db, settings::PARENT_RECOVERY_HASH, *c.stored_recovery);
+        const auto before = settings::get(db, settings::PARENT_PIN_HASH);
         answers.messages.clear();
         ResetPinDialog dialog(db, nullptr, true);
         EXPECT_NE(fill_and_save(dialog, c.code, c.pin1, c.pin2), QDialog::Accepted);
         EXPECT_EQ(warnings(), QStringList{c.warning});
         EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("NewPin"))->text(), c.pin1);  // fields kept as typed
-        EXPECT_EQ(db.get_setting(PIN_KEY), before);
-        db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(CODE)));
+        EXPECT_EQ(settings::get(db, settings::PARENT_PIN_HASH), before);
+        settings::set(db, settings::PARENT_RECOVERY_HASH, security::hash_secret(security::normalise_recovery_code(CODE)));
     }
 }
 
@@ -322,7 +323,7 @@ TEST_F(PinGate, ChangePinWithoutRecoveryCode)
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("RecoveryCode")), nullptr);
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().size(), 2);
     EXPECT_EQ(fill_and_save(dialog, {}, QStringLiteral("11223344"), QStringLiteral("11223344")), QDialog::Accepted);
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("11223344"), db.get_setting(PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("11223344"), settings::get(db, settings::PARENT_PIN_HASH)));
     EXPECT_TRUE(warnings().isEmpty());
 }
 
@@ -344,7 +345,7 @@ TEST_F(PinGate, EnterInANewPinFieldSaves)
     recovery->setFocus();
     QTest::keyClick(recovery, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("5566"), db.get_setting(PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("5566"), settings::get(db, settings::PARENT_PIN_HASH)));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // through the interaction.
 #include "ui/print_preview.h"
 
-#include "support/answering.h"
+#include "support/ui/answering.h"
 #include "ui/theme.h"
 
 #include <QApplication>

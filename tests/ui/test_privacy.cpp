@@ -4,9 +4,10 @@
 
 #include "core/clock.h"
 #include "core/library.h"
-#include "support/answering.h"
+#include "core/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "support/ui/answering.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -52,7 +53,7 @@ TEST_F(Privacy, AcceptedOnlyForTheCurrentVersion)
     };
     for (const auto& [stored, accepted] : cases) {
         SCOPED_TRACE(stored);
-        db.set_setting(ACCEPTED_KEY, QString::fromUtf8(stored));
+        settings::set(db, settings::PRIVACY_ACCEPTED, QString::fromUtf8(stored));
         EXPECT_EQ(is_accepted(db), accepted);
     }
 }
@@ -85,7 +86,7 @@ TEST_F(Privacy, ContinueNeedsTheTickAndStoresTheLocalTime)
     dialog.agree->setChecked(true);
     QTest::mouseClick(dialog.ok, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(db.get_setting(ACCEPTED_KEY), QStringLiteral("1|2026-03-01T09:05:09-05:00"));
+    EXPECT_EQ(settings::get(db, settings::PRIVACY_ACCEPTED), QStringLiteral("1|2026-03-01T09:05:09-05:00"));
     EXPECT_TRUE(is_accepted(db));
 }
 
@@ -104,12 +105,12 @@ TEST_F(Privacy, DecliningStoresNothing)
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(rejected.count(), 1);
     }
-    EXPECT_FALSE(db.get_setting(ACCEPTED_KEY).has_value());
+    EXPECT_FALSE(settings::get(db, settings::PRIVACY_ACCEPTED).has_value());
 }
 
 TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
 {
-    db.set_setting(ACCEPTED_KEY, QStringLiteral("1|2026-01-02T03:04:05+00:00"));
+    settings::set(db, settings::PRIVACY_ACCEPTED, QStringLiteral("1|2026-01-02T03:04:05+00:00"));
     PrivacyDialog dialog(db, nullptr, true);
     EXPECT_EQ(dialog.agree, nullptr);
     EXPECT_TRUE(dialog.findChildren<QCheckBox*>().isEmpty());
@@ -119,7 +120,7 @@ TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Close"));
     QTest::mouseClick(buttons[0], Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(db.get_setting(ACCEPTED_KEY), QStringLiteral("1|2026-01-02T03:04:05+00:00"));
+    EXPECT_EQ(settings::get(db, settings::PRIVACY_ACCEPTED), QStringLiteral("1|2026-01-02T03:04:05+00:00"));
 }
 
 }  // namespace

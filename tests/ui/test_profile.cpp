@@ -4,10 +4,10 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/library.h"
-#include "support/answering.h"
-#include "dialog_parts.h"
 #include "support/temp_data_dir.h"
-#include "themed_app.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/themed_app.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "ui/parent/progress_view.h"
 
 #include "core/library.h"
-#include "results_family.h"
-#include "support/answering.h"
+#include "support/ui/answering.h"
+#include "support/ui/results_family.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"

@@ -5,8 +5,8 @@
 
 #include "core/generator.h"
 #include "core/package.h"
-#include "parent_tab_fixture.h"
 #include "support/package_builder.h"
+#include "support/ui/parent_tab_fixture.h"
 #include "ui/question_bank_dialog.h"
 #include "ui/theme.h"
 
@@ -119,7 +119,7 @@ TEST_F(QuestionBank, AnEmptyBankShowsZeroAndOffersNoTest)
     EXPECT_EQ(dialog.count->maximum(), 1);
     press_create(dialog);
     EXPECT_EQ(answers.last().text, CHOOSE);
-    EXPECT_FALSE(dialog.record);
+    EXPECT_FALSE(dialog.made());
 }
 
 TEST_F(QuestionBank, CountsByGradeAndSubjectAndByKind)
@@ -328,7 +328,7 @@ TEST_F(QuestionBank, TheNumberFollowsTheMatchingQuestions)
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, QStringLiteral("There are no questions for this grade and subject yet."));
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(dialog.record);
+    EXPECT_FALSE(dialog.made());
     EXPECT_EQ(db->list_papers(std::nullopt, false).size(), 9u);
     EXPECT_TRUE(answers.errors.empty());
 }

@@ -7,9 +7,9 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "core/settings.h"
+#include "support/ui/child_pages_fixture.h"
 #include "ui/celebrate.h"
 #include "ui/certificate_dialog.h"
-#include "ui/child_pages_fixture.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
 
@@ -116,7 +116,7 @@ TEST_F(ResultPageTest, AnAttemptWithoutScoreShowsZerosAndEveryQuestionToPractise
 {
     add_paper({.id = "open", .title = "Open", .marks = {1, 2, 1}});
     const qint64 id = db->start_attempt(mia.id, library::open_paper(*db->get_paper("open", 1)).paper);
-    settings::set_bool(*db, QStringLiteral("celebrations"), true);
+    settings::set(*db, settings::CELEBRATIONS, true);
     ResultPage* shown = open(*db->get_attempt(id));
 
     EXPECT_EQ(label(shown, "Score")->text(), QStringLiteral("0 / 0"));
@@ -229,7 +229,7 @@ TEST_F(ResultPageTest, TheTableShowsEveryAnswerWithItsMarkAndSymbol)
 
     for (bool with_answers : {true, false}) {
         SCOPED_TRACE(with_answers ? "with the correct answers" : "without them");
-        settings::set_bool(*db, QStringLiteral("show_answers_on_results"), with_answers);
+        settings::set(*db, settings::SHOW_ANSWERS_ON_RESULTS, with_answers);
         ResultPage* shown = open(attempt);
         auto* table = shown->findChild<QTableWidget*>();
         ASSERT_NE(table, nullptr);
@@ -425,7 +425,7 @@ TEST_F(ResultPageTest, NoConfettiForOneStarWithoutTheOptionOrBeforeSubmission)
     QTest::qWait(250);
     EXPECT_EQ(confetti(window->page()), 0);
 
-    settings::set_bool(*db, QStringLiteral("celebrations"), false);
+    settings::set(*db, settings::CELEBRATIONS, false);
     shown = open(good);
     QTest::qWait(250);
     EXPECT_EQ(confetti(shown), 0);

@@ -4,8 +4,8 @@
 
 #include "core/library.h"
 #include "core/sqlite.h"
-#include "results_family.h"
-#include "support/answering.h"
+#include "support/ui/answering.h"
+#include "support/ui/results_family.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"

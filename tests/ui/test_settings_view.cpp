@@ -5,9 +5,9 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
-#include "dialog_parts.h"
-#include "parent_support.h"
 #include "support/time_zone.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/parent_support.h"
 #include "ui/parent/parent_page.h"
 
 #include <QComboBox>
@@ -95,7 +95,7 @@ TEST_F(Settings, NewDatabaseShowsTheDefaultsAndOpeningStoresNothing)
     const qint64 rows = settings_rows();
     SettingsView& view = enter();
 
-    for (const OptionBox& box : OPTION_BOXES) EXPECT_TRUE(option(box.label)->isChecked()) << box.key.toStdString();
+    for (const OptionBox& box : OPTION_BOXES) EXPECT_TRUE(option(box.label)->isChecked()) << QString(box.key.name).toStdString();
     EXPECT_TRUE(view.tts_box->isChecked());
     EXPECT_EQ(view.tts_box->text(), "Show the \"Read aloud\" button on questions");
     EXPECT_FALSE(view.tts_auto->isChecked());
@@ -136,7 +136,7 @@ TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
     EXPECT_FALSE(again.tts_box->isChecked());
     EXPECT_EQ(again.goal->value(), 1);
     EXPECT_EQ(again.rate->currentText(), "Slow");
-    EXPECT_FALSE(settings::get_bool(*db(), QStringLiteral("practice_mode")));
+    EXPECT_FALSE(settings::get(*db(), settings::PRACTICE_MODE));
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -254,7 +254,7 @@ TEST_F(Settings, AVoiceIsStoredWithItsLanguageOrNotAtAll)
 TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
 {
     enter();
-    const auto old_hash = db()->get_setting(PIN_KEY);
+    const auto old_hash = settings::get(*db(), settings::PARENT_PIN_HASH);
     QString shown_title;
     answers.next_dialog([&](QDialog& dialog) {
         auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
@@ -262,7 +262,7 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
         return int(QDialog::Rejected);
     });
     ilvor::testing::click(*page, QStringLiteral("Change PIN"));
-    EXPECT_EQ(db()->get_setting(PIN_KEY), old_hash);
+    EXPECT_EQ(settings::get(*db(), settings::PARENT_PIN_HASH), old_hash);
 
     answers.next_dialog([](QDialog& dialog) {
         auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
@@ -272,7 +272,7 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
         return reset.result();
     });
     ilvor::testing::click(*page, QStringLiteral("Change PIN"));
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("1357"), db()->get_setting(PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("1357"), settings::get(*db(), settings::PARENT_PIN_HASH)));
     EXPECT_EQ(answers.dialogs, (std::vector<QString>{"Parent PIN", "Set a new PIN", "Set a new PIN"}));
 }
 
@@ -280,7 +280,7 @@ TEST_F(Settings, PrivacyNoticeOpensReadOnly)
 {
     accept_privacy();
     enter();
-    const auto accepted = db()->get_setting(privacy::ACCEPTED_KEY);
+    const auto accepted = settings::get(*db(), settings::PRIVACY_ACCEPTED);
     bool read_only = false;
     answers.next_dialog([&](QDialog& dialog) {
         read_only = dynamic_cast<privacy::PrivacyDialog&>(dialog).agree == nullptr;
@@ -288,7 +288,7 @@ TEST_F(Settings, PrivacyNoticeOpensReadOnly)
     });
     ilvor::testing::click(*page, QStringLiteral("Read the privacy notice"));
     EXPECT_TRUE(read_only);
-    EXPECT_EQ(db()->get_setting(privacy::ACCEPTED_KEY), accepted);
+    EXPECT_EQ(settings::get(*db(), settings::PRIVACY_ACCEPTED), accepted);
 }
 
 TEST_F(Settings, DataFolderIsShownAsPlainText)

@@ -5,8 +5,9 @@
 #include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
-#include "parent_support.h"
+#include "core/settings.h"
 #include "support/time_zone.h"
+#include "support/ui/parent_support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,12 +160,12 @@ TEST_F(Wizard, FinishStoresPinRecoveryConsentAndChild)
 
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
     EXPECT_TRUE(answers.messages.empty());
-    EXPECT_TRUE(security::verify_secret(QStringLiteral("2468"), db.get_setting(PIN_KEY)));
+    EXPECT_TRUE(security::verify_secret(QStringLiteral("2468"), settings::get(db, settings::PARENT_PIN_HASH)));
     // The code is hashed in its normalised form, so it works typed without dashes in lower case.
     const QString typed = code.toLower().remove(u'-');
-    EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(typed), db.get_setting(RECOVERY_KEY)));
-    EXPECT_EQ(db.get_setting(CONSENT_KEY), "no");
-    EXPECT_EQ(db.get_setting(CONSENT_AT_KEY), "2026-03-01T13:35:09+05:30");
+    EXPECT_TRUE(security::verify_secret(security::normalise_recovery_code(typed), settings::get(db, settings::PARENT_RECOVERY_HASH)));
+    EXPECT_EQ(settings::get(db, settings::AI_CONSENT), "no");
+    EXPECT_EQ(settings::get(db, settings::AI_CONSENT_AT), "2026-03-01T13:35:09+05:30");
     const auto children = db.list_students();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].name, "Mia");
@@ -199,7 +200,9 @@ TEST_F(Wizard, ClosedWizardStoresNothing)
     wizard.show();
     QTest::keyClick(&wizard, Qt::Key_Escape);
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
-    for (const QString& key : {PIN_KEY, RECOVERY_KEY, CONSENT_KEY, CONSENT_AT_KEY}) EXPECT_FALSE(db.get_setting(key));
+    for (const settings::TextKey& key :
+         {settings::PARENT_PIN_HASH, settings::PARENT_RECOVERY_HASH, settings::AI_CONSENT, settings::AI_CONSENT_AT})
+        EXPECT_FALSE(settings::get(db, key));
     EXPECT_TRUE(db.list_students().empty());
 }
 

@@ -3,9 +3,9 @@
 // attempt's mistakes, each ending on the exam page or where it started.
 #include "ui/main_window.h"
 
-#include "child_fixture.h"
 #include "core/generator.h"
 #include "core/settings.h"
+#include "support/ui/child_fixture.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/pages/papers_page.h"
@@ -178,7 +178,7 @@ TEST_F(TestMaking, PractiseAreasStartsAtOnceInTheModeTheParentAllows)
         SCOPED_TRACE(c.practice_mode);
         for (const auto& attempt : db->list_attempts(child.id, false)) db->delete_attempt(attempt.id);
         for (const auto& made : made_tests(*db, child.id)) db->remove_paper(made.paper_id);
-        if (*c.practice_mode) settings::set_bool(*db, "practice_mode", false);
+        if (*c.practice_mode) settings::set(*db, settings::PRACTICE_MODE, false);
         window->show_profile(child);
         window->practise_areas(child, areas);
         EXPECT_TRUE(answers.messages.empty());
@@ -228,7 +228,7 @@ TEST_F(TestMaking, PractiseMistakes)
 
     // The two wrong answers become a test for the attempt's child, always as a
     // test, though practice is allowed.
-    ASSERT_TRUE(settings::get_bool(*db, "practice_mode"));
+    ASSERT_TRUE(settings::get(*db, settings::PRACTICE_MODE));
     window->practise_mistakes(two_wrong);
     EXPECT_EQ(answers.messages.size(), 1u);
     EXPECT_TRUE(answers.errors.empty());

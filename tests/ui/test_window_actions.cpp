@@ -1,9 +1,10 @@
 // The window's actions on the family's data, on a real main window: the first
 // start, the way into the parent section, paper files and restoring a backup.
 #include "core/errors.h"
+#include "core/settings.h"
 #include "core/storage.h"
-#include "parent_support.h"
 #include "support/package_builder.h"
+#include "support/ui/parent_support.h"
 #include "support/version_1_database.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/parent_page.h"
@@ -230,7 +231,7 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
 {
     const auto old_db = db();
     db()->add_student(QStringLiteral("Zed"), 4);
-    db()->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("9999")));
+    settings::set(*db(), settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("9999")));
 
     window->restore_database(backup);
 

@@ -111,7 +111,7 @@ void ExamPage::_build_header(QVBoxLayout* main)
     row->addWidget(plain_label(paper.title, QStringLiteral("Section")), 1);
 
     reader_ = std::make_unique<speech::Reader>(db.get());
-    auto_read = settings::get_bool(*db, QStringLiteral("tts_auto"));
+    auto_read = settings::get(*db, settings::TTS_AUTO);
     if (reader_->available()) {
         row->addWidget(_button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
             reader_->say(speech::spoken_text(questions.at(index_)));

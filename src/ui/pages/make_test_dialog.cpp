@@ -34,7 +34,7 @@ std::optional<int> grade_of(const QComboBox& box)
 }  // namespace
 
 MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, const storage::Student& student)
-    : QDialog(parent), db(database)
+    : TestMakingDialog(parent, database), student_id(student.id)
 {
     setWindowTitle(TITLE);
     setMinimumWidth(460);
@@ -122,11 +122,18 @@ void MakeTestDialog::_update_info()
 
 void MakeTestDialog::_ok()
 {
-    if (subjects().isEmpty()) {
+    const QStringList ticked = subjects();
+    const std::optional<int> chosen_grade = grade_of(*grade);
+    if (ticked.isEmpty() || !chosen_grade) {
         interaction::warning(this, TITLE, QStringLiteral("Choose at least one subject."));
         return;
     }
-    accept();
+    const QVariant limit = minutes->currentData();
+    make({.student_id = student_id,
+          .grade = *chosen_grade,
+          .subjects = ticked,
+          .count = count->value(),
+          .minutes = limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt});
 }
 
 }  // namespace ilvor::pages

@@ -1,11 +1,11 @@
 #pragma once
 // The child's "Make my own test" dialog: a grade, one or more subjects, the
-// number of questions and a time limit. It only collects and checks the
-// choices; the main window makes the test from them once it was accepted.
+// number of questions and a time limit. It makes the test for the child and
+// closes accepted, or says why not and stays open.
 
 #include "core/storage.h"
+#include "ui/test_making_dialog.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace ilvor::pages {
 
-class MakeTestDialog : public QDialog {
+class MakeTestDialog : public test_making::TestMakingDialog {
     Q_OBJECT
 public:
     MakeTestDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
@@ -41,7 +41,7 @@ private:
     void _update_info();
     void _ok();
 
-    storage::Database& db;
+    qint64 student_id;
     QVBoxLayout* subject_box = nullptr;
     // Subject code to its box, by ascending code (the order shown).
     std::map<QString, QCheckBox*> checks;

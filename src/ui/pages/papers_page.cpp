@@ -69,7 +69,7 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
 
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    if (settings::get_bool(*db, QStringLiteral("children_make_tests")))
+    if (settings::get(*db, settings::CHILDREN_MAKE_TESTS))
         top->addWidget(_button(
             QStringLiteral("Make my own test"), [this] { window_->make_test(student); }, QStringLiteral("Primary")));
     top->addWidget(_button(QStringLiteral("My dashboard"), [this] { window_->show_profile(student); }));
@@ -161,7 +161,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
     const QString timing = limit ? QStringLiteral("You will have %1 minutes.").arg(*limit)
                                  : QStringLiteral("There is no time limit.");
 
-    if (!settings::get_bool(*db, QStringLiteral("practice_mode"))) {
+    if (!settings::get(*db, settings::PRACTICE_MODE)) {
         const QString text =
             QStringLiteral("Start \"") + paper.title + QStringLiteral("\"?\n\n") + timing;
         if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text))

@@ -43,7 +43,7 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
 ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, const storage::Student& student_,
                        const paper::Paper& paper_, std::optional<paper::AnswerKey> key_)
     : Page(window),
-      key(settings::get_bool(*db, QStringLiteral("show_answers_on_results")) ? std::move(key_) : std::nullopt),
+      key(settings::get(*db, settings::SHOW_ANSWERS_ON_RESULTS) ? std::move(key_) : std::nullopt),
       attempt(attempt_),
       student(student_),
       paper(paper_),
@@ -71,7 +71,7 @@ ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, con
     row->addWidget(_label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
     card_layout->addLayout(row);
 
-    celebrate = stars >= 2 && settings::get_bool(*db, QStringLiteral("celebrations")) && attempt.submitted_at;
+    celebrate = stars >= 2 && settings::get(*db, settings::CELEBRATIONS) && attempt.submitted_at;
 
     int pending = 0;
     for (const auto& [id, answer] : responses)

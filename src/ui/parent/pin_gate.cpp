@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "ui/form_row.h"
 #include "ui/interaction.h"
 #include "ui/theme.h"
@@ -89,7 +90,7 @@ void PinLockout::right()
 
 bool is_set_up(const storage::Database& db)
 {
-    return !db.get_setting(PIN_KEY).value_or(QString()).isEmpty();
+    return !settings::get(db, settings::PARENT_PIN_HASH).value_or(QString()).isEmpty();
 }
 
 QLineEdit* _pin_edit(const QString& placeholder)
@@ -138,7 +139,7 @@ void PinDialog::_check()
             show_message(message_, lock_message(seconds), true);
             return;
         }
-        if (matches(pin_->text(), db_.get_setting(PIN_KEY))) {
+        if (matches(pin_->text(), settings::get(db_, settings::PARENT_PIN_HASH))) {
             lockout_.right();
             accept();
             return;
@@ -190,7 +191,7 @@ void ResetPinDialog::_save()
     interaction::guarded([&] {
         auto refuse = [&](const QString& text) { interaction::warning(this, library::APP_NAME, text); };
         if (recovery_
-            && !matches(security::normalise_recovery_code(recovery_->text()), db_.get_setting(RECOVERY_KEY))) {
+            && !matches(security::normalise_recovery_code(recovery_->text()), settings::get(db_, settings::PARENT_RECOVERY_HASH))) {
             refuse(QStringLiteral("That recovery code is not right."));
             return;
         }
@@ -202,7 +203,7 @@ void ResetPinDialog::_save()
             refuse(QStringLiteral("The two PINs don't match."));
             return;
         }
-        db_.set_setting(PIN_KEY, security::hash_secret(pin1_->text()));
+        settings::set(db_, settings::PARENT_PIN_HASH, security::hash_secret(pin1_->text()));
         accept();
     });
 }

@@ -16,11 +16,7 @@ class QWidget;
 
 namespace ilvor::parent {
 
-// Settings keys of the two stored hashes.
-inline const QString PIN_KEY = QStringLiteral("parent_pin_hash");
-inline const QString RECOVERY_KEY = QStringLiteral("parent_recovery_hash");
-
-// Whether a Parent PIN exists: any non-empty text stored under PIN_KEY.
+// Whether a Parent PIN exists: any non-empty text stored as its hash.
 bool is_set_up(const storage::Database& db);
 
 // A new password field for a PIN: at most 8 characters, a hint for on-screen

@@ -32,13 +32,6 @@ namespace ilvor::parent {
 
 namespace {
 
-const QString TTS_ENABLED = QStringLiteral("tts_enabled");
-const QString TTS_AUTO = QStringLiteral("tts_auto");
-const QString TTS_LOCALE = QStringLiteral("tts_locale");
-const QString TTS_VOICE = QStringLiteral("tts_voice");
-const QString TTS_RATE = QStringLiteral("tts_rate");
-const QString DAILY_GOAL = QStringLiteral("daily_goal");
-
 // Runs a write of a change the parent just made. When it fails, `take_back`
 // puts the widget back as it was (without signals, so nothing is written) and
 // the error goes on to the report of unexpected errors: the screen never shows
@@ -96,12 +89,12 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     goal->setRange(0, 100);
     goal->setSpecialValueText(QStringLiteral("Off"));
     goal->setSuffix(QStringLiteral(" questions a day"));
-    goal->setValue(static_cast<int>(std::clamp(settings::get_int(db, DAILY_GOAL), 0LL, 100LL)));
+    goal->setValue(static_cast<int>(std::clamp(settings::get(db, settings::DAILY_GOAL), 0LL, 100LL)));
     goal_shown_ = goal->value();
     connect(goal, &QSpinBox::valueChanged, this, [this](int value) {
         interaction::guarded([&] {
             store(
-                goal, [&] { settings::set_int(*page_.db, DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
+                goal, [&] { settings::set(*page_.db, settings::DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
             goal_shown_ = value;
         });
     });
@@ -119,8 +112,8 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     lay->addWidget(_label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
     lay->addWidget(_label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
                           QStringLiteral("Muted")));
-    tts_box = _option_box(TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
-    tts_auto = _option_box(TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
+    tts_box = _option_box(settings::TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
+    tts_auto = _option_box(settings::TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
     lay->addWidget(tts_box);
     lay->addWidget(tts_auto);
 
@@ -177,14 +170,14 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
 
 SettingsView::~SettingsView() = default;
 
-QCheckBox* SettingsView::_option_box(const QString& key, const QString& label)
+QCheckBox* SettingsView::_option_box(const settings::BoolOption& key, const QString& label)
 {
     auto* box = new QCheckBox(label);
-    box->setChecked(settings::get_bool(*page_.db, key));
+    box->setChecked(settings::get(*page_.db, key));
     connect(box, &QCheckBox::toggled, this, [this, box, key](bool on) {
         interaction::guarded([&] {
             store(
-                box, [&] { settings::set_bool(*page_.db, key, on); }, [&] { box->setChecked(!on); });
+                box, [&] { settings::set(*page_.db, key, on); }, [&] { box->setChecked(!on); });
         });
     });
     return box;
@@ -199,8 +192,8 @@ void SettingsView::_fill_voices()
         return;
     }
     const storage::Database& db = *page_.db;
-    const auto stored_locale = db.get_setting(TTS_LOCALE);
-    const auto stored_voice = db.get_setting(TTS_VOICE);
+    const auto stored_locale = settings::get(db, settings::TTS_LOCALE);
+    const auto stored_voice = settings::get(db, settings::TTS_VOICE);
     for (const speech::VoiceEntry& entry : voices) {
         voice->addItem(entry.label, QStringList{entry.locale_name, entry.voice_name});
         if (stored_locale == entry.locale_name && stored_voice == entry.voice_name)
@@ -213,7 +206,7 @@ void SettingsView::_fill_voices()
 void SettingsView::_fill_rates()
 {
     for (const auto& [name, value] : speech::RATES) rate->addItem(name, value);
-    const QString stored = page_.db->get_setting(TTS_RATE).value_or(QString()).trimmed();
+    const QString stored = settings::get(*page_.db, settings::TTS_RATE).value_or(QString()).trimmed();
     bool number = false;
     double wanted = QLocale::c().toDouble(stored, &number);
     if (!number) wanted = speech::DEFAULT_RATE;  // absent, empty or not a number
@@ -224,7 +217,7 @@ void SettingsView::_fill_rates()
     connect(rate, &QComboBox::currentIndexChanged, this, [this](int index) {
         interaction::guarded([&] {
             store(
-                rate, [&] { page_.db->set_setting(TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
+                rate, [&] { settings::set(*page_.db, settings::TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
                 [&] { rate->setCurrentIndex(rate_shown_); });
             rate_shown_ = index;
         });
@@ -237,7 +230,7 @@ void SettingsView::_voice_changed()
     if (pair.size() != 2) return;
     store(
         voice,
-        [&] { page_.db->set_settings({{TTS_LOCALE, pair[0]}, {TTS_VOICE, pair[1]}}); },
+        [&] { page_.db->set_settings({{settings::TTS_LOCALE.name, pair[0]}, {settings::TTS_VOICE.name, pair[1]}}); },
         [&] { voice->setCurrentIndex(voice_shown_); });
     voice_shown_ = voice->currentIndex();
 }

@@ -3,6 +3,8 @@
 // reading aloud, the Parent PIN, the privacy notice, and backups. Every change
 // is stored the moment it is made; there is no Save button.
 
+#include "core/settings.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,17 +25,17 @@ namespace ilvor::parent {
 
 class ParentPage;
 
-// The four yes/no options for the children's screens: settings key and label.
+// The four yes/no options for the children's screens: the option and its label.
 struct OptionBox {
-    QString key;
+    settings::BoolOption key;
     QString label;
 };
 inline const std::array<OptionBox, 4> OPTION_BOXES = {{
-    {QStringLiteral("show_answers_on_results"), QStringLiteral("Show the correct answers on results (screen and print)")},
-    {QStringLiteral("children_make_tests"), QStringLiteral("Children can make their own tests from the question bank")},
-    {QStringLiteral("practice_mode"),
+    {settings::SHOW_ANSWERS_ON_RESULTS, QStringLiteral("Show the correct answers on results (screen and print)")},
+    {settings::CHILDREN_MAKE_TESTS, QStringLiteral("Children can make their own tests from the question bank")},
+    {settings::PRACTICE_MODE,
      QStringLiteral("Children can choose Practice mode (tells them right away if an answer is right)")},
-    {QStringLiteral("celebrations"), QStringLiteral("Celebrate good results with confetti")},
+    {settings::CELEBRATIONS, QStringLiteral("Celebrate good results with confetti")},
 }};
 
 // The file-dialog filter of backups.
@@ -42,7 +44,7 @@ inline const QString BACKUP_FILTER = QStringLiteral("Ilvor Prax backup (*.ilvorb
 // The suggested name of a backup saved today: "Ilvor Prax-backup-2026-12-12.ilvorbackup".
 QString backup_file_name();
 
-// A speed as stored under "tts_rate": the shortest decimal text that reads back
+// A speed as stored as settings::TTS_RATE: the shortest decimal text that reads back
 // as the same number, always with a decimal point ("-0.35", "0.0").
 QString rate_text(double rate);
 
@@ -67,7 +69,7 @@ public:
     void _restore();
 
 private:
-    QCheckBox* _option_box(const QString& key, const QString& label);
+    QCheckBox* _option_box(const settings::BoolOption& key, const QString& label);
     void _fill_voices();
     void _fill_rates();
 

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/library.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "core/unicode.h"
 #include "ui/brand.h"
 #include "ui/interaction.h"
@@ -50,8 +51,8 @@ std::pair<QWidget*, QVBoxLayout*> new_page(const QString& title)
 
 void record_consent(storage::Database& db, bool allowed)
 {
-    db.set_setting(CONSENT_KEY, allowed ? QStringLiteral("yes") : QStringLiteral("no"));
-    db.set_setting(CONSENT_AT_KEY, clock::local_stamp(clock::now_utc()));
+    settings::set(db, settings::AI_CONSENT, allowed ? QStringLiteral("yes") : QStringLiteral("no"));
+    settings::set(db, settings::AI_CONSENT_AT, clock::local_stamp(clock::now_utc()));
 }
 
 SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
@@ -186,8 +187,8 @@ void SetupWizard::_finish()
 {
     // The recovery hash goes in before the PIN hash: the program counts as set
     // up once a PIN is stored, and a PIN must never be stored without its way back.
-    db.set_setting(RECOVERY_KEY, security::hash_secret(security::normalise_recovery_code(recovery_code)));
-    db.set_setting(PIN_KEY, security::hash_secret(pin1->text()));
+    settings::set(db, settings::PARENT_RECOVERY_HASH, security::hash_secret(security::normalise_recovery_code(recovery_code)));
+    settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(pin1->text()));
     record_consent(db, false);
 
     const QString name = unicode::strip(child_name->text());

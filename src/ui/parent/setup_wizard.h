@@ -16,14 +16,11 @@ class QStackedWidget;
 
 namespace ilvor::parent {
 
-// Settings keys of the answer to automatic marking of written answers and of
-// the local time it was given.
-inline const QString CONSENT_KEY = QStringLiteral("ai_consent");
-inline const QString CONSENT_AT_KEY = QStringLiteral("ai_consent_at");
 // The grades offered for the first child.
 inline constexpr int GRADES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-// Stores "yes" or "no" under CONSENT_KEY, then the local time under CONSENT_AT_KEY.
+// Stores the answer to automatic marking of written answers, "yes" or "no",
+// then the local time it was given.
 void record_consent(storage::Database& db, bool allowed);
 
 class SetupWizard : public QDialog {

@@ -5,7 +5,7 @@
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/number_line_widget.h"
 
-#include "support/answering.h"
+#include "support/ui/answering.h"
 #include "test_widgets2_support.h"
 
 #include <QHBoxLayout>

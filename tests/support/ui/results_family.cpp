@@ -1,4 +1,4 @@
-#include "results_family.h"
+#include "support/ui/results_family.h"
 
 #include "core/grading.h"
 #include "core/library.h"

@@ -5,8 +5,8 @@
 // stores them, and ways to read what a page shows.
 
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
 #include "ui/main_window.h"
 
 #include <QString>

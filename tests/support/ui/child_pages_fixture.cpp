@@ -1,4 +1,4 @@
-#include "ui/child_pages_fixture.h"
+#include "support/ui/child_pages_fixture.h"
 
 #include "core/grading.h"
 #include "core/json.h"

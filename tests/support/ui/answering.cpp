@@ -1,4 +1,4 @@
-#include "support/answering.h"
+#include "support/ui/answering.h"
 
 #include <QDialog>
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "core/library.h"
 #include "core/paper.h"
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "support/ui/answering.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "app/startup.h"
 #include "core/library.h"
 #include "core/storage.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
-#include "themed_app.h"
+#include "support/ui/answering.h"
+#include "support/ui/themed_app.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 

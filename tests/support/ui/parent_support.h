@@ -5,10 +5,11 @@
 
 #include "core/library.h"
 #include "core/security.h"
+#include "core/settings.h"
 #include "core/sqlite.h"
-#include "dialog_parts.h"
-#include "support/answering.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "ui/main_window.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
@@ -118,11 +119,11 @@ protected:
 // (each window keeps its own count of wrong PINs).
 class WindowTest : public DataFolderTest {
 protected:
-    void accept_privacy() { db()->set_setting(privacy::ACCEPTED_KEY, QStringLiteral("1|2026-01-01T10:00:00+00:00")); }
+    void accept_privacy() { settings::set(*db(), settings::PRIVACY_ACCEPTED, QStringLiteral("1|2026-01-01T10:00:00+00:00")); }
     void set_pin()
     {
-        db()->set_setting(parent::RECOVERY_KEY, security::hash_secret(QStringLiteral("ABCDEFGHJKLM")));
-        db()->set_setting(parent::PIN_KEY, security::hash_secret(PARENT_PIN));
+        settings::set(*db(), settings::PARENT_RECOVERY_HASH, security::hash_secret(QStringLiteral("ABCDEFGHJKLM")));
+        settings::set(*db(), settings::PARENT_PIN_HASH, security::hash_secret(PARENT_PIN));
     }
     std::shared_ptr<storage::Database> db() const { return window->db; }
     // A new window on the same data, as at the next start of the program.

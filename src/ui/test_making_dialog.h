@@ -1,0 +1,46 @@
+#pragma once
+// What the child's and the parent's make-a-test dialogs share: how they end.
+// The test is written when the dialog's button is pressed; a refusal (no
+// questions to choose from, say) is shown over the dialog, which stays open so
+// the choices can be changed. The dialog closes accepted only once the test exists.
+
+#include "core/storage.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace ilvor::test_making {
+
+// The choices a test is made from.
+struct Choices {
+    std::optional<qint64> student_id{};  // none: for every child
+    int grade = 0;
+    QStringList subjects{};
+    QStringList types{};  // none: every kind of question
+    int count = 0;
+    std::optional<int> minutes{};  // none: no time limit
+    std::optional<QString> title{};
+};
+
+class TestMakingDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The test made; none before the dialog closed accepted.
+    const std::optional<storage::PaperRecord>& made() const { return made_; }
+
+protected:
+    TestMakingDialog(QWidget* parent, storage::Database& db);
+
+    // Writes the test and closes accepted, or warns why not and stays open.
+    void make(const Choices& choices);
+
+    storage::Database& db;
+
+private:
+    std::optional<storage::PaperRecord> made_;
+};
+
+}  // namespace ilvor::test_making
