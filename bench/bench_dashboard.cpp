@@ -97,7 +97,7 @@ void BM_DashboardReads(benchmark::State& state)
         times.push_back(timed_ms([&] {
             const insights::Insights info = insights::insights(*f.db, child);
             benchmark::DoNotOptimize(rewards::badges(*f.db, child, info).size());
-            benchmark::DoNotOptimize(settings::get_int(*f.db, QStringLiteral("daily_goal")));
+            benchmark::DoNotOptimize(settings::get(*f.db, settings::DAILY_GOAL));
             benchmark::DoNotOptimize(f.db->list_attempts(child, true, 15).size());
         }));
     }

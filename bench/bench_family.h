@@ -144,22 +144,41 @@ inline void write_papers(Family& f)
     }
 }
 
-// A floor of the progress summary: every row it reads, the child's attempts with
-// their kept counts and the child's kept areas, stepped through and summed.
+// A floor of the progress summary: every row it reads of the counts kept, the
+// child's days with their kept counts and the child's kept areas, stepped through
+// and summed.
 inline void summary_rows_floor(storage::Database& db, qint64 child)
 {
     double sum = 0;
+    sqlite::Statement days(db.conn(),
+                           "SELECT day, tests, percents, answered, first_submitted, last_submitted FROM day_counts "
+                           "WHERE student_id = ? ORDER BY day");
+    days.bind(1, child);
+    while (days.step())
+        sum += days.get_double(1) + days.get_double(2) + days.get_double(3)
+               + double(days.get_utf8(0).size() + days.get_utf8(4).size() + days.get_utf8(5).size());
+    sqlite::Statement areas(db.conn(),
+                            "SELECT first_started, key, name, answered, marks FROM area_counts WHERE student_id = ?");
+    areas.bind(1, child);
+    while (areas.step())
+        sum += areas.get_double(3) + areas.get_double(4)
+               + double(areas.get_utf8(0).size() + areas.get_utf8(1).size() + areas.get_utf8(2).size());
+    benchmark::DoNotOptimize(sum);
+}
+
+// A floor of the badges: the child's submitted attempts, one row each, stepped
+// through and summed (the badges count single tests).
+inline void tests_rows_floor(storage::Database& db, qint64 child)
+{
+    double sum = 0;
     sqlite::Statement attempts(db.conn(),
-                               "SELECT a.started_at, a.submitted_at, a.score, a.max_score, c.answered, c.marks "
-                               "FROM attempts a LEFT JOIN attempt_counts c ON c.attempt_id = a.id "
-                               "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
+                               "SELECT paper_id, started_at, submitted_at, score, max_score, mode FROM attempts "
+                               "WHERE student_id = ? AND submitted_at IS NOT NULL");
     attempts.bind(1, child);
     while (attempts.step())
-        sum += attempts.get_double(2) + attempts.get_double(4)
-               + double(attempts.get_utf8(0).size() + attempts.get_utf8(1).size());
-    sqlite::Statement areas(db.conn(), "SELECT first_started, answered, marks FROM area_counts WHERE student_id = ?");
-    areas.bind(1, child);
-    while (areas.step()) sum += areas.get_double(1) + areas.get_double(2) + double(areas.get_utf8(0).size());
+        sum += attempts.get_double(3) + attempts.get_double(4)
+               + double(attempts.get_utf8(0).size() + attempts.get_utf8(1).size() + attempts.get_utf8(2).size()
+                        + attempts.get_utf8(5).size());
     benchmark::DoNotOptimize(sum);
 }
 

@@ -1,9 +1,10 @@
 // The progress summary and the badges of the benchmark family's first child:
 // 5,500 submitted attempts with 137,500 stored answers, in a family of four with
 // 550,000, on the family's papers written as real files (ILVOR_BENCH_SCALE times
-// as many when set). Measured beside two floors: the rows the summary reads (the
-// child's attempts with their kept counts, and the kept areas), and one sum over
-// that child's answers, what a summary from the answers themselves would step through. Run by hand:
+// as many when set). Measured beside three floors: the rows the summary reads (the
+// child's days with their kept counts, and the kept areas), the child's tests one
+// row each (what the badges count), and one sum over that child's answers, what a
+// summary from the answers themselves would step through. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_insights && build-bench/bench/bench_insights
 #include "bench_family.h"
@@ -81,6 +82,11 @@ void rows_floor(const Child& c, storage::Database& db)
     summary_rows_floor(db, c.id);
 }
 
+void tests_floor(const Child& c, storage::Database& db)
+{
+    tests_rows_floor(db, c.id);
+}
+
 void BM_RowsFloor(benchmark::State& state)
 {
     Child& c = child();
@@ -89,9 +95,9 @@ void BM_RowsFloor(benchmark::State& state)
 BENCHMARK(BM_RowsFloor)->Unit(benchmark::kMillisecond);
 
 // The summary and the badges against the floors, warm and cold, by wall time and
-// by the whole process's processor time, everything on this one thread. The
-// goal: each within 1.5 times the rows it reads ("rows"); "sum" shows what
-// stepping through every answer would cost instead.
+// by the whole process's processor time, everything on this one thread: "rows"
+// the kept rows the summary reads, "tests" one row per test (the badges' floor),
+// "sum" what stepping through every answer would cost instead.
 void BM_RatiosToFloor(benchmark::State& state)
 {
     Child& c = child();
@@ -99,7 +105,7 @@ void BM_RatiosToFloor(benchmark::State& state)
         return [&c, read](storage::Database& db) { read(c, db); };
     };
     for (auto _ : state)
-        report_ratios(state, c.f, 15, {{"sum", on(sum_floor)}, {"rows", on(rows_floor)}},
+        report_ratios(state, c.f, 15, {{"sum", on(sum_floor)}, {"rows", on(rows_floor)}, {"tests", on(tests_floor)}},
                       {{"insights", on(read_insights)}, {"badges", on(read_badges)}});
 }
 BENCHMARK(BM_RatiosToFloor)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -15,11 +15,13 @@
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
+#include "ui/parent/results_view.h"
 #include "core/generator.h"
 #include "ui/question_bank.h"
 #include "ui/speech.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -206,6 +208,40 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_open_parent_section_breakdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Choosing another child on the results tab of the open parent section: the
+// whole process's processor time and the wall time of each switch, the median
+// over every child in turn, three rounds.
+void BM_switch_child(benchmark::State& state)
+{
+    Family& f = family();
+    std::vector<double> times;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        auto* page = new parent::ParentPage(f.window.get());
+        f.window->_show(page);
+        page->grab();
+        QComboBox* chooser = page->results->child_combo;
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < chooser->count(); ++i) {
+                const int next = (chooser->currentIndex() + 1) % chooser->count();
+                const double cpu_begin = process_cpu_ms();
+                times.push_back(timed_ms([&] {
+                    chooser->setCurrentIndex(next);
+                    page->grab();
+                }));
+                cpu.push_back(process_cpu_ms() - cpu_begin);
+            }
+        state.PauseTiming();
+        f.window->show_home();
+        settle_deletions();
+        state.ResumeTiming();
+    }
+    report(state, times);
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+}
+BENCHMARK(BM_switch_child)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Restoring the backup of the whole family: staged copy, opened and checked,
 // swapped in, reopened, sample papers registered, home page shown.

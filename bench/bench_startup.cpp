@@ -8,6 +8,7 @@
 #include "bench_family.h"
 
 #include "app/startup.h"
+#include "core/settings.h"
 #include "core/security.h"
 #include "ui/main_window.h"
 #include "ui/parent/pin_gate.h"
@@ -73,8 +74,8 @@ BENCHMARK(BM_startup_to_main_window)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_running_program_memory(benchmark::State& state)
 {
     Family& f = family();
-    f.db->set_setting(privacy::ACCEPTED_KEY, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
-    f.db->set_setting(parent::PIN_KEY, security::hash_secret(QStringLiteral("2468")));
+    settings::set(*f.db, settings::PRIVACY_ACCEPTED, privacy::PRIVACY_VERSION + QStringLiteral("|2025-01-06T09:00:00+01:00"));
+    settings::set(*f.db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/ilvor-prax"));
     if (!QFile::exists(program)) {
         state.SkipWithError("build the ilvor-prax target first");

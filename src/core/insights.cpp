@@ -26,11 +26,11 @@ namespace ilvor::insights {
 
 namespace {
 
-double mean(const std::vector<int>& values, std::size_t from, std::size_t to)
+double sum(const std::vector<int>& values, std::size_t from, std::size_t to)
 {
     double sum = 0;
     for (std::size_t i = from; i < to; ++i) sum += values[i];
-    return sum / static_cast<double>(to - from);
+    return sum;
 }
 
 // Areas of the three groups in pool order (topics, kinds, subjects) that pass the
@@ -135,7 +135,14 @@ namespace {
 // little. A file that could not be opened is not kept and is tried again next time.
 class PaperShapes {
 public:
-    using Shape = std::vector<storage::QuestionShape>;
+    using Questions = std::vector<storage::QuestionShape>;
+    // The questions, and their ids, types and topics in UTF-8 one after another,
+    // each after its size in bytes and a colon: the form they are compared with the
+    // stored ones in.
+    struct Shape {
+        Questions questions;
+        std::string text;
+    };
 
     // The questions of the registered file, or none when it cannot be opened.
     std::shared_ptr<const Shape> open(const QString& path)
@@ -151,7 +158,14 @@ public:
         try {
             storage::PaperRecord record;
             record.package_path = path;
-            shape = std::make_shared<const Shape>(storage::question_shapes(library::open_paper(record).paper));
+            Shape made{storage::question_shapes(library::open_paper(record).paper), {}};
+            for (const storage::QuestionShape& question : made.questions)
+                for (const QString* part : {&question.id, &question.type, &question.topic}) {
+                    const QByteArray bytes = part->toUtf8();
+                    made.text.append(std::to_string(bytes.size())).push_back(':');
+                    made.text.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+                }
+            shape = std::make_shared<const Shape>(std::move(made));
         } catch (const std::exception&) {
             // A missing or broken paper file only leaves out its kinds and topics.
             return nullptr;
@@ -193,17 +207,24 @@ std::map<VersionKey, Registered> registered_versions(const storage::Database& db
     return versions;
 }
 
-// The questions every paper version's counts were kept by.
-std::map<VersionKey, PaperShapes::Shape> stored_shapes(const storage::Database& db)
+// Whether the questions a version's counts were kept by are those of its file now.
+// `query` selects a version's kept questions in order.
+bool same_shape(sqlite::Statement& query, const VersionKey& key, const PaperShapes::Shape& shape)
 {
-    std::map<VersionKey, PaperShapes::Shape> shapes;
-    sqlite::Statement query(db.conn(),
-                            "SELECT paper_id, version, question_id, type, topic FROM paper_questions "
-                            "ORDER BY paper_id, version, place");
+    query.reset();
+    query.bind_all(QString::fromStdString(key.first), static_cast<qint64>(key.second));
+    const std::string_view text = shape.text;
+    std::size_t at = 0;
+    std::string size;
     while (query.step())
-        shapes[VersionKey(query.get_utf8(0), query.get_int(1))].push_back(
-            {query.get_text(2), query.get_text(3), query.get_text(4)});
-    return shapes;
+        for (int column = 0; column < 3; ++column) {
+            const std::string_view part = query.get_utf8(column);
+            size = std::to_string(part.size()) + ':';
+            if (text.substr(at, size.size()) != size || text.substr(at + size.size(), part.size()) != part)
+                return false;
+            at += size.size() + part.size();
+        }
+    return at == text.size();
 }
 
 // One kind or topic area of the child's answers on one paper version, as kept,
@@ -222,6 +243,27 @@ struct KeptArea {
     double max_marks = 0;
 };
 
+// The kept counts of the tests a child started on one day.
+struct Day {
+    std::string day;
+    int tests = 0;
+    long long percents = 0;  // the sum of the tests' whole percentages
+    int answered = 0;
+    std::string first_submitted;
+    std::string last_submitted;
+    bool plain = false;
+};
+
+// One scorable attempt read on its own.
+struct Row {
+    std::string started;
+    qint64 id = 0;
+    std::optional<QDate> day;
+    int percent = 0;
+    int answered = 0;
+    const QString* subject = nullptr;  // none once the version is no longer registered
+};
+
 }  // namespace
 
 Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
@@ -231,138 +273,198 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     Insights summary;
     AreaMap areas;
     const std::map<VersionKey, Registered> registered = registered_versions(db);
-    std::set<VersionKey> counted_versions;  // the versions of the scorable attempts with counted answers
+    const detail::StampDays stamp_days;
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
-    std::vector<int> percents;
     constexpr std::size_t RECENT = 15;
-    const detail::StampDays stamp_days;
-    std::string stamps;  // start stamps, read as UTF-8 bytes and compared as SQLite compares them
-    const auto stamp_at = [&](std::size_t at, std::size_t size) { return std::string_view(stamps).substr(at, size); };
 
-    // The scorable attempts, oldest first (by start, then id): the order every total
-    // is counted in, with the counts kept for each. Read in the table's order and
-    // sorted here; they nearly always come sorted already. A NULL reads as 0 (or as
-    // no text) wherever that is what the summary takes it for.
+    // The kept counts of every day tests were started on, in the order of the
+    // start stamps. Totals are summed from them; where the order of single tests
+    // or their days matter, the day's scorable attempts are read one by one,
+    // oldest first (by start, then id).
+    std::vector<Day> days;
+    long long percent_sum = 0;
     {
-        struct Row {
-            std::size_t started = 0;  // where its start stamp begins in `stamps`
-            std::size_t started_size = 0;
-            qint64 id = 0;
-            const QString* subject = nullptr;  // none once the version is no longer registered
-            VersionKey version;
-            std::optional<QDate> day;
-            double score = 0;
-            double max_score = 0;
-            int answered = 0;
-            int right = 0;
-            double marks = 0;
-            double max_marks = 0;
-        };
-        std::vector<Row> rows;
         sqlite::Statement query(db.conn(),
-                                "SELECT a.id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, a.score, "
-                                "a.max_score, a.time_taken_s, a.mode, c.marked, c.answered, c.right_answers, c.marks, "
-                                "c.max_marks\n"
-                                "FROM attempts a LEFT JOIN attempt_counts c ON c.attempt_id = a.id\n"
-                                "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
+                                "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, "
+                                "right_answers, first_submitted, last_submitted, plain FROM day_counts "
+                                "WHERE student_id = ? ORDER BY day");
         query.bind(1, student_id);
         while (query.step()) {
-            summary.marked_answers += static_cast<int>(query.get_int(9));
-            const double max_score = query.get_double(6);
-            if (max_score == 0) continue;  // no maximum, or 0
-            const double score = query.get_double(5);
-            summary.tests += 1;
-            if (query.get_utf8(8) == "practice") summary.practice_tests += 1;
-            summary.stars += grading::stars_for(score, max_score);
-            summary.seconds += static_cast<int>(query.get_int(7));
-            VersionKey key(query.get_utf8(1), query.get_int(2));
-            const auto version = registered.find(key);
-            const std::string_view started = query.get_utf8(3);
-            rows.push_back({stamps.size(), started.size(), query.get_int(0),
-                            version == registered.end() ? nullptr : &version->second.subject, std::move(key),
-                            stamp_days.local_day_utf8(query.get_utf8(4)), score, max_score,
-                            static_cast<int>(query.get_int(10)), static_cast<int>(query.get_int(11)),
-                            query.get_double(12), query.get_double(13)});
-            stamps.append(started);
+            Day& day = days.emplace_back();
+            day.day = std::string(query.get_utf8(0));
+            day.tests = static_cast<int>(query.get_int(1));
+            summary.tests += day.tests;
+            summary.practice_tests += static_cast<int>(query.get_int(2));
+            summary.stars += static_cast<int>(query.get_int(3));
+            summary.seconds += static_cast<int>(query.get_int(4));
+            day.percents = query.get_int(5);
+            percent_sum += day.percents;
+            summary.marked_answers += static_cast<int>(query.get_int(6));
+            day.answered = static_cast<int>(query.get_int(7));
+            summary.questions += day.answered;
+            summary.right += static_cast<int>(query.get_int(8));
+            day.first_submitted = std::string(query.get_utf8(9));
+            day.last_submitted = std::string(query.get_utf8(10));
+            day.plain = query.get_int(11) != 0;
         }
-        const auto before = [&](const Row& a, const Row& b) {
-            const int order = stamp_at(a.started, a.started_size).compare(stamp_at(b.started, b.started_size));
-            if (order != 0) return order < 0;
-            return a.id < b.id;
-        };
-        if (!std::is_sorted(rows.begin(), rows.end(), before)) std::sort(rows.begin(), rows.end(), before);
-        percents.reserve(rows.size());
-        const QString no_subject;
-        for (const Row& row : rows) {
-            percents.push_back(format::whole_percent(row.score, row.max_score));
-            if (row.day) practice_days.insert(practice_days.end(), *row.day);
-            if (row.answered == 0) continue;
-            counted_versions.insert(row.version);
-            summary.questions += row.answered;
-            summary.right += row.right;
-            const QString& subject = row.subject ? *row.subject : no_subject;
-            Area& area = areas[areas.slot(SUBJECT, subject, paper::subject_name(subject))];
-            area.answered += row.answered;
-            area.right += row.right;
-            area.marks += row.marks;
-            area.max_marks += row.max_marks;
-            if (row.day) day_answers[*row.day] += row.answered;
+    }
+    sqlite::Statement day_query(db.conn(),
+                                "SELECT a.started_at, a.id, a.submitted_at, a.score, a.max_score, a.paper_id, "
+                                "a.paper_version, c.answered FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
+                                "WHERE c.student_id = ? AND c.start_day = ?");
+    const auto rows_of = [&](const Day& day) {
+        std::vector<Row> rows;
+        day_query.reset();
+        day_query.bind_all(student_id, QString::fromStdString(day.day));
+        while (day_query.step()) {
+            const double max_score = day_query.get_double(4);  // a NULL reads as 0
+            if (max_score == 0) continue;
+            const auto version = registered.find(VersionKey(day_query.get_utf8(5), day_query.get_int(6)));
+            rows.push_back({std::string(day_query.get_utf8(0)), day_query.get_int(1),
+                            stamp_days.local_day_utf8(day_query.get_utf8(2)),
+                            format::whole_percent(day_query.get_double(3), max_score),
+                            static_cast<int>(day_query.get_int(7)),
+                            version == registered.end() ? nullptr : &version->second.subject});
         }
-        // Day texts are written only for the attempts the list keeps.
-        for (std::size_t i = rows.size() > RECENT ? rows.size() - RECENT : 0; i < rows.size(); ++i) {
-            const Row& row = rows[i];
-            summary.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), percents[i],
-                                      row.subject ? *row.subject : QString()});
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row& a, const Row& b) { return std::tie(a.started, a.id) < std::tie(b.started, b.id); });
+        return rows;
+    };
+
+    // The days practised on, and the answers of the week's days. The local days of
+    // a plain day's tests run from that of its first submission to that of its
+    // last while the clock's offset stays the same; only a day whose answers may
+    // fall on more than one of the week's days is read test by test.
+    const QDate week_start = day_today.addDays(-6);
+    for (const Day& day : days) {
+        if (day.tests == 0) continue;
+        if (day.plain) {
+            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+                const auto& [first, last] = *span;
+                practice_days.insert(first);
+                practice_days.insert(last);
+                if (first == last) {
+                    day_answers[first] += day.answered;
+                    continue;
+                }
+                if (last < week_start || first > day_today || day.answered == 0) continue;
+            }
+        }
+        for (const Row& row : rows_of(day)) {
+            if (!row.day) continue;
+            practice_days.insert(*row.day);
+            day_answers[*row.day] += row.answered;
         }
     }
 
-    // The kind and topic areas of the paper versions still registered whose file
-    // opens, made in the order the answers first met them. The counts kept for a
+    // The newest tests, and the split of all of them into older and newer halves.
+    std::vector<Row> recent;
+    for (auto day = days.rbegin(); day != days.rend() && recent.size() < RECENT; ++day) {
+        if (day->tests == 0) continue;
+        std::vector<Row> rows = rows_of(*day);
+        recent.insert(recent.begin(), rows.begin(), rows.end());
+    }
+    if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
+    for (const Row& row : recent)
+        summary.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), row.percent,
+                                  row.subject ? *row.subject : QString()});
+    std::optional<std::pair<long long, int>> older;  // the sum of the older half's percentages, and its size
+    if (summary.tests > 0) {
+        const int half = summary.tests / 2;
+        long long sum = 0;
+        int counted = 0;
+        for (const Day& day : days) {
+            if (counted == half) break;
+            if (counted + day.tests <= half) {
+                counted += day.tests;
+                sum += day.percents;
+                continue;
+            }
+            for (const Row& row : rows_of(day)) {
+                if (counted == half) break;
+                sum += row.percent;
+                ++counted;
+            }
+        }
+        older.emplace(sum, half);
+    }
+
+    // The subjects, made in the order the answers first met them: each counted
+    // version's share goes to the subject it is registered with now (none once it
+    // is no longer registered). The kind and topic areas of the versions still
+    // registered whose file opens, made in the same way. The counts kept for a
     // version are those of the questions it was registered with; should its file
     // now say otherwise, its areas are counted from its answers here.
+    std::string stamps;  // first-met stamps, read as UTF-8 bytes and compared as SQLite compares them
+    const auto stamp_at = [&](std::size_t at, std::size_t size) { return std::string_view(stamps).substr(at, size); };
+    const auto before = [&](const KeptArea& a, const KeptArea& b) {
+        const int order =
+            stamp_at(a.first_started, a.first_started_size).compare(stamp_at(b.first_started, b.first_started_size));
+        if (order != 0) return order < 0;
+        return std::tie(a.first_attempt, a.first_place) < std::tie(b.first_attempt, b.first_place);
+    };
     {
         std::map<VersionKey, std::vector<KeptArea>> kept;
+        std::vector<std::pair<KeptArea, const QString*>> shares;  // with the subject of the version
+        std::set<VersionKey> counted;  // the versions with counted answers
         sqlite::Statement query(db.conn(),
                                 "SELECT paper_id, paper_version, area, key, name, first_started, first_attempt, "
                                 "first_place, answered, right_answers, marks, max_marks FROM area_counts "
                                 "WHERE student_id = ?");
         query.bind(1, student_id);
+        const QString no_subject;
         while (query.step()) {
             const std::string_view started = query.get_utf8(5);
-            kept[VersionKey(query.get_utf8(0), query.get_int(1))].push_back(
-                {stamps.size(), started.size(), query.get_int(6), query.get_int(7), query.get_utf8(2) == "kind",
-                 query.get_text(3), query.get_text(4), static_cast<int>(query.get_int(8)),
-                 static_cast<int>(query.get_int(9)), query.get_double(10), query.get_double(11)});
+            const std::string_view area = query.get_utf8(2);
+            VersionKey key(query.get_utf8(0), query.get_int(1));
+            KeptArea count{stamps.size(), started.size(), query.get_int(6), query.get_int(7), area == "kind",
+                           QString(), QString(), static_cast<int>(query.get_int(8)),
+                           static_cast<int>(query.get_int(9)), query.get_double(10), query.get_double(11)};
             stamps.append(started);
+            if (area == "paper") {
+                if (count.answered == 0) continue;  // a paper tried without counted answers
+                counted.insert(key);
+                const auto version = registered.find(key);
+                shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
+                continue;
+            }
+            count.key = query.get_text(3);
+            count.name = query.get_text(4);
+            kept[std::move(key)].push_back(std::move(count));
         }
+        std::stable_sort(shares.begin(), shares.end(),
+                         [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        for (const auto& [share, subject] : shares) {
+            Area& area = areas[areas.slot(SUBJECT, *subject, paper::subject_name(*subject))];
+            area.answered += share.answered;
+            area.right += share.right;
+            area.marks += share.marks;
+            area.max_marks += share.max_marks;
+        }
+
         std::vector<KeptArea> all;
-        std::optional<std::map<VersionKey, PaperShapes::Shape>> stored;
+        sqlite::Statement stored(db.conn(),
+                                 "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND "
+                                 "version = ? ORDER BY place");
         for (const auto& [key, version] : registered) {
-            if (!counted_versions.count(key)) continue;
+            if (!counted.count(key)) continue;
             const std::shared_ptr<const PaperShapes::Shape> shape = paper_shapes().open(version.path);
             if (!shape) continue;
-            if (!stored) stored = stored_shapes(db);
-            const auto found = stored->find(key);
-            const auto own = kept.find(key);
-            if (found != stored->end() && found->second == *shape) {
+            if (same_shape(stored, key, *shape)) {
+                const auto own = kept.find(key);
                 if (own != kept.end()) all.insert(all.end(), own->second.begin(), own->second.end());
                 continue;
             }
             const QString paper_id = QString::fromStdString(key.first);
-            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, *shape)) {
+            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, shape->questions)) {
                 all.push_back({stamps.size(), count.first_started.size(), count.first_attempt, count.first_place,
                                count.area == KIND, count.key, count.name, count.answered, count.right, count.marks,
                                count.max_marks});
                 stamps.append(count.first_started);
             }
         }
-        std::stable_sort(all.begin(), all.end(), [&](const KeptArea& a, const KeptArea& b) {
-            const int order = stamp_at(a.first_started, a.first_started_size)
-                                  .compare(stamp_at(b.first_started, b.first_started_size));
-            if (order != 0) return order < 0;
-            return std::tie(a.first_attempt, a.first_place) < std::tie(b.first_attempt, b.first_place);
-        });
+        std::stable_sort(all.begin(), all.end(), before);
         for (const KeptArea& count : all) {
             Area& area = areas[count.kind ? areas.slot(KIND, count.key, type_name(count.key))
                                           : areas.slot(TOPIC, count.key, count.name)];
@@ -373,12 +475,12 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         }
     }
 
-    if (!percents.empty()) {
-        double sum = 0;
-        for (int p : percents) sum += p;
-        summary.average = static_cast<int>(format::round_half_even(sum / static_cast<double>(percents.size())));
-    }
-    summary.trend = detail::trend(percents);
+    if (summary.tests > 0)
+        summary.average =
+            static_cast<int>(format::round_half_even(static_cast<double>(percent_sum) / summary.tests));
+    if (older)
+        summary.trend = detail::trend_of(static_cast<double>(older->first), older->second,
+                                         static_cast<double>(percent_sum - older->first), summary.tests - older->second);
 
     std::tie(summary.streak, summary.best_streak) = detail::streaks(practice_days, day_today);
     const auto answers_on = [&](const QDate& day) {
@@ -423,7 +525,7 @@ StampDays::StampDays()
     tzset();  // as QDateTime does before each conversion to local time
 }
 
-bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& day) const
+bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& day, int* local_offset) const
 {
     // "2024-03-05T14:07:09+00:00", the form every stored stamp is written in.
     if (stamp.size() != 25 || stamp[4] != '-' || stamp[7] != '-' || (stamp[10] != 'T' && stamp[10] != ' ') ||
@@ -447,11 +549,27 @@ bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& d
     const qint64 seconds = (calendar.toJulianDay() - EPOCH_DAY) * 86400 + time.msecsSinceStartOfDay() / 1000 - offset;
     tm local{};
     const time_t moment = static_cast<time_t>(seconds);
-    if (seconds >= 0 && seconds <= LAST_SECOND && localtime_r(&moment, &local))
+    if (seconds >= 0 && seconds <= LAST_SECOND && localtime_r(&moment, &local)) {
         day = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    else
-        day = QDateTime(calendar, time, Qt::OffsetFromUTC, offset).toLocalTime().date();
+        if (local_offset) *local_offset = static_cast<int>(local.tm_gmtoff);
+    } else {
+        const QDateTime there = QDateTime(calendar, time, Qt::OffsetFromUTC, offset).toLocalTime();
+        day = there.date();
+        if (local_offset) *local_offset = there.offsetFromUtc();
+    }
     return true;
+}
+
+std::optional<std::pair<QDate, QDate>> StampDays::day_span(std::string_view first, std::string_view last) const
+{
+    std::optional<QDate> first_day, last_day;
+    int first_offset = 0, last_offset = 0;
+    if (!offset_stamp_day(first, first_day, &first_offset) || !offset_stamp_day(last, last_day, &last_offset))
+        return std::nullopt;
+    if (!first_day || !last_day || first_offset != last_offset) return std::nullopt;
+    const qint64 apart = first_day->daysTo(*last_day);
+    if (apart < 0 || apart > 1) return std::nullopt;
+    return std::pair(*first_day, *last_day);
 }
 
 std::optional<QDate> StampDays::local_day_utf8(std::string_view stamp) const
@@ -508,10 +626,15 @@ std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
 QString trend(const std::vector<int>& percents)
 {
     const std::size_t n = percents.size();
-    if (n < 4) return {};
     const std::size_t half = n / 2;
-    const double early = mean(percents, 0, half);
-    const double late = mean(percents, half, n);
+    return trend_of(sum(percents, 0, half), static_cast<int>(half), sum(percents, half, n), static_cast<int>(n - half));
+}
+
+QString trend_of(double older_sum, int older, double newer_sum, int newer)
+{
+    if (older + newer < 4) return {};
+    const double early = older_sum / older;
+    const double late = newer_sum / newer;
     if (late - early >= 5) return QStringLiteral("up");
     if (early - late >= 5) return QStringLiteral("down");
     return QStringLiteral("steady");

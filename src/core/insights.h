@@ -1,7 +1,7 @@
 #pragma once
 // One child's progress summary: totals, accuracy, day streaks, the trend of test
 // scores, strengths and areas to practise. Worked out on every call from the
-// attempts and the counts the database keeps of their answers, never stored.
+// counts the database keeps of the tests and their answers, never stored.
 
 #include <QDate>
 #include <QtGlobal>
@@ -103,8 +103,14 @@ bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day);
 class StampDays {
 public:
     StampDays();
-    bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day) const;
+    // With `local_offset`, also the local clock's offset from UTC at that moment, in
+    // seconds, when the day is found.
+    bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day, int* local_offset = nullptr) const;
     std::optional<QDate> local_day_utf8(std::string_view stamp) const;
+    // The local days of the first and the last of a run of stored-form stamps, when
+    // every stamp between them falls on one of those two days: the clock's offset
+    // from UTC is the same at both, and they are at most one day apart.
+    std::optional<std::pair<QDate, QDate>> day_span(std::string_view first, std::string_view last) const;
 };
 
 // The longest run of consecutive days; 0 without days. The badges use it too.
@@ -116,6 +122,8 @@ std::pair<int, int> streaks(const std::set<QDate>& days, QDate today);
 
 // "up", "down" or "steady" from test percentages, oldest first; empty below 4 tests.
 QString trend(const std::vector<int>& percents);
+// The same from the sums and sizes of the older half (the first n / 2) and the newer.
+QString trend_of(double older_sum, int older, double newer_sum, int newer);
 
 }  // namespace detail
 

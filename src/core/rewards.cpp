@@ -74,9 +74,7 @@ bool is_scorable(const storage::Attempt& attempt)
 // The child's stored answers that carry a maximum, in submitted attempts of any mode.
 int answer_count(const storage::Database& db, qint64 student_id)
 {
-    sqlite::Statement count(db.conn(),
-                            "SELECT TOTAL(c.marked) FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL");
+    sqlite::Statement count(db.conn(), "SELECT TOTAL(marked) FROM day_counts WHERE student_id = ?");
     count.bind(1, student_id);
     count.step();
     return static_cast<int>(count.get_double(0));
@@ -120,42 +118,62 @@ namespace {
 
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers)
 {
-    // The scorable attempts newest first, read column by column without building
-    // attempts; the subject comes from the paper version taken, as listed.
-    sqlite::Statement query(db.conn(),
-                            "SELECT a.paper_id, a.submitted_at, a.score, a.max_score, a.mode, "
-                            "COALESCE(p.subject, '')\n"
-                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
-                            "a.paper_version\n"
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL "
-                            "ORDER BY a.started_at DESC, a.id DESC");
-    query.bind(1, student_id);
-    const std::string_view mistakes_prefix = "mistakes-";
+    // What the database keeps of the child's tests: per day they were started on,
+    // per paper version tried, and per subject (of the version as registered now).
     Counts counts;
-    std::set<std::string, std::less<>> paper_ids;
-    std::map<std::string, std::vector<double>, std::less<>> fractions;  // per subject code, newest first
     std::set<QDate> days;
     const insights::detail::StampDays stamp_days;
-    while (query.step()) {
-        const std::optional<double> max_score = query.get_optional_double(3);
-        if (!max_score || *max_score == 0) continue;
-        const double score = query.get_optional_double(2).value_or(0.0);
-        const std::string_view paper_id = query.get_utf8(0);
-        ++counts.tests;
-        if (score >= *max_score) ++counts.perfect;
-        if (paper_id.substr(0, mistakes_prefix.size()) == mistakes_prefix) ++counts.mistakes_tests;
-        if (query.get_utf8(4) == "practice") ++counts.practice;
-        if (paper_ids.find(paper_id) == paper_ids.end()) paper_ids.emplace(paper_id);
-        const std::string_view subject = query.get_utf8(5);
-        auto found = fractions.find(subject);
-        if (found == fractions.end()) found = fractions.emplace(std::string(subject), std::vector<double>{}).first;
-        found->second.push_back(score / *max_score);
-        std::optional<QDate> day;
-        if (!stamp_days.offset_stamp_day(query.get_utf8(1), day))
-            day = detail::submission_day(query.get_text(1));
-        if (day) days.insert(*day);
+    {
+        sqlite::Statement query(db.conn(),
+                                "SELECT day, tests, perfect, mistakes_tests, practice_tests, first_submitted, "
+                                "last_submitted, plain FROM day_counts WHERE student_id = ?");
+        query.bind(1, student_id);
+        sqlite::Statement single(db.conn(),
+                                 "SELECT a.submitted_at FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
+                                 "WHERE c.student_id = ? AND c.start_day = ? AND a.max_score IS NOT NULL "
+                                 "AND a.max_score != 0");
+        while (query.step()) {
+            const int tests = static_cast<int>(query.get_int(1));
+            if (tests == 0) continue;
+            counts.tests += tests;
+            counts.perfect += static_cast<int>(query.get_int(2));
+            counts.mistakes_tests += static_cast<int>(query.get_int(3));
+            counts.practice += static_cast<int>(query.get_int(4));
+            // The local days of a day's submissions from its first and last, when
+            // they tell them all; else from each test.
+            if (query.get_int(7) != 0) {
+                if (const auto span = stamp_days.day_span(query.get_utf8(5), query.get_utf8(6))) {
+                    days.insert(span->first);
+                    days.insert(span->second);
+                    continue;
+                }
+            }
+            single.reset();
+            single.bind_all(student_id, query.get_text(0));
+            while (single.step()) {
+                std::optional<QDate> day;
+                if (!stamp_days.offset_stamp_day(single.get_utf8(0), day))
+                    day = detail::submission_day(single.get_text(0));
+                if (day) days.insert(*day);
+            }
+        }
     }
-    counts.papers = static_cast<int>(paper_ids.size());
+    {
+        sqlite::Statement papers(db.conn(),
+                                 "SELECT COUNT(DISTINCT paper_id) FROM area_counts WHERE student_id = ? AND "
+                                 "area = 'paper'");
+        papers.bind(1, student_id);
+        papers.step();
+        counts.papers = static_cast<int>(papers.get_int(0));
+    }
+    std::map<std::string, std::pair<double, int>, std::less<>> subjects;  // fraction sum and tests per subject code
+    {
+        sqlite::Statement query(db.conn(), "SELECT subject, fractions, tests FROM subject_counts WHERE student_id = ?");
+        query.bind(1, student_id);
+        while (query.step())
+            subjects.emplace(std::string(query.get_utf8(0)),
+                             std::pair(query.get_double(1), static_cast<int>(query.get_int(2))));
+    }
     counts.answers = answers;
     counts.best_streak = insights::detail::best_run(days);
 
@@ -163,8 +181,9 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
     for (const auto& [info, count] : RULE_BADGES)
         list.push_back(make_badge(info, counts.*count >= info.target, counts.*count));
     for (const auto& [info, subject] : SUBJECT_BADGES) {
-        const auto found = fractions.find(std::string_view(subject));
-        const auto star = detail::subject_star(found == fractions.end() ? std::vector<double>{} : found->second);
+        const auto found = subjects.find(std::string_view(subject));
+        const auto star = found == subjects.end() ? detail::subject_star_of(0, 0)
+                                                  : detail::subject_star_of(found->second.first, found->second.second);
         list.push_back(make_badge(info, star.earned, star.progress, star.detail));
     }
     return list;
@@ -206,13 +225,15 @@ int best_streak(const std::vector<storage::Attempt>& attempts)
 
 SubjectStar subject_star(const std::vector<double>& fractions)
 {
-    const int n = static_cast<int>(fractions.size());
+    double sum = 0;
+    for (double fraction : fractions) sum += fraction;
+    return subject_star_of(sum, static_cast<int>(fractions.size()));
+}
+
+SubjectStar subject_star_of(double sum, int n)
+{
     int average = 0;
-    if (n > 0) {
-        double sum = 0;
-        for (double fraction : fractions) sum += fraction;
-        average = static_cast<int>(format::round_half_even(sum * 100.0 / n));
-    }
+    if (n > 0) average = static_cast<int>(format::round_half_even(sum * 100.0 / n));
     SubjectStar star;
     star.earned = n >= 3 && average >= 80;
     star.progress = std::min(n, 3);

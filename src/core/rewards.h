@@ -64,6 +64,8 @@ struct SubjectStar {
 // A subject badge from that subject's test fractions (score / max), newest first:
 // earned with 3 or more tests averaging 80 % or more.
 SubjectStar subject_star(const std::vector<double>& fractions);
+// The same from the fractions' sum, added up newest first, and their number.
+SubjectStar subject_star_of(double sum, int n);
 
 }  // namespace detail
 

@@ -119,10 +119,82 @@ CREATE TABLE area_counts (
 );
 CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id);
 )sql",
+    // The counts kept per child and per day on which tests were started, so that a
+    // summary reads one row a day however many tests were taken; each attempt's
+    // totals then say whose they are and on which day it was started; and per
+    // child and subject, the tests and their share of full marks that the subject
+    // badges read. The kept tables are stored in the order of their keys (without
+    // row ids), so that a child's rows are read in one run. Filled from
+    // the stored answers when the file is brought up to this version.
+    R"sql(
+CREATE TABLE kept_questions (
+    paper_id TEXT NOT NULL,
+    version INTEGER NOT NULL,
+    question_id TEXT NOT NULL,
+    type TEXT NOT NULL,
+    topic TEXT NOT NULL,
+    place INTEGER NOT NULL,
+    PRIMARY KEY (paper_id, version, question_id)
+) WITHOUT ROWID;
+INSERT INTO kept_questions SELECT paper_id, version, question_id, type, topic, place FROM paper_questions;
+DROP TABLE paper_questions;
+ALTER TABLE kept_questions RENAME TO paper_questions;
+DROP TABLE area_counts;
+CREATE TABLE area_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    paper_id TEXT NOT NULL,
+    paper_version INTEGER NOT NULL,
+    area TEXT NOT NULL,
+    key TEXT NOT NULL,
+    name TEXT NOT NULL,
+    first_started TEXT NOT NULL,
+    first_attempt INTEGER NOT NULL,
+    first_place INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    marks REAL NOT NULL,
+    max_marks REAL NOT NULL,
+    PRIMARY KEY (student_id, paper_id, paper_version, area, key)
+) WITHOUT ROWID;
+DROP TABLE attempt_counts;
+CREATE TABLE attempt_counts (
+    attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON DELETE CASCADE,
+    student_id INTEGER NOT NULL,
+    start_day TEXT NOT NULL,
+    marked INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    marks REAL NOT NULL,
+    max_marks REAL NOT NULL
+);
+CREATE INDEX attempt_counts_by_day ON attempt_counts (student_id, start_day);
+CREATE TABLE day_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    day TEXT NOT NULL,
+    tests INTEGER NOT NULL,
+    practice_tests INTEGER NOT NULL,
+    stars INTEGER NOT NULL,
+    seconds INTEGER NOT NULL,
+    percents INTEGER NOT NULL,
+    marked INTEGER NOT NULL,
+    answered INTEGER NOT NULL,
+    right_answers INTEGER NOT NULL,
+    perfect INTEGER NOT NULL,
+    mistakes_tests INTEGER NOT NULL,
+    first_submitted TEXT NOT NULL,
+    last_submitted TEXT NOT NULL,
+    plain INTEGER NOT NULL,
+    PRIMARY KEY (student_id, day)
+) WITHOUT ROWID;
+CREATE TABLE subject_counts (
+    student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE,
+    subject TEXT NOT NULL,
+    tests INTEGER NOT NULL,
+    fractions REAL NOT NULL,
+    PRIMARY KEY (student_id, subject)
+) WITHOUT ROWID;
+)sql",
 };
-
-// The version whose migration fills the progress counts from the stored answers.
-constexpr int COUNTS_VERSION = 4;
 
 QString checked_name(const QString& name)
 {
@@ -170,9 +242,10 @@ Database::Database(const QString& path) : path_(path)
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
     // The kept progress counts are filled from the stored answers in the same
-    // transaction as the step that makes their tables.
+    // transaction as the last step, which makes the last of their tables (a file
+    // left between two steps is brought up by the rest of them at the next start).
     migrate(conn_, version, SCHEMA_VERSION, [this](int number) {
-        if (number == COUNTS_VERSION) _recount_progress();
+        if (number == SCHEMA_VERSION) _recount_progress();
     });
 }
 

@@ -33,7 +33,7 @@ using json::Json;
 QString _now();
 
 // The schema version a file reaches after every migration.
-inline constexpr int SCHEMA_VERSION = 4;
+inline constexpr int SCHEMA_VERSION = 5;
 
 // Runs the schema scripts that bring a file of version `from` up to version `to`,
 // each in its own transaction; `with_step`, when given, runs inside each step's
@@ -324,6 +324,13 @@ private:
     void _count_progress(qint64 attempt_id);
     void _count_totals(qint64 attempt_id);
     void _count_areas(qint64 student_id, const QString& paper_id, qint64 version);
+    // A child's tests started on one day (the start stamp's first ten characters).
+    void _count_day(qint64 student_id, const QString& day);
+    // A child's tests by subject; those of every child who took a paper (or one version of it).
+    void _count_subjects(qint64 student_id);
+    void _count_paper_subjects(const QString& paper_id, std::optional<qint64> version = std::nullopt);
+    // Runs `remove`, which takes the attempt away, and counts what it leaves.
+    void _count_removed(const std::function<void()>& remove, qint64 attempt_id);
     void _count_paper_questions(const paper::Paper& paper);
     void _recount_progress();
     bool _store_questions(const QString& paper_id, qint64 version, const std::vector<std::array<QString, 3>>& questions);

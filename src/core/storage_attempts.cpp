@@ -252,14 +252,34 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // The rows are read backwards in the table's order, which is nearly always
     // newest first already, and put in order here: cheaper than a sort in SQLite,
     // and the one place the order is defined (newer_than below).
+    // The newest few of a child's submitted attempts are among those started on
+    // the newest days that hold that many (or on all of the child's days): only
+    // those days' attempts are read.
+    std::optional<QString> from_day;
+    if (student_id && submitted_only && limit) {
+        sqlite::Statement days(conn_,
+                               "SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? "
+                               "GROUP BY start_day ORDER BY start_day DESC");
+        days.bind(1, *student_id);
+        from_day = QString();  // before every day: none of them
+        qint64 found = 0;
+        while (found < static_cast<qint64>(*limit) && days.step()) {
+            found += days.get_int(1);
+            from_day = days.get_text(0);
+        }
+    }
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
     if (student_id) sql += " AND student_id = ?";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-    sql += " ORDER BY id DESC";
+    if (from_day)
+        sql += " AND id IN (SELECT attempt_id FROM attempt_counts WHERE student_id = ? AND start_day >= ?)";
+    else
+        sql += " ORDER BY id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
+    if (from_day) query.bind(2, *student_id).bind(3, *from_day);
 
     static const QString no_subject = QStringLiteral("");
     static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
@@ -388,10 +408,9 @@ std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
 void Database::delete_attempt(qint64 attempt_id)
 {
     sqlite::Transaction transaction(conn_);
-    const std::optional<Attempt> removed = get_attempt(attempt_id);
-    sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
-    // Its totals go with it; its child's areas on its paper are counted without it.
-    if (removed) _count_areas(removed->student_id, removed->paper_id, removed->paper_version);
+    // Its totals go with it; its child's areas on its paper and its day are counted without it.
+    _count_removed([&] { sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run(); },
+                   attempt_id);
     transaction.commit();
 }
 

@@ -8,9 +8,9 @@ namespace ilvor::storage {
 
 qint64 Database::count_attempts(qint64 student_id) const
 {
-    // The same rows as list_attempts(student_id): the child's submitted attempts.
-    sqlite::Statement query(conn_,
-                            "SELECT COUNT(*) FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL");
+    // The same rows as list_attempts(student_id): the child's submitted attempts,
+    // each of which has its totals kept (counted on the index of their days).
+    sqlite::Statement query(conn_, "SELECT COUNT(*) FROM attempt_counts WHERE student_id = ?");
     query.bind(1, student_id);
     query.step();
     return query.get_int(0);

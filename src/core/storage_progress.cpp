@@ -9,12 +9,30 @@
 // one paper version, by the kind and topic its questions had when registered; each
 // remembers the attempt (by start, then id) and the place in it where it was first
 // met, so that a summary makes the areas in the order it would meet them answer by
-// answer, and the topic's name as first written.
+// answer, and the topic's name as first written. Beside them each version has one
+// area "paper" (no key) with all the counted answers of those attempts, whatever
+// its questions: the subject's share (kept, with no answers, for a version whose
+// scorable tests have none, as a paper the child tried).
+//
+// Each child's submitted attempts are also counted together by the day they were
+// started on (the first ten characters of the start stamp, so that the days sort
+// as the stamps do): how many scorable tests, of them in practice, their stars,
+// time, whole percentages, answers, and the first and last submission stamp. A
+// day is "plain" when every scorable submission stamp has the stored form in UTC;
+// a summary reads the attempts of any other day one by one.
+//
+// Per child and subject (of the paper version taken, as registered now), the
+// scorable tests and the sum of their shares of full marks, added up newest first
+// as the subject badges add them; counted again whenever a test of the child
+// changes or a paper is registered or removed.
+#include "core/format.h"
+#include "core/grading.h"
 #include "core/library.h"
 #include "core/paper.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
 
+#include <QDate>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -25,6 +43,8 @@ namespace ilvor::storage {
 namespace {
 
 constexpr std::string_view QUEUED = "queued";
+// The papers of tests made from a child's mistakes.
+constexpr std::string_view MISTAKES_PREFIX = "mistakes-";
 
 std::vector<QuestionShape> stored_shape(sqlite3* conn, const QString& paper_id, qint64 version)
 {
@@ -56,6 +76,25 @@ bool store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const s
     return true;
 }
 
+// A stamp in the stored form "2024-03-05T14:07:09+00:00" with a real date and
+// time: such stamps sort as the moments they name.
+bool plain_stamp(std::string_view stamp)
+{
+    if (stamp.size() != 25 || stamp.substr(19) != "+00:00") return false;
+    int parts[6] = {};
+    const std::size_t starts[6] = {0, 5, 8, 11, 14, 17};
+    const char after[6] = {'-', '-', 'T', ':', ':', '+'};
+    for (int i = 0; i < 6; ++i) {
+        const std::size_t width = i == 0 ? 4 : 2;
+        if (stamp[starts[i] + width] != after[i]) return false;
+        for (std::size_t at = starts[i]; at < starts[i] + width; ++at) {
+            if (stamp[at] < '0' || stamp[at] > '9') return false;
+            parts[i] = parts[i] * 10 + (stamp[at] - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]).isValid() && parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
+}
+
 // One counted answer of an attempt.
 struct Answer {
     QString question_id;
@@ -68,9 +107,129 @@ struct Answer {
 void Database::_count_progress(qint64 attempt_id)
 {
     _count_totals(attempt_id);
-    sqlite::Statement attempt(conn_, "SELECT student_id, paper_id, paper_version FROM attempts WHERE id = ?");
+    sqlite::Statement attempt(conn_,
+                              "SELECT student_id, paper_id, paper_version, substr(started_at, 1, 10) FROM attempts "
+                              "WHERE id = ?");
     attempt.bind(1, attempt_id);
-    if (attempt.step()) _count_areas(attempt.get_int(0), attempt.get_text(1), attempt.get_int(2));
+    if (!attempt.step()) return;
+    _count_areas(attempt.get_int(0), attempt.get_text(1), attempt.get_int(2));
+    _count_day(attempt.get_int(0), attempt.get_text(3));
+    _count_subjects(attempt.get_int(0));
+}
+
+void Database::_count_removed(const std::function<void()>& remove, qint64 attempt_id)
+{
+    sqlite::Statement attempt(conn_,
+                              "SELECT student_id, paper_id, paper_version, substr(started_at, 1, 10) FROM attempts "
+                              "WHERE id = ?");
+    attempt.bind(1, attempt_id);
+    const bool found = attempt.step();
+    const qint64 student_id = found ? attempt.get_int(0) : 0;
+    const QString paper_id = found ? attempt.get_text(1) : QString();
+    const qint64 version = found ? attempt.get_int(2) : 0;
+    const QString day = found ? attempt.get_text(3) : QString();
+    attempt.reset();
+    remove();
+    if (!found) return;
+    _count_areas(student_id, paper_id, version);
+    _count_day(student_id, day);
+    _count_subjects(student_id);
+}
+
+void Database::_count_subjects(qint64 student_id)
+{
+    sqlite::Statement(conn_, "DELETE FROM subject_counts WHERE student_id = ?").bind_all(student_id).run();
+    sqlite::Statement query(conn_,
+                            "SELECT COALESCE(p.subject, ''), a.score, a.max_score, a.started_at, a.id\n"
+                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
+                            "a.paper_version\n"
+                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND a.max_score IS NOT NULL "
+                            "AND a.max_score != 0");
+    query.bind(1, student_id);
+    struct Fraction {
+        std::string started;
+        qint64 id = 0;
+        double value = 0;
+    };
+    std::map<QString, std::vector<Fraction>> subjects;
+    while (query.step())
+        subjects[query.get_text(0)].push_back(
+            {std::string(query.get_utf8(3)), query.get_int(4), query.get_double(1) / query.get_double(2)});
+    sqlite::Statement insert(conn_,
+                             "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?)");
+    for (auto& [subject, fractions] : subjects) {
+        // Summed newest first (by start, then id), as the attempt list gives them.
+        std::sort(fractions.begin(), fractions.end(), [](const Fraction& a, const Fraction& b) {
+            return std::tie(a.started, a.id) > std::tie(b.started, b.id);
+        });
+        double sum = 0;
+        for (const Fraction& fraction : fractions) sum += fraction.value;
+        insert.reset();
+        insert.bind_all(student_id, subject, static_cast<qint64>(fractions.size()), sum);
+        insert.run();
+    }
+}
+
+void Database::_count_paper_subjects(const QString& paper_id, std::optional<qint64> version)
+{
+    std::vector<qint64> children;
+    {
+        sqlite::Statement taken(conn_,
+                                version ? "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ? AND "
+                                          "paper_version = ?"
+                                        : "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ?");
+        taken.bind(1, paper_id);
+        if (version) taken.bind(2, *version);
+        while (taken.step()) children.push_back(taken.get_int(0));
+    }
+    for (const qint64 child : children) _count_subjects(child);
+}
+
+void Database::_count_day(qint64 student_id, const QString& day)
+{
+    sqlite::Statement(conn_, "DELETE FROM day_counts WHERE student_id = ? AND day = ?").bind_all(student_id, day).run();
+    sqlite::Statement attempts(conn_,
+                               "SELECT a.submitted_at, a.score, a.max_score, a.time_taken_s, a.mode, c.marked, "
+                               "c.answered, c.right_answers, a.paper_id FROM attempt_counts c "
+                               "JOIN attempts a ON a.id = c.attempt_id "
+                               "WHERE c.student_id = ? AND c.start_day = ?");
+    attempts.bind_all(student_id, day);
+    bool any = false, plain = true;
+    qint64 tests = 0, practice = 0, stars = 0, seconds = 0, percents = 0, marked = 0, answered = 0, right = 0;
+    qint64 perfect = 0, mistakes = 0;
+    std::string first, last;
+    while (attempts.step()) {
+        any = true;
+        marked += attempts.get_int(5);
+        // As a summary reads them: a NULL reads as 0.
+        const double max_score = attempts.get_double(2);
+        if (max_score == 0) continue;
+        const double score = attempts.get_double(1);
+        ++tests;
+        if (attempts.get_utf8(4) == "practice") ++practice;
+        stars += grading::stars_for(score, max_score);
+        if (score >= max_score) ++perfect;
+        if (attempts.get_utf8(8).substr(0, MISTAKES_PREFIX.size()) == MISTAKES_PREFIX) ++mistakes;
+        seconds += static_cast<int>(attempts.get_int(3));
+        percents += format::whole_percent(score, max_score);
+        answered += attempts.get_int(6);
+        right += attempts.get_int(7);
+        const std::string_view submitted = attempts.get_utf8(0);
+        if (!plain_stamp(submitted)) {
+            plain = false;
+            continue;
+        }
+        if (first.empty() || submitted < first) first = std::string(submitted);
+        if (last.empty() || submitted > last) last = std::string(submitted);
+    }
+    if (!any) return;
+    sqlite::Statement(conn_,
+                      "INSERT INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, "
+                      "marked, answered, right_answers, perfect, mistakes_tests, first_submitted, last_submitted, "
+                      "plain) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(student_id, day, tests, practice, stars, seconds, percents, marked, answered, right, perfect,
+                  mistakes, QString::fromStdString(first), QString::fromStdString(last), plain ? 1 : 0)
+        .run();
 }
 
 void Database::_count_totals(qint64 attempt_id)
@@ -96,9 +255,10 @@ void Database::_count_totals(qint64 attempt_id)
         max_marks += worth;
     }
     sqlite::Statement(conn_,
-                      "INSERT INTO attempt_counts (attempt_id, marked, answered, right_answers, marks, max_marks) "
-                      "VALUES (?, ?, ?, ?, ?, ?)")
-        .bind_all(attempt_id, marked, answered, right, marks, max_marks)
+                      "INSERT INTO attempt_counts (attempt_id, student_id, start_day, marked, answered, right_answers, "
+                      "marks, max_marks) SELECT id, student_id, substr(started_at, 1, 10), ?, ?, ?, ?, ? FROM attempts "
+                      "WHERE id = ?")
+        .bind_all(marked, answered, right, marks, max_marks, attempt_id)
         .run();
 }
 
@@ -201,6 +361,35 @@ void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 v
                         count.answered, count.right, count.marks, count.max_marks);
         insert.run();
     }
+    // The version's share of its subject, from the attempts' totals.
+    sqlite::Statement totals(conn_,
+                             "SELECT a.started_at, a.id, c.answered, c.right_answers, c.marks, c.max_marks\n"
+                             "FROM attempts a JOIN attempt_counts c ON c.attempt_id = a.id\n"
+                             "WHERE a.student_id = ? AND a.paper_id = ? AND a.paper_version = ?\n"
+                             "AND a.max_score IS NOT NULL AND a.max_score != 0 ORDER BY a.id");
+    totals.bind_all(student_id, paper_id, version);
+    AreaCount share;
+    bool taken = false;
+    while (totals.step()) {
+        taken = true;
+        const std::string_view started = totals.get_utf8(0);
+        const qint64 id = totals.get_int(1);
+        if (totals.get_int(2) == 0) continue;
+        if (share.answered == 0 || std::tie(started, id) < std::tie(share.first_started, share.first_attempt)) {
+            share.first_started = std::string(started);
+            share.first_attempt = id;
+        }
+        share.answered += static_cast<int>(totals.get_int(2));
+        share.right += static_cast<int>(totals.get_int(3));
+        share.marks += totals.get_double(4);
+        share.max_marks += totals.get_double(5);
+    }
+    if (!taken) return;
+    insert.reset();
+    insert.bind_all(student_id, paper_id, version, QStringLiteral("paper"), QString(), QString(),
+                    QString::fromStdString(share.first_started), share.first_attempt, 0, share.answered, share.right,
+                    share.marks, share.max_marks);
+    insert.run();
 }
 
 void Database::_count_paper_questions(const paper::Paper& paper)
@@ -221,7 +410,8 @@ void Database::recount_progress()
 
 void Database::_recount_progress()
 {
-    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts;");
+    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts; "
+               "DELETE FROM subject_counts;");
     // The questions of every registered version whose file opens; the areas of a
     // version whose file does not are left out, as a summary leaves them out.
     {
@@ -250,6 +440,18 @@ void Database::_recount_progress()
     }
     for (const qint64 id : attempts) _count_totals(id);
     for (const auto& [student_id, paper_id, version] : versions) _count_areas(student_id, paper_id, version);
+    std::vector<std::pair<qint64, QString>> days;
+    {
+        sqlite::Statement started(conn_, "SELECT DISTINCT student_id, start_day FROM attempt_counts");
+        while (started.step()) days.emplace_back(started.get_int(0), started.get_text(1));
+    }
+    for (const auto& [student_id, day] : days) _count_day(student_id, day);
+    std::vector<qint64> children;
+    {
+        sqlite::Statement submitted(conn_, "SELECT DISTINCT student_id FROM attempts WHERE submitted_at IS NOT NULL");
+        while (submitted.step()) children.push_back(submitted.get_int(0));
+    }
+    for (const qint64 child : children) _count_subjects(child);
 }
 
 }  // namespace ilvor::storage

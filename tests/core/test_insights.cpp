@@ -336,6 +336,7 @@ TEST_F(InsightsSummary, DaysFollowTheLocalCalendarAcrossMidnight)
     const qint64 unreadable = submit(p, utc(0), {marked("q1", 1, 1)});
     ilvor::testing::sql_exec(db, QStringLiteral("UPDATE attempts SET submitted_at = 'soon' WHERE id = %1")
                               .arg(unreadable).toUtf8().constData());
+    db.recount_progress();  // written past the operations
 
     const auto s = summary();
     EXPECT_EQ(s.tests, 3);

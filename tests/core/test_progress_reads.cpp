@@ -198,6 +198,15 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 {
     const auto summary = insights::insights(db, child, today);
     expect_same_summary(summary, plain_summary(db, papers, child, today));
+    // The newest few of the attempt list, read on their own (the score chart's read).
+    const auto all = db.list_attempts(child);
+    EXPECT_EQ(db.count_attempts(child), qint64(all.size()));
+    EXPECT_TRUE(db.list_attempts(999, true, 15).empty());  // no such child
+    for (const std::size_t limit : {1, 2, 7, 15, 500}) {
+        const auto newest = db.list_attempts(child, true, limit);
+        ASSERT_EQ(newest.size(), std::min(limit, all.size()));
+        for (std::size_t i = 0; i < newest.size(); ++i) EXPECT_EQ(newest[i].id, all[i].id) << limit;
+    }
     const auto plain = plain_badges(db, child);
     for (const auto& badges : {rewards::badges(db, child), rewards::badges(db, child, summary)}) {
         ASSERT_EQ(badges.size(), plain.size());
@@ -210,8 +219,19 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 void make_version_3(const storage::Database& db)
 {
     for (const char* sql : {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
-                            "DROP INDEX attempts_by_paper",
+                            "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
                             "PRAGMA user_version = 3"})
+        ilvor::testing::sql_exec(db, sql);
+}
+
+// Takes a file back to the schema that kept counts per attempt but not per day.
+void make_version_4(const storage::Database& db)
+{
+    for (const char* sql : {"DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
+                            "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON "
+                            "DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers INTEGER "
+                            "NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
+                            "PRAGMA user_version = 4"})
         ilvor::testing::sql_exec(db, sql);
 }
 
@@ -258,7 +278,17 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
             db.submit_attempt(id, {}, result, 30 + n);
             ids.push_back(id);
         }
+        // Tests started together and handed in on twelve days running.
+        for (int late = 0; late < 12; ++late) {
+            const QDateTime start(QDate(2024, 4, 10), QTime(12, 0, late), Qt::UTC);
+            clock::FixedClock started(start);
+            const qint64 id = db.start_attempt(child, papers[0]);
+            clock::FixedClock submitted(start.addDays(late));
+            db.submit_attempt(id, {}, grading::AttemptResult{{{"q0", 1.0, 1.0, grading::AUTO}}}, 60);
+        }
         expect_plain_reads(db, papers, child, QDate(2024, 3, 1));
+        expect_plain_reads(db, papers, child, QDate(2024, 4, 21));
+        expect_plain_reads(db, papers, child, QDate(2024, 5, 1));
 
         // A parent marks some queued answers; some tests are removed.
         for (const qint64 id : ids)
@@ -282,6 +312,23 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM attempt_counts WHERE attempt_id NOT IN "
                                               "(SELECT id FROM attempts)"),
                   0);
+        for (const char* table : {"day_counts", "subject_counts"})
+            EXPECT_EQ(ilvor::testing::sql_int(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE student_id NOT IN "
+                                                                 "(SELECT id FROM students)")
+                                                      .arg(table)
+                                                      .toUtf8()
+                                                      .constData()),
+                      0);
+    }
+    // The days kept are the days the tests were started on, whatever the clock of
+    // the computer: read in other time zones (whole and half hours, a day skipped,
+    // summer time changing on the half hour), days and weeks are those of that zone.
+    for (const char* zone : {"Pacific/Apia", "Australia/Lord_Howe", "Asia/Kathmandu", "UTC0"}) {
+        SCOPED_TRACE(zone);
+        ilvor::testing::ScopedTimeZone other(zone);
+        const storage::Database db(dir.file("ilvor.db"));
+        for (const QDate today : {QDate(2024, 3, 1), QDate(2024, 1, 20), QDate(2024, 2, 11)})
+            expect_plain_reads(db, papers, child, today);
     }
     // A backup restored reads the same; so does one from before the counts were
     // kept, which its migration fills from the stored answers.
@@ -294,10 +341,17 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         storage::Database old(dir.file("backup.db"));
         make_version_3(old);
     }
+    {
+        storage::Database old(dir.file("ilvor.db"));
+        make_version_4(old);
+    }
     for (const char* file : {"backup.db", "ilvor.db"}) {
         SCOPED_TRACE(file);
         if (QString(file) == "ilvor.db") {
             storage::Database old(dir.file(file));
+            EXPECT_EQ(ilvor::testing::sql_int(old, "SELECT COUNT(*) FROM day_counts"),
+                      ilvor::testing::sql_int(old, "SELECT COUNT(DISTINCT start_day || '/' || student_id) "
+                                                   "FROM attempt_counts"));
             make_version_3(old);
         }
         const storage::Database migrated(dir.file(file));

@@ -293,6 +293,7 @@ TEST_F(RewardsBadges, DayStreaksUseLocalDaysOfTheSubmissions)
     const qint64 odd = submit(p, {marked("q1", 1, 1)}, storage::MODE_TEST, at(6, 10));
     ilvor::testing::sql_exec(
         db, QStringLiteral("UPDATE attempts SET submitted_at = 'later' WHERE id = %1").arg(odd).toUtf8().constData());
+    db.recount_progress();  // written past the operations
     for (int day = 7; day <= 12; ++day) on(at(day, 10));
     EXPECT_EQ(get("streak7").progress, 6);
     EXPECT_FALSE(get("streak7").earned);

@@ -88,7 +88,7 @@ void give_results(Database& db, qint64 student_id, qint64 attempt_id)
 
 // --- connection, schema, migrations -------------------------------------------
 
-TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
+TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
 {
     ilvor::testing::TempDataDir dir;
     const QString path = dir.file(QStringLiteral("deep/er/ilvor.db"));
@@ -127,7 +127,7 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
     EXPECT_EQ(table_columns(db, "attempts"), attempts);
     EXPECT_EQ(table_columns(db, "responses"), responses);
     EXPECT_EQ(table_columns(db, "settings"), settings);
-    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 8);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 10);
 
     EXPECT_EQ(foreign_keys(db, "attempts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "NO ACTION"}}));
     EXPECT_EQ(foreign_keys(db, "responses"), (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
@@ -136,11 +136,16 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtVersion4)
     EXPECT_EQ(foreign_keys(db, "attempt_counts"),
               (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
     EXPECT_EQ(foreign_keys(db, "area_counts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
-    // Beside the indexes that the primary keys imply, one of attempts by paper version.
-    EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"),
-              "attempts_by_paper");
+    EXPECT_EQ(foreign_keys(db, "day_counts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
+    EXPECT_EQ(foreign_keys(db, "subject_counts"),
+              (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
+    // Beside the indexes that the primary keys imply, one of attempts by paper version
+    // and one of the attempts' totals by child and day.
+    EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
+                           "AND sql IS NOT NULL ORDER BY name)"),
+              "attempt_counts_by_day,attempts_by_paper");
 
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     EXPECT_EQ(sql_text(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(sql_int(db, "PRAGMA foreign_keys"), 1);
 }
@@ -156,7 +161,7 @@ TEST(StorageSchema, ReopeningRunsNoScript)
     }
     Database again = open_fresh(dir);
     EXPECT_EQ(sql_text(again, "SELECT group_concat(sql, ';') FROM sqlite_master"), schema);
-    EXPECT_EQ(sql_int(again, "PRAGMA user_version"), 4);
+    EXPECT_EQ(sql_int(again, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     EXPECT_EQ(again.list_students().size(), 1u);
 }
 
@@ -167,7 +172,7 @@ TEST(StorageSchema, Version1FileIsMigratedKeepingItsRows)
     make_version_1_file(path);
 
     Database db(path);
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     const auto asha = db.get_student(1);
     ASSERT_TRUE(asha);
     EXPECT_EQ(*asha, (Student{1, "Asha", 3, {}, {}, {}, {}, {}}));
@@ -233,7 +238,7 @@ TEST(StorageSchema, NegativeVersionCountsAsNew)
         conn.exec("PRAGMA user_version = -1");
     }
     Database db(path);
-    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), 4);
+    EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     EXPECT_EQ(table_columns(db, "attempts").size(), 11u);
 }
 

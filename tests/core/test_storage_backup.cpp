@@ -47,7 +47,7 @@ TEST_F(StorageBackup, BackupIsACompleteCopy)
     Database copy(dir.file(QStringLiteral("family.ilvorbackup")));
     EXPECT_EQ(copy.list_students(), db.list_students());
     EXPECT_EQ(copy.get_setting(QStringLiteral("parent_pin_hash")), "scrypt$x$y");
-    EXPECT_EQ(ilvor::testing::sql_int(copy, "PRAGMA user_version"), 4);
+    EXPECT_EQ(ilvor::testing::sql_int(copy, "PRAGMA user_version"), storage::SCHEMA_VERSION);
 }
 
 TEST_F(StorageBackup, BackupReplacesAnEarlierBackup)

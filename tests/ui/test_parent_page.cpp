@@ -144,6 +144,7 @@ TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
                          i == 39 ? storage::GRADING_PENDING : storage::GRADED, double(12 + i % 13));
         attempt.run();
     }
+    db->recount_progress();  // written past the operations
     open_smallest(0);
     for (int index = 0; index < page->tabs->count(); ++index) {
         page->tabs->setCurrentIndex(index);

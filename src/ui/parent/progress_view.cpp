@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -121,6 +122,10 @@ void ProgressView::refresh(std::optional<qint64> child)
 {
     child_ = child;
     pages::clear_layout(summary_grid);
+    // The last child's rows go before the next child's are read, so that years of
+    // tests are held once, not twice.
+    attempt_table->setRowCount(0);
+    attempts = {};
     attempts = child ? page_.db->list_attempts(*child) : std::vector<storage::Attempt>{};
     chart->set_attempts(attempts);
     _fill_cards();
@@ -180,6 +185,9 @@ void ProgressView::_fill_table()
     // years of tests; it tells it once for all of them after the last.
     QAbstractItemModel* model = attempt_table->model();
     std::optional<QSignalBlocker> quiet(model);
+    // Equal texts (titles, subjects, scores) share one copy: years of tests repeat them.
+    QSet<QString> distinct;
+    const auto shared = [&distinct](const QString& text) { return *distinct.insert(text); };
     for (int row = 0; row < int(attempts.size()); ++row) {
         const storage::Attempt& a = attempts[std::size_t(row)];
         QString score = _fmt(a.score) + QStringLiteral(" / ") + _fmt(a.max_score);
@@ -193,7 +201,7 @@ void ProgressView::_fill_table()
             _subject_display(a.subject), score, percent};
         attempt_table->setItem(row, 0, new DateItem(a.submitted_at));
         for (int column = 1; column < 5; ++column) {
-            attempt_table->setItem(row, column, new QTableWidgetItem(texts[column]));
+            attempt_table->setItem(row, column, new QTableWidgetItem(shared(texts[column])));
             if (column >= 2) narrow[column].insert(texts[column]);
         }
     }

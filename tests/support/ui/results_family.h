@@ -44,7 +44,8 @@ public:
     // submits the marked attempt; returns its id.
     qint64 take(qint64 child, const paper::LoadedPaper& loaded, const grading::Responses& responses,
                 const QString& mode = storage::MODE_TEST);
-    // Runs one SQL statement with the values bound in order.
+    // Runs one SQL statement with the values bound in order, then works the kept
+    // progress counts out again, as the operations keep them.
     template <class... Values>
     void sql(const char* text, const Values&... values);
 
@@ -84,4 +85,5 @@ void ilvor::testing::ResultsFamily::sql(const char* text, const Values&... value
     sqlite::Statement statement(db->conn(), text);
     if constexpr (sizeof...(Values) > 0) statement.bind_all(values...);
     statement.run();
+    db->recount_progress();
 }
