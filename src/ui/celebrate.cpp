@@ -14,20 +14,21 @@ const std::vector<QColor> COLOURS = {QColor(0xF5, 0x9E, 0x0B), QColor(0x3B, 0x82
                                      QColor(0xEC, 0x48, 0x99), QColor(0x8B, 0x5C, 0xF6), QColor(0xEF, 0x44, 0x44),
                                      QColor(0xFD, 0xE0, 0x47)};
 
-Confetti::Confetti(QWidget* parent, double seconds, int pieces) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(parent->rect());
+namespace {
 
+// Pieces spread over the width of `page` (at least 400 px) and up to one page
+// height above it.
+std::vector<Confetti::Bit> random_pieces(const QWidget& page, int pieces)
+{
     // Seeded anew for every shower, so no two look alike.
     prng::Prng generator(QRandomGenerator::global()->generate64());
     const auto uniform = [&](double low, double high) { return low + (high - low) * generator.uniform01(); };
-    const double w = std::max(parent->width(), 400);
-    const double h = parent->height();
+    const double w = std::max(page.width(), 400);
+    const double h = page.height();
+    std::vector<Confetti::Bit> bits;
     bits.reserve(static_cast<std::size_t>(std::max(pieces, 0)));
     for (int i = 0; i < pieces; ++i) {
-        Bit bit;
+        Confetti::Bit bit;
         bit.x = uniform(0, w);
         bit.y = uniform(-h, 0);
         bit.fall = uniform(2.5, 6.5);
@@ -38,26 +39,41 @@ Confetti::Confetti(QWidget* parent, double seconds, int pieces) : QWidget(parent
         bit.size = uniform(6, 12);
         bits.push_back(bit);
     }
-    frames = static_cast<int>(seconds * 1000 / 30);
+    return bits;
+}
 
-    timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &Confetti::_step);
-    timer->start(30);
+}  // namespace
+
+Confetti::Confetti(QWidget* parent, double seconds, int pieces)
+    : Confetti(parent, random_pieces(*parent, pieces), static_cast<int>(seconds * 1000 / 30))
+{
+}
+
+Confetti::Confetti(QWidget* parent, std::vector<Bit> pieces, int frames)
+    : QWidget(parent), bits_(std::move(pieces)), frames_(frames)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(parent->rect());
+
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, &Confetti::step);
+    timer_->start(30);
     show();
     raise();
 }
 
-void Confetti::_step()
+void Confetti::step()
 {
-    --frames;
-    for (Bit& bit : bits) {
+    --frames_;
+    for (Bit& bit : bits_) {
         bit.y += bit.fall;
         bit.x += bit.drift;
         bit.angle += bit.spin;
     }
     update();
-    if (frames <= 0) {
-        timer->stop();
+    if (frames_ <= 0) {
+        timer_->stop();
         deleteLater();
     }
 }
@@ -67,7 +83,7 @@ void Confetti::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    for (const Bit& bit : bits) {
+    for (const Bit& bit : bits_) {
         p.save();
         p.translate(bit.x, bit.y);
         p.rotate(bit.angle);

@@ -30,18 +30,28 @@ public:
         double size = 0;   // width; the height is half of it
     };
 
-    // Starts the shower at once over parent, which must not be null.
+    // Starts a shower of random pieces at once over parent, which must not be null.
     explicit Confetti(QWidget* parent, double seconds = 2.8, int pieces = 110);
+    // Starts a shower of the given pieces, for the given number of steps.
+    Confetti(QWidget* parent, std::vector<Bit> pieces, int frames);
 
-    std::vector<Bit> bits;  // in painting order
-    int frames = 0;         // steps still to run
-    QTimer* timer = nullptr;
+    // The pieces as they stand, in painting order.
+    const std::vector<Bit>& pieces() const { return bits_; }
+    // Steps still to run.
+    int frames_left() const { return frames_; }
+
+public slots:
+    // Moves every piece on by one step; the last step ends the shower and
+    // deletes the overlay. The shower's timer calls it every 30 ms.
+    void step();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
-private slots:
-    void _step();
+private:
+    std::vector<Bit> bits_;
+    int frames_ = 0;
+    QTimer* timer_ = nullptr;
 };
 
 }  // namespace ilvor::celebrate

@@ -5,7 +5,6 @@
 #include "ui/charts.h"
 #include "ui/dashboard_cards.h"
 #include "ui/interaction.h"
-#include "ui/pages/build_in_place.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_scroll.h"
 #include "ui/profile.h"
@@ -86,14 +85,13 @@ std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badge
 
 }  // namespace detail
 
-ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student& student)
-    : QWidget(nullptr),
-      window_(window),
-      db(window->db),
+ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const storage::Student& student,
+                         QWidget* parent)
+    : QWidget(parent),
+      db(std::move(database)),
       student(student),
       title_(student.name + QStringLiteral("'s dashboard"))
 {
-    pages::build_in_place(this, window);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget;
@@ -125,7 +123,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     if (student.school && !student.school->isEmpty()) details << *student.school;
     if (const QString age = age_text(student.birthday); !age.isEmpty()) details << age;
     text->addWidget(plain_label(details.join(QStringLiteral("  \u00B7  ")), QStringLiteral("Subtitle")));
-    QLabel* cheer = plain_label(_cheer(info_));
+    QLabel* cheer = plain_label(detail::cheer(info_));
     cheer->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: ") + theme::ACCENT
                          + QStringLiteral(";"));
     text->addWidget(cheer);
@@ -227,7 +225,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
             layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E"), frame));
             layout->addWidget(pages::_button(
                                   QStringLiteral("Practise these now"),
-                                  [window = window_, child = student, areas] { window->practise_areas(child, areas); },
+                                  [this, child = student, areas] { emit practice_requested(child, areas); },
                                   QStringLiteral("Primary")),
                               0, Qt::AlignLeft);
         } else {
@@ -257,7 +255,7 @@ ProfilePage::ProfilePage(main_window::MainWindow* window, const storage::Student
     page->addStretch();
 }
 
-QString ProfilePage::_cheer(const insights::Insights& info)
+QString detail::cheer(const insights::Insights& info)
 {
     if (info.tests == 0)
         return QStringLiteral("Welcome! Finish your first test to start collecting stars and badges.");
@@ -299,14 +297,14 @@ void ProfilePage::_change_picture()
     profile::AvatarPicker picker(this, student.avatar);
     if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
     db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice()}});
-    if (const auto fresh = db->get_student(student.id)) window_->show_profile(*fresh);
-    else window_->show_home();
+    if (const auto fresh = db->get_student(student.id)) emit profile_requested(*fresh);
+    else emit home_requested();
 }
 
 void ProfilePage::_back_to_tests()
 {
-    if (const auto fresh = db->get_student(student.id)) window_->show_papers(*fresh);
-    else window_->show_home();
+    if (const auto fresh = db->get_student(student.id)) emit papers_requested(*fresh);
+    else emit home_requested();
 }
 
 }  // namespace ilvor::dashboard

@@ -7,7 +7,7 @@
 #include "core/insights.h"
 #include "core/rewards.h"
 #include "core/storage.h"
-#include "ui/main_window.h"
+#include "ui/page_contract.h"
 
 #include <QString>
 #include <QWidget>
@@ -24,19 +24,29 @@ namespace detail {
 // the others by their share of the target, largest first, equal shares (and
 // a target of 0, counted as no share) keeping list order.
 std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badges);
+// The encouragement line under the child's name: the first rule that holds.
+QString cheer(const insights::Insights& info);
 }  // namespace detail
 
 class ProfilePage : public QWidget, public main_window::PageContract {
     Q_OBJECT
 public:
-    ProfilePage(main_window::MainWindow* window, const storage::Student& student);
+    // Built with a parent, the page takes that parent's style as it is built.
+    ProfilePage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
     QString title() const override { return title_; }
 
     // The child's progress summary the page was built from.
     const insights::Insights& info() const { return info_; }
 
-    // The encouragement line under the child's name.
-    static QString _cheer(const insights::Insights& info);
+signals:
+    // The child's picture changed: a fresh dashboard of the child as now stored.
+    void profile_requested(const storage::Student& student);
+    void papers_requested(const storage::Student& student);
+    // The child is no longer in the database.
+    void home_requested();
+    void practice_requested(const storage::Student& student, const std::vector<insights::Area>& areas);
+
+private:
     // A word-wrapped label in the muted look.
     static QLabel* _muted(const QString& text);
     // One chip per area ("<name>  <percent>%"), two to a row, in the given colours,
@@ -45,13 +55,10 @@ public:
                            QWidget* parent = nullptr);
 
     // Lets the child pick a new picture; when one is picked it is stored and a
-    // fresh dashboard replaces this one.
+    // fresh dashboard is asked for.
     void _change_picture();
-
-private:
     void _back_to_tests();
 
-    main_window::MainWindow* window_;
     std::shared_ptr<storage::Database> db;
     storage::Student student;
     QString title_;

@@ -113,7 +113,18 @@ QList<QDialog*> open_dialogs_of(const QWidget* page)
 
 }  // namespace
 
-void MainWindow::_show(QWidget* next)
+QWidget* MainWindow::page_place() const
+{
+    // Under the program's style sheet, a widget tree built without a parent
+    // and handed to the window afterwards is restyled widget by widget at the
+    // hand-over and laid out once more there, which on a page of a few hundred
+    // widgets costs more than building them. A page built inside the window's
+    // holder takes the window's style for each widget once, as it is added; it
+    // stays hidden until the window shows it.
+    return centralWidget();
+}
+
+void MainWindow::show_page(QWidget* next)
 {
     if (QWidget* old = page_.data()) {
         if (auto* contract = dynamic_cast<PageContract*>(old)) {
@@ -134,12 +145,17 @@ void MainWindow::_show(QWidget* next)
 
 void MainWindow::show_home()
 {
-    _show(new pages::HomePage(this));
+    auto* page = new pages::HomePage(db);
+    connect(page, &pages::HomePage::students_requested, this, &MainWindow::show_students);
+    connect(page, &pages::HomePage::parent_requested, this, &MainWindow::show_parent);
+    show_page(page);
 }
 
 void MainWindow::show_students()
 {
-    _show(new pages::StudentsPage(this));
+    auto* page = new pages::StudentsPage(db);
+    connect(page, &pages::StudentsPage::child_chosen, this, &MainWindow::open_child);
+    show_page(page);
 }
 
 void MainWindow::open_child(const storage::Student& student)
@@ -149,45 +165,59 @@ void MainWindow::open_child(const storage::Student& student)
 
 void MainWindow::show_papers(const storage::Student& student)
 {
-    _show(new pages::PapersPage(this, student));
+    auto* page = new pages::PapersPage(db, student, page_place());
+    connect(page, &pages::PapersPage::profile_requested, this, &MainWindow::show_profile);
+    connect(page, &pages::PapersPage::history_requested, this, &MainWindow::show_history);
+    connect(page, &pages::PapersPage::make_test_requested, this, &MainWindow::make_test);
+    connect(page, &pages::PapersPage::students_requested, this, &MainWindow::show_students);
+    connect(page, &pages::PapersPage::test_requested, this, &MainWindow::show_exam);
+    show_page(page);
 }
 
 void MainWindow::show_exam(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
                            const QString& mode)
 {
-    _show(new pages::ExamPage(this, student, paper, key, mode));
+    auto* page = new pages::ExamPage(db, student, paper, key, mode);
+    connect(page, &pages::ExamPage::finished, this, &MainWindow::show_result);
+    show_page(page);
 }
 
 void MainWindow::show_profile(const storage::Student& student)
 {
-    _show(new dashboard::ProfilePage(this, student));
+    auto* page = new dashboard::ProfilePage(db, student, page_place());
+    connect(page, &dashboard::ProfilePage::profile_requested, this, &MainWindow::show_profile);
+    connect(page, &dashboard::ProfilePage::papers_requested, this, &MainWindow::show_papers);
+    connect(page, &dashboard::ProfilePage::home_requested, this, &MainWindow::show_home);
+    connect(page, &dashboard::ProfilePage::practice_requested, this, &MainWindow::practise_areas);
+    show_page(page);
 }
 
 void MainWindow::show_history(const storage::Student& student)
 {
-    _show(new pages::HistoryPage(this, student));
+    auto* page = new pages::HistoryPage(db, student, page_place());
+    connect(page, &pages::HistoryPage::papers_requested, this, &MainWindow::show_papers);
+    connect(page, &pages::HistoryPage::result_requested, this, [this](qint64 attempt_id) { show_result(attempt_id); });
+    show_page(page);
 }
 
-void MainWindow::show_result(qint64 attempt_id)
+void MainWindow::show_result(qint64 attempt_id, const std::vector<rewards::Badge>& new_badges)
 {
     const auto attempt = db->get_attempt(attempt_id);
     std::optional<storage::PaperRecord> record;
     std::optional<storage::Student> student;
     if (attempt) {
         record = db->get_paper(attempt->paper_id, attempt->paper_version);
-        for (const auto& s : db->list_students()) {
-            if (s.id == attempt->student_id) {
-                student = s;
-                break;
-            }
-        }
+        student = db->get_student(attempt->student_id);
     }
     if (!attempt || !record || !student) {
         interaction::warning(this, library::APP_NAME, QStringLiteral("This result could not be found."));
         return;
     }
     const auto loaded = library::open_paper(*record);
-    _show(new pages::ResultPage(this, *attempt, *student, loaded.paper, loaded.key));
+    auto* page = new pages::ResultPage(db, *attempt, *student, loaded.paper, loaded.key, new_badges);
+    connect(page, &pages::ResultPage::mistakes_requested, this, &MainWindow::practise_mistakes);
+    connect(page, &pages::ResultPage::papers_requested, this, &MainWindow::show_papers);
+    show_page(page);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

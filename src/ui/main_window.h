@@ -1,13 +1,15 @@
 #pragma once
 // The program's one window: a branded header bar above exactly one page. Pages
 // never show each other; they ask the window, which builds the next page from
-// scratch and puts it in place of the current one. The window holds what
-// outlives a page: the open database and the badges just earned.
+// scratch and puts it in place of the current one. Pages ask for the next page
+// by their signals, which the window connects as it shows them. The window
+// holds what outlives a page: the open database and the Parent PIN lock-out.
 
 #include "core/insights.h"
 #include "core/paper.h"
 #include "core/rewards.h"
 #include "core/storage.h"
+#include "ui/page_contract.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QMainWindow>
@@ -21,30 +23,12 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace ilvor::speech {
-class Reader;
-}
-
 namespace ilvor::main_window {
 
 // The window's own size, and the smallest it can be made: small enough for a
 // 1024x600 screen less a task bar and the window's title bar.
 inline constexpr QSize WINDOW_SIZE(1100, 780);
 inline constexpr QSize MINIMUM_SIZE(900, 500);
-
-// What the window asks of a page. Every page (the child pages, the dashboard,
-// the parent section) implements it beside its widget base.
-class PageContract {
-public:
-    virtual ~PageContract() = default;
-    // The text of the header bar while the page is current.
-    virtual QString title() const = 0;
-    // The page's read-aloud service, stopped when the page goes; none by default.
-    virtual speech::Reader* reader() { return nullptr; }
-    // Only the exam page asks: whether the child may leave the running test.
-    virtual bool is_exam() const { return false; }
-    virtual bool confirm_leave() { return true; }
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -58,8 +42,6 @@ public:
     // Wrong Parent PINs and the lock-out they start, kept for the whole run and
     // handed to every PIN gate.
     parent::PinLockout pin_lockout;
-    // Filled by the exam page before it asks for the result page; emptied there.
-    std::vector<rewards::Badge> new_badges;
 
     // The current page (none only before the first one).
     QWidget* page() const { return page_; }
@@ -75,7 +57,9 @@ public:
                    const QString& mode = storage::MODE_TEST);
     void show_profile(const storage::Student& student);
     void show_history(const storage::Student& student);
-    void show_result(qint64 attempt_id);
+    // The attempt's result, with the badges the attempt has just earned (shown
+    // once, on this page only).
+    void show_result(qint64 attempt_id, const std::vector<rewards::Badge>& new_badges = {});
 
     // Window actions on the family's data.
     void show_parent();
@@ -93,13 +77,15 @@ public:
     // now, and deleted on a later turn of the event loop, never inside one of
     // its own handlers. A page replaced while a modal box it opened (with the
     // page as parent) is still open lives until that box is gone.
-    void _show(QWidget* page);
+    void show_page(QWidget* page);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool _practice_allowed() const;
+    // Where a page is built before it is shown (see show_page).
+    QWidget* page_place() const;
 
     QVBoxLayout* layout_ = nullptr;
     QLabel* page_title_ = nullptr;

@@ -130,7 +130,7 @@ void MainWindow::show_parent()
         result = interaction::exec(gate);
     }
     if (result != QDialog::Accepted) return;
-    _show(new parent::ParentPage(this));
+    show_page(new parent::ParentPage(this));
 }
 
 bool MainWindow::ensure_set_up()

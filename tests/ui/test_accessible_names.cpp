@@ -209,7 +209,7 @@ TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
     ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
     auto* page = new parent::ParentPage(window.get());
-    window->_show(page);
+    window->show_page(page);
     for (int tab = 0; tab < page->tabs->count(); ++tab) {
         page->tabs->setCurrentIndex(tab);
         EXPECT_ALL_NAMED(*window, "parent tab " + page->tabs->tabText(tab).toStdString());

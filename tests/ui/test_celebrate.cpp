@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 using namespace ilvor::celebrate;
 
@@ -15,7 +16,15 @@ namespace {
 
 void step(Confetti* confetti)
 {
-    ASSERT_TRUE(QMetaObject::invokeMethod(confetti, "_step", Qt::DirectConnection));
+    confetti->step();
+}
+
+// The timer that runs the shower.
+QTimer* timer(const Confetti* confetti)
+{
+    auto* found = confetti->findChild<QTimer*>();
+    if (!found) throw std::runtime_error("no timer");
+    return found;
 }
 
 void flush_deletes()
@@ -40,13 +49,13 @@ TEST(Confetti, CoversItsParentAndStartsAShowerOfPiecesInRange)
     EXPECT_TRUE(confetti->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(confetti->testAttribute(Qt::WA_NoSystemBackground));
     EXPECT_EQ(page.childAt(20, 20), button);      // clicks reach the page's button
-    EXPECT_EQ(confetti->frames, 93);
-    EXPECT_TRUE(confetti->timer->isActive());
-    EXPECT_EQ(confetti->timer->interval(), 30);
+    EXPECT_EQ(confetti->frames_left(), 93);
+    EXPECT_TRUE(timer(confetti)->isActive());
+    EXPECT_EQ(timer(confetti)->interval(), 30);
 
-    ASSERT_EQ(confetti->bits.size(), 110u);
+    ASSERT_EQ(confetti->pieces().size(), 110u);
     double widest = 0;
-    for (const auto& bit : confetti->bits) {
+    for (const auto& bit : confetti->pieces()) {
         EXPECT_TRUE(bit.x >= 0 && bit.x <= 400);  // a narrow page still spreads pieces over 400 px
         EXPECT_TRUE(bit.y >= -500 && bit.y <= 0);
         EXPECT_TRUE(bit.fall >= 2.5 && bit.fall <= 6.5);
@@ -61,7 +70,7 @@ TEST(Confetti, CoversItsParentAndStartsAShowerOfPiecesInRange)
 
     // Two showers are not alike.
     auto* other = new Confetti(&page);
-    EXPECT_NE(other->bits.front().x, confetti->bits.front().x);
+    EXPECT_NE(other->pieces().front().x, confetti->pieces().front().x);
 }
 
 TEST(Confetti, EachStepMovesEveryPieceAndTheLastOneDeletesTheOverlay)
@@ -69,20 +78,20 @@ TEST(Confetti, EachStepMovesEveryPieceAndTheLastOneDeletesTheOverlay)
     QWidget page;
     page.resize(600, 400);
     QPointer<Confetti> confetti = new Confetti(&page);
-    const auto first = confetti->bits;
+    const auto first = confetti->pieces();
     step(confetti);
-    EXPECT_EQ(confetti->frames, 92);
+    EXPECT_EQ(confetti->frames_left(), 92);
     for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_DOUBLE_EQ(confetti->bits[i].y, first[i].y + first[i].fall);
-        EXPECT_DOUBLE_EQ(confetti->bits[i].x, first[i].x + first[i].drift);
-        EXPECT_DOUBLE_EQ(confetti->bits[i].angle, first[i].angle + first[i].spin);
+        EXPECT_DOUBLE_EQ(confetti->pieces()[i].y, first[i].y + first[i].fall);
+        EXPECT_DOUBLE_EQ(confetti->pieces()[i].x, first[i].x + first[i].drift);
+        EXPECT_DOUBLE_EQ(confetti->pieces()[i].angle, first[i].angle + first[i].spin);
     }
     for (int i = 0; i < 91; ++i) step(confetti);
     flush_deletes();
     ASSERT_FALSE(confetti.isNull());
-    EXPECT_TRUE(confetti->timer->isActive());
+    EXPECT_TRUE(timer(confetti)->isActive());
     step(confetti);  // the 93rd
-    EXPECT_FALSE(confetti->timer->isActive());
+    EXPECT_FALSE(timer(confetti)->isActive());
     flush_deletes();
     EXPECT_TRUE(confetti.isNull());
 }
@@ -94,8 +103,8 @@ TEST(Confetti, ZeroFramesEndAtTheFirstStepAndZeroPiecesPaintNothing)
     page.setStyleSheet(QStringLiteral("background: white;"));
     page.show();
     QPointer<Confetti> confetti = new Confetti(&page, 0.02, 0);
-    EXPECT_EQ(confetti->frames, 0);
-    EXPECT_TRUE(confetti->bits.empty());
+    EXPECT_EQ(confetti->frames_left(), 0);
+    EXPECT_TRUE(confetti->pieces().empty());
     const QImage shot = page.grab().toImage();
     for (int y = 0; y < shot.height(); y += 5)
         for (int x = 0; x < shot.width(); x += 5) ASSERT_EQ(shot.pixelColor(x, y), QColor(Qt::white));
@@ -110,13 +119,13 @@ TEST(Confetti, PiecesArePaintedAsRotatedHalfHeightRectangles)
     page.resize(200, 200);
     page.setStyleSheet(QStringLiteral("background: white;"));
     page.show();
-    auto* confetti = new Confetti(&page, 2.8, 1);
-    auto& bit = confetti->bits.front();
+    Confetti::Bit bit;
     bit.x = 100;
     bit.y = 100;
     bit.size = 40;    // 40 x 20
     bit.angle = 90;   // turned upright: 20 wide, 40 high
     bit.colour = COLOURS[1];
+    new Confetti(&page, {bit}, 93);
     const QImage shot = page.grab().toImage();
     EXPECT_EQ(shot.pixelColor(100, 100), COLOURS[1]);
     EXPECT_EQ(shot.pixelColor(100, 82), COLOURS[1]);

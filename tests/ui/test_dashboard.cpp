@@ -8,6 +8,7 @@
 #include "support/time_zone.h"
 #include "support/ui/child_fixture.h"
 #include "ui/charts.h"
+#include "ui/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
 #include "ui/profile.h"
@@ -174,7 +175,7 @@ TEST(DashboardCheer, FirstRuleThatHoldsWins)
         info.streak = c.streak;
         info.trend = c.trend;
         info.questions = 42;
-        EXPECT_EQ(ProfilePage::_cheer(info), c.expected) << c.tests << " " << c.streak << " " << c.trend;
+        EXPECT_EQ(detail::cheer(info), c.expected) << c.tests << " " << c.streak << " " << c.trend;
     }
 }
 

@@ -894,6 +894,19 @@ TEST_F(ExamPageTest, FinishQuestionNamesTheMissingAnswers)
     }
 }
 
+// The keys of the badges the page hands over with its finished attempt,
+// filled when it finishes; kept as long as the page.
+const QStringList& handed_over(ExamPage* page)
+{
+    auto* keys = new QStringList;
+    QObject::connect(page, &QObject::destroyed, [keys] { delete keys; });
+    QObject::connect(page, &ExamPage::finished, page,
+                     [keys](qint64, const std::vector<rewards::Badge>& badges) {
+                         for (const auto& badge : badges) *keys << badge.key;
+                     });
+    return *keys;
+}
+
 TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
 {
     // The paper is not registered, so the result page cannot be found and the
@@ -901,6 +914,7 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
     const auto loaded = paper::load_paper(FIXTURE);
     ExamPage* page = start(loaded);
     const qint64 attempt = page->attempt_id();
+    const QStringList& earned = handed_over(page);
     choose(page, 0, 1);
     answers.next_button(QMessageBox::Yes);
     click(page, QStringLiteral("Finish test"));
@@ -909,8 +923,6 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
     EXPECT_EQ(window->page(), page);
     EXPECT_TRUE(page->submitted());
     EXPECT_EQ(db->get_attempt(attempt)->status, storage::GRADED);
-    QStringList earned;
-    for (const auto& badge : window->new_badges) earned << badge.key;
     EXPECT_TRUE(earned.contains(QStringLiteral("first")));
 
     // A further change does not rewrite the marked answer: the child's click
@@ -941,10 +953,9 @@ TEST_F(ExamPageTest, OnlyBadgesThisTestEarnedAreHandedOver)
     const auto loaded = paper::load_paper(FIXTURE);  // not registered: the page stays
     for (int round = 0; round < 2; ++round) {
         ExamPage* page = start(loaded);
+        const QStringList& earned = handed_over(page);
         answers.next_button(QMessageBox::Yes);
         click(page, QStringLiteral("Finish test"));
-        QStringList earned;
-        for (const auto& badge : window->new_badges) earned << badge.key;
         EXPECT_EQ(earned.contains(QStringLiteral("first")), round == 0) << round;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "core/passcode.h"
+#include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "ui/passcode.h"

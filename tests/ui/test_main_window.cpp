@@ -123,7 +123,6 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
     EXPECT_EQ(window.size(), QSize(1100, 780));
     EXPECT_EQ(window.minimumSize(), QSize(900, 500));
     EXPECT_EQ(window.db, db);
-    EXPECT_TRUE(window.new_badges.empty());
 
     auto* header = window.findChild<QFrame*>(QStringLiteral("HeaderBar"));
     ASSERT_NE(header, nullptr);
@@ -145,12 +144,12 @@ TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
     MainWindow window(db);
     auto* first = new TestPage(QStringLiteral("First"));
     first->reader_ = std::make_unique<speech::Reader>();
-    window._show(first);
+    window.show_page(first);
     EXPECT_EQ(window.page_title_text(), QStringLiteral("First"));
     const int stops_before = stops;
 
     QPointer<TestPage> old(first);
-    window._show(new TestPage(QStringLiteral("Second")));
+    window.show_page(new TestPage(QStringLiteral("Second")));
     EXPECT_EQ(stops, stops_before + 1);
     ASSERT_TRUE(old);  // still there until the event loop turns
     EXPECT_EQ(old->parent(), nullptr);
@@ -160,7 +159,7 @@ TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
     EXPECT_FALSE(old);
 
     // A page without a reader goes without any speech call.
-    window._show(new TestPage);
+    window.show_page(new TestPage);
     EXPECT_EQ(stops, stops_before + 1);
     speech::set_engine_factory(std::move(previous));
 }
@@ -168,10 +167,10 @@ TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
 TEST_F(MainWindowTest, HomeButtonIsHiddenExactlyWhileAnExamPageIsCurrent)
 {
     MainWindow window(db);
-    window._show(new TestPage(QStringLiteral("Sums"), true));
+    window.show_page(new TestPage(QStringLiteral("Sums"), true));
     EXPECT_FALSE(window.home_button_visible());
     EXPECT_EQ(window.page_title_text(), QStringLiteral("Sums"));
-    window._show(new TestPage(QStringLiteral("Your result")));
+    window.show_page(new TestPage(QStringLiteral("Your result")));
     EXPECT_TRUE(window.home_button_visible());
 
     // The real exam page counts as one too.
@@ -200,7 +199,7 @@ TEST_F(MainWindowTest, PageAskingForItsOwnReplacementOutlivesItsHandler)
     MainWindow window(db);
     window.show();
     auto* page = new TestPage(QStringLiteral("Parent section"));
-    window._show(page);
+    window.show_page(page);
     bool alive_after_switch = false;
     page->on_click = [&, page] {
         QPointer<TestPage> self(page);
@@ -224,14 +223,14 @@ TEST_F(MainWindowTest, PageReplacedWhileItsOwnBoxIsOpenLivesUntilTheBoxReturns)
     MainWindow window(db);
     window.show();
     auto* page = new TestPage(QStringLiteral("Sums"), true);
-    window._show(page);
+    window.show_page(page);
     QPointer<TestPage> old(page);
 
     bool alive_after_box = false;
     bool box_open_when_replaced = false;
     page->on_click = [&, page] {
         QTimer::singleShot(0, &window, [&] {
-            window._show(new TestPage(QStringLiteral("Your result")));
+            window.show_page(new TestPage(QStringLiteral("Your result")));
             box_open_when_replaced = QApplication::activeModalWidget() != nullptr;
             QTimer::singleShot(0, [] {
                 if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
@@ -258,7 +257,7 @@ TEST_F(MainWindowTest, PageThatFailsToBuildLeavesTheCurrentPage)
 {
     MainWindow window(db);
     window.show();
-    window._show(new TestPage(QStringLiteral("Sums"), true));
+    window.show_page(new TestPage(QStringLiteral("Sums"), true));
     QWidget* before = window.page();
     db->close();  // the children page cannot read the children now
     interaction::guarded([&] { window.show_students(); });
@@ -337,7 +336,7 @@ TEST_F(MainWindowTest, ShowResultWarnsWhenTheAttemptItsPaperOrItsChildIsGone)
         MainWindow window(db);
         const storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
         const qint64 id = c.prepare(*db, child, attempt_at_sample(child));
-        window._show(new TestPage(QStringLiteral("Results for Mia")));
+        window.show_page(new TestPage(QStringLiteral("Results for Mia")));
         QWidget* before = window.page();
 
         window.show_result(id);
@@ -419,7 +418,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyARunningTestAndARefusalKeepsTheWindow)
     window.show();
     auto* exam = new TestPage(QStringLiteral("Sums"), true);
     exam->may_leave = false;
-    window._show(exam);
+    window.show_page(exam);
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(exam->asked, 1);
@@ -432,7 +431,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyARunningTestAndARefusalKeepsTheWindow)
 
     window.show();
     auto* result = new TestPage(QStringLiteral("Your result"));
-    window._show(result);
+    window.show_page(result);
     EXPECT_TRUE(window.close());
     EXPECT_EQ(result->asked, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "core/generator.h"
 #include "support/ui/child_fixture.h"
+#include "support/ui/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,11 +54,34 @@ QPushButton* make_button(const MakeTestDialog& dialog)
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
 }
 
+QComboBox* grade_of(const MakeTestDialog& dialog)
+{
+    return ilvor::testing::part<QComboBox>(dialog, "Grade");
+}
+
+QSpinBox* count_of(const MakeTestDialog& dialog)
+{
+    return ilvor::testing::part<QSpinBox>(dialog, "QuestionCount");
+}
+
+QComboBox* minutes_of(const MakeTestDialog& dialog)
+{
+    return ilvor::testing::part<QComboBox>(dialog, "TimeLimit");
+}
+
+// The line saying how many questions the ticked subjects offer.
+QLabel* info_of(const MakeTestDialog& dialog)
+{
+    for (auto* label : dialog.findChildren<QLabel*>())
+        if (label->text().endsWith(" questions to choose from.")) return label;
+    ilvor::testing::missing_part("count of questions to choose from");
+}
+
 QStringList grade_items(const MakeTestDialog& dialog)
 {
     QStringList out;
-    for (int i = 0; i < dialog.grade->count(); ++i)
-        out << dialog.grade->itemText(i) + "=" + dialog.grade->itemData(i).toString();
+    for (int i = 0; i < grade_of(dialog)->count(); ++i)
+        out << grade_of(dialog)->itemText(i) + "=" + grade_of(dialog)->itemData(i).toString();
     return out;
 }
 
@@ -84,12 +108,12 @@ TEST_F(MakeTest, OffersGradesWithPapersAndPreselectsTheChildsGrade)
     MakeTestDialog own(nullptr, *db, child(5));
     EXPECT_EQ(own.windowTitle(), "Make my own test");
     EXPECT_EQ(grade_items(own), (QStringList{"Grade 2=2", "Grade 5=5"}));
-    EXPECT_EQ(own.grade->currentText(), "Grade 5");
+    EXPECT_EQ(grade_of(own)->currentText(), "Grade 5");
     EXPECT_EQ(box_texts(own), (QStringList{"Mathematics  (3 questions)"}));
-    EXPECT_EQ(own.info->text(), "3 questions to choose from.");
+    EXPECT_EQ(info_of(own)->text(), "3 questions to choose from.");
 
     MakeTestDialog other(nullptr, *db, child(9));  // grade 9 has no paper: the lowest grade offered
-    EXPECT_EQ(other.grade->currentText(), "Grade 2");
+    EXPECT_EQ(grade_of(other)->currentText(), "Grade 2");
     EXPECT_EQ(box_texts(other), (QStringList{"English  (3 questions)"}));
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -105,12 +129,12 @@ TEST_F(MakeTest, SubjectsByCodeEachTickedWithItsCount)
     EXPECT_EQ(box_texts(dialog), (QStringList{"English  (1 questions)", "EVS  (2 questions)", "Hindi  (3 questions)",
                                               "Mathematics  (4 questions)", "Social Studies  (5 questions)"}));
     EXPECT_EQ(dialog.subjects(), (QStringList{"english", "evs", "hindi", "mathematics", "social studies"}));
-    EXPECT_EQ(dialog.info->text(), "15 questions to choose from.");
-    EXPECT_EQ(dialog.info->objectName(), "Muted");
+    EXPECT_EQ(info_of(dialog)->text(), "15 questions to choose from.");
+    EXPECT_EQ(info_of(dialog)->objectName(), "Muted");
 
     box_for(dialog, "Hindi")->setChecked(false);
     EXPECT_EQ(dialog.subjects(), (QStringList{"english", "evs", "mathematics", "social studies"}));
-    EXPECT_EQ(dialog.info->text(), "12 questions to choose from.");
+    EXPECT_EQ(info_of(dialog)->text(), "12 questions to choose from.");
 }
 
 TEST_F(MakeTest, CountStaysWithinTheQuestionsAvailable)
@@ -119,31 +143,31 @@ TEST_F(MakeTest, CountStaysWithinTheQuestionsAvailable)
     add("e", "english", 3, 4);
     MakeTestDialog dialog(nullptr, *db, child(3));
     dialog.show();
-    EXPECT_EQ(dialog.count->value(), 10);
-    EXPECT_EQ(dialog.count->minimum(), 1);
-    EXPECT_EQ(dialog.count->maximum(), 30);
+    EXPECT_EQ(count_of(dialog)->value(), 10);
+    EXPECT_EQ(count_of(dialog)->minimum(), 1);
+    EXPECT_EQ(count_of(dialog)->maximum(), 30);
 
     click(box_for(dialog, "Mathematics"));
-    EXPECT_EQ(dialog.count->maximum(), 4);
-    EXPECT_EQ(dialog.count->value(), 4);
+    EXPECT_EQ(count_of(dialog)->maximum(), 4);
+    EXPECT_EQ(count_of(dialog)->value(), 4);
     click(box_for(dialog, "Mathematics"));
-    EXPECT_EQ(dialog.count->maximum(), 30);
-    EXPECT_EQ(dialog.count->value(), 4);  // not raised again
+    EXPECT_EQ(count_of(dialog)->maximum(), 30);
+    EXPECT_EQ(count_of(dialog)->value(), 4);  // not raised again
 
     click(box_for(dialog, "Mathematics"));
     click(box_for(dialog, "English"));
-    EXPECT_EQ(dialog.info->text(), "0 questions to choose from.");
-    EXPECT_EQ(dialog.count->maximum(), 1);
-    EXPECT_EQ(dialog.count->value(), 1);
+    EXPECT_EQ(info_of(dialog)->text(), "0 questions to choose from.");
+    EXPECT_EQ(count_of(dialog)->maximum(), 1);
+    EXPECT_EQ(count_of(dialog)->value(), 1);
 }
 
 TEST_F(MakeTest, CountCanGoAboveFifty)
 {
     add("m", "mathematics", 3, 120);
     MakeTestDialog dialog(nullptr, *db, child(3));
-    EXPECT_EQ(dialog.count->maximum(), 120);
-    dialog.count->setValue(120);
-    EXPECT_EQ(dialog.count->value(), 120);
+    EXPECT_EQ(count_of(dialog)->maximum(), 120);
+    count_of(dialog)->setValue(120);
+    EXPECT_EQ(count_of(dialog)->value(), 120);
 }
 
 TEST_F(MakeTest, ChangingTheGradeReplacesTheBoxes)
@@ -153,16 +177,16 @@ TEST_F(MakeTest, ChangingTheGradeReplacesTheBoxes)
     add("h4", "hindi", 4, 6);
     MakeTestDialog dialog(nullptr, *db, child(2));
     box_for(dialog, "Mathematics")->setChecked(false);
-    dialog.grade->setCurrentIndex(dialog.grade->findData(4));
+    grade_of(dialog)->setCurrentIndex(grade_of(dialog)->findData(4));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(box_texts(dialog), (QStringList{"English  (5 questions)", "Hindi  (6 questions)"}));
-    EXPECT_EQ(dialog.info->text(), "11 questions to choose from.");
-    EXPECT_EQ(dialog.count->maximum(), 11);
+    EXPECT_EQ(info_of(dialog)->text(), "11 questions to choose from.");
+    EXPECT_EQ(count_of(dialog)->maximum(), 11);
 
-    dialog.grade->setCurrentIndex(dialog.grade->findData(2));
+    grade_of(dialog)->setCurrentIndex(grade_of(dialog)->findData(2));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(box_texts(dialog), (QStringList{"Mathematics  (3 questions)"}));  // ticked again
-    EXPECT_EQ(dialog.count->maximum(), 3);
+    EXPECT_EQ(count_of(dialog)->maximum(), 3);
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -170,14 +194,14 @@ TEST_F(MakeTest, TimeChoices)
 {
     add("m", "mathematics", 3, 2);
     MakeTestDialog dialog(nullptr, *db, child(3));
-    ASSERT_EQ(dialog.minutes->count(), 5);
-    EXPECT_EQ(dialog.minutes->currentText(), "No time limit");
-    EXPECT_FALSE(dialog.minutes->currentData().isValid());
+    ASSERT_EQ(minutes_of(dialog)->count(), 5);
+    EXPECT_EQ(minutes_of(dialog)->currentText(), "No time limit");
+    EXPECT_FALSE(minutes_of(dialog)->currentData().isValid());
     const std::vector<std::pair<QString, int>> rest = {
         {"10 minutes", 10}, {"15 minutes", 15}, {"20 minutes", 20}, {"30 minutes", 30}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(dialog.minutes->itemText(i + 1), rest[i].first);
-        EXPECT_EQ(dialog.minutes->itemData(i + 1).toInt(), rest[i].second);
+        EXPECT_EQ(minutes_of(dialog)->itemText(i + 1), rest[i].first);
+        EXPECT_EQ(minutes_of(dialog)->itemData(i + 1).toInt(), rest[i].second);
     }
 }
 
@@ -205,7 +229,7 @@ TEST_F(MakeTest, ARefusalKeepsTheDialogOpenForAnotherTry)
     add("m", "mathematics", 3, 4);
     const storage::Student kiran = child(3);
     MakeTestDialog dialog(nullptr, *db, kiran);
-    dialog.count->setValue(3);
+    count_of(dialog)->setValue(3);
     const auto made_for_kiran = [&] {
         std::vector<storage::PaperRecord> out;
         for (const auto& record : db->list_papers(std::nullopt, true, kiran.id))
@@ -248,14 +272,14 @@ TEST_F(MakeTest, CancelRejects)
 TEST_F(MakeTest, WithoutAnyPaperOnlyCancelIsLeft)
 {
     MakeTestDialog dialog(nullptr, *db, child(3));
-    EXPECT_EQ(dialog.grade->count(), 0);
+    EXPECT_EQ(grade_of(dialog)->count(), 0);
     EXPECT_TRUE(boxes(dialog).empty());
     bool note = false;
     for (auto* label : dialog.findChildren<QLabel*>())
         note = note || label->text() == "No questions for this grade yet.";
     EXPECT_TRUE(note);
-    EXPECT_EQ(dialog.info->text(), "0 questions to choose from.");
-    EXPECT_EQ(dialog.count->maximum(), 1);
+    EXPECT_EQ(info_of(dialog)->text(), "0 questions to choose from.");
+    EXPECT_EQ(count_of(dialog)->maximum(), 1);
     QTest::mouseClick(make_button(dialog), Qt::LeftButton);
     EXPECT_EQ(answers.last().text, "Choose at least one subject.");
     EXPECT_NE(dialog.result(), QDialog::Accepted);

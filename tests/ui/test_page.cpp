@@ -2,6 +2,7 @@
 #include "ui/pages/page.h"
 
 #include "core/library.h"
+#include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 
@@ -167,20 +168,18 @@ class Untitled : public Page {
 public:
     using Page::Page;
     std::shared_ptr<storage::Database> database() const { return db; }
-    MainWindow* owner() const { return window_; }
 };
 
-TEST(PageBase, KeepsTheWindowAndItsDatabaseAndHasNoTitleUnlessItSetsOne)
+TEST(PageBase, KeepsItsDatabaseAndHasNoTitleUnlessItSetsOne)
 {
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     auto db = std::make_shared<storage::Database>(library::open_database());
-    MainWindow window(db);
-    auto* page = new Untitled(&window);
+    main_window::MainWindow window(db);
+    auto* page = new Untitled(db);
     EXPECT_EQ(page->parent(), nullptr);
-    EXPECT_EQ(page->owner(), &window);
     EXPECT_EQ(page->database(), db);
-    window._show(page);
+    window.show_page(page);
     EXPECT_EQ(window.page_title_text(), QString());
     EXPECT_EQ(page->parent(), window.centralWidget());
 }

@@ -33,9 +33,9 @@ const QString CERTIFICATE = QStringLiteral("\U0001F3C6  Certificate");
 
 class ResultPageTest : public ChildPages {
 protected:
-    ResultPage* open(const storage::Attempt& attempt)
+    ResultPage* open(const storage::Attempt& attempt, const std::vector<rewards::Badge>& new_badges = {})
     {
-        window->show_result(attempt.id);
+        window->show_result(attempt.id, new_badges);
         auto* shown = page<ResultPage>();
         EXPECT_NE(shown, nullptr);
         return shown;
@@ -322,21 +322,17 @@ TEST_F(ResultPageTest, NewBadgesShowOnceInTheOrderGiven)
     star.key = QStringLiteral("star");
     star.name = QStringLiteral("Star pupil");
 
-    window->new_badges = {first};
-    ResultPage* shown = open(attempt);
+    ResultPage* shown = open(attempt, {first});
     ASSERT_NE(banner(shown), nullptr);
     EXPECT_EQ(banner(shown)->text(), QStringLiteral("New badge! \u2605 First test"));
     EXPECT_EQ(banner(shown)->objectName(), QStringLiteral("Section"));
-    EXPECT_TRUE(window->new_badges.empty());
 
     shown = open(attempt);
     EXPECT_EQ(banner(shown), nullptr);
 
-    window->new_badges = {star, first};
-    shown = open(attempt);
+    shown = open(attempt, {star, first});
     ASSERT_NE(banner(shown), nullptr);
     EXPECT_EQ(banner(shown)->text(), QStringLiteral("New badges! \u2605 Star pupil, \u2605 First test"));
-    EXPECT_TRUE(window->new_badges.empty());
 }
 
 TEST_F(ResultPageTest, PrintingAndSavingTheResultSheet)
@@ -421,7 +417,7 @@ TEST_F(ResultPageTest, NoConfettiForOneStarWithoutTheOptionOrBeforeSubmission)
     QTest::qWait(250);
     EXPECT_EQ(confetti(shown), 0);
 
-    window->_show(new ResultPage(window.get(), unsubmitted, mia, quiz));
+    window->show_page(new ResultPage(window->db, unsubmitted, mia, quiz));
     QTest::qWait(250);
     EXPECT_EQ(confetti(window->page()), 0);
 

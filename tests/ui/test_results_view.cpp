@@ -88,7 +88,7 @@ protected:
     ResultsView& open()
     {
         window = std::make_unique<main_window::MainWindow>(family.db);
-        window->_show(new ParentPage(window.get()));
+        window->show_page(new ParentPage(window.get()));
         window->show();
         page = static_cast<ParentPage*>(window->page());
         return *page->results;

@@ -182,7 +182,7 @@ TEST_F(SmallScreens, EveryPageKeepsItsMainButtonsInView)
                     EXPECT_EQ(not_in_view(exam, wanted), QStringList())
                         << questions[i].type.toStdString() << " on " << screen.name;
                 }
-                window->_show(new pages::PapersPage(window.get(), child));  // leaves without asking
+                window->show_page(new pages::PapersPage(window->db, child));  // leaves without asking
             }
         }
     }
@@ -205,7 +205,7 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
         const OnScreen on(screen.area);
         open_on(screen.area);
         auto* page = new parent::ParentPage(window.get());
-        window->_show(page);
+        window->show_page(page);
         for (int tab = 0; tab < page->tabs->count(); ++tab) {
             page->tabs->setCurrentIndex(tab);
             settle();
@@ -272,7 +272,7 @@ TEST_F(SmallScreens, TheResultsTabShowsEightRowsOfTestsOnA1280x900Screen)
     const OnScreen on(area);
     open_on(area);
     auto* page = new parent::ParentPage(window.get());
-    window->_show(page);
+    window->show_page(page);
     page->tabs->setCurrentIndex(0);
     settle();
     QTableView* table = nullptr;
@@ -315,7 +315,7 @@ TEST_F(SmallScreens, EverySampleQuestionFitsItsCardOnA1280x800Screen)
                                 + QLatin1Char(' ') + question.type + QLatin1Char(' ')
                                 + QString::number(card->verticalScrollBar()->maximum());
         }
-        window->_show(new pages::PapersPage(window.get(), child));
+        window->show_page(new pages::PapersPage(window->db, child));
     }
     EXPECT_EQ(scrolled, QStringList());
 }

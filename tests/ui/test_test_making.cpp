@@ -6,6 +6,7 @@
 #include "core/generator.h"
 #include "core/settings.h"
 #include "support/ui/child_fixture.h"
+#include "support/ui/dialog_parts.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/pages/papers_page.h"
@@ -116,11 +117,13 @@ TEST_F(TestMaking, AnsweringNoShowsThePapersWithTheNewTest)
     // Another grade than the child's, one of its two subjects, five questions, 20 minutes.
     answers.next_dialog([](QDialog& dialog) {
         auto& choices = dynamic_cast<MakeTestDialog&>(dialog);
-        choices.grade->setCurrentIndex(choices.grade->findData(1));
+        auto* grade = ilvor::testing::part<QComboBox>(choices, "Grade");
+        grade->setCurrentIndex(grade->findData(1));
         for (auto* box : choices.findChildren<QCheckBox*>())
             if (box->text().startsWith("English")) box->setChecked(false);
-        choices.count->setValue(5);
-        choices.minutes->setCurrentIndex(choices.minutes->findData(20));
+        ilvor::testing::part<QSpinBox>(choices, "QuestionCount")->setValue(5);
+        auto* minutes = ilvor::testing::part<QComboBox>(choices, "TimeLimit");
+        minutes->setCurrentIndex(minutes->findData(20));
         return make_the_test(dialog);
     });
     answers.next_button(QMessageBox::No);

@@ -59,9 +59,9 @@ std::function<void()> ExamPage::_handler(std::function<void()> body)
     };
 }
 
-ExamPage::ExamPage(MainWindow* window, const storage::Student& student_, const paper::Paper& paper_,
-                   const paper::AnswerKey& key, const QString& mode_)
-    : Page(window), student(student_), paper(paper_), _key(key), mode(mode_)
+ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::Student& student_,
+                   const paper::Paper& paper_, const paper::AnswerKey& key, const QString& mode_, QWidget* parent)
+    : Page(std::move(database), parent), student(student_), paper(paper_), _key(key), mode(mode_)
 {
     title_ = paper.title;
     if (mode == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");

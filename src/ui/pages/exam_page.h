@@ -37,8 +37,8 @@ class ExamPage : public Page {
 public:
     // Starts a new attempt in the database and shows question 1 with the clock
     // running. Only the exact mode "practice" turns the practice checks on.
-    ExamPage(MainWindow* window, const storage::Student& student, const paper::Paper& paper,
-             const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST);
+    ExamPage(std::shared_ptr<storage::Database> db, const storage::Student& student, const paper::Paper& paper,
+             const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST, QWidget* parent = nullptr);
     ~ExamPage() override;
 
     bool is_exam() const override { return true; }
@@ -50,6 +50,11 @@ public:
     // The position of the question on screen.
     int index() const { return index_; }
     bool submitted() const { return submitted_; }
+
+signals:
+    // The attempt is stored and marked: its result is due, with the badges it
+    // has just earned.
+    void finished(qint64 attempt_id, const std::vector<rewards::Badge>& new_badges);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -175,8 +175,7 @@ void ExamPage::_hand_over(bool auto_)
     if (auto_)
         interaction::information(this, QStringLiteral("Time's up!"),
                                  QStringLiteral("Time is up! Your answers have been saved."));
-    window_->new_badges = rewards::new_badges(badges_before_, rewards::badges(*db, student.id));
-    window_->show_result(attempt_id_);
+    emit finished(attempt_id_, rewards::new_badges(badges_before_, rewards::badges(*db, student.id)));
 }
 
 bool ExamPage::confirm_leave()

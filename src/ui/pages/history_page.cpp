@@ -5,7 +5,6 @@
 #include "core/paper.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
-#include "ui/pages/build_in_place.h"
 #include "ui/pages/plain_label.h"
 
 #include <QAbstractTableModel>
@@ -189,9 +188,9 @@ private:
 
 }  // namespace
 
-HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : Page(window)
+HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const storage::Student& student, QWidget* parent)
+    : Page(std::move(database), parent)
 {
-    build_in_place(this, window);
     title_ = QStringLiteral("Results for ") + student.name;
 
     auto* layout = new QVBoxLayout(this);
@@ -199,7 +198,7 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
     auto* top = new QHBoxLayout;
     top->addWidget(_plain_label(student.name + QStringLiteral("'s results"), QStringLiteral("Title")));
     top->addStretch(1);
-    top->addWidget(_button(QStringLiteral("Back to tests"), [window = window_, student] { window->show_papers(student); }));
+    top->addWidget(_button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 
     attempts = db->list_attempts(student.id);
@@ -228,7 +227,7 @@ HistoryPage::HistoryPage(MainWindow* window, const storage::Student& student) : 
     table->setTabKeyNavigation(false);
     const auto open = [this](const QModelIndex& index) {
         interaction::guarded([this, row = index.row()] {
-            if (row >= 0 && row < int(attempts.size())) window_->show_result(attempts[std::size_t(row)].id);
+            if (row >= 0 && row < int(attempts.size())) emit result_requested(attempts[std::size_t(row)].id);
         });
     };
     connect(table, &QTableView::doubleClicked, this, open);

@@ -12,7 +12,11 @@ namespace ilvor::pages {
 class HistoryPage : public Page {
     Q_OBJECT
 public:
-    HistoryPage(MainWindow* window, const storage::Student& student);
+    HistoryPage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
+
+signals:
+    void papers_requested(const storage::Student& student);
+    void result_requested(qint64 attempt_id);
 
 private:
     // The child's submitted attempts as listed; row i of the table shows entry i.

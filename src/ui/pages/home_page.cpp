@@ -10,7 +10,7 @@
 
 namespace ilvor::pages {
 
-HomePage::HomePage(MainWindow* window) : Page(window)
+HomePage::HomePage(std::shared_ptr<storage::Database> database, QWidget* parent) : Page(std::move(database), parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 40, 60, 40);
@@ -34,11 +34,11 @@ HomePage::HomePage(MainWindow* window) : Page(window)
     auto* row = new QHBoxLayout;
     row->setSpacing(30);
     row->addStretch();
-    auto* student = _button(QStringLiteral("I'm a Student"), [window] { window->show_students(); },
+    auto* student = _button(QStringLiteral("I'm a Student"), [this] { emit students_requested(); },
                             QStringLiteral("BigPrimary"));
-    auto* parent = _button(QStringLiteral("Parent / Teacher"), [window] { window->show_parent(); },
+    auto* grown_up = _button(QStringLiteral("Parent / Teacher"), [this] { emit parent_requested(); },
                            QStringLiteral("Big"));
-    for (QPushButton* button : {student, parent}) {
+    for (QPushButton* button : {student, grown_up}) {
         button->setMinimumSize(300, 150);
         row->addWidget(button);
     }

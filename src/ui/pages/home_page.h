@@ -9,7 +9,11 @@ namespace ilvor::pages {
 class HomePage : public Page {
     Q_OBJECT
 public:
-    HomePage(MainWindow* window);
+    explicit HomePage(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
+
+signals:
+    void students_requested();
+    void parent_requested();
 };
 
 }  // namespace ilvor::pages

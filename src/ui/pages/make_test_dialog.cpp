@@ -46,6 +46,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
 
     auto* form = new QFormLayout;
     grade = new QComboBox;
+    grade->setObjectName(QStringLiteral("Grade"));
     for (int g = 1; g <= 12; ++g) {
         if (!db.list_papers(g, true, std::nullopt, false).empty())
             grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
@@ -60,11 +61,13 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     form->addRow(QStringLiteral("Subjects"), subjects_holder);
 
     count = new QSpinBox;
+    count->setObjectName(QStringLiteral("QuestionCount"));
     count->setRange(1, 50);
     count->setValue(10);
     form->addRow(QStringLiteral("Number of questions"), count);
 
     minutes = new QComboBox;
+    minutes->setObjectName(QStringLiteral("TimeLimit"));
     minutes->addItem(QStringLiteral("No time limit"), QVariant());
     for (int m : {10, 15, 20, 30}) minutes->addItem(QString::number(m) + QStringLiteral(" minutes"), m);
     form->addRow(QStringLiteral("Time"), minutes);

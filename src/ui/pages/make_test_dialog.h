@@ -24,15 +24,6 @@ class MakeTestDialog : public test_making::TestMakingDialog {
 public:
     MakeTestDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
 
-    // The grades that have papers; item data is the grade number.
-    QComboBox* grade = nullptr;
-    // How many questions; at most what the ticked subjects offer.
-    QSpinBox* count = nullptr;
-    // The time limit: item data none (no limit) or the minutes.
-    QComboBox* minutes = nullptr;
-    // "<n> questions to choose from."
-    QLabel* info = nullptr;
-
     // The codes of the ticked subjects, in the order shown.
     QStringList subjects() const;
 
@@ -42,6 +33,14 @@ private:
     void _ok();
 
     qint64 student_id;
+    // The grades that have papers ("Grade"); item data is the grade number.
+    QComboBox* grade = nullptr;
+    // How many questions ("QuestionCount"); at most what the ticked subjects offer.
+    QSpinBox* count = nullptr;
+    // The time limit ("TimeLimit"): item data none (no limit) or the minutes.
+    QComboBox* minutes = nullptr;
+    // "<n> questions to choose from."
+    QLabel* info = nullptr;
     QVBoxLayout* subject_box = nullptr;
     // Subject code to its box, by ascending code (the order shown).
     std::map<QString, QCheckBox*> checks;

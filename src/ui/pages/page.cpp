@@ -73,6 +73,6 @@ QString _fmt(std::optional<double> n)
     return format::mark(n);
 }
 
-Page::Page(MainWindow* window) : QWidget(nullptr), window_(window), db(window->db) {}
+Page::Page(std::shared_ptr<storage::Database> database, QWidget* parent) : QWidget(parent), db(std::move(database)) {}
 
 }  // namespace ilvor::pages

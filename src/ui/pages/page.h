@@ -1,9 +1,11 @@
 #pragma once
 // The base of the child-facing pages and the small builders that give their
 // widgets the shared look (the look itself comes from the theme's style sheet
-// through object names).
+// through object names). A page is handed what it shows when it is built and
+// asks the rest of the program for anything else by its own signals.
 
-#include "ui/main_window.h"
+#include "core/storage.h"
+#include "ui/page_contract.h"
 
 #include <QString>
 #include <QWidget>
@@ -21,8 +23,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace ilvor::pages {
-
-using main_window::MainWindow;
 
 // A label showing text as plain text; an empty name counts as no name.
 QLabel* _label(const QString& text, const QString& name = {}, bool wrap = true);
@@ -42,12 +42,13 @@ QString _fmt(std::optional<double> n);
 class Page : public QWidget, public main_window::PageContract {
     Q_OBJECT
 public:
-    explicit Page(MainWindow* window);
+    // A page built with a parent takes that parent's style as each widget is
+    // added, which is much faster than restyling the whole tree later.
+    explicit Page(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
 
     QString title() const override { return title_; }
 
 protected:
-    MainWindow* window_;
     std::shared_ptr<storage::Database> db;
     QString title_;
 };

@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
-#include "ui/pages/build_in_place.h"
 #include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
@@ -43,9 +42,9 @@ std::optional<long long> time_limit(const paper::Paper& paper)
 
 }  // namespace
 
-PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : Page(window), student(student_)
+PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storage::Student& student_, QWidget* parent)
+    : Page(std::move(database), parent), student(student_)
 {
-    build_in_place(this, window);
     title_ = QStringLiteral("Tests for ") + student.name;
 
     auto* layout = new QVBoxLayout(this);
@@ -60,7 +59,7 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     avatar->setAutoRaise(true);
     avatar->setToolTip(QStringLiteral("My dashboard"));
     avatar->setAccessibleName(QStringLiteral("My dashboard"));
-    connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { window_->show_profile(student); }));
+    connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student); }));
     greeting->addWidget(avatar);
     greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),
                                      QStringLiteral("Title")),
@@ -71,10 +70,10 @@ PapersPage::PapersPage(MainWindow* window, const storage::Student& student_) : P
     top->addStretch(1);
     if (settings::get(*db, settings::CHILDREN_MAKE_TESTS))
         top->addWidget(_button(
-            QStringLiteral("Make my own test"), [this] { window_->make_test(student); }, QStringLiteral("Primary")));
-    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { window_->show_profile(student); }));
-    top->addWidget(_button(QStringLiteral("My results"), [this] { window_->show_history(student); }));
-    top->addWidget(_button(QStringLiteral("Change child"), [this] { window_->show_students(); }));
+            QStringLiteral("Make my own test"), [this] { emit make_test_requested(student); }, QStringLiteral("Primary")));
+    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { emit profile_requested(student); }));
+    top->addWidget(_button(QStringLiteral("My results"), [this] { emit history_requested(student); }));
+    top->addWidget(_button(QStringLiteral("Change child"), [this] { emit students_requested(); }));
     layout->addLayout(top);
 
     all_grades = new QCheckBox(QStringLiteral("Show tests for other grades too"));
@@ -165,7 +164,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
         const QString text =
             QStringLiteral("Start \"") + paper.title + QStringLiteral("\"?\n\n") + timing;
         if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text))
-            window_->show_exam(student, paper, loaded.key, storage::MODE_TEST);
+            emit test_requested(student, paper, loaded.key, storage::MODE_TEST);
         return;
     }
 
@@ -184,9 +183,9 @@ void PapersPage::_start(const storage::PaperRecord& record)
     interaction::exec(box);
     // Both ways in share the accept role, so the button itself says which was chosen.
     if (box.clickedButton() == test)
-        window_->show_exam(student, paper, loaded.key, storage::MODE_TEST);
+        emit test_requested(student, paper, loaded.key, storage::MODE_TEST);
     else if (box.clickedButton() == practice)
-        window_->show_exam(student, paper, loaded.key, storage::MODE_PRACTICE);
+        emit test_requested(student, paper, loaded.key, storage::MODE_PRACTICE);
 }
 
 }  // namespace ilvor::pages

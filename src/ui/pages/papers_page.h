@@ -4,6 +4,7 @@
 // it, below a row that leads to the dashboard, making a test, the results and
 // back to the child picker.
 
+#include "core/paper.h"
 #include "ui/pages/page.h"
 
 class QCheckBox;
@@ -14,7 +15,16 @@ namespace ilvor::pages {
 class PapersPage : public Page {
     Q_OBJECT
 public:
-    PapersPage(MainWindow* window, const storage::Student& student);
+    PapersPage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
+
+signals:
+    void profile_requested(const storage::Student& student);
+    void history_requested(const storage::Student& student);
+    void make_test_requested(const storage::Student& student);
+    void students_requested();
+    // The child chose a paper and how to take it ("test" or "practice").
+    void test_requested(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
+                        const QString& mode);
 
 private:
     // Empties the list and fills it again from the database.

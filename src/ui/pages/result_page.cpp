@@ -40,9 +40,11 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
 
 }  // namespace
 
-ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, const storage::Student& student_,
-                       const paper::Paper& paper_, std::optional<paper::AnswerKey> key_)
-    : Page(window),
+ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storage::Attempt& attempt_,
+                       const storage::Student& student_, const paper::Paper& paper_,
+                       std::optional<paper::AnswerKey> key_, const std::vector<rewards::Badge>& earned,
+                       QWidget* parent)
+    : Page(std::move(database), parent),
       key(settings::get(*db, settings::SHOW_ANSWERS_ON_RESULTS) ? std::move(key_) : std::nullopt),
       attempt(attempt_),
       student(student_),
@@ -84,9 +86,6 @@ ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, con
                                       QStringLiteral("Muted")));
     layout->addWidget(card);
 
-    // The badges are the window's to hand over once: the list is taken and left empty.
-    std::vector<rewards::Badge> earned;
-    earned.swap(window_->new_badges);
     if (!earned.empty()) {
         QStringList names;
         for (const auto& badge : earned) names << QStringLiteral("\u2605 ") + badge.name;
@@ -130,9 +129,9 @@ ResultPage::ResultPage(MainWindow* window, const storage::Attempt& attempt_, con
     }
     if (mistakes > 0)
         buttons->addWidget(_button(QStringLiteral("Practise mistakes (%1)").arg(mistakes),
-                                   [this] { window_->practise_mistakes(attempt.id); }));
+                                   [this] { emit mistakes_requested(attempt.id); }));
     buttons->addWidget(
-        _button(QStringLiteral("Back to tests"), [this] { window_->show_papers(student); }, QStringLiteral("Primary")));
+        _button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student); }, QStringLiteral("Primary")));
     layout->addLayout(buttons);
 }
 

@@ -7,11 +7,13 @@
 // shortly after the page is first shown.
 
 #include "core/paper.h"
+#include "core/rewards.h"
 #include "core/storage.h"
 #include "ui/pages/page.h"
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QTableWidget;
 
@@ -20,11 +22,18 @@ namespace ilvor::pages {
 class ResultPage : public Page {
     Q_OBJECT
 public:
-    ResultPage(MainWindow* window, const storage::Attempt& attempt, const storage::Student& student,
-               const paper::Paper& paper, std::optional<paper::AnswerKey> key = std::nullopt);
+    // The badges the attempt has just earned show in a banner; a result opened
+    // again later is given none.
+    ResultPage(std::shared_ptr<storage::Database> db, const storage::Attempt& attempt, const storage::Student& student,
+               const paper::Paper& paper, std::optional<paper::AnswerKey> key = std::nullopt,
+               const std::vector<rewards::Badge>& new_badges = {}, QWidget* parent = nullptr);
 
     // The printable result sheet: with the correct answers only when the page shows them.
     QString html() const;
+
+signals:
+    void mistakes_requested(qint64 attempt_id);
+    void papers_requested(const storage::Student& student);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -29,7 +29,8 @@ const QString BUTTON_STYLE = QStringLiteral(
 
 }  // namespace
 
-StudentsPage::StudentsPage(MainWindow* window) : Page(window)
+StudentsPage::StudentsPage(std::shared_ptr<storage::Database> database, QWidget* parent)
+    : Page(std::move(database), parent)
 {
     title_ = QStringLiteral("Who is taking a test?");
 
@@ -85,9 +86,7 @@ QToolButton* StudentsPage::_child_button(const storage::Student& student)
     for (const QString& line : button->text().split(QLatin1Char('\n')))
         widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
     button->setMinimumSize(std::max(MIN_WIDTH, widest + TEXT_ROOM), 190);
-    MainWindow* window = window_;
-    connect(button, &QToolButton::clicked, this,
-            interaction::guard([window, student] { window->open_child(student); }));
+    connect(button, &QToolButton::clicked, this, interaction::guard([this, student] { emit child_chosen(student); }));
     return button;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The child picker: one big picture button per child, four to a row; a click
-// hands the child to the main window, which asks for the child's passcode.
+// chooses the child (the window then asks for the child's passcode).
 
 #include "ui/pages/page.h"
 
@@ -11,7 +11,10 @@ namespace ilvor::pages {
 class StudentsPage : public Page {
     Q_OBJECT
 public:
-    StudentsPage(MainWindow* window);
+    explicit StudentsPage(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
+
+signals:
+    void child_chosen(const storage::Student& student);
 
 private:
     QToolButton* _child_button(const storage::Student& student);

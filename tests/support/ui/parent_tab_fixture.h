@@ -62,7 +62,7 @@ protected:
     {
         if (!window) window = std::make_unique<main_window::MainWindow>(db);
         page = new parent::ParentPage(window.get());
-        window->_show(page);
+        window->show_page(page);
         window->resize(1100, 780);
     }
 
