@@ -8,6 +8,7 @@
 #include "core/paper.h"
 #include "core/rewards.h"
 #include "core/storage.h"
+#include "ui/page_contract.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QMainWindow>
@@ -31,20 +32,6 @@ namespace ilvor::main_window {
 // 1024x600 screen less a task bar and the window's title bar.
 inline constexpr QSize WINDOW_SIZE(1100, 780);
 inline constexpr QSize MINIMUM_SIZE(900, 500);
-
-// What the window asks of a page. Every page (the child pages, the dashboard,
-// the parent section) implements it beside its widget base.
-class PageContract {
-public:
-    virtual ~PageContract() = default;
-    // The text of the header bar while the page is current.
-    virtual QString title() const = 0;
-    // The page's read-aloud service, stopped when the page goes; none by default.
-    virtual speech::Reader* reader() { return nullptr; }
-    // Only the exam page asks: whether the child may leave the running test.
-    virtual bool is_exam() const { return false; }
-    virtual bool confirm_leave() { return true; }
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

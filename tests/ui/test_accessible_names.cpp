@@ -208,10 +208,10 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
     ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
-    auto* page = new parent::ParentPage(window.get());
+    auto* page = new parent::ParentPage(window->db, window->centralWidget());
     window->_show(page);
-    for (int tab = 0; tab < page->tabs->count(); ++tab) {
-        page->tabs->setCurrentIndex(tab);
-        EXPECT_ALL_NAMED(*window, "parent tab " + page->tabs->tabText(tab).toStdString());
+    for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
+        page->findChild<QTabWidget*>()->setCurrentIndex(tab);
+        EXPECT_ALL_NAMED(*window, "parent tab " + page->findChild<QTabWidget*>()->tabText(tab).toStdString());
     }
 }

@@ -32,7 +32,7 @@ const QString CHOOSE_FIRST = QStringLiteral("Click a child in the list first.");
 
 class ChildrenTab : public ilvor::testing::ParentTabTest {
 protected:
-    parent::ChildrenView& view() { return *page->children; }
+    parent::ChildrenView& view() { return *page->findChild<parent::ChildrenView*>(); }
     QTableWidget& table() { return *view().children_table; }
 
     QStringList row(int r)
@@ -44,7 +44,7 @@ protected:
 
     void click(const QString& text)
     {
-        QTest::mouseClick(button<QPushButton>(page->children_tab, text), Qt::LeftButton);
+        QTest::mouseClick(button<QPushButton>(static_cast<QWidget*>(page->findChild<ilvor::parent::ChildrenView*>()->parent()), text), Qt::LeftButton);
     }
 
     // Chooses the table row that shows `name`.

@@ -26,7 +26,7 @@ const QString HOSTILE_TITLE = QStringLiteral("<b>Quiz & fun</b>");
 
 class PapersTab : public ilvor::testing::ParentTabTest {
 protected:
-    parent::PapersView& view() { return *page->papers; }
+    parent::PapersView& view() { return *page->findChild<parent::PapersView*>(); }
     QTableWidget& table() { return *view().papers_table; }
 
     QStringList row(int r)
@@ -45,7 +45,7 @@ protected:
     }
     void click(const QString& text)
     {
-        QTest::mouseClick(button<QPushButton>(page->papers_tab, text), Qt::LeftButton);
+        QTest::mouseClick(button<QPushButton>(static_cast<QWidget*>(page->findChild<ilvor::parent::PapersView*>()->parent()), text), Qt::LeftButton);
     }
     bool shown_to_children(const QString& paper_id)
     {

@@ -68,11 +68,11 @@ protected:
         window->show_parent();
         page = dynamic_cast<ParentPage*>(window->page());
         EXPECT_NE(page, nullptr);
-        return *page->settings;
+        return *page->findChild<parent::SettingsView*>();
     }
     QCheckBox* option(const QString& label) const
     {
-        for (auto* box : page->settings_tab->findChildren<QCheckBox*>())
+        for (auto* box : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QCheckBox*>())
             if (box->text() == label) return box;
         ADD_FAILURE() << "no tick box " << label.toStdString();
         return nullptr;
@@ -166,7 +166,7 @@ TEST_F(Settings, StoredSpeedAndGoalAreShownAsTheyRead)
         db()->set_setting(QStringLiteral("tts_rate"), QString::fromUtf8(text));
         db()->set_setting(QStringLiteral("daily_goal"), QStringLiteral("250"));
         auto* tab = new QWidget;
-        auto* view = new SettingsView(*page, tab);
+        auto* view = new SettingsView(db(), *page, tab);
         EXPECT_EQ(view->rate->currentText(), shown);
         EXPECT_EQ(view->goal->value(), 100);  // shown clamped, stored unchanged
         EXPECT_EQ(stored("tts_rate"), QString::fromUtf8(text));
@@ -295,7 +295,7 @@ TEST_F(Settings, DataFolderIsShownAsPlainText)
 {
     enter();
     bool found = false;
-    for (auto* label : page->settings_tab->findChildren<QLabel*>()) {
+    for (auto* label : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QLabel*>()) {
         if (label->text() == QStringLiteral("Data folder: ") + QDir::toNativeSeparators(data.path())) {
             found = true;
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
