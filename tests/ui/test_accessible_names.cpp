@@ -109,8 +109,9 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     EXPECT_ALL_NAMED(forgotten, "new PIN after the recovery code");
 
     parent::SetupWizard wizard(*db);
-    for (int page = 0; page < wizard.stack->count(); ++page) {
-        wizard.stack->setCurrentIndex(page);
+    auto* stack = wizard.findChild<QStackedWidget*>();
+    for (int page = 0; page < stack->count(); ++page) {
+        stack->setCurrentIndex(page);
         EXPECT_ALL_NAMED(wizard, "set-up wizard page " + std::to_string(page));
     }
 

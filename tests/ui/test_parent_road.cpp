@@ -257,24 +257,25 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     answers.next_dialog(accept_notice());
     answers.next_dialog([&](QDialog& dialog) {
         auto& wizard = dynamic_cast<parent::SetupWizard&>(dialog);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        QTest::keyClicks(wizard.pin1, PARENT_PIN);
-        QTest::keyClicks(wizard.pin2, QStringLiteral("2469"));
-        QTest::mouseClick(wizard.next, Qt::LeftButton);  // refused: the PINs differ
+        const ilvor::testing::WizardParts parts{wizard};
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        QTest::keyClicks(parts.pin1(), PARENT_PIN);
+        QTest::keyClicks(parts.pin2(), QStringLiteral("2469"));
+        QTest::mouseClick(parts.next(), Qt::LeftButton);  // refused: the PINs differ
         wizard_warnings.push_back(answers.last().text);
-        EXPECT_EQ(wizard.stack->currentWidget()->findChild<QLineEdit*>(), wizard.pin1);
-        wizard.pin2->clear();
-        QTest::keyClicks(wizard.pin2, PARENT_PIN);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        for (QLabel* label : wizard.stack->currentWidget()->findChildren<QLabel*>())
-            if (label->text() == wizard.recovery_code) recovery_code = label->text();
-        QTest::mouseClick(wizard.next, Qt::LeftButton);  // refused: not ticked
+        EXPECT_EQ(parts.stack()->currentWidget()->findChild<QLineEdit*>(), parts.pin1());
+        parts.pin2()->clear();
+        QTest::keyClicks(parts.pin2(), PARENT_PIN);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        for (QLabel* label : parts.stack()->currentWidget()->findChildren<QLabel*>())
+            if (label->text() == parts.recovery_code()) recovery_code = label->text();
+        QTest::mouseClick(parts.next(), Qt::LeftButton);  // refused: not ticked
         wizard_warnings.push_back(answers.last().text);
-        wizard.wrote_it->setChecked(true);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        QTest::keyClicks(wizard.child_name, QStringLiteral("Mia"));
-        wizard.child_grade->setCurrentIndex(wizard.child_grade->findData(3));
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        parts.wrote_it()->setChecked(true);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        QTest::keyClicks(parts.child_name(), QStringLiteral("Mia"));
+        parts.child_grade()->setCurrentIndex(parts.child_grade()->findData(3));
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
         return wizard.result();
     });
     start_program();
