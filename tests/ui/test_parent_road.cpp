@@ -60,6 +60,7 @@ using ilvor::testing::child_names;
 using ilvor::testing::click;
 using ilvor::testing::find_button;
 using ilvor::testing::labelled;
+using ilvor::testing::named;
 using ilvor::testing::part;
 using ilvor::testing::PARENT_PIN;
 using ilvor::testing::type_pin;
@@ -437,10 +438,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- children: added, edited, given a picture code, removed ---
     {
-        parent::ChildrenView& children = *parent_page().findChild<parent::ChildrenView*>();
         QComboBox& chooser = *parent_page().findChild<parent::ResultsView*>()->child_combo;
         choose_tab(tab<parent::ChildrenView>());
-        QTableWidget& table = *children.children_table;
+        QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
@@ -483,7 +483,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         click(*tab<parent::ChildrenView>(), QStringLiteral("Secret code\u2026"));
         EXPECT_TRUE(answers.last().text.startsWith("Ravi K's secret pictures: ")) << answers.last().text.toStdString();
         EXPECT_EQ(column(table, 5), (QStringList{"Off", "3 pictures"}));
-        const qint64 ravi = children.students.at(1).id;
+        const qint64 ravi = db().list_students().at(1).id;
         EXPECT_EQ(passcode::kind(db(), ravi), QStringLiteral("picture"));
 
         click_cell(table, 1, 0);

@@ -23,8 +23,13 @@ public:
     // Lays the tab out on `tab` (on `page`) and fills it from `db`, with the
     // family's children as the page has just read them.
     ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
-          std::vector<storage::Student> children);
+                 std::vector<storage::Student> children);
 
+signals:
+    // The children were read again after a change, in the database's order.
+    void children_changed(const std::vector<storage::Student>& children);
+
+private:
     // Six columns: Name, Grade, Class, School, Tests taken, Secret code.
     QTableWidget* children_table = nullptr;
     // Row i of the table shows students[i]; replaced at every refresh.
@@ -40,11 +45,6 @@ public:
     void _child_passcode();
     void _remove_child();
 
-signals:
-    // The children were read again after a change, in the database's order.
-    void children_changed(const std::vector<storage::Student>& children);
-
-private:
     const std::shared_ptr<storage::Database> db_;
     // The page the tab is on: its boxes and busy indicator stand over it.
     QWidget& page_;

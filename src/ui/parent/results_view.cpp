@@ -63,7 +63,7 @@ protected:
 }  // namespace
 
 ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
-                           std::vector<storage::Student> children)
+                         std::vector<storage::Student> children)
     : QObject(tab), db_(std::move(db)), page_(page)
 {
     auto* layout = new QVBoxLayout(tab);

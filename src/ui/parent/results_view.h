@@ -28,7 +28,7 @@ public:
     // Lays the tab out on `tab` (on `page`) and fills it from `db`, with the
     // family's children as the page has just read them.
     ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
-          std::vector<storage::Student> children);
+                std::vector<storage::Student> children);
 
     // The label of the tab: with the count of written answers to mark, if any.
     QString tab_label() const { return tab_label_; }
