@@ -312,9 +312,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- papers tab: a hostile package is refused and writes nothing; a good one is added ---
     {
-        parent::PapersView& papers = *parent_page().findChild<parent::PapersView*>();
         choose_tab(tab<parent::PapersView>());
-        const int samples = papers.papers_table->rowCount();
+        const int samples = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount();
         const QStringList before = files_below(data.path());
         QTemporaryDir elsewhere;
         const QString hostile = ilvor::testing::PackageBuilder()
@@ -328,13 +327,13 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             << answers.last().text.toStdString();
         EXPECT_EQ(files_below(data.path()), before);
         EXPECT_FALSE(db().get_paper(QStringLiteral("fine"), 1));
-        EXPECT_EQ(papers.papers_table->rowCount(), samples);
+        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples);
 
         answers.next_file(ilvor::testing::PackageBuilder().add_paper(water_paper()).write(data.file("in/water.ilvor")));
         click(*tab<parent::PapersView>(), QStringLiteral("Add paper file\u2026"));
         EXPECT_EQ(answers.last().text, "Added \"Water and us\" (Grade 3 English).");
-        EXPECT_EQ(papers.papers_table->rowCount(), samples + 1);
-        EXPECT_TRUE(column(*papers.papers_table, 3).contains(PAPER_TITLE));
+        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples + 1);
+        EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(PAPER_TITLE));
     }
     lock_and_exit();
 
@@ -500,14 +499,14 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     {
         parent::PapersView& papers = *parent_page().findChild<parent::PapersView*>();
         choose_tab(tab<parent::PapersView>());
-        const int row = int(column(*papers.papers_table, 3).indexOf(PAPER_TITLE));
+        const int row = int(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).indexOf(PAPER_TITLE));
         ASSERT_GE(row, 0);
-        auto* shown = papers.papers_table->cellWidget(row, 0)->findChild<QCheckBox*>();
+        auto* shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
         ASSERT_TRUE(shown->isChecked());
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_FALSE(db().get_paper(QStringLiteral("water"), 1)->is_active);
         papers.refresh();  // what the tab reads back
-        shown = papers.papers_table->cellWidget(row, 0)->findChild<QCheckBox*>();
+        shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
         EXPECT_FALSE(shown->isChecked());
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_TRUE(db().get_paper(QStringLiteral("water"), 1)->is_active);
@@ -599,7 +598,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     });
     click(*parent_page().findChild<question_bank::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
     EXPECT_TRUE(answers.last().text.startsWith("Created \"Weekend practice\" for Mia")) << answers.last().text.toStdString();
-    EXPECT_TRUE(column(*parent_page().findChild<parent::PapersView*>()->papers_table, 3).contains(BANK_TEST));
+    EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));
     lock_and_exit();
     pages::PapersPage& list = open_mias_tests();
     EXPECT_TRUE(texts_of(list).contains(BANK_TEST));

@@ -27,6 +27,7 @@ public:
     // Reloads the papers and fills the table again; stores nothing.
     void refresh();
 
+private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
     QTableWidget* papers_table = nullptr;
     // Row i of the table shows paper_records[i]; both are replaced together.
@@ -38,7 +39,6 @@ public:
     void _view_answers();
     void _remove_paper();
 
-private:
     const std::shared_ptr<storage::Database> db_;
     // The page the tab is on: its boxes and busy indicator stand over it.
     QWidget& page_;
