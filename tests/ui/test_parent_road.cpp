@@ -515,9 +515,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- settings: changed here, read back by a new window after a restart ---
     bool own_tests_before = false;
     {
-        parent::SettingsView& settings_view = *parent_page().findChild<parent::SettingsView*>();
+        QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
         choose_tab(tab<parent::SettingsView>());
-        settings_view.goal->setValue(15);
+        goal->setValue(15);
         QCheckBox* own_tests = nullptr;
         for (QCheckBox* box : tab<parent::SettingsView>()->findChildren<QCheckBox*>())
             if (box->text() == parent::OPTION_BOXES[1].label) own_tests = box;
@@ -530,8 +530,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(answers.dialogs.size(), asked);  // set up already: nothing is asked at this start
     open_parent_section();
     {
-        parent::SettingsView& settings_view = *parent_page().findChild<parent::SettingsView*>();
-        EXPECT_EQ(settings_view.goal->value(), 15);
+        QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
+        EXPECT_EQ(goal->value(), 15);
         bool own_tests = false;
         for (QCheckBox* box : tab<parent::SettingsView>()->findChildren<QCheckBox*>())
             if (box->text() == parent::OPTION_BOXES[1].label) own_tests = box->isChecked();

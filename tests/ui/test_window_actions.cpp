@@ -344,7 +344,7 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
 
     answers.next_file(backup);
     answers.next_button(QMessageBox::Yes);
-    page->findChild<parent::SettingsView*>()->_restore();
+    ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
 
     EXPECT_EQ(answers.texts(), (std::vector<QString>{
                                    "This backup has 1 child profile(s).\n\nRestoring REPLACES everything currently in "

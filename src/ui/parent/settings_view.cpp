@@ -119,11 +119,13 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addWidget(tts_auto);
 
     voice = new QComboBox;
+    voice->setObjectName(QStringLiteral("Voice"));
     // Long voice names must not make the tab wider than the window.
     voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     voice->setMinimumContentsLength(12);
     _fill_voices();
     rate = new QComboBox;
+    rate->setObjectName(QStringLiteral("Speed"));
     _fill_rates();
     _wheel_only_when_focused(voice);
     _wheel_only_when_focused(rate);

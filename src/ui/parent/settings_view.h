@@ -54,6 +54,12 @@ public:
     SettingsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
     ~SettingsView() override;
 
+signals:
+    // The grown-up chose a backup, it was checked and replacing the family's
+    // data with it was confirmed.
+    void restore_requested(const QString& path);
+
+private:
     QSpinBox* goal = nullptr;
     QCheckBox* tts_box = nullptr;
     QCheckBox* tts_auto = nullptr;
@@ -67,12 +73,6 @@ public:
     void _backup();
     void _restore();
 
-signals:
-    // The grown-up chose a backup, it was checked and replacing the family's
-    // data with it was confirmed.
-    void restore_requested(const QString& path);
-
-private:
     QCheckBox* _option_box(const settings::BoolOption& key, const QString& label);
     void _fill_voices();
     void _fill_rates();
