@@ -130,7 +130,10 @@ void MainWindow::show_parent()
         result = interaction::exec(gate);
     }
     if (result != QDialog::Accepted) return;
-    show_page(new parent::ParentPage(this));
+    auto* page = new parent::ParentPage(db, centralWidget());
+    connect(page, &parent::ParentPage::home_requested, this, &MainWindow::show_home);
+    connect(page, &parent::ParentPage::restore_requested, this, &MainWindow::restore_database);
+    show_page(page);
 }
 
 bool MainWindow::ensure_set_up()

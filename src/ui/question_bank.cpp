@@ -130,10 +130,10 @@ QTableWidgetItem* _cell(const QString& text, bool bold)
     return item;
 }
 
-QuestionBankTab::QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change, QWidget* parent)
-    : QWidget(parent), db(window->db), on_created(std::move(on_change))
+QuestionBankTab::QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent)
+    : QWidget(parent), db_(std::move(db))
 {
-    lay = new QVBoxLayout(this);
+    lay_ = new QVBoxLayout(this);
     refresh();
 }
 
@@ -141,8 +141,8 @@ void QuestionBankTab::refresh()
 {
     // Nested rows and grids go with their widgets, so nothing of the last
     // fill stays on the tab (even when reading the counts fails below).
-    pages::clear_layout(lay);
-    const generator::BankCounts counts = generator::bank_counts(*db);
+    pages::clear_layout(lay_);
+    const generator::BankCounts counts = generator::bank_counts(*db_);
 
     auto* top = new QHBoxLayout;
     top->addWidget(rich_label(QStringLiteral("<span style='font-size:30px; font-weight:800; color:#5B21B6'>")
@@ -155,31 +155,31 @@ void QuestionBankTab::refresh()
     make->setEnabled(counts.total > 0);
     connect(make, &QPushButton::clicked, this, interaction::guard([this] { _make(); }));
     top->addWidget(make);
-    lay->addLayout(top);
+    lay_->addLayout(top);
 
     auto* note = named_label(QStringLiteral("The bank is every question in your papers that are ticked \"Show to "
                                             "child\" (tests made in Ilvor Prax are not counted twice)."),
                              QStringLiteral("Muted"));
     note->setWordWrap(true);
-    lay->addWidget(note);
-    lay->addWidget(named_label(QStringLiteral("By grade and subject"), QStringLiteral("Section")));
-    grade_subject_table(lay, counts);
-    lay->addWidget(named_label(QStringLiteral("By kind of question"), QStringLiteral("Section")));
+    lay_->addWidget(note);
+    lay_->addWidget(named_label(QStringLiteral("By grade and subject"), QStringLiteral("Section")));
+    grade_subject_table(lay_, counts);
+    lay_->addWidget(named_label(QStringLiteral("By kind of question"), QStringLiteral("Section")));
     auto* cards = new QGridLayout;
-    lay->addLayout(cards);
+    lay_->addLayout(cards);
     kind_cards(cards, counts);
-    lay->addStretch(1);
+    lay_->addStretch(1);
 }
 
 void QuestionBankTab::_make()
 {
-    MakeTestForChildren dialog(this, *db);
+    MakeTestForChildren dialog(this, *db_);
     if (interaction::exec(dialog) != QDialog::Accepted || !dialog.made()) return;
     interaction::information(this, library::APP_NAME,
                              QStringLiteral("Created \"") + dialog.made()->title + QStringLiteral("\" for ")
                                  + dialog.for_whom()
                                  + QStringLiteral(". It appears in the children's test list."));
-    if (on_created) on_created();
+    emit test_made();
 }
 
 }  // namespace ilvor::question_bank

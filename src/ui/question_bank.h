@@ -4,11 +4,9 @@
 // button that makes a test from them. It only reads; the dialog writes.
 
 #include "core/storage.h"
-#include "ui/main_window.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class QTableWidgetItem;
@@ -22,19 +20,22 @@ QTableWidgetItem* _cell(const QString& text, bool bold = false);
 class QuestionBankTab : public QWidget {
     Q_OBJECT
 public:
-    // on_change runs after a test was made from the bank.
     // `parent` is where the tab will live, when it is known already: built in
     // place, its widgets are styled once rather than again when it is moved.
-    QuestionBankTab(main_window::MainWindow* window, std::function<void()> on_change, QWidget* parent = nullptr);
+    explicit QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
     // Empties the tab and fills it again from the bank's current counts.
     void refresh();
 
-    std::shared_ptr<storage::Database> db;
-    std::function<void()> on_created;
-    QVBoxLayout* lay = nullptr;
+signals:
+    // A test was made from the bank (and the grown-up was told).
+    void test_made();
 
+private:
     // Opens the test-making dialog and reports the test it made.
     void _make();
+
+    std::shared_ptr<storage::Database> db_;
+    QVBoxLayout* lay_ = nullptr;
 };
 
 }  // namespace ilvor::question_bank

@@ -109,8 +109,9 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     EXPECT_ALL_NAMED(forgotten, "new PIN after the recovery code");
 
     parent::SetupWizard wizard(*db);
-    for (int page = 0; page < wizard.stack->count(); ++page) {
-        wizard.stack->setCurrentIndex(page);
+    auto* stack = wizard.findChild<QStackedWidget*>();
+    for (int page = 0; page < stack->count(); ++page) {
+        stack->setCurrentIndex(page);
         EXPECT_ALL_NAMED(wizard, "set-up wizard page " + std::to_string(page));
     }
 
@@ -208,10 +209,10 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
     ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
-    auto* page = new parent::ParentPage(window.get());
+    auto* page = new parent::ParentPage(window->db, window->centralWidget());
     window->show_page(page);
-    for (int tab = 0; tab < page->tabs->count(); ++tab) {
-        page->tabs->setCurrentIndex(tab);
-        EXPECT_ALL_NAMED(*window, "parent tab " + page->tabs->tabText(tab).toStdString());
+    for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
+        page->findChild<QTabWidget*>()->setCurrentIndex(tab);
+        EXPECT_ALL_NAMED(*window, "parent tab " + page->findChild<QTabWidget*>()->tabText(tab).toStdString());
     }
 }

@@ -32,8 +32,7 @@ const QString CHOOSE_FIRST = QStringLiteral("Click a child in the list first.");
 
 class ChildrenTab : public ilvor::testing::ParentTabTest {
 protected:
-    parent::ChildrenView& view() { return *page->children; }
-    QTableWidget& table() { return *view().children_table; }
+    QTableWidget& table() { return *ilvor::testing::named<QTableWidget>(*page, QStringLiteral("Children")); }
 
     QStringList row(int r)
     {
@@ -44,7 +43,7 @@ protected:
 
     void click(const QString& text)
     {
-        QTest::mouseClick(button<QPushButton>(page->children_tab, text), Qt::LeftButton);
+        QTest::mouseClick(button<QPushButton>(static_cast<QWidget*>(table().parentWidget()), text), Qt::LeftButton);
     }
 
     // Chooses the table row that shows `name`.
@@ -110,7 +109,7 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     EXPECT_EQ(row(0), (QStringList{HOSTILE, "Grade 3", "3B", "Hill School", "0", "Off"}));
     EXPECT_EQ(row(1), (QStringList{"Zoya", "Grade 2", "", "", "0", "Off"}));
     EXPECT_FALSE(table().item(0, 0)->icon().isNull());
-    const storage::Student added = view().students[0];
+    const storage::Student added = db->list_students()[0];
     EXPECT_EQ(added.name, HOSTILE);
     EXPECT_EQ(added.school, QStringLiteral("Hill School"));
 
@@ -292,7 +291,7 @@ TEST_F(ChildrenTab, TestsTakenCountsHandedInAttemptsOnly)
     // Each row shows exactly as many tests as the child's list of handed-in attempts holds.
     ASSERT_EQ(table().rowCount(), 3);
     for (int r = 0; r < 3; ++r) {
-        const auto& child = view().students[static_cast<std::size_t>(r)];
+        const auto child = db->list_students()[static_cast<std::size_t>(r)];
         EXPECT_EQ(row(r)[4], QString::number(db->list_attempts(child.id).size())) << child.name.toStdString();
     }
     EXPECT_EQ(row(0)[4], QStringLiteral("2"));

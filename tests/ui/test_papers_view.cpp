@@ -6,6 +6,7 @@
 #include "core/generator.h"
 #include "core/grading.h"
 #include "support/package_builder.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 
 #include <QCheckBox>
@@ -26,8 +27,9 @@ const QString HOSTILE_TITLE = QStringLiteral("<b>Quiz & fun</b>");
 
 class PapersTab : public ilvor::testing::ParentTabTest {
 protected:
-    parent::PapersView& view() { return *page->papers; }
-    QTableWidget& table() { return *view().papers_table; }
+    QTableWidget& table() { return *ilvor::testing::named<QTableWidget>(*page, QStringLiteral("Papers")); }
+    // Every installed paper, in the order the table lists them.
+    std::vector<storage::PaperRecord> records() const { return db->list_papers(std::nullopt, /*active_only=*/false); }
 
     QStringList row(int r)
     {
@@ -36,16 +38,19 @@ protected:
         return cells;
     }
     QCheckBox* tick(int r) { return table().cellWidget(r, 0)->findChild<QCheckBox*>(); }
+    // The row whose title is that of the paper `paper_id`.
     int row_of(const QString& paper_id)
     {
-        for (int r = 0; r < static_cast<int>(view().paper_records.size()); ++r)
-            if (view().paper_records[static_cast<std::size_t>(r)].paper_id == paper_id) return r;
+        for (const auto& record : records())
+            if (record.paper_id == paper_id)
+                for (int r = 0; r < table().rowCount(); ++r)
+                    if (table().item(r, 3)->text() == record.title) return r;
         ADD_FAILURE() << "no row for " << paper_id.toStdString();
         return -1;
     }
     void click(const QString& text)
     {
-        QTest::mouseClick(button<QPushButton>(page->papers_tab, text), Qt::LeftButton);
+        QTest::mouseClick(button<QPushButton>(table().parentWidget(), text), Qt::LeftButton);
     }
     bool shown_to_children(const QString& paper_id)
     {
@@ -84,7 +89,7 @@ TEST_F(PapersTab, RowsShowEveryPaperWithMadeTestsFirstAndStoreNothingWhenFilled)
     open_page();
 
     ASSERT_EQ(table().rowCount(), 10);
-    EXPECT_EQ(view().paper_records[0].paper_id, made.paper_id);
+    EXPECT_EQ(records()[0].paper_id, made.paper_id);
     EXPECT_EQ(row(0), (QStringList{"Grade 1", "English", made.title, "Made in Ilvor Prax"}));
     EXPECT_EQ(row(1), (QStringList{"Grade 1", "English", "English: My First Words", "Free sample"}));
     const int hidden = row_of(QStringLiteral("sample-evs-grade-2"));
@@ -125,7 +130,7 @@ TEST_F(PapersTab, ATickThatCannotBeStoredIsTakenBack)
     EXPECT_TRUE(box->isChecked());
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_TRUE(answers.errors[0].contains(QStringLiteral("disk is full")));
-    EXPECT_TRUE(shown_to_children(view().paper_records[0].paper_id));
+    EXPECT_TRUE(shown_to_children(records()[0].paper_id));
 }
 
 TEST_F(PapersTab, WithoutPapersTheActionsOnAPaperAskForOneFirst)
@@ -169,7 +174,7 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     EXPECT_EQ(answers.last().text, "Added \"" + HOSTILE_TITLE + "\" (Grade 3 Social_Studies).");
     ASSERT_EQ(table().rowCount(), 1);
     EXPECT_EQ(row(0), (QStringList{"Grade 3", "social_studies", HOSTILE_TITLE, "Added"}));
-    EXPECT_EQ(view().paper_records[0].origin, storage::ORIGIN_PURCHASED);
+    EXPECT_EQ(records()[0].origin, storage::ORIGIN_PURCHASED);
     EXPECT_TRUE(tick(0)->isChecked());
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -183,7 +188,7 @@ TEST_F(PapersTab, AddingANewerVersionOfAHiddenPaperShowsItAgain)
     answers.next_file(package(QStringLiteral("club-quiz"), 2));
     click(QStringLiteral("Add paper file\u2026"));
     ASSERT_EQ(table().rowCount(), 1);
-    EXPECT_EQ(view().paper_records[0].version, 2);
+    EXPECT_EQ(records()[0].version, 2);
     EXPECT_TRUE(tick(0)->isChecked());
 }
 
@@ -195,7 +200,7 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     answers.next_file(package(QStringLiteral("club-quiz")));
     click(QStringLiteral("Add paper file\u2026"));
     const int added = row_of(QStringLiteral("club-quiz"));
-    const auto loaded = library::open_paper(view().paper_records[static_cast<std::size_t>(added)]);
+    const auto loaded = library::open_paper(records()[static_cast<std::size_t>(added)]);
     const qint64 attempt = db->start_attempt(child.id, loaded.paper);
     db->submit_attempt(attempt, {}, grading::grade_attempt(loaded.paper, loaded.key, {}), 30);
 

@@ -6,6 +6,10 @@
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/blocks.h"
+#include "ui/parent/children_view.h"
+#include "ui/parent/papers_view.h"
+#include "ui/parent/results_view.h"
+#include "ui/parent/settings_view.h"
 #include "ui/question_bank.h"
 
 #include <QAbstractItemView>
@@ -48,23 +52,24 @@ TEST_F(ParentFrame, PageHasItsTitleHeaderAndFiveTabsInOrder)
     EXPECT_EQ(title->text(), "Parent section");
     EXPECT_EQ(ilvor::testing::find_button(*page, QStringLiteral("Lock and exit"))->objectName(), "Primary");
 
-    QTabWidget* tabs = page->tabs;
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
     ASSERT_EQ(tabs->count(), 5);
     const QString labels[] = {"Results && progress", "Children", "Papers", "Question bank", "Settings"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs->tabText(i), labels[i]);
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     // The results and bank tabs scroll only up and down; the others are not in a scroll area.
-    for (const auto& [index, inner] : {std::pair<int, QWidget*>{0, page->results_tab}, {3, page->bank_tab}}) {
+    for (const auto& [index, inner] : {std::pair<int, QWidget*>{0, qobject_cast<QWidget*>(page->findChild<ResultsView*>()->parent())},
+                                     {3, page->findChild<question_bank::QuestionBankTab*>()}}) {
         auto* area = qobject_cast<QScrollArea*>(tabs->widget(index));
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->widget(), inner);
         EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
-    EXPECT_EQ(tabs->widget(1), page->children_tab);
-    EXPECT_EQ(tabs->widget(2), page->papers_tab);
-    EXPECT_EQ(tabs->widget(4), page->settings_tab);
-    EXPECT_TRUE(page->results && page->children && page->papers && page->settings);
+    EXPECT_EQ(tabs->widget(1), page->findChild<ChildrenView*>()->parent());
+    EXPECT_EQ(tabs->widget(2), page->findChild<PapersView*>()->parent());
+    EXPECT_EQ(tabs->widget(4), page->findChild<SettingsView*>()->parent());
+    EXPECT_TRUE(page->findChild<parent::ResultsView*>() && page->findChild<parent::ChildrenView*>() && page->findChild<parent::PapersView*>() && page->findChild<parent::SettingsView*>());
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -73,7 +78,7 @@ TEST_F(ParentFrame, LockAndExitLeavesAndTheNextVisitAsksThePinAgain)
     set_pin();
     ParentPage* page = enter();
     ASSERT_NE(page, nullptr);
-    page->tabs->setCurrentIndex(4);
+    page->findChild<QTabWidget*>()->setCurrentIndex(4);
     ilvor::testing::click(*page, QStringLiteral("Lock and exit"));
     EXPECT_NE(dynamic_cast<pages::HomePage*>(window->page()), nullptr);
 
@@ -82,7 +87,7 @@ TEST_F(ParentFrame, LockAndExitLeavesAndTheNextVisitAsksThePinAgain)
     EXPECT_EQ(answers.dialogs, std::vector<QString>{"Parent PIN"});
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, page);
-    EXPECT_EQ(again->tabs->currentIndex(), 0);
+    EXPECT_EQ(again->findChild<QTabWidget*>()->currentIndex(), 0);
 }
 
 // --- the smallest window -----------------------------------------------------------
@@ -146,21 +151,21 @@ TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
     }
     db->recount_progress();  // written past the operations
     open_smallest(0);
-    for (int index = 0; index < page->tabs->count(); ++index) {
-        page->tabs->setCurrentIndex(index);
+    for (int index = 0; index < page->findChild<QTabWidget*>()->count(); ++index) {
+        page->findChild<QTabWidget*>()->setCurrentIndex(index);
         QApplication::processEvents();
         ilvor::testing::shot(window.get(), QStringLiteral("parent15-tab%1").arg(index));
-        QWidget* tab = page->tabs->widget(index);
+        QWidget* tab = page->findChild<QTabWidget*>()->widget(index);
         auto* inner = qobject_cast<QScrollArea*>(tab) ? qobject_cast<QScrollArea*>(tab) : tab->findChild<QScrollArea*>();
         if (inner) ilvor::testing::shot(inner->widget(), QStringLiteral("parent15-tab%1-content").arg(index));
-        EXPECT_EQ(cut_on_tab(*page->tabs, index), QStringList()) << page->tabs->tabText(index).toStdString();
+        EXPECT_EQ(cut_on_tab(*page->findChild<QTabWidget*>(), index), QStringList()) << page->findChild<QTabWidget*>()->tabText(index).toStdString();
     }
     // Grown-up sizes on this page (the child's screens have larger fields).
-    auto* goal = page->settings_tab->findChild<QAbstractSpinBox*>();
+    auto* goal = static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChild<QAbstractSpinBox*>();
     ASSERT_NE(goal, nullptr);
     EXPECT_EQ(goal->font().pixelSize(), 15);
     // Every tab's name is shown whole in the tab bar.
-    QTabBar* bar = page->tabs->tabBar();
+    QTabBar* bar = page->findChild<QTabWidget*>()->tabBar();
     for (int index = 0; index < bar->count(); ++index)
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(index))) << bar->tabText(index).toStdString();
     EXPECT_TRUE(answers.errors.empty());

@@ -60,6 +60,7 @@ using ilvor::testing::child_names;
 using ilvor::testing::click;
 using ilvor::testing::find_button;
 using ilvor::testing::labelled;
+using ilvor::testing::named;
 using ilvor::testing::part;
 using ilvor::testing::PARENT_PIN;
 using ilvor::testing::type_pin;
@@ -195,6 +196,12 @@ protected:
         if (!page) throw std::runtime_error("not on the parent page");
         return *page;
     }
+    // The tab that holds the parent page's view of type View.
+    template <class View>
+    QWidget* tab() const
+    {
+        return static_cast<QWidget*>(parent_page().findChild<View*>()->parent());
+    }
     storage::Database& db() const { return *window->db; }
     qint64 mia() const { return db().list_students().at(0).id; }
 
@@ -215,7 +222,7 @@ protected:
     }
     void choose_tab(QWidget* tab)
     {
-        QTabWidget& tabs = *parent_page().tabs;
+        QTabWidget& tabs = *parent_page().findChild<QTabWidget*>();
         for (int i = 0; i < tabs.count(); ++i) {
             QWidget* shown = tabs.widget(i);
             if (shown == tab || shown->isAncestorOf(tab)) {
@@ -251,24 +258,25 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     answers.next_dialog(accept_notice());
     answers.next_dialog([&](QDialog& dialog) {
         auto& wizard = dynamic_cast<parent::SetupWizard&>(dialog);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        QTest::keyClicks(wizard.pin1, PARENT_PIN);
-        QTest::keyClicks(wizard.pin2, QStringLiteral("2469"));
-        QTest::mouseClick(wizard.next, Qt::LeftButton);  // refused: the PINs differ
+        const ilvor::testing::WizardParts parts{wizard};
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        QTest::keyClicks(parts.pin1(), PARENT_PIN);
+        QTest::keyClicks(parts.pin2(), QStringLiteral("2469"));
+        QTest::mouseClick(parts.next(), Qt::LeftButton);  // refused: the PINs differ
         wizard_warnings.push_back(answers.last().text);
-        EXPECT_EQ(wizard.stack->currentWidget()->findChild<QLineEdit*>(), wizard.pin1);
-        wizard.pin2->clear();
-        QTest::keyClicks(wizard.pin2, PARENT_PIN);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        for (QLabel* label : wizard.stack->currentWidget()->findChildren<QLabel*>())
-            if (label->text() == wizard.recovery_code) recovery_code = label->text();
-        QTest::mouseClick(wizard.next, Qt::LeftButton);  // refused: not ticked
+        EXPECT_EQ(parts.stack()->currentWidget()->findChild<QLineEdit*>(), parts.pin1());
+        parts.pin2()->clear();
+        QTest::keyClicks(parts.pin2(), PARENT_PIN);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        for (QLabel* label : parts.stack()->currentWidget()->findChildren<QLabel*>())
+            if (label->text() == parts.recovery_code()) recovery_code = label->text();
+        QTest::mouseClick(parts.next(), Qt::LeftButton);  // refused: not ticked
         wizard_warnings.push_back(answers.last().text);
-        wizard.wrote_it->setChecked(true);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        QTest::keyClicks(wizard.child_name, QStringLiteral("Mia"));
-        wizard.child_grade->setCurrentIndex(wizard.child_grade->findData(3));
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        parts.wrote_it()->setChecked(true);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        QTest::keyClicks(parts.child_name(), QStringLiteral("Mia"));
+        parts.child_grade()->setCurrentIndex(parts.child_grade()->findData(3));
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
         return wizard.result();
     });
     start_program();
@@ -304,9 +312,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- papers tab: a hostile package is refused and writes nothing; a good one is added ---
     {
-        parent::PapersView& papers = *parent_page().papers;
-        choose_tab(parent_page().papers_tab);
-        const int samples = papers.papers_table->rowCount();
+        choose_tab(tab<parent::PapersView>());
+        const int samples = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount();
         const QStringList before = files_below(data.path());
         QTemporaryDir elsewhere;
         const QString hostile = ilvor::testing::PackageBuilder()
@@ -314,19 +321,19 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
                                     .add(QStringLiteral("../../escaped.txt"), "outside")
                                     .write(elsewhere.filePath(QStringLiteral("hostile.ilvor")));
         answers.next_file(hostile);
-        click(*parent_page().papers_tab, QStringLiteral("Add paper file\u2026"));
+        click(*tab<parent::PapersView>(), QStringLiteral("Add paper file\u2026"));
         EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
         EXPECT_TRUE(answers.last().text.startsWith("This paper file could not be added.\n\nUnsafe file name"))
             << answers.last().text.toStdString();
         EXPECT_EQ(files_below(data.path()), before);
         EXPECT_FALSE(db().get_paper(QStringLiteral("fine"), 1));
-        EXPECT_EQ(papers.papers_table->rowCount(), samples);
+        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples);
 
         answers.next_file(ilvor::testing::PackageBuilder().add_paper(water_paper()).write(data.file("in/water.ilvor")));
-        click(*parent_page().papers_tab, QStringLiteral("Add paper file\u2026"));
+        click(*tab<parent::PapersView>(), QStringLiteral("Add paper file\u2026"));
         EXPECT_EQ(answers.last().text, "Added \"Water and us\" (Grade 3 English).");
-        EXPECT_EQ(papers.papers_table->rowCount(), samples + 1);
-        EXPECT_TRUE(column(*papers.papers_table, 3).contains(PAPER_TITLE));
+        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples + 1);
+        EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(PAPER_TITLE));
     }
     lock_and_exit();
 
@@ -369,12 +376,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- the queue: marked from "Mark now"; score and status worked out again, certificate offered ---
     open_parent_section();
     {
-        parent::ResultsView& results = *parent_page().results;
+        parent::ResultsView& results = *parent_page().findChild<parent::ResultsView*>();
         EXPECT_FALSE(results.to_mark->isHidden());
         EXPECT_EQ(ilvor::testing::shown(results.to_mark_label),
                   "\u270E 1 written answer to mark in 1 test (Mia). Scores and certificates are final only after "
                   "you mark them.");
-        EXPECT_EQ(parent_page().tabs->tabText(0), "Results && progress (1 to mark)");
+        EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress (1 to mark)");
 
         bool offered_before = true;
         bool offered_after = false;
@@ -403,7 +410,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         EXPECT_EQ(marked->score, 3.0);
         EXPECT_EQ(marked->max_score, 3.0);
         EXPECT_TRUE(results.to_mark->isHidden());
-        EXPECT_EQ(parent_page().tabs->tabText(0), "Results && progress");
+        EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress");
         QTableWidget& table = *results.progress->attempt_table;
         ASSERT_EQ(table.rowCount(), 1);
         EXPECT_EQ(table.item(0, 1)->text(), PAPER_TITLE);
@@ -413,7 +420,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- the progress view and its printed report ---
     {
-        parent::ProgressView& progress = *parent_page().results->progress;
+        parent::ProgressView& progress = *parent_page().findChild<parent::ProgressView*>();
         ASSERT_EQ(progress.summary_grid->count(), 1);
         EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(progress.summary_grid->itemAt(0)->widget()))
                         .startsWith("English\n1 test(s) \u00B7 average 100%"));
@@ -430,10 +437,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- children: added, edited, given a picture code, removed ---
     {
-        parent::ChildrenView& children = *parent_page().children;
-        QComboBox& chooser = *parent_page().results->child_combo;
-        choose_tab(parent_page().children_tab);
-        QTableWidget& table = *children.children_table;
+        QComboBox& chooser = *parent_page().findChild<parent::ResultsView*>()->child_combo;
+        choose_tab(tab<parent::ChildrenView>());
+        QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
         answers.next_dialog([](QDialog& dialog) {
             auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
@@ -443,7 +449,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
-        click(*parent_page().children_tab, QStringLiteral("Add a child"));
+        click(*tab<parent::ChildrenView>(), QStringLiteral("Add a child"));
         EXPECT_EQ(column(table, 0), (QStringList{"Mia", "Ravi"}));
         EXPECT_EQ(chooser.count(), 2);
 
@@ -458,7 +464,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             accept_box(part<QDialogButtonBox>(details, QString()));
             return details.result();
         });
-        click(*parent_page().children_tab, QStringLiteral("Edit"));
+        click(*tab<parent::ChildrenView>(), QStringLiteral("Edit"));
         EXPECT_EQ(column(table, 0), (QStringList{"Mia", "Ravi K"}));
         EXPECT_EQ(column(table, 3), (QStringList{"", "Hill School"}));
         EXPECT_EQ(chooser.itemText(1), "Ravi K (Grade 2)");
@@ -473,15 +479,15 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             accept_box(part<QDialogButtonBox>(code, QString()));
             return code.result();
         });
-        click(*parent_page().children_tab, QStringLiteral("Secret code\u2026"));
+        click(*tab<parent::ChildrenView>(), QStringLiteral("Secret code\u2026"));
         EXPECT_TRUE(answers.last().text.startsWith("Ravi K's secret pictures: ")) << answers.last().text.toStdString();
         EXPECT_EQ(column(table, 5), (QStringList{"Off", "3 pictures"}));
-        const qint64 ravi = children.students.at(1).id;
+        const qint64 ravi = db().list_students().at(1).id;
         EXPECT_EQ(passcode::kind(db(), ravi), QStringLiteral("picture"));
 
         click_cell(table, 1, 0);
         answers.next_button(QMessageBox::Yes);
-        click(*parent_page().children_tab, QStringLiteral("Remove"));
+        click(*tab<parent::ChildrenView>(), QStringLiteral("Remove"));
         EXPECT_EQ(answers.last().text, "Remove Ravi K and ALL of Ravi K's results?\n\nThis cannot be undone.");
         EXPECT_EQ(column(table, 0), QStringList{"Mia"});
         EXPECT_EQ(child_names(db()), QStringList{"Mia"});
@@ -491,16 +497,16 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- papers: one hidden from the children and shown again ---
     {
-        parent::PapersView& papers = *parent_page().papers;
-        choose_tab(parent_page().papers_tab);
-        const int row = int(column(*papers.papers_table, 3).indexOf(PAPER_TITLE));
+        parent::PapersView& papers = *parent_page().findChild<parent::PapersView*>();
+        choose_tab(tab<parent::PapersView>());
+        const int row = int(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).indexOf(PAPER_TITLE));
         ASSERT_GE(row, 0);
-        auto* shown = papers.papers_table->cellWidget(row, 0)->findChild<QCheckBox*>();
+        auto* shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
         ASSERT_TRUE(shown->isChecked());
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_FALSE(db().get_paper(QStringLiteral("water"), 1)->is_active);
         papers.refresh();  // what the tab reads back
-        shown = papers.papers_table->cellWidget(row, 0)->findChild<QCheckBox*>();
+        shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
         EXPECT_FALSE(shown->isChecked());
         QTest::mouseClick(shown, Qt::LeftButton);
         EXPECT_TRUE(db().get_paper(QStringLiteral("water"), 1)->is_active);
@@ -509,11 +515,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- settings: changed here, read back by a new window after a restart ---
     bool own_tests_before = false;
     {
-        parent::SettingsView& settings_view = *parent_page().settings;
-        choose_tab(parent_page().settings_tab);
-        settings_view.goal->setValue(15);
+        QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
+        choose_tab(tab<parent::SettingsView>());
+        goal->setValue(15);
         QCheckBox* own_tests = nullptr;
-        for (QCheckBox* box : parent_page().settings_tab->findChildren<QCheckBox*>())
+        for (QCheckBox* box : tab<parent::SettingsView>()->findChildren<QCheckBox*>())
             if (box->text() == parent::OPTION_BOXES[1].label) own_tests = box;
         ASSERT_NE(own_tests, nullptr);
         own_tests_before = own_tests->isChecked();
@@ -524,10 +530,10 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(answers.dialogs.size(), asked);  // set up already: nothing is asked at this start
     open_parent_section();
     {
-        parent::SettingsView& settings_view = *parent_page().settings;
-        EXPECT_EQ(settings_view.goal->value(), 15);
+        QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
+        EXPECT_EQ(goal->value(), 15);
         bool own_tests = false;
-        for (QCheckBox* box : parent_page().settings_tab->findChildren<QCheckBox*>())
+        for (QCheckBox* box : tab<parent::SettingsView>()->findChildren<QCheckBox*>())
             if (box->text() == parent::OPTION_BOXES[1].label) own_tests = box->isChecked();
         EXPECT_EQ(own_tests, !own_tests_before);
     }
@@ -535,33 +541,33 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- backup, a change, the backup restored: the change is gone, the window works ---
     const QString backup = data.file(QStringLiteral("saved/family.ilvorbackup"));
     QDir().mkpath(data.file(QStringLiteral("saved")));
-    choose_tab(parent_page().settings_tab);
+    choose_tab(tab<parent::SettingsView>());
     answers.next_file(backup);
-    click(*parent_page().settings_tab, QStringLiteral("Save a backup\u2026"));
+    click(*tab<parent::SettingsView>(), QStringLiteral("Save a backup\u2026"));
     EXPECT_EQ(answers.last().text, "Backup saved:\n" + backup);
     ASSERT_TRUE(QFile::exists(backup));
 
-    choose_tab(parent_page().children_tab);
+    choose_tab(tab<parent::ChildrenView>());
     answers.next_dialog([](QDialog& dialog) {
         auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
         QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Zoe"));
         accept_box(part<QDialogButtonBox>(details, QString()));
         return details.result();
     });
-    click(*parent_page().children_tab, QStringLiteral("Add a child"));
+    click(*tab<parent::ChildrenView>(), QStringLiteral("Add a child"));
     ASSERT_EQ(child_names(db()), (QStringList{"Mia", "Zoe"}));
 
-    choose_tab(parent_page().settings_tab);
+    choose_tab(tab<parent::SettingsView>());
     answers.next_file(backup);
     answers.next_button(QMessageBox::Yes);
-    click(*parent_page().settings_tab, QStringLiteral("Restore from a backup\u2026"));
+    click(*tab<parent::SettingsView>(), QStringLiteral("Restore from a backup\u2026"));
     EXPECT_EQ(answers.last().text, "Backup restored.");
     ASSERT_NE(current<pages::HomePage>(), nullptr);
     EXPECT_EQ(child_names(db()), QStringList{"Mia"});
     EXPECT_EQ(db().get_attempt(attempt)->score, 3.0);
     open_parent_section();  // the window works on the restored database
-    EXPECT_EQ(parent_page().results->child_combo->count(), 1);
-    EXPECT_EQ(parent_page().results->progress->attempt_table->rowCount(), 1);
+    EXPECT_EQ(parent_page().findChild<parent::ResultsView*>()->child_combo->count(), 1);
+    EXPECT_EQ(parent_page().findChild<parent::ProgressView*>()->attempt_table->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
     const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));
@@ -570,9 +576,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is no database");
     }
-    choose_tab(parent_page().settings_tab);
+    choose_tab(tab<parent::SettingsView>());
     answers.next_file(broken);
-    click(*parent_page().settings_tab, QStringLiteral("Restore from a backup\u2026"));
+    click(*tab<parent::SettingsView>(), QStringLiteral("Restore from a backup\u2026"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, "This is not an Ilvor Prax backup file.");
     ASSERT_NE(current<parent::ParentPage>(), nullptr);
@@ -580,7 +586,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(db().list_attempts(mia()).size(), 1u);
 
     // --- a test made from the question bank shows in Mia's list ---
-    choose_tab(parent_page().bank_tab);
+    choose_tab(parent_page().findChild<question_bank::QuestionBankTab*>());
     answers.next_dialog([](QDialog& dialog) {
         auto& maker = dynamic_cast<question_bank::MakeTestForChildren&>(dialog);
         QTest::keyClicks(maker.title, BANK_TEST);
@@ -590,9 +596,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         accept_box(maker.findChild<QDialogButtonBox*>());
         return maker.result();
     });
-    click(*parent_page().bank_tab, QStringLiteral("Create a test from the bank\u2026"));
+    click(*parent_page().findChild<question_bank::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
     EXPECT_TRUE(answers.last().text.startsWith("Created \"Weekend practice\" for Mia")) << answers.last().text.toStdString();
-    EXPECT_TRUE(column(*parent_page().papers->papers_table, 3).contains(BANK_TEST));
+    EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));
     lock_and_exit();
     pages::PapersPage& list = open_mias_tests();
     EXPECT_TRUE(texts_of(list).contains(BANK_TEST));

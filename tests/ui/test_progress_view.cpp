@@ -41,10 +41,10 @@ protected:
     ProgressView& open()
     {
         window = std::make_unique<main_window::MainWindow>(family.db);
-        window->show_page(new ParentPage(window.get()));
+        window->show_page(new ParentPage(window->db, window->centralWidget()));
         window->show();
         page = static_cast<ParentPage*>(window->page());
-        return *page->results->progress;
+        return *page->findChild<parent::ProgressView*>();
     }
     // The headings of the cards, row by row, four to a row.
     static std::vector<QStringList> card_headings(const ProgressView& view)
@@ -190,7 +190,7 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
     ProgressView& view = open();
-    QSignalSpy made(page->results, &ResultsView::test_made);
+    QSignalSpy made(page->findChild<parent::ResultsView*>(), &ResultsView::test_made);
 
     QTest::mouseClick(view.focus_button, Qt::LeftButton);
     ASSERT_EQ(made.count(), 1);

@@ -98,7 +98,7 @@ protected:
 
 TEST_F(QuestionBank, AnEmptyBankShowsZeroAndOffersNoTest)
 {
-    QuestionBankTab tab(window.get(), [] {});
+    QuestionBankTab tab(window->db);
     EXPECT_TRUE(tab.findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">0</span>&nbsp;&nbsp;questions in your question bank")));
     EXPECT_FALSE(button<QPushButton>(&tab, CREATE)->isEnabled());
     auto* table = tab.findChild<QTableWidget*>();
@@ -127,7 +127,7 @@ TEST_F(QuestionBank, CountsByGradeAndSubjectAndByKind)
     install_samples();
     add_paper(QStringLiteral("grade-ten"), 10, QStringLiteral("social_studies"));
     add_paper(QStringLiteral("grade-nine"), 9, QStringLiteral("evs"));
-    QuestionBankTab tab(window.get(), [] {});
+    QuestionBankTab tab(window->db);
 
     EXPECT_TRUE(tab.findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">121</span>")));
     EXPECT_TRUE(button<QPushButton>(&tab, CREATE)->isEnabled());
@@ -158,7 +158,7 @@ TEST_F(QuestionBank, CountsByGradeAndSubjectAndByKind)
 TEST_F(QuestionBank, RefillingLeavesOneCopyWithTheNewNumbers)
 {
     install_samples();
-    QuestionBankTab tab(window.get(), [] {});
+    QuestionBankTab tab(window->db);
     db->set_paper_active(QStringLiteral("sample-english-grade-1"), false);
     tab.refresh();
     tab.refresh();
@@ -175,7 +175,8 @@ TEST_F(QuestionBank, AMadeTestIsReportedAndAppearsInTheChildsList)
     const auto asha = db->add_student(QStringLiteral("<b>Asha & Co</b>"), 1);
     const auto ravi = db->add_student(QStringLiteral("Ravi"), 1);
     int created = 0;
-    QuestionBankTab tab(window.get(), [&] { ++created; });
+    QuestionBankTab tab(window->db);
+    QObject::connect(&tab, &QuestionBankTab::test_made, [&] { ++created; });
 
     // Cancelled: no message, nothing made.
     QTest::mouseClick(button<QPushButton>(&tab, CREATE), Qt::LeftButton);
@@ -228,7 +229,7 @@ TEST_F(QuestionBank, AChildCalledAllChildrenIsNamedAsListed)
 {
     install_samples();
     const auto child = db->add_student(QStringLiteral("All children"), 2);
-    QuestionBankTab tab(window.get(), [] {});
+    QuestionBankTab tab(window->db);
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
         dialog.child->setCurrentIndex(dialog.child->findData(child.id));
@@ -337,9 +338,9 @@ TEST_F(QuestionBank, TheParentPageShowsTheFilledBankTab)
 {
     install_samples();
     open_page();
-    EXPECT_EQ(page->tabs->tabText(3), QStringLiteral("Question bank"));
-    ASSERT_TRUE(page->bank_tab);
-    EXPECT_TRUE(page->bank_tab->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
+    EXPECT_EQ(page->findChild<QTabWidget*>()->tabText(3), QStringLiteral("Question bank"));
+    ASSERT_TRUE(page->findChild<QuestionBankTab*>());
+    EXPECT_TRUE(page->findChild<QuestionBankTab*>()->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
 }
 
 TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
@@ -347,7 +348,7 @@ TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
     const ilvor::testing::ProgramLook look;
     install_samples();
     open_smallest(3);
-    QuestionBankTab& tab = *page->bank_tab;
+    QuestionBankTab& tab = *page->findChild<QuestionBankTab*>();
     ilvor::testing::shot(window.get(), QStringLiteral("parent15-bank"));
     ilvor::testing::shot(&tab, QStringLiteral("parent15-bank-content"));
     // Across, inside the width the tab is shown in (it scrolls only up and down).

@@ -88,12 +88,12 @@ protected:
     ResultsView& open()
     {
         window = std::make_unique<main_window::MainWindow>(family.db);
-        window->show_page(new ParentPage(window.get()));
+        window->show_page(new ParentPage(window->db, window->centralWidget()));
         window->show();
         page = static_cast<ParentPage*>(window->page());
-        return *page->results;
+        return *page->findChild<parent::ResultsView*>();
     }
-    QString tab_label() const { return page->tabs->tabText(0); }
+    QString tab_label() const { return page->findChild<QTabWidget*>()->tabText(0); }
     // The answers still queued in one attempt.
     int queued(qint64 attempt) const
     {
@@ -190,7 +190,7 @@ TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
     window->setStyleSheet(theme::STYLESHEET());  // the program's look: padded buttons
     window->resize(window->minimumSize());
     QApplication::processEvents();
-    auto* area = qobject_cast<QScrollArea*>(page->tabs->widget(0));
+    auto* area = qobject_cast<QScrollArea*>(page->findChild<QTabWidget*>()->widget(0));
     ASSERT_NE(area, nullptr);
     const QRect visible = area->viewport()->rect();
     for (QWidget* widget : std::initializer_list<QWidget*>{view.child_combo, view.progress->focus_button,
@@ -366,7 +366,7 @@ TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
     EXPECT_EQ(view.child_combo->currentIndex(), -1);
     EXPECT_TRUE(view.to_mark->isHidden());
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
-    EXPECT_EQ(page->tabs->currentIndex(), 0);
+    EXPECT_EQ(page->findChild<QTabWidget*>()->currentIndex(), 0);
     EXPECT_FALSE(view.progress->report_button->isEnabled());
     EXPECT_FALSE(view.progress->focus_button->isEnabled());
     EXPECT_EQ(view.progress->attempt_table->rowCount(), 0);

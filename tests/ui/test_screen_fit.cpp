@@ -15,6 +15,7 @@
 #include "ui/pages/papers_page.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
+#include "ui/parent/results_view.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
 #include "ui/privacy.h"
@@ -204,13 +205,13 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
     for (const Screen& screen : SCREENS) {
         const OnScreen on(screen.area);
         open_on(screen.area);
-        auto* page = new parent::ParentPage(window.get());
+        auto* page = new parent::ParentPage(window->db, window->centralWidget());
         window->show_page(page);
-        for (int tab = 0; tab < page->tabs->count(); ++tab) {
-            page->tabs->setCurrentIndex(tab);
+        for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
+            page->findChild<QTabWidget*>()->setCurrentIndex(tab);
             settle();
             EXPECT_EQ(not_in_view(page, tab_buttons[tab]), QStringList())
-                << page->tabs->tabText(tab).toStdString() << " on " << screen.name;
+                << page->findChild<QTabWidget*>()->tabText(tab).toStdString() << " on " << screen.name;
         }
     }
     EXPECT_TRUE(answers.errors.empty());
@@ -271,16 +272,16 @@ TEST_F(SmallScreens, TheResultsTabShowsEightRowsOfTestsOnA1280x900Screen)
     const QRect area(0, 0, 1280, 860);
     const OnScreen on(area);
     open_on(area);
-    auto* page = new parent::ParentPage(window.get());
+    auto* page = new parent::ParentPage(window->db, window->centralWidget());
     window->show_page(page);
-    page->tabs->setCurrentIndex(0);
+    page->findChild<QTabWidget*>()->setCurrentIndex(0);
     settle();
     QTableView* table = nullptr;
-    for (auto* view : page->results_tab->findChildren<QTableView*>())
+    for (auto* view : static_cast<QWidget*>(page->findChild<ilvor::parent::ResultsView*>()->parent())->findChildren<QTableView*>())
         if (view->accessibleName() == QStringLiteral("Tests taken")) table = view;
     ASSERT_NE(table, nullptr);
     // The part of the table's rows seen in the tab, in whole rows.
-    auto* area_shown = qobject_cast<QAbstractScrollArea*>(page->tabs->currentWidget());
+    auto* area_shown = qobject_cast<QAbstractScrollArea*>(page->findChild<QTabWidget*>()->currentWidget());
     ASSERT_NE(area_shown, nullptr);
     const QRect viewport(area_shown->viewport()->mapTo(window.get(), QPoint(0, 0)), area_shown->viewport()->size());
     const QRect rows(table->viewport()->mapTo(window.get(), QPoint(0, 0)), table->viewport()->size());

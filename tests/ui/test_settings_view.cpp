@@ -61,18 +61,34 @@ protected:
             return std::make_unique<FakeEngine>(log);
         });
     }
-    // Enters the parent section and returns its settings tab.
-    SettingsView& enter()
+    // The fields of the settings tab on `tab`, as a grown-up finds them.
+    struct SettingsParts {
+        QSpinBox* goal;
+        QCheckBox* tts_box;
+        QCheckBox* tts_auto;
+        QComboBox* voice;
+        QComboBox* rate;
+    };
+    static SettingsParts parts_of(const QWidget& tab)
+    {
+        return {ilvor::testing::named<QSpinBox>(tab, QStringLiteral("Daily goal")),
+                ilvor::testing::labelled<QCheckBox>(tab, QStringLiteral("Show the \"Read aloud\" button on questions")),
+                ilvor::testing::labelled<QCheckBox>(tab, QStringLiteral("Read each question automatically when it appears")),
+                ilvor::testing::part<QComboBox>(tab, QStringLiteral("Voice")),
+                ilvor::testing::part<QComboBox>(tab, QStringLiteral("Speed"))};
+    }
+    // Enters the parent section and returns its settings tab's fields.
+    SettingsParts enter()
     {
         answers.next_dialog(ilvor::testing::type_pin());
         window->show_parent();
         page = dynamic_cast<ParentPage*>(window->page());
         EXPECT_NE(page, nullptr);
-        return *page->settings;
+        return parts_of(*static_cast<QWidget*>(page->findChild<parent::SettingsView*>()->parent()));
     }
     QCheckBox* option(const QString& label) const
     {
-        for (auto* box : page->settings_tab->findChildren<QCheckBox*>())
+        for (auto* box : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QCheckBox*>())
             if (box->text() == label) return box;
         ADD_FAILURE() << "no tick box " << label.toStdString();
         return nullptr;
@@ -93,7 +109,7 @@ TEST_F(Settings, NewDatabaseShowsTheDefaultsAndOpeningStoresNothing)
 {
     computer_has_voices();
     const qint64 rows = settings_rows();
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
 
     for (const OptionBox& box : OPTION_BOXES) EXPECT_TRUE(option(box.label)->isChecked()) << QString(box.key.name).toStdString();
     EXPECT_TRUE(view.tts_box->isChecked());
@@ -108,7 +124,7 @@ TEST_F(Settings, NewDatabaseShowsTheDefaultsAndOpeningStoresNothing)
 
 TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
 {
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     QCheckBox* answers_box = option(OPTION_BOXES[0].label);
     answers_box->click();
     EXPECT_EQ(stored("show_answers_on_results"), "no");
@@ -128,7 +144,7 @@ TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
     EXPECT_EQ(stored("tts_rate"), "-0.35");
 
     restart();
-    SettingsView& again = enter();
+    const SettingsParts again = enter();
     EXPECT_TRUE(option(OPTION_BOXES[0].label)->isChecked());
     EXPECT_FALSE(option(OPTION_BOXES[2].label)->isChecked());
     EXPECT_TRUE(option(OPTION_BOXES[3].label)->isChecked());
@@ -142,7 +158,7 @@ TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)
 
 TEST_F(Settings, TheWheelScrollsPastTheGoalSpeedAndVoiceUntilOneIsClicked)
 {
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     const qint64 rows = settings_rows();
     const QString voice = view.voice->currentText();
     for (QWidget* field : {static_cast<QWidget*>(view.goal), static_cast<QWidget*>(view.rate),
@@ -166,7 +182,9 @@ TEST_F(Settings, StoredSpeedAndGoalAreShownAsTheyRead)
         db()->set_setting(QStringLiteral("tts_rate"), QString::fromUtf8(text));
         db()->set_setting(QStringLiteral("daily_goal"), QStringLiteral("250"));
         auto* tab = new QWidget;
-        auto* view = new SettingsView(*page, tab);
+        new SettingsView(db(), *page, tab);
+        const SettingsParts fields = parts_of(*tab);
+        const SettingsParts* view = &fields;
         EXPECT_EQ(view->rate->currentText(), shown);
         EXPECT_EQ(view->goal->value(), 100);  // shown clamped, stored unchanged
         EXPECT_EQ(stored("tts_rate"), QString::fromUtf8(text));
@@ -186,7 +204,7 @@ TEST_F(Settings, StoredVoiceIsChosenAndAnotherChoiceIsStored)
     computer_has_voices();
     db()->set_setting(QStringLiteral("tts_locale"), QStringLiteral("de_DE"));
     db()->set_setting(QStringLiteral("tts_voice"), QStringLiteral("Anna"));
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     EXPECT_TRUE(view.voice->currentText().endsWith(QStringLiteral(" - Anna")));
 
     view.voice->setCurrentIndex(view.voice->findText(QStringLiteral("awb"), Qt::MatchEndsWith));
@@ -202,7 +220,7 @@ TEST_F(Settings, StoredVoiceIsChosenAndAnotherChoiceIsStored)
 
 TEST_F(Settings, WithoutVoicesTheListIsDisabledAndTestVoiceSaysSo)
 {
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     const qint64 rows = settings_rows();
     ASSERT_EQ(view.voice->count(), 1);
     EXPECT_EQ(view.voice->currentText(), "No voices found on this computer");
@@ -217,7 +235,7 @@ TEST_F(Settings, WithoutVoicesTheListIsDisabledAndTestVoiceSaysSo)
 TEST_F(Settings, FailedWriteShowsTheStoredStateAgain)
 {
     computer_has_voices();
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     ilvor::testing::settings_writes_fail(*db());
     const int voice = view.voice->currentIndex();
 
@@ -238,7 +256,7 @@ TEST_F(Settings, FailedWriteShowsTheStoredStateAgain)
 TEST_F(Settings, AVoiceIsStoredWithItsLanguageOrNotAtAll)
 {
     computer_has_voices();
-    SettingsView& view = enter();
+    const SettingsParts view = enter();
     // The language is written first, then the voice's write fails.
     ilvor::testing::settings_writes_fail(*db(), "tts_voice");
     const int voice = view.voice->currentIndex();
@@ -295,7 +313,7 @@ TEST_F(Settings, DataFolderIsShownAsPlainText)
 {
     enter();
     bool found = false;
-    for (auto* label : page->settings_tab->findChildren<QLabel*>()) {
+    for (auto* label : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QLabel*>()) {
         if (label->text() == QStringLiteral("Data folder: ") + QDir::toNativeSeparators(data.path())) {
             found = true;
             EXPECT_EQ(label->textFormat(), Qt::PlainText);

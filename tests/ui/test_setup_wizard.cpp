@@ -26,13 +26,13 @@ enum { WELCOME, PIN_PAGE, RECOVERY_PAGE, CHILD_PAGE };
 
 class Wizard : public ::testing::Test {
 protected:
-    void next() { QTest::mouseClick(wizard.next, Qt::LeftButton); }
-    void back() { QTest::mouseClick(wizard.back, Qt::LeftButton); }
-    int page() const { return wizard.stack->currentIndex(); }
+    void next() { QTest::mouseClick(parts.next(), Qt::LeftButton); }
+    void back() { QTest::mouseClick(parts.back(), Qt::LeftButton); }
+    int page() const { return parts.stack()->currentIndex(); }
     void pins(const QString& first, const QString& second)
     {
-        wizard.pin1->setText(first);
-        wizard.pin2->setText(second);
+        parts.pin1()->setText(first);
+        parts.pin2()->setText(second);
     }
     // From the welcome page to the child page, with a good PIN and the box ticked.
     void to_child_page()
@@ -40,14 +40,14 @@ protected:
         next();
         pins(QStringLiteral("2468"), QStringLiteral("2468"));
         next();
-        wizard.wrote_it->setChecked(true);
+        parts.wrote_it()->setChecked(true);
         next();
         ASSERT_EQ(page(), CHILD_PAGE);
     }
     void finish_with(const QString& name, int grade)
     {
-        wizard.child_name->setText(name);
-        wizard.child_grade->setCurrentIndex(wizard.child_grade->findData(grade));
+        parts.child_name()->setText(name);
+        parts.child_grade()->setCurrentIndex(parts.child_grade()->findData(grade));
         next();
     }
     QString last_warning() const { return answers.messages.empty() ? QString() : answers.last().text; }
@@ -56,6 +56,7 @@ protected:
     storage::Database db{data.file(QStringLiteral("ilvor.db"))};
     ilvor::testing::Answering answers;
     SetupWizard wizard{db};
+    const ilvor::testing::WizardParts parts{wizard};
 };
 
 TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
@@ -94,31 +95,31 @@ TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
 
 TEST_F(Wizard, MovingBackNeverChecksOrClears)
 {
-    EXPECT_TRUE(wizard.back->isHidden());
-    EXPECT_EQ(wizard.next->text(), "Next");
+    EXPECT_TRUE(parts.back()->isHidden());
+    EXPECT_EQ(parts.next()->text(), "Next");
     next();
-    EXPECT_FALSE(wizard.back->isHidden());
+    EXPECT_FALSE(parts.back()->isHidden());
     pins(QStringLiteral("2468"), QStringLiteral("2468"));
     next();
 
     next();  // the box is not ticked yet
     EXPECT_EQ(last_warning(), "Please write down your recovery code, then tick the box.");
     EXPECT_EQ(page(), RECOVERY_PAGE);
-    wizard.wrote_it->setChecked(true);
+    parts.wrote_it()->setChecked(true);
     next();
     EXPECT_EQ(page(), CHILD_PAGE);
-    EXPECT_EQ(wizard.next->text(), "Finish");
+    EXPECT_EQ(parts.next()->text(), "Finish");
 
     const std::size_t shown = answers.messages.size();
     back();
     EXPECT_EQ(page(), RECOVERY_PAGE);
-    EXPECT_TRUE(wizard.wrote_it->isChecked());
-    EXPECT_EQ(wizard.next->text(), "Next");
+    EXPECT_TRUE(parts.wrote_it()->isChecked());
+    EXPECT_EQ(parts.next()->text(), "Next");
     back();
-    EXPECT_EQ(wizard.pin2->text(), "2468");
+    EXPECT_EQ(parts.pin2()->text(), "2468");
     back();
     EXPECT_EQ(page(), WELCOME);
-    EXPECT_TRUE(wizard.back->isHidden());
+    EXPECT_TRUE(parts.back()->isHidden());
     EXPECT_EQ(answers.messages.size(), shown);
 }
 
@@ -127,8 +128,8 @@ TEST_F(Wizard, EnterInAFieldMovesOnAndNeverBack)
     wizard.show();
     next();
     pins(QStringLiteral("2468"), QStringLiteral("2468"));
-    wizard.pin2->setFocus();
-    QTest::keyClick(wizard.pin2, Qt::Key_Return);
+    parts.pin2()->setFocus();
+    QTest::keyClick(parts.pin2(), Qt::Key_Return);
     EXPECT_EQ(page(), RECOVERY_PAGE);
 }
 
@@ -147,13 +148,13 @@ TEST_F(Wizard, FinishStoresPinRecoveryConsentAndChild)
     ilvor::testing::ScopedTimeZone india("IST-5:30");
     clock::FixedClock at(QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9), Qt::UTC));
 
-    const QString code = wizard.recovery_code;
+    const QString code = parts.recovery_code();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-HJ-NP-Z2-9]{4}(-[A-HJ-NP-Z2-9]{4}){2}$")).match(code).hasMatch());
     bool shown = false;
     for (auto* label : wizard.findChildren<QLabel*>())
         shown = shown || (label->text() == code && label->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(shown);
-    EXPECT_NE(SetupWizard(db).recovery_code, code);  // every wizard makes its own
+    EXPECT_NE(ilvor::testing::WizardParts{SetupWizard(db)}.recovery_code(), code);  // every wizard makes its own
 
     to_child_page();
     finish_with(QStringLiteral("  Mia  "), 3);
@@ -182,21 +183,22 @@ TEST_F(Wizard, ExistingChildOfExactlyThatNameIsKept)
     EXPECT_EQ(db.list_students()[0].grade, 5);
 
     SetupWizard again(db);
-    QTest::mouseClick(again.next, Qt::LeftButton);
-    again.pin1->setText(QStringLiteral("1357"));
-    again.pin2->setText(QStringLiteral("1357"));
-    QTest::mouseClick(again.next, Qt::LeftButton);
-    again.wrote_it->setChecked(true);
-    QTest::mouseClick(again.next, Qt::LeftButton);
-    again.child_name->setText(QStringLiteral("mia"));  // another child: names differ in letter case
-    QTest::mouseClick(again.next, Qt::LeftButton);
+    const ilvor::testing::WizardParts again_parts{again};
+    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
+    again_parts.pin1()->setText(QStringLiteral("1357"));
+    again_parts.pin2()->setText(QStringLiteral("1357"));
+    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
+    again_parts.wrote_it()->setChecked(true);
+    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
+    again_parts.child_name()->setText(QStringLiteral("mia"));  // another child: names differ in letter case
+    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
     EXPECT_EQ(db.list_students().size(), 2u);
 }
 
 TEST_F(Wizard, ClosedWizardStoresNothing)
 {
     to_child_page();
-    wizard.child_name->setText(QStringLiteral("Mia"));
+    parts.child_name()->setText(QStringLiteral("Mia"));
     wizard.show();
     QTest::keyClick(&wizard, Qt::Key_Escape);
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
@@ -217,14 +219,15 @@ TEST_F(Wizard, FailedWriteNeverLeavesAPinWithoutItsRecoveryCode)
         ilvor::testing::settings_writes_fail(fresh, failing);
         ilvor::testing::Answering local;
         SetupWizard failing_wizard(fresh);
-        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
-        failing_wizard.pin1->setText(QStringLiteral("2468"));
-        failing_wizard.pin2->setText(QStringLiteral("2468"));
-        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
-        failing_wizard.wrote_it->setChecked(true);
-        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
-        failing_wizard.child_name->setText(QStringLiteral("Mia"));
-        QTest::mouseClick(failing_wizard.next, Qt::LeftButton);
+        const ilvor::testing::WizardParts failing_parts{failing_wizard};
+        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
+        failing_parts.pin1()->setText(QStringLiteral("2468"));
+        failing_parts.pin2()->setText(QStringLiteral("2468"));
+        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
+        failing_parts.wrote_it()->setChecked(true);
+        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
+        failing_parts.child_name()->setText(QStringLiteral("Mia"));
+        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
 
         EXPECT_EQ(local.errors.size(), 1u);
         EXPECT_NE(failing_wizard.result(), QDialog::Accepted);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTableWidget>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -250,7 +251,13 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     window->show_parent();
     auto* page = dynamic_cast<parent::ParentPage*>(window->page());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->db, db());
+    // Built on the restored data: its children's table lists the backup's child.
+    QTableWidget* table = nullptr;
+    for (auto* candidate : page->findChildren<QTableWidget*>())
+        if (candidate->accessibleName() == QStringLiteral("Children")) table = candidate;
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), "Ann");
     db()->add_student(QStringLiteral("Bo"), 1);
     EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Bo"}));
     EXPECT_TRUE(answers.errors.empty());
@@ -332,12 +339,12 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
     window->show_parent();
     QPointer<parent::ParentPage> page = dynamic_cast<parent::ParentPage*>(window->page());
     ASSERT_TRUE(page);
-    const auto old_db = page->db;
+    const auto old_db = db();
     db()->add_student(QStringLiteral("Zed"), 4);
 
     answers.next_file(backup);
     answers.next_button(QMessageBox::Yes);
-    page->settings->_restore();
+    ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
 
     EXPECT_EQ(answers.texts(), (std::vector<QString>{
                                    "This backup has 1 child profile(s).\n\nRestoring REPLACES everything currently in "

@@ -5,7 +5,6 @@
 #include "core/passcode.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
 #include "ui/passcode.h"
 #include "ui/profile.h"
@@ -27,11 +26,6 @@ namespace {
 
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
-void reload_chooser(ResultsView* results, const std::vector<storage::Student>& students)
-{
-    if (results) results->_reload_children_combo(students);
-}
-
 // The child details dialog, storing what OK confirms before it closes: a
 // failed write keeps the dialog open with the parent's typing, and says why.
 class StoringChildDialog : public profile::ChildDialog {
@@ -72,7 +66,9 @@ QString passcode_text(const std::optional<QString>& kind)
     return QStringLiteral("Off");
 }
 
-ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
+                           std::vector<storage::Student> children)
+    : QObject(tab), db_(std::move(db)), page_(page)
 {
     auto* layout = new QVBoxLayout(tab);
 
@@ -93,13 +89,12 @@ ChildrenView::ChildrenView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    // The results tab, built first, has just read the children.
-    _refresh_children(page_.results ? std::optional(page_.results->students()) : std::nullopt);
+    _refresh_children(std::move(children));
 }
 
 void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>> children)
 {
-    storage::Database& db = *page_.db;
+    storage::Database& db = *db_;
     students = children ? std::move(*children) : db.list_students();
     children_table->setRowCount(static_cast<int>(students.size()));
     for (int row = 0; row < static_cast<int>(students.size()); ++row) {
@@ -116,7 +111,7 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
     // Every heading and cell readable; the name takes the rest of the width.
     for (int column = 1; column < children_table->columnCount(); ++column)
         children_table->resizeColumnToContents(column);
-    reload_chooser(page_.results, students);
+    emit children_changed(students);
 }
 
 std::optional<storage::Student> ChildrenView::_selected_child()
@@ -131,7 +126,7 @@ std::optional<storage::Student> ChildrenView::_selected_child()
 
 void ChildrenView::_add_child()
 {
-    const std::shared_ptr<storage::Database> db = page_.db;
+    const std::shared_ptr<storage::Database> db = db_;
     StoringChildDialog dialog(&page_, nullptr,
                               [db](const QString& name, int grade, const storage::ProfileFields& fields) {
                                   db->add_student(name, grade, fields);
@@ -143,7 +138,7 @@ void ChildrenView::_edit_child()
 {
     const auto child = _selected_child();
     if (!child) return;
-    const std::shared_ptr<storage::Database> db = page_.db;
+    const std::shared_ptr<storage::Database> db = db_;
     const qint64 id = child->id;
     StoringChildDialog dialog(&page_, &*child,
                               [db, id](const QString& name, int grade, const storage::ProfileFields& fields) {
@@ -156,7 +151,7 @@ void ChildrenView::_child_passcode()
 {
     const auto child = _selected_child();
     if (!child) return;
-    passcode_ui::SetPasscodeDialog dialog(&page_, *page_.db, *child);
+    passcode_ui::SetPasscodeDialog dialog(&page_, *db_, *child);
     if (interaction::exec(dialog) == QDialog::Accepted) _refresh_children();
 }
 
@@ -167,7 +162,7 @@ void ChildrenView::_remove_child()
     const QString question = QStringLiteral("Remove ") + child->name + QStringLiteral(" and ALL of ") + child->name
                              + QStringLiteral("'s results?\n\nThis cannot be undone.");
     if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
-    page_.db->delete_student(child->id);
+    db_->delete_student(child->id);
     _refresh_children();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,22 +16,27 @@ class QWidget;
 
 namespace ilvor::parent {
 
-class ParentPage;
 
 class ChildrenView : public QObject {
     Q_OBJECT
 public:
-    // Lays the tab out on `tab` and fills it from the page's database.
-    ChildrenView(ParentPage& page, QWidget* tab);
+    // Lays the tab out on `tab` (on `page`) and fills it from `db`, with the
+    // family's children as the page has just read them.
+    ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
+                 std::vector<storage::Student> children);
 
+signals:
+    // The children were read again after a change, in the database's order.
+    void children_changed(const std::vector<storage::Student>& children);
+
+private:
     // Six columns: Name, Grade, Class, School, Tests taken, Secret code.
     QTableWidget* children_table = nullptr;
     // Row i of the table shows students[i]; replaced at every refresh.
     std::vector<storage::Student> students;
 
-    // Fills the table again, then the results tab's child chooser.
     // Fills the table with the children (read from the database when not
-    // given) and refills the results tab's chooser with the same list.
+    // given), then tells who shows them too.
     void _refresh_children(std::optional<std::vector<storage::Student>> children = std::nullopt);
     // The child of the table's current row; none (after saying so) without one.
     std::optional<storage::Student> _selected_child();
@@ -39,8 +45,9 @@ public:
     void _child_passcode();
     void _remove_child();
 
-private:
-    ParentPage& page_;
+    const std::shared_ptr<storage::Database> db_;
+    // The page the tab is on: its boxes and busy indicator stand over it.
+    QWidget& page_;
 };
 
 // The text of the "Secret code" column for a stored passcode kind.

@@ -8,7 +8,6 @@
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/parent_page.h"
 #include "ui/print_preview.h"
 
 #include <QCheckBox>
@@ -66,7 +65,8 @@ QString origin_text(const QString& origin)
     return QStringLiteral("Added");
 }
 
-PapersView::PapersView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab)
+    : QObject(tab), db_(std::move(db)), page_(page)
 {
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(_label(QStringLiteral("Untick a paper to hide it from your children. "
@@ -93,11 +93,11 @@ PapersView::PapersView(ParentPage& page, QWidget* tab) : QObject(tab), page_(pag
 
 void PapersView::refresh()
 {
-    paper_records = page_.db->list_papers(std::nullopt, /*active_only=*/false);
+    paper_records = db_->list_papers(std::nullopt, /*active_only=*/false);
     papers_table->setRowCount(static_cast<int>(paper_records.size()));
     for (int row = 0; row < static_cast<int>(paper_records.size()); ++row) {
         const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
-        papers_table->setCellWidget(row, 0, show_to_child_box(page_.db, record));
+        papers_table->setCellWidget(row, 0, show_to_child_box(db_, record));
         papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
         papers_table->setItem(row, 2, new QTableWidgetItem(subject_text(record.subject)));
         papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
@@ -138,7 +138,7 @@ void PapersView::_import_paper()
                              QStringLiteral("This paper file could not be added.\n\n") + e.message());
         return;
     }
-    page_.db->register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    db_->register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
     refresh();
     interaction::information(&page_, library::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3).")
@@ -168,7 +168,7 @@ void PapersView::_remove_paper()
     if (!interaction::ask_yes_no(&page_, library::APP_NAME,
                                  QStringLiteral("Remove \"") + record->title + QStringLiteral("\"? Past results are kept.")))
         return;
-    page_.db->remove_paper(record->paper_id);
+    db_->remove_paper(record->paper_id);
     refresh();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,17 +17,17 @@ class QWidget;
 
 namespace ilvor::parent {
 
-class ParentPage;
 
 class PapersView : public QObject {
     Q_OBJECT
 public:
-    // Lays the tab out on `tab` and fills it from the page's database.
-    PapersView(ParentPage& page, QWidget* tab);
+    // Lays the tab out on `tab` (on `page`) and fills it from `db`.
+    PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
 
     // Reloads the papers and fills the table again; stores nothing.
     void refresh();
 
+private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
     QTableWidget* papers_table = nullptr;
     // Row i of the table shows paper_records[i]; both are replaced together.
@@ -38,8 +39,9 @@ public:
     void _view_answers();
     void _remove_paper();
 
-private:
-    ParentPage& page_;
+    const std::shared_ptr<storage::Database> db_;
+    // The page the tab is on: its boxes and busy indicator stand over it.
+    QWidget& page_;
 };
 
 // The "Type" column's text for a paper's origin.

@@ -30,8 +30,8 @@ QScrollArea* _scrolling(QWidget* inner)
     return area;
 }
 
-ParentPage::ParentPage(main_window::MainWindow* window)
-    : QWidget(window->centralWidget()), window_(window), db(window->db)
+ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
+    : QWidget(parent), db_(std::move(db))
 {
     // The page is made inside the window's page area, and each part is put in
     // its place before it is filled. With the application's stylesheet every
@@ -50,29 +50,46 @@ ParentPage::ParentPage(main_window::MainWindow* window)
     auto* header = new QHBoxLayout;
     header->addWidget(_label(title(), QStringLiteral("Title")));
     header->addStretch(1);
-    header->addWidget(_button(QStringLiteral("Lock and exit"), [this] { window_->show_home(); },
+    header->addWidget(_button(QStringLiteral("Lock and exit"), [this] { emit home_requested(); },
                               QStringLiteral("Primary")));
     layout->addLayout(header);
 
-    tabs = new QTabWidget;
-    layout->addWidget(tabs, 1);
-    results_tab = new QWidget;
-    children_tab = new QWidget;
-    papers_tab = new QWidget;
-    settings_tab = new QWidget;
-    tabs->addTab(_scrolling(results_tab), QStringLiteral("Results && progress"));
-    tabs->addTab(children_tab, QStringLiteral("Children"));
-    tabs->addTab(papers_tab, QStringLiteral("Papers"));
+    tabs_ = new QTabWidget;
+    layout->addWidget(tabs_, 1);
+    auto* results_tab = new QWidget;
+    auto* children_tab = new QWidget;
+    auto* papers_tab = new QWidget;
+    auto* settings_tab = new QWidget;
+    tabs_->addTab(_scrolling(results_tab), QStringLiteral("Results && progress"));
+    tabs_->addTab(children_tab, QStringLiteral("Children"));
+    tabs_->addTab(papers_tab, QStringLiteral("Papers"));
     auto* bank_area = _scrolling(nullptr);
-    tabs->addTab(bank_area, QStringLiteral("Question bank"));
-    tabs->addTab(settings_tab, QStringLiteral("Settings"));
-    bank_tab = new question_bank::QuestionBankTab(window, [this] { _bank_changed(); }, bank_area->viewport());
-    bank_area->setWidget(bank_tab);
-    // The results tab first: the children tab reloads its child chooser.
-    _build_results();
-    _build_children();
-    _build_papers();
-    _build_settings();
+    tabs_->addTab(bank_area, QStringLiteral("Question bank"));
+    tabs_->addTab(settings_tab, QStringLiteral("Settings"));
+
+    bank_ = new question_bank::QuestionBankTab(db_, bank_area->viewport());
+    bank_area->setWidget(bank_);
+    // Both tabs show the children: they are read once for the two.
+    const std::vector<storage::Student> children = db_->list_students();
+    results_ = new ResultsView(db_, *this, results_tab, children);
+    children_ = new ChildrenView(db_, *this, children_tab, children);
+    papers_ = new PapersView(db_, *this, papers_tab);
+    settings_ = new SettingsView(db_, *this, settings_tab);
+
+    // What one tab changes, the tabs that show it learn here.
+    tabs_->setTabText(0, results_->tab_label());
+    connect(results_, &ResultsView::tab_label_changed, this, [this](const QString& label) {
+        tabs_->setTabText(0, label);
+    });
+    // A weak-areas test made from the results tab shows in the papers list at once.
+    connect(results_, &ResultsView::test_made, papers_, interaction::guard([this] { papers_->refresh(); }));
+    connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
+    // A test made from the bank: the papers table, then the bank.
+    connect(bank_, &question_bank::QuestionBankTab::test_made, this, interaction::guard([this] {
+        papers_->refresh();
+        bank_->refresh();
+    }));
+    connect(settings_, &SettingsView::restore_requested, this, &ParentPage::restore_requested);
 }
 
 ParentPage::~ParentPage() = default;
@@ -80,35 +97,6 @@ ParentPage::~ParentPage() = default;
 QString ParentPage::title() const
 {
     return QStringLiteral("Parent section");
-}
-
-void ParentPage::_build_results()
-{
-    results = new ResultsView(*this, results_tab);
-}
-
-void ParentPage::_build_children()
-{
-    children = new ChildrenView(*this, children_tab);
-}
-
-void ParentPage::_build_papers()
-{
-    papers = new PapersView(*this, papers_tab);
-    // A weak-areas test made from the results tab shows in the papers list at once.
-    if (results && results->progress)
-        connect(results->progress, &ProgressView::test_made, papers, interaction::guard([this] { papers->refresh(); }));
-}
-
-void ParentPage::_build_settings()
-{
-    settings = new SettingsView(*this, settings_tab);
-}
-
-void ParentPage::_bank_changed()
-{
-    papers->refresh();
-    bank_tab->refresh();
 }
 
 }  // namespace ilvor::parent

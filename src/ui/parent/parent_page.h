@@ -1,9 +1,11 @@
 #pragma once
 // The parent section's page: a header with "Lock and exit" above five tabs.
-// Each tab's content is its own view class; the page builds them in a fixed
-// order and lets them reach each other through it.
+// Each tab's content is its own view class; the tabs never call each other:
+// the page passes on what one of them changed to the ones that show it, and
+// what the rest of the program must do to the window, by signals.
 
-#include "ui/main_window.h"
+#include "core/storage.h"
+#include "ui/page_contract.h"
 
 #include <QWidget>
 
@@ -29,32 +31,27 @@ QScrollArea* _scrolling(QWidget* inner);
 class ParentPage : public QWidget, public main_window::PageContract {
     Q_OBJECT
 public:
-    explicit ParentPage(main_window::MainWindow* window);
+    // `parent` is where the page will live (the window's page area): built in
+    // place, its widgets are styled once rather than again when it is moved.
+    explicit ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
     ~ParentPage() override;
 
     QString title() const override;
 
-    main_window::MainWindow* window_;
-    std::shared_ptr<storage::Database> db;
-    QTabWidget* tabs = nullptr;
-    QWidget* results_tab = nullptr;
-    QWidget* children_tab = nullptr;
-    QWidget* papers_tab = nullptr;
-    QWidget* settings_tab = nullptr;
-    question_bank::QuestionBankTab* bank_tab = nullptr;
+signals:
+    // "Lock and exit": the grown-up leaves the parent section for the home page.
+    void home_requested();
+    // The grown-up confirmed replacing the family's data with the backup at `path`.
+    void restore_requested(const QString& path);
 
-    // The tabs' views, made by the builders (each lays itself out on its tab).
-    ResultsView* results = nullptr;
-    ChildrenView* children = nullptr;
-    PapersView* papers = nullptr;
-    SettingsView* settings = nullptr;
-
-    void _build_results();
-    void _build_children();
-    void _build_papers();
-    void _build_settings();
-    // After a test was made from the question bank: the papers table, then the bank.
-    void _bank_changed();
+private:
+    std::shared_ptr<storage::Database> db_;
+    QTabWidget* tabs_ = nullptr;
+    ResultsView* results_ = nullptr;
+    ChildrenView* children_ = nullptr;
+    PapersView* papers_ = nullptr;
+    SettingsView* settings_ = nullptr;
+    question_bank::QuestionBankTab* bank_ = nullptr;
 };
 
 }  // namespace ilvor::parent

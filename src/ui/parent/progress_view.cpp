@@ -11,7 +11,6 @@
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
-#include "ui/parent/parent_page.h"
 #include "ui/print_preview.h"
 
 #include <QFontMetrics>
@@ -80,8 +79,9 @@ QString _subject_display(const QString& code)
     return name ? *name : code;
 }
 
-ProgressView::ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent)
-    : QObject(parent), page_(page)
+ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page, QHBoxLayout* buttons,
+                           QVBoxLayout* layout, QObject* parent)
+    : QObject(parent), db_(std::move(db)), page_(page)
 {
     focus_button = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
     report_button = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
@@ -126,11 +126,11 @@ void ProgressView::refresh(std::optional<qint64> child)
     // tests are held once, not twice.
     attempt_table->setRowCount(0);
     attempts = {};
-    attempts = child ? page_.db->list_attempts(*child) : std::vector<storage::Attempt>{};
+    attempts = child ? db_->list_attempts(*child) : std::vector<storage::Attempt>{};
     chart->set_attempts(attempts);
     _fill_cards();
     attempt_table->setRowCount(int(attempts.size()));
-    insight = child ? std::optional<insights::Insights>(insights::insights(*page_.db, *child)) : std::nullopt;
+    insight = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
     _fill_insight();
     focus_button->setEnabled(insight && !insight->needs_practice().empty());
     report_button->setEnabled(child.has_value());
@@ -225,9 +225,9 @@ void ProgressView::_fill_table()
 void ProgressView::_print_report()
 {
     if (!child_) return;
-    const auto student = page_.db->get_student(*child_);
+    const auto student = db_->get_student(*child_);
     if (!student) return;
-    const storage::Database& db = *page_.db;
+    const storage::Database& db = *db_;
     const QString html = layouts::progress_report_html(student->name, student->grade,
                                                        insights::insights(db, student->id),
                                                        db.list_attempts(student->id), rewards::badges(db, student->id));
@@ -236,11 +236,11 @@ void ProgressView::_print_report()
 
 void ProgressView::_focus_test()
 {
-    const auto student = page_.db->get_student(child_);
+    const auto student = db_->get_student(child_);
     if (!student || !insight) return;
     storage::PaperRecord made;
     try {
-        made = generator::make_focus_test(*page_.db, library::papers_dir(), student->id, student->grade,
+        made = generator::make_focus_test(*db_, library::papers_dir(), student->id, student->grade,
                                           insight->needs_practice());
     } catch (const ValueError& error) {
         interaction::information(&page_, library::APP_NAME, error.message());
@@ -256,14 +256,14 @@ void ProgressView::_open_attempt(int row)
 {
     if (row < 0 || row >= int(attempts.size())) return;
     const storage::Attempt attempt = attempts[std::size_t(row)];
-    const storage::Student student = page_.db->get_student(attempt.student_id).value();
-    if (!page_.db->get_paper(attempt.paper_id, attempt.paper_version)) {
+    const storage::Student student = db_->get_student(attempt.student_id).value();
+    if (!db_->get_paper(attempt.paper_id, attempt.paper_version)) {
         interaction::warning(&page_, library::APP_NAME,
                              QStringLiteral("The paper for this result has been removed, so details can't be shown."));
         return;
     }
     {
-        AttemptDetailDialog dialog(*page_.db, attempt, student, &page_);
+        AttemptDetailDialog dialog(*db_, attempt, student, &page_);
         interaction::exec(dialog);
     }
     emit attempt_closed();

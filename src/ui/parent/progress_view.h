@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,6 @@ class ProgressChart;
 
 namespace ilvor::parent {
 
-class ParentPage;
 
 // The display name of a subject code; a code SUBJECTS lacks is shown unchanged.
 QString _subject_display(const QString& code);
@@ -36,7 +36,7 @@ class ProgressView : public QObject {
 public:
     // Puts the two action buttons at the end of `buttons` and the cards, the
     // paragraph, the chart, a note and the table into `layout`, in that order.
-    ProgressView(ParentPage& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent);
+    ProgressView(std::shared_ptr<storage::Database> db, QWidget& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent);
 
     // Reads the child's results again and rebuilds everything; none: the empty view.
     void refresh(std::optional<qint64> child);
@@ -70,7 +70,9 @@ private:
     void _fill_insight();
     void _fill_table();
 
-    ParentPage& page_;
+    const std::shared_ptr<storage::Database> db_;
+    // The page the tab is on: its boxes and busy indicator stand over it.
+    QWidget& page_;
     std::optional<qint64> child_;
 };
 

@@ -5,7 +5,6 @@
 #include "core/sqlite.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/parent_page.h"
 #include "ui/parent/progress_view.h"
 
 #include <QComboBox>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -64,7 +62,9 @@ protected:
 
 }  // namespace
 
-ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
+                         std::vector<storage::Student> children)
+    : QObject(tab), db_(std::move(db)), page_(page)
 {
     auto* layout = new QVBoxLayout(tab);
 
@@ -92,17 +92,17 @@ ResultsView::ResultsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(p
     row->addStretch(1);
     layout->addLayout(row);
 
-    progress = new ProgressView(page, row, layout, this);
+    progress = new ProgressView(db_, page, row, layout, this);
     connect(progress, &ProgressView::attempt_closed, this, interaction::guard([this] { _refresh_results(); }));
     connect(progress, &ProgressView::test_made, this, &ResultsView::test_made);
     connect(child_combo, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
 
-    _reload_children_combo();
+    _reload_children_combo(std::move(children));
 }
 
 void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Student>> students)
 {
-    students_ = students ? std::move(*students) : page_.db->list_students();
+    students_ = students ? std::move(*students) : db_->list_students();
     const QVariant remembered = child_combo->currentData();
     {
         const QSignalBlocker blocker(child_combo);
@@ -117,17 +117,22 @@ void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Stud
     _refresh_results();
 }
 
+void ResultsView::show_children(const std::vector<storage::Student>& children)
+{
+    _reload_children_combo(children);
+}
+
 std::vector<storage::Attempt> ResultsView::_waiting() const
 {
     // Only the waiting tests are read (the family's years of tests are not),
     // in the order the list of attempts has: newest start first, then highest id.
     std::vector<storage::Attempt> waiting;
-    sqlite::Statement ids(page_.db->conn(),
+    sqlite::Statement ids(db_->conn(),
                           "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
                           "ORDER BY started_at DESC, id DESC");
     ids.bind_all(storage::GRADING_PENDING);
     while (ids.step())
-        if (auto attempt = page_.db->get_attempt(ids.get_int(0))) waiting.push_back(std::move(*attempt));
+        if (auto attempt = db_->get_attempt(ids.get_int(0))) waiting.push_back(std::move(*attempt));
     std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
         return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
     });
@@ -139,14 +144,14 @@ void ResultsView::_refresh_alert()
     // Reading the whole family's tests takes long at the scale of years of
     // results; choosing another child changes nothing stored, so the bar, its
     // text and the tab's label are left as they are.
-    const auto mark = change_mark(*page_.db);
+    const auto mark = change_mark(*db_);
     if (mark == alert_mark_) return;
     const auto waiting = _waiting();
     qsizetype answers = 0;
     std::set<qint64> children;
     for (const auto& attempt : waiting) {
         children.insert(attempt.student_id);
-        for (const auto& [question, marks] : page_.db->get_marks(attempt.id))
+        for (const auto& [question, marks] : db_->get_marks(attempt.id))
             if (marks.status == grading::QUEUED) ++answers;
     }
     to_mark->setVisible(!waiting.empty());
@@ -164,9 +169,13 @@ void ResultsView::_refresh_alert()
                            + plural(qsizetype(waiting.size()), QStringLiteral("test"))
                            + QStringLiteral(" (") + escaped.join(QStringLiteral(", "))
                            + QStringLiteral("). Scores and certificates are final only after you mark them."));
-    page_.tabs->setTabText(0, waiting.empty() ? TAB_LABEL
-                                              : TAB_LABEL + QStringLiteral(" (") + QString::number(answers)
-                                                    + QStringLiteral(" to mark)"));
+    const QString label = waiting.empty()
+                              ? TAB_LABEL
+                              : TAB_LABEL + QStringLiteral(" (") + QString::number(answers) + QStringLiteral(" to mark)");
+    if (label != tab_label_) {
+        tab_label_ = label;
+        emit tab_label_changed(label);
+    }
     alert_mark_ = mark;
 }
 
@@ -196,7 +205,7 @@ void ResultsView::_refresh_results()
     // The same child, nothing stored since and still the same day (the insights
     // count today's questions): the view shows this already. Building the page
     // asks twice, once here and once when the children tab fills the chooser.
-    const ProgressShown now{child, change_mark(*page_.db), clock::today()};
+    const ProgressShown now{child, change_mark(*db_), clock::today()};
     if (progress_shown_ == now) return;
     progress->refresh(child);
     progress_shown_ = now;

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,19 +20,24 @@ class QWidget;
 
 namespace ilvor::parent {
 
-class ParentPage;
 class ProgressView;
 
 class ResultsView : public QObject {
     Q_OBJECT
 public:
-    // Lays the tab out on `tab` and fills it from the page's database.
-    ResultsView(ParentPage& page, QWidget* tab);
+    // Lays the tab out on `tab` (on `page`) and fills it from `db`, with the
+    // family's children as the page has just read them.
+    ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
+                std::vector<storage::Student> children);
 
-    // Refills the chooser with the children (read from the database when not
-    // given), keeping the chosen child when it still exists (else the first),
-    // then refreshes the tab once. The children tab calls it after every change
-    // to its list, with the list it has just read.
+    // The label of the tab: with the count of written answers to mark, if any.
+    QString tab_label() const { return tab_label_; }
+
+    // Refills the chooser with these children, keeping the chosen child when
+    // it still exists (else the first), then refreshes the tab once.
+    void show_children(const std::vector<storage::Student>& children);
+
+    // The same with the children read from the database.
     void _reload_children_combo(std::optional<std::vector<storage::Student>> students = std::nullopt);
 
     // The submitted tests of every child that wait for written answers to be
@@ -56,9 +62,13 @@ public:
 signals:
     // A practice test on weak areas was made: the papers tab should list it.
     void test_made();
+    // The tab's label changed with the number of answers waiting to be marked.
+    void tab_label_changed(const QString& label);
 
 private:
-    ParentPage& page_;
+    const std::shared_ptr<storage::Database> db_;
+    // The page the tab is on: its boxes and busy indicator stand over it.
+    QWidget& page_;
     // The children as last read, in the chooser's order; the bar names them.
     std::vector<storage::Student> students_;
     // The database's change mark when the bar was last brought up to date.
@@ -71,6 +81,7 @@ private:
         bool operator==(const ProgressShown&) const = default;
     };
     std::optional<ProgressShown> progress_shown_;
+    QString tab_label_;
 };
 
 }  // namespace ilvor::parent

@@ -8,7 +8,6 @@
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/privacy.h"
 #include "ui/speech.h"
@@ -70,9 +69,10 @@ QString rate_text(double rate)
     return text;
 }
 
-SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_(page)
+SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget& page, QWidget* tab)
+    : QObject(tab), db_(std::move(database)), page_(page)
 {
-    storage::Database& db = *page_.db;
+    storage::Database& db = *db_;
 
     auto* frame = new QVBoxLayout(tab);
     auto* scroll = new QScrollArea;
@@ -95,7 +95,7 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     connect(goal, &QSpinBox::valueChanged, this, [this](int value) {
         interaction::guarded([&] {
             store(
-                goal, [&] { settings::set(*page_.db, settings::DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
+                goal, [&] { settings::set(*db_, settings::DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
             goal_shown_ = value;
         });
     });
@@ -119,11 +119,13 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     lay->addWidget(tts_auto);
 
     voice = new QComboBox;
+    voice->setObjectName(QStringLiteral("Voice"));
     // Long voice names must not make the tab wider than the window.
     voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     voice->setMinimumContentsLength(12);
     _fill_voices();
     rate = new QComboBox;
+    rate->setObjectName(QStringLiteral("Speed"));
     _fill_rates();
     _wheel_only_when_focused(voice);
     _wheel_only_when_focused(rate);
@@ -142,11 +144,11 @@ SettingsView::SettingsView(ParentPage& page, QWidget* tab) : QObject(tab), page_
     lay->addWidget(_label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
     auto* pin_row = row_of({_button(QStringLiteral("Change PIN"),
                                     [this] {
-                                        ResetPinDialog dialog(*page_.db, &page_, false);
+                                        ResetPinDialog dialog(*db_, &page_, false);
                                         interaction::exec(dialog);
                                     }),
                             _button(QStringLiteral("Read the privacy notice"), [this] {
-                                privacy::PrivacyDialog notice(*page_.db, &page_, true);
+                                privacy::PrivacyDialog notice(*db_, &page_, true);
                                 interaction::exec(notice);
                             })});
     pin_row->addStretch(1);
@@ -174,11 +176,11 @@ SettingsView::~SettingsView() = default;
 QCheckBox* SettingsView::_option_box(const settings::BoolOption& key, const QString& label)
 {
     auto* box = new QCheckBox(label);
-    box->setChecked(settings::get(*page_.db, key));
+    box->setChecked(settings::get(*db_, key));
     connect(box, &QCheckBox::toggled, this, [this, box, key](bool on) {
         interaction::guarded([&] {
             store(
-                box, [&] { settings::set(*page_.db, key, on); }, [&] { box->setChecked(!on); });
+                box, [&] { settings::set(*db_, key, on); }, [&] { box->setChecked(!on); });
         });
     });
     return box;
@@ -192,7 +194,7 @@ void SettingsView::_fill_voices()
         voice->setEnabled(false);
         return;
     }
-    const storage::Database& db = *page_.db;
+    const storage::Database& db = *db_;
     const auto stored_locale = settings::get(db, settings::TTS_LOCALE);
     const auto stored_voice = settings::get(db, settings::TTS_VOICE);
     for (const speech::VoiceEntry& entry : voices) {
@@ -207,7 +209,7 @@ void SettingsView::_fill_voices()
 void SettingsView::_fill_rates()
 {
     for (const auto& [name, value] : speech::RATES) rate->addItem(name, value);
-    const QString stored = settings::get(*page_.db, settings::TTS_RATE).value_or(QString()).trimmed();
+    const QString stored = settings::get(*db_, settings::TTS_RATE).value_or(QString()).trimmed();
     bool number = false;
     double wanted = QLocale::c().toDouble(stored, &number);
     if (!number) wanted = speech::DEFAULT_RATE;  // absent, empty or not a number
@@ -218,7 +220,7 @@ void SettingsView::_fill_rates()
     connect(rate, &QComboBox::currentIndexChanged, this, [this](int index) {
         interaction::guarded([&] {
             store(
-                rate, [&] { settings::set(*page_.db, settings::TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
+                rate, [&] { settings::set(*db_, settings::TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
                 [&] { rate->setCurrentIndex(rate_shown_); });
             rate_shown_ = index;
         });
@@ -231,7 +233,7 @@ void SettingsView::_voice_changed()
     if (pair.size() != 2) return;
     store(
         voice,
-        [&] { page_.db->set_settings({{settings::TTS_LOCALE.name, pair[0]}, {settings::TTS_VOICE.name, pair[1]}}); },
+        [&] { db_->set_settings({{settings::TTS_LOCALE.name, pair[0]}, {settings::TTS_VOICE.name, pair[1]}}); },
         [&] { voice->setCurrentIndex(voice_shown_); });
     voice_shown_ = voice->currentIndex();
 }
@@ -239,7 +241,7 @@ void SettingsView::_voice_changed()
 void SettingsView::_test_voice()
 {
     _tester.reset();  // the earlier reader falls silent and goes first
-    _tester = std::make_unique<speech::Reader>(page_.db.get(), true);
+    _tester = std::make_unique<speech::Reader>(db_.get(), true);
     if (_tester->available())
         _tester->say(QStringLiteral("Hello! I will read the questions to you. What is two plus three?"));
     else
@@ -253,7 +255,7 @@ void SettingsView::_backup()
         interaction::save_file(&page_, QStringLiteral("Save a backup"), backup_file_name(), BACKUP_FILTER);
     if (path.isEmpty()) return;
     // The worker reads the database through a connection of its own.
-    const QString live = page_.db->path();
+    const QString live = db_->path();
     busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
     interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
 }
@@ -277,7 +279,7 @@ void SettingsView::_restore()
     if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
     // The window replaces this page (and its database) on the way: nothing of
     // the page is touched after the call.
-    page_.window_->restore_database(path);
+    emit restore_requested(path);
 }
 
 }  // namespace ilvor::parent

@@ -23,7 +23,6 @@ class Reader;
 
 namespace ilvor::parent {
 
-class ParentPage;
 
 // The four yes/no options for the children's screens: the option and its label.
 struct OptionBox {
@@ -51,10 +50,16 @@ QString rate_text(double rate);
 class SettingsView : public QObject {
     Q_OBJECT
 public:
-    // Lays the tab out on `tab` and fills it from the page's database.
-    SettingsView(ParentPage& page, QWidget* tab);
+    // Lays the tab out on `tab` (on `page`) and fills it from `db`.
+    SettingsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
     ~SettingsView() override;
 
+signals:
+    // The grown-up chose a backup, it was checked and replacing the family's
+    // data with it was confirmed.
+    void restore_requested(const QString& path);
+
+private:
     QSpinBox* goal = nullptr;
     QCheckBox* tts_box = nullptr;
     QCheckBox* tts_auto = nullptr;
@@ -68,12 +73,13 @@ public:
     void _backup();
     void _restore();
 
-private:
     QCheckBox* _option_box(const settings::BoolOption& key, const QString& label);
     void _fill_voices();
     void _fill_rates();
 
-    ParentPage& page_;
+    const std::shared_ptr<storage::Database> db_;
+    // The page the tab is on: its boxes and busy indicator stand over it.
+    QWidget& page_;
     // What the spin box and the two lists showed after the last stored change,
     // so that a change that could not be stored is taken back on screen.
     int goal_shown_ = 0;

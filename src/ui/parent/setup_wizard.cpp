@@ -87,6 +87,8 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         auto* form = new QFormLayout;
         pin1 = _pin_edit(QStringLiteral("PIN"));
         pin2 = _pin_edit(QStringLiteral("Type it again"));
+        pin1->setObjectName(QStringLiteral("Pin"));
+        pin2->setObjectName(QStringLiteral("PinAgain"));
         add_row(form, QStringLiteral("Parent PIN"), pin1);
         add_row(form, QStringLiteral("Confirm PIN"), pin2);
         layout->addLayout(form);
@@ -98,6 +100,7 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
             "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
             "and keep it somewhere safe. It will not be shown again.")));
         auto* code = new QLabel(recovery_code);
+        code->setObjectName(QStringLiteral("RecoveryCode"));
         code->setTextFormat(Qt::PlainText);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
         code->setAlignment(Qt::AlignCenter);
@@ -115,8 +118,10 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         layout->addWidget(_label(QStringLiteral("You can add more children later in the Parent section.")));
         auto* form = new QFormLayout;
         child_name = new QLineEdit;
+        child_name->setObjectName(QStringLiteral("ChildName"));
         child_name->setMaxLength(40);
         child_grade = new QComboBox;
+        child_grade->setObjectName(QStringLiteral("ChildGrade"));
         for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
         add_row(form, QStringLiteral("Child's first name"), child_name);
         add_row(form, QStringLiteral("Grade"), child_grade);

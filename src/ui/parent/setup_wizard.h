@@ -28,6 +28,7 @@ class SetupWizard : public QDialog {
 public:
     SetupWizard(storage::Database& db, QWidget* parent = nullptr);
 
+private:
     storage::Database& db;
     // Made once per wizard; shown on its page, stored only (hashed) by Finish.
     const QString recovery_code;

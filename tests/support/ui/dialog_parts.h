@@ -42,6 +42,15 @@ T* labelled(const QWidget& parent, const QString& text)
     missing_part("button labelled " + text.toStdString());
 }
 
+// The descendant widget of type T that a screen reader calls `name`.
+template <class T>
+T* named(const QWidget& parent, const QString& name)
+{
+    for (T* widget : parent.findChildren<T*>())
+        if (widget->accessibleName() == name) return widget;
+    missing_part("part read aloud as " + name.toStdString());
+}
+
 // One notch of the mouse wheel over the middle of `field`, turned down.
 inline void turn_wheel(QWidget* field)
 {

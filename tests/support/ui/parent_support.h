@@ -17,8 +17,11 @@
 #include "ui/speech.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStringList>
 #include <QTest>
 
@@ -66,20 +69,39 @@ inline Answering::DialogAnswer accept_notice()
     };
 }
 
+// The set-up wizard's parts as a grown-up finds them.
+struct WizardParts {
+    const QDialog& wizard;
+    // Next, which reads Finish on the last page.
+    QPushButton* next() const { return part<QPushButton>(wizard, QStringLiteral("Primary")); }
+    QPushButton* back() const { return labelled(wizard, QStringLiteral("Back")); }
+    QStackedWidget* stack() const { return wizard.findChild<QStackedWidget*>(); }
+    QLineEdit* pin1() const { return part<QLineEdit>(wizard, QStringLiteral("Pin")); }
+    QLineEdit* pin2() const { return part<QLineEdit>(wizard, QStringLiteral("PinAgain")); }
+    QCheckBox* wrote_it() const
+    {
+        return labelled<QCheckBox>(wizard, QStringLiteral("I have written down my recovery code"));
+    }
+    QString recovery_code() const { return part<QLabel>(wizard, QStringLiteral("RecoveryCode"))->text(); }
+    QLineEdit* child_name() const { return part<QLineEdit>(wizard, QStringLiteral("ChildName")); }
+    QComboBox* child_grade() const { return part<QComboBox>(wizard, QStringLiteral("ChildGrade")); }
+};
+
 // Answers the set-up wizard page by page up to Finish.
 inline Answering::DialogAnswer finish_wizard(const QString& child = QStringLiteral("Mia"),
                                              const QString& pin = PARENT_PIN)
 {
     return [child, pin](QDialog& dialog) {
         auto& wizard = dynamic_cast<parent::SetupWizard&>(dialog);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        wizard.pin1->setText(pin);
-        wizard.pin2->setText(pin);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        wizard.wrote_it->setChecked(true);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
-        wizard.child_name->setText(child);
-        QTest::mouseClick(wizard.next, Qt::LeftButton);
+        const WizardParts parts{wizard};
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        parts.pin1()->setText(pin);
+        parts.pin2()->setText(pin);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        parts.wrote_it()->setChecked(true);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
+        parts.child_name()->setText(child);
+        QTest::mouseClick(parts.next(), Qt::LeftButton);
         return wizard.result();
     };
 }

@@ -61,7 +61,7 @@ protected:
     void open_page()
     {
         if (!window) window = std::make_unique<main_window::MainWindow>(db);
-        page = new parent::ParentPage(window.get());
+        page = new parent::ParentPage(window->db, window->centralWidget());
         window->show_page(page);
         window->resize(1100, 780);
     }
@@ -73,7 +73,7 @@ protected:
         open_page();
         window->resize(window->minimumSize());
         window->show();
-        page->tabs->setCurrentIndex(tab);
+        page->findChild<QTabWidget*>()->setCurrentIndex(tab);
         QApplication::processEvents();
     }
 
