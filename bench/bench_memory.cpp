@@ -86,16 +86,16 @@ int walk(int argc, char** argv, const QString& folder)
         window.show_exam(children.front(), loaded.paper, loaded.key);
         step("exam");
     }
-    auto* parent_page = new parent::ParentPage(&window);
-    window._show(parent_page);
+    auto* parent_page = new parent::ParentPage(window.db, window.centralWidget());
+    window.show_page(parent_page);
     step("parent section");
-    for (int tab = 0; tab < parent_page->tabs->count(); ++tab) {
-        parent_page->tabs->setCurrentIndex(tab);
+    for (int tab = 0; tab < parent_page->findChild<QTabWidget*>()->count(); ++tab) {
+        parent_page->findChild<QTabWidget*>()->setCurrentIndex(tab);
         parent_page->grab();
         step("parent tab");
     }
-    parent_page->tabs->setCurrentIndex(0);
-    QComboBox* chooser = parent_page->results->child_combo;
+    parent_page->findChild<QTabWidget*>()->setCurrentIndex(0);
+    QComboBox* chooser = parent_page->findChild<parent::ResultsView*>()->child_combo;
     for (int i = 0; i < chooser->count(); ++i) {
         chooser->setCurrentIndex(i);
         parent_page->grab();

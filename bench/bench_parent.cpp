@@ -149,7 +149,7 @@ void BM_open_parent_section(benchmark::State& state)
     for (auto _ : state) {
         const double cpu_begin = process_cpu_ms();
         times.push_back(timed_ms([&] {
-            f.window->_show(new parent::ParentPage(f.window.get()));
+            f.window->show_page(new parent::ParentPage(f.window->db, f.window->centralWidget()));
             f.window->page()->grab();
         }));
         cpu.push_back(process_cpu_ms() - cpu_begin);
@@ -185,10 +185,10 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
     };
     for (auto _ : state) {
         time("page_ms", [&] {
-            f.window->_show(new parent::ParentPage(f.window.get()));
+            f.window->show_page(new parent::ParentPage(f.window->db, f.window->centralWidget()));
             f.window->page()->grab();
         });
-        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window.get(), [] {}); });
+        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window->db); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(db.list_attempts(first)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(db, first)); });
         time("core_children_counts_ms", [&] {
@@ -218,10 +218,10 @@ void BM_switch_child(benchmark::State& state)
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
-        auto* page = new parent::ParentPage(f.window.get());
-        f.window->_show(page);
+        auto* page = new parent::ParentPage(f.window->db, f.window->centralWidget());
+        f.window->show_page(page);
         page->grab();
-        QComboBox* chooser = page->results->child_combo;
+        QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
         for (int round = 0; round < 3; ++round)
             for (int i = 0; i < chooser->count(); ++i) {
                 const int next = (chooser->currentIndex() + 1) % chooser->count();

@@ -93,7 +93,7 @@ void BM_QuestionBankTab(benchmark::State& state)
 {
     main_window::MainWindow& w = window();
     for (auto _ : state) {
-        question_bank::QuestionBankTab tab(&w, [] {});
+        question_bank::QuestionBankTab tab(w.db);
         benchmark::DoNotOptimize(&tab);
         QApplication::processEvents();  // lets the layout settle, as showing the page would
     }
@@ -103,7 +103,7 @@ BENCHMARK(BM_QuestionBankTab)->Unit(benchmark::kMillisecond);
 // Filling it again, as after a test made from the bank.
 void BM_QuestionBankRefresh(benchmark::State& state)
 {
-    question_bank::QuestionBankTab tab(&window(), [] {});
+    question_bank::QuestionBankTab tab(window().db);
     for (auto _ : state) {
         tab.refresh();
         QApplication::processEvents();  // deletes the last fill's widgets

@@ -56,11 +56,11 @@ void BM_switch_child(benchmark::State& state)
 {
     bench::Family& f = family();
     main_window::MainWindow window(f.db);
-    window._show(new parent::ParentPage(&window));
+    window.show_page(new parent::ParentPage(window.db, window.centralWidget()));
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());
-    QComboBox* chooser = page->results->child_combo;
+    QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
 
     std::vector<double> times;
     std::vector<double> cpu_times;  // the process's processor time: steady on a busy machine
@@ -95,7 +95,7 @@ void BM_switch_child_breakdown(benchmark::State& state)
 {
     bench::Family& f = family();
     main_window::MainWindow window(f.db);
-    window._show(new parent::ParentPage(&window));
+    window.show_page(new parent::ParentPage(window.db, window.centralWidget()));
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());
@@ -106,10 +106,10 @@ void BM_switch_child_breakdown(benchmark::State& state)
         state.counters[name] = process_cpu_ms() - begin;
     };
     for (auto _ : state) {
-        time("queue_ms", [&] { page->results->_refresh_alert(); });
-        time("progress_ms", [&] { page->results->progress->refresh(child); });
+        time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->_refresh_alert(); });
+        time("progress_ms", [&] { page->findChild<parent::ResultsView*>()->progress->refresh(child); });
         time("paint_ms", [&] { window.repaint(); });
-        time("chart_paint_ms", [&] { page->results->progress->chart->repaint(); });
+        time("chart_paint_ms", [&] { page->findChild<parent::ResultsView*>()->progress->chart->repaint(); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(f.db->list_attempts(child)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(*f.db, child)); });
         state.counters["core_share_of_progress"] =
