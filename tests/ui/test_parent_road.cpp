@@ -411,11 +411,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         EXPECT_EQ(marked->max_score, 3.0);
         EXPECT_TRUE(results.to_mark->isHidden());
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress");
-        QTableWidget& table = *results.progress->attempt_table;
-        ASSERT_EQ(table.rowCount(), 1);
-        EXPECT_EQ(table.item(0, 1)->text(), PAPER_TITLE);
-        EXPECT_EQ(table.item(0, 3)->text(), "3 / 3");
-        EXPECT_EQ(table.item(0, 4)->text(), "100%");
+        QTableView& table = *results.progress->attempt_table;
+        ASSERT_EQ(table.model()->rowCount(), 1);
+        EXPECT_EQ(table.model()->index(0, 1).data().toString(), PAPER_TITLE);
+        EXPECT_EQ(table.model()->index(0, 3).data().toString(), "3 / 3");
+        EXPECT_EQ(table.model()->index(0, 4).data().toString(), "100%");
     }
 
     // --- the progress view and its printed report ---
@@ -567,7 +567,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(db().get_attempt(attempt)->score, 3.0);
     open_parent_section();  // the window works on the restored database
     EXPECT_EQ(parent_page().findChild<parent::ResultsView*>()->child_combo->count(), 1);
-    EXPECT_EQ(parent_page().findChild<parent::ProgressView*>()->attempt_table->rowCount(), 1);
+    EXPECT_EQ(parent_page().findChild<parent::ProgressView*>()->attempt_table->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
     const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));

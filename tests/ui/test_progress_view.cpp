@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -62,8 +62,8 @@ protected:
     static QStringList table_row(const ProgressView& view, int row)
     {
         QStringList cells;
-        for (int column = 0; column < view.attempt_table->columnCount(); ++column)
-            cells << view.attempt_table->item(row, column)->text();
+        for (int column = 0; column < view.attempt_table->model()->columnCount(); ++column)
+            cells << view.attempt_table->model()->index(row, column).data().toString();
         return cells;
     }
     qint64 take_scored(const paper::LoadedPaper& paper, std::optional<double> score, std::optional<double> max,
@@ -85,7 +85,7 @@ TEST_F(Progress, AChildWithoutTestsShowsTheEmptyView)
 {
     ProgressView& view = open();
     EXPECT_EQ(view.summary_grid->count(), 0);
-    EXPECT_EQ(view.attempt_table->rowCount(), 0);
+    EXPECT_EQ(view.attempt_table->model()->rowCount(), 0);
     EXPECT_TRUE(view.insight_label->isHidden());
     EXPECT_FALSE(view.focus_button->isEnabled());
     EXPECT_TRUE(view.report_button->isEnabled());
@@ -121,7 +121,7 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
     EXPECT_EQ(english_card->styleSheet(),
               QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
 
-    ASSERT_EQ(view.attempt_table->rowCount(), 7);
+    ASSERT_EQ(view.attempt_table->model()->rowCount(), 7);
     const std::vector<QStringList> rows = {
         {"02 Mar 2026", "Mixed bag", "mixed", "- / 4", "0%"},
         {"02 Mar 2026", "Akshar", "Hindi", "4 / 0", "-"},
@@ -137,7 +137,7 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
     for (int column : {0, 2, 3, 4})
         for (int row = 0; row < 7; ++row)
             EXPECT_GT(view.attempt_table->columnWidth(column),
-                      metrics.horizontalAdvance(view.attempt_table->item(row, column)->text()))
+                      metrics.horizontalAdvance(view.attempt_table->model()->index(row, column).data().toString()))
                 << row << ", " << column;
     EXPECT_EQ(view.chart->series().size(), 5u);  // "", english, mathematics, evs, mixed
 }
@@ -148,9 +148,9 @@ TEST_F(Progress, TestsWithoutAMaximumAreListedButNotSummed)
     take_scored(paper, 0, 0);
     take_scored(paper, 2, std::nullopt);
     ProgressView& view = open();
-    EXPECT_EQ(view.attempt_table->rowCount(), 2);
-    EXPECT_EQ(view.attempt_table->item(0, 4)->text(), QStringLiteral("-"));
-    EXPECT_EQ(view.attempt_table->item(1, 4)->text(), QStringLiteral("-"));
+    EXPECT_EQ(view.attempt_table->model()->rowCount(), 2);
+    EXPECT_EQ(view.attempt_table->model()->index(0, 4).data().toString(), QStringLiteral("-"));
+    EXPECT_EQ(view.attempt_table->model()->index(1, 4).data().toString(), QStringLiteral("-"));
     EXPECT_EQ(view.summary_grid->count(), 0);
     EXPECT_TRUE(view.insight_label->isHidden());
     EXPECT_FALSE(view.focus_button->isEnabled());
@@ -202,7 +202,7 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     EXPECT_EQ(answers.last().text, QStringLiteral("Made \"") + papers.front().title
                                        + QStringLiteral("\" for Ann. It's at the top of their test list."));
     EXPECT_TRUE(papers.front().title.startsWith(QStringLiteral("Practise: Letters")));
-    EXPECT_EQ(view.attempt_table->rowCount(), 1);  // no results yet: the view is not refreshed
+    EXPECT_EQ(view.attempt_table->model()->rowCount(), 1);  // no results yet: the view is not refreshed
 
     // Nothing in the bank matches once the paper is hidden.
     family.db->set_paper_active("written", false);
@@ -232,7 +232,7 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
     family.take(ann.id, english, written_answers());
     family.take(ann.id, maths, written_answers());
     ProgressView& view = open();
-    ASSERT_EQ(view.attempt_table->rowCount(), 2);
+    ASSERT_EQ(view.attempt_table->model()->rowCount(), 2);
     ASSERT_EQ(card_headings(view).front(), QStringList({"English", "Mathematics"}));
 
     answers.next_dialog([&](QDialog& dialog) {
@@ -243,8 +243,8 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
     });
     view._open_attempt(0);  // the maths test, the latest
     EXPECT_EQ(answers.last().text, QStringLiteral("Delete this result permanently?"));
-    EXPECT_EQ(view.attempt_table->rowCount(), 1);
-    EXPECT_EQ(view.attempt_table->item(0, 1)->text(), QStringLiteral("Written work"));
+    EXPECT_EQ(view.attempt_table->model()->rowCount(), 1);
+    EXPECT_EQ(view.attempt_table->model()->index(0, 1).data().toString(), QStringLiteral("Written work"));
     EXPECT_EQ(card_headings(view).front(), QStringList({"English"}));
     EXPECT_EQ(view.chart->series().size(), 1u);
 
@@ -255,7 +255,7 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
         return dialog.result();
     });
     view._open_attempt(0);
-    EXPECT_EQ(view.attempt_table->item(0, 3)->text(), QStringLiteral("2 / 6 - written answers to mark"));
+    EXPECT_EQ(view.attempt_table->model()->index(0, 3).data().toString(), QStringLiteral("2 / 6 - written answers to mark"));
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -291,7 +291,7 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
     EXPECT_EQ(family.db->get_attempt(bens)->status, storage::GRADED);
     // The tab stays on Ben, and the queue now holds only Ann's test.
     EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
-    EXPECT_EQ(view.progress->attempt_table->item(0, 3)->text(), QStringLiteral("4.5 / 6"));
+    EXPECT_EQ(view.progress->attempt_table->model()->index(0, 3).data().toString(), QStringLiteral("4.5 / 6"));
     EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
               QStringLiteral("\u270E 2 written answers to mark in 1 test (Ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
@@ -324,8 +324,8 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     family.take(ann.id, paper, written_answers());
 
     ResultsView& view = open();
-    QTableWidget* table = view.progress->attempt_table;
-    ASSERT_EQ(table->rowCount(), 2);
+    QTableView* table = view.progress->attempt_table;
+    ASSERT_EQ(table->model()->rowCount(), 2);
     qint64 opened = 0;
     answers.next_dialog([&](QDialog& dialog) {
         opened = static_cast<AttemptDetailDialog&>(dialog).attempt.id;
@@ -369,7 +369,7 @@ TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
     EXPECT_EQ(page->findChild<QTabWidget*>()->currentIndex(), 0);
     EXPECT_FALSE(view.progress->report_button->isEnabled());
     EXPECT_FALSE(view.progress->focus_button->isEnabled());
-    EXPECT_EQ(view.progress->attempt_table->rowCount(), 0);
+    EXPECT_EQ(view.progress->attempt_table->model()->rowCount(), 0);
 
     view._mark_next();
     view.progress->_print_report();

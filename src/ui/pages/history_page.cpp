@@ -1,13 +1,9 @@
 #include "ui/pages/history_page.h"
 
-#include "core/format.h"
-#include "core/insights.h"
-#include "core/paper.h"
-#include "printing/layouts.h"
 #include "ui/interaction.h"
+#include "ui/pages/attempt_rows.h"
 #include "ui/pages/plain_label.h"
 
-#include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QHash>
@@ -18,114 +14,34 @@
 
 #include <array>
 #include <functional>
-#include <map>
-#include <tuple>
 
 namespace ilvor::pages {
 
 namespace {
 
-constexpr int COLUMNS = 5;
-using RowTexts = std::array<QString, COLUMNS>;
-
-// The dates of many submission stamps as the result pages write them. Each
-// day's text is made once; a stamp in the stored form is read without
-// QDateTime, whose conversion to local time looks the time zone up again for
-// every stamp (most of the cost of five years of rows). Any other stamp goes
-// through format_date itself.
-class DateTexts {
-public:
-    QString text(const std::optional<QString>& stamp)
-    {
-        if (stamp) {
-            const QByteArray utf8 = stamp->toUtf8();
-            std::optional<QDate> day;
-            if (days.offset_stamp_day(std::string_view(utf8.constData(), std::size_t(utf8.size())), day) && day) {
-                QString& text = by_day[day->toJulianDay()];
-                if (text.isNull()) text = layouts::format_date(day->toString(Qt::ISODate));
-                return text;
-            }
-        }
-        return layouts::format_date(stamp);
-    }
-
-private:
-    insights::detail::StampDays days;
-    QHash<qint64, QString> by_day;
-};
-
-// The score cell, made once for each score, maximum and state.
-class ScoreTexts {
-public:
-    QString text(const storage::Attempt& attempt)
-    {
-        const bool waiting = attempt.status == storage::GRADING_PENDING;
-        QString& text = made[{attempt.score, attempt.max_score, waiting}];
-        if (text.isNull()) {
-            text = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);
-            if (waiting) text += QStringLiteral(" (waiting for a grown-up to mark)");
-        }
-        return text;
-    }
-
-private:
-    std::map<std::tuple<std::optional<double>, std::optional<double>, bool>, QString> made;
-};
-
-QString percent_text(const storage::Attempt& attempt)
-{
-    if (!attempt.max_score || *attempt.max_score == 0) return QStringLiteral("-");
-    return QString::number(format::whole_percent(attempt.score.value_or(0.0), *attempt.max_score))
-           + QStringLiteral("%");
-}
+using RowTexts = std::array<QString, ATTEMPT_COLUMNS>;
 
 // The five cells of every attempt's row: date, test, subject, score, percentage.
 std::vector<RowTexts> row_texts(const std::vector<storage::Attempt>& attempts)
 {
     DateTexts dates;
-    ScoreTexts scores;
+    ScoreTexts scores(QStringLiteral(" (waiting for a grown-up to mark)"));
     std::vector<RowTexts> rows;
     rows.reserve(attempts.size());
-    for (const storage::Attempt& attempt : attempts) {
-        QString test = attempt.paper_title;
-        if (attempt.mode == storage::MODE_PRACTICE) test += QStringLiteral(" (practice)");
-        const QString* subject = paper::SUBJECTS.find(attempt.subject);
-        rows.push_back({dates.text(attempt.submitted_at), test, subject ? *subject : attempt.subject,
+    for (const storage::Attempt& attempt : attempts)
+        rows.push_back({dates.text(attempt.submitted_at), test_text(attempt), subject_text(attempt.subject),
                         scores.text(attempt), percent_text(attempt)});
-    }
     return rows;
 }
 
 // The rows' texts as a read-only table: one model in place of thousands of items.
-class HistoryModel : public QAbstractTableModel {
+class HistoryModel : public AttemptTableModel {
 public:
-    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : QAbstractTableModel(parent), rows(std::move(rows))
+    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : AttemptTableModel(parent), rows(std::move(rows))
     {
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : COLUMNS; }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-        return rows[std::size_t(index.row())][std::size_t(index.column())];
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        static const std::array<QString, COLUMNS> headers = {QStringLiteral("Date"), QStringLiteral("Test"),
-                                                              QStringLiteral("Subject"), QStringLiteral("Score"),
-                                                              QStringLiteral("%")};
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < COLUMNS)
-            return headers[std::size_t(section)];
-        return QAbstractTableModel::headerData(section, orientation, role);
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
-    }
 
     // The row of the column's widest text in the given font; each distinct text
     // is measured once.
@@ -144,6 +60,9 @@ public:
         }
         return best;
     }
+
+protected:
+    QString cell(int row, int column) const override { return rows[std::size_t(row)][std::size_t(column)]; }
 
 private:
     const std::vector<RowTexts> rows;

@@ -18,16 +18,35 @@ QLabel* _label(const QString& text, const QString& name)
     return label;
 }
 
-QTableWidget* _readonly_table(int rows, const QStringList& headers)
+namespace {
+
+// No row numbers, no editing, a click selects one whole row.
+void make_readonly(QTableView* table)
 {
-    auto* table = new QTableWidget(rows, static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
     table->verticalHeader()->setVisible(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab and Shift+Tab leave the table for the buttons beside it.
     table->setTabKeyNavigation(false);
+}
+
+}  // namespace
+
+QTableWidget* _readonly_table(int rows, const QStringList& headers)
+{
+    auto* table = new QTableWidget(rows, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    make_readonly(table);
+    return table;
+}
+
+QTableView* _readonly_view(QAbstractItemModel* model)
+{
+    auto* table = new QTableView;
+    if (!model->parent()) model->setParent(table);
+    table->setModel(model);
+    make_readonly(table);
     return table;
 }
 

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+class QAbstractItemModel;
 class QLabel;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -20,6 +22,9 @@ QLabel* _label(const QString& text, const QString& name = {});
 // A table of `rows` rows and one column per header: no row numbers, no
 // editing, a click selects one whole row.
 QTableWidget* _readonly_table(int rows, const QStringList& headers);
+// The same for a table over `model`, whose headers it shows; a model without a
+// parent becomes the table's.
+QTableView* _readonly_view(QAbstractItemModel* model);
 
 // A value field inside a scrolling page or table: the mouse wheel changes it
 // only once it has the keyboard focus (a click or Tab); until then the wheel

@@ -4,11 +4,11 @@
 #include "core/format.h"
 #include "core/generator.h"
 #include "core/library.h"
-#include "core/paper.h"
 #include "core/rewards.h"
 #include "printing/layouts.h"
 #include "ui/charts.h"
 #include "ui/interaction.h"
+#include "ui/pages/attempt_rows.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/print_preview.h"
@@ -21,8 +21,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,33 +50,67 @@ QString area_list(const std::vector<insights::Area>& areas, const QString& none)
     return parts.join(QStringLiteral(", "));
 }
 
-// The "Date" cell: the date text is worked out when the cell is first shown, so
-// a child with thousands of tests does not wait for dates nobody scrolls to.
-class DateItem : public QTableWidgetItem {
-public:
-    explicit DateItem(std::optional<QString> submitted_at) : submitted_at_(std::move(submitted_at)) {}
-
-    QVariant data(int role) const override
-    {
-        if (role == Qt::DisplayRole || role == Qt::EditRole) {
-            if (!text_) text_ = layouts::format_date(submitted_at_);
-            return *text_;
-        }
-        return QTableWidgetItem::data(role);
-    }
-
-private:
-    std::optional<QString> submitted_at_;
-    mutable std::optional<QString> text_;
-};
-
 }  // namespace
 
 QString _subject_display(const QString& code)
 {
-    const QString* name = paper::SUBJECTS.find(code);
-    return name ? *name : code;
+    return pages::subject_text(code);
 }
+
+class AttemptRows : public pages::AttemptTableModel {
+public:
+    AttemptRows(const std::vector<storage::Attempt>& attempts, QObject* parent)
+        : AttemptTableModel(parent), attempts_(attempts)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(attempts_.size()); }
+
+    // Around a change of the attempts: the view lets go of the old rows first.
+    void begin_change() { beginResetModel(); }
+    void end_change()
+    {
+        scores_.clear();
+        endResetModel();
+    }
+
+    // The distinct texts of the subject, score and percentage columns.
+    std::set<QString> distinct_texts(int column) const
+    {
+        std::set<QString> texts;
+        if (column == pages::SUBJECT_COLUMN) {
+            QSet<QString> codes;
+            for (const storage::Attempt& a : attempts_) codes.insert(a.subject);
+            for (const QString& code : codes) texts.insert(pages::subject_text(code));
+        } else if (column == pages::SCORE_COLUMN) {
+            for (const storage::Attempt& a : attempts_) scores_.text(a);
+            scores_.each([&texts](const QString& text) { texts.insert(text); });
+        } else {
+            for (const storage::Attempt& a : attempts_) texts.insert(cell_of(a, column));
+        }
+        return texts;
+    }
+
+protected:
+    QString cell(int row, int column) const override { return cell_of(attempts_[std::size_t(row)], column); }
+
+private:
+    QString cell_of(const storage::Attempt& a, int column) const
+    {
+        switch (column) {
+        case pages::DATE_COLUMN: return dates_.text(a.submitted_at);
+        case pages::TEST_COLUMN: return pages::test_text(a);
+        case pages::SUBJECT_COLUMN: return pages::subject_text(a.subject);
+        case pages::SCORE_COLUMN: return scores_.text(a);
+        default: return pages::percent_text(a);
+        }
+    }
+
+    const std::vector<storage::Attempt>& attempts_;
+    // Made as the view asks for cells; each day's and each score's text once.
+    mutable pages::DateTexts dates_;
+    mutable pages::ScoreTexts scores_{QStringLiteral(" - written answers to mark")};
+};
 
 ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page, QHBoxLayout* buttons,
                            QVBoxLayout* layout, QObject* parent)
@@ -108,13 +141,14 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(_label(QStringLiteral("Double-click a test to see answers and change marks."),
                              QStringLiteral("Muted")));
 
-    attempt_table = _readonly_table(0, {QStringLiteral("Date"), QStringLiteral("Test"), QStringLiteral("Subject"),
-                                        QStringLiteral("Score"), QStringLiteral("%")});
+    rows_ = new AttemptRows(attempts, this);
+    attempt_table = _readonly_view(rows_);
     attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attempt_table->setMinimumHeight(260);
     attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
-    connect(attempt_table, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { interaction::guarded([this, row] { _open_attempt(row); }); });
+    connect(attempt_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        interaction::guarded([this, row = index.row()] { _open_attempt(row); });
+    });
     layout->addWidget(attempt_table, 1);
 }
 
@@ -124,12 +158,12 @@ void ProgressView::refresh(std::optional<qint64> child)
     pages::clear_layout(summary_grid);
     // The last child's rows go before the next child's are read, so that years of
     // tests are held once, not twice.
-    attempt_table->setRowCount(0);
+    rows_->begin_change();
     attempts = {};
     attempts = child ? db_->list_attempts(*child) : std::vector<storage::Attempt>{};
+    rows_->end_change();
     chart->set_attempts(attempts);
     _fill_cards();
-    attempt_table->setRowCount(int(attempts.size()));
     insight = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
     _fill_insight();
     focus_button->setEnabled(insight && !insight->needs_practice().empty());
@@ -179,39 +213,14 @@ void ProgressView::_fill_insight()
 
 void ProgressView::_fill_table()
 {
-    // Distinct texts of the narrow columns, to make them wide enough for every cell.
-    std::set<QString> narrow[5];
-    // The model tells the view of each cell as it is set, thousands of times for
-    // years of tests; it tells it once for all of them after the last.
-    QAbstractItemModel* model = attempt_table->model();
-    std::optional<QSignalBlocker> quiet(model);
-    // Equal texts (titles, subjects, scores) share one copy: years of tests repeat them.
-    QSet<QString> distinct;
-    const auto shared = [&distinct](const QString& text) { return *distinct.insert(text); };
-    for (int row = 0; row < int(attempts.size()); ++row) {
-        const storage::Attempt& a = attempts[std::size_t(row)];
-        QString score = _fmt(a.score) + QStringLiteral(" / ") + _fmt(a.max_score);
-        if (a.status == storage::GRADING_PENDING) score += QStringLiteral(" - written answers to mark");
-        const QString percent = a.max_score && *a.max_score != 0
-                                    ? QString::number(format::whole_percent(a.score.value_or(0), *a.max_score))
-                                          + QLatin1Char('%')
-                                    : QStringLiteral("-");
-        const QString texts[] = {
-            QString(), a.paper_title + (a.mode == storage::MODE_PRACTICE ? QStringLiteral(" (practice)") : QString()),
-            _subject_display(a.subject), score, percent};
-        attempt_table->setItem(row, 0, new DateItem(a.submitted_at));
-        for (int column = 1; column < 5; ++column) {
-            attempt_table->setItem(row, column, new QTableWidgetItem(shared(texts[column])));
-            if (column >= 2) narrow[column].insert(texts[column]);
-        }
-    }
-    quiet.reset();
-    if (!attempts.empty())
-        emit model->dataChanged(model->index(0, 0), model->index(int(attempts.size()) - 1, model->columnCount() - 1));
+    // The narrow columns are made wide enough for every cell: each distinct text is measured.
+    std::set<QString> narrow[pages::ATTEMPT_COLUMNS];
+    for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
+        narrow[column] = rows_->distinct_texts(column);
     // Every date has the same shape; the widest month name decides.
     for (int month = 1; month <= 12; ++month)
-        narrow[0].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
-                         + QStringLiteral(" 0000"));
+        narrow[pages::DATE_COLUMN].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
+                                          + QStringLiteral(" 0000"));
 
     attempt_table->ensurePolished();
     const QFontMetrics metrics(attempt_table->font());

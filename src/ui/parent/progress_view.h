@@ -18,7 +18,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QVBoxLayout;
 
 namespace ilvor::charts {
@@ -30,6 +30,9 @@ namespace ilvor::parent {
 
 // The display name of a subject code; a code SUBJECTS lacks is shown unchanged.
 QString _subject_display(const QString& code);
+
+// The table's rows: the view's attempts, each cell's text made when asked.
+class AttemptRows;
 
 class ProgressView : public QObject {
     Q_OBJECT
@@ -51,7 +54,7 @@ public:
     QGridLayout* summary_grid = nullptr;
     QLabel* insight_label = nullptr;
     charts::ProgressChart* chart = nullptr;
-    QTableWidget* attempt_table = nullptr;
+    QTableView* attempt_table = nullptr;
 
     // The chosen child's submitted attempts, one per table row, latest first.
     std::vector<storage::Attempt> attempts;
@@ -71,6 +74,7 @@ private:
     void _fill_table();
 
     const std::shared_ptr<storage::Database> db_;
+    AttemptRows* rows_ = nullptr;
     // The page the tab is on: its boxes and busy indicator stand over it.
     QWidget& page_;
     std::optional<qint64> child_;
