@@ -375,7 +375,7 @@ void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 v
         const std::string_view started = totals.get_utf8(0);
         const qint64 id = totals.get_int(1);
         if (totals.get_int(2) == 0) continue;
-        if (share.answered == 0 || std::tie(started, id) < std::tie(share.first_started, share.first_attempt)) {
+        if (share.answered == 0 || std::pair<std::string_view, qint64>(started, id) < std::pair<std::string_view, qint64>(share.first_started, share.first_attempt)) {
             share.first_started = std::string(started);
             share.first_attempt = id;
         }
