@@ -135,6 +135,22 @@ void report(benchmark::State& state, std::vector<double>& milliseconds)
     state.counters["max_ms"] = milliseconds.back();
 }
 
+// The wall times' median and maximum, and the median of the processor times.
+void report(benchmark::State& state, std::vector<double>& milliseconds, std::vector<double>& cpu)
+{
+    report(state, milliseconds);
+    std::sort(cpu.begin(), cpu.end());
+    if (!cpu.empty()) state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+}
+
+// The parent section opened in the family's window, as passing the PIN gate does.
+parent::ParentPage* open_parent_section(Family& f)
+{
+    auto* page = new parent::ParentPage(f.window->db, f.window->centralWidget());
+    f.window->show_page(page);
+    return page;
+}
+
 // From the click that passed the PIN gate to the parent page on screen: every
 // tab built and filled, the page laid out and painted once. first_ms is the
 // first open of the process, which also pays for what is done once (speech
@@ -149,7 +165,7 @@ void BM_open_parent_section(benchmark::State& state)
     for (auto _ : state) {
         const double cpu_begin = process_cpu_ms();
         times.push_back(timed_ms([&] {
-            f.window->show_page(new parent::ParentPage(f.window->db, f.window->centralWidget()));
+            open_parent_section(f);
             f.window->page()->grab();
         }));
         cpu.push_back(process_cpu_ms() - cpu_begin);
@@ -162,9 +178,7 @@ void BM_open_parent_section(benchmark::State& state)
         settle_deletions();
         state.ResumeTiming();
     }
-    report(state, times);
-    std::sort(cpu.begin(), cpu.end());
-    if (!cpu.empty()) state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+    report(state, times, cpu);
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -185,7 +199,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
     };
     for (auto _ : state) {
         time("page_ms", [&] {
-            f.window->show_page(new parent::ParentPage(f.window->db, f.window->centralWidget()));
+            open_parent_section(f);
             f.window->page()->grab();
         });
         time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window->db); });
@@ -218,8 +232,7 @@ void BM_switch_child(benchmark::State& state)
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
-        auto* page = new parent::ParentPage(f.window->db, f.window->centralWidget());
-        f.window->show_page(page);
+        parent::ParentPage* page = open_parent_section(f);
         page->grab();
         QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
         for (int round = 0; round < 3; ++round)
@@ -237,9 +250,7 @@ void BM_switch_child(benchmark::State& state)
         settle_deletions();
         state.ResumeTiming();
     }
-    report(state, times);
-    std::sort(cpu.begin(), cpu.end());
-    if (!cpu.empty()) state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+    report(state, times, cpu);
 }
 BENCHMARK(BM_switch_child)->Unit(benchmark::kMillisecond)->Iterations(1);
 
