@@ -35,8 +35,7 @@ std::vector<storage::Attempt> history(int subjects)
 // Arguments: the number of subjects, and 1 to thin dense lines (0 draws every point).
 void BM_paint_progress_chart(benchmark::State& state)
 {
-    charts::ProgressChart chart;
-    chart.thin_dense_lines = state.range(1) != 0;
+    charts::ProgressChart chart(state.range(1) != 0);
     chart.set_attempts(history(static_cast<int>(state.range(0))));
     chart.resize(860, 260);
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);

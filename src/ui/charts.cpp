@@ -97,7 +97,7 @@ const std::vector<std::pair<QString, QString>> ProgressChart::COLORS = {
     {QStringLiteral("hindi"), QStringLiteral("#B91C1C")},
 };
 
-ProgressChart::ProgressChart() : QWidget(nullptr)
+ProgressChart::ProgressChart(bool thin_dense_lines) : QWidget(nullptr), thin_dense_lines_(thin_dense_lines)
 {
     setMinimumHeight(200);
 }
@@ -161,7 +161,7 @@ void ProgressChart::paintEvent(QPaintEvent*)
         std::vector<QPointF> points;
         for (std::size_t i = 0; i < values.size(); ++i) points.emplace_back(left + i * step, y_of(values[i]));
         p.setBrush(colour);
-        if (!thin_dense_lines || step * dpr >= 1) {
+        if (!thin_dense_lines_ || step * dpr >= 1) {
             for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
             for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
         } else {
@@ -180,15 +180,15 @@ void ProgressChart::paintEvent(QPaintEvent*)
 
 // ---- goal ring ----
 
-GoalRing::GoalRing(int done, int goal, int size) : QWidget(nullptr), done(done), goal(goal)
+GoalRing::GoalRing(int done, int goal, int size) : QWidget(nullptr), done_(done), goal_(goal)
 {
     setFixedSize(size, size);
 }
 
 double GoalRing::share() const
 {
-    if (goal == 0) return 0;
-    return std::min(static_cast<double>(done) / goal, 1.0);
+    if (goal_ == 0) return 0;
+    return std::min(static_cast<double>(done_) / goal_, 1.0);
 }
 
 int GoalRing::span() const
@@ -217,21 +217,21 @@ void GoalRing::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen(QColor(theme::TEXT));
     p.drawText(QRectF(ring.left(), centre.y() - side * 0.3, side, side * 0.36), Qt::AlignCenter,
-               QString::number(done));
+               QString::number(done_));
 
     font.setPixelSize(std::max(1, static_cast<int>(side * 0.11)));
     font.setBold(false);
     p.setFont(font);
     p.setPen(QColor(theme::MUTED));
     p.drawText(QRectF(ring.left(), centre.y() + side * 0.08, side, side * 0.16), Qt::AlignCenter,
-               QStringLiteral("of %1 questions").arg(goal));
+               QStringLiteral("of %1 questions").arg(goal_));
 }
 
 // ---- bar list ----
 
-BarList::BarList(std::vector<Row> rows, QString empty) : QWidget(nullptr), rows(std::move(rows)), empty(std::move(empty))
+BarList::BarList(std::vector<Row> rows, QString empty) : QWidget(nullptr), rows_(std::move(rows)), empty_(std::move(empty))
 {
-    setMinimumHeight(std::max(40, 34 * static_cast<int>(this->rows.size()) + 8));
+    setMinimumHeight(std::max(40, 34 * static_cast<int>(rows_.size()) + 8));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -241,9 +241,9 @@ std::vector<BarList::RowShape> BarList::shapes(double width) const
     const double bar_x = label_w + 10;
     const double bar_w = width - label_w - 70;
     std::vector<RowShape> result;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
         const double y = 6 + 34.0 * static_cast<double>(i);
-        const int pct = rows[i].pct;
+        const int pct = rows_[i].pct;
         RowShape shape;
         shape.label = QRectF(0, y, label_w, 24);
         shape.track = QRectF(bar_x, y + 5, bar_w, 14);
@@ -259,12 +259,12 @@ int BarList::row_at(QPoint point) const
 {
     if (point.x() < 0 || point.x() >= width() || point.y() < 6) return -1;
     const auto row = static_cast<std::size_t>((point.y() - 6) / 34);
-    return row < rows.size() ? static_cast<int>(row) : -1;
+    return row < rows_.size() ? static_cast<int>(row) : -1;
 }
 
 QString BarList::row_tip(int row) const
 {
-    const Row& entry = rows.at(static_cast<std::size_t>(row));
+    const Row& entry = rows_.at(static_cast<std::size_t>(row));
     QString tip = entry.label.toHtmlEscaped();
     if (!entry.detail.isEmpty()) tip += QStringLiteral("<br>") + entry.detail.toHtmlEscaped();
     return tip;
@@ -291,15 +291,15 @@ void BarList::paintEvent(QPaintEvent*)
     font.setPixelSize(14);
     p.setFont(font);
 
-    if (rows.empty()) {
+    if (rows_.empty()) {
         p.setPen(QColor(theme::MUTED));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, empty);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, empty_);
         return;
     }
 
     const std::vector<RowShape> row_shapes = shapes(width());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& row = rows_[i];
         const RowShape& shape = row_shapes[i];
         p.setPen(QColor(theme::TEXT));
         p.drawText(shape.label, Qt::AlignLeft | Qt::AlignVCenter,
@@ -317,7 +317,7 @@ void BarList::paintEvent(QPaintEvent*)
 
 // ---- week bars ----
 
-WeekBars::WeekBars(std::vector<Day> week) : QWidget(nullptr), week(std::move(week))
+WeekBars::WeekBars(std::vector<Day> week) : QWidget(nullptr), week_(std::move(week))
 {
     setMinimumHeight(120);
 }
@@ -327,17 +327,17 @@ std::vector<WeekBars::DayShape> WeekBars::shapes(QSizeF size) const
     const double top = 18;
     const double bottom = size.height() - 22;
     int most = 1;
-    for (const auto& [day, n] : week) most = std::max(most, n);
-    const double step = size.width() / std::max<double>(static_cast<double>(week.size()), 1);
+    for (const auto& [day, n] : week_) most = std::max(most, n);
+    const double step = size.width() / std::max<double>(static_cast<double>(week_.size()), 1);
     std::vector<DayShape> result;
-    for (std::size_t i = 0; i < week.size(); ++i) {
-        const int n = week[i].answers;
+    for (std::size_t i = 0; i < week_.size(); ++i) {
+        const int n = week_[i].answers;
         const double x = static_cast<double>(i) * step;
         const double h = ((bottom - top) * n) / most;
         DayShape shape;
         shape.has_bar = n != 0;
         shape.bar = QRectF(x + 0.25 * step, bottom - h, 0.5 * step, h);
-        shape.bar_colour = QColor(i + 1 == week.size() ? theme::PRIMARY : QStringLiteral("#B9B1EA"));
+        shape.bar_colour = QColor(i + 1 == week_.size() ? theme::PRIMARY : QStringLiteral("#B9B1EA"));
         shape.label = QRectF(x, bottom + 2, step, 18);
         shape.count = QRectF(x, bottom - h - 17, step, 16);
         result.push_back(shape);
@@ -354,7 +354,7 @@ void WeekBars::paintEvent(QPaintEvent*)
     p.setFont(font);
 
     const std::vector<DayShape> day_shapes = shapes(size());
-    for (std::size_t i = 0; i < week.size(); ++i) {
+    for (std::size_t i = 0; i < week_.size(); ++i) {
         const DayShape& shape = day_shapes[i];
         if (shape.has_bar) {
             p.setPen(Qt::NoPen);
@@ -362,10 +362,10 @@ void WeekBars::paintEvent(QPaintEvent*)
             p.drawRoundedRect(shape.bar, 5, 5);
         }
         p.setPen(QColor(theme::MUTED));
-        p.drawText(shape.label, Qt::AlignCenter, week[i].name);
+        p.drawText(shape.label, Qt::AlignCenter, week_[i].name);
         if (shape.has_bar) {
             p.setPen(QColor(theme::TEXT));
-            p.drawText(shape.count, Qt::AlignCenter, QString::number(week[i].answers));
+            p.drawText(shape.count, Qt::AlignCenter, QString::number(week_[i].answers));
         }
     }
 }

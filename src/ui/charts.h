@@ -27,7 +27,10 @@ public:
     // occur from the oldest attempt.
     using Series = std::vector<std::pair<QString, std::vector<double>>>;
 
-    ProgressChart();
+    // With `thin_dense_lines`, a line with more points than device pixels
+    // across is drawn thinned to the same picture; without, every point is
+    // drawn one by one.
+    explicit ProgressChart(bool thin_dense_lines = true);
 
     // Replaces the data with attempts given newest first, as the database lists
     // them; attempts whose maximum is 0 or none are left off.
@@ -35,14 +38,11 @@ public:
 
     const Series& series() const { return series_; }
 
-    // When a line has more points than device pixels across, they are drawn
-    // thinned to the same picture; off, every point is drawn one by one.
-    bool thin_dense_lines = true;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const bool thin_dense_lines_;
     Series series_;
 };
 
@@ -51,8 +51,8 @@ class GoalRing : public QWidget {
 public:
     GoalRing(int done, int goal, int size = 150);
 
-    const int done;
-    const int goal;
+    int done() const { return done_; }
+    int goal() const { return goal_; }
 
     // The share of the goal done, at most 1; 0 when the goal is 0.
     double share() const;
@@ -61,6 +61,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const int done_;
+    const int goal_;
 };
 
 // Labelled horizontal percentage bars, one row per entry.
@@ -92,13 +96,18 @@ public:
     // both escaped, as rich text.
     QString row_tip(int row) const;
 
-    const std::vector<Row> rows;
-    const QString empty;
+    const std::vector<Row>& rows() const { return rows_; }
+    // What the list shows when it has no rows.
+    const QString& empty_text() const { return empty_; }
 
 protected:
     // A tooltip over a row shows that row's tip; elsewhere the widget's own.
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const std::vector<Row> rows_;
+    const QString empty_;
 };
 
 // One bar per day of the last week, scaled to the busiest day; today is last.
@@ -122,10 +131,13 @@ public:
 
     std::vector<DayShape> shapes(QSizeF size) const;
 
-    const std::vector<Day> week;
+    const std::vector<Day>& week() const { return week_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const std::vector<Day> week_;
 };
 
 }  // namespace ilvor::charts

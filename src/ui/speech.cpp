@@ -201,7 +201,11 @@ void start_loading()
     });
 }
 
-std::unique_ptr<SpeechEngine> _engine()
+namespace {
+
+// A new engine with at least one voice for the locale it starts with, or none.
+// Never raises.
+std::unique_ptr<SpeechEngine> usable_engine()
 {
     if (loading().valid()) loading().wait();
     // Speech support that cannot be loaded or made means no engine, never an error.
@@ -215,9 +219,11 @@ std::unique_ptr<SpeechEngine> _engine()
     }
 }
 
+}  // namespace
+
 std::vector<VoiceEntry> list_voices()
 {
-    const auto engine = _engine();
+    const auto engine = usable_engine();
     if (!engine) return {};
     std::vector<VoiceEntry> voices;
     for (const QLocale& locale : engine->available_locales()) {
@@ -238,7 +244,7 @@ std::vector<VoiceEntry> list_voices()
 Reader::Reader(const storage::Database* db, bool force)
 {
     if (db && !force && !settings::get(*db, settings::TTS_ENABLED)) return;
-    engine_ = _engine();
+    engine_ = usable_engine();
     if (!engine_) return;
     double rate = DEFAULT_RATE;
     if (db) {

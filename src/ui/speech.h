@@ -88,10 +88,6 @@ EngineFactory set_engine_factory(EngineFactory factory);
 // other work, which then runs beside it. Only the first call does anything.
 void start_loading();
 
-// A new engine with at least one voice for the locale it starts with, or none.
-// Never raises.
-std::unique_ptr<SpeechEngine> _engine();
-
 // Every voice of every locale of the computer, English locales first, each group
 // by label; empty when there are no voices.
 std::vector<VoiceEntry> list_voices();

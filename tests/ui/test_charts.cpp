@@ -147,8 +147,7 @@ TEST(ProgressChart, ALongHistoryLooksTheSameThinnedAsDrawnPointByPoint)
     attempts.push_back(attempt("mathematics", 25, 25));  // the oldest, at 100 %
     attempts.insert(attempts.begin(), attempt("mathematics", 0, 25));  // the newest, at 0 %
     const auto render = [&](bool thin) {
-        ProgressChart chart;
-        chart.thin_dense_lines = thin;
+        ProgressChart chart(thin);
         chart.set_attempts(attempts);
         return shot(chart, QSize(600, 240)).convertToFormat(QImage::Format_RGB32);
     };
@@ -236,7 +235,7 @@ TEST(BarList, HeightGrowsWithTheRowsAndTheWidthIsTaken)
     const BarList list({});
     EXPECT_EQ(list.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
     EXPECT_EQ(list.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-    EXPECT_EQ(list.empty, "Nothing yet");
+    EXPECT_EQ(list.empty_text(), "Nothing yet");
 }
 
 TEST(BarList, ColumnsFillsAndColoursFollowThePercent)
@@ -310,7 +309,7 @@ TEST(BarList, EachRowsTooltipShowsItsWholeLabelAndDetail)
 TEST(BarList, WithoutRowsShowsTheEmptyText)
 {
     BarList list({}, QStringLiteral("No subjects yet"));
-    EXPECT_EQ(list.empty, "No subjects yet");
+    EXPECT_EQ(list.empty_text(), "No subjects yet");
     const QImage image = shot(list, QSize(400, 40));
     EXPECT_TRUE(has_text(image, QRect(0, 10, 60, 20)));
     EXPECT_FALSE(has_text(image, QRect(200, 0, 200, 40)));
@@ -374,7 +373,7 @@ TEST(WeekBars, TakeTheWeekOfAProgressSummaryAsItIs)
     insights::Insights summary;
     summary.week = {{"Sat", 5}, {"Sun", 0}};
     const WeekBars bars(summary.week);
-    EXPECT_EQ(bars.week[0].name, "Sat");
+    EXPECT_EQ(bars.week()[0].name, "Sat");
     const auto shapes = bars.shapes(QSizeF(200, 120));
     EXPECT_EQ(shapes[0].bar, QRectF(25, 18, 50, 80));
     EXPECT_FALSE(shapes[1].has_bar);

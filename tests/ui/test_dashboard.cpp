@@ -227,7 +227,7 @@ int stretch_of(const QWidget& page, QWidget* widget)
 QStringList row_labels(const charts::BarList& bars)
 {
     QStringList out;
-    for (const auto& row : bars.rows) out << row.label;
+    for (const auto& row : bars.rows()) out << row.label;
     return out;
 }
 
@@ -282,9 +282,9 @@ TEST_F(Dashboard, ChildWithoutTestsSeesTheWelcomeAndEmptyPanels)
 
     const auto subjects = widgets_of<charts::BarList>(*panel(*page, "My subjects"));
     ASSERT_EQ(subjects.size(), 1u);
-    EXPECT_TRUE(subjects[0]->rows.empty());
-    EXPECT_EQ(subjects[0]->empty, "Finish a test to see your subjects here.");
-    EXPECT_EQ(widgets_of<charts::BarList>(*panel(*page, "Kinds of questions"))[0]->empty,
+    EXPECT_TRUE(subjects[0]->rows().empty());
+    EXPECT_EQ(subjects[0]->empty_text(), "Finish a test to see your subjects here.");
+    EXPECT_EQ(widgets_of<charts::BarList>(*panel(*page, "Kinds of questions"))[0]->empty_text(),
               "Finish a test to see how you do in each kind of question.");
     EXPECT_EQ(panel(*page, "Topics"), nullptr);
 
@@ -316,10 +316,10 @@ TEST_F(Dashboard, BusyChildSeesTotalsAreasAndBadges)
         EXPECT_NE(find_label(*page, text), nullptr) << text;
 
     const auto subjects = widgets_of<charts::BarList>(*panel(*page, "My subjects"))[0];
-    ASSERT_EQ(subjects->rows.size(), 1u);
-    EXPECT_EQ(subjects->rows[0].label, "Mathematics");
-    EXPECT_EQ(subjects->rows[0].pct, 50);
-    EXPECT_EQ(subjects->rows[0].detail, "16 questions");
+    ASSERT_EQ(subjects->rows().size(), 1u);
+    EXPECT_EQ(subjects->rows()[0].label, "Mathematics");
+    EXPECT_EQ(subjects->rows()[0].pct, 50);
+    EXPECT_EQ(subjects->rows()[0].detail, "16 questions");
     ASSERT_NE(panel(*page, "Topics"), nullptr);
     EXPECT_EQ(row_labels(*widgets_of<charts::BarList>(*panel(*page, "Topics"))[0]),
               (QStringList{"<b>&", "Fractions"}));
@@ -428,7 +428,7 @@ TEST_F(Dashboard, DailyGoalPanelAndMessage)
         EXPECT_NE(find_label(*goal, c.message), nullptr) << c.goal;
         const auto rings = widgets_of<charts::GoalRing>(*goal);
         ASSERT_EQ(rings.size(), 1u);
-        EXPECT_EQ(rings[0]->done, 9);
+        EXPECT_EQ(rings[0]->done(), 9);
         EXPECT_EQ(rings[0]->width(), 150);
     }
     EXPECT_TRUE(answers.errors.empty());
@@ -444,10 +444,10 @@ TEST_F(Dashboard, WeekAndTimeSpent)
     QFrame* week = panel(*page, "This week");
     const auto bars = widgets_of<charts::WeekBars>(*week);
     ASSERT_EQ(bars.size(), 1u);
-    ASSERT_EQ(bars[0]->week.size(), 7u);
-    EXPECT_EQ(bars[0]->week[4].answers, 2);
-    EXPECT_EQ(bars[0]->week[6].answers, 2);
-    EXPECT_EQ(bars[0]->week[6].name, "Sat");
+    ASSERT_EQ(bars[0]->week().size(), 7u);
+    EXPECT_EQ(bars[0]->week()[4].answers, 2);
+    EXPECT_EQ(bars[0]->week()[6].answers, 2);
+    EXPECT_EQ(bars[0]->week()[6].name, "Sat");
     EXPECT_NE(find_label(*week, "Time spent on tests: 4 min"), nullptr);  // two tests of 120 s
 }
 
