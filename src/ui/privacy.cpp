@@ -83,8 +83,8 @@ bool is_accepted(const storage::Database& db)
     return stored.section(QLatin1Char('|'), 0, 0) == PRIVACY_VERSION;
 }
 
-PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_only)
-    : QDialog(parent), db(db_)
+PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_only)
+    : QDialog(parent), db_(db)
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - Privacy notice"));
     screen_fit::resize_within(this, QSize(720, 640));
@@ -108,14 +108,15 @@ PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_
         return;
     }
 
-    agree = new QCheckBox(
+    auto* agree = new QCheckBox(
         QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice"));
-    ok = new QPushButton(QStringLiteral("Continue"));
+    agree->setObjectName(QStringLiteral("Agree"));
+    auto* ok = new QPushButton(QStringLiteral("Continue"));
     ok->setObjectName(QStringLiteral("Primary"));
     ok->setEnabled(false);
     auto* quit = new QPushButton(QStringLiteral("Close Ilvor Prax"));
     connect(agree, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
-    connect(ok, &QPushButton::clicked, this, &PrivacyDialog::_accept);
+    connect(ok, &QPushButton::clicked, this, &PrivacyDialog::accept_notice);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(agree, 1);
     row->addWidget(ok);
@@ -127,12 +128,12 @@ PrivacyDialog::PrivacyDialog(storage::Database& db_, QWidget* parent, bool read_
     layout->addWidget(note);
 }
 
-void PrivacyDialog::_accept()
+void PrivacyDialog::accept_notice()
 {
     // The acceptance is stored before the dialog closes. A failed write is
     // reported and leaves the dialog open, so declining stays possible.
     interaction::guarded([&] {
-        settings::set(db, settings::PRIVACY_ACCEPTED, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
+        settings::set(db_, settings::PRIVACY_ACCEPTED, PRIVACY_VERSION + QStringLiteral("|") + clock::local_stamp(clock::now_utc()));
         accept();
     });
 }

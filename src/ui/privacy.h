@@ -8,8 +8,6 @@
 #include <QDialog>
 #include <QString>
 
-class QCheckBox;
-class QPushButton;
 class QWidget;
 
 namespace ilvor::privacy {
@@ -26,15 +24,14 @@ bool is_accepted(const storage::Database& db);
 class PrivacyDialog : public QDialog {
     Q_OBJECT
 public:
+    // First use: the grown-up ticks "Agree" and presses "Continue", which
+    // stores the acceptance. Read-only: only "Close".
     explicit PrivacyDialog(storage::Database& db, QWidget* parent = nullptr, bool read_only = false);
 
-    storage::Database& db;
-    // First-use mode only; null when read-only.
-    QCheckBox* agree = nullptr;
-    QPushButton* ok = nullptr;
+private:
+    void accept_notice();
 
-public slots:
-    void _accept();
+    storage::Database& db_;
 };
 
 }  // namespace ilvor::privacy

@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 #include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,11 +25,16 @@ using namespace ilvor::privacy;
 
 namespace {
 
-QPushButton* find_button(QWidget& dialog, const QString& text)
+using ilvor::testing::labelled;
+using ilvor::testing::part;
+
+QCheckBox* agree(const PrivacyDialog& dialog)
 {
-    for (auto* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
+    return part<QCheckBox>(dialog, QStringLiteral("Agree"));
+}
+QPushButton* continue_button(const PrivacyDialog& dialog)
+{
+    return labelled(dialog, QStringLiteral("Continue"));
 }
 
 class Privacy : public ::testing::Test {
@@ -75,16 +81,16 @@ TEST_F(Privacy, ContinueNeedsTheTickAndStoresTheLocalTime)
     ilvor::testing::ScopedTimeZone zone("America/New_York");
     clock::FixedClock fixed(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9), Qt::UTC));
     PrivacyDialog dialog(db);
-    ASSERT_NE(dialog.agree, nullptr);
+    ASSERT_NE(dialog.findChild<QCheckBox*>(QStringLiteral("Agree")), nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ilvor Prax - Privacy notice"));
-    EXPECT_FALSE(dialog.ok->isEnabled());
-    dialog.agree->setChecked(true);
-    EXPECT_TRUE(dialog.ok->isEnabled());
-    dialog.agree->setChecked(false);
-    EXPECT_FALSE(dialog.ok->isEnabled());
+    EXPECT_FALSE(continue_button(dialog)->isEnabled());
+    agree(dialog)->setChecked(true);
+    EXPECT_TRUE(continue_button(dialog)->isEnabled());
+    agree(dialog)->setChecked(false);
+    EXPECT_FALSE(continue_button(dialog)->isEnabled());
 
-    dialog.agree->setChecked(true);
-    QTest::mouseClick(dialog.ok, Qt::LeftButton);
+    agree(dialog)->setChecked(true);
+    QTest::mouseClick(continue_button(dialog), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(settings::get(db, settings::PRIVACY_ACCEPTED), QStringLiteral("1|2026-03-01T09:05:09-05:00"));
     EXPECT_TRUE(is_accepted(db));
@@ -94,13 +100,13 @@ TEST_F(Privacy, DecliningStoresNothing)
 {
     {
         PrivacyDialog dialog(db);
-        QTest::mouseClick(find_button(dialog, QStringLiteral("Close Ilvor Prax")), Qt::LeftButton);
+        QTest::mouseClick(labelled(dialog, QStringLiteral("Close Ilvor Prax")), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     {
         PrivacyDialog dialog(db);
         dialog.show();
-        dialog.agree->setChecked(true);
+        agree(dialog)->setChecked(true);
         QSignalSpy rejected(&dialog, &QDialog::rejected);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_EQ(rejected.count(), 1);
@@ -112,7 +118,7 @@ TEST_F(Privacy, ReadOnlyShowsOnlyCloseAndKeepsTheAcceptance)
 {
     settings::set(db, settings::PRIVACY_ACCEPTED, QStringLiteral("1|2026-01-02T03:04:05+00:00"));
     PrivacyDialog dialog(db, nullptr, true);
-    EXPECT_EQ(dialog.agree, nullptr);
+    EXPECT_EQ(dialog.findChild<QCheckBox*>(QStringLiteral("Agree")), nullptr);
     EXPECT_TRUE(dialog.findChildren<QCheckBox*>().isEmpty());
     EXPECT_TRUE(dialog.findChildren<QLabel*>().isEmpty());
     const auto buttons = dialog.findChildren<QPushButton*>();
@@ -131,9 +137,9 @@ TEST_F(Privacy, AFailedWriteIsReportedAndKeepsTheDialogOpen)
 {
     ilvor::testing::Answering answers;
     PrivacyDialog dialog(db);
-    dialog.agree->setChecked(true);
+    agree(dialog)->setChecked(true);
     db.close();
-    QTest::mouseClick(dialog.ok, Qt::LeftButton);
+    QTest::mouseClick(continue_button(dialog), Qt::LeftButton);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(answers.errors.size(), 1u);
 }

@@ -301,7 +301,7 @@ TEST_F(Settings, PrivacyNoticeOpensReadOnly)
     const auto accepted = settings::get(*db(), settings::PRIVACY_ACCEPTED);
     bool read_only = false;
     answers.next_dialog([&](QDialog& dialog) {
-        read_only = dynamic_cast<privacy::PrivacyDialog&>(dialog).agree == nullptr;
+        read_only = dynamic_cast<privacy::PrivacyDialog&>(dialog).findChild<QCheckBox*>(QStringLiteral("Agree")) == nullptr;
         return int(QDialog::Accepted);
     });
     ilvor::testing::click(*page, QStringLiteral("Read the privacy notice"));

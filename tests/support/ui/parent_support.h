@@ -63,8 +63,8 @@ inline Answering::DialogAnswer accept_notice()
 {
     return [](QDialog& dialog) {
         auto& notice = dynamic_cast<privacy::PrivacyDialog&>(dialog);
-        notice.agree->setChecked(true);
-        QTest::mouseClick(notice.ok, Qt::LeftButton);
+        part<QCheckBox>(notice, QStringLiteral("Agree"))->setChecked(true);
+        click(notice, QStringLiteral("Continue"));
         return notice.result();
     };
 }
