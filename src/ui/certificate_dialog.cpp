@@ -43,6 +43,11 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
     interaction::exec(preview);
 }
 
+QString certificate_file_name(const CertificateInfo& info, const QString& ext)
+{
+    return format::safe_file_name(info.student_name + QStringLiteral(" - certificate.") + ext);
+}
+
 CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& info) : QDialog(parent), info_(info)
 {
     setWindowTitle(QStringLiteral("Certificate - ") + info_.student_name);
@@ -72,19 +77,15 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     layout->addLayout(row);
 
     connect(print, &QPushButton::clicked, this, interaction::guard([this] { print_certificate(this, info_); }));
-    connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { _pdf(); }));
-    connect(png, &QPushButton::clicked, this, interaction::guard([this] { _png(); }));
+    connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { save_pdf(); }));
+    connect(png, &QPushButton::clicked, this, interaction::guard([this] { save_png(); }));
     connect(close, &QPushButton::clicked, this, interaction::guard([this] { accept(); }));
 }
 
-QString CertificateDialog::_name(const QString& ext) const
-{
-    return format::safe_file_name(info_.student_name + QStringLiteral(" - certificate.") + ext);
-}
 
 QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)
 {
-    QString path = interaction::save_file(this, caption, _name(ext), filter);
+    QString path = interaction::save_file(this, caption, certificate_file_name(info_, ext), filter);
     if (path.isEmpty()) return {};
     const QString ending = QLatin1Char('.') + ext;
     if (!path.toLower().endsWith(ending)) path += ending;
@@ -104,7 +105,7 @@ void CertificateDialog::save_with(const std::function<void()>& write)
     interaction::information(this, library::APP_NAME, QStringLiteral("Saved."));
 }
 
-void CertificateDialog::_pdf()
+void CertificateDialog::save_pdf()
 {
     const QString path =
         ask_path(QStringLiteral("Save as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)"));
@@ -112,7 +113,7 @@ void CertificateDialog::_pdf()
     save_with([&] { certificate::save_certificate_pdf(info_, path); });
 }
 
-void CertificateDialog::_png()
+void CertificateDialog::save_png()
 {
     const QString path =
         ask_path(QStringLiteral("Save as picture"), QStringLiteral("png"), QStringLiteral("Pictures (*.png)"));

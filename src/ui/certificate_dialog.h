@@ -19,6 +19,10 @@ namespace ilvor::certificate_dialog {
 // the user prints; returns when the preview is closed.
 void print_certificate(QWidget* parent, const certificate::CertificateInfo& info);
 
+// The name a saved certificate is offered under: "<name> - certificate.<ext>",
+// made safe as a file name (no folder).
+QString certificate_file_name(const certificate::CertificateInfo& info, const QString& ext);
+
 class CertificateDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,14 +30,11 @@ public:
 
     const certificate::CertificateInfo& info() const { return info_; }
 
-    // The suggested file name: "<name> - certificate.<ext>" (no folder).
-    QString _name(const QString& ext) const;
-    // "Save as PDF…": asks for a file and writes the certificate there.
-    void _pdf();
-    // "Save as picture…": asks for a file and writes a 3000-pixel PNG there.
-    void _png();
-
 private:
+    // "Save as PDF…": asks for a file and writes the certificate there.
+    void save_pdf();
+    // "Save as picture…": asks for a file and writes a 3000-pixel PNG there.
+    void save_png();
     // Asks for a file; the path with ext appended when it lacks it, or "" when
     // the user cancelled.
     QString ask_path(const QString& caption, const QString& ext, const QString& filter);

@@ -25,6 +25,7 @@
 using namespace ilvor;
 using certificate::CertificateInfo;
 using certificate_dialog::CertificateDialog;
+using certificate_dialog::certificate_file_name;
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST_F(CertificateDialogTest, ShowsThePictureAndFourButtonsInOrder)
 {
     CertificateDialog dialog(nullptr, TEST_CHILD);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Certificate - Test"));
-    EXPECT_EQ(dialog._name(QStringLiteral("pdf")), QStringLiteral("Test - certificate.pdf"));
-    EXPECT_EQ(dialog._name(QStringLiteral("png")), QStringLiteral("Test - certificate.png"));
+    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("pdf")), QStringLiteral("Test - certificate.pdf"));
+    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("png")), QStringLiteral("Test - certificate.png"));
 
     const auto* picture = dialog.findChild<QLabel*>();
     ASSERT_NE(picture, nullptr);
@@ -201,11 +202,11 @@ TEST_F(CertificateDialogTest, SuggestedNameStaysInTheChosenFolder)
     CertificateInfo info = TEST_CHILD;
     info.student_name = QStringLiteral("../Amy/Lee\\Ng");
     CertificateDialog dialog(nullptr, info);
-    EXPECT_EQ(dialog._name(QStringLiteral("pdf")), QStringLiteral("..-Amy-Lee-Ng - certificate.pdf"));
+    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("pdf")), QStringLiteral("..-Amy-Lee-Ng - certificate.pdf"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Certificate - ../Amy/Lee\\Ng"));
 
     // The characters Windows forbids, controls and a right-to-left override go too.
     info.student_name = QStringLiteral("Amy: \"A*\"?<1>|\t\u202Egnp.exe");
     CertificateDialog hostile(nullptr, info);
-    EXPECT_EQ(hostile._name(QStringLiteral("png")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
+    EXPECT_EQ(certificate_file_name(hostile.info(), QStringLiteral("png")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
 }
