@@ -589,10 +589,12 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     choose_tab(parent_page().findChild<question_bank::QuestionBankTab*>());
     answers.next_dialog([](QDialog& dialog) {
         auto& maker = dynamic_cast<question_bank::MakeTestForChildren&>(dialog);
-        QTest::keyClicks(maker.title, BANK_TEST);
-        maker.grade->setCurrentIndex(maker.grade->findData(3));
-        maker.child->setCurrentIndex(maker.child->findText(QStringLiteral("Mia")));
-        maker.count->setValue(2);
+        QTest::keyClicks(part<QLineEdit>(maker, QStringLiteral("TestTitle")), BANK_TEST);
+        auto* grade = part<QComboBox>(maker, QStringLiteral("Grade"));
+        grade->setCurrentIndex(grade->findData(3));
+        auto* child = part<QComboBox>(maker, QStringLiteral("ForChild"));
+        child->setCurrentIndex(child->findText(QStringLiteral("Mia")));
+        part<QSpinBox>(maker, QStringLiteral("QuestionCount"))->setValue(2);
         accept_box(maker.findChild<QDialogButtonBox*>());
         return maker.result();
     });

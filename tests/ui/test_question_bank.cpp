@@ -6,6 +6,7 @@
 #include "core/generator.h"
 #include "core/package.h"
 #include "support/package_builder.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/theme.h"
@@ -33,6 +34,37 @@ namespace {
 
 const QString CREATE = QStringLiteral("Create a test from the bank\u2026");
 const QString CHOOSE = QStringLiteral("Choose at least one subject and one kind of question.");
+
+using ilvor::testing::part;
+
+// The test-making dialog's parts as a grown-up finds them.
+QLineEdit* title_of(const MakeTestForChildren& dialog) { return part<QLineEdit>(dialog, QStringLiteral("TestTitle")); }
+QComboBox* grade_of(const MakeTestForChildren& dialog) { return part<QComboBox>(dialog, QStringLiteral("Grade")); }
+QSpinBox* count_of(const MakeTestForChildren& dialog) { return part<QSpinBox>(dialog, QStringLiteral("QuestionCount")); }
+QComboBox* minutes_of(const MakeTestForChildren& dialog) { return part<QComboBox>(dialog, QStringLiteral("TimeLimit")); }
+QComboBox* child_of(const MakeTestForChildren& dialog) { return part<QComboBox>(dialog, QStringLiteral("ForChild")); }
+QLabel* info_of(const MakeTestForChildren& dialog) { return part<QLabel>(dialog, QStringLiteral("Muted")); }
+
+// The subject ("Subjects") or kind ("Kinds") boxes' grid.
+QGridLayout* grid_of(const MakeTestForChildren& dialog, const QString& group)
+{
+    return qobject_cast<QGridLayout*>(part<QWidget>(dialog, group)->layout());
+}
+
+// Boxes with the codes their names carry ("subject:english"), in the order shown.
+using Checks = std::vector<std::pair<QString, QCheckBox*>>;
+Checks checks_of(const MakeTestForChildren& dialog, const QString& group)
+{
+    Checks out;
+    QGridLayout* grid = grid_of(dialog, group);
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* box = qobject_cast<QCheckBox*>(grid->itemAt(i)->widget());
+        out.emplace_back(box->objectName().section(u':', 1, -1), box);
+    }
+    return out;
+}
+Checks subject_checks(const MakeTestForChildren& dialog) { return checks_of(dialog, QStringLiteral("Subjects")); }
+Checks type_checks(const MakeTestForChildren& dialog) { return checks_of(dialog, QStringLiteral("Kinds")); }
 
 class QuestionBank : public ilvor::testing::ParentTabTest {
 protected:
@@ -80,13 +112,13 @@ protected:
         }
         return rows;
     }
-    static QStringList box_texts(const question_bank::Checks& checks)
+    static QStringList box_texts(const Checks& checks)
     {
         QStringList out;
         for (const auto& [code, box] : checks) out << box->text();
         return out;
     }
-    static void set_ticked(const question_bank::Checks& checks, const QStringList& codes)
+    static void set_ticked(const Checks& checks, const QStringList& codes)
     {
         for (const auto& [code, box] : checks) box->setChecked(codes.contains(code));
     }
@@ -112,11 +144,11 @@ TEST_F(QuestionBank, AnEmptyBankShowsZeroAndOffersNoTest)
 
     // The dialog (not offered then) has nothing to choose and makes nothing.
     MakeTestForChildren dialog(&tab, *db);
-    EXPECT_EQ(dialog.grade->count(), 0);
-    EXPECT_TRUE(dialog.subject_checks.empty());
-    EXPECT_TRUE(dialog.type_checks.empty());
-    EXPECT_EQ(dialog.count->value(), 1);
-    EXPECT_EQ(dialog.count->maximum(), 1);
+    EXPECT_EQ(grade_of(dialog)->count(), 0);
+    EXPECT_TRUE(subject_checks(dialog).empty());
+    EXPECT_TRUE(type_checks(dialog).empty());
+    EXPECT_EQ(count_of(dialog)->value(), 1);
+    EXPECT_EQ(count_of(dialog)->maximum(), 1);
     press_create(dialog);
     EXPECT_EQ(answers.last().text, CHOOSE);
     EXPECT_FALSE(dialog.made());
@@ -186,11 +218,11 @@ TEST_F(QuestionBank, AMadeTestIsReportedAndAppearsInTheChildsList)
 
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
-        EXPECT_EQ(dialog.child->itemText(1), asha.name);
-        dialog.child->setCurrentIndex(dialog.child->findData(asha.id));
-        dialog.title->setText(QStringLiteral("  Weekend words  "));
-        dialog.minutes->setCurrentIndex(dialog.minutes->findText(QStringLiteral("15 minutes")));
-        dialog.count->setValue(4);
+        EXPECT_EQ(child_of(dialog)->itemText(1), asha.name);
+        child_of(dialog)->setCurrentIndex(child_of(dialog)->findData(asha.id));
+        title_of(dialog)->setText(QStringLiteral("  Weekend words  "));
+        minutes_of(dialog)->setCurrentIndex(minutes_of(dialog)->findText(QStringLiteral("15 minutes")));
+        count_of(dialog)->setValue(4);
         press_create(dialog);
         return dialog.result();
     });
@@ -213,7 +245,7 @@ TEST_F(QuestionBank, AMadeTestIsReportedAndAppearsInTheChildsList)
     // For every child, with no title: the test maker's name and "all children".
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
-        set_ticked(dialog.subject_checks, {"english"});
+        set_ticked(subject_checks(dialog), {"english"});
         press_create(dialog);
         return dialog.result();
     });
@@ -232,7 +264,7 @@ TEST_F(QuestionBank, AChildCalledAllChildrenIsNamedAsListed)
     QuestionBankTab tab(window->db);
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
-        dialog.child->setCurrentIndex(dialog.child->findData(child.id));
+        child_of(dialog)->setCurrentIndex(child_of(dialog)->findData(child.id));
         press_create(dialog);
         return dialog.result();
     });
@@ -249,28 +281,28 @@ TEST_F(QuestionBank, TheDialogOffersTheBanksGradesSubjectsAndKinds)
     MakeTestForChildren dialog(nullptr, *db);
 
     QStringList grades;
-    for (int i = 0; i < dialog.grade->count(); ++i) grades << dialog.grade->itemText(i);
+    for (int i = 0; i < grade_of(dialog)->count(); ++i) grades << grade_of(dialog)->itemText(i);
     EXPECT_EQ(grades, (QStringList{"Grade 1", "Grade 2", "Grade 3", "Grade 4", "Grade 5", "Grade 6"}));
-    EXPECT_EQ(dialog.grade->currentIndex(), 0);
-    EXPECT_EQ(box_texts(dialog.subject_checks), (QStringList{"English (12)", "Mathematics (15)", "Science (1)"}));
-    auto* english = dialog.subject_checks[0].second;
-    auto* science = dialog.subject_checks[2].second;
-    EXPECT_EQ(dialog.subjects_box->indexOf(english), 0);
+    EXPECT_EQ(grade_of(dialog)->currentIndex(), 0);
+    EXPECT_EQ(box_texts(subject_checks(dialog)), (QStringList{"English (12)", "Mathematics (15)", "Science (1)"}));
+    auto* english = subject_checks(dialog)[0].second;
+    auto* science = subject_checks(dialog)[2].second;
+    EXPECT_EQ(grid_of(dialog, QStringLiteral("Subjects"))->indexOf(english), 0);
     int r, c, rs, cs;
-    dialog.subjects_box->getItemPosition(dialog.subjects_box->indexOf(science), &r, &c, &rs, &cs);
+    grid_of(dialog, QStringLiteral("Subjects"))->getItemPosition(grid_of(dialog, QStringLiteral("Subjects"))->indexOf(science), &r, &c, &rs, &cs);
     EXPECT_EQ(std::pair(r, c), std::pair(1, 0));
-    ASSERT_GE(dialog.type_checks.size(), 3u);
-    EXPECT_EQ(dialog.type_checks[0].first, QStringLiteral("mcq"));
-    EXPECT_EQ(dialog.type_checks[1].first, QStringLiteral("true_false"));
-    EXPECT_EQ(dialog.type_checks.back().first, QStringLiteral("spell_word"));
-    EXPECT_EQ(dialog.type_checks[0].second->text(), QStringLiteral("Multiple choice"));
-    EXPECT_EQ(dialog.info->text(), QStringLiteral("28 questions match. Ilvor Prax picks 10 of them at random."));
+    ASSERT_GE(type_checks(dialog).size(), 3u);
+    EXPECT_EQ(type_checks(dialog)[0].first, QStringLiteral("mcq"));
+    EXPECT_EQ(type_checks(dialog)[1].first, QStringLiteral("true_false"));
+    EXPECT_EQ(type_checks(dialog).back().first, QStringLiteral("spell_word"));
+    EXPECT_EQ(type_checks(dialog)[0].second->text(), QStringLiteral("Multiple choice"));
+    EXPECT_EQ(info_of(dialog)->text(), QStringLiteral("28 questions match. Ilvor Prax picks 10 of them at random."));
 
     QStringList children;
-    for (int i = 0; i < dialog.child->count(); ++i) children << dialog.child->itemText(i);
+    for (int i = 0; i < child_of(dialog)->count(); ++i) children << child_of(dialog)->itemText(i);
     EXPECT_EQ(children, (QStringList{"All children", "Amy", "zed"}));
     QStringList times;
-    for (int i = 0; i < dialog.minutes->count(); ++i) times << dialog.minutes->itemText(i);
+    for (int i = 0; i < minutes_of(dialog)->count(); ++i) times << minutes_of(dialog)->itemText(i);
     EXPECT_EQ(times, (QStringList{"No time limit", "10 minutes", "15 minutes", "20 minutes", "30 minutes",
                                   "45 minutes", "1 hour"}));
     EXPECT_EQ(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(),
@@ -278,53 +310,53 @@ TEST_F(QuestionBank, TheDialogOffersTheBanksGradesSubjectsAndKinds)
 
     // Another grade: new boxes, all ticked; the other choices stay.
     english->setChecked(false);
-    dialog.title->setText(QStringLiteral("Mine"));
-    dialog.minutes->setCurrentIndex(3);
-    dialog.child->setCurrentIndex(2);
-    dialog.count->setValue(6);
-    dialog.grade->setCurrentIndex(1);
-    EXPECT_EQ(box_texts(dialog.subject_checks), (QStringList{"EVS (11)", "Hindi (11)"}));
-    for (const auto& [code, box] : dialog.subject_checks) EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(dialog.subjects_box->count(), 2);
-    EXPECT_EQ(dialog.title->text(), QStringLiteral("Mine"));
-    EXPECT_EQ(dialog.minutes->currentIndex(), 3);
-    EXPECT_EQ(dialog.child->currentIndex(), 2);
-    EXPECT_EQ(dialog.count->value(), 6);
+    title_of(dialog)->setText(QStringLiteral("Mine"));
+    minutes_of(dialog)->setCurrentIndex(3);
+    child_of(dialog)->setCurrentIndex(2);
+    count_of(dialog)->setValue(6);
+    grade_of(dialog)->setCurrentIndex(1);
+    EXPECT_EQ(box_texts(subject_checks(dialog)), (QStringList{"EVS (11)", "Hindi (11)"}));
+    for (const auto& [code, box] : subject_checks(dialog)) EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(grid_of(dialog, QStringLiteral("Subjects"))->count(), 2);
+    EXPECT_EQ(title_of(dialog)->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(minutes_of(dialog)->currentIndex(), 3);
+    EXPECT_EQ(child_of(dialog)->currentIndex(), 2);
+    EXPECT_EQ(count_of(dialog)->value(), 6);
 }
 
 TEST_F(QuestionBank, TheNumberFollowsTheMatchingQuestions)
 {
     install_samples();
     MakeTestForChildren dialog(nullptr, *db);  // grade 1: English 12, Mathematics 15
-    set_ticked(dialog.type_checks, {"arithmetic", "count_objects"});
-    EXPECT_EQ(dialog.count->value(), 7);
-    EXPECT_EQ(dialog.count->maximum(), 7);
-    EXPECT_EQ(dialog.info->text(), QStringLiteral("7 questions match. Ilvor Prax picks 7 of them at random."));
+    set_ticked(type_checks(dialog), {"arithmetic", "count_objects"});
+    EXPECT_EQ(count_of(dialog)->value(), 7);
+    EXPECT_EQ(count_of(dialog)->maximum(), 7);
+    EXPECT_EQ(info_of(dialog)->text(), QStringLiteral("7 questions match. Ilvor Prax picks 7 of them at random."));
 
-    set_ticked(dialog.type_checks, {"arithmetic", "count_objects", "mcq", "true_false", "picture_choice"});
-    EXPECT_EQ(dialog.count->value(), 7);
-    EXPECT_EQ(dialog.count->maximum(), 15);
+    set_ticked(type_checks(dialog), {"arithmetic", "count_objects", "mcq", "true_false", "picture_choice"});
+    EXPECT_EQ(count_of(dialog)->value(), 7);
+    EXPECT_EQ(count_of(dialog)->maximum(), 15);
 
     // Only the boxes rebuild the note.
-    dialog.count->setValue(3);
-    EXPECT_EQ(dialog.info->text(), QStringLiteral("15 questions match. Ilvor Prax picks 7 of them at random."));
+    count_of(dialog)->setValue(3);
+    EXPECT_EQ(info_of(dialog)->text(), QStringLiteral("15 questions match. Ilvor Prax picks 7 of them at random."));
 
     // No subject ticked counts every subject, but makes nothing.
-    set_ticked(dialog.subject_checks, {});
-    EXPECT_EQ(dialog.info->text(), QStringLiteral("15 questions match. Ilvor Prax picks 3 of them at random."));
+    set_ticked(subject_checks(dialog), {});
+    EXPECT_EQ(info_of(dialog)->text(), QStringLiteral("15 questions match. Ilvor Prax picks 3 of them at random."));
     press_create(dialog);
     EXPECT_EQ(answers.last().text, CHOOSE);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    set_ticked(dialog.subject_checks, {"english"});
-    set_ticked(dialog.type_checks, {});
+    set_ticked(subject_checks(dialog), {"english"});
+    set_ticked(type_checks(dialog), {});
     press_create(dialog);
     EXPECT_EQ(answers.last().text, CHOOSE);
 
     // Subjects and kinds that no question has together.
-    set_ticked(dialog.type_checks, {"count_objects"});
-    EXPECT_EQ(dialog.count->maximum(), 1);
-    EXPECT_EQ(dialog.count->value(), 1);
-    EXPECT_EQ(dialog.info->text(), QStringLiteral("0 questions match. Ilvor Prax picks 0 of them at random."));
+    set_ticked(type_checks(dialog), {"count_objects"});
+    EXPECT_EQ(count_of(dialog)->maximum(), 1);
+    EXPECT_EQ(count_of(dialog)->value(), 1);
+    EXPECT_EQ(info_of(dialog)->text(), QStringLiteral("0 questions match. Ilvor Prax picks 0 of them at random."));
     press_create(dialog);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, QStringLiteral("There are no questions for this grade and subject yet."));

@@ -65,6 +65,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     auto* form = new QFormLayout;
 
     title = new QLineEdit(this);
+    title->setObjectName(QStringLiteral("TestTitle"));
     title->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
     // Room for the whole hint in the font the style sheets give the field.
     title->ensurePolished();
@@ -72,33 +73,39 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     form->addRow(QStringLiteral("Title"), title);
 
     grade = new QComboBox;
+    grade->setObjectName(QStringLiteral("Grade"));
     std::set<int> grades;
     for (const auto& [pair, n] : generator::bank_counts(db).grade_subject) grades.insert(pair.first);
     for (const int g : grades) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
     form->addRow(QStringLiteral("Grade"), grade);
 
     auto* subjects = new QWidget;
+    subjects->setObjectName(QStringLiteral("Subjects"));
     subjects_box = new QGridLayout(subjects);
     subjects_box->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("Subjects"), subjects);
 
     auto* types = new QWidget;
+    types->setObjectName(QStringLiteral("Kinds"));
     types_box = new QGridLayout(types);
     types_box->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("Kinds of question"), types);
 
     count = new QSpinBox;
+    count->setObjectName(QStringLiteral("QuestionCount"));
     count->setMinimum(1);
     count->setValue(10);
     form->addRow(QStringLiteral("Number of questions"), count);
 
     minutes = new QComboBox;
+    minutes->setObjectName(QStringLiteral("TimeLimit"));
     minutes->addItem(QStringLiteral("No time limit"), QVariant());
     for (const int m : {10, 15, 20, 30, 45}) minutes->addItem(QString::number(m) + QStringLiteral(" minutes"), m);
     minutes->addItem(QStringLiteral("1 hour"), 60);
     form->addRow(QStringLiteral("Time"), minutes);
 
     child = new QComboBox;
+    child->setObjectName(QStringLiteral("ForChild"));
     child->addItem(QStringLiteral("All children"), QVariant());
     for (const storage::Student& s : db.list_students()) child->addItem(s.name, s.id);
     form->addRow(QStringLiteral("For"), child);
@@ -126,9 +133,10 @@ std::optional<int> MakeTestForChildren::_grade() const
     return data.toInt();
 }
 
-QCheckBox* MakeTestForChildren::_check(const QString& text, QGridLayout* box, int index)
+QCheckBox* MakeTestForChildren::_check(const QString& text, const QString& name, QGridLayout* box, int index)
 {
     auto* check = new QCheckBox(check_text(text));
+    check->setObjectName(name);
     check->setChecked(true);
     connect(check, &QCheckBox::toggled, this, interaction::guard([this] { _update(); }));
     box->addWidget(check, index / 2, index % 2);
@@ -147,7 +155,8 @@ void MakeTestForChildren::_refresh()
         std::sort(subjects.begin(), subjects.end());
         for (const auto& [code, n] : subjects) {
             const QString text = paper::subject_name(code) + QStringLiteral(" (") + QString::number(n) + u')';
-            subject_checks.emplace_back(code, _check(text, subjects_box, static_cast<int>(subject_checks.size())));
+            const int index = static_cast<int>(subject_checks.size());
+            subject_checks.emplace_back(code, _check(text, QStringLiteral("subject:") + code, subjects_box, index));
         }
 
         // A question that names no kind cannot be asked for by kind, so it
@@ -159,8 +168,10 @@ void MakeTestForChildren::_refresh()
             const QString code = json::to_qstring(type);
             if (!code.isEmpty() && !kinds.contains(code)) kinds << code;
         }
-        for (const QString& code : sorted_kinds(kinds))
-            type_checks.emplace_back(code, _check(kind_name(code), types_box, static_cast<int>(type_checks.size())));
+        for (const QString& code : sorted_kinds(kinds)) {
+            const int index = static_cast<int>(type_checks.size());
+            type_checks.emplace_back(code, _check(kind_name(code), QStringLiteral("kind:") + code, types_box, index));
+        }
     }
     _update();
 }

@@ -23,9 +23,6 @@ class QSpinBox;
 
 namespace ilvor::question_bank {
 
-// Check boxes by code, in the order they are shown.
-using Checks = std::vector<std::pair<QString, QCheckBox*>>;
-
 // The display name of a kind of question; a code outside the known kinds
 // shows as it is ("Other" when the question names none).
 QString kind_name(const QString& code);
@@ -38,19 +35,12 @@ class MakeTestForChildren : public test_making::TestMakingDialog {
 public:
     MakeTestForChildren(QWidget* parent, storage::Database& db);
 
-    QLineEdit* title = nullptr;
-    QComboBox* grade = nullptr;
-    QGridLayout* subjects_box = nullptr;
-    QGridLayout* types_box = nullptr;
-    QSpinBox* count = nullptr;
-    QComboBox* minutes = nullptr;
-    QComboBox* child = nullptr;
-    QLabel* info = nullptr;
-    Checks subject_checks;
-    Checks type_checks;
-
     // For whom the test is: "all children" or the child's name.
     QString for_whom() const;
+
+private:
+    // Check boxes by code, in the order they are shown.
+    using Checks = std::vector<std::pair<QString, QCheckBox*>>;
 
     // New, all ticked, subject and kind boxes for the grade now chosen.
     void _refresh();
@@ -61,9 +51,28 @@ public:
     // Makes the test and closes, or says why not and stays open.
     void _create();
 
-private:
     std::optional<int> _grade() const;
-    QCheckBox* _check(const QString& text, QGridLayout* box, int index);
+    // A ticked box named "<group>:<code>", placed next in `box`.
+    QCheckBox* _check(const QString& text, const QString& name, QGridLayout* box, int index);
+
+    // The optional title ("TestTitle").
+    QLineEdit* title = nullptr;
+    // The grades of the bank ("Grade"); item data is the grade number.
+    QComboBox* grade = nullptr;
+    // The boxes of the subjects ("Subjects", boxes "subject:<code>") and of the
+    // kinds of question ("Kinds", boxes "kind:<code>"), two to a row.
+    QGridLayout* subjects_box = nullptr;
+    QGridLayout* types_box = nullptr;
+    // How many questions ("QuestionCount"); at most as many as match.
+    QSpinBox* count = nullptr;
+    // The time limit ("TimeLimit"): item data none (no limit) or the minutes.
+    QComboBox* minutes = nullptr;
+    // For whom ("ForChild"): item data none (every child) or the child's id.
+    QComboBox* child = nullptr;
+    // "<n> questions match. ..."
+    QLabel* info = nullptr;
+    Checks subject_checks;
+    Checks type_checks;
 };
 
 }  // namespace ilvor::question_bank
