@@ -64,7 +64,7 @@ int walk(int argc, char** argv, const QString& folder)
     settle();
     std::printf("after_start_peak_MB=%.1f\n", status_mb("VmHWM"));
 
-    const std::vector<storage::Student> children = window.db->list_students();
+    const std::vector<storage::Student> children = program.db->list_students();
     for (const storage::Student& child : children) {
         window.show_papers(child);
         step("tests");
@@ -74,19 +74,19 @@ int walk(int argc, char** argv, const QString& folder)
         step("dashboard");
         window.show_history(child);
         step("results");
-        const auto newest = window.db->list_attempts(child.id, true, 1);
+        const auto newest = program.db->list_attempts(child.id, true, 1);
         if (!newest.empty()) {
             window.show_result(newest.front().id);
             step("newest result");
         }
     }
-    const auto papers = window.db->list_papers(children.front().grade, true, children.front().id);
+    const auto papers = program.db->list_papers(children.front().grade, true, children.front().id);
     if (!papers.empty()) {
         const paper::LoadedPaper loaded = library::open_paper(papers.front());
         window.show_exam(children.front(), loaded.paper, loaded.key);
         step("exam");
     }
-    auto* parent_page = new parent::ParentPage(window.db, window.centralWidget());
+    auto* parent_page = new parent::ParentPage(program.db, window.centralWidget());
     window.show_page(parent_page);
     step("parent section");
     for (int tab = 0; tab < parent_page->findChild<QTabWidget*>()->count(); ++tab) {

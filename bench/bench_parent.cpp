@@ -71,6 +71,14 @@ public:
 
 struct Family {
     QTemporaryDir dir;
+    // The database the window was given; once a restore has closed it, the
+    // data folder's database opened afresh.
+    std::shared_ptr<storage::Database> db;
+    std::shared_ptr<storage::Database> database()
+    {
+        if (!db->is_open()) db = std::make_shared<storage::Database>(db->path());
+        return db;
+    }
     std::unique_ptr<main_window::MainWindow> window;
     QString backup;
 };
@@ -119,6 +127,7 @@ Family& family()
 
         f->backup = f->dir.filePath(QStringLiteral("family.ilvorbackup"));
         db->backup_to(f->backup);
+        f->db = db;
         f->window = std::make_unique<main_window::MainWindow>(db);
         f->window->show();
         QApplication::processEvents();
@@ -146,7 +155,7 @@ void report(benchmark::State& state, std::vector<double>& milliseconds, std::vec
 // The parent section opened in the family's window, as passing the PIN gate does.
 parent::ParentPage* open_parent_section(Family& f)
 {
-    auto* page = new parent::ParentPage(f.window->db, f.window->centralWidget());
+    auto* page = new parent::ParentPage(f.database(), f.window->centralWidget());
     f.window->show_page(page);
     return page;
 }
@@ -190,7 +199,7 @@ BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_open_parent_section_breakdown(benchmark::State& state)
 {
     Family& f = family();
-    storage::Database& db = *f.window->db;
+    storage::Database& db = *f.database();
     const qint64 first = db.list_students().front().id;
     const auto time = [&state](const char* name, auto&& body) {
         const double begin = process_cpu_ms();
@@ -202,7 +211,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
             open_parent_section(f);
             f.window->page()->grab();
         });
-        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.window->db); });
+        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.database()); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(db.list_attempts(first)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(db, first)); });
         time("core_children_counts_ms", [&] {
@@ -268,7 +277,7 @@ void BM_restore_backup(benchmark::State& state)
     }
     report(state, times);
     state.counters["backup_MB"] = double(QFileInfo(f.backup).size()) / 1e6;
-    state.counters["students"] = double(f.window->db->list_students().size());
+    state.counters["students"] = double(f.database()->list_students().size());
 }
 BENCHMARK(BM_restore_backup)->Unit(benchmark::kMillisecond)->Iterations(5);
 

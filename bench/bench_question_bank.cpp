@@ -91,9 +91,9 @@ main_window::MainWindow& window()
 // Building the tab, as the parent page does on every visit.
 void BM_QuestionBankTab(benchmark::State& state)
 {
-    main_window::MainWindow& w = window();
+    window();
     for (auto _ : state) {
-        question_bank::QuestionBankTab tab(w.db);
+        question_bank::QuestionBankTab tab(library().db);
         benchmark::DoNotOptimize(&tab);
         QApplication::processEvents();  // lets the layout settle, as showing the page would
     }
@@ -103,7 +103,8 @@ BENCHMARK(BM_QuestionBankTab)->Unit(benchmark::kMillisecond);
 // Filling it again, as after a test made from the bank.
 void BM_QuestionBankRefresh(benchmark::State& state)
 {
-    question_bank::QuestionBankTab tab(window().db);
+    window();
+    question_bank::QuestionBankTab tab(library().db);
     for (auto _ : state) {
         tab.refresh();
         QApplication::processEvents();  // deletes the last fill's widgets

@@ -56,7 +56,7 @@ void BM_switch_child(benchmark::State& state)
 {
     bench::Family& f = family();
     main_window::MainWindow window(f.db);
-    window.show_page(new parent::ParentPage(window.db, window.centralWidget()));
+    window.show_page(new parent::ParentPage(f.db, window.centralWidget()));
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());
@@ -95,7 +95,7 @@ void BM_switch_child_breakdown(benchmark::State& state)
 {
     bench::Family& f = family();
     main_window::MainWindow window(f.db);
-    window.show_page(new parent::ParentPage(window.db, window.centralWidget()));
+    window.show_page(new parent::ParentPage(f.db, window.centralWidget()));
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());

@@ -247,7 +247,7 @@ int main(int& argc, char** argv)
 
         const int result = QApplication::exec();
         // A restore may have replaced the database the program started with.
-        window.db->close();
+        window.close_database();
         return result;
     });
 }

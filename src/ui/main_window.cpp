@@ -23,7 +23,7 @@
 
 namespace ilvor::main_window {
 
-MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db(std::move(database))
+MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db_(std::move(database))
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
     setWindowIcon(theme::app_icon());
@@ -145,7 +145,7 @@ void MainWindow::show_page(QWidget* next)
 
 void MainWindow::show_home()
 {
-    auto* page = new pages::HomePage(db);
+    auto* page = new pages::HomePage(db_);
     connect(page, &pages::HomePage::students_requested, this, &MainWindow::show_students);
     connect(page, &pages::HomePage::parent_requested, this, &MainWindow::show_parent);
     show_page(page);
@@ -153,19 +153,19 @@ void MainWindow::show_home()
 
 void MainWindow::show_students()
 {
-    auto* page = new pages::StudentsPage(db);
+    auto* page = new pages::StudentsPage(db_);
     connect(page, &pages::StudentsPage::child_chosen, this, &MainWindow::open_child);
     show_page(page);
 }
 
 void MainWindow::open_child(const storage::Student& student)
 {
-    if (passcode_ui::unlock(this, *db, student, pin_lockout)) show_papers(student);
+    if (passcode_ui::unlock(this, *db_, student, pin_lockout_)) show_papers(student);
 }
 
 void MainWindow::show_papers(const storage::Student& student)
 {
-    auto* page = new pages::PapersPage(db, student, page_place());
+    auto* page = new pages::PapersPage(db_, student, page_place());
     connect(page, &pages::PapersPage::profile_requested, this, &MainWindow::show_profile);
     connect(page, &pages::PapersPage::history_requested, this, &MainWindow::show_history);
     connect(page, &pages::PapersPage::make_test_requested, this, &MainWindow::make_test);
@@ -177,14 +177,14 @@ void MainWindow::show_papers(const storage::Student& student)
 void MainWindow::show_exam(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
                            const QString& mode)
 {
-    auto* page = new pages::ExamPage(db, student, paper, key, mode);
+    auto* page = new pages::ExamPage(db_, student, paper, key, mode);
     connect(page, &pages::ExamPage::finished, this, &MainWindow::show_result);
     show_page(page);
 }
 
 void MainWindow::show_profile(const storage::Student& student)
 {
-    auto* page = new dashboard::ProfilePage(db, student, page_place());
+    auto* page = new dashboard::ProfilePage(db_, student, page_place());
     connect(page, &dashboard::ProfilePage::profile_requested, this, &MainWindow::show_profile);
     connect(page, &dashboard::ProfilePage::papers_requested, this, &MainWindow::show_papers);
     connect(page, &dashboard::ProfilePage::home_requested, this, &MainWindow::show_home);
@@ -194,7 +194,7 @@ void MainWindow::show_profile(const storage::Student& student)
 
 void MainWindow::show_history(const storage::Student& student)
 {
-    auto* page = new pages::HistoryPage(db, student, page_place());
+    auto* page = new pages::HistoryPage(db_, student, page_place());
     connect(page, &pages::HistoryPage::papers_requested, this, &MainWindow::show_papers);
     connect(page, &pages::HistoryPage::result_requested, this, [this](qint64 attempt_id) { show_result(attempt_id); });
     show_page(page);
@@ -202,19 +202,19 @@ void MainWindow::show_history(const storage::Student& student)
 
 void MainWindow::show_result(qint64 attempt_id, const std::vector<rewards::Badge>& new_badges)
 {
-    const auto attempt = db->get_attempt(attempt_id);
+    const auto attempt = db_->get_attempt(attempt_id);
     std::optional<storage::PaperRecord> record;
     std::optional<storage::Student> student;
     if (attempt) {
-        record = db->get_paper(attempt->paper_id, attempt->paper_version);
-        student = db->get_student(attempt->student_id);
+        record = db_->get_paper(attempt->paper_id, attempt->paper_version);
+        student = db_->get_student(attempt->student_id);
     }
     if (!attempt || !record || !student) {
         interaction::warning(this, library::APP_NAME, QStringLiteral("This result could not be found."));
         return;
     }
     const auto loaded = library::open_paper(*record);
-    auto* page = new pages::ResultPage(db, *attempt, *student, loaded.paper, loaded.key, new_badges);
+    auto* page = new pages::ResultPage(db_, *attempt, *student, loaded.paper, loaded.key, new_badges);
     connect(page, &pages::ResultPage::mistakes_requested, this, &MainWindow::practise_mistakes);
     connect(page, &pages::ResultPage::papers_requested, this, &MainWindow::show_papers);
     show_page(page);

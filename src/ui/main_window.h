@@ -36,13 +36,6 @@ public:
     explicit MainWindow(std::shared_ptr<storage::Database> db);
     ~MainWindow() override;
 
-    // The one open database; replaced whole when a backup is restored. Pages
-    // keep the one they were built with.
-    std::shared_ptr<storage::Database> db;
-    // Wrong Parent PINs and the lock-out they start, kept for the whole run and
-    // handed to every PIN gate.
-    parent::PinLockout pin_lockout;
-
     // The current page (none only before the first one).
     QWidget* page() const { return page_; }
     QString page_title_text() const;
@@ -66,6 +59,9 @@ public:
     bool ensure_set_up();
     bool add_paper_file(const QString& path);
     void restore_database(const QString& path);
+    // Closes the database the window works on now (after a restore, the
+    // restored one); the program does this once its event loop has ended.
+    void close_database();
 
     // Making and starting tests.
     void make_test(const storage::Student& student);
@@ -84,8 +80,16 @@ protected:
 
 private:
     bool _practice_allowed() const;
+
     // Where a page is built before it is shown (see show_page).
     QWidget* page_place() const;
+
+    // The one open database; replaced whole when a backup is restored. Pages
+    // keep the one they were built with.
+    std::shared_ptr<storage::Database> db_;
+    // Wrong Parent PINs and the lock-out they start, kept for the whole run and
+    // handed to every PIN gate.
+    parent::PinLockout pin_lockout_;
 
     QVBoxLayout* layout_ = nullptr;
     QLabel* page_title_ = nullptr;

@@ -122,15 +122,15 @@ void rename_over(const QString& from, const QString& to)
 void MainWindow::show_parent()
 {
     int result = QDialog::Rejected;
-    if (!parent::is_set_up(*db)) {
-        parent::SetupWizard wizard(*db, this);
+    if (!parent::is_set_up(*db_)) {
+        parent::SetupWizard wizard(*db_, this);
         result = interaction::exec(wizard);
     } else {
-        parent::PinDialog gate(*db, pin_lockout, this);
+        parent::PinDialog gate(*db_, pin_lockout_, this);
         result = interaction::exec(gate);
     }
     if (result != QDialog::Accepted) return;
-    auto* page = new parent::ParentPage(db, centralWidget());
+    auto* page = new parent::ParentPage(db_, centralWidget());
     connect(page, &parent::ParentPage::home_requested, this, &MainWindow::show_home);
     connect(page, &parent::ParentPage::restore_requested, this, &MainWindow::restore_database);
     show_page(page);
@@ -138,16 +138,16 @@ void MainWindow::show_parent()
 
 bool MainWindow::ensure_set_up()
 {
-    if (!privacy::is_accepted(*db)) {
-        privacy::PrivacyDialog notice(*db, this);
+    if (!privacy::is_accepted(*db_)) {
+        privacy::PrivacyDialog notice(*db_, this);
         if (interaction::exec(notice) != QDialog::Accepted) {
             close();
             return false;
         }
     }
-    if (!parent::is_set_up(*db)) {
+    if (!parent::is_set_up(*db_)) {
         {
-            parent::SetupWizard wizard(*db, this);
+            parent::SetupWizard wizard(*db_, this);
             interaction::exec(wizard);
         }
         show_home();
@@ -157,9 +157,9 @@ bool MainWindow::ensure_set_up()
 
 bool MainWindow::add_paper_file(const QString& path)
 {
-    if (!parent::is_set_up(*db)) return false;
+    if (!parent::is_set_up(*db_)) return false;
     {
-        parent::PinDialog gate(*db, pin_lockout, this);
+        parent::PinDialog gate(*db_, pin_lockout_, this);
         if (interaction::exec(gate) != QDialog::Accepted) return false;
     }
 
@@ -189,7 +189,7 @@ bool MainWindow::add_paper_file(const QString& path)
     }
 
     const paper::Paper& paper = installed->paper;
-    db->register_paper(paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    db_->register_paper(paper, installed->paper_file, storage::ORIGIN_PURCHASED);
     interaction::information(this, library::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3). Your children can find it in their test list.")
                                  .arg(paper.title, QString::number(paper.grade), paper.subject_name()));
@@ -203,7 +203,7 @@ bool MainWindow::add_paper_file(const QString& path)
 // always ends on an open database.
 void MainWindow::restore_database(const QString& path)
 {
-    const QString live = db->path();
+    const QString live = db_->path();
     const QString staged = live + QStringLiteral(".restore.tmp");
     const QString aside = live + QStringLiteral(".restore.old");
     QStringList own_files = {live, staged, aside};
@@ -230,7 +230,7 @@ void MainWindow::restore_database(const QString& path)
 
     // Pages built on the old database keep their (now closed) object; this
     // window works on a new one from here on.
-    db->close();
+    db_->close();
     try {
         remove_side_files(live);
         keep_aside(live, aside);
@@ -238,25 +238,30 @@ void MainWindow::restore_database(const QString& path)
     } catch (...) {
         discard_database_file(staged);
         remove_quietly(aside);
-        db = std::make_shared<storage::Database>(live);
+        db_ = std::make_shared<storage::Database>(live);
         show_home();
         throw;
     }
     try {
-        db = std::make_shared<storage::Database>(live);
+        db_ = std::make_shared<storage::Database>(live);
     } catch (...) {
         // The restored file would not open here: the old one goes back.
         for (const QString& ending : SIDE_FILES) remove_quietly(live + ending);
         rename_over(aside, live);
-        db = std::make_shared<storage::Database>(live);
+        db_ = std::make_shared<storage::Database>(live);
         show_home();
         throw;
     }
     remove_quietly(aside);
 
-    library::install_sample_papers(*db);
+    library::install_sample_papers(*db_);
     interaction::information(this, library::APP_NAME, QStringLiteral("Backup restored."));
     show_home();
+}
+
+void MainWindow::close_database()
+{
+    db_->close();
 }
 
 }  // namespace ilvor::main_window

@@ -15,7 +15,7 @@ namespace ilvor::main_window {
 
 void MainWindow::make_test(const storage::Student& student)
 {
-    const std::shared_ptr<storage::Database> database = db;
+    const std::shared_ptr<storage::Database> database = db_;
     pages::MakeTestDialog dialog(this, *database, student);
     if (interaction::exec(dialog) != QDialog::Accepted || !dialog.made()) return;
 
@@ -33,7 +33,7 @@ void MainWindow::practise_areas(const storage::Student& student, const std::vect
 {
     std::optional<storage::PaperRecord> record;
     try {
-        record = generator::make_focus_test(*db, library::papers_dir(), student.id, student.grade, areas);
+        record = generator::make_focus_test(*db_, library::papers_dir(), student.id, student.grade, areas);
     } catch (const ValueError& refused) {
         interaction::information(this, library::APP_NAME, refused.message());
         return;
@@ -44,14 +44,14 @@ void MainWindow::practise_areas(const storage::Student& student, const std::vect
 
 void MainWindow::practise_mistakes(qint64 attempt_id)
 {
-    const auto record = generator::make_mistakes_test(*db, library::papers_dir(), attempt_id);
+    const auto record = generator::make_mistakes_test(*db_, library::papers_dir(), attempt_id);
     if (!record) {
         interaction::information(this, library::APP_NAME, QStringLiteral("No mistakes to practise. Well done!"));
         return;
     }
-    const auto attempt = db->get_attempt(attempt_id);
+    const auto attempt = db_->get_attempt(attempt_id);
     if (!attempt) throw KeyError(QString::number(attempt_id));
-    const auto student = db->get_student(attempt->student_id);
+    const auto student = db_->get_student(attempt->student_id);
     if (!student) throw KeyError(QString::number(attempt->student_id));
     const paper::LoadedPaper loaded = library::open_paper(*record);
     show_exam(*student, loaded.paper, loaded.key, storage::MODE_TEST);
@@ -59,7 +59,7 @@ void MainWindow::practise_mistakes(qint64 attempt_id)
 
 bool MainWindow::_practice_allowed() const
 {
-    return settings::get(*db, settings::PRACTICE_MODE);
+    return settings::get(*db_, settings::PRACTICE_MODE);
 }
 
 }  // namespace ilvor::main_window

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QSplashScreen>
 #include <QFile>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,9 +72,13 @@ TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
     EXPECT_TRUE(program.problems.isEmpty());
     EXPECT_EQ(program.db->list_papers().size(), 9u);
     ASSERT_NE(program.window, nullptr);
-    EXPECT_EQ(program.window->db, program.db);
     EXPECT_FALSE(program.window->isVisible());
     EXPECT_NE(dynamic_cast<pages::HomePage*>(program.window->page()), nullptr);
+    program.db->add_student(QStringLiteral("Mia"), 3);  // the window's pages show the program's database
+    program.window->show_students();
+    QStringList children;
+    for (auto* button : program.window->page()->findChildren<QAbstractButton*>()) children << button->text();
+    EXPECT_EQ(children.filter(QStringLiteral("Mia")).size(), 1);
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -133,10 +133,11 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
 
 TEST_F(AccessibleNames, OnTheChildsPadsForBothKindsOfCode)
 {
+    parent::PinLockout lockout;
     for (const auto& [kind, code] : {std::pair<QString, passcode::Code>{QStringLiteral("number"), QStringLiteral("1234")},
                                      {QStringLiteral("picture"), std::vector<int>{0, 1, 2}}}) {
         passcode::set_passcode(*db, child.id, kind, code);
-        passcode_ui::ChildPasscodeDialog pad(nullptr, *db, child, window->pin_lockout);
+        passcode_ui::ChildPasscodeDialog pad(nullptr, *db, child, lockout);
         EXPECT_ALL_NAMED(pad, "pad for a " + kind.toStdString() + " code");
     }
 }
@@ -210,7 +211,7 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
     ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
-    auto* page = new parent::ParentPage(window->db, window->centralWidget());
+    auto* page = new parent::ParentPage(db, window->centralWidget());
     window->show_page(page);
     for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
         page->findChild<QTabWidget*>()->setCurrentIndex(tab);

@@ -17,6 +17,7 @@
 #include "ui/pages/students_page.h"
 #include "ui/speech.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -122,7 +123,6 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ilvor Prax - Smart exam practice for young learners"));
     EXPECT_EQ(window.size(), QSize(1100, 780));
     EXPECT_EQ(window.minimumSize(), QSize(900, 500));
-    EXPECT_EQ(window.db, db);
 
     auto* header = window.findChild<QFrame*>(QStringLiteral("HeaderBar"));
     ASSERT_NE(header, nullptr);
@@ -134,6 +134,13 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
                                                      "style='font-size:13px'>Smart exam practice for young "
                                                      "learners</span>");
     EXPECT_TRUE(has_name);
+
+    // Its pages are built on the database it was given.
+    db->add_student(QStringLiteral("Mia"), 3);
+    window.show_students();
+    QStringList children;
+    for (auto* button : window.page()->findChildren<QAbstractButton*>()) children << button->text();
+    EXPECT_EQ(children.filter(QStringLiteral("Mia")).size(), 1);
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -289,7 +296,9 @@ TEST_F(MainWindowTest, PagesKeepTheDatabaseTheyWereBuiltWith)
     window.show_students();
     std::weak_ptr<storage::Database> first = db;
     QPointer<QWidget> page = window.page();
-    window.db = std::make_shared<storage::Database>(data.file(QStringLiteral("restored.db")));
+    const QString backup = data.file(QStringLiteral("saved.ilvorbackup"));
+    db->backup_to(backup);
+    window.restore_database(backup);
     db.reset();
     EXPECT_FALSE(first.expired());  // the children page still holds it
     window.show_home();

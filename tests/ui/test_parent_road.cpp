@@ -179,7 +179,7 @@ protected:
     // Closes the program and starts it again on the same data folder.
     void restart_program()
     {
-        window->db->close();
+        window->close_database();
         program.window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         start_program();
@@ -202,8 +202,14 @@ protected:
     {
         return static_cast<QWidget*>(parent_page().findChild<View*>()->parent());
     }
-    storage::Database& db() const { return *window->db; }
-    qint64 mia() const { return db().list_students().at(0).id; }
+    // The database the program started with; once a restore has closed it, the
+    // data folder's database (the restored one) opened afresh.
+    storage::Database& db()
+    {
+        if (!program.db->is_open()) program.db = std::make_shared<storage::Database>(library::open_database());
+        return *program.db;
+    }
+    qint64 mia() { return db().list_students().at(0).id; }
 
     // From the home page through the PIN gate into the parent section.
     void open_parent_section()

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(QuestionBank, AnEmptyBankShowsZeroAndOffersNoTest)
 {
-    QuestionBankTab tab(window->db);
+    QuestionBankTab tab(db);
     EXPECT_TRUE(tab.findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">0</span>&nbsp;&nbsp;questions in your question bank")));
     EXPECT_FALSE(button<QPushButton>(&tab, CREATE)->isEnabled());
     auto* table = tab.findChild<QTableWidget*>();
@@ -159,7 +159,7 @@ TEST_F(QuestionBank, CountsByGradeAndSubjectAndByKind)
     install_samples();
     add_paper(QStringLiteral("grade-ten"), 10, QStringLiteral("social_studies"));
     add_paper(QStringLiteral("grade-nine"), 9, QStringLiteral("evs"));
-    QuestionBankTab tab(window->db);
+    QuestionBankTab tab(db);
 
     EXPECT_TRUE(tab.findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">121</span>")));
     EXPECT_TRUE(button<QPushButton>(&tab, CREATE)->isEnabled());
@@ -190,7 +190,7 @@ TEST_F(QuestionBank, CountsByGradeAndSubjectAndByKind)
 TEST_F(QuestionBank, RefillingLeavesOneCopyWithTheNewNumbers)
 {
     install_samples();
-    QuestionBankTab tab(window->db);
+    QuestionBankTab tab(db);
     db->set_paper_active(QStringLiteral("sample-english-grade-1"), false);
     tab.refresh();
     tab.refresh();
@@ -207,7 +207,7 @@ TEST_F(QuestionBank, AMadeTestIsReportedAndAppearsInTheChildsList)
     const auto asha = db->add_student(QStringLiteral("<b>Asha & Co</b>"), 1);
     const auto ravi = db->add_student(QStringLiteral("Ravi"), 1);
     int created = 0;
-    QuestionBankTab tab(window->db);
+    QuestionBankTab tab(db);
     QObject::connect(&tab, &QuestionBankTab::test_made, [&] { ++created; });
 
     // Cancelled: no message, nothing made.
@@ -261,7 +261,7 @@ TEST_F(QuestionBank, AChildCalledAllChildrenIsNamedAsListed)
 {
     install_samples();
     const auto child = db->add_student(QStringLiteral("All children"), 2);
-    QuestionBankTab tab(window->db);
+    QuestionBankTab tab(db);
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
         child_of(dialog)->setCurrentIndex(child_of(dialog)->findData(child.id));

@@ -417,7 +417,7 @@ TEST_F(ResultPageTest, NoConfettiForOneStarWithoutTheOptionOrBeforeSubmission)
     QTest::qWait(250);
     EXPECT_EQ(confetti(shown), 0);
 
-    window->show_page(new ResultPage(window->db, unsubmitted, mia, quiz));
+    window->show_page(new ResultPage(db, unsubmitted, mia, quiz));
     QTest::qWait(250);
     EXPECT_EQ(confetti(window->page()), 0);
 

@@ -88,7 +88,7 @@ protected:
     ResultsView& open()
     {
         window = std::make_unique<main_window::MainWindow>(family.db);
-        window->show_page(new ParentPage(window->db, window->centralWidget()));
+        window->show_page(new ParentPage(family.db, window->centralWidget()));
         window->show();
         page = static_cast<ParentPage*>(window->page());
         return *page->findChild<parent::ResultsView*>();

@@ -183,7 +183,7 @@ TEST_F(SmallScreens, EveryPageKeepsItsMainButtonsInView)
                     EXPECT_EQ(not_in_view(exam, wanted), QStringList())
                         << questions[i].type.toStdString() << " on " << screen.name;
                 }
-                window->show_page(new pages::PapersPage(window->db, child));  // leaves without asking
+                window->show_page(new pages::PapersPage(db, child));  // leaves without asking
             }
         }
     }
@@ -205,7 +205,7 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
     for (const Screen& screen : SCREENS) {
         const OnScreen on(screen.area);
         open_on(screen.area);
-        auto* page = new parent::ParentPage(window->db, window->centralWidget());
+        auto* page = new parent::ParentPage(db, window->centralWidget());
         window->show_page(page);
         for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
             page->findChild<QTabWidget*>()->setCurrentIndex(tab);
@@ -272,7 +272,7 @@ TEST_F(SmallScreens, TheResultsTabShowsEightRowsOfTestsOnA1280x900Screen)
     const QRect area(0, 0, 1280, 860);
     const OnScreen on(area);
     open_on(area);
-    auto* page = new parent::ParentPage(window->db, window->centralWidget());
+    auto* page = new parent::ParentPage(db, window->centralWidget());
     window->show_page(page);
     page->findChild<QTabWidget*>()->setCurrentIndex(0);
     settle();
@@ -316,7 +316,7 @@ TEST_F(SmallScreens, EverySampleQuestionFitsItsCardOnA1280x800Screen)
                                 + QLatin1Char(' ') + question.type + QLatin1Char(' ')
                                 + QString::number(card->verticalScrollBar()->maximum());
         }
-        window->show_page(new pages::PapersPage(window->db, child));
+        window->show_page(new pages::PapersPage(db, child));
     }
     EXPECT_EQ(scrolled, QStringList());
 }

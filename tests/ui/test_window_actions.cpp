@@ -270,10 +270,14 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDate)
         older, "INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');");
     window->restore_database(older);
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
+    {
+        // Read as the window left the file, before the test opens it itself.
+        sqlite::Connection file(data.file(QStringLiteral("ilvor.db")), 0x00000001);  // read only
+        sqlite::Statement version(file.handle(), "PRAGMA user_version");
+        version.step();
+        EXPECT_EQ(version.get_int(0), storage::SCHEMA_VERSION);
+    }
     EXPECT_EQ(child_names(*db()), QStringList{"Old"});
-    sqlite::Statement version(db()->conn(), "PRAGMA user_version");
-    version.step();
-    EXPECT_EQ(version.get_int(0), storage::SCHEMA_VERSION);
     EXPECT_EQ(db()->get_student(1)->avatar, std::nullopt);  // a column the migrations added
 }
 

@@ -147,22 +147,30 @@ protected:
         settings::set(*db(), settings::PARENT_RECOVERY_HASH, security::hash_secret(QStringLiteral("ABCDEFGHJKLM")));
         settings::set(*db(), settings::PARENT_PIN_HASH, security::hash_secret(PARENT_PIN));
     }
-    std::shared_ptr<storage::Database> db() const { return window->db; }
+    // The database the window was given; once a restore has closed it, the
+    // data folder's database (the restored one) opened afresh.
+    std::shared_ptr<storage::Database> db() const
+    {
+        if (!database->is_open()) database = open_folder_database();
+        return database;
+    }
     // A new window on the same data, as at the next start of the program.
     void restart()
     {
-        window->db->close();
+        window->close_database();
         window.reset();
-        window = make_window();
+        database = open_folder_database();
+        window = std::make_unique<main_window::MainWindow>(database);
     }
 
-    static std::unique_ptr<main_window::MainWindow> make_window()
+    static std::shared_ptr<storage::Database> open_folder_database()
     {
-        return std::make_unique<main_window::MainWindow>(
-            std::make_shared<storage::Database>(library::open_database()));
+        return std::make_shared<storage::Database>(library::open_database());
     }
 
-    std::unique_ptr<main_window::MainWindow> window = make_window();
+    // Replaced by db() only after a restore closed it.
+    mutable std::shared_ptr<storage::Database> database = open_folder_database();
+    std::unique_ptr<main_window::MainWindow> window = std::make_unique<main_window::MainWindow>(database);
 };
 
 }  // namespace ilvor::testing

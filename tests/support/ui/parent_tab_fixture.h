@@ -61,7 +61,7 @@ protected:
     void open_page()
     {
         if (!window) window = std::make_unique<main_window::MainWindow>(db);
-        page = new parent::ParentPage(window->db, window->centralWidget());
+        page = new parent::ParentPage(db, window->centralWidget());
         window->show_page(page);
         window->resize(1100, 780);
     }
