@@ -387,12 +387,13 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         bool offered_after = false;
         answers.next_dialog([&](QDialog& dialog) {
             auto& marking = dynamic_cast<parent::AttemptDetailDialog&>(dialog);
-            EXPECT_EQ(marking.attempt.id, attempt);
-            offered_before = marking.cert_button->isEnabled();
-            marking.spins.at(QStringLiteral("q2"))->setValue(2);
+            EXPECT_EQ(marking.attempt_id(), attempt);
+            QPushButton* certificate = labelled(marking, QStringLiteral("\U0001F3C6  Certificate"));
+            offered_before = certificate->isEnabled();
+            ilvor::testing::mark_box(marking, 2)->setValue(2);
             click(marking, QStringLiteral("Save marks"));
-            offered_after = marking.cert_button->isEnabled();
-            QTest::mouseClick(marking.cert_button, Qt::LeftButton);  // the certificate, answered below
+            offered_after = certificate->isEnabled();
+            QTest::mouseClick(certificate, Qt::LeftButton);  // the certificate, answered below
             click(marking, QStringLiteral("Close"));
             return marking.result();
         });

@@ -27,6 +27,7 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::mark_box;
 using ilvor::testing::shown;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
@@ -250,7 +251,7 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
 
     // Closed with Escape: the marks typed but not saved change nothing, and the view is read again.
     answers.next_dialog([](QDialog& dialog) {
-        static_cast<AttemptDetailDialog&>(dialog).spins.at("q1")->setValue(0);
+        mark_box(dialog, 1)->setValue(0);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         return dialog.result();
     });

@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
@@ -29,6 +30,7 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::mark_box;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
 
@@ -275,11 +277,11 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
 
     answers.next_dialog([&](QDialog& dialog) {
         auto& marking = static_cast<AttemptDetailDialog&>(dialog);
-        EXPECT_EQ(marking.attempt.id, bens);
+        EXPECT_EQ(marking.attempt_id(), bens);
         // The chooser switched before the dialog opened.
         EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
-        marking.spins.at("q3")->setValue(1.5);
-        marking.spins.at("q4")->setValue(1);
+        mark_box(marking, 3)->setValue(1.5);
+        mark_box(marking, 4)->setValue(1);
         QTest::mouseClick(button_in(dialog, QStringLiteral("Save marks")), Qt::LeftButton);
         return int(QDialog::Accepted);
     });
@@ -328,7 +330,7 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     ASSERT_EQ(table->model()->rowCount(), 2);
     qint64 opened = 0;
     answers.next_dialog([&](QDialog& dialog) {
-        opened = static_cast<AttemptDetailDialog&>(dialog).attempt.id;
+        opened = static_cast<AttemptDetailDialog&>(dialog).attempt_id();
         return int(QDialog::Rejected);
     });
     const QRect cell = table->visualRect(table->model()->index(1, 4));
