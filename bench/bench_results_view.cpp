@@ -107,9 +107,9 @@ void BM_switch_child_breakdown(benchmark::State& state)
     };
     for (auto _ : state) {
         time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->_refresh_alert(); });
-        time("progress_ms", [&] { page->findChild<parent::ResultsView*>()->progress->refresh(child); });
+        time("progress_ms", [&] { page->findChild<parent::ProgressView*>()->refresh(child); });
         time("paint_ms", [&] { window.repaint(); });
-        time("chart_paint_ms", [&] { page->findChild<parent::ResultsView*>()->progress->chart->repaint(); });
+        time("chart_paint_ms", [&] { page->findChild<QWidget*>(QStringLiteral("ProgressChart"))->repaint(); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(f.db->list_attempts(child)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(*f.db, child)); });
         state.counters["core_share_of_progress"] =

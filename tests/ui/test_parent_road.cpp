@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -412,7 +413,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         EXPECT_EQ(marked->max_score, 3.0);
         EXPECT_TRUE(results.to_mark->isHidden());
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress");
-        QTableView& table = *results.progress->attempt_table;
+        QTableView& table = *named<QTableView>(parent_page(), QStringLiteral("Tests taken"));
         ASSERT_EQ(table.model()->rowCount(), 1);
         EXPECT_EQ(table.model()->index(0, 1).data().toString(), PAPER_TITLE);
         EXPECT_EQ(table.model()->index(0, 3).data().toString(), "3 / 3");
@@ -421,18 +422,19 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- the progress view and its printed report ---
     {
-        parent::ProgressView& progress = *parent_page().findChild<parent::ProgressView*>();
-        ASSERT_EQ(progress.summary_grid->count(), 1);
-        EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(progress.summary_grid->itemAt(0)->widget()))
+        QGridLayout& cards = *part<QGridLayout>(parent_page(), QStringLiteral("Cards"));
+        ASSERT_EQ(cards.count(), 1);
+        EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(cards.itemAt(0)->widget()))
                         .startsWith("English\n1 test(s) \u00B7 average 100%"));
-        EXPECT_FALSE(progress.insight_label->isHidden());
-        EXPECT_EQ(progress.chart->series().size(), 1u);
+        // The paragraph of insights beside the chart.
+        EXPECT_FALSE(part<QHBoxLayout>(parent_page(), QStringLiteral("Overview"))->itemAt(0)->widget()->isHidden());
+        EXPECT_EQ(part<charts::ProgressChart>(parent_page(), QStringLiteral("ProgressChart"))->series().size(), 1u);
         QString report_title;
         answers.next_dialog([&](QDialog& dialog) {
             report_title = dialog.windowTitle();
             return int(QDialog::Rejected);
         });
-        QTest::mouseClick(progress.report_button, Qt::LeftButton);
+        QTest::mouseClick(labelled(parent_page(), QStringLiteral("Print progress report")), Qt::LeftButton);
         EXPECT_EQ(report_title, "Print - Mia - progress report");
     }
 
@@ -568,7 +570,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(db().get_attempt(attempt)->score, 3.0);
     open_parent_section();  // the window works on the restored database
     EXPECT_EQ(parent_page().findChild<parent::ResultsView*>()->child_combo->count(), 1);
-    EXPECT_EQ(parent_page().findChild<parent::ProgressView*>()->attempt_table->model()->rowCount(), 1);
+    EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Tests taken"))->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
     const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));

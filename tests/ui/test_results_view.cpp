@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QApplication>
 #include <QPushButton>
@@ -30,7 +31,10 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::labelled;
 using ilvor::testing::mark_box;
+using ilvor::testing::named;
+using ilvor::testing::part;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
 
@@ -96,6 +100,15 @@ protected:
         return *page->findChild<parent::ResultsView*>();
     }
     QString tab_label() const { return page->findChild<QTabWidget*>()->tabText(0); }
+    // The tab's parts as the parent sees them.
+    QPushButton* focus_button() const { return labelled(*page, QStringLiteral("Make a practice test on weak areas")); }
+    QPushButton* report_button() const { return labelled(*page, QStringLiteral("Print progress report")); }
+    QTableView* tests_table() const { return named<QTableView>(*page, QStringLiteral("Tests taken")); }
+    // The paragraph of insights beside the chart.
+    QLabel* insight_label() const
+    {
+        return qobject_cast<QLabel*>(part<QHBoxLayout>(*page, QStringLiteral("Overview"))->itemAt(0)->widget());
+    }
     // The answers still queued in one attempt.
     int queued(qint64 attempt) const
     {
@@ -195,12 +208,12 @@ TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
     auto* area = qobject_cast<QScrollArea*>(page->findChild<QTabWidget*>()->widget(0));
     ASSERT_NE(area, nullptr);
     const QRect visible = area->viewport()->rect();
-    for (QWidget* widget : std::initializer_list<QWidget*>{view.child_combo, view.progress->focus_button,
-                                                            view.progress->report_button}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{view.child_combo, focus_button(),
+                                                            report_button()}) {
         const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(visible.contains(shown)) << widget->metaObject()->className();
     }
-    for (QPushButton* button : {view.progress->focus_button, view.progress->report_button})
+    for (QPushButton* button : {focus_button(), report_button()})
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 
     // With room to spare, the chooser shows the whole name again.
@@ -216,12 +229,12 @@ TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
     family.take(ann.id, paper, written_answers());
 
     ResultsView& view = open();
-    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 3 question(s)"))
-        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 3 question(s)"))
+        << ilvor::testing::shown(insight_label()).toStdString();
     family.now = family.now.addDays(1);
     view._reload_children_combo();
-    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 0 question(s)"))
-        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 0 question(s)"))
+        << ilvor::testing::shown(insight_label()).toStdString();
 }
 
 TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
@@ -293,7 +306,7 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
     EXPECT_EQ(family.db->get_attempt(bens)->status, storage::GRADED);
     // The tab stays on Ben, and the queue now holds only Ann's test.
     EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
-    EXPECT_EQ(view.progress->attempt_table->model()->index(0, 3).data().toString(), QStringLiteral("4.5 / 6"));
+    EXPECT_EQ(tests_table()->model()->index(0, 3).data().toString(), QStringLiteral("4.5 / 6"));
     EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
               QStringLiteral("\u270E 2 written answers to mark in 1 test (Ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
@@ -325,8 +338,8 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     const qint64 older = family.take(ann.id, paper, written_answers());
     family.take(ann.id, paper, written_answers());
 
-    ResultsView& view = open();
-    QTableView* table = view.progress->attempt_table;
+    open();
+    QTableView* table = tests_table();
     ASSERT_EQ(table->model()->rowCount(), 2);
     qint64 opened = 0;
     answers.next_dialog([&](QDialog& dialog) {
@@ -369,13 +382,14 @@ TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
     EXPECT_TRUE(view.to_mark->isHidden());
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
     EXPECT_EQ(page->findChild<QTabWidget*>()->currentIndex(), 0);
-    EXPECT_FALSE(view.progress->report_button->isEnabled());
-    EXPECT_FALSE(view.progress->focus_button->isEnabled());
-    EXPECT_EQ(view.progress->attempt_table->model()->rowCount(), 0);
+    EXPECT_FALSE(report_button()->isEnabled());
+    EXPECT_FALSE(focus_button()->isEnabled());
+    EXPECT_EQ(tests_table()->model()->rowCount(), 0);
 
     view._mark_next();
-    view.progress->_print_report();
-    view.progress->_focus_test();
+    // Pressed all the same: the two buttons are off.
+    report_button()->click();
+    focus_button()->click();
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());
@@ -399,8 +413,10 @@ TEST_F(ResultsTab, OpeningReadsTheChildrenOnceAndASwitchReadsNoListAgain)
     view.child_combo->setCurrentIndex(1);
     EXPECT_EQ(log.count(CHILDREN_READ), 0);
     EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);
-    EXPECT_EQ(view.progress->attempts.size(), 1u);
-    EXPECT_EQ(view.progress->attempts.front().student_id, bea.id);
+    ASSERT_EQ(tests_table()->model()->rowCount(), 1);
+    // The one test listed is Bea's.
+    ilvor::testing::double_click_row(*tests_table(), 0);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Bea - Written work"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 

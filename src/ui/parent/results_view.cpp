@@ -186,13 +186,7 @@ void ResultsView::_mark_next()
     const storage::Attempt& oldest = waiting.front();
     const int item = child_combo->findData(QVariant::fromValue<qint64>(oldest.student_id));
     if (item >= 0 && item != child_combo->currentIndex()) child_combo->setCurrentIndex(item);
-    const auto& attempts = progress->attempts;
-    for (std::size_t row = 0; row < attempts.size(); ++row) {
-        if (attempts[row].id == oldest.id) {
-            progress->_open_attempt(int(row));
-            return;
-        }
-    }
+    progress->open_attempt(oldest.id);
 }
 
 void ResultsView::_refresh_results()
