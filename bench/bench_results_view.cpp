@@ -60,7 +60,7 @@ void BM_switch_child(benchmark::State& state)
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());
-    QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
+    QComboBox* chooser = page->findChild<QComboBox*>(QStringLiteral("Child"));
 
     std::vector<double> times;
     std::vector<double> cpu_times;  // the process's processor time: steady on a busy machine
@@ -106,7 +106,7 @@ void BM_switch_child_breakdown(benchmark::State& state)
         state.counters[name] = process_cpu_ms() - begin;
     };
     for (auto _ : state) {
-        time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->_refresh_alert(); });
+        time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->refresh(); });
         time("progress_ms", [&] { page->findChild<parent::ProgressView*>()->refresh(child); });
         time("paint_ms", [&] { window.repaint(); });
         time("chart_paint_ms", [&] { page->findChild<QWidget*>(QStringLiteral("ProgressChart"))->repaint(); });

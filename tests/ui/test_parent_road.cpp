@@ -377,9 +377,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- the queue: marked from "Mark now"; score and status worked out again, certificate offered ---
     open_parent_section();
     {
-        parent::ResultsView& results = *parent_page().findChild<parent::ResultsView*>();
-        EXPECT_FALSE(results.to_mark->isHidden());
-        EXPECT_EQ(ilvor::testing::shown(results.to_mark_label),
+        QFrame& bar = *part<QFrame>(parent_page(), QStringLiteral("ToMark"));
+        EXPECT_FALSE(bar.isHidden());
+        EXPECT_EQ(ilvor::testing::shown(part<QLabel>(bar, QStringLiteral("ToMarkText"))),
                   "\u270E 1 written answer to mark in 1 test (Mia). Scores and certificates are final only after "
                   "you mark them.");
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress (1 to mark)");
@@ -402,7 +402,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             EXPECT_NE(dynamic_cast<certificate_dialog::CertificateDialog*>(&dialog), nullptr);
             return int(QDialog::Rejected);
         });
-        click(*results.to_mark, QStringLiteral("Mark now"));
+        click(bar, QStringLiteral("Mark now"));
         EXPECT_FALSE(offered_before);
         EXPECT_TRUE(offered_after);
         EXPECT_EQ(answers.texts().at(answers.texts().size() - 1), "Marks saved.");
@@ -411,7 +411,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         EXPECT_EQ(marked->status, storage::GRADED);
         EXPECT_EQ(marked->score, 3.0);
         EXPECT_EQ(marked->max_score, 3.0);
-        EXPECT_TRUE(results.to_mark->isHidden());
+        EXPECT_TRUE(bar.isHidden());
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress");
         QTableView& table = *named<QTableView>(parent_page(), QStringLiteral("Tests taken"));
         ASSERT_EQ(table.model()->rowCount(), 1);
@@ -440,7 +440,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- children: added, edited, given a picture code, removed ---
     {
-        QComboBox& chooser = *parent_page().findChild<parent::ResultsView*>()->child_combo;
+        QComboBox& chooser = *part<QComboBox>(parent_page(), QStringLiteral("Child"));
         choose_tab(tab<parent::ChildrenView>());
         QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
@@ -569,7 +569,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(child_names(db()), QStringList{"Mia"});
     EXPECT_EQ(db().get_attempt(attempt)->score, 3.0);
     open_parent_section();  // the window works on the restored database
-    EXPECT_EQ(parent_page().findChild<parent::ResultsView*>()->child_combo->count(), 1);
+    EXPECT_EQ(part<QComboBox>(parent_page(), QStringLiteral("Child"))->count(), 1);
     EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Tests taken"))->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
