@@ -16,7 +16,7 @@
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 #include "core/generator.h"
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 #include "ui/speech.h"
 
 #include <QApplication>
