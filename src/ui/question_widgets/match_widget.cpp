@@ -26,7 +26,7 @@ const QRectF* rect_of(const MatchWidget::Rects& rects, const QString& id)
 
 }  // namespace
 
-MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question.left), right(question.right)
+MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question().left), right(question().right)
 {
     const auto rows = static_cast<int>(std::max(left.size(), right.size()));
     setMinimumHeight(40 + rows * (CARD_H + GAP));

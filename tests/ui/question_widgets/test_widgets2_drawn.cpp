@@ -6,6 +6,7 @@
 #include "ui/question_widgets/number_line_widget.h"
 
 #include "support/ui/answering.h"
+#include "support/ui/question_parts.h"
 #include "test_widgets2_support.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,13 @@ using question_widgets::ClockWidget;
 using question_widgets::CountObjectsWidget;
 using question_widgets::NumberLineWidget;
 using question_widgets::detail::Drawing;
+
+namespace {
+
+QLineEdit* hours_of(const ClockWidget& w) { return ilvor::testing::entry<QLineEdit>(w, QStringLiteral("Hours")); }
+QLineEdit* minutes_of(const ClockWidget& w) { return ilvor::testing::entry<QLineEdit>(w, QStringLiteral("Minutes")); }
+
+}  // namespace
 
 namespace {
 
@@ -69,8 +77,8 @@ TEST(ClockWidget, ValueJoinsTheTrimmedBoxesWithTwoDigitMinutes)
     for (const Case& c : cases) {
         ClockWidget w(fixture_question("clock"));
         Recorder rec(w);
-        QTest::keyClicks(w.hour, c.hours);
-        QTest::keyClicks(w.minute, c.minutes);
+        QTest::keyClicks(hours_of(w), c.hours);
+        QTest::keyClicks(minutes_of(w), c.minutes);
         EXPECT_EQ(w.value(), Json(c.value)) << c.hours << ":" << c.minutes;
         EXPECT_EQ(rec.seen.size(), std::strlen(c.hours) + std::strlen(c.minutes));  // one per keystroke
     }
@@ -80,7 +88,7 @@ TEST(ClockWidget, BoxesTakeTwoDigitsAndNothingElse)
 {
     ClockWidget w(fixture_question("clock"));
     Recorder rec(w);
-    for (QLineEdit* box : {w.hour, w.minute}) {
+    for (QLineEdit* box : {hours_of(w), minutes_of(w)}) {
         QTest::keyClicks(box, "a-.+ 1");
         QTest::keyClicks(box, "29");
         EXPECT_EQ(box->text(), "12");
@@ -114,8 +122,8 @@ TEST(ClockWidget, SetValueSplitsAtTheFirstColonUnchanged)
     };
     for (const Case& c : cases) {
         w.set_value(c.stored);
-        EXPECT_EQ(w.hour->text(), c.hours) << c.stored.dump();
-        EXPECT_EQ(w.minute->text(), c.minutes) << c.stored.dump();
+        EXPECT_EQ(hours_of(w)->text(), c.hours) << c.stored.dump();
+        EXPECT_EQ(minutes_of(w)->text(), c.minutes) << c.stored.dump();
         EXPECT_EQ(w.value(), Json(c.value)) << c.stored.dump();
     }
 }
@@ -125,8 +133,8 @@ TEST(ClockWidget, TypedTimeMarksAsTheKeyExpects)
     const paper::Question& q = fixture_question("clock");
     ClockWidget w(q, fixture_dir());
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    QTest::keyClicks(w.hour, "3");
-    QTest::keyClicks(w.minute, "30");
+    QTest::keyClicks(hours_of(w), "3");
+    QTest::keyClicks(minutes_of(w), "30");
     EXPECT_TRUE(grading::is_answered(q, w.value()));
     EXPECT_EQ(marks_for(q, w.value()), 1);
     w.set_value("4:30");
@@ -248,7 +256,7 @@ TEST(CountObjectsWidget, AsksForTheObjectsItDraws)
         if (!areas.isEmpty()) {
             EXPECT_EQ(areas[0]->size(), QSize(580, 250));
         }
-        EXPECT_EQ(w.edit->width(), 130);
+        EXPECT_EQ(ilvor::testing::entry<QLineEdit>(w)->width(), 130);
     }
 }
 
@@ -279,11 +287,11 @@ TEST(CountObjectsWidget, TheBoxTextIsTheAnswerAsTyped)
     Recorder rec(w);
     EXPECT_EQ(w.value(), Json(""));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    QTest::keyClicks(w.edit, "3,5");
+    QTest::keyClicks(ilvor::testing::entry<QLineEdit>(w), "3,5");
     EXPECT_EQ(w.value(), Json("3,5"));
     EXPECT_EQ(rec.seen.size(), 3u);
-    w.edit->clear();
-    QTest::keyClicks(w.edit, "-");
+    ilvor::testing::entry<QLineEdit>(w)->clear();
+    QTest::keyClicks(ilvor::testing::entry<QLineEdit>(w), "-");
     EXPECT_EQ(w.value(), Json("-"));
 
     rec.seen.clear();
