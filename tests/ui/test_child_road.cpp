@@ -176,12 +176,11 @@ void drag(QWidget* w, QPointF from, QPointF to)
     QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
 }
 
-QPointF card_centre(const question_widgets::MatchWidget::Rects& column, const QString& id)
+QPointF card_centre(const question_widgets::MatchWidget* match, const QString& side, const QString& id)
 {
-    for (const auto& [card, rect] : column)
-        if (card == id) return rect.center();
-    ADD_FAILURE() << "no card " << id.toStdString();
-    return {};
+    const QRectF rect = match->card_rect({side, id});
+    if (rect.isEmpty()) ADD_FAILURE() << "no card " << id.toStdString();
+    return rect.center();
 }
 
 // The right answer to every question of the fixture paper, given through the
@@ -212,10 +211,9 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     // One line drawn by dragging, the other by tapping one card and then its match.
     answer["match"] = [](QuestionWidget* w) {
         auto* match = as<question_widgets::MatchWidget>(w);
-        const auto [lefts, rights] = match->_rects();
-        drag(match, card_centre(lefts, "l1"), card_centre(rights, "r2"));
-        tap_at(match, card_centre(rights, "r1"));
-        tap_at(match, card_centre(lefts, "l2"));
+        drag(match, card_centre(match, "L", "l1"), card_centre(match, "R", "r2"));
+        tap_at(match, card_centre(match, "R", "r1"));
+        tap_at(match, card_centre(match, "L", "l2"));
     };
     answer["ordering"] = [](QuestionWidget* w) { sort_by_number(as<question_widgets::OrderingWidget>(w)); };
     answer["picture_choice"] = [](QuestionWidget* w) {
@@ -232,11 +230,11 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     };
     // The red square covers 10-30 % across and 15-40 % down the map.
     answer["tap_picture"] = [](QuestionWidget* w) {
-        QWidget* map = as<question_widgets::TapPictureWidget>(w)->canvas;
+        QWidget* map = as<question_widgets::TapPictureWidget>(w)->findChild<question_widgets::detail::PictureCanvas*>();
         tap_at(map, {0.2 * map->width(), 0.27 * map->height()});
     };
     answer["label_picture"] = [](QuestionWidget* w) {
-        QWidget* plant = as<question_widgets::LabelPictureWidget>(w)->canvas;
+        QWidget* plant = as<question_widgets::LabelPictureWidget>(w)->findChild<question_widgets::detail::PictureCanvas*>();
         press(w, QStringLiteral("Leaves"));
         tap_at(plant, {0.5 * plant->width(), 0.3 * plant->height()});
         press(w, QStringLiteral("Stem"));
@@ -249,7 +247,7 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     };
     // The mark of 7 on the line from 0 to 10, where the child sees it drawn.
     answer["number_line"] = [](QuestionWidget* w) {
-        QWidget* line = as<question_widgets::NumberLineWidget>(w)->canvas;
+        QWidget* line = as<question_widgets::NumberLineWidget>(w)->findChild<question_widgets::detail::Drawing*>();
         const QRectF drawn = QRectF(line->rect()).adjusted(0, 30, 0, 0);
         tap_at(line, {drawings::line_x(drawn, 0, 10, 7) + 3, drawn.top() + 20});
     };

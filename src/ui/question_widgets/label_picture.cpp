@@ -38,15 +38,16 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     canvas = new detail::PictureCanvas(_picture(base_dir, question().image, 900), 560, 310);
     row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
-    canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
+    canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Picture boxes: arrow keys to move, Space to put the chosen word"));
-    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
-    keys->where = [this] {
+    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys->set_where([this] {
         if (at >= question().points.size()) return QRectF();
         const paper::LabelPoint& pt = question().points[at];
-        return _box_rect(pt.x, pt.y, canvas->width(), canvas->height());
-    };
+        return box_rect(pt.x, pt.y, canvas->width(), canvas->height());
+    });
     bank = new QVBoxLayout();
+    bank->setObjectName(QStringLiteral("WordBank"));
     bank->setSpacing(10);
     row->addSpacing(12);
     row->addLayout(bank, 1);
@@ -55,7 +56,7 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     _redraw();
 }
 
-QRectF LabelPictureWidget::_box_rect(double x, double y, int w, int h)
+QRectF LabelPictureWidget::box_rect(double x, double y, int w, int h)
 {
     const double left = std::min(std::max(x * w - 62, 2.0), w - 126.0);
     const double top = std::min(std::max(y * h - 20, 2.0), h - 42.0);
@@ -67,7 +68,7 @@ void LabelPictureWidget::_tap_picture(double fx, double fy)
     const int w = canvas->width(), h = canvas->height();
     const QPointF at(fx * w, fy * h);
     const auto hit = std::find_if(question().points.begin(), question().points.end(), [&](const paper::LabelPoint& pt) {
-        return _box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
+        return box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
     });
     if (hit != question().points.end()) _tap_box(static_cast<std::size_t>(hit - question().points.begin()));
 }
@@ -130,7 +131,7 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
     int number = 0;
     for (const paper::LabelPoint& pt : question().points) {
         ++number;
-        const QRectF r = _box_rect(pt.x, pt.y, w, h);
+        const QRectF r = box_rect(pt.x, pt.y, w, h);
         const auto it = placed.find(pt.id.toStdString());
         const bool filled = it != placed.end();
         p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 3));
@@ -145,7 +146,7 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
         const paper::LabelPoint& pt = question().points[at];
         p.setPen(QPen(detail::focus_colour(), 4));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(_box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
+        p.drawRoundedRect(box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
     }
 }
 

@@ -47,15 +47,15 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the number line.")));
     canvas = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
     canvas->setCursor(Qt::PointingHandCursor);
-    canvas->on_press = [this](QMouseEvent* event) { _tap(event); };
+    canvas->set_on_press([this](QMouseEvent* event) { _tap(event); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));
-    keys->on_focus = [this] {
+    keys->set_on_focus([this] {
         if (ring || values.empty()) return;
         const QRectF rect = line_rect(QRectF(canvas->rect()));
         ring = marker ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker)) : 0;
-    };
-    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
-    keys->where = [this] { return QRectF(canvas->rect()); };
+    });
+    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys->set_where([this] { return QRectF(canvas->rect()); });
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
 }

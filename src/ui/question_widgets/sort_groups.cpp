@@ -65,6 +65,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 
     tray = new QGridLayout();
     tray->setSpacing(10);
+    tray->setObjectName(QStringLiteral("Tray"));
     layout->addLayout(tray);
 
     auto* row = new QHBoxLayout();
@@ -84,6 +85,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         inside->addWidget(header);
 
         auto* chips = new QVBoxLayout();
+        chips->setObjectName(QStringLiteral("BasketItems"));
         inside->addLayout(chips);
         inside->addStretch();
         basket->setMinimumHeight(200);
