@@ -237,15 +237,7 @@ paper::Question label_question(std::vector<paper::LabelPoint> points)
 QLayout* bank_of(const LabelPictureWidget& w) { return w.findChild<QLayout*>(QStringLiteral("WordBank")); }
 
 // The word whose button shows the chosen look, or none.
-std::optional<QString> chosen_word(const LabelPictureWidget& w)
-{
-    for (QPushButton* b : buttons_in<QPushButton>(bank_of(w))) {
-        if (b->styleSheet() != question_widgets::_tile_style(true)) continue;
-        for (const auto& item : w.question().items)
-            if (b->text() == question_widgets::button_text(item.text)) return item.id;
-    }
-    return std::nullopt;
-}
+std::optional<QString> chosen_word(const LabelPictureWidget& w) { return picked_in(w, bank_of(w)); }
 
 QPushButton* word_button(const LabelPictureWidget& w, const QString& text)
 {

@@ -43,15 +43,7 @@ QLayout* tray_of(const SortGroupsWidget& w) { return w.findChild<QLayout*>(QStri
 QList<QLayout*> baskets_of(const SortGroupsWidget& w) { return w.findChildren<QLayout*>(QStringLiteral("BasketItems")); }
 
 // The item whose chip in the tray shows the picked look, or none.
-std::optional<QString> picked(const SortGroupsWidget& w)
-{
-    for (QPushButton* b : buttons_in<QPushButton>(tray_of(w))) {
-        if (b->styleSheet() != question_widgets::_tile_style(true)) continue;
-        for (const auto& item : w.question().items)
-            if (b->text() == question_widgets::button_text(item.text)) return item.id;
-    }
-    return std::nullopt;
-}
+std::optional<QString> picked(const SortGroupsWidget& w) { return picked_in(w, tray_of(w)); }
 
 struct Sorter {
     SortGroupsWidget w{sort_question(), fixture_dir()};
