@@ -11,7 +11,7 @@
 #include "core/insights.h"
 #include "core/rewards.h"
 #include "core/settings.h"
-#include "ui/dashboard.h"
+#include "ui/pages/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 

@@ -17,7 +17,7 @@
 #include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
 #include "core/generator.h"
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 #include "ui/speech.h"
 
 #include <QApplication>

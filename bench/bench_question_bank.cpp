@@ -7,7 +7,7 @@
 #include "core/paper.h"
 #include "core/storage.h"
 #include "ui/main_window.h"
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "core/library.h"
 #include "ui/brand.h"
-#include "ui/dashboard.h"
+#include "ui/pages/dashboard.h"
 #include "ui/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"

@@ -3,7 +3,7 @@
 #include "core/library.h"
 #include "ui/interaction.h"
 #include "ui/parent/pin_gate.h"
-#include "ui/profile.h"
+#include "ui/avatar.h"
 #include "ui/theme.h"
 
 #include <QButtonGroup>

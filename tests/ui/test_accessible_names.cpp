@@ -15,7 +15,8 @@
 #include "ui/parent/setup_wizard.h"
 #include "ui/passcode.h"
 #include "ui/privacy.h"
-#include "ui/profile.h"
+#include "ui/avatar_picker.h"
+#include "ui/parent/child_dialog.h"
 #include "ui/question_widgets/factory.h"
 
 #include <QAbstractButton>
@@ -115,7 +116,7 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
         EXPECT_ALL_NAMED(wizard, "set-up wizard page " + std::to_string(page));
     }
 
-    profile::ChildDialog details(nullptr, &child);
+    parent::ChildDialog details(nullptr, &child);
     for (QCheckBox* box : details.findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Add birthday")) box->setChecked(true);
     EXPECT_ALL_NAMED(details, "child details");

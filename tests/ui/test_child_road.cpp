@@ -14,7 +14,7 @@
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/question_parts.h"
 #include "ui/celebrate.h"
-#include "ui/dashboard.h"
+#include "ui/pages/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"

@@ -8,7 +8,7 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/passcode.h"
-#include "ui/profile.h"
+#include "ui/parent/child_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -60,7 +60,7 @@ protected:
                                                     const QString& section = {})
     {
         return [=](QDialog& d) {
-            auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+            auto& dialog = dynamic_cast<parent::ChildDialog&>(d);
             if (!name.isNull()) part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(name);
             auto* grades = part<QComboBox>(dialog, QStringLiteral("Grade"));
             grades->setCurrentIndex(grades->findData(grade));
@@ -116,7 +116,7 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     // Edited: the dialog comes filled with the child, and the row shows the change.
     choose(HOSTILE);
     answers.next_dialog([&](QDialog& d) {
-        EXPECT_EQ(dynamic_cast<profile::ChildDialog&>(d).name(), HOSTILE);
+        EXPECT_EQ(dynamic_cast<parent::ChildDialog&>(d).name(), HOSTILE);
         return details({}, 4, QString(), QStringLiteral("4A"))(d);
     });
     click(QStringLiteral("Edit"));
@@ -148,7 +148,7 @@ TEST_F(ChildrenTab, CancellingTheDetailsDialogStoresNothing)
     click(QStringLiteral("Add a child"));  // no answer queued: the dialog is cancelled
     choose(QStringLiteral("Ravi"));
     answers.next_dialog([](QDialog& d) {
-        part<QLineEdit>(dynamic_cast<profile::ChildDialog&>(d), QStringLiteral("ChildName"))->setText(QStringLiteral("Ravi K"));
+        part<QLineEdit>(dynamic_cast<parent::ChildDialog&>(d), QStringLiteral("ChildName"))->setText(QStringLiteral("Ravi K"));
         return QDialog::Rejected;
     });
     click(QStringLiteral("Edit"));
@@ -166,7 +166,7 @@ TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     answers.next_dialog([&](QDialog& d) {
-        auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+        auto& dialog = dynamic_cast<parent::ChildDialog&>(d);
         QPushButton* ok = part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
         part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(QStringLiteral("Mina"));
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -204,7 +204,7 @@ TEST_F(ChildrenTab, AProfileThatCannotBeStoredLeavesNoChildAndNoChangeBehind)
     // The child's row is written first, then the profile's write fails.
     profile_writes_fail(true);
     answers.next_dialog([&](QDialog& d) {
-        auto& dialog = dynamic_cast<profile::ChildDialog&>(d);
+        auto& dialog = dynamic_cast<parent::ChildDialog&>(d);
         QPushButton* ok = part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
         part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(QStringLiteral("Mina"));
         part<QLineEdit>(dialog, QStringLiteral("School"))->setText(QStringLiteral("Hill"));

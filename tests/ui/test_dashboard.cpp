@@ -1,7 +1,7 @@
 // The child's dashboard: its cards and texts, and the whole page built in a
 // real main window from a database of finished tests.
-#include "ui/dashboard.h"
-#include "ui/dashboard_cards.h"
+#include "ui/pages/dashboard.h"
+#include "ui/pages/dashboard_cards.h"
 
 #include "core/clock.h"
 #include "core/rewards.h"
@@ -11,7 +11,7 @@
 #include "ui/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
-#include "ui/profile.h"
+#include "ui/avatar_picker.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "ui/pages/papers_page.h"
 
 #include "support/ui/child_pages_fixture.h"
-#include "ui/dashboard.h"
+#include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/students_page.h"

@@ -10,7 +10,7 @@
 #include "ui/parent/papers_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -27,9 +27,9 @@
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
 #include "ui/passcode.h"
-#include "ui/profile.h"
-#include "ui/question_bank.h"
-#include "ui/question_bank_dialog.h"
+#include "ui/parent/child_dialog.h"
+#include "ui/parent/question_bank.h"
+#include "ui/parent/question_bank_dialog.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/text_widgets.h"
 
@@ -442,7 +442,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
         answers.next_dialog([](QDialog& dialog) {
-            auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
+            auto& details = dynamic_cast<parent::ChildDialog&>(dialog);
             QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Ravi"));
             auto* grade = part<QComboBox>(details, QStringLiteral("Grade"));
             grade->setCurrentIndex(grade->findData(2));
@@ -455,7 +455,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
         click_cell(table, 1, 0);
         answers.next_dialog([](QDialog& dialog) {
-            auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
+            auto& details = dynamic_cast<parent::ChildDialog&>(dialog);
             auto* name = part<QLineEdit>(details, QStringLiteral("ChildName"));
             EXPECT_EQ(name->text(), "Ravi");
             name->clear();
@@ -549,7 +549,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     choose_tab(tab<parent::ChildrenView>());
     answers.next_dialog([](QDialog& dialog) {
-        auto& details = dynamic_cast<profile::ChildDialog&>(dialog);
+        auto& details = dynamic_cast<parent::ChildDialog&>(dialog);
         QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Zoe"));
         accept_box(part<QDialogButtonBox>(details, QString()));
         return details.result();

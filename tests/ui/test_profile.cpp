@@ -1,5 +1,7 @@
 // Avatars (built-in animals and photos), the avatar picker and the child details dialog.
-#include "ui/profile.h"
+#include "ui/avatar.h"
+#include "ui/avatar_picker.h"
+#include "ui/parent/child_dialog.h"
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -35,6 +37,7 @@
 
 using namespace ilvor;
 using namespace ilvor::profile;
+using ilvor::parent::ChildDialog;
 using storage::Student;
 
 namespace {

@@ -1,13 +1,13 @@
 // The question bank tab (counts by grade and subject, kind cards, the button
 // that makes a test) and the test-making dialog (grades, subject and kind
 // boxes, the number of questions, making a test or saying why not).
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 
 #include "core/generator.h"
 #include "core/package.h"
 #include "support/package_builder.h"
 #include "support/ui/parent_tab_fixture.h"
-#include "ui/question_bank_dialog.h"
+#include "ui/parent/question_bank_dialog.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
-#include "ui/profile.h"
+#include "ui/avatar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/passcode.h"
 #include "ui/interaction.h"
-#include "ui/profile.h"
+#include "ui/avatar.h"
 
 #include <QGridLayout>
 #include <QIcon>

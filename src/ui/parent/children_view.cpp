@@ -7,7 +7,8 @@
 #include "ui/parent/blocks.h"
 #include "ui/parent/results_view.h"
 #include "ui/passcode.h"
-#include "ui/profile.h"
+#include "ui/avatar.h"
+#include "ui/parent/child_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ namespace {
 // after every change made here.
 // The child details dialog, storing what OK confirms before it closes: a
 // failed write keeps the dialog open with the parent's typing, and says why.
-class StoringChildDialog : public profile::ChildDialog {
+class StoringChildDialog : public ChildDialog {
 public:
     using Store = std::function<void(const QString& name, int grade, const storage::ProfileFields& fields)>;
 

@@ -7,7 +7,7 @@
 #include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 #include "ui/speech.h"
 
 #include <QHBoxLayout>

@@ -8,6 +8,7 @@
 #include "ui/brand.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
+#include "ui/parent/child_dialog.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/theme.h"
 

@@ -16,9 +16,6 @@ class QStackedWidget;
 
 namespace ilvor::parent {
 
-// The grades offered for the first child.
-inline constexpr int GRADES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
 // Stores the answer to automatic marking of written answers, "yes" or "no",
 // then the local time it was given.
 void record_consent(storage::Database& db, bool allowed);

@@ -1,11 +1,11 @@
-#include "ui/question_bank.h"
+#include "ui/parent/question_bank.h"
 
 #include "core/generator.h"
 #include "core/library.h"
 #include "core/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/page.h"
-#include "ui/question_bank_dialog.h"
+#include "ui/parent/question_bank_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

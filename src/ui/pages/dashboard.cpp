@@ -1,13 +1,14 @@
-#include "ui/dashboard.h"
+#include "ui/pages/dashboard.h"
 
 #include "core/rewards.h"
 #include "core/settings.h"
 #include "ui/charts.h"
-#include "ui/dashboard_cards.h"
+#include "ui/pages/dashboard_cards.h"
 #include "ui/interaction.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_scroll.h"
-#include "ui/profile.h"
+#include "ui/avatar.h"
+#include "ui/avatar_picker.h"
 #include "ui/theme.h"
 
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "ui/dashboard_cards.h"
+#include "ui/pages/dashboard_cards.h"
 
 #include "core/clock.h"
 #include "core/format.h"

@@ -1,4 +1,4 @@
-#include "ui/question_bank_dialog.h"
+#include "ui/parent/question_bank_dialog.h"
 
 #include "core/generator.h"
 #include "core/json.h"

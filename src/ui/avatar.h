@@ -1,5 +1,5 @@
 #pragma once
-// A child's picture and details. The picture is one of twelve built-in animal
+// A child's picture. The picture is one of twelve built-in animal
 // faces painted here, or a photo the parent imported into the data folder's
 // "avatars" folder; the child's record holds it as one short text:
 //   none or ""        the built-in picture number id mod 12
@@ -10,7 +10,6 @@
 #include "core/storage.h"
 
 #include <QColor>
-#include <QDialog>
 #include <QPixmap>
 #include <QString>
 
@@ -19,22 +18,15 @@
 #include <utility>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QToolButton;
-
 namespace ilvor::profile {
 
-// The grades a child can be in.
-inline constexpr std::array<int, 12> GRADES = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 inline const std::array<QString, 4> ANIMALS = {QStringLiteral("cat"), QStringLiteral("bear"),
                                                QStringLiteral("bunny"), QStringLiteral("owl")};
 inline const std::array<QString, 6> COLOURS = {QStringLiteral("#F59E0B"), QStringLiteral("#3B82F6"),
                                                QStringLiteral("#10B981"), QStringLiteral("#EC4899"),
                                                QStringLiteral("#8B5CF6"), QStringLiteral("#EF4444")};
 inline constexpr int BUILTIN_COUNT = 12;
+inline const QString BUILTIN_PREFIX = QStringLiteral("builtin:");
 // A child's favourite colour: its name and hex text, in the order offered.
 inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
     {QStringLiteral("Purple"), QStringLiteral("#8B5CF6")},
@@ -65,53 +57,10 @@ QPixmap avatar_pixmap(const storage::Student* student, int size);
 // FileError when the photo cannot be written.
 std::optional<QString> save_photo(const QString& path);
 
-// The modal dialog in which a child's picture is chosen: a built-in animal, or
-// a photo from the computer. After exec() returns Accepted, choice() holds the
-// chosen avatar value.
-class AvatarPicker : public QDialog {
-    Q_OBJECT
-public:
-    AvatarPicker(QWidget* parent, const std::optional<QString>& current);
+// The avatar value of built-in picture `index`: "builtin:<index>".
+QString builtin_value(qint64 index);
 
-    // The chosen avatar value; until one is chosen, the current one.
-    const std::optional<QString>& choice() const { return choice_; }
-
-private:
-    void _pick(const QString& value);
-    void _photo();
-
-    std::optional<QString> choice_;
-};
-
-// The parent's dialog for adding a child (no record) or changing a child's
-// details. It stores nothing: after Accepted the caller reads name(), grade()
-// and profile().
-class ChildDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit ChildDialog(QWidget* parent, const storage::Student* student = nullptr);
-
-    // The name as typed; storing it trims it.
-    QString name() const;
-    int grade() const;
-    // The profile fields in storage::PROFILE_FIELDS order.
-    storage::ProfileFields profile() const;
-
-private:
-    void _show_avatar(const storage::Student* student = nullptr);
-    void _choose_avatar();
-    // OK: accepts when a name was typed, else warns and stays open.
-    void _ok();
-
-    QString avatar_;
-    QToolButton* picture_ = nullptr;
-    QLineEdit* name_ = nullptr;
-    QComboBox* grade_ = nullptr;
-    QCheckBox* has_birthday_ = nullptr;
-    QDateEdit* birthday_ = nullptr;
-    QLineEdit* school_ = nullptr;
-    QLineEdit* section_ = nullptr;
-    QComboBox* colour_ = nullptr;
-};
+// What a screen reader calls built-in picture `index`: "Orange cat".
+QString builtin_name(qint64 index);
 
 }  // namespace ilvor::profile

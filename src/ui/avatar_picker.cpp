@@ -1,0 +1,79 @@
+#include "ui/avatar_picker.h"
+
+#include "core/errors.h"
+#include "core/library.h"
+#include "ui/avatar.h"
+#include "ui/interaction.h"
+#include "ui/theme.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ilvor::profile {
+
+AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& current)
+    : QDialog(parent), choice_(current)
+{
+    setWindowTitle(QStringLiteral("Choose a picture"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Pick an animal, or use a photo."), this));
+
+    // The current pick is ringed in the theme's purple rather than sunk into a grey square.
+    setStyleSheet(QStringLiteral("QToolButton { border: 3px solid transparent; border-radius: 18px; padding: 4px; }"
+                                 "QToolButton:hover { background: #EEEBFA; }"
+                                 "QToolButton:checked { background: #E6E1FB; border-color: %1; }")
+                      .arg(theme::PRIMARY));
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < BUILTIN_COUNT; ++i) {
+        auto* button = new QToolButton(this);
+        const QString value = builtin_value(i);
+        button->setIcon(QIcon(builtin_avatar(i, 96)));
+        button->setIconSize(QSize(72, 72));
+        button->setAccessibleName(builtin_name(i));
+        button->setAutoRaise(true);
+        button->setCheckable(true);
+        button->setChecked(current.has_value() && *current == value);
+        connect(button, &QToolButton::clicked, this, interaction::guard([this, value] { _pick(value); }));
+        grid->addWidget(button, i / 6, i % 6);
+    }
+    layout->addLayout(grid);
+
+    auto* photo_button = new QPushButton(QStringLiteral("Choose a photo from this computer…"), this);
+    connect(photo_button, &QPushButton::clicked, this, interaction::guard([this] { _photo(); }));
+    layout->addWidget(photo_button);
+
+    auto* cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(cancel_button, 0, Qt::AlignRight);
+}
+
+void AvatarPicker::_pick(const QString& value)
+{
+    choice_ = value;
+    accept();
+}
+
+void AvatarPicker::_photo()
+{
+    const QString path = interaction::open_file(this, QStringLiteral("Choose a photo"), QString(),
+                                                QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty()) return;
+    std::optional<QString> name;
+    try {
+        name = save_photo(path);
+    } catch (const FileError&) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
+        return;
+    }
+    if (!name) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened."));
+        return;
+    }
+    _pick(*name);
+}
+
+}  // namespace ilvor::profile

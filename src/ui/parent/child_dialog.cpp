@@ -1,0 +1,194 @@
+#include "ui/parent/child_dialog.h"
+
+#include "core/clock.h"
+#include "core/library.h"
+#include "core/unicode.h"
+#include "ui/avatar.h"
+#include "ui/avatar_picker.h"
+#include "ui/form_row.h"
+#include "ui/interaction.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ilvor::parent {
+
+namespace {
+
+// Keeps a line edit to at most `limit` characters. Characters are counted as
+// code points, so one outside the Basic Multilingual Plane (two UTF-16 units,
+// which a plain maximum length would cut in half) counts once and stays whole.
+class CharacterLimit : public QValidator {
+public:
+    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& text, int&) const override
+    {
+        return unicode::code_points(text).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
+// Fills `box` with its first `limit` characters of `text` and limits it to them.
+void fill_limited(QLineEdit* box, const QString& text, int limit)
+{
+    std::u32string points = unicode::code_points(text);
+    if (points.size() > static_cast<std::size_t>(limit)) points.resize(limit);
+    box->setText(unicode::from_code_points(points));
+    box->setValidator(new CharacterLimit(limit, box));
+}
+
+}  // namespace
+
+ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDialog(parent)
+{
+    setWindowTitle(student ? QStringLiteral("Edit child") : QStringLiteral("Add a child"));
+    avatar_ = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
+                                                                          : profile::builtin_value(0);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    picture_ = new QToolButton(this);
+    picture_->setObjectName(QStringLiteral("ChildPicture"));
+    picture_->setIconSize(QSize(96, 96));
+    picture_->setAutoRaise(true);
+    picture_->setToolTip(QStringLiteral("Change picture"));
+    picture_->setAccessibleName(QStringLiteral("Change picture"));
+    connect(picture_, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
+    _show_avatar(student);
+    auto* change_picture = new QPushButton(QStringLiteral("Change picture"), this);
+    connect(change_picture, &QPushButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
+    top->addWidget(picture_);
+    top->addWidget(change_picture, 0, Qt::AlignVCenter);
+    top->addStretch();
+    layout->addLayout(top);
+
+    auto* form = new QFormLayout;
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("ChildName"));
+    fill_limited(name_, student ? student->name : QString(), 40);  // a longer stored name is cut
+    form_row::add(form, QStringLiteral("First name *"), name_);
+
+    grade_ = new QComboBox(this);
+    grade_->setObjectName(QStringLiteral("Grade"));
+    for (const int g : GRADES) grade_->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+    if (student) grade_->setCurrentIndex(std::max(grade_->findData(student->grade), 0));
+    form_row::add(form, QStringLiteral("Grade *"), grade_);
+
+    auto* birthday_row = new QHBoxLayout;
+    has_birthday_ = new QCheckBox(QStringLiteral("Add birthday"), this);
+    birthday_ = new QDateEdit(this);
+    birthday_->setObjectName(QStringLiteral("Birthday"));
+    birthday_->setCalendarPopup(true);
+    birthday_->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    // Under the stylesheet's large type the box's own size hint leaves the date
+    // no room beside its drop-down button: make room for the widest date.
+    birthday_->ensurePolished();
+    birthday_->setMinimumWidth(birthday_->fontMetrics().horizontalAdvance(QStringLiteral("00 WWW 0000")) + 60);
+    const bool stored_birthday = student && student->birthday && !student->birthday->isEmpty();
+    const QDate stored_date = stored_birthday ? QDate::fromString(*student->birthday, Qt::ISODate) : QDate();
+    birthday_->setDate(stored_date.isValid() ? stored_date : clock::today().addYears(-6));
+    has_birthday_->setChecked(stored_birthday);
+    birthday_->setEnabled(stored_birthday);
+    connect(has_birthday_, &QCheckBox::toggled, birthday_, &QDateEdit::setEnabled);
+    birthday_row->addWidget(has_birthday_);
+    birthday_row->addWidget(birthday_);
+    form_row::add(form, QStringLiteral("Birthday"), birthday_row, birthday_);
+
+    school_ = new QLineEdit(this);
+    school_->setObjectName(QStringLiteral("School"));
+    fill_limited(school_, student ? student->school.value_or(QString()) : QString(), 80);
+    form_row::add(form, QStringLiteral("School"), school_);
+
+    section_ = new QLineEdit(this);
+    section_->setObjectName(QStringLiteral("ClassSection"));
+    fill_limited(section_, student ? student->class_section.value_or(QString()) : QString(), 20);
+    section_->setPlaceholderText(QStringLiteral("e.g. 2B"));
+    form_row::add(form, QStringLiteral("Class / section"), section_);
+
+    colour_ = new QComboBox(this);
+    colour_->setObjectName(QStringLiteral("FavouriteColour"));
+    colour_->addItem(QStringLiteral("-"));
+    for (const auto& [colour_name, hex] : profile::FAVOURITE_COLOURS) colour_->addItem(colour_name, hex);
+    if (student && student->colour) colour_->setCurrentIndex(std::max(colour_->findData(*student->colour), 0));
+    form_row::add(form, QStringLiteral("Favourite colour"), colour_);
+    layout->addLayout(form);
+
+    auto* note = new QLabel(
+        QStringLiteral("Only the name and grade are needed. Everything here stays on this computer."), this);
+    note->setObjectName(QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    theme::set_style_name(button_box->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
+    connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
+    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(button_box);
+}
+
+QString ChildDialog::name() const
+{
+    return name_->text();
+}
+
+int ChildDialog::grade() const
+{
+    return grade_->currentData().toInt();
+}
+
+storage::ProfileFields ChildDialog::profile() const
+{
+    const QVariant colour_data = colour_->currentData();
+    return {
+        {QStringLiteral("birthday"),
+         has_birthday_->isChecked() ? std::optional<QString>(birthday_->date().toString(Qt::ISODate)) : std::nullopt},
+        {QStringLiteral("school"), school_->text().trimmed()},
+        {QStringLiteral("class_section"), section_->text().trimmed()},
+        {QStringLiteral("avatar"), avatar_},
+        {QStringLiteral("colour"), colour_data.isValid() ? std::optional<QString>(colour_data.toString()) : std::nullopt},
+    };
+}
+
+void ChildDialog::_show_avatar(const storage::Student* student)
+{
+    storage::Student shown;
+    shown.id = student ? student->id : 0;
+    shown.grade = 1;
+    shown.avatar = avatar_;
+    picture_->setIcon(QIcon(profile::avatar_pixmap(&shown, 192)));
+}
+
+void ChildDialog::_choose_avatar()
+{
+    profile::AvatarPicker picker(this, avatar_);
+    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
+    avatar_ = *picker.choice();
+    _show_avatar();
+}
+
+void ChildDialog::_ok()
+{
+    if (name_->text().trimmed().isEmpty()) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
+        return;
+    }
+    accept();
+}
+
+}  // namespace ilvor::parent

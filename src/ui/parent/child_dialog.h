@@ -1,0 +1,55 @@
+#pragma once
+// The parent's dialog for a child's details (ui/avatar_picker.h chooses the
+// picture, ui/avatar.h paints it and keeps the photo files).
+
+#include "core/storage.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QToolButton;
+
+namespace ilvor::parent {
+
+// The grades a child can be in.
+inline constexpr std::array<int, 12> GRADES = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// The parent's dialog for adding a child (no record) or changing a child's
+// details. It stores nothing: after Accepted the caller reads name(), grade()
+// and profile().
+class ChildDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ChildDialog(QWidget* parent, const storage::Student* student = nullptr);
+
+    // The name as typed; storing it trims it.
+    QString name() const;
+    int grade() const;
+    // The profile fields in storage::PROFILE_FIELDS order.
+    storage::ProfileFields profile() const;
+
+private:
+    void _show_avatar(const storage::Student* student = nullptr);
+    void _choose_avatar();
+    // OK: accepts when a name was typed, else warns and stays open.
+    void _ok();
+
+    QString avatar_;
+    QToolButton* picture_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QComboBox* grade_ = nullptr;
+    QCheckBox* has_birthday_ = nullptr;
+    QDateEdit* birthday_ = nullptr;
+    QLineEdit* school_ = nullptr;
+    QLineEdit* section_ = nullptr;
+    QComboBox* colour_ = nullptr;
+};
+
+}  // namespace ilvor::parent
