@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "support/package_builder.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/question_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/certificate_dialog.h"
 #include "ui/charts.h"
@@ -356,12 +357,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         QApplication::processEvents();
         auto* choice = exam->findChild<question_widgets::ChoiceWidget*>();
         ASSERT_NE(choice, nullptr);
-        for (const auto& [id, option] : choice->buttons)
-            if (id == "b") QTest::mouseClick(option, Qt::LeftButton);
+        QTest::mouseClick(ilvor::testing::option_button(*choice, QStringLiteral("b")), Qt::LeftButton);
         click(*exam, QStringLiteral("Next  \u25B6"));
         auto* written = exam->findChild<question_widgets::ShortAnswerWidget*>();
         ASSERT_NE(written, nullptr);
-        QTest::keyClicks(written->edit, QStringLiteral("So our body stays healthy."));
+        QTest::keyClicks(ilvor::testing::entry<QPlainTextEdit>(*written), QStringLiteral("So our body stays healthy."));
         answers.next_button(QMessageBox::Yes);  // "Finish test"
         click(*exam, QStringLiteral("Finish test"));
         ASSERT_NE(current<pages::ResultPage>(), nullptr);
