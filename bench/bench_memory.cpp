@@ -13,7 +13,6 @@
 #include "core/library.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
-#include "ui/parent/results_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,7 +94,7 @@ int walk(int argc, char** argv, const QString& folder)
         step("parent tab");
     }
     parent_page->findChild<QTabWidget*>()->setCurrentIndex(0);
-    QComboBox* chooser = parent_page->findChild<parent::ResultsView*>()->child_combo;
+    QComboBox* chooser = parent_page->findChild<QComboBox*>(QStringLiteral("Child"));
     for (int i = 0; i < chooser->count(); ++i) {
         chooser->setCurrentIndex(i);
         parent_page->grab();

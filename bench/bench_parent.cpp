@@ -15,7 +15,6 @@
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
-#include "ui/parent/results_view.h"
 #include "core/generator.h"
 #include "ui/parent/question_bank.h"
 #include "ui/speech.h"
@@ -243,7 +242,7 @@ void BM_switch_child(benchmark::State& state)
     for (auto _ : state) {
         parent::ParentPage* page = open_parent_section(f);
         page->grab();
-        QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
+        QComboBox* chooser = page->findChild<QComboBox*>(QStringLiteral("Child"));
         for (int round = 0; round < 3; ++round)
             for (int i = 0; i < chooser->count(); ++i) {
                 const int next = (chooser->currentIndex() + 1) % chooser->count();

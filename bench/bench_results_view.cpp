@@ -60,7 +60,7 @@ void BM_switch_child(benchmark::State& state)
     window.show();
     QApplication::processEvents();
     auto* page = static_cast<parent::ParentPage*>(window.page());
-    QComboBox* chooser = page->findChild<parent::ResultsView*>()->child_combo;
+    QComboBox* chooser = page->findChild<QComboBox*>(QStringLiteral("Child"));
 
     std::vector<double> times;
     std::vector<double> cpu_times;  // the process's processor time: steady on a busy machine
@@ -106,10 +106,10 @@ void BM_switch_child_breakdown(benchmark::State& state)
         state.counters[name] = process_cpu_ms() - begin;
     };
     for (auto _ : state) {
-        time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->_refresh_alert(); });
-        time("progress_ms", [&] { page->findChild<parent::ResultsView*>()->progress->refresh(child); });
+        time("queue_ms", [&] { page->findChild<parent::ResultsView*>()->refresh(); });
+        time("progress_ms", [&] { page->findChild<parent::ProgressView*>()->refresh(child); });
         time("paint_ms", [&] { window.repaint(); });
-        time("chart_paint_ms", [&] { page->findChild<parent::ResultsView*>()->progress->chart->repaint(); });
+        time("chart_paint_ms", [&] { page->findChild<QWidget*>(QStringLiteral("ProgressChart"))->repaint(); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(f.db->list_attempts(child)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(*f.db, child)); });
         state.counters["core_share_of_progress"] =

@@ -2,6 +2,7 @@
 // automated walks (its own, its text, or the label that is its buddy), in the
 // dialogs and on the pages, as the desktop's accessibility interface reads it.
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/dialog_parts.h"
 
 #include "core/library.h"
 #include "core/paper.h"
@@ -33,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -205,7 +207,11 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
     parent::AttemptDetailDialog marking(*db, attempt, child);
     marking.show();
     EXPECT_ALL_NAMED(marking, "marking dialog");
-    EXPECT_EQ(marking.spins.at(QStringLiteral("q3"))->accessibleName(), QStringLiteral("Marks for question 3"));
+    // The mark box on the third question's row.
+    const QWidget* third =
+        ilvor::testing::named<QTableWidget>(marking, QStringLiteral("Answers and marks"))->cellWidget(2, 3);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->accessibleName(), QStringLiteral("Marks for question 3"));
 }
 
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)

@@ -12,6 +12,7 @@
 #include "printing/layouts.h"
 #include "support/ui/child_fixture.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/question_parts.h"
 #include "ui/celebrate.h"
 #include "ui/pages/dashboard.h"
 #include "ui/main_window.h"
@@ -123,15 +124,15 @@ template <class W>
 W* as(QuestionWidget* widget)
 {
     auto* w = qobject_cast<W*>(widget);
-    EXPECT_NE(w, nullptr) << widget->question.type.toStdString();
+    EXPECT_NE(w, nullptr) << widget->question().type.toStdString();
     return w;
 }
 
 template <class W>
 void tap_option(QuestionWidget* widget, const QString& id)
 {
-    for (const auto& [option, button] : as<W>(widget)->buttons)
-        if (option == id) return QTest::mouseClick(button, Qt::LeftButton);
+    if (QAbstractButton* button = ilvor::testing::option_button(*as<W>(widget), id))
+        return QTest::mouseClick(button, Qt::LeftButton);
     ADD_FAILURE() << "no option " << id.toStdString();
 }
 
@@ -143,8 +144,9 @@ void tap_at(QWidget* area, QPointF at)
 // The bank tile with this text that can still be tapped.
 void tap_tile(question_widgets::TilesWidget* w, const QString& text)
 {
-    for (int i = 0; i < w->bank->count(); ++i) {
-        auto* tile = qobject_cast<QPushButton*>(w->bank->itemAt(i)->widget());
+    QLayout* bank = w->findChild<QLayout*>(QStringLiteral("BankTiles"));
+    for (int i = 0; i < bank->count(); ++i) {
+        auto* tile = qobject_cast<QPushButton*>(bank->itemAt(i)->widget());
         if (tile && tile->text() == text && tile->isEnabled()) return QTest::mouseClick(tile, Qt::LeftButton);
     }
     ADD_FAILURE() << "no tile " << text.toStdString();
@@ -154,7 +156,7 @@ void tap_tile(question_widgets::TilesWidget* w, const QString& text)
 // then Up until it is in place.
 void sort_by_number(question_widgets::OrderingWidget* w)
 {
-    QListWidget* list = w->list;
+    auto* list = w->findChild<QListWidget*>();
     for (int place = 0; place < list->count(); ++place) {
         int smallest = place;
         for (int row = place; row < list->count(); ++row)
@@ -174,12 +176,11 @@ void drag(QWidget* w, QPointF from, QPointF to)
     QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
 }
 
-QPointF card_centre(const question_widgets::MatchWidget::Rects& column, const QString& id)
+QPointF card_centre(const question_widgets::MatchWidget* match, const QString& side, const QString& id)
 {
-    for (const auto& [card, rect] : column)
-        if (card == id) return rect.center();
-    ADD_FAILURE() << "no card " << id.toStdString();
-    return {};
+    const QRectF rect = match->card_rect({side, id});
+    if (rect.isEmpty()) ADD_FAILURE() << "no card " << id.toStdString();
+    return rect.center();
 }
 
 // The right answer to every question of the fixture paper, given through the
@@ -190,30 +191,29 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     answer["mcq"] = [](QuestionWidget* w) { tap_option<question_widgets::ChoiceWidget>(w, "b"); };
     answer["true_false"] = [](QuestionWidget* w) { tap_option<question_widgets::ChoiceWidget>(w, "true"); };
     answer["fill_blank"] = [](QuestionWidget* w) {
-        QTest::keyClicks(as<question_widgets::FillBlankWidget>(w)->edit, "kitten");
+        QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*as<question_widgets::FillBlankWidget>(w)), "kitten");
     };
     answer["multi_blank"] = [](QuestionWidget* w) {
         auto* blanks = as<question_widgets::MultiBlankWidget>(w);
-        QTest::keyClicks(blanks->edits.at(0), "red");
-        QTest::keyClicks(blanks->edits.at(1), "blue");
+        QTest::keyClicks(blanks->findChildren<QLineEdit*>().at(0), "red");
+        QTest::keyClicks(blanks->findChildren<QLineEdit*>().at(1), "blue");
     };
-    answer["numeric"] = [](QuestionWidget* w) { QTest::keyClicks(as<question_widgets::NumericWidget>(w)->edit, "8"); };
+    answer["numeric"] = [](QuestionWidget* w) { QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*as<question_widgets::NumericWidget>(w)), "8"); };
     // A column sum: the ones box first; each digit sends the child on to the left.
     answer["arithmetic"] = [&window](QuestionWidget* w) {
-        auto* sum = as<question_widgets::ArithmeticWidget>(w);
-        ASSERT_EQ(sum->digits.size(), 3);
-        QTest::mouseClick(sum->digits.last(), Qt::LeftButton);
-        QTest::keyClick(sum->digits.last(), Qt::Key_2);
-        ASSERT_EQ(window.focusWidget(), sum->digits[1]);
+        const auto digits = as<question_widgets::ArithmeticWidget>(w)->findChildren<question_widgets::DigitBox*>();
+        ASSERT_EQ(digits.size(), 3);
+        QTest::mouseClick(digits.last(), Qt::LeftButton);
+        QTest::keyClick(digits.last(), Qt::Key_2);
+        ASSERT_EQ(window.focusWidget(), digits[1]);
         QTest::keyClick(window.focusWidget(), Qt::Key_4);
     };
     // One line drawn by dragging, the other by tapping one card and then its match.
     answer["match"] = [](QuestionWidget* w) {
         auto* match = as<question_widgets::MatchWidget>(w);
-        const auto [lefts, rights] = match->_rects();
-        drag(match, card_centre(lefts, "l1"), card_centre(rights, "r2"));
-        tap_at(match, card_centre(rights, "r1"));
-        tap_at(match, card_centre(lefts, "l2"));
+        drag(match, card_centre(match, "L", "l1"), card_centre(match, "R", "r2"));
+        tap_at(match, card_centre(match, "R", "r1"));
+        tap_at(match, card_centre(match, "L", "l2"));
     };
     answer["ordering"] = [](QuestionWidget* w) { sort_by_number(as<question_widgets::OrderingWidget>(w)); };
     answer["picture_choice"] = [](QuestionWidget* w) {
@@ -230,11 +230,11 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     };
     // The red square covers 10-30 % across and 15-40 % down the map.
     answer["tap_picture"] = [](QuestionWidget* w) {
-        QWidget* map = as<question_widgets::TapPictureWidget>(w)->canvas;
+        QWidget* map = as<question_widgets::TapPictureWidget>(w)->findChild<question_widgets::detail::PictureCanvas*>();
         tap_at(map, {0.2 * map->width(), 0.27 * map->height()});
     };
     answer["label_picture"] = [](QuestionWidget* w) {
-        QWidget* plant = as<question_widgets::LabelPictureWidget>(w)->canvas;
+        QWidget* plant = as<question_widgets::LabelPictureWidget>(w)->findChild<question_widgets::detail::PictureCanvas*>();
         press(w, QStringLiteral("Leaves"));
         tap_at(plant, {0.5 * plant->width(), 0.3 * plant->height()});
         press(w, QStringLiteral("Stem"));
@@ -242,17 +242,17 @@ std::map<QString, Answer> right_answers(MainWindow& window)
     };
     answer["clock"] = [](QuestionWidget* w) {
         auto* clock = as<question_widgets::ClockWidget>(w);
-        QTest::keyClicks(clock->hour, "3");
-        QTest::keyClicks(clock->minute, "30");
+        QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*clock, QStringLiteral("Hours")), "3");
+        QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*clock, QStringLiteral("Minutes")), "30");
     };
     // The mark of 7 on the line from 0 to 10, where the child sees it drawn.
     answer["number_line"] = [](QuestionWidget* w) {
-        QWidget* line = as<question_widgets::NumberLineWidget>(w)->canvas;
+        QWidget* line = as<question_widgets::NumberLineWidget>(w)->findChild<question_widgets::detail::Drawing*>();
         const QRectF drawn = QRectF(line->rect()).adjusted(0, 30, 0, 0);
         tap_at(line, {drawings::line_x(drawn, 0, 10, 7) + 3, drawn.top() + 20});
     };
     answer["count_objects"] = [](QuestionWidget* w) {
-        QTest::keyClicks(as<question_widgets::CountObjectsWidget>(w)->edit, "6");
+        QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*as<question_widgets::CountObjectsWidget>(w)), "6");
     };
     answer["make_sentence"] = [](QuestionWidget* w) {
         for (const char* word : {"The", "cat", "sat", "on", "the", "mat."})
@@ -262,7 +262,7 @@ std::map<QString, Answer> right_answers(MainWindow& window)
         for (const char* letter : {"d", "o", "g"}) tap_tile(as<question_widgets::TilesWidget>(w), QString::fromUtf8(letter));
     };
     answer["short_answer"] = [](QuestionWidget* w) {
-        QTest::keyClicks(as<question_widgets::ShortAnswerWidget>(w)->edit, "It keeps us healthy and cool.");
+        QTest::keyClicks(ilvor::testing::entry<QPlainTextEdit>(*as<question_widgets::ShortAnswerWidget>(w)), "It keeps us healthy and cool.");
     };
     return answer;
 }
@@ -401,13 +401,13 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     for (int i = 0; i < questions; ++i) {
         auto* widget = qobject_cast<QuestionWidget*>(stack->currentWidget());
         ASSERT_NE(widget, nullptr);
-        const QString type = widget->question.type;
+        const QString type = widget->question().type;
         SCOPED_TRACE(type.toStdString());
         types << type;
         EXPECT_EQ(exam->index(), i);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(exam->findChild<QLabel*>(QStringLiteral("Prompt"))->text(),
-                  QString::number(i + 1) + QStringLiteral(".  ") + widget->question.prompt);
+                  QString::number(i + 1) + QStringLiteral(".  ") + widget->question().prompt);
         ASSERT_TRUE(answer.count(type));
         answer.at(type)(widget);
         if (i + 1 < questions) press(exam, NEXT);

@@ -13,6 +13,7 @@
 #include "core/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
@@ -252,16 +253,17 @@ void choose(ExamPage* page, int index, int option)
 {
     show_question(page, index);
     auto* widget = answer_widget<question_widgets::ChoiceWidget>(page, index);
-    QTest::mouseClick(widget->buttons.at(static_cast<std::size_t>(option)).second, Qt::LeftButton);
+    QTest::mouseClick(ilvor::testing::option_buttons(*widget).at(option), Qt::LeftButton);
 }
 
 void type_into(ExamPage* page, int index, const QString& text)
 {
     show_question(page, index);
     auto* widget = answer_widget<question_widgets::FillBlankWidget>(page, index);
-    widget->edit->selectAll();
-    QTest::keyClick(widget->edit, Qt::Key_Backspace);
-    QTest::keyClicks(widget->edit, text);
+    QLineEdit* box = ilvor::testing::entry<QLineEdit>(*widget);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
 }
 
 // One turn of the page's one-second timer, as the event loop would give it.
@@ -428,7 +430,7 @@ TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
     QTest::mouseClick(palette_of(page)[2], Qt::LeftButton);
     type_into(page, 2, QStringLiteral("kit"));
     EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("kit"));
-    QTest::keyClicks(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit, QStringLiteral("ten"));
+    QTest::keyClicks(ilvor::testing::entry<QLineEdit>(*answer_widget<question_widgets::FillBlankWidget>(page, 2)), QStringLiteral("ten"));
     EXPECT_EQ(stored(attempt, QStringLiteral("fill_blank")).response, Json("kitten"));
     EXPECT_EQ(palette_of(page)[2]->objectName(), QStringLiteral("PaletteCurrent"));
 
@@ -441,7 +443,7 @@ TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
     EXPECT_EQ(palette_names(page).mid(0, 4),
               (QStringList{"PaletteCurrent", "PaletteAnswered", "PaletteAnswered", "Palette"}));
     show_question(page, 2);
-    EXPECT_EQ(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit->text(), QStringLiteral("kitten"));
+    EXPECT_EQ(ilvor::testing::entry<QLineEdit>(*answer_widget<question_widgets::FillBlankWidget>(page, 2))->text(), QStringLiteral("kitten"));
 
     // Clearing an answer saves the empty value; its button turns plain again.
     type_into(page, 2, QString());
@@ -465,7 +467,7 @@ TEST_F(ExamPageTest, MovesBetweenQuestions)
     EXPECT_EQ(page->index(), 3);
     EXPECT_EQ(progress_text(page), QStringLiteral("Question 4 of 19"));
     EXPECT_EQ(marks_text(page), QStringLiteral("2 marks"));
-    EXPECT_EQ(qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget())->question.number, 4);
+    EXPECT_EQ(qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget())->question().number, 4);
     EXPECT_TRUE(back->isEnabled());
     EXPECT_TRUE(finish->objectName().isEmpty());
     click(page, QStringLiteral("\u25C0  Back"));
@@ -577,7 +579,7 @@ TEST_F(ExamPageTest, EveryKindOfAnswerSitsRightUnderItsQuestion)
                     }
             const int gap = answer->mapTo(card, QPoint(0, first)).y() - above;
             // Room for a drawing's own margins, not for a widget floating down.
-            EXPECT_LE(gap, 60) << qobject_cast<question_widgets::QuestionWidget*>(answer)->question.type.toStdString()
+            EXPECT_LE(gap, 60) << qobject_cast<question_widgets::QuestionWidget*>(answer)->question().type.toStdString()
                                << " at " << size.width() << "x" << size.height();
         }
     }
@@ -803,15 +805,15 @@ TEST_F(ExamPageTest, PracticeJudgesPartAndWrittenAnswers)
     // Half the marks of a two-blank question count as a wrong try.
     QTest::mouseClick(palette_of(page)[3], Qt::LeftButton);
     auto* blanks = answer_widget<question_widgets::MultiBlankWidget>(page, 3);
-    QTest::keyClicks(blanks->edits[0], QStringLiteral("red"));
-    QTest::keyClicks(blanks->edits[1], QStringLiteral("green"));
+    QTest::keyClicks(blanks->findChildren<QLineEdit*>().at(0), QStringLiteral("red"));
+    QTest::keyClicks(blanks->findChildren<QLineEdit*>().at(1), QStringLiteral("green"));
     click(page, QStringLiteral("Check my answer"));
     EXPECT_TRUE(feedback->text().startsWith(QStringLiteral("Not quite")));
 
     // A written answer is never judged here, however often the child asks.
     QTest::mouseClick(palette_of(page)[18], Qt::LeftButton);
     auto* written = answer_widget<question_widgets::ShortAnswerWidget>(page, 18);
-    QTest::keyClicks(written->edit, QStringLiteral("To stay healthy."));
+    QTest::keyClicks(ilvor::testing::entry<QPlainTextEdit>(*written), QStringLiteral("To stay healthy."));
     for (int i = 0; i < 3; ++i) {
         click(page, QStringLiteral("Check my answer"));
         EXPECT_EQ(feedback->text(), QStringLiteral("A grown-up will mark this one."));
@@ -935,7 +937,7 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
     EXPECT_EQ(stored(attempt, QStringLiteral("mcq")).score, 1.0);
     // A question first shown now cannot be answered either.
     show_question(page, 2);
-    EXPECT_FALSE(answer_widget<question_widgets::FillBlankWidget>(page, 2)->edit->isEnabled());
+    EXPECT_FALSE(ilvor::testing::entry<QLineEdit>(*answer_widget<question_widgets::FillBlankWidget>(page, 2))->isEnabled());
 
     // Finishing again stores nothing; closing the window asks nothing.
     answers.next_button(QMessageBox::Yes);

@@ -24,6 +24,10 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::labelled;
+using ilvor::testing::mark_box;
+using ilvor::testing::named;
+using ilvor::testing::part;
 using ilvor::testing::turn_wheel;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
@@ -38,6 +42,22 @@ QPushButton* button_in(QWidget& parent, const QString& text)
     for (auto* button : parent.findChildren<QPushButton*>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// The header line: the child, the score, the date and what waits to be marked.
+QLabel* summary(const QWidget& dialog)
+{
+    return part<QLabel>(dialog, QStringLiteral("Section"));
+}
+
+QTableWidget* answer_table(const QWidget& dialog)
+{
+    return named<QTableWidget>(dialog, QStringLiteral("Answers and marks"));
+}
+
+QPushButton* certificate_button(const QWidget& dialog)
+{
+    return labelled(dialog, QStringLiteral("\U0001F3C6  Certificate"));
 }
 
 class MarkingDialog : public ::testing::Test {
@@ -73,10 +93,10 @@ TEST_F(MarkingDialog, ShowsEveryQuestionWithPendingRowsInYellow)
     family.sql("DELETE FROM responses WHERE attempt_id = ? AND question_id = 'q5'", attempt);
     const auto dialog = open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ann - Written work"));
-    EXPECT_EQ(dialog->summary->text(),
+    EXPECT_EQ(summary(*dialog)->text(),
               QStringLiteral("Ann scored 2 / 6 on 02 Mar 2026  \u00B7  2 written answers to mark"));
 
-    QTableWidget* table = dialog->table;
+    QTableWidget* table = answer_table(*dialog);
     ASSERT_EQ(table->rowCount(), 5);
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Q1. Which one?"));
     EXPECT_EQ(table->item(0, 1)->text(), layouts::describe_response(paper.paper.questions()[0], Json::array({"b"})));
@@ -85,31 +105,31 @@ TEST_F(MarkingDialog, ShowsEveryQuestionWithPendingRowsInYellow)
     EXPECT_EQ(table->item(2, 4)->text(), QStringLiteral("2"));
     EXPECT_EQ(table->item(4, 1)->text(), QStringLiteral("(not answered)"));  // nothing stored for q5
 
-    QDoubleSpinBox* written = dialog->spins.at("q3");
+    QDoubleSpinBox* written = mark_box(*dialog, 3);
     EXPECT_EQ(written->text(), QStringLiteral("pending"));
     EXPECT_EQ(written->minimum(), -0.5);
     EXPECT_EQ(written->maximum(), 2.0);
     EXPECT_EQ(table->item(2, 0)->background().color(), QColor("#FEF3C7"));
     EXPECT_EQ(table->item(0, 0)->background().style(), Qt::NoBrush);
-    QDoubleSpinBox* number = dialog->spins.at("q2");
+    QDoubleSpinBox* number = mark_box(*dialog, 2);
     EXPECT_EQ(number->value(), 1.0);
     EXPECT_EQ(number->minimum(), 0.0);
     EXPECT_EQ(number->decimals(), 1);
     EXPECT_EQ(number->singleStep(), 0.5);
-    EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
+    EXPECT_EQ(mark_box(*dialog, 5)->value(), 0.0);
 
-    EXPECT_FALSE(dialog->cert_button->isEnabled());
-    EXPECT_EQ(dialog->cert_button->toolTip(), NO_CERTIFICATE);
-    EXPECT_EQ(dialog->cert_button->text(), QStringLiteral("\U0001F3C6  Certificate"));
+    EXPECT_FALSE(certificate_button(*dialog)->isEnabled());
+    EXPECT_EQ(certificate_button(*dialog)->toolTip(), NO_CERTIFICATE);
+    EXPECT_EQ(certificate_button(*dialog)->text(), QStringLiteral("\U0001F3C6  Certificate"));
 }
 
 TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
 {
     family.sql("DELETE FROM responses WHERE attempt_id = ? AND question_id = 'q5'", attempt);
     const auto dialog = open();
-    dialog->spins.at("q3")->setValue(0);    // a written answer given 0
-    dialog->spins.at("q2")->setValue(0.5);  // an automatic mark changed
-    dialog->spins.at("q5")->setValue(1);    // nothing stored: never written
+    mark_box(*dialog, 3)->setValue(0);    // a written answer given 0
+    mark_box(*dialog, 2)->setValue(0.5);  // an automatic mark changed
+    mark_box(*dialog, 5)->setValue(1);    // nothing stored: never written
     click(*dialog, QStringLiteral("Save marks"));
 
     EXPECT_EQ(answers.last().title, library::APP_NAME);
@@ -124,10 +144,10 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     EXPECT_EQ(family.db->get_attempt(attempt)->score, 1.5);
 
     // The dialog was filled again from what is stored and stays open.
-    EXPECT_EQ(dialog->spins.at("q3")->text(), QStringLiteral("0"));
-    EXPECT_EQ(dialog->table->item(2, 0)->background().style(), Qt::NoBrush);
-    EXPECT_EQ(dialog->spins.at("q5")->value(), 0.0);
-    EXPECT_EQ(dialog->summary->text(),
+    EXPECT_EQ(mark_box(*dialog, 3)->text(), QStringLiteral("0"));
+    EXPECT_EQ(answer_table(*dialog)->item(2, 0)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(mark_box(*dialog, 5)->value(), 0.0);
+    EXPECT_EQ(summary(*dialog)->text(),
               QStringLiteral("Ann scored 1.5 / 6 on 02 Mar 2026  \u00B7  1 written answer to mark"));
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     // Only this fill's boxes show; the replaced ones wait for deletion, hidden.
@@ -147,12 +167,12 @@ TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)
 
     // Enter in a mark box saves too, rather than pressing the first button.
     dialog->show();
-    dialog->spins.at("q3")->setValue(2);
-    dialog->spins.at("q4")->setValue(1);
-    QTest::keyClick(dialog->spins.at("q4"), Qt::Key_Return);
+    mark_box(*dialog, 3)->setValue(2);
+    mark_box(*dialog, 4)->setValue(1);
+    QTest::keyClick(mark_box(*dialog, 4), Qt::Key_Return);
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
-    EXPECT_EQ(dialog->summary->text(), QStringLiteral("Ann scored 5 / 6 on 02 Mar 2026"));
+    EXPECT_EQ(summary(*dialog)->text(), QStringLiteral("Ann scored 5 / 6 on 02 Mar 2026"));
 }
 
 // Marks that one decimal cannot hold, and a stored score between two steps:
@@ -169,13 +189,13 @@ TEST_F(MarkingDialog, BoxesHoldTheQuestionsMarksExactlyAndUntouchedRowsStayAsMar
     family.sql("UPDATE responses SET score = 1.0 / 3 WHERE attempt_id = ? AND question_id = 'q5'", attempt);
 
     const auto dialog = open();
-    EXPECT_EQ(dialog->spins.at("q1")->decimals(), 2);
-    EXPECT_EQ(dialog->spins.at("q1")->value(), 0.25);
-    EXPECT_EQ(dialog->spins.at("q1")->maximum(), 0.25);
-    EXPECT_EQ(dialog->spins.at("q2")->value(), 1.25);
-    EXPECT_EQ(dialog->spins.at("q5")->decimals(), 1);
+    EXPECT_EQ(mark_box(*dialog, 1)->decimals(), 2);
+    EXPECT_EQ(mark_box(*dialog, 1)->value(), 0.25);
+    EXPECT_EQ(mark_box(*dialog, 1)->maximum(), 0.25);
+    EXPECT_EQ(mark_box(*dialog, 2)->value(), 1.25);
+    EXPECT_EQ(mark_box(*dialog, 5)->decimals(), 1);
 
-    dialog->spins.at("q2")->setValue(1.0);
+    mark_box(*dialog, 2)->setValue(1.0);
     click(*dialog, QStringLiteral("Save marks"));
     EXPECT_EQ(stored("q1").status, grading::AUTO);
     EXPECT_EQ(stored("q1").score, 0.25);
@@ -197,12 +217,12 @@ TEST_F(MarkingDialog, BoxesWriteMarksAsTheProgramDoesAndTakeEveryMarkTheGuideGiv
     const auto guide = family.add_paper(document);
     attempt = family.take(ann.id, guide, written_answers());
     const auto dialog = open();
-    QDoubleSpinBox* choice = dialog->spins.at("q1");
+    QDoubleSpinBox* choice = mark_box(*dialog, 1);
     choice->setValue(1);
     EXPECT_EQ(choice->text(), QStringLiteral("1"));
-    EXPECT_EQ(dialog->spins.at("q5")->text(), QStringLiteral("0"));
+    EXPECT_EQ(mark_box(*dialog, 5)->text(), QStringLiteral("0"));
 
-    QDoubleSpinBox* written = dialog->spins.at("q3");
+    QDoubleSpinBox* written = mark_box(*dialog, 3);
     EXPECT_EQ(written->text(), QStringLiteral("pending"));
     written->setFocus();
     written->selectAll();
@@ -221,7 +241,7 @@ TEST_F(MarkingDialog, BoxesWriteMarksAsTheProgramDoesAndTakeEveryMarkTheGuideGiv
         {Json{{"rubric", {{"key_points", Json::array({Json{{"points", "0.125"}}, Json{{"points", 1}}})}}}}, 3},
         {Json{{"rubric", {{"key_points", "1.5"}}}}, 1},
     };
-    for (const auto& [answer, places] : guides) EXPECT_EQ(_guide_decimals(2, answer), places) << answer.dump();
+    for (const auto& [answer, places] : guides) EXPECT_EQ(guide_decimals(2, answer), places) << answer.dump();
 }
 
 TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
@@ -231,7 +251,7 @@ TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
     const auto dialog = open();
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
-    QDoubleSpinBox* mark = dialog->spins.at("q2");
+    QDoubleSpinBox* mark = mark_box(*dialog, 2);
 
     turn_wheel(mark);
     turn_wheel(mark);
@@ -274,12 +294,11 @@ TEST_F(MarkingDialog, OnASmallScreenTheButtonsWrapAndEveryOneStaysInside)
 TEST_F(MarkingDialog, MarkDecimals)
 {
     const std::pair<double, int> decimals[] = {{1, 1}, {2.5, 1}, {0.3, 1}, {0.25, 2}, {1.125, 3}, {0.1234567, 7}};
-    for (const auto& [marks, places] : decimals) EXPECT_EQ(_mark_decimals(marks), places) << marks;
+    for (const auto& [marks, places] : decimals) EXPECT_EQ(mark_decimals(marks), places) << marks;
 }
 
 TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
 {
-    const auto dialog = open();
     struct Case {
         const char* what;
         std::optional<double> score, max;
@@ -296,9 +315,9 @@ TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
         family.sql("UPDATE attempts SET score = ?, max_score = ? WHERE id = ?", c.score, c.max, attempt);
         family.sql("UPDATE responses SET grading_status = ? WHERE attempt_id = ? AND question_id IN ('q3', 'q4')",
                    QString(c.waiting ? "queued" : "parent_override"), attempt);
-        dialog->_fill();
-        EXPECT_EQ(dialog->cert_button->isEnabled(), c.earned);
-        EXPECT_EQ(dialog->cert_button->toolTip(), c.earned ? QString() : NO_CERTIFICATE);
+        const auto dialog = open();
+        EXPECT_EQ(certificate_button(*dialog)->isEnabled(), c.earned);
+        EXPECT_EQ(certificate_button(*dialog)->toolTip(), c.earned ? QString() : NO_CERTIFICATE);
     }
 }
 
@@ -306,15 +325,14 @@ TEST_F(MarkingDialog, CertificateOnlyForEightyPercentWithNothingWaiting)
 // up to 20, stored as the sum of its marks, earns the certificate; a tenth less does not.
 TEST_F(MarkingDialog, CertificateAtEveryExactEightyPercentInTenths)
 {
-    const auto dialog = open();
     family.sql("UPDATE responses SET grading_status = 'parent_override' WHERE attempt_id = ?", attempt);
     for (int fifths = 1; fifths <= 40; ++fifths) {
         double score = 0;
         for (int i = 0; i < fifths; ++i) score += 0.4;
         for (const auto& [stored, earned] : {std::pair{score, true}, std::pair{score - 0.1, false}}) {
             family.sql("UPDATE attempts SET score = ?, max_score = ? WHERE id = ?", stored, fifths * 0.5, attempt);
-            dialog->_fill();
-            EXPECT_EQ(dialog->cert_button->isEnabled(), earned) << stored << " of " << fifths * 0.5;
+            const auto dialog = open();
+            EXPECT_EQ(certificate_button(*dialog)->isEnabled(), earned) << stored << " of " << fifths * 0.5;
         }
     }
 }
@@ -322,17 +340,17 @@ TEST_F(MarkingDialog, CertificateAtEveryExactEightyPercentInTenths)
 TEST_F(MarkingDialog, MarkingTheLastAnswerToEightyPercentOffersTheCertificate)
 {
     const auto dialog = open();
-    dialog->spins.at("q3")->setValue(2);
-    dialog->spins.at("q4")->setValue(1);
+    mark_box(*dialog, 3)->setValue(2);
+    mark_box(*dialog, 4)->setValue(1);
     click(*dialog, QStringLiteral("Save marks"));
     const auto marked = family.db->get_attempt(attempt);
     EXPECT_EQ(marked->score, 5.0);
     EXPECT_EQ(marked->status, storage::GRADED);
-    ASSERT_TRUE(dialog->cert_button->isEnabled());
-    EXPECT_EQ(dialog->cert_button->toolTip(), QString());
+    ASSERT_TRUE(certificate_button(*dialog)->isEnabled());
+    EXPECT_EQ(certificate_button(*dialog)->toolTip(), QString());
 
     answers.next_dialog([](QDialog&) { return int(QDialog::Accepted); });
-    QTest::mouseClick(dialog->cert_button, Qt::LeftButton);
+    QTest::mouseClick(certificate_button(*dialog), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Certificate - Ann"}));
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -360,7 +378,7 @@ TEST_F(MarkingDialog, ReportShowsTheStoredMarksAndSuggestsASafeName)
     const auto slashed = family.add_paper(document);
     attempt = family.take(ann.id, slashed, written_answers());
     const auto dialog = open();
-    dialog->spins.at("q2")->setValue(0);  // typed, not saved
+    mark_box(*dialog, 2)->setValue(0);  // typed, not saved
     EXPECT_EQ(dialog->html(), layouts::result_html(slashed.paper, "Ann", family.db->get_responses(attempt), 2, 6,
                                                    family.db->get_attempt(attempt)->submitted_at, &slashed.key));
 
@@ -382,8 +400,8 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
     // The stored maximum of q4 is below the paper's marks (a paper replaced since).
     family.sql("UPDATE responses SET max_score = 0.5 WHERE attempt_id = ? AND question_id = 'q4'", attempt);
     const auto dialog = open();
-    dialog->spins.at("q3")->setValue(2);
-    dialog->spins.at("q4")->setValue(1);
+    mark_box(*dialog, 3)->setValue(2);
+    mark_box(*dialog, 4)->setValue(1);
     click(*dialog, QStringLiteral("Save marks"));
 
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
@@ -394,14 +412,14 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
     // boxes keep what was typed.
     EXPECT_EQ(stored("q3").status, grading::QUEUED);
     EXPECT_EQ(stored("q4").status, grading::QUEUED);
-    EXPECT_EQ(dialog->summary->text(),
+    EXPECT_EQ(summary(*dialog)->text(),
               QStringLiteral("Ann scored 2 / 6 on 02 Mar 2026  \u00B7  2 written answers to mark"));
-    EXPECT_EQ(dialog->spins.at("q4")->value(), 1.0);
-    EXPECT_EQ(dialog->spins.at("q3")->value(), 2.0);
+    EXPECT_EQ(mark_box(*dialog, 4)->value(), 1.0);
+    EXPECT_EQ(mark_box(*dialog, 3)->value(), 2.0);
     EXPECT_TRUE(answers.errors.empty());
 
     // Corrected and saved again.
-    dialog->spins.at("q4")->setValue(0.5);
+    mark_box(*dialog, 4)->setValue(0.5);
     click(*dialog, QStringLiteral("Save marks"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
     EXPECT_EQ(stored("q4").score, 0.5);
@@ -411,8 +429,8 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
 TEST_F(MarkingDialog, MarksThatCannotBeWrittenAreNoneOfThemStored)
 {
     const auto dialog = open();
-    dialog->spins.at("q3")->setValue(2);
-    dialog->spins.at("q4")->setValue(1);
+    mark_box(*dialog, 3)->setValue(2);
+    mark_box(*dialog, 4)->setValue(1);
     family.sql("CREATE TRIGGER full_disk BEFORE UPDATE ON responses WHEN NEW.question_id = 'q4' "
                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     click(*dialog, QStringLiteral("Save marks"));
@@ -420,7 +438,7 @@ TEST_F(MarkingDialog, MarksThatCannotBeWrittenAreNoneOfThemStored)
     EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
     EXPECT_EQ(stored("q3").status, grading::QUEUED);
     EXPECT_EQ(family.db->get_attempt(attempt)->score, 2.0);
-    EXPECT_EQ(dialog->spins.at("q3")->value(), 2.0);
+    EXPECT_EQ(mark_box(*dialog, 3)->value(), 2.0);
 
     family.sql("DROP TRIGGER full_disk");
     click(*dialog, QStringLiteral("Save marks"));
@@ -434,14 +452,14 @@ TEST_F(MarkingDialog, AnUnreadableAnswerShowsSoAndTheResultCanStillBeDeleted)
     family.sql("UPDATE responses SET response_json = 'not json' WHERE attempt_id = ? AND question_id IN ('q1', 'q3')",
                attempt);
     const auto dialog = open();
-    EXPECT_EQ(dialog->table->item(0, 1)->text(), QStringLiteral("(answer could not be read)"));
-    EXPECT_EQ(dialog->table->item(2, 1)->text(), QStringLiteral("(answer could not be read)"));
-    EXPECT_EQ(dialog->spins.at("q1")->value(), 1.0);  // its mark as stored
+    EXPECT_EQ(answer_table(*dialog)->item(0, 1)->text(), QStringLiteral("(answer could not be read)"));
+    EXPECT_EQ(answer_table(*dialog)->item(2, 1)->text(), QStringLiteral("(answer could not be read)"));
+    EXPECT_EQ(mark_box(*dialog, 1)->value(), 1.0);  // its mark as stored
     EXPECT_TRUE(dialog->html().contains(QStringLiteral("(answer could not be read)")));
 
     // Still marked like any other answer.
-    dialog->spins.at("q3")->setValue(1);
-    dialog->spins.at("q4")->setValue(1);
+    mark_box(*dialog, 3)->setValue(1);
+    mark_box(*dialog, 4)->setValue(1);
     click(*dialog, QStringLiteral("Save marks"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
     EXPECT_EQ(family.db->get_attempt(attempt)->score, 4.0);

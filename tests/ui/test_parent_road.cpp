@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "support/package_builder.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/question_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/certificate_dialog.h"
 #include "ui/charts.h"
@@ -41,6 +42,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -361,12 +363,11 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         QApplication::processEvents();
         auto* choice = exam->findChild<question_widgets::ChoiceWidget*>();
         ASSERT_NE(choice, nullptr);
-        for (const auto& [id, option] : choice->buttons)
-            if (id == "b") QTest::mouseClick(option, Qt::LeftButton);
+        QTest::mouseClick(ilvor::testing::option_button(*choice, QStringLiteral("b")), Qt::LeftButton);
         click(*exam, QStringLiteral("Next  \u25B6"));
         auto* written = exam->findChild<question_widgets::ShortAnswerWidget*>();
         ASSERT_NE(written, nullptr);
-        QTest::keyClicks(written->edit, QStringLiteral("So our body stays healthy."));
+        QTest::keyClicks(ilvor::testing::entry<QPlainTextEdit>(*written), QStringLiteral("So our body stays healthy."));
         answers.next_button(QMessageBox::Yes);  // "Finish test"
         click(*exam, QStringLiteral("Finish test"));
         ASSERT_NE(current<pages::ResultPage>(), nullptr);
@@ -382,9 +383,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- the queue: marked from "Mark now"; score and status worked out again, certificate offered ---
     open_parent_section();
     {
-        parent::ResultsView& results = *parent_page().findChild<parent::ResultsView*>();
-        EXPECT_FALSE(results.to_mark->isHidden());
-        EXPECT_EQ(ilvor::testing::shown(results.to_mark_label),
+        QFrame& bar = *part<QFrame>(parent_page(), QStringLiteral("ToMark"));
+        EXPECT_FALSE(bar.isHidden());
+        EXPECT_EQ(ilvor::testing::shown(part<QLabel>(bar, QStringLiteral("ToMarkText"))),
                   "\u270E 1 written answer to mark in 1 test (Mia). Scores and certificates are final only after "
                   "you mark them.");
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress (1 to mark)");
@@ -393,12 +394,13 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         bool offered_after = false;
         answers.next_dialog([&](QDialog& dialog) {
             auto& marking = dynamic_cast<parent::AttemptDetailDialog&>(dialog);
-            EXPECT_EQ(marking.attempt.id, attempt);
-            offered_before = marking.cert_button->isEnabled();
-            marking.spins.at(QStringLiteral("q2"))->setValue(2);
+            EXPECT_EQ(marking.attempt_id(), attempt);
+            QPushButton* certificate = labelled(marking, QStringLiteral("\U0001F3C6  Certificate"));
+            offered_before = certificate->isEnabled();
+            ilvor::testing::mark_box(marking, 2)->setValue(2);
             click(marking, QStringLiteral("Save marks"));
-            offered_after = marking.cert_button->isEnabled();
-            QTest::mouseClick(marking.cert_button, Qt::LeftButton);  // the certificate, answered below
+            offered_after = certificate->isEnabled();
+            QTest::mouseClick(certificate, Qt::LeftButton);  // the certificate, answered below
             click(marking, QStringLiteral("Close"));
             return marking.result();
         });
@@ -406,7 +408,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             EXPECT_NE(dynamic_cast<certificate_dialog::CertificateDialog*>(&dialog), nullptr);
             return int(QDialog::Rejected);
         });
-        click(*results.to_mark, QStringLiteral("Mark now"));
+        click(bar, QStringLiteral("Mark now"));
         EXPECT_FALSE(offered_before);
         EXPECT_TRUE(offered_after);
         EXPECT_EQ(answers.texts().at(answers.texts().size() - 1), "Marks saved.");
@@ -415,9 +417,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         EXPECT_EQ(marked->status, storage::GRADED);
         EXPECT_EQ(marked->score, 3.0);
         EXPECT_EQ(marked->max_score, 3.0);
-        EXPECT_TRUE(results.to_mark->isHidden());
+        EXPECT_TRUE(bar.isHidden());
         EXPECT_EQ(parent_page().findChild<QTabWidget*>()->tabText(0), "Results && progress");
-        QTableView& table = *results.progress->attempt_table;
+        QTableView& table = *named<QTableView>(parent_page(), QStringLiteral("Tests taken"));
         ASSERT_EQ(table.model()->rowCount(), 1);
         EXPECT_EQ(table.model()->index(0, 1).data().toString(), PAPER_TITLE);
         EXPECT_EQ(table.model()->index(0, 3).data().toString(), "3 / 3");
@@ -426,24 +428,25 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- the progress view and its printed report ---
     {
-        parent::ProgressView& progress = *parent_page().findChild<parent::ProgressView*>();
-        ASSERT_EQ(progress.summary_grid->count(), 1);
-        EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(progress.summary_grid->itemAt(0)->widget()))
+        QGridLayout& cards = *part<QGridLayout>(parent_page(), QStringLiteral("Cards"));
+        ASSERT_EQ(cards.count(), 1);
+        EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(cards.itemAt(0)->widget()))
                         .startsWith("English\n1 test(s) \u00B7 average 100%"));
-        EXPECT_FALSE(progress.insight_label->isHidden());
-        EXPECT_EQ(progress.chart->series().size(), 1u);
+        // The paragraph of insights beside the chart.
+        EXPECT_FALSE(part<QHBoxLayout>(parent_page(), QStringLiteral("Overview"))->itemAt(0)->widget()->isHidden());
+        EXPECT_EQ(part<charts::ProgressChart>(parent_page(), QStringLiteral("ProgressChart"))->series().size(), 1u);
         QString report_title;
         answers.next_dialog([&](QDialog& dialog) {
             report_title = dialog.windowTitle();
             return int(QDialog::Rejected);
         });
-        QTest::mouseClick(progress.report_button, Qt::LeftButton);
+        QTest::mouseClick(labelled(parent_page(), QStringLiteral("Print progress report")), Qt::LeftButton);
         EXPECT_EQ(report_title, "Print - Mia - progress report");
     }
 
     // --- children: added, edited, given a picture code, removed ---
     {
-        QComboBox& chooser = *parent_page().findChild<parent::ResultsView*>()->child_combo;
+        QComboBox& chooser = *part<QComboBox>(parent_page(), QStringLiteral("Child"));
         choose_tab(tab<parent::ChildrenView>());
         QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
@@ -572,8 +575,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(child_names(db()), QStringList{"Mia"});
     EXPECT_EQ(db().get_attempt(attempt)->score, 3.0);
     open_parent_section();  // the window works on the restored database
-    EXPECT_EQ(parent_page().findChild<parent::ResultsView*>()->child_combo->count(), 1);
-    EXPECT_EQ(parent_page().findChild<parent::ProgressView*>()->attempt_table->model()->rowCount(), 1);
+    EXPECT_EQ(part<QComboBox>(parent_page(), QStringLiteral("Child"))->count(), 1);
+    EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Tests taken"))->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
     const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));

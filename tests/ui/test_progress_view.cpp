@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
@@ -16,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,10 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::labelled;
+using ilvor::testing::mark_box;
+using ilvor::testing::named;
+using ilvor::testing::part;
 using ilvor::testing::shown;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
@@ -46,24 +52,37 @@ protected:
         page = static_cast<ParentPage*>(window->page());
         return *page->findChild<parent::ProgressView*>();
     }
+    // The view's parts as the parent sees them on the results tab.
+    QGridLayout* cards() const { return part<QGridLayout>(*page, QStringLiteral("Cards")); }
+    QLabel* insight_label() const
+    {
+        return qobject_cast<QLabel*>(part<QHBoxLayout>(*page, QStringLiteral("Overview"))->itemAt(0)->widget());
+    }
+    charts::ProgressChart* chart() const
+    {
+        return part<charts::ProgressChart>(*page, QStringLiteral("ProgressChart"));
+    }
+    QTableView* tests_table() const { return named<QTableView>(*page, QStringLiteral("Tests taken")); }
+    QPushButton* focus_button() const { return labelled(*page, QStringLiteral("Make a practice test on weak areas")); }
+    QPushButton* report_button() const { return labelled(*page, QStringLiteral("Print progress report")); }
     // The headings of the cards, row by row, four to a row.
-    static std::vector<QStringList> card_headings(const ProgressView& view)
+    std::vector<QStringList> card_headings() const
     {
         std::vector<QStringList> rows;
-        for (int row = 0; row < view.summary_grid->rowCount(); ++row) {
+        for (int row = 0; row < cards()->rowCount(); ++row) {
             QStringList headings;
             for (int column = 0; column < 4; ++column)
-                if (auto* item = view.summary_grid->itemAtPosition(row, column))
+                if (auto* item = cards()->itemAtPosition(row, column))
                     headings << shown(static_cast<QLabel*>(item->widget())).section('\n', 0, 0);
             if (!headings.isEmpty()) rows.push_back(headings);
         }
         return rows;
     }
-    static QStringList table_row(const ProgressView& view, int row)
+    QStringList table_row(int row) const
     {
         QStringList cells;
-        for (int column = 0; column < view.attempt_table->model()->columnCount(); ++column)
-            cells << view.attempt_table->model()->index(row, column).data().toString();
+        for (int column = 0; column < tests_table()->model()->columnCount(); ++column)
+            cells << tests_table()->model()->index(row, column).data().toString();
         return cells;
     }
     qint64 take_scored(const paper::LoadedPaper& paper, std::optional<double> score, std::optional<double> max,
@@ -83,15 +102,15 @@ protected:
 
 TEST_F(Progress, AChildWithoutTestsShowsTheEmptyView)
 {
-    ProgressView& view = open();
-    EXPECT_EQ(view.summary_grid->count(), 0);
-    EXPECT_EQ(view.attempt_table->model()->rowCount(), 0);
-    EXPECT_TRUE(view.insight_label->isHidden());
-    EXPECT_FALSE(view.focus_button->isEnabled());
-    EXPECT_TRUE(view.report_button->isEnabled());
-    EXPECT_TRUE(view.chart->series().empty());
-    EXPECT_EQ(view.attempt_table->minimumHeight(), 260);
-    EXPECT_EQ(view.attempt_table->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
+    open();
+    EXPECT_EQ(cards()->count(), 0);
+    EXPECT_EQ(tests_table()->model()->rowCount(), 0);
+    EXPECT_TRUE(insight_label()->isHidden());
+    EXPECT_FALSE(focus_button()->isEnabled());
+    EXPECT_TRUE(report_button()->isEnabled());
+    EXPECT_TRUE(chart()->series().empty());
+    EXPECT_EQ(tests_table()->minimumHeight(), 260);
+    EXPECT_EQ(tests_table()->horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
 }
 
 TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
@@ -111,17 +130,17 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
     take_scored(mixed, std::nullopt, 4);
     family.db->remove_paper("gone");
 
-    ProgressView& view = open();
+    open();
     // Hindi's only test has no maximum, so it has no card; the removed paper's card comes first.
-    EXPECT_EQ(card_headings(view),
+    EXPECT_EQ(card_headings(),
               (std::vector<QStringList>{{"", "English", "EVS", "Mathematics"}, {"mixed"}}));
-    auto* english_card = static_cast<QLabel*>(view.summary_grid->itemAtPosition(0, 1)->widget());
+    auto* english_card = static_cast<QLabel*>(cards()->itemAtPosition(0, 1)->widget());
     EXPECT_EQ(english_card->text(), QStringLiteral("<b style='font-size:16px'>English</b><br>2 test(s) · average "
                                                    "<b>62%</b><br>best 75% · latest 75%"));
     EXPECT_EQ(english_card->styleSheet(),
               QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
 
-    ASSERT_EQ(view.attempt_table->model()->rowCount(), 7);
+    ASSERT_EQ(tests_table()->model()->rowCount(), 7);
     const std::vector<QStringList> rows = {
         {"02 Mar 2026", "Mixed bag", "mixed", "- / 4", "0%"},
         {"02 Mar 2026", "Akshar", "Hindi", "4 / 0", "-"},
@@ -131,15 +150,15 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
         {"02 Mar 2026", "Words", "English", "5 / 10", "50%"},
         {"02 Mar 2026", "gone", "", "3 / 6", "50%"},
     };
-    for (int row = 0; row < 7; ++row) EXPECT_EQ(table_row(view, row), rows[std::size_t(row)]) << row;
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(table_row(row), rows[std::size_t(row)]) << row;
     // The narrow columns are wide enough for every cell: nothing is cut off.
-    const QFontMetrics metrics(view.attempt_table->font());
+    const QFontMetrics metrics(tests_table()->font());
     for (int column : {0, 2, 3, 4})
         for (int row = 0; row < 7; ++row)
-            EXPECT_GT(view.attempt_table->columnWidth(column),
-                      metrics.horizontalAdvance(view.attempt_table->model()->index(row, column).data().toString()))
+            EXPECT_GT(tests_table()->columnWidth(column),
+                      metrics.horizontalAdvance(tests_table()->model()->index(row, column).data().toString()))
                 << row << ", " << column;
-    EXPECT_EQ(view.chart->series().size(), 5u);  // "", english, mathematics, evs, mixed
+    EXPECT_EQ(chart()->series().size(), 5u);  // "", english, mathematics, evs, mixed
 }
 
 TEST_F(Progress, TestsWithoutAMaximumAreListedButNotSummed)
@@ -147,13 +166,13 @@ TEST_F(Progress, TestsWithoutAMaximumAreListedButNotSummed)
     const auto paper = family.add_paper(written_paper());
     take_scored(paper, 0, 0);
     take_scored(paper, 2, std::nullopt);
-    ProgressView& view = open();
-    EXPECT_EQ(view.attempt_table->model()->rowCount(), 2);
-    EXPECT_EQ(view.attempt_table->model()->index(0, 4).data().toString(), QStringLiteral("-"));
-    EXPECT_EQ(view.attempt_table->model()->index(1, 4).data().toString(), QStringLiteral("-"));
-    EXPECT_EQ(view.summary_grid->count(), 0);
-    EXPECT_TRUE(view.insight_label->isHidden());
-    EXPECT_FALSE(view.focus_button->isEnabled());
+    open();
+    EXPECT_EQ(tests_table()->model()->rowCount(), 2);
+    EXPECT_EQ(tests_table()->model()->index(0, 4).data().toString(), QStringLiteral("-"));
+    EXPECT_EQ(tests_table()->model()->index(1, 4).data().toString(), QStringLiteral("-"));
+    EXPECT_EQ(cards()->count(), 0);
+    EXPECT_TRUE(insight_label()->isHidden());
+    EXPECT_FALSE(focus_button()->isEnabled());
 }
 
 TEST_F(Progress, InsightParagraphNamesStrengthsAndWeakAreasEscaped)
@@ -164,35 +183,35 @@ TEST_F(Progress, InsightParagraphNamesStrengthsAndWeakAreasEscaped)
     family.take(ann.id, paper, written_answers());  // q1 and q2 right, q5 wrong, two written waiting
 
     ProgressView& view = open();
-    ASSERT_FALSE(view.insight_label->isHidden());
-    EXPECT_EQ(view.insight_label->objectName(), QStringLiteral("Muted"));
-    EXPECT_EQ(shown(view.insight_label),
+    ASSERT_FALSE(insight_label()->isHidden());
+    EXPECT_EQ(insight_label()->objectName(), QStringLiteral("Muted"));
+    EXPECT_EQ(shown(insight_label()),
               QStringLiteral("3 questions answered · 67% fully right · streak 1 day(s) · today 3 question(s)\n"
                              "Strong at: not enough results yet\n"
                              "Needs practice: Sums & <b>Tens</b> (50%), Multiple choice (50%), English (67%)"));
-    EXPECT_TRUE(view.focus_button->isEnabled());
+    EXPECT_TRUE(focus_button()->isEnabled());
 
     // Everything right: a strength, nothing to practise.
     auto right = written_answers();
     right["q5"] = Json::array({"a"});
     for (int i = 0; i < 2; ++i) family.take(ann.id, paper, right);
     view.refresh(ann.id);
-    EXPECT_TRUE(shown(view.insight_label)
+    EXPECT_TRUE(shown(insight_label())
                     .contains(QStringLiteral("Strong at: Counting (100%), Number answer (100%), English (89%), "
                                              "Sums & <b>Tens</b> (83%)\n")))
-        << shown(view.insight_label).toStdString();
-    EXPECT_TRUE(shown(view.insight_label).endsWith(QStringLiteral("Needs practice: nothing at the moment")));
-    EXPECT_FALSE(view.focus_button->isEnabled());
+        << shown(insight_label()).toStdString();
+    EXPECT_TRUE(shown(insight_label()).endsWith(QStringLiteral("Needs practice: nothing at the moment")));
+    EXPECT_FALSE(focus_button()->isEnabled());
 }
 
 TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
 {
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
-    ProgressView& view = open();
+    open();
     QSignalSpy made(page->findChild<parent::ResultsView*>(), &ResultsView::test_made);
 
-    QTest::mouseClick(view.focus_button, Qt::LeftButton);
+    QTest::mouseClick(focus_button(), Qt::LeftButton);
     ASSERT_EQ(made.count(), 1);
     const auto papers = family.db->list_papers(3, true, ann.id);
     ASSERT_EQ(papers.front().origin, storage::ORIGIN_GENERATED);
@@ -202,12 +221,12 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     EXPECT_EQ(answers.last().text, QStringLiteral("Made \"") + papers.front().title
                                        + QStringLiteral("\" for Ann. It's at the top of their test list."));
     EXPECT_TRUE(papers.front().title.startsWith(QStringLiteral("Practise: Letters")));
-    EXPECT_EQ(view.attempt_table->model()->rowCount(), 1);  // no results yet: the view is not refreshed
+    EXPECT_EQ(tests_table()->model()->rowCount(), 1);  // no results yet: the view is not refreshed
 
     // Nothing in the bank matches once the paper is hidden.
     family.db->set_paper_active("written", false);
     const auto before = family.db->list_papers(std::nullopt, false).size();
-    QTest::mouseClick(view.focus_button, Qt::LeftButton);
+    QTest::mouseClick(focus_button(), Qt::LeftButton);
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
     EXPECT_EQ(answers.last().text, QStringLiteral("There are no questions on these yet."));
     EXPECT_EQ(family.db->list_papers(std::nullopt, false).size(), before);
@@ -219,8 +238,8 @@ TEST_F(Progress, PrintsTheProgressReportInAPreview)
 {
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
-    ProgressView& view = open();
-    QTest::mouseClick(view.report_button, Qt::LeftButton);
+    open();
+    QTest::mouseClick(report_button(), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -231,9 +250,9 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
     const auto maths = family.add_paper(written_paper("maths", "mathematics", "Sums"));
     family.take(ann.id, english, written_answers());
     family.take(ann.id, maths, written_answers());
-    ProgressView& view = open();
-    ASSERT_EQ(view.attempt_table->model()->rowCount(), 2);
-    ASSERT_EQ(card_headings(view).front(), QStringList({"English", "Mathematics"}));
+    open();
+    ASSERT_EQ(tests_table()->model()->rowCount(), 2);
+    ASSERT_EQ(card_headings().front(), QStringList({"English", "Mathematics"}));
 
     answers.next_dialog([&](QDialog& dialog) {
         answers.next_button(QMessageBox::Yes);
@@ -241,21 +260,21 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
             if (button->text() == QStringLiteral("Delete this result")) QTest::mouseClick(button, Qt::LeftButton);
         return dialog.result();
     });
-    view._open_attempt(0);  // the maths test, the latest
+    ilvor::testing::double_click_row(*tests_table(), 0);  // the maths test, the latest
     EXPECT_EQ(answers.last().text, QStringLiteral("Delete this result permanently?"));
-    EXPECT_EQ(view.attempt_table->model()->rowCount(), 1);
-    EXPECT_EQ(view.attempt_table->model()->index(0, 1).data().toString(), QStringLiteral("Written work"));
-    EXPECT_EQ(card_headings(view).front(), QStringList({"English"}));
-    EXPECT_EQ(view.chart->series().size(), 1u);
+    EXPECT_EQ(tests_table()->model()->rowCount(), 1);
+    EXPECT_EQ(tests_table()->model()->index(0, 1).data().toString(), QStringLiteral("Written work"));
+    EXPECT_EQ(card_headings().front(), QStringList({"English"}));
+    EXPECT_EQ(chart()->series().size(), 1u);
 
     // Closed with Escape: the marks typed but not saved change nothing, and the view is read again.
     answers.next_dialog([](QDialog& dialog) {
-        static_cast<AttemptDetailDialog&>(dialog).spins.at("q1")->setValue(0);
+        mark_box(dialog, 1)->setValue(0);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         return dialog.result();
     });
-    view._open_attempt(0);
-    EXPECT_EQ(view.attempt_table->model()->index(0, 3).data().toString(), QStringLiteral("2 / 6 - written answers to mark"));
+    ilvor::testing::double_click_row(*tests_table(), 0);
+    EXPECT_EQ(tests_table()->model()->index(0, 3).data().toString(), QStringLiteral("2 / 6 - written answers to mark"));
     EXPECT_TRUE(answers.errors.empty());
 }
 

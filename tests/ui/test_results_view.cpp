@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QApplication>
 #include <QPushButton>
@@ -29,6 +31,10 @@
 
 using namespace ilvor;
 using namespace ilvor::parent;
+using ilvor::testing::labelled;
+using ilvor::testing::mark_box;
+using ilvor::testing::named;
+using ilvor::testing::part;
 using ilvor::testing::written_answers;
 using ilvor::testing::written_paper;
 
@@ -94,6 +100,18 @@ protected:
         return *page->findChild<parent::ResultsView*>();
     }
     QString tab_label() const { return page->findChild<QTabWidget*>()->tabText(0); }
+    // The tab's parts as the parent sees them.
+    QComboBox* chooser() const { return part<QComboBox>(*page, QStringLiteral("Child")); }
+    QFrame* bar() const { return part<QFrame>(*page, QStringLiteral("ToMark")); }
+    QLabel* bar_text() const { return part<QLabel>(*page, QStringLiteral("ToMarkText")); }
+    QPushButton* focus_button() const { return labelled(*page, QStringLiteral("Make a practice test on weak areas")); }
+    QPushButton* report_button() const { return labelled(*page, QStringLiteral("Print progress report")); }
+    QTableView* tests_table() const { return named<QTableView>(*page, QStringLiteral("Tests taken")); }
+    // The paragraph of insights beside the chart.
+    QLabel* insight_label() const
+    {
+        return qobject_cast<QLabel*>(part<QHBoxLayout>(*page, QStringLiteral("Overview"))->itemAt(0)->widget());
+    }
     // The answers still queued in one attempt.
     int queued(qint64 attempt) const
     {
@@ -121,13 +139,13 @@ TEST_F(ResultsTab, BarCountsQueuedAnswersOfEveryChildAndNamesThemInCodeOrder)
     family.take(ann.id, paper, only_q3, storage::MODE_PRACTICE);             // one, in practice
     family.take(bob.id, paper, {{"q1", json::Json::array({"b"})}});          // nothing written: graded
 
-    ResultsView& view = open();
-    EXPECT_EQ(items(view.child_combo),
+    open();
+    EXPECT_EQ(items(chooser()),
               QStringList({"ann (Grade 3)", "Bob (Grade 2)", "Zed (Grade 4)"}));  // letter case ignored
-    EXPECT_EQ(view.child_combo->currentIndex(), 0);
-    EXPECT_FALSE(view.to_mark->isHidden());
+    EXPECT_EQ(chooser()->currentIndex(), 0);
+    EXPECT_FALSE(bar()->isHidden());
     // Names by character code: capital Z before small a; Bob has nothing waiting.
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 3 written answers to mark in 2 tests (Zed, ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (3 to mark)"));
     EXPECT_TRUE(answers.errors.empty());
@@ -142,21 +160,21 @@ TEST_F(ResultsTab, BarWordingFollowsTheCounts)
     const qint64 one = family.take(ann.id, paper, only_q3);
 
     ResultsView& view = open();
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 1 written answer to mark in 1 test (Ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (1 to mark)"));
 
     // A waiting test whose answers were all marked some other way still counts as a test.
     family.sql("UPDATE responses SET grading_status = 'auto', score = 0 WHERE attempt_id = ?", one);
-    view._refresh_alert();
-    EXPECT_FALSE(view.to_mark->isHidden());
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    view.refresh();
+    EXPECT_FALSE(bar()->isHidden());
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 0 written answers to mark in 1 test (Ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (0 to mark)"));
 
     family.sql("UPDATE attempts SET status = 'graded' WHERE id = ?", one);
-    view._refresh_alert();
-    EXPECT_TRUE(view.to_mark->isHidden());
+    view.refresh();
+    EXPECT_TRUE(bar()->isHidden());
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
 }
 
@@ -168,7 +186,7 @@ TEST_F(ResultsTab, QueueFollowsChangesStoredByAnotherConnection)
     const qint64 waiting = family.take(ann.id, paper, written_answers());
     family.take(ben.id, paper, written_answers());
 
-    ResultsView& view = open();
+    open();
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
 
     // Stored by another program on the same file: seen at the next refresh.
@@ -176,8 +194,8 @@ TEST_F(ResultsTab, QueueFollowsChangesStoredByAnotherConnection)
         storage::Database other(family.db->path());
         sqlite::Statement(other.conn(), "UPDATE attempts SET status = 'graded' WHERE id = ?").bind_all(waiting).run();
     }
-    view.child_combo->setCurrentIndex(1);
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    chooser()->setCurrentIndex(1);
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 2 written answers to mark in 1 test (Ben)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
     EXPECT_TRUE(answers.errors.empty());
@@ -186,25 +204,25 @@ TEST_F(ResultsTab, QueueFollowsChangesStoredByAnotherConnection)
 TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
 {
     family.db->add_student("Alexandra Konstantinopoulou-Fernandes", 3);
-    ResultsView& view = open();
+    open();
     window->setStyleSheet(theme::STYLESHEET());  // the program's look: padded buttons
     window->resize(window->minimumSize());
     QApplication::processEvents();
     auto* area = qobject_cast<QScrollArea*>(page->findChild<QTabWidget*>()->widget(0));
     ASSERT_NE(area, nullptr);
     const QRect visible = area->viewport()->rect();
-    for (QWidget* widget : std::initializer_list<QWidget*>{view.child_combo, view.progress->focus_button,
-                                                            view.progress->report_button}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{chooser(), focus_button(),
+                                                            report_button()}) {
         const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
         EXPECT_TRUE(visible.contains(shown)) << widget->metaObject()->className();
     }
-    for (QPushButton* button : {view.progress->focus_button, view.progress->report_button})
+    for (QPushButton* button : {focus_button(), report_button()})
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 
     // With room to spare, the chooser shows the whole name again.
     window->resize(1400, 800);
     QApplication::processEvents();
-    EXPECT_GE(view.child_combo->width(), view.child_combo->sizeHint().width());
+    EXPECT_GE(chooser()->width(), chooser()->sizeHint().width());
 }
 
 TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
@@ -214,12 +232,12 @@ TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
     family.take(ann.id, paper, written_answers());
 
     ResultsView& view = open();
-    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 3 question(s)"))
-        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 3 question(s)"))
+        << ilvor::testing::shown(insight_label()).toStdString();
     family.now = family.now.addDays(1);
-    view._reload_children_combo();
-    EXPECT_TRUE(ilvor::testing::shown(view.progress->insight_label).contains("today 0 question(s)"))
-        << ilvor::testing::shown(view.progress->insight_label).toStdString();
+    view.show_children(family.db->list_students());
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 0 question(s)"))
+        << ilvor::testing::shown(insight_label()).toStdString();
 }
 
 TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
@@ -230,8 +248,8 @@ TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
     family.take(first.id, paper, written_answers());
     family.take(second.id, paper, written_answers());
 
-    ResultsView& view = open();
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    open();
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 4 written answers to mark in 2 tests (Tom & <b>Jo</b>)") + TAIL);
 }
 
@@ -255,9 +273,18 @@ TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithi
     submit(b, 9);
     submit(c, 9);
 
-    ResultsView& view = open();
+    open();
+    // "Mark now" opens the first waiting test; deleting it lets the next come first.
     std::vector<qint64> order;
-    for (const auto& attempt : view._waiting()) order.push_back(attempt.id);
+    for (int i = 0; i < 3; ++i) {
+        answers.next_dialog([&](QDialog& dialog) {
+            order.push_back(static_cast<AttemptDetailDialog&>(dialog).attempt_id());
+            answers.next_button(QMessageBox::Yes);
+            QTest::mouseClick(button_in(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
+            return dialog.result();
+        });
+        QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+    }
     EXPECT_EQ(order, (std::vector<qint64>{c, b, late}));
 }
 
@@ -269,30 +296,30 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
     const qint64 bens = family.take(ben.id, paper, written_answers());  // the oldest
     family.take(ann.id, paper, written_answers());
 
-    ResultsView& view = open();
-    ASSERT_EQ(view.child_combo->currentText(), QStringLiteral("Ann (Grade 3)"));
+    open();
+    ASSERT_EQ(chooser()->currentText(), QStringLiteral("Ann (Grade 3)"));
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
 
     answers.next_dialog([&](QDialog& dialog) {
         auto& marking = static_cast<AttemptDetailDialog&>(dialog);
-        EXPECT_EQ(marking.attempt.id, bens);
+        EXPECT_EQ(marking.attempt_id(), bens);
         // The chooser switched before the dialog opened.
-        EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
-        marking.spins.at("q3")->setValue(1.5);
-        marking.spins.at("q4")->setValue(1);
+        EXPECT_EQ(chooser()->currentText(), QStringLiteral("Ben (Grade 3)"));
+        mark_box(marking, 3)->setValue(1.5);
+        mark_box(marking, 4)->setValue(1);
         QTest::mouseClick(button_in(dialog, QStringLiteral("Save marks")), Qt::LeftButton);
         return int(QDialog::Accepted);
     });
-    QTest::mouseClick(button_in(*view.to_mark, QStringLiteral("Mark now")), Qt::LeftButton);
+    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
 
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ben - Written work"}));
     EXPECT_EQ(queued(bens), 0);
     EXPECT_EQ(family.db->get_attempt(bens)->score, 4.5);
     EXPECT_EQ(family.db->get_attempt(bens)->status, storage::GRADED);
     // The tab stays on Ben, and the queue now holds only Ann's test.
-    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Ben (Grade 3)"));
-    EXPECT_EQ(view.progress->attempt_table->model()->index(0, 3).data().toString(), QStringLiteral("4.5 / 6"));
-    EXPECT_EQ(ilvor::testing::shown(view.to_mark_label),
+    EXPECT_EQ(chooser()->currentText(), QStringLiteral("Ben (Grade 3)"));
+    EXPECT_EQ(tests_table()->model()->index(0, 3).data().toString(), QStringLiteral("4.5 / 6"));
+    EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 2 written answers to mark in 1 test (Ann)") + TAIL);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
     EXPECT_TRUE(answers.errors.empty());
@@ -305,8 +332,8 @@ TEST_F(ResultsTab, MarkNowOnARemovedPaperWarnsAndTheTestKeepsWaiting)
     const qint64 attempt = family.take(ann.id, paper, written_answers());
     family.db->remove_paper("written");
 
-    ResultsView& view = open();
-    QTest::mouseClick(button_in(*view.to_mark, QStringLiteral("Mark now")), Qt::LeftButton);
+    open();
+    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().title, library::APP_NAME);
     EXPECT_EQ(answers.last().text,
@@ -323,12 +350,12 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     const qint64 older = family.take(ann.id, paper, written_answers());
     family.take(ann.id, paper, written_answers());
 
-    ResultsView& view = open();
-    QTableView* table = view.progress->attempt_table;
+    open();
+    QTableView* table = tests_table();
     ASSERT_EQ(table->model()->rowCount(), 2);
     qint64 opened = 0;
     answers.next_dialog([&](QDialog& dialog) {
-        opened = static_cast<AttemptDetailDialog&>(dialog).attempt.id;
+        opened = static_cast<AttemptDetailDialog&>(dialog).attempt_id();
         return int(QDialog::Rejected);
     });
     const QRect cell = table->visualRect(table->model()->index(1, 4));
@@ -343,37 +370,38 @@ TEST_F(ResultsTab, ChooserKeepsTheChosenChildAcrossReloadsWithoutExtraRefreshes)
     family.db->add_student("Bea", 2);
     family.db->add_student("Cal", 4);
     ResultsView& view = open();
-    view.child_combo->setCurrentIndex(1);
-    ASSERT_EQ(view.child_combo->currentText(), QStringLiteral("Cal (Grade 4)"));
+    chooser()->setCurrentIndex(1);
+    ASSERT_EQ(chooser()->currentText(), QStringLiteral("Cal (Grade 4)"));
 
-    QSignalSpy changes(view.child_combo, &QComboBox::currentIndexChanged);
+    QSignalSpy changes(chooser(), &QComboBox::currentIndexChanged);
     family.db->add_student("Abe", 1);
-    view._reload_children_combo();
-    EXPECT_EQ(items(view.child_combo), QStringList({"Abe (Grade 1)", "Bea (Grade 2)", "Cal (Grade 4)"}));
-    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Cal (Grade 4)"));
+    view.show_children(family.db->list_students());
+    EXPECT_EQ(items(chooser()), QStringList({"Abe (Grade 1)", "Bea (Grade 2)", "Cal (Grade 4)"}));
+    EXPECT_EQ(chooser()->currentText(), QStringLiteral("Cal (Grade 4)"));
     EXPECT_EQ(changes.count(), 0);  // refilled quietly; the view refreshes once, by the reload
 
     const auto cal = family.db->list_students()[2];
     family.db->delete_student(cal.id);
-    view._reload_children_combo();
-    EXPECT_EQ(view.child_combo->currentText(), QStringLiteral("Abe (Grade 1)"));
+    view.show_children(family.db->list_students());
+    EXPECT_EQ(chooser()->currentText(), QStringLiteral("Abe (Grade 1)"));
 }
 
 TEST_F(ResultsTab, WithoutChildrenTheTabIsEmptyAndItsButtonsDoNothing)
 {
-    ResultsView& view = open();
-    EXPECT_EQ(view.child_combo->count(), 0);
-    EXPECT_EQ(view.child_combo->currentIndex(), -1);
-    EXPECT_TRUE(view.to_mark->isHidden());
+    open();
+    EXPECT_EQ(chooser()->count(), 0);
+    EXPECT_EQ(chooser()->currentIndex(), -1);
+    EXPECT_TRUE(bar()->isHidden());
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress"));
     EXPECT_EQ(page->findChild<QTabWidget*>()->currentIndex(), 0);
-    EXPECT_FALSE(view.progress->report_button->isEnabled());
-    EXPECT_FALSE(view.progress->focus_button->isEnabled());
-    EXPECT_EQ(view.progress->attempt_table->model()->rowCount(), 0);
+    EXPECT_FALSE(report_button()->isEnabled());
+    EXPECT_FALSE(focus_button()->isEnabled());
+    EXPECT_EQ(tests_table()->model()->rowCount(), 0);
 
-    view._mark_next();
-    view.progress->_print_report();
-    view.progress->_focus_test();
+    // Pressed all the same: the bar is hidden and the two buttons are off.
+    labelled(*bar(), QStringLiteral("Mark now"))->click();
+    report_button()->click();
+    focus_button()->click();
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());
@@ -388,17 +416,19 @@ TEST_F(ResultsTab, OpeningReadsTheChildrenOnceAndASwitchReadsNoListAgain)
     family.take(bea.id, paper, written_answers());
 
     StatementLog log(family.db->conn());
-    ResultsView& view = open();
+    open();
     EXPECT_EQ(log.count(CHILDREN_READ), 1);
     EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);  // the queue reads only the waiting tests
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (4 to mark)"));
 
     log.statements.clear();
-    view.child_combo->setCurrentIndex(1);
+    chooser()->setCurrentIndex(1);
     EXPECT_EQ(log.count(CHILDREN_READ), 0);
     EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);
-    EXPECT_EQ(view.progress->attempts.size(), 1u);
-    EXPECT_EQ(view.progress->attempts.front().student_id, bea.id);
+    ASSERT_EQ(tests_table()->model()->rowCount(), 1);
+    // The one test listed is Bea's.
+    ilvor::testing::double_click_row(*tests_table(), 0);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Bea - Written work"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -52,7 +52,7 @@ public:
 
 }  // namespace
 
-int _mark_decimals(double marks)
+int mark_decimals(double marks)
 {
     double scaled = std::abs(marks);
     for (int decimals = 1; decimals <= 9; ++decimals) {
@@ -62,13 +62,13 @@ int _mark_decimals(double marks)
     return 9;
 }
 
-int _guide_decimals(double marks, const json::Json& answer)
+int guide_decimals(double marks, const json::Json& answer)
 {
-    int decimals = _mark_decimals(marks);
+    int decimals = mark_decimals(marks);
     const json::Json& points = json::get(json::get(answer, "rubric"), "key_points");
     if (points.is_array())
         for (const json::Json& point : points)
-            if (point.is_object()) decimals = std::max(decimals, _mark_decimals(paper::key_point_value(json::get(point, "points"))));
+            if (point.is_object()) decimals = std::max(decimals, mark_decimals(paper::key_point_value(json::get(point, "points"))));
     return decimals;
 }
 
@@ -184,7 +184,7 @@ void AttemptDetailDialog::_fill()
 
         auto* spin = new MarkBox;
         spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
-        spin->setDecimals(_guide_decimals(q.marks, key.at(q.id)));
+        spin->setDecimals(guide_decimals(q.marks, key.at(q.id)));
         spin->setSingleStep(0.5);
         _wheel_only_when_focused(spin);
         if (pending) {

@@ -22,11 +22,10 @@ namespace ilvor::parent {
 
 // The number of decimals that shows `marks` exactly: 1 for multiples of 0.1,
 // more only where the marks need them (at most 9).
-int _mark_decimals(double marks);
+int mark_decimals(double marks);
 // The decimals a mark box takes: enough for the marks and for every key point
 // of the question's marking guide, so that any mark the guide gives can be typed.
-int _guide_decimals(double marks, const json::Json& answer);
-
+int guide_decimals(double marks, const json::Json& answer);
 
 class AttemptDetailDialog : public QDialog {
     Q_OBJECT
@@ -36,8 +35,12 @@ public:
     AttemptDetailDialog(storage::Database& db, const storage::Attempt& attempt, const storage::Student& student,
                         QWidget* parent = nullptr);
 
+    // The stored attempt the dialog shows.
+    qint64 attempt_id() const { return attempt.id; }
     // The result sheet with the correct answers, from what is stored.
     QString html() const;
+
+private:
     // Reads the attempt and its answers again and refills the header, the table
     // and the certificate button; unsaved marks are dropped.
     void _fill();
@@ -63,7 +66,6 @@ public:
     std::map<QString, QDoubleSpinBox*> spins;
     QPushButton* cert_button = nullptr;
 
-private:
     // Question id to the value its mark box was given at the latest fill: a mark
     // counts as changed only against this, so an untouched box is never stored.
     std::map<QString, double> given_;

@@ -52,11 +52,6 @@ QString area_list(const std::vector<insights::Area>& areas, const QString& none)
 
 }  // namespace
 
-QString _subject_display(const QString& code)
-{
-    return pages::subject_text(code);
-}
-
 class AttemptRows : public pages::AttemptTableModel {
 public:
     AttemptRows(const std::vector<storage::Attempt>& attempts, QObject* parent)
@@ -122,18 +117,21 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     buttons->addWidget(report_button);
 
     summary_grid = new QGridLayout;
+    summary_grid->setObjectName(QStringLiteral("Cards"));
     for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
     layout->addLayout(summary_grid);
 
     // The figures and the chart share a row, so that the table below them
     // keeps room for eight or more tests on a laptop's screen.
     auto* overview = new QHBoxLayout;
+    overview->setObjectName(QStringLiteral("Overview"));
     insight_label = _label(QString(), QStringLiteral("Muted"));
     insight_label->setTextFormat(Qt::RichText);
     insight_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     overview->addWidget(insight_label, 2);
 
     chart = new charts::ProgressChart;
+    chart->setObjectName(QStringLiteral("ProgressChart"));
     chart->setMinimumHeight(CHART_HEIGHT);
     overview->addWidget(chart, 3);
     layout->addLayout(overview);
@@ -176,7 +174,7 @@ void ProgressView::_fill_cards()
     int n = 0;
     for (const auto& subject : storage::summarise_subjects(attempts)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
-                                + _subject_display(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
+                                + pages::subject_text(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
                                 + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
                                 + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
@@ -259,6 +257,16 @@ void ProgressView::_focus_test()
     interaction::information(&page_, library::APP_NAME,
                              QStringLiteral("Made \"") + made.title + QStringLiteral("\" for ") + student->name
                                  + QStringLiteral(". It's at the top of their test list."));
+}
+
+void ProgressView::open_attempt(qint64 attempt)
+{
+    for (std::size_t row = 0; row < attempts.size(); ++row) {
+        if (attempts[row].id == attempt) {
+            _open_attempt(int(row));
+            return;
+        }
+    }
 }
 
 void ProgressView::_open_attempt(int row)

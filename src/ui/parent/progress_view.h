@@ -27,10 +27,6 @@ class ProgressChart;
 
 namespace ilvor::parent {
 
-
-// The display name of a subject code; a code SUBJECTS lacks is shown unchanged.
-QString _subject_display(const QString& code);
-
 // The table's rows: the view's attempts, each cell's text made when asked.
 class AttemptRows;
 
@@ -44,10 +40,25 @@ public:
     // Reads the child's results again and rebuilds everything; none: the empty view.
     void refresh(std::optional<qint64> child);
 
+public slots:
+    // Opens the test `attempt` in the marking dialog when the table lists it.
+    void open_attempt(qint64 attempt);
+
+signals:
+    // The marking dialog was closed: marks or the result itself may have changed.
+    void attempt_closed();
+    // A practice test was made and registered: the papers table should list it.
+    void test_made();
+
+private:
     void _print_report();
     void _focus_test();
     // Opens the test at that row of `attempts` in the marking dialog.
     void _open_attempt(int row);
+    // A card per subject of `attempts`.
+    void _fill_cards();
+    void _fill_insight();
+    void _fill_table();
 
     QPushButton* focus_button = nullptr;
     QPushButton* report_button = nullptr;
@@ -60,18 +71,6 @@ public:
     std::vector<storage::Attempt> attempts;
     // The chosen child's progress summary; none when no child is chosen.
     std::optional<insights::Insights> insight;
-
-signals:
-    // The marking dialog was closed: marks or the result itself may have changed.
-    void attempt_closed();
-    // A practice test was made and registered: the papers table should list it.
-    void test_made();
-
-private:
-    // A card per subject of `attempts`.
-    void _fill_cards();
-    void _fill_insight();
-    void _fill_table();
 
     const std::shared_ptr<storage::Database> db_;
     AttemptRows* rows_ = nullptr;

@@ -69,12 +69,14 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
     auto* layout = new QVBoxLayout(tab);
 
     to_mark = new QFrame;
+    to_mark->setObjectName(QStringLiteral("ToMark"));
     to_mark->setStyleSheet(QStringLiteral(
         "QFrame { background: #FEF3C7; border: 1px solid #F59E0B; border-radius: 10px; }"
         "QLabel { background: transparent; border: none; color: #92400E; }"));
     auto* bar = new QHBoxLayout(to_mark);
     bar->setContentsMargins(14, 8, 14, 8);
     to_mark_label = new QLabel;
+    to_mark_label->setObjectName(QStringLiteral("ToMarkText"));
     to_mark_label->setWordWrap(true);
     to_mark_label->setTextFormat(Qt::RichText);
     bar->addWidget(to_mark_label, 1);
@@ -84,6 +86,7 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
     child_combo = new ChildChooser;
+    child_combo->setObjectName(QStringLiteral("Child"));
     _wheel_only_when_focused(child_combo);
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
@@ -97,12 +100,12 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
     connect(progress, &ProgressView::test_made, this, &ResultsView::test_made);
     connect(child_combo, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
 
-    _reload_children_combo(std::move(children));
+    show_children(std::move(children));
 }
 
-void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Student>> students)
+void ResultsView::show_children(std::vector<storage::Student> children)
 {
-    students_ = students ? std::move(*students) : db_->list_students();
+    students_ = std::move(children);
     const QVariant remembered = child_combo->currentData();
     {
         const QSignalBlocker blocker(child_combo);
@@ -117,9 +120,9 @@ void ResultsView::_reload_children_combo(std::optional<std::vector<storage::Stud
     _refresh_results();
 }
 
-void ResultsView::show_children(const std::vector<storage::Student>& children)
+void ResultsView::refresh()
 {
-    _reload_children_combo(children);
+    _refresh_results();
 }
 
 std::vector<storage::Attempt> ResultsView::_waiting() const
@@ -186,13 +189,7 @@ void ResultsView::_mark_next()
     const storage::Attempt& oldest = waiting.front();
     const int item = child_combo->findData(QVariant::fromValue<qint64>(oldest.student_id));
     if (item >= 0 && item != child_combo->currentIndex()) child_combo->setCurrentIndex(item);
-    const auto& attempts = progress->attempts;
-    for (std::size_t row = 0; row < attempts.size(); ++row) {
-        if (attempts[row].id == oldest.id) {
-            progress->_open_attempt(int(row));
-            return;
-        }
-    }
+    progress->open_attempt(oldest.id);
 }
 
 void ResultsView::_refresh_results()

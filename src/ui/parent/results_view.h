@@ -33,13 +33,21 @@ public:
     // The label of the tab: with the count of written answers to mark, if any.
     QString tab_label() const { return tab_label_; }
 
+public slots:
     // Refills the chooser with these children, keeping the chosen child when
     // it still exists (else the first), then refreshes the tab once.
-    void show_children(const std::vector<storage::Student>& children);
+    void show_children(std::vector<storage::Student> children);
+    // Brings the queue and the chosen child's progress up to date with what is
+    // stored; nothing is read again while nothing has changed.
+    void refresh();
 
-    // The same with the children read from the database.
-    void _reload_children_combo(std::optional<std::vector<storage::Student>> students = std::nullopt);
+signals:
+    // A practice test on weak areas was made: the papers tab should list it.
+    void test_made();
+    // The tab's label changed with the number of answers waiting to be marked.
+    void tab_label_changed(const QString& label);
 
+private:
     // The submitted tests of every child that wait for written answers to be
     // marked, oldest submission first.
     std::vector<storage::Attempt> _waiting() const;
@@ -50,22 +58,12 @@ public:
     // The queue, then the chosen child's progress.
     void _refresh_results();
 
-    // The children as last read for the chooser, in its order.
-    const std::vector<storage::Student>& students() const { return students_; }
-
     QFrame* to_mark = nullptr;
     QLabel* to_mark_label = nullptr;
     QComboBox* child_combo = nullptr;
     // The cards, the insights, the chart, the table of tests and their two buttons.
     ProgressView* progress = nullptr;
 
-signals:
-    // A practice test on weak areas was made: the papers tab should list it.
-    void test_made();
-    // The tab's label changed with the number of answers waiting to be marked.
-    void tab_label_changed(const QString& label);
-
-private:
     const std::shared_ptr<storage::Database> db_;
     // The page the tab is on: its boxes and busy indicator stand over it.
     QWidget& page_;

@@ -16,7 +16,7 @@ namespace ilvor::question_widgets {
 
 // ---- digit box ----
 
-DigitBox::DigitBox(ArithmeticWidget* owner_, int column_) : owner(owner_), column(column_)
+DigitBox::DigitBox(ArithmeticWidget* owner, int column) : owner_(owner), column_(column)
 {
     setMaxLength(1);
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d)")), this));
@@ -28,7 +28,7 @@ DigitBox::DigitBox(ArithmeticWidget* owner_, int column_) : owner(owner_), colum
 
 void DigitBox::_typed(const QString& text)
 {
-    if (!text.isEmpty()) owner->step(column, -1);
+    if (!text.isEmpty()) owner_->step(column_, -1);
 }
 
 void DigitBox::focusInEvent(QFocusEvent* event)
@@ -42,14 +42,14 @@ void DigitBox::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-        owner->step(column, -1);
+        owner_->step(column_, -1);
         return;
     case Qt::Key_Right:
-        owner->step(column, +1);
+        owner_->step(column_, +1);
         return;
     case Qt::Key_Backspace:
         if (text().isEmpty()) {
-            owner->step(column, +1, true);
+            owner_->step(column_, +1, true);
             return;
         }
         break;
@@ -63,9 +63,9 @@ void DigitBox::keyPressEvent(QKeyEvent* event)
 
 ArithmeticWidget::ArithmeticWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
-    const QString* shown = paper::ARITHMETIC_OPS.find(question.sum_op);
-    const QString sign = shown ? *shown : question.sum_op;
-    if (question.layout == u"vertical")
+    const QString* shown = paper::ARITHMETIC_OPS.find(question().sum_op);
+    const QString sign = shown ? *shown : question().sum_op;
+    if (question().layout == u"vertical")
         _build_columns(sign);
     else
         _build_row(sign);
@@ -94,11 +94,11 @@ void ArithmeticWidget::_build_row(const QString& sign)
 
     auto* row = new QHBoxLayout;
     row->addSpacing(20);
-    row->addWidget(part(question.sum_a));
+    row->addWidget(part(question().sum_a));
     row->addWidget(_sign(sign));
-    row->addWidget(part(question.sum_b));
+    row->addWidget(part(question().sum_b));
     row->addWidget(_sign(QStringLiteral("=")));
-    row->addWidget(part(question.sum_result));
+    row->addWidget(part(question().sum_result));
     row->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -109,9 +109,9 @@ void ArithmeticWidget::_build_row(const QString& sign)
 void ArithmeticWidget::_build_columns(const QString& sign)
 {
     const std::pair<QString, std::optional<long long>> shown[] = {
-        {QStringLiteral("a"), question.sum_a},
-        {QStringLiteral("b"), question.sum_b},
-        {QStringLiteral("result"), question.sum_result},
+        {QStringLiteral("a"), question().sum_a},
+        {QStringLiteral("b"), question().sum_b},
+        {QStringLiteral("result"), question().sum_result},
     };
     QString missing;
     for (const auto& [key, number] : shown)
@@ -124,7 +124,7 @@ void ArithmeticWidget::_build_columns(const QString& sign)
     long long answer = 0;
     try {
         const paper::SumParts parts =
-            paper::arithmetic_parts(question.sum_a, question.sum_op, question.sum_b, question.sum_result, missing);
+            paper::arithmetic_parts(question().sum_a, question().sum_op, question().sum_b, question().sum_result, missing);
         answer = missing == u"a" ? parts.a : missing == u"b" ? parts.b : parts.result;
     } catch (...) {
         answer = 0;
@@ -133,20 +133,20 @@ void ArithmeticWidget::_build_columns(const QString& sign)
     qsizetype width = 0;
     for (const auto& entry : shown)
         if (entry.second) width = std::max(width, QString::number(*entry.second).size());
-    if (missing == u"result" && (question.sum_op == u"+" || question.sum_op == u"x")) ++width;
+    if (missing == u"result" && (question().sum_op == u"+" || question().sum_op == u"x")) ++width;
     width = std::max(width, QString::number(answer).size());
     const int columns = static_cast<int>(width);
 
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
-    rows->addLayout(_number_row(QString(), question.sum_a, columns));
-    rows->addLayout(_number_row(sign, question.sum_b, columns));
+    rows->addLayout(_number_row(QString(), question().sum_a, columns));
+    rows->addLayout(_number_row(sign, question().sum_b, columns));
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("background: #1F1B2E; min-height: 3px; max-height: 3px;"));
     rule->setFixedWidth(SIGN_W + columns * (DIGIT_W + 8));
     rows->addWidget(rule);
-    rows->addLayout(_number_row(QString(), question.sum_result, columns));
+    rows->addLayout(_number_row(QString(), question().sum_result, columns));
 
     auto* hint = new QLabel(QStringLiteral("Type one digit in each box. Start with the ones on the right."));
     hint->setObjectName(QStringLiteral("Muted"));

@@ -31,9 +31,8 @@ public:
     // Built without a parent; the sum's row layout gives it one.
     DigitBox(ArithmeticWidget* owner, int column);
 
-    ArithmeticWidget* const owner;
     // The box's index among its sum's digit boxes, 0 at the left.
-    const int column;
+    int column() const { return column_; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -41,6 +40,9 @@ protected:
 
 private:
     void _typed(const QString& text);
+
+    ArithmeticWidget* const owner_;
+    const int column_;
 };
 
 class ArithmeticWidget : public QuestionWidget {
@@ -56,6 +58,9 @@ public:
     // per box from the right. Null empties every box.
     void set_value(const Json& value) override;
 
+private:
+    friend class DigitBox;
+
     // Gives the focus to the digit box at column + direction, emptying it first
     // when clear is true, and selects its text; nothing when there is no such box.
     void step(int column, int direction, bool clear = false);
@@ -65,7 +70,6 @@ public:
     // The number box of the row layout; null for a column sum.
     QLineEdit* edit = nullptr;
 
-private:
     void _build_row(const QString& sign);
     void _build_columns(const QString& sign);
     QHBoxLayout* _number_row(const QString& sign, std::optional<long long> value, int width);

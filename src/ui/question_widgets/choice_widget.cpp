@@ -18,17 +18,17 @@ ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    if (question.multiple) {
+    if (question().multiple) {
         auto* hint = new QLabel(QStringLiteral("Choose all the correct answers."));
         hint->setObjectName(QStringLiteral("Muted"));
         layout->addWidget(hint);
     }
     group = new QButtonGroup(this);
-    group->setExclusive(!question.multiple);
+    group->setExclusive(!question().multiple);
 
-    const bool lettered = question.type == u"mcq";
-    for (int i = 0; i < static_cast<int>(question.options.size()); ++i) {
-        const paper::Choice& option = question.options[static_cast<std::size_t>(i)];
+    const bool lettered = question().type == u"mcq";
+    for (int i = 0; i < static_cast<int>(question().options.size()); ++i) {
+        const paper::Choice& option = question().options[static_cast<std::size_t>(i)];
         // A button reads '&' as a shortcut marker; doubled, it shows as written.
         QString text = option.text;
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));

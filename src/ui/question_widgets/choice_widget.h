@@ -31,6 +31,7 @@ public:
     // checked option.
     void set_value(const Json& value) override;
 
+private:
     // Holds every option button; exclusive unless the question has several answers.
     QButtonGroup* group = nullptr;
     // Option id to its button, in the order of the question's options.

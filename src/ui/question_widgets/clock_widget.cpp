@@ -34,7 +34,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     auto* outer = new QHBoxLayout;
     top->addLayout(outer);
     top->addStretch(1);
-    const int shown_hour = question.clock_hour, shown_minute = question.clock_minute;
+    const int shown_hour = question().clock_hour, shown_minute = question().clock_minute;
     outer->addWidget(new detail::Drawing(
         [shown_hour, shown_minute](QPainter& p, const QRectF& rect) {
             drawings::paint_clock(p, rect, shown_hour, shown_minute);

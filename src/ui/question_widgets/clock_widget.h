@@ -22,6 +22,7 @@ public:
     // Splits a stored time at its first ":" into the two boxes, unchanged.
     void set_value(const Json& value) override;
 
+private:
     QLineEdit* hour = nullptr;
     QLineEdit* minute = nullptr;
 };

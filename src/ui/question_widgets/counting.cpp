@@ -14,9 +14,9 @@ namespace ilvor::question_widgets {
 CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>) : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    if (!question.count_object.isEmpty()) {
-        const QString object = question.count_object, seed = question.id;
-        const int n = question.count_n;
+    if (!question().count_object.isEmpty()) {
+        const QString object = question().count_object, seed = question().id;
+        const int n = question().count_n;
         layout->addWidget(new detail::Drawing(
             [object, n, seed](QPainter& p, const QRectF& rect) {
                 drawings::paint_objects(p, rect.adjusted(6, 6, -6, -6), object, n, seed);
@@ -24,7 +24,7 @@ CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>
             580, 250));
     }
 
-    const QString* plural = paper::COUNT_OBJECTS.find(question.count_object);
+    const QString* plural = paper::COUNT_OBJECTS.find(question().count_object);
     auto* label = new QLabel(plural ? QStringLiteral("How many %1?").arg(*plural) : QStringLiteral("How many?"));
     label->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
     edit = _number_box(130);

@@ -21,6 +21,7 @@ public:
     // Puts a stored answer into the box as text.
     void set_value(const Json& value) override;
 
+private:
     QLineEdit* edit = nullptr;
 };
 

@@ -21,13 +21,16 @@ public:
     // Built without a parent, fixed at w x h.
     Drawing(PaintFn paint, int w, int h);
 
-    const PaintFn paint_fn;
     // When set, every press on the area goes here instead (the number line's taps).
-    std::function<void(QMouseEvent*)> on_press;
+    void set_on_press(std::function<void(QMouseEvent*)> handler) { on_press = std::move(handler); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    const PaintFn paint_fn;
+    std::function<void(QMouseEvent*)> on_press;
 };
 
 }  // namespace ilvor::question_widgets::detail

@@ -33,18 +33,22 @@ public:
 
     // A key pressed while the area has the focus; true when the owner used it.
     // An unused key goes on to the area's parents (a scroll area scrolls).
-    std::function<bool(Key key, bool fine)> on_key;
+    void set_on_key(std::function<bool(Key key, bool fine)> handler) { on_key = std::move(handler); }
     // The focus came in (by any means); the owner may place its cursor.
-    std::function<void()> on_focus;
+    void set_on_focus(std::function<void()> handler) { on_focus = std::move(handler); }
     // Where the cursor is, in the area's coordinates: kept in view of the
     // scroll area around the area after every used key.
-    std::function<QRectF()> where;
+    void set_where(std::function<QRectF()> cursor_rect) { where = std::move(cursor_rect); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _reveal() const;
+
+    std::function<bool(Key key, bool fine)> on_key;
+    std::function<void()> on_focus;
+    std::function<QRectF()> where;
 
     QWidget* area;
     bool keyed = false;  // the focus came, or a key was used since the last mouse press

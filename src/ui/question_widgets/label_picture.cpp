@@ -28,25 +28,26 @@ QString id_text(const Json& id)
 LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString> base_dir)
     : QuestionWidget(std::move(q))
 {
-    for (const paper::Choice& item : question.items) texts.insert(item.id, item.text);
+    for (const paper::Choice& item : question().items) texts.insert(item.id, item.text);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
     // The words stand in a column beside the picture, so that the picture and
     // every word are seen together on a short screen.
     auto* row = new QHBoxLayout;
-    canvas = new detail::PictureCanvas(_picture(base_dir, question.image, 900), 560, 310);
+    canvas = new detail::PictureCanvas(_picture(base_dir, question().image, 900), 560, 310);
     row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
-    canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
+    canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Picture boxes: arrow keys to move, Space to put the chosen word"));
-    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
-    keys->where = [this] {
-        if (at >= question.points.size()) return QRectF();
-        const paper::LabelPoint& pt = question.points[at];
-        return _box_rect(pt.x, pt.y, canvas->width(), canvas->height());
-    };
+    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys->set_where([this] {
+        if (at >= question().points.size()) return QRectF();
+        const paper::LabelPoint& pt = question().points[at];
+        return box_rect(pt.x, pt.y, canvas->width(), canvas->height());
+    });
     bank = new QVBoxLayout();
+    bank->setObjectName(QStringLiteral("WordBank"));
     bank->setSpacing(10);
     row->addSpacing(12);
     row->addLayout(bank, 1);
@@ -55,7 +56,7 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     _redraw();
 }
 
-QRectF LabelPictureWidget::_box_rect(double x, double y, int w, int h)
+QRectF LabelPictureWidget::box_rect(double x, double y, int w, int h)
 {
     const double left = std::min(std::max(x * w - 62, 2.0), w - 126.0);
     const double top = std::min(std::max(y * h - 20, 2.0), h - 42.0);
@@ -66,16 +67,16 @@ void LabelPictureWidget::_tap_picture(double fx, double fy)
 {
     const int w = canvas->width(), h = canvas->height();
     const QPointF at(fx * w, fy * h);
-    const auto hit = std::find_if(question.points.begin(), question.points.end(), [&](const paper::LabelPoint& pt) {
-        return _box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
+    const auto hit = std::find_if(question().points.begin(), question().points.end(), [&](const paper::LabelPoint& pt) {
+        return box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
     });
-    if (hit != question.points.end()) _tap_box(static_cast<std::size_t>(hit - question.points.begin()));
+    if (hit != question().points.end()) _tap_box(static_cast<std::size_t>(hit - question().points.begin()));
 }
 
 void LabelPictureWidget::_tap_box(std::size_t index)
 {
     at = index;
-    const std::string box = question.points[index].id.toStdString();
+    const std::string box = question().points[index].id.toStdString();
     if (selected && !selected->isEmpty()) {
         const Json word = json::from_qstring(*selected);
         std::vector<std::string> holding;
@@ -93,7 +94,7 @@ void LabelPictureWidget::_tap_box(std::size_t index)
 
 bool LabelPictureWidget::_key(detail::Key key)
 {
-    const std::size_t n = question.points.size();
+    const std::size_t n = question().points.size();
     if (n == 0) return false;
     at = std::min(at, n - 1);
     switch (key) {
@@ -128,9 +129,9 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
     font.setBold(true);
     p.setFont(font);
     int number = 0;
-    for (const paper::LabelPoint& pt : question.points) {
+    for (const paper::LabelPoint& pt : question().points) {
         ++number;
-        const QRectF r = _box_rect(pt.x, pt.y, w, h);
+        const QRectF r = box_rect(pt.x, pt.y, w, h);
         const auto it = placed.find(pt.id.toStdString());
         const bool filled = it != placed.end();
         p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 3));
@@ -141,11 +142,11 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
     }
     if (!keys->shown()) return;
     detail::paint_focus_frame(p, QRectF(0, 0, w, h));
-    if (at < question.points.size()) {
-        const paper::LabelPoint& pt = question.points[at];
+    if (at < question().points.size()) {
+        const paper::LabelPoint& pt = question().points[at];
         p.setPen(QPen(detail::focus_colour(), 4));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(_box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
+        p.drawRoundedRect(box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
     }
 }
 
@@ -163,7 +164,7 @@ void LabelPictureWidget::_redraw()
     _clear(bank);
     std::set<QString> used;
     for (const auto& word_id : placed) used.insert(id_text(word_id));
-    for (const paper::Choice& word : paper::display_order(question)) {
+    for (const paper::Choice& word : paper::display_order(question())) {
         auto* button = new QPushButton(button_text(word.text));
         button->setStyleSheet(_tile_style(selected == word.id));
         button->setMinimumHeight(52);

@@ -30,7 +30,14 @@ public:
 
     // The 124 x 40 box of the point at fractions x, y of a w x h canvas,
     // centred on the point and kept 2 px inside the edges.
-    static QRectF _box_rect(double x, double y, int w, int h);
+    static QRectF box_rect(double x, double y, int w, int h);
+
+    // Box id to word id for the filled boxes; an empty map while none is filled.
+    Json value() const override;
+    // Shows a stored map; entries whose word is not one of the question's are dropped.
+    void set_value(const Json& value) override;
+
+private:
     // A tap at fractions of the canvas: taps the first box hit.
     void _tap_picture(double fx, double fy);
     // A tap on the box of that index of the points: fills it with the chosen
@@ -46,18 +53,13 @@ public:
     // Rebuilds the word bank and repaints the boxes.
     void _redraw();
 
-    // Box id to word id for the filled boxes; an empty map while none is filled.
-    Json value() const override;
-    // Shows a stored map; entries whose word is not one of the question's are dropped.
-    void set_value(const Json& value) override;
-
     QHash<QString, QString> texts;
     Json placed = Json::object();
     std::optional<QString> selected;
     std::size_t at = 0;  // the index of the box under the keyboard's cursor
     detail::PictureCanvas* canvas = nullptr;
     detail::KeyCursor* keys = nullptr;
-    QVBoxLayout* bank = nullptr;
+    QVBoxLayout* bank = nullptr;  // the word buttons (named "WordBank")
 };
 
 }  // namespace ilvor::question_widgets

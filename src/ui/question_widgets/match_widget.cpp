@@ -17,7 +17,7 @@ const QString RIGHT = QStringLiteral("R");
 const QString HINT = QStringLiteral(
     "  Join each pair with a line: drag from one dot to the other, or tap one item and then its match.");
 
-const QRectF* rect_of(const MatchWidget::Rects& rects, const QString& id)
+const QRectF* rect_of(const std::vector<std::pair<QString, QRectF>>& rects, const QString& id)
 {
     for (const auto& [key, rect] : rects)
         if (key == id) return &rect;
@@ -26,7 +26,7 @@ const QRectF* rect_of(const MatchWidget::Rects& rects, const QString& id)
 
 }  // namespace
 
-MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question.left), right(question.right)
+MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question().left), right(question().right)
 {
     const auto rows = static_cast<int>(std::max(left.size(), right.size()));
     setMinimumHeight(40 + rows * (CARD_H + GAP));
@@ -34,19 +34,19 @@ MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     keys = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));
-    keys->on_focus = [this] {
+    keys->set_on_focus([this] {
         if (cursor) return;
         if (!left.empty())
             cursor = CardRef{LEFT, left.front().id};
         else if (!right.empty())
             cursor = CardRef{RIGHT, right.front().id};
-    };
-    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
-    keys->where = [this] {
+    });
+    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys->set_where([this] {
         const auto [lefts, rights] = _rects();
         const QRectF* rect = cursor ? rect_of(cursor->side == LEFT ? lefts : rights, cursor->id) : nullptr;
         return rect ? *rect : QRectF();
-    };
+    });
 }
 
 Json MatchWidget::value() const
@@ -105,7 +105,26 @@ QPointF MatchWidget::_dot(const QRectF& rect, const QString& side)
     return {rect.left() - 14, rect.center().y()};
 }
 
-std::optional<CardRef> MatchWidget::_hit(const QPointF& pos) const
+const QRectF* MatchWidget::_rect_of(const std::pair<Rects, Rects>& columns, const CardRef& card)
+{
+    return rect_of(card.side == LEFT ? columns.first : columns.second, card.id);
+}
+
+QRectF MatchWidget::card_rect(const CardRef& card) const
+{
+    const auto columns = _rects();
+    const QRectF* rect = _rect_of(columns, card);
+    return rect ? *rect : QRectF();
+}
+
+QPointF MatchWidget::dot_of(const CardRef& card) const
+{
+    const auto columns = _rects();
+    const QRectF* rect = _rect_of(columns, card);
+    return rect ? _dot(*rect, card.side) : QPointF();
+}
+
+std::optional<CardRef> MatchWidget::card_at(const QPointF& pos) const
 {
     const auto [lefts, rights] = _rects();
     for (const auto& [id, rect] : lefts)
@@ -182,14 +201,14 @@ void MatchWidget::mousePressEvent(QMouseEvent* event)
 {
     if (!isEnabled()) return;
     const QPointF pos = event->position();
-    _tap(_hit(pos));
+    _tap(card_at(pos));
     if (picked) drag_to = pos;
     update();
 }
 
 void MatchWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    hover = _hit(event->position());
+    hover = card_at(event->position());
     if (picked && (event->buttons() & Qt::LeftButton)) drag_to = event->position();
     update();
 }
@@ -197,7 +216,7 @@ void MatchWidget::mouseMoveEvent(QMouseEvent* event)
 void MatchWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (picked && drag_to) {
-        const std::optional<CardRef> hit = _hit(event->position());
+        const std::optional<CardRef> hit = card_at(event->position());
         if (hit && hit->side != picked->side) {
             _join(CardRef(*picked), *hit);
             picked.reset();

@@ -44,9 +44,6 @@ public:
     static constexpr int GAP = 16;     // space between two cards of a column
     static constexpr int DOT = 9;      // radius of a card's dot
 
-    // Card id to its rectangle, in column order.
-    using Rects = std::vector<std::pair<QString, QRectF>>;
-
     explicit MatchWidget(paper::Question question);
 
     // Every left id, in left order, mapped to the right id joined to it or null.
@@ -56,6 +53,31 @@ public:
     void set_value(const Json& value) override;
     // Removes every line and emits changed(), also when there was none.
     void clear();
+
+    // The rectangle of a card for the current width; empty for no such card.
+    QRectF card_rect(const CardRef& card) const;
+    // The centre of a card's dot; a null point for no such card.
+    QPointF dot_of(const CardRef& card) const;
+    // The card whose hit area holds pos, or none.
+    std::optional<CardRef> card_at(const QPointF& pos) const;
+    // The card waiting to be joined, or none.
+    std::optional<CardRef> picked_card() const { return picked; }
+    // The card under the pointer at its last move, or none.
+    std::optional<CardRef> hovered_card() const { return hover; }
+    // The free end of the line being dragged, or none.
+    std::optional<QPointF> drag_end() const { return drag_to; }
+    // The lines, left id to right id, in the order they were first drawn.
+    const std::vector<std::pair<QString, QString>>& lines() const { return pairs; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Card id to its rectangle, in column order.
+    using Rects = std::vector<std::pair<QString, QRectF>>;
 
     std::vector<paper::Choice> left;
     std::vector<paper::Choice> right;
@@ -71,8 +93,6 @@ public:
     std::pair<Rects, Rects> _rects() const;
     // The centre of a card's dot, 14 px outside the card's inner edge.
     static QPointF _dot(const QRectF& rect, const QString& side);
-    // The card whose hit area holds pos, or none.
-    std::optional<CardRef> _hit(const QPointF& pos) const;
     // A tap on a card, or on no card: joins it to the picked card of the other
     // column, or removes its line and picks it; no card drops the pick.
     void _tap(const std::optional<CardRef>& hit);
@@ -80,14 +100,8 @@ public:
     // to the same row of that column (its last card when shorter); Space or
     // Enter taps the cursor's card.
     bool _key(detail::Key key);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
+    // The rectangle of a card among the columns' rectangles, or null.
+    static const QRectF* _rect_of(const std::pair<Rects, Rects>& columns, const CardRef& card);
     void _join(const CardRef& a, const CardRef& b);
     void _unjoin(const CardRef& hit);
 };

@@ -36,8 +36,8 @@ NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
     connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
     layout->addWidget(label);
     layout->addWidget(edit);
-    if (!question.unit.isEmpty()) {
-        auto* unit = new QLabel(question.unit);
+    if (!question().unit.isEmpty()) {
+        auto* unit = new QLabel(question().unit);
         unit->setTextFormat(Qt::PlainText);  // paper text, never markup
         unit->setObjectName(QStringLiteral("Prompt"));
         layout->addWidget(unit);

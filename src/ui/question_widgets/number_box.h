@@ -25,6 +25,7 @@ public:
     // Shows the text as it stands (not checked against the pattern); null empties the box.
     void set_value(const Json& value) override;
 
+private:
     QLineEdit* edit = nullptr;
 };
 

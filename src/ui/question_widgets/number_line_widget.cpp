@@ -42,20 +42,20 @@ std::optional<double> read_number(const Json& value)
 
 NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : QuestionWidget(std::move(q))
 {
-    values = drawings::line_values(question.line_start, question.line_end, question.line_step);
+    values = drawings::line_values(question().line_start, question().line_end, question().line_step);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the number line.")));
     canvas = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
     canvas->setCursor(Qt::PointingHandCursor);
-    canvas->on_press = [this](QMouseEvent* event) { _tap(event); };
+    canvas->set_on_press([this](QMouseEvent* event) { _tap(event); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));
-    keys->on_focus = [this] {
+    keys->set_on_focus([this] {
         if (ring || values.empty()) return;
         const QRectF rect = line_rect(QRectF(canvas->rect()));
-        ring = marker ? _nearest(drawings::line_x(rect, question.line_start, question.line_end, *marker)) : 0;
-    };
-    keys->on_key = [this](detail::Key key, bool) { return _key(key); };
-    keys->where = [this] { return QRectF(canvas->rect()); };
+        ring = marker ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker)) : 0;
+    });
+    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys->set_where([this] { return QRectF(canvas->rect()); });
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
 }
@@ -63,11 +63,11 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
 void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
 {
     const QRectF line = line_rect(rect);
-    drawings::paint_number_line(p, line, question.line_start, question.line_end, question.line_step,
-                                question.line_labels, marker);
+    drawings::paint_number_line(p, line, question().line_start, question().line_end, question().line_step,
+                                question().line_labels, marker);
     if (!keys->shown() || !ring || *ring >= values.size()) return;
     // The ring holds the mark's tick and its number, under the answer's triangle.
-    const double x = drawings::line_x(line, question.line_start, question.line_end, values[*ring]);
+    const double x = drawings::line_x(line, question().line_start, question().line_end, values[*ring]);
     const double y = line.top() + line.height() * 0.45;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -82,7 +82,7 @@ std::size_t NumberLineWidget::_nearest(double x) const
 {
     const QRectF rect = line_rect(QRectF(canvas->rect()));
     auto distance = [&](double v) {
-        return std::abs(drawings::line_x(rect, question.line_start, question.line_end, v) - x);
+        return std::abs(drawings::line_x(rect, question().line_start, question().line_end, v) - x);
     };
     std::size_t nearest = 0;
     for (std::size_t i = 0; i < values.size(); ++i)

@@ -32,6 +32,15 @@ class NumberLineWidget : public QuestionWidget {
 public:
     explicit NumberLineWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
 
+    // The chosen mark in the general number format; the empty text while none is chosen.
+    Json value() const override;
+    // Puts the marker on a stored number, not snapped to a mark.
+    void set_value(const Json& value) override;
+
+    // The number the marker points at; none while it shows none.
+    std::optional<double> marked() const { return marker; }
+
+private:
     // The canvas's painting: the line 30 px below the canvas's top, with the marker.
     void _paint(QPainter& p, const QRectF& rect) const;
     // A press on the canvas: chooses the mark nearest to it (the smaller on a tie).
@@ -42,11 +51,6 @@ public:
     std::size_t _nearest(double x) const;
     // Left and Right move the ring a mark; Space or Enter chooses its mark.
     bool _key(detail::Key key);
-
-    // The chosen mark in the general number format; the empty text while none is chosen.
-    Json value() const override;
-    // Puts the marker on a stored number, not snapped to a mark.
-    void set_value(const Json& value) override;
 
     std::vector<double> values;
     std::optional<double> marker;

@@ -33,7 +33,7 @@ OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
     list->setStyleSheet(LIST_STYLE);
     // A drag within the list is a row move of its model; buttons call _moved themselves.
     connect(list->model(), &QAbstractItemModel::rowsMoved, this, &OrderingWidget::_moved);
-    for (const paper::Choice& item : paper::display_order(question)) list->addItem(row_item(item.text, item.id));
+    for (const paper::Choice& item : paper::display_order(question())) list->addItem(row_item(item.text, item.id));
     list->setCurrentRow(0);
     layout->addWidget(list, 1);
 

@@ -22,6 +22,7 @@ public:
     // nothing. Emits nothing.
     void set_value(const Json& value) override;
 
+private:
     // Moves the current row one place up (-1) or down (+1), if it can.
     void _move(int step);
     // Records a reorder by button or drag.

@@ -21,10 +21,12 @@ public:
     // canvas fixed to its size; without a usable picture max_w x 120.
     explicit PictureCanvas(std::optional<QPixmap> pixmap, int max_w = 640, int max_h = 400);
 
-    // The picture as painted, or none.
-    std::optional<QPixmap> pixmap;
-    // Painted over the picture with the painter, the canvas width and height.
-    std::function<void(QPainter&, int, int)> overlay;
+    using Overlay = std::function<void(QPainter&, int, int)>;
+
+    // Whether a usable picture is painted (else a grey note).
+    bool has_picture() const { return pixmap.has_value(); }
+    // What is painted over the picture, given the painter and the canvas width and height.
+    void set_overlay(Overlay paint) { overlay = std::move(paint); }
 
     // A tap at fractions of the canvas, reported as a press there is (the
     // keyboard's taps come this way); nothing while disabled.
@@ -37,6 +39,10 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<QPixmap> pixmap;  // the picture as painted
+    Overlay overlay;
 };
 
 }  // namespace ilvor::question_widgets::detail

@@ -16,14 +16,14 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
     : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(question.type == u"odd_one_out" ? QStringLiteral("Tap the one that does not belong.")
+    layout->addWidget(_hint(question().type == u"odd_one_out" ? QStringLiteral("Tap the one that does not belong.")
                                                               : QStringLiteral("Tap the right picture.")));
 
     auto* grid = new QGridLayout();
     grid->setSpacing(14);
     group = new QButtonGroup(this);
 
-    const auto& options = question.options;
+    const auto& options = question().options;
     const bool pictures = std::any_of(options.begin(), options.end(),
                                       [](const paper::Choice& c) { return c.image && !c.image->isEmpty(); });
     const int per_row = options.size() == 3 ? 3 : 4;

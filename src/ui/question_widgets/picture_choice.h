@@ -24,6 +24,7 @@ public:
     // last of them, and an empty or unknown list leaves the choice as it is.
     void set_value(const Json& value) override;
 
+private:
     QButtonGroup* group = nullptr;
     // Option id to tile, in option order.
     std::vector<std::pair<QString, QToolButton*>> buttons;

@@ -4,7 +4,7 @@
 
 namespace ilvor::question_widgets {
 
-QuestionWidget::QuestionWidget(paper::Question question) : QWidget(nullptr), question(std::move(question)) {}
+QuestionWidget::QuestionWidget(paper::Question question) : QWidget(nullptr), question_(std::move(question)) {}
 
 Json QuestionWidget::value() const
 {

@@ -30,11 +30,14 @@ public:
     virtual void set_value(const Json& value);
 
     // The question the widget was built from, unchanged for its lifetime.
-    const paper::Question question;
+    const paper::Question& question() const { return question_; }
 
 signals:
     // The child altered the answer; value() already gives the new one.
     void changed();
+
+private:
+    const paper::Question question_;
 };
 
 }  // namespace ilvor::question_widgets

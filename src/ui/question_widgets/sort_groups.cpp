@@ -65,11 +65,12 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 
     tray = new QGridLayout();
     tray->setSpacing(10);
+    tray->setObjectName(QStringLiteral("Tray"));
     layout->addLayout(tray);
 
     auto* row = new QHBoxLayout();
     row->setSpacing(14);
-    for (const paper::Choice& group : question.groups) {
+    for (const paper::Choice& group : question().groups) {
         const QString group_id = group.id;
         auto* basket = new Basket([this, group_id] { _drop(group_id); });
         basket->setStyleSheet(BASKET_STYLE);
@@ -84,6 +85,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         inside->addWidget(header);
 
         auto* chips = new QVBoxLayout();
+        chips->setObjectName(QStringLiteral("BasketItems"));
         inside->addLayout(chips);
         inside->addStretch();
         basket->setMinimumHeight(200);
@@ -140,14 +142,14 @@ void SortGroupsWidget::_redraw()
     for (const auto& [group_id, chips] : basket_lists) _clear(chips);
 
     int index = 0;
-    for (const paper::Choice& item : paper::display_order(question)) {
+    for (const paper::Choice& item : paper::display_order(question())) {
         if (placed.contains(item.id.toStdString())) continue;
         tray->addWidget(_chip(item, selected == item.id), index / 4, index % 4);
         ++index;
     }
     if (index == 0) tray->addWidget(_hint(QStringLiteral("All sorted! Tap a word in a basket to move it.")), 0, 0);
 
-    for (const paper::Choice& item : question.items) {
+    for (const paper::Choice& item : question().items) {
         const auto it = placed.find(item.id.toStdString());
         if (it == placed.end()) continue;
         const QString group_id = id_text(*it);
@@ -167,7 +169,7 @@ void SortGroupsWidget::set_value(const Json& value)
     if (value.is_object()) {
         for (const auto& [item_id, group_id] : value.items()) {
             const bool known = group_id.is_string() &&
-                               std::any_of(question.groups.begin(), question.groups.end(),
+                               std::any_of(question().groups.begin(), question().groups.end(),
                                            [&](const paper::Choice& g) { return g.id == id_text(group_id); });
             if (known) kept[item_id] = group_id;
         }

@@ -20,6 +20,12 @@ class SortGroupsWidget : public QuestionWidget {
 public:
     explicit SortGroupsWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
 
+    // Item id to group id for the items in a basket, in the order they were put in.
+    Json value() const override;
+    // Shows a stored map; entries naming a group the question lacks are dropped.
+    void set_value(const Json& value) override;
+
+private:
     // A new chip (button) for one item, in the picked look when selected.
     QPushButton* _chip(const paper::Choice& item, bool selected);
     // The child tapped an item's chip, in the tray or in a basket.
@@ -29,16 +35,13 @@ public:
     // Rebuilds the tray and every basket from placed and selected.
     void _redraw();
 
-    // Item id to group id for the items in a basket, in the order they were put in.
-    Json value() const override;
-    // Shows a stored map; entries naming a group the question lacks are dropped.
-    void set_value(const Json& value) override;
-
     std::optional<QString> base_dir;
     Json placed = Json::object();
     std::optional<QString> selected;
+    // The items still to sort (named "Tray").
     QGridLayout* tray = nullptr;
-    // Group id to the layout of that basket's chips, in the order of the groups.
+    // Group id to the layout of that basket's chips, in the order of the
+    // groups (each named "BasketItems").
     std::vector<std::pair<QString, QVBoxLayout*>> basket_lists;
 };
 

@@ -26,16 +26,16 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the picture.")));
-    canvas = new detail::PictureCanvas(_picture(base_dir, question.image, 900), 600, 340);
+    canvas = new detail::PictureCanvas(_picture(base_dir, question().image, 900), 600, 340);
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
     connect(canvas, &detail::PictureCanvas::tapped, this, &TapPictureWidget::_tap);
-    canvas->overlay = [this](QPainter& p, int w, int h) { _draw(p, w, h); };
+    canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Picture: arrow keys to move, Space to tap"));
-    keys->on_key = [this](detail::Key key, bool fine) { return _key(key, fine); };
-    keys->where = [this] {
+    keys->set_on_key([this](detail::Key key, bool fine) { return _key(key, fine); });
+    keys->set_where([this] {
         return QRectF(aim.first * canvas->width() - 30, aim.second * canvas->height() - 30, 60, 60);
-    };
+    });
 }
 
 void TapPictureWidget::_tap(double x, double y)

@@ -27,6 +27,16 @@ class TapPictureWidget : public QuestionWidget {
 public:
     explicit TapPictureWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
 
+    // [x, y] as fractions of the picture, or none before the first tap.
+    Json value() const override;
+    // A two-number list becomes the point; anything else clears it.
+    void set_value(const Json& value) override;
+
+    // The keyboard's crosshair as fractions of the picture: the middle at
+    // first, then where the last tap was.
+    std::pair<double, double> crosshair() const { return aim; }
+
+private:
     // A tap at fractions x, y of the picture; replaces the point and emits changed.
     void _tap(double x, double y);
     // The marker: an amber ring with a cross through the point; while the
@@ -36,14 +46,7 @@ public:
     // never off it; Space or Enter taps the canvas where it is.
     bool _key(detail::Key key, bool fine);
 
-    // [x, y] as fractions of the picture, or none before the first tap.
-    Json value() const override;
-    // A two-number list becomes the point; anything else clears it.
-    void set_value(const Json& value) override;
-
     std::optional<std::pair<double, double>> point;
-    // The keyboard's crosshair as fractions of the picture: the middle at
-    // first, then where the last tap was.
     std::pair<double, double> aim{0.5, 0.5};
     detail::PictureCanvas* canvas = nullptr;
     detail::KeyCursor* keys = nullptr;

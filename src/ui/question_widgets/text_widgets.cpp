@@ -55,7 +55,7 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
     // using the keyboard alone must be able to leave the box.
     edit->setTabChangesFocus(true);
     // 40 px a line, at least three lines and no more than a printed paper gives.
-    const int lines = std::clamp(question.answer_lines, 3, layouts::MAX_ANSWER_LINES);
+    const int lines = std::clamp(question().answer_lines, 3, layouts::MAX_ANSWER_LINES);
     edit->setMinimumHeight(40 * lines);
     connect(edit, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
     layout->addWidget(muted(QStringLiteral("Write your answer in a few sentences:")));
@@ -76,7 +76,7 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
 {
     auto* layout = new QGridLayout(this);
     layout->addWidget(muted(QStringLiteral("Fill in each blank:")), 0, 0, 1, 2);
-    for (int i = 0; i < question.blanks; ++i) {
+    for (int i = 0; i < question().blanks; ++i) {
         auto* name = new QLabel(QStringLiteral("Blank %1").arg(i + 1));
         layout->addWidget(name, i + 1, 0);
         auto* entry = new QLineEdit;
@@ -87,7 +87,7 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
         connect(entry, &QLineEdit::textChanged, this, [this] { emit changed(); });
         edits.append(entry);
     }
-    layout->setRowStretch(question.blanks + 1, 1);
+    layout->setRowStretch(question().blanks + 1, 1);
 }
 
 Json MultiBlankWidget::value() const

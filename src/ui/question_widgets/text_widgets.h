@@ -23,6 +23,7 @@ public:
     // Shows the text; null empties the entry.
     void set_value(const Json& value) override;
 
+private:
     QLineEdit* edit = nullptr;
 };
 
@@ -37,6 +38,7 @@ public:
     // Shows the text; null empties the box.
     void set_value(const Json& value) override;
 
+private:
     QPlainTextEdit* edit = nullptr;
 };
 
@@ -53,6 +55,7 @@ public:
     // goes; null changes nothing and a null text empties its entry.
     void set_value(const Json& value) override;
 
+private:
     QList<QLineEdit*> edits;
 };
 

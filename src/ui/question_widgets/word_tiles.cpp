@@ -20,9 +20,9 @@ const QString ANSWER_BOX_STYLE =
 }  // namespace
 
 TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
-    : QuestionWidget(std::move(q)), big(question.type == u"spell_word")
+    : QuestionWidget(std::move(q)), big(question().type == u"spell_word")
 {
-    for (const paper::Choice& tile : question.tiles) text.insert(tile.id, tile.text);
+    for (const paper::Choice& tile : question().tiles) text.insert(tile.id, tile.text);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(big ? QStringLiteral("Tap the letters in the right order to spell the word.")
@@ -33,9 +33,11 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
     box->setStyleSheet(ANSWER_BOX_STYLE);
     box->setMinimumHeight(90);
     answer = new FlowLayout(box, 8);
+    answer->setObjectName(QStringLiteral("AnswerTiles"));
     layout->addWidget(box);
 
     bank = new FlowLayout(nullptr, 10);
+    bank->setObjectName(QStringLiteral("BankTiles"));
     layout->addLayout(bank);
 
     again_ = new QPushButton(QStringLiteral("Start again"));
@@ -117,7 +119,7 @@ void TilesWidget::_redraw()
         answer->addWidget(hint);
     }
 
-    for (const paper::Choice& tile : paper::display_order(question, QStringLiteral("tiles"))) {
+    for (const paper::Choice& tile : paper::display_order(question(), QStringLiteral("tiles"))) {
         QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
         button->setEnabled(!chosen.contains(tile.id));
         bank->addWidget(button);

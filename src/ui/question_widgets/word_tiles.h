@@ -24,6 +24,12 @@ public:
     // base_dir is accepted like every picture widget's and not used.
     explicit TilesWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
 
+    // The chosen tile ids in order; none (never an empty list) while none is chosen.
+    Json value() const override;
+    // Shows a stored list; ids that are not the question's tiles are dropped.
+    void set_value(const Json& value) override;
+
+private:
     // A new tile button labelled with the tile's text; a click calls on_click(tid).
     QPushButton* _tile(const QString& tid, std::function<void(const QString&)> on_click);
     // Puts a bank tile at the end of the answer (a tile already in it is ignored).
@@ -35,19 +41,14 @@ public:
     // Rebuilds the answer and the bank from chosen.
     void _redraw();
 
-    // The chosen tile ids in order; none (never an empty list) while none is chosen.
-    Json value() const override;
-    // Shows a stored list; ids that are not the question's tiles are dropped.
-    void set_value(const Json& value) override;
-
     const bool big;
     QStringList chosen;
     QHash<QString, QString> text;
-    // Both fill a line as far as the width allows before starting the next.
+    // Both fill a line as far as the width allows before starting the next
+    // (named "AnswerTiles" and "BankTiles").
     FlowLayout* answer = nullptr;
     FlowLayout* bank = nullptr;
 
-private:
     // Gives the focus back to a tile after a tap rebuilt the tiles, when the
     // tapped tile had it: the bank tile `tid`, else the next one free after it.
     void _keep_focus(bool had_focus, const QString& tid);

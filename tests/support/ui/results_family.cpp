@@ -2,12 +2,16 @@
 
 #include "core/grading.h"
 #include "core/library.h"
+#include "support/ui/dialog_parts.h"
 #include "ui/interaction.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QTableWidget>
+#include <QTest>
 #include <QTextDocument>
 
 namespace ilvor::testing {
@@ -105,6 +109,23 @@ QString shown(const QLabel* label)
     QTextDocument document;
     document.setHtml(label->text());
     return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+QDoubleSpinBox* mark_box(const QWidget& dialog, int number)
+{
+    const QTableWidget* table = named<QTableWidget>(dialog, QStringLiteral("Answers and marks"));
+    const QString name = QStringLiteral("Marks for question ") + QString::number(number);
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (auto* box = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3)); box && box->accessibleName() == name)
+            return box;
+    missing_part(name.toStdString());
+}
+
+void double_click_row(QTableView& table, int row)
+{
+    const QRect cell = table.visualRect(table.model()->index(row, table.model()->columnCount() - 1));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 class SuggestedNames::Recorder : public interaction::Interaction {

@@ -19,7 +19,10 @@
 #include <memory>
 #include <vector>
 
+class QDoubleSpinBox;
 class QLabel;
+class QTableView;
+class QWidget;
 
 namespace ilvor::testing {
 
@@ -57,6 +60,14 @@ public:
 
 // What a rich-text label shows, as plain text (line breaks as "\n").
 QString shown(const QLabel* label);
+
+// The mark box of question `number` in a marking dialog: the one its row of
+// the table holds now (the boxes of an earlier fill wait hidden for deletion).
+QDoubleSpinBox* mark_box(const QWidget& dialog, int number);
+
+// Double-clicks the last cell of `row` as the window system delivers it: a
+// click, then the second press.
+void double_click_row(QTableView& table, int row);
 
 // The suggested names of the file choosers for saving, recorded while it lives;
 // every question is still answered by the interaction that was current (the

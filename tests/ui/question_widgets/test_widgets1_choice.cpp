@@ -3,6 +3,7 @@
 #include "ui/question_widgets/choice_widget.h"
 
 #include "core/errors.h"
+#include "support/ui/question_parts.h"
 #include "test_widgets1_support.h"
 
 #include <QButtonGroup>
@@ -28,15 +29,15 @@ paper::Question mcq(int options, bool multiple)
     return q;
 }
 
-QPushButton* button(ChoiceWidget& w, int index) { return w.buttons.at(static_cast<std::size_t>(index)).second; }
+QPushButton* button(ChoiceWidget& w, int index) { return qobject_cast<QPushButton*>(ilvor::testing::option_buttons(w).at(index)); }
 
 void tap(ChoiceWidget& w, int index) { QTest::mouseClick(button(w, index), Qt::LeftButton); }
 
 QStringList checked(ChoiceWidget& w)
 {
     QStringList ids;
-    for (const auto& [id, b] : w.buttons)
-        if (b->isChecked()) ids << id;
+    for (const paper::Choice& option : w.question().options)
+        if (ilvor::testing::option_button(w, option.id)->isChecked()) ids << option.id;
     return ids;
 }
 
@@ -45,7 +46,7 @@ QStringList checked(ChoiceWidget& w)
 TEST(QuestionWidgetBase, ValueAndSetValueAreNotImplemented)
 {
     QuestionWidget w(mcq(2, false));
-    EXPECT_EQ(w.question.id, "q1");
+    EXPECT_EQ(w.question().id, "q1");
     try {
         (void)w.value();
         FAIL() << "value() returned";
@@ -61,7 +62,7 @@ TEST(ChoiceWidget, SingleAnswerFollowsTapsAndMarksAsTheKeyExpects)
     ChoiceWidget w(q);
     show(w);
     Recorder rec(w);
-    EXPECT_TRUE(w.group->exclusive());
+    EXPECT_TRUE(w.findChild<QButtonGroup*>()->exclusive());
     EXPECT_TRUE(w.findChildren<QLabel*>().isEmpty());  // no hint for one answer
     EXPECT_EQ(button(w, 0)->text(), "  A.   3");
     EXPECT_EQ(button(w, 2)->text(), "  C.   7");
@@ -93,7 +94,7 @@ TEST(ChoiceWidget, TrueFalseHasNoLettersAndGivesTheOptionId)
     ChoiceWidget w(q);
     show(w);
     Recorder rec(w);
-    ASSERT_EQ(w.buttons.size(), 2u);
+    ASSERT_EQ(ilvor::testing::option_buttons(w).size(), 2);
     EXPECT_EQ(button(w, 0)->text(), "  True");
     EXPECT_EQ(button(w, 1)->text(), "  False");
     EXPECT_TRUE(w.findChildren<QLabel*>().isEmpty());
@@ -112,7 +113,7 @@ TEST(ChoiceWidget, MultipleAnswersKeepOptionOrderAndToggleOneAtATime)
     ChoiceWidget w(mcq(5, true));
     show(w);
     Recorder rec(w);
-    EXPECT_FALSE(w.group->exclusive());
+    EXPECT_FALSE(w.findChild<QButtonGroup*>()->exclusive());
     const auto hints = w.findChildren<QLabel*>();
     ASSERT_EQ(hints.size(), 1);
     EXPECT_EQ(hints[0]->text(), "Choose all the correct answers.");

@@ -29,12 +29,16 @@ paper::Question match(int lefts, int rights)
     return q;
 }
 
-QPointF centre(const MatchWidget& w, const char* side, int index)
+// The card at index of a column, in the question's order.
+CardRef card_of(const MatchWidget& w, const char* side, int index)
 {
-    const auto rects = w._rects();
-    const auto& column = QString(side) == "L" ? rects.first : rects.second;
-    return column.at(static_cast<std::size_t>(index)).second.center();
+    const auto& column = QString(side) == "L" ? w.question().left : w.question().right;
+    return CardRef{side, column.at(static_cast<std::size_t>(index)).id};
 }
+
+QRectF rect_of(const MatchWidget& w, const char* side, int index) { return w.card_rect(card_of(w, side, index)); }
+
+QPointF centre(const MatchWidget& w, const char* side, int index) { return rect_of(w, side, index).center(); }
 
 void tap(MatchWidget& w, QPointF pos) { QTest::mouseClick(&w, Qt::LeftButton, {}, pos.toPoint()); }
 void tap(MatchWidget& w, const char* side, int index) { tap(w, centre(w, side, index)); }
@@ -50,7 +54,7 @@ void drag(MatchWidget& w, QPointF from, QPointF to)
 {
     QTest::mousePress(&w, Qt::LeftButton, {}, from.toPoint());
     move_held(w, to);
-    EXPECT_EQ(w.drag_to, to);
+    EXPECT_EQ(w.drag_end(), to);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, to.toPoint());
 }
 
@@ -68,26 +72,24 @@ TEST(MatchWidget, CardsFollowTheWidth)
     EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", nullptr}, {"l3", nullptr}}));
 
     w.resize(560, 360);
-    auto [lefts, rights] = w._rects();
-    EXPECT_DOUBLE_EQ(lefts[0].second.width(), 201.6);
-    EXPECT_DOUBLE_EQ(lefts[0].second.left(), 20);
-    EXPECT_DOUBLE_EQ(rights[0].second.left(), 341.6);
-    EXPECT_DOUBLE_EQ(rights[0].second.right(), 543.2);
-    EXPECT_DOUBLE_EQ(rights[3].second.top(), 274);
-    EXPECT_EQ(MatchWidget::_dot(lefts[0].second, "L"), QPointF(235.6, 66));
-    EXPECT_EQ(MatchWidget::_dot(rights[0].second, "R"), QPointF(327.6, 66));
+    EXPECT_DOUBLE_EQ(rect_of(w, "L", 0).width(), 201.6);
+    EXPECT_DOUBLE_EQ(rect_of(w, "L", 0).left(), 20);
+    EXPECT_DOUBLE_EQ(rect_of(w, "R", 0).left(), 341.6);
+    EXPECT_DOUBLE_EQ(rect_of(w, "R", 0).right(), 543.2);
+    EXPECT_DOUBLE_EQ(rect_of(w, "R", 3).top(), 274);
+    EXPECT_EQ(w.dot_of(card("L", "l1")), QPointF(235.6, 66));
+    EXPECT_EQ(w.dot_of(card("R", "r1")), QPointF(327.6, 66));
 
     w.resize(1000, 360);
-    std::tie(lefts, rights) = w._rects();
-    EXPECT_DOUBLE_EQ(lefts[0].second.width(), 300);
-    EXPECT_DOUBLE_EQ(rights[0].second.left(), 680);
+    EXPECT_DOUBLE_EQ(rect_of(w, "L", 0).width(), 300);
+    EXPECT_DOUBLE_EQ(rect_of(w, "R", 0).left(), 680);
 
     // Hit areas reach 26 px toward the dot and 4 px elsewhere, edges included.
-    EXPECT_EQ(w._hit({346, 40}), card("L", "l1"));
-    EXPECT_EQ(w._hit({347, 40}), std::nullopt);
-    EXPECT_EQ(w._hit({654, 34 + 64 + 4}), card("R", "r1"));
-    EXPECT_EQ(w._hit({654, 34 + 64 + 5}), std::nullopt);
-    EXPECT_EQ(w._hit({700, 10}), std::nullopt);
+    EXPECT_EQ(w.card_at({346, 40}), card("L", "l1"));
+    EXPECT_EQ(w.card_at({347, 40}), std::nullopt);
+    EXPECT_EQ(w.card_at({654, 34 + 64 + 4}), card("R", "r1"));
+    EXPECT_EQ(w.card_at({654, 34 + 64 + 5}), std::nullopt);
+    EXPECT_EQ(w.card_at({700, 10}), std::nullopt);
 }
 
 TEST(MatchWidget, TapsJoinCardsAndTheMapMarksAsTheKeyExpects)
@@ -99,10 +101,10 @@ TEST(MatchWidget, TapsJoinCardsAndTheMapMarksAsTheKeyExpects)
     EXPECT_FALSE(grading::is_answered(q, w.value()));
 
     tap(w, "L", 0);
-    EXPECT_EQ(w.picked, card("L", "l1"));
+    EXPECT_EQ(w.picked_card(), card("L", "l1"));
     EXPECT_TRUE(rec.seen.empty());
     tap(w, "R", 1);
-    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_EQ(w.picked_card(), std::nullopt);
     EXPECT_EQ(rec.seen, std::vector<Json>{Json({{"l1", "r2"}, {"l2", nullptr}})});
     EXPECT_TRUE(grading::is_answered(q, w.value()));
 
@@ -122,11 +124,11 @@ TEST(MatchWidget, PickingMovesWithoutEmittingUntilALineIsRemoved)
 
     tap(w, "L", 0);
     tap(w, "L", 0);  // the picked card again: still picked
-    EXPECT_EQ(w.picked, card("L", "l1"));
+    EXPECT_EQ(w.picked_card(), card("L", "l1"));
     tap(w, "L", 2);  // another card of the same column takes the pick
-    EXPECT_EQ(w.picked, card("L", "l3"));
+    EXPECT_EQ(w.picked_card(), card("L", "l3"));
     tap(w, QPointF(790, 390));  // empty space drops it
-    EXPECT_EQ(w.picked, std::nullopt);
+    EXPECT_EQ(w.picked_card(), std::nullopt);
     EXPECT_TRUE(rec.seen.empty());
 
     tap(w, "L", 0);
@@ -135,8 +137,8 @@ TEST(MatchWidget, PickingMovesWithoutEmittingUntilALineIsRemoved)
     // Pressing a joined card with nothing picked removes its line and picks it.
     tap(w, "R", 0);
     EXPECT_EQ(rec.seen.size(), 1u);
-    EXPECT_TRUE(w.pairs.empty());
-    EXPECT_EQ(w.picked, card("R", "r1"));
+    EXPECT_TRUE(w.lines().empty());
+    EXPECT_EQ(w.picked_card(), card("R", "r1"));
 }
 
 TEST(MatchWidget, AJoinReplacesTheOldLinesOfBothCardsWithOneEmission)
@@ -149,13 +151,13 @@ TEST(MatchWidget, AJoinReplacesTheOldLinesOfBothCardsWithOneEmission)
     // A right card already joined to another left card leaves it.
     tap(w, "L", 2);
     tap(w, "R", 0);
-    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r2"}, {"l3", "r1"}}));
+    EXPECT_EQ(w.lines(), (Pairs{{"l2", "r2"}, {"l3", "r1"}}));
     EXPECT_EQ(rec.seen.size(), 1u);
 
     // With a right card picked, a left card with a line swaps to it in place.
     tap(w, "R", 2);
     tap(w, "L", 1);
-    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r3"}, {"l3", "r1"}}));
+    EXPECT_EQ(w.lines(), (Pairs{{"l2", "r3"}, {"l3", "r1"}}));
     EXPECT_EQ(rec.seen.size(), 2u);
     EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", "r3"}, {"l3", "r1"}}));
 }
@@ -167,26 +169,26 @@ TEST(MatchWidget, DraggingJoinsOnlyOverACardOfTheOtherColumn)
     Recorder rec(w);
 
     drag(w, centre(w, "L", 0), centre(w, "R", 1));
-    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r2"}}));
-    EXPECT_EQ(w.picked, std::nullopt);
-    EXPECT_EQ(w.drag_to, std::nullopt);
+    EXPECT_EQ(w.lines(), (Pairs{{"l1", "r2"}}));
+    EXPECT_EQ(w.picked_card(), std::nullopt);
+    EXPECT_EQ(w.drag_end(), std::nullopt);
     EXPECT_EQ(rec.seen.size(), 1u);
 
     // From a dot, released over empty space: the press removed the line, the
     // card stays picked and the drag line is gone.
-    const QPointF dot = MatchWidget::_dot(w._rects().first[1].second, "L");
+    const QPointF dot = w.dot_of(card("L", "l2"));
     drag(w, dot, {400, 380});
-    EXPECT_EQ(w.picked, card("L", "l2"));
-    EXPECT_EQ(w.drag_to, std::nullopt);
+    EXPECT_EQ(w.picked_card(), card("L", "l2"));
+    EXPECT_EQ(w.drag_end(), std::nullopt);
     drag(w, centre(w, "L", 1), centre(w, "L", 0));  // over the same column
-    EXPECT_EQ(w.picked, card("L", "l2"));
-    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r2"}}));
+    EXPECT_EQ(w.picked_card(), card("L", "l2"));
+    EXPECT_EQ(w.lines(), (Pairs{{"l1", "r2"}}));
     EXPECT_EQ(rec.seen.size(), 1u);
 
     // A move without a button only lights the card under the pointer.
     QTest::mouseMove(&w, centre(w, "R", 0).toPoint());
-    EXPECT_EQ(w.hover, card("R", "r1"));
-    EXPECT_EQ(w.drag_to, std::nullopt);
+    EXPECT_EQ(w.hovered_card(), card("R", "r1"));
+    EXPECT_EQ(w.drag_end(), std::nullopt);
 }
 
 TEST(MatchWidget, SetValueAndClear)
@@ -194,7 +196,7 @@ TEST(MatchWidget, SetValueAndClear)
     MatchWidget w(match(2, 2));
     Recorder rec(w);
     w.set_value(Json({{"l2", "r1"}, {"l1", "nope"}, {"zz", "r2"}, {"l1", nullptr}}));
-    EXPECT_EQ(w.pairs, (Pairs{{"l2", "r1"}, {"zz", "r2"}}));
+    EXPECT_EQ(w.lines(), (Pairs{{"l2", "r1"}, {"zz", "r2"}}));
     EXPECT_EQ(w.value(), Json({{"l1", nullptr}, {"l2", "r1"}}));  // unknown left ids are never reported
 
     // Two left ids on one right card both stay until that card is joined again.
@@ -203,10 +205,10 @@ TEST(MatchWidget, SetValueAndClear)
     show(w, {800, 400});
     tap(w, "L", 0);
     tap(w, "R", 0);
-    EXPECT_EQ(w.pairs, (Pairs{{"l1", "r1"}}));
+    EXPECT_EQ(w.lines(), (Pairs{{"l1", "r1"}}));
 
     w.set_value(nullptr);
-    EXPECT_TRUE(w.pairs.empty());
+    EXPECT_TRUE(w.lines().empty());
     EXPECT_EQ(rec.seen.size(), 2u);  // only the taps emitted: l1's line removed, then joined
     w.clear();
     EXPECT_EQ(rec.seen.size(), 3u);  // clear() emits even without lines
@@ -220,8 +222,8 @@ TEST(MatchWidget, DisabledWidgetTakesNoTaps)
     Recorder rec(w);
     tap(w, "L", 0);
     tap(w, "R", 0);
-    EXPECT_EQ(w.picked, std::nullopt);
-    EXPECT_TRUE(w.pairs.empty());
+    EXPECT_EQ(w.picked_card(), std::nullopt);
+    EXPECT_TRUE(w.lines().empty());
     EXPECT_TRUE(rec.seen.empty());
 }
 
@@ -230,11 +232,10 @@ TEST(MatchWidget, LinesTakeTheColourOfTheirLeftItemEveryEighthRepeating)
     MatchWidget w(match(9, 2));
     w.resize(800, w.minimumHeight());
     w.set_value(Json({{"l9", "r1"}, {"l2", "r2"}}));
-    const auto [lefts, rights] = w._rects();
     const QImage image = w.grab().toImage();
-    const auto line_colour = [&](std::size_t l, std::size_t r) {
-        const QPointF a = MatchWidget::_dot(lefts[l].second, "L");
-        const QPointF b = MatchWidget::_dot(rights[r].second, "R");
+    const auto line_colour = [&](int l, int r) {
+        const QPointF a = w.dot_of(card_of(w, "L", l));
+        const QPointF b = w.dot_of(card_of(w, "R", r));
         return image.pixelColor(((a + b) / 2).toPoint()).name();
     };
     EXPECT_EQ(line_colour(8, 0), "#5b21b6");
@@ -244,7 +245,7 @@ TEST(MatchWidget, LinesTakeTheColourOfTheirLeftItemEveryEighthRepeating)
     // shows as free (a white dot) instead of failing the paint.
     w.set_value(Json({{"zz", "r1"}}));
     const QImage free = w.grab().toImage();
-    EXPECT_EQ(free.pixelColor(MatchWidget::_dot(rights[0].second, "R").toPoint()).name(), "#ffffff");
+    EXPECT_EQ(free.pixelColor(w.dot_of(card("R", "r1")).toPoint()).name(), "#ffffff");
 }
 
 // Each left card takes one line and each right card one line: a key that joins
@@ -268,8 +269,8 @@ TEST(MatchWidget, EverySampleMatchKeyCanBeDrawnForFullMarks)
             };
             const Json& pairs = loaded.key.at(q.id)["pairs"];
             for (const auto& [left_id, right_id] : pairs.items()) {
-                const int l = index_of(w.left, QString::fromStdString(left_id));
-                const int r = index_of(w.right, json::to_qstring(right_id));
+                const int l = index_of(w.question().left, QString::fromStdString(left_id));
+                const int r = index_of(w.question().right, json::to_qstring(right_id));
                 ASSERT_GE(l, 0);
                 ASSERT_GE(r, 0);
                 tap(w, "L", l);
@@ -291,11 +292,9 @@ TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
     show(w, {800, w.minimumHeight()});
     EXPECT_EQ(w.accessibleName(), "Matching cards: arrow keys to move, Space to choose");
     const auto ring_at = [&](const CardRef& c) {
-        const auto rects = w._rects();
-        const auto& column = c.side == "L" ? rects.first : rects.second;
-        for (const auto& [id, rect] : column)
-            if (id == c.id) return w.grab().toImage().pixelColor(QPointF(rect.left() - 5, rect.center().y()).toPoint());
-        return QColor();
+        const QRectF rect = w.card_rect(c);
+        if (rect.isEmpty()) return QColor();
+        return w.grab().toImage().pixelColor(QPointF(rect.left() - 5, rect.center().y()).toPoint());
     };
     EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l1"))));
     ASSERT_TRUE(focus_by_tab(w));
@@ -321,10 +320,10 @@ TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
         press_keys(w, s.keys);
-        EXPECT_EQ(w.cursor, s.cursor) << i;
-        EXPECT_EQ(w.picked, s.picked) << i;
+        EXPECT_TRUE(is_focus_colour(ring_at(s.cursor))) << i;
+        EXPECT_EQ(w.picked_card(), s.picked) << i;
         EXPECT_EQ(w.value(), s.value) << i;
-        EXPECT_EQ(w.drag_to, std::nullopt) << i;  // no drag line from the keyboard
+        EXPECT_EQ(w.drag_end(), std::nullopt) << i;  // no drag line from the keyboard
     }
     EXPECT_EQ(rec.seen.size(), 3u);  // two joins and one line removed
     EXPECT_TRUE(is_focus_colour(ring_at(card("R", "r1"))));
@@ -332,9 +331,8 @@ TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
 
     // A mouse tap moves the cursor to its card but hides it until a key is used.
     tap(w, "L", 2);
-    EXPECT_EQ(w.cursor, card("L", "l3"));
     EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l3"))));
-    press_keys(w, {Qt::Key_Up});
+    press_keys(w, {Qt::Key_Up});  // from the tapped card: the cursor was there
     EXPECT_TRUE(is_focus_colour(ring_at(card("L", "l2"))));
 
     // Without the focus no cursor is painted.

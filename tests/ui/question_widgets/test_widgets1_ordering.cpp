@@ -16,17 +16,20 @@ using question_widgets::OrderingWidget;
 
 namespace {
 
+// The list the child reorders.
+QListWidget* list_of(const OrderingWidget& w) { return w.findChild<QListWidget*>(); }
+
 QStringList ids(const OrderingWidget& w)
 {
     QStringList out;
-    for (int row = 0; row < w.list->count(); ++row) out << w.list->item(row)->data(Qt::UserRole).toString();
+    for (int row = 0; row < list_of(w)->count(); ++row) out << list_of(w)->item(row)->data(Qt::UserRole).toString();
     return out;
 }
 
 QStringList texts(const OrderingWidget& w)
 {
     QStringList out;
-    for (int row = 0; row < w.list->count(); ++row) out << w.list->item(row)->text();
+    for (int row = 0; row < list_of(w)->count(); ++row) out << list_of(w)->item(row)->text();
     return out;
 }
 
@@ -58,8 +61,8 @@ TEST(OrderingWidget, StartsInTheSharedShuffledOrderAndUnanswered)
     QStringList shuffled;
     for (const paper::Choice& c : paper::display_order(q)) shuffled << c.id;
     EXPECT_EQ(ids(w), shuffled);
-    EXPECT_EQ(w.list->currentRow(), 0);
-    EXPECT_EQ(w.list->dragDropMode(), QAbstractItemView::InternalMove);
+    EXPECT_EQ(list_of(w)->currentRow(), 0);
+    EXPECT_EQ(list_of(w)->dragDropMode(), QAbstractItemView::InternalMove);
     ASSERT_NE(button(w, UP), nullptr);
     ASSERT_NE(button(w, DOWN), nullptr);
     EXPECT_EQ(w.value(), Json(nullptr));
@@ -76,18 +79,18 @@ TEST(OrderingWidget, ButtonsMoveTheCurrentRowAndAnswerTheQuestion)
 
     // Nothing above the first row, nothing below the last.
     press(w, UP);
-    w.list->setCurrentRow(3);
+    list_of(w)->setCurrentRow(3);
     press(w, DOWN);
     EXPECT_TRUE(rec.seen.empty());
     EXPECT_EQ(w.value(), Json(nullptr));
-    EXPECT_EQ(w.list->currentRow(), 3);
+    EXPECT_EQ(list_of(w)->currentRow(), 3);
 
-    w.list->setCurrentRow(0);
+    list_of(w)->setCurrentRow(0);
     press(w, DOWN);
     QStringList moved = start;
     moved.swapItemsAt(0, 1);
     EXPECT_EQ(rec.seen, std::vector<Json>{as_json(moved)});
-    EXPECT_EQ(w.list->currentRow(), 1);  // the moved item stays selected
+    EXPECT_EQ(list_of(w)->currentRow(), 1);  // the moved item stays selected
 
     // Back up: the shown order is the start again, but it is now an answer.
     press(w, UP);
@@ -99,7 +102,7 @@ TEST(OrderingWidget, ButtonsMoveTheCurrentRowAndAnswerTheQuestion)
     for (const QString& id : right_order) {
         const int from = static_cast<int>(ids(w).indexOf(id));
         const int to = static_cast<int>(right_order.indexOf(id));
-        w.list->setCurrentRow(from);
+        list_of(w)->setCurrentRow(from);
         for (int i = from; i > to; --i) press(w, UP);
     }
     EXPECT_EQ(w.value(), Json({"i2", "i1", "i4", "i3"}));
@@ -113,12 +116,12 @@ TEST(OrderingWidget, ADragIsOneReorder)
     QStringList order = ids(w);
 
     // A drop within the list moves the model's row, as the view's drop does.
-    ASSERT_TRUE(w.list->model()->moveRow({}, 2, {}, 0));
+    ASSERT_TRUE(list_of(w)->model()->moveRow({}, 2, {}, 0));
     order.move(2, 0);
     EXPECT_EQ(rec.seen, std::vector<Json>{as_json(order)});
 
     // A drop on its own place moves nothing and emits nothing.
-    EXPECT_FALSE(w.list->model()->moveRow({}, 1, {}, 1));
+    EXPECT_FALSE(list_of(w)->model()->moveRow({}, 1, {}, 1));
     EXPECT_EQ(rec.seen.size(), 1u);
 }
 

@@ -2,12 +2,14 @@
 // counts and rows, the response text, and the focus moves under real keys.
 #include "ui/question_widgets/arithmetic_widget.h"
 
+#include "support/ui/question_parts.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -17,6 +19,10 @@ using namespace widgets1_test;
 using namespace ilvor::question_widgets;
 
 namespace {
+
+// The digit boxes of a column sum, leftmost first, and the number box of a row sum.
+QList<DigitBox*> digits_of(const ArithmeticWidget& w) { return w.findChildren<DigitBox*>(); }
+QLineEdit* number_box_of(const ArithmeticWidget& w) { return ilvor::testing::entry<QLineEdit>(w, "The missing number"); }
 
 using Num = std::optional<long long>;
 
@@ -60,7 +66,7 @@ int rule_width(ArithmeticWidget& w)
 QStringList boxes(const ArithmeticWidget& w)
 {
     QStringList out;
-    for (const DigitBox* b : w.digits) out << b->text();
+    for (const DigitBox* b : digits_of(w)) out << b->text();
     return out;
 }
 
@@ -99,12 +105,12 @@ TEST(ArithmeticWidget, ColumnSumSizesItsColumnsFromTheNumbersAndTheAnswer)
         ArithmeticWidget w(c.q);
         show(w);
         const std::string name = paper::arithmetic_text(c.q).toStdString();
-        EXPECT_EQ(w.edit, nullptr);
+        EXPECT_EQ(number_box_of(w), nullptr);
         EXPECT_EQ(row_cells(w, 0), c.a) << name;
         EXPECT_EQ(row_cells(w, 1), c.b) << name;
         EXPECT_EQ(row_cells(w, 2), c.result) << name;
         EXPECT_EQ(rule_width(w), c.rule) << name;
-        for (int i = 0; i < w.digits.size(); ++i) EXPECT_EQ(w.digits[i]->column, i);
+        for (int i = 0; i < digits_of(w).size(); ++i) EXPECT_EQ(digits_of(w)[i]->column(), i);
         EXPECT_EQ(w.value(), Json(""));
     }
 }
@@ -112,9 +118,9 @@ TEST(ArithmeticWidget, ColumnSumSizesItsColumnsFromTheNumbersAndTheAnswer)
 TEST(ArithmeticWidget, ColumnValueJoinsTheBoxesAndSetValueFillsFromTheRight)
 {
     ArithmeticWidget w(sum(99, "+", 1, {}));
-    ASSERT_EQ(w.digits.size(), 3);
+    ASSERT_EQ(digits_of(w).size(), 3);
     const auto fill = [&](QStringList texts) {
-        for (int i = 0; i < 3; ++i) w.digits[i]->setText(texts[i]);
+        for (int i = 0; i < 3; ++i) digits_of(w)[i]->setText(texts[i]);
     };
     fill({"", "4", "2"});
     EXPECT_EQ(w.value(), Json("42"));
@@ -139,14 +145,14 @@ TEST(ArithmeticWidget, RowLayoutShowsTheSumInOneLine)
 {
     ArithmeticWidget w(sum(8, "+", 10, {}, "horizontal"));
     show(w);
-    ASSERT_NE(w.edit, nullptr);
-    EXPECT_TRUE(w.digits.isEmpty());
-    EXPECT_EQ(w.edit->width(), 110);
+    ASSERT_NE(number_box_of(w), nullptr);
+    EXPECT_TRUE(digits_of(w).isEmpty());
+    EXPECT_EQ(number_box_of(w)->width(), 110);
     QLayout* row = w.layout()->itemAt(0)->layout();
     QStringList parts;
     for (int i = 0; i < row->count(); ++i) {
         QWidget* cell = row->itemAt(i)->widget();
-        if (cell == w.edit)
+        if (cell == number_box_of(w))
             parts << "[box]";
         else if (auto* label = qobject_cast<QLabel*>(cell))
             parts << label->text();
@@ -155,11 +161,11 @@ TEST(ArithmeticWidget, RowLayoutShowsTheSumInOneLine)
     EXPECT_EQ(w.focusProxy(), nullptr);
 
     Recorder rec(w);
-    QTest::keyClicks(w.edit, "18");
+    QTest::keyClicks(number_box_of(w), "18");
     EXPECT_EQ(w.value(), Json("18"));
     EXPECT_EQ(rec.seen.size(), 2u);
     w.set_value(Json(" 18 "));
-    EXPECT_EQ(w.edit->text(), "18");
+    EXPECT_EQ(number_box_of(w)->text(), "18");
     w.set_value(nullptr);
     EXPECT_EQ(w.value(), Json(""));
 }
@@ -171,12 +177,12 @@ TEST(ArithmeticWidget, ChildWorksAColumnSumFromTheOnes)
     activate(w);
     Recorder rec(w);
     w.setFocus();
-    EXPECT_EQ(QApplication::focusWidget(), w.digits.last());  // the ones box takes the focus
+    EXPECT_EQ(QApplication::focusWidget(), digits_of(w).last());  // the ones box takes the focus
 
     QTest::keyClicks(QApplication::focusWidget(), "2");
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[1]);
+    EXPECT_EQ(QApplication::focusWidget(), digits_of(w)[1]);
     QTest::keyClicks(QApplication::focusWidget(), "4");
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[0]);
+    EXPECT_EQ(QApplication::focusWidget(), digits_of(w)[0]);
     EXPECT_EQ(boxes(w), QStringList({"", "4", "2"}));
     EXPECT_EQ(rec.seen.back(), Json("42"));
     EXPECT_EQ(rec.seen.size(), 2u);
@@ -189,9 +195,9 @@ TEST(DigitBox, KeysMoveTheFocusBetweenColumns)
     ArithmeticWidget w(sum(99, "+", 1, {}));
     activate(w);
     Recorder rec(w);
-    DigitBox* left = w.digits[0];
-    DigitBox* middle = w.digits[1];
-    DigitBox* right = w.digits[2];
+    DigitBox* left = digits_of(w)[0];
+    DigitBox* middle = digits_of(w)[1];
+    DigitBox* right = digits_of(w)[2];
     const auto focus = [] { return QApplication::focusWidget(); };
 
     right->setFocus();
@@ -245,24 +251,24 @@ TEST(DigitBox, ClickingABoxSelectsItsDigitSoTheNextReplacesIt)
 {
     ArithmeticWidget w(sum(99, "+", 1, {}));
     activate(w);
-    w.digits[1]->setText("3");
-    w.digits[2]->setFocus();
+    digits_of(w)[1]->setText("3");
+    digits_of(w)[2]->setFocus();
     settle();
 
-    QTest::mouseClick(w.digits[1], Qt::LeftButton);
+    QTest::mouseClick(digits_of(w)[1], Qt::LeftButton);
     settle();  // the selection comes on the next turn of the event loop
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[1]);
-    EXPECT_EQ(w.digits[1]->selectedText(), "3");
-    QTest::keyClick(w.digits[1], Qt::Key_8);
-    EXPECT_EQ(w.digits[1]->text(), "8");
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[0]);
+    EXPECT_EQ(QApplication::focusWidget(), digits_of(w)[1]);
+    EXPECT_EQ(digits_of(w)[1]->selectedText(), "3");
+    QTest::keyClick(digits_of(w)[1], Qt::Key_8);
+    EXPECT_EQ(digits_of(w)[1]->text(), "8");
+    EXPECT_EQ(QApplication::focusWidget(), digits_of(w)[0]);
 
     // A digit typed into a box whose digit is not selected is refused.
-    w.digits[0]->setText("1");
-    w.digits[0]->deselect();
-    w.digits[0]->setCursorPosition(1);
-    QTest::keyClick(w.digits[0], Qt::Key_2);
-    EXPECT_EQ(w.digits[0]->text(), "1");
+    digits_of(w)[0]->setText("1");
+    digits_of(w)[0]->deselect();
+    digits_of(w)[0]->setCursorPosition(1);
+    QTest::keyClick(digits_of(w)[0], Qt::Key_2);
+    EXPECT_EQ(digits_of(w)[0]->text(), "1");
 }
 
 TEST(ArithmeticWidget, StepPastEitherEndChangesNothing)
@@ -270,14 +276,24 @@ TEST(ArithmeticWidget, StepPastEitherEndChangesNothing)
     ArithmeticWidget w(sum(99, "+", 1, {}));
     activate(w);
     w.set_value(Json("123"));
-    w.digits[1]->setFocus();
+    const QList<DigitBox*> digits = digits_of(w);
     Recorder rec(w);
-    w.step(0, -1, true);
-    w.step(2, +1, true);
+    digits[0]->setFocus();
+    QTest::keyClick(digits[0], Qt::Key_Left);
+    digits[2]->setFocus();
+    QTest::keyClick(digits[2], Qt::Key_Right);
     EXPECT_EQ(boxes(w), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[1]);
+    EXPECT_EQ(QApplication::focusWidget(), digits[2]);
     EXPECT_TRUE(rec.seen.empty());
-    w.step(1, +1, true);
-    EXPECT_EQ(boxes(w), QStringList({"1", "2", ""}));
-    EXPECT_EQ(QApplication::focusWidget(), w.digits[2]);
+
+    // Backspace in an empty box empties the box on its right and moves there;
+    // in the rightmost box it has nowhere to go.
+    digits[1]->setText("");
+    digits[1]->setFocus();
+    QTest::keyClick(digits[1], Qt::Key_Backspace);
+    EXPECT_EQ(boxes(w), QStringList({"1", "", ""}));
+    EXPECT_EQ(QApplication::focusWidget(), digits[2]);
+    QTest::keyClick(digits[2], Qt::Key_Backspace);
+    EXPECT_EQ(boxes(w), QStringList({"1", "", ""}));
+    EXPECT_EQ(QApplication::focusWidget(), digits[2]);
 }

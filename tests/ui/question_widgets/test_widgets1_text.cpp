@@ -3,6 +3,7 @@
 #include "ui/question_widgets/number_box.h"
 #include "ui/question_widgets/text_widgets.h"
 
+#include "support/ui/question_parts.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>
@@ -29,9 +30,20 @@ paper::Question question_of(const char* type)
 QStringList texts(const MultiBlankWidget& w)
 {
     QStringList out;
-    for (const QLineEdit* e : w.edits) out << e->text();
+    for (const QLineEdit* e : w.findChildren<QLineEdit*>()) out << e->text();
     return out;
 }
+
+// The one entry of a widget that has one.
+template <class T = QLineEdit>
+T* box(const QWidget& w)
+{
+    T* found = ilvor::testing::entry<T>(w);
+    EXPECT_NE(found, nullptr);
+    return found;
+}
+
+QLineEdit* blank(const MultiBlankWidget& w, int index) { return w.findChildren<QLineEdit*>().at(index); }
 
 QStringList label_texts(const QWidget& w)
 {
@@ -49,9 +61,9 @@ TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
     Recorder rec(w);
     EXPECT_EQ(w.value(), Json(""));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    EXPECT_EQ(w.edit->placeholderText(), "Your answer");
+    EXPECT_EQ(box(w)->placeholderText(), "Your answer");
 
-    QTest::keyClicks(w.edit, "  Kitten ");
+    QTest::keyClicks(box(w), "  Kitten ");
     EXPECT_EQ(w.value(), Json("  Kitten "));
     EXPECT_EQ(rec.seen.size(), 9u);
     EXPECT_EQ(rec.seen.back(), Json("  Kitten "));
@@ -60,11 +72,11 @@ TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
     w.set_value(nullptr);
     EXPECT_EQ(w.value(), Json(""));
     rec.seen.clear();
-    QTest::keyClicks(w.edit, QString(85, QLatin1Char('x')));
-    EXPECT_EQ(w.edit->text().size(), 80);
+    QTest::keyClicks(box(w), QString(85, QLatin1Char('x')));
+    EXPECT_EQ(box(w)->text().size(), 80);
     EXPECT_EQ(rec.seen.size(), 80u);  // refused keystrokes emit nothing
     w.set_value(json::from_qstring(QString(100, QLatin1Char('y'))));
-    EXPECT_EQ(w.edit->text(), QString(80, QLatin1Char('y')));
+    EXPECT_EQ(box(w)->text(), QString(80, QLatin1Char('y')));
 }
 
 TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
@@ -75,16 +87,16 @@ TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
         paper::Question q = question_of("short_answer");
         q.answer_lines = lines;
         ShortAnswerWidget w(q);
-        EXPECT_EQ(w.edit->minimumHeight(), height) << lines << " lines";
+        EXPECT_EQ(box<QPlainTextEdit>(w)->minimumHeight(), height) << lines << " lines";
     }
 
     const paper::Question& q = fixture_question("short_answer");
     ShortAnswerWidget w(q);
     Recorder rec(w);
     EXPECT_EQ(w.value(), Json(""));
-    QTest::keyClicks(w.edit, "To live");
-    QTest::keyClick(w.edit, Qt::Key_Return);
-    QTest::keyClicks(w.edit, "ok ");
+    QTest::keyClicks(box<QPlainTextEdit>(w), "To live");
+    QTest::keyClick(box<QPlainTextEdit>(w), Qt::Key_Return);
+    QTest::keyClicks(box<QPlainTextEdit>(w), "ok ");
     EXPECT_EQ(w.value(), Json("To live\nok "));
     EXPECT_EQ(rec.seen.size(), 11u);
     EXPECT_EQ(grading::grade_question(q, fixture().key.at(q.id), w.value()).status, grading::QUEUED);
@@ -102,18 +114,18 @@ TEST(MultiBlankWidget, OneTextPerBlankAsTyped)
     EXPECT_EQ(w.value(), Json({"", "", ""}));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
 
-    QTest::keyClicks(w.edits[1], "cat");
+    QTest::keyClicks(blank(w, 1), "cat");
     EXPECT_EQ(w.value(), Json({"", "cat", ""}));
     EXPECT_EQ(rec.seen.size(), 3u);
     EXPECT_TRUE(grading::is_answered(q, w.value()));
 
-    QTest::keyClicks(w.edits[2], QString(70, QLatin1Char('z')));
-    EXPECT_EQ(w.edits[2]->text().size(), 60);
+    QTest::keyClicks(blank(w, 2), QString(70, QLatin1Char('z')));
+    EXPECT_EQ(blank(w, 2)->text().size(), 60);
 
     const paper::Question& fq = fixture_question("multi_blank");
     MultiBlankWidget roses(fq);
-    QTest::keyClicks(roses.edits[0], "Red");
-    QTest::keyClicks(roses.edits[1], " purple");
+    QTest::keyClicks(blank(roses, 0), "Red");
+    QTest::keyClicks(blank(roses, 1), " purple");
     EXPECT_EQ(roses.value(), Json({"Red", " purple"}));
     EXPECT_EQ(marks_for(fq, roses.value()), 2);
 }
@@ -159,7 +171,7 @@ TEST(NumericWidget, TypingKeepsOnlyWhatTheNumberPatternAllows)
     for (const Case& c : cases) {
         NumericWidget w(question_of("numeric"));
         Recorder rec(w);
-        QTest::keyClicks(w.edit, QString::fromUtf8(c.keys));
+        QTest::keyClicks(box(w), QString::fromUtf8(c.keys));
         EXPECT_EQ(w.value(), Json(c.text)) << c.keys;
         EXPECT_EQ(rec.seen.size(), QString::fromUtf8(c.text).size()) << c.keys;  // one emission per accepted key
     }
@@ -167,7 +179,7 @@ TEST(NumericWidget, TypingKeepsOnlyWhatTheNumberPatternAllows)
     // Digits of other scripts are no ASCII digits and are refused.
     NumericWidget w(question_of("numeric"));
     QKeyEvent arabic_three(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x0663)));
-    QApplication::sendEvent(w.edit, &arabic_three);
+    QApplication::sendEvent(box(w), &arabic_three);
     EXPECT_EQ(w.value(), Json(""));
 }
 
@@ -182,9 +194,9 @@ TEST(NumericWidget, UnitLabelValueAndMarking)
         if (l->objectName() == "Prompt") unit = l;
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->text(), "legs");
-    EXPECT_EQ(w.edit->width(), 160);
+    EXPECT_EQ(box(w)->width(), 160);
 
-    QTest::keyClicks(w.edit, "8");
+    QTest::keyClicks(box(w), "8");
     EXPECT_EQ(marks_for(q, w.value()), 1);
     w.set_value(Json("eight legs!"));  // set text is not held to the pattern
     EXPECT_EQ(w.value(), Json("eight legs!"));

@@ -6,6 +6,7 @@
 #include "ui/question_widgets/number_line_widget.h"
 
 #include "support/ui/answering.h"
+#include "support/ui/question_parts.h"
 #include "test_widgets2_support.h"
 
 #include <QHBoxLayout>
@@ -19,6 +20,16 @@ using question_widgets::ClockWidget;
 using question_widgets::CountObjectsWidget;
 using question_widgets::NumberLineWidget;
 using question_widgets::detail::Drawing;
+
+namespace {
+
+// The drawn area of a number line.
+Drawing* line_of(const NumberLineWidget& w) { return w.findChild<Drawing*>(); }
+
+QLineEdit* hours_of(const ClockWidget& w) { return ilvor::testing::entry<QLineEdit>(w, QStringLiteral("Hours")); }
+QLineEdit* minutes_of(const ClockWidget& w) { return ilvor::testing::entry<QLineEdit>(w, QStringLiteral("Minutes")); }
+
+}  // namespace
 
 namespace {
 
@@ -69,8 +80,8 @@ TEST(ClockWidget, ValueJoinsTheTrimmedBoxesWithTwoDigitMinutes)
     for (const Case& c : cases) {
         ClockWidget w(fixture_question("clock"));
         Recorder rec(w);
-        QTest::keyClicks(w.hour, c.hours);
-        QTest::keyClicks(w.minute, c.minutes);
+        QTest::keyClicks(hours_of(w), c.hours);
+        QTest::keyClicks(minutes_of(w), c.minutes);
         EXPECT_EQ(w.value(), Json(c.value)) << c.hours << ":" << c.minutes;
         EXPECT_EQ(rec.seen.size(), std::strlen(c.hours) + std::strlen(c.minutes));  // one per keystroke
     }
@@ -80,7 +91,7 @@ TEST(ClockWidget, BoxesTakeTwoDigitsAndNothingElse)
 {
     ClockWidget w(fixture_question("clock"));
     Recorder rec(w);
-    for (QLineEdit* box : {w.hour, w.minute}) {
+    for (QLineEdit* box : {hours_of(w), minutes_of(w)}) {
         QTest::keyClicks(box, "a-.+ 1");
         QTest::keyClicks(box, "29");
         EXPECT_EQ(box->text(), "12");
@@ -114,8 +125,8 @@ TEST(ClockWidget, SetValueSplitsAtTheFirstColonUnchanged)
     };
     for (const Case& c : cases) {
         w.set_value(c.stored);
-        EXPECT_EQ(w.hour->text(), c.hours) << c.stored.dump();
-        EXPECT_EQ(w.minute->text(), c.minutes) << c.stored.dump();
+        EXPECT_EQ(hours_of(w)->text(), c.hours) << c.stored.dump();
+        EXPECT_EQ(minutes_of(w)->text(), c.minutes) << c.stored.dump();
         EXPECT_EQ(w.value(), Json(c.value)) << c.stored.dump();
     }
 }
@@ -125,8 +136,8 @@ TEST(ClockWidget, TypedTimeMarksAsTheKeyExpects)
     const paper::Question& q = fixture_question("clock");
     ClockWidget w(q, fixture_dir());
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    QTest::keyClicks(w.hour, "3");
-    QTest::keyClicks(w.minute, "30");
+    QTest::keyClicks(hours_of(w), "3");
+    QTest::keyClicks(minutes_of(w), "30");
     EXPECT_TRUE(grading::is_answered(q, w.value()));
     EXPECT_EQ(marks_for(q, w.value()), 1);
     w.set_value("4:30");
@@ -145,7 +156,7 @@ paper::Question line_question(double start, double end, double step)
 
 void press_at(NumberLineWidget& w, double x, int y = 75)
 {
-    QTest::mousePress(w.canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(x), y));
+    QTest::mousePress(line_of(w), Qt::LeftButton, {}, QPoint(static_cast<int>(x), y));
 }
 
 }  // namespace
@@ -154,7 +165,7 @@ TEST(NumberLineWidget, APressChoosesTheNearestMarkTheSmallerOnATie)
 {
     NumberLineWidget w(line_question(0, 10, 1));
     show(w, {800, 300});
-    EXPECT_EQ(w.canvas->size(), QSize(700, 130));
+    EXPECT_EQ(line_of(w)->size(), QSize(700, 130));
     EXPECT_EQ(w.findChild<QLabel*>()->text(), "Tap the right place on the number line.");
     EXPECT_EQ(w.value(), Json(""));
 
@@ -209,7 +220,7 @@ TEST(NumberLineWidget, SetValueReadsNumbersAndTextsWithoutSnapping)
     for (const Case& c : cases) {
         w.set_value(Json(2));  // start from a marker each time
         w.set_value(c.stored);
-        EXPECT_EQ(w.marker, c.marker) << c.stored.dump();
+        EXPECT_EQ(w.marked(), c.marker) << c.stored.dump();
         EXPECT_EQ(w.value(), Json(c.value)) << c.stored.dump();
     }
     EXPECT_TRUE(rec.seen.empty());
@@ -248,7 +259,7 @@ TEST(CountObjectsWidget, AsksForTheObjectsItDraws)
         if (!areas.isEmpty()) {
             EXPECT_EQ(areas[0]->size(), QSize(580, 250));
         }
-        EXPECT_EQ(w.edit->width(), 130);
+        EXPECT_EQ(ilvor::testing::entry<QLineEdit>(w)->width(), 130);
     }
 }
 
@@ -279,11 +290,11 @@ TEST(CountObjectsWidget, TheBoxTextIsTheAnswerAsTyped)
     Recorder rec(w);
     EXPECT_EQ(w.value(), Json(""));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    QTest::keyClicks(w.edit, "3,5");
+    QTest::keyClicks(ilvor::testing::entry<QLineEdit>(w), "3,5");
     EXPECT_EQ(w.value(), Json("3,5"));
     EXPECT_EQ(rec.seen.size(), 3u);
-    w.edit->clear();
-    QTest::keyClicks(w.edit, "-");
+    ilvor::testing::entry<QLineEdit>(w)->clear();
+    QTest::keyClicks(ilvor::testing::entry<QLineEdit>(w), "-");
     EXPECT_EQ(w.value(), Json("-"));
 
     rec.seen.clear();
@@ -304,16 +315,16 @@ TEST(NumberLineWidget, TheKeyboardMovesARingAndChoosesItsMark)
 {
     NumberLineWidget w(line_question(0, 10, 1));
     show(w, {800, 300});
-    EXPECT_EQ(w.canvas->accessibleName(), "Number line: Left and Right arrow keys to move, Space to choose");
+    EXPECT_EQ(line_of(w)->accessibleName(), "Number line: Left and Right arrow keys to move, Space to choose");
     // The ring's left edge at a mark: marks lie 64 px apart from x = 30, the line at y = 75.
     const auto ring_at = [&](int mark) {
-        return is_focus_colour(w.canvas->grab().toImage().pixelColor(30 + 64 * mark - 24, 95));
+        return is_focus_colour(line_of(w)->grab().toImage().pixelColor(30 + 64 * mark - 24, 95));
     };
     EXPECT_FALSE(ring_at(0));
-    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    ASSERT_TRUE(focus_by_tab(*line_of(w)));
     Recorder rec(w);
     EXPECT_TRUE(ring_at(0));
-    EXPECT_TRUE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 65)));
+    EXPECT_TRUE(is_focus_colour(line_of(w)->grab().toImage().pixelColor(1, 65)));
 
     struct Step {
         std::vector<QKeyCombination> keys;
@@ -328,21 +339,21 @@ TEST(NumberLineWidget, TheKeyboardMovesARingAndChoosesItsMark)
         {{Qt::Key_End, Qt::Key_Right, Qt::Key_Enter}, 2, "2"},
     };
     for (const Step& s : steps) {
-        press_keys(*w.canvas, s.keys);
-        EXPECT_EQ(w.ring, s.ring) << s.value;
+        press_keys(*line_of(w), s.keys);
+        EXPECT_TRUE(ring_at(static_cast<int>(s.ring))) << s.value;
         EXPECT_EQ(w.value(), Json(s.value));
     }
     EXPECT_EQ(rec.seen, (std::vector<Json>{Json("3"), Json("0"), Json("2")}));
     EXPECT_TRUE(ring_at(2));
 
-    w.canvas->clearFocus();
+    line_of(w)->clearFocus();
     EXPECT_FALSE(ring_at(2));
-    EXPECT_FALSE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 65)));
+    EXPECT_FALSE(is_focus_colour(line_of(w)->grab().toImage().pixelColor(1, 65)));
 
     // A stored answer puts the ring on its mark when the focus comes.
     NumberLineWidget stored(line_question(0, 10, 1));
     show(stored, {800, 300});
     stored.set_value(Json("7"));
-    ASSERT_TRUE(focus_by_tab(*stored.canvas));
-    EXPECT_EQ(stored.ring, 7u);
+    ASSERT_TRUE(focus_by_tab(*line_of(stored)));
+    EXPECT_TRUE(is_focus_colour(line_of(stored)->grab().toImage().pixelColor(30 + 64 * 7 - 24, 95)));
 }

@@ -74,7 +74,7 @@ TEST(WidgetFactory, BuildsTheWidgetOfEveryTypeUnansweredAtFirst)
         ASSERT_TRUE(w);
         EXPECT_TRUE(EXPECTED.at(q.type)(w.get()));
         EXPECT_EQ(w->parent(), nullptr);
-        EXPECT_EQ(w->question, q);
+        EXPECT_EQ(w->question(), q);
         // Untouched, every widget gives a value that counts as not answered and marks as 0.
         EXPECT_FALSE(grading::is_answered(q, w->value())) << w->value().dump();
         const auto result = grading::grade_question(q, fixture().key.at(q.id), w->value());

@@ -3,6 +3,7 @@
 #include "ui/question_widgets/picture_choice.h"
 #include "ui/question_widgets/tiles.h"
 
+#include "support/ui/question_parts.h"
 #include "test_widgets2_support.h"
 
 #include <QButtonGroup>
@@ -19,6 +20,13 @@
 using namespace ilvor;
 using namespace widgets2_test;
 using question_widgets::PictureChoiceWidget;
+
+namespace {
+
+// The widget's tiles in option order.
+QList<QToolButton*> tiles_of(const PictureChoiceWidget& w) { return w.findChildren<QToolButton*>(); }
+
+}  // namespace
 
 namespace {
 
@@ -138,10 +146,10 @@ TEST(PictureChoiceWidget, TilesPerRowDependOnTheCountAlone)
     };
     for (const Case& c : cases) {
         PictureChoiceWidget w(picture_question(c.type, c.options));
-        ASSERT_EQ(w.buttons.size(), static_cast<std::size_t>(c.options));
-        const auto n = w.buttons.size();
-        EXPECT_EQ(cell_of(grid_of(w), w.buttons[n - 2].second), c.last_two[0]) << c.options;
-        EXPECT_EQ(cell_of(grid_of(w), w.buttons[n - 1].second), c.last_two[1]) << c.options;
+        ASSERT_EQ(tiles_of(w).size(), c.options);
+        const auto n = tiles_of(w).size();
+        EXPECT_EQ(cell_of(grid_of(w), tiles_of(w)[n - 2]), c.last_two[0]) << c.options;
+        EXPECT_EQ(cell_of(grid_of(w), tiles_of(w)[n - 1]), c.last_two[1]) << c.options;
         EXPECT_EQ(grid_of(w)->spacing(), 14);
     }
 }
@@ -150,33 +158,33 @@ TEST(PictureChoiceWidget, HintAndTileLookFollowTypeAndPictures)
 {
     PictureChoiceWidget odd(picture_question("odd_one_out", 3));
     EXPECT_EQ(odd.findChild<QLabel*>()->text(), "Tap the one that does not belong.");
-    for (const auto& [id, tile] : odd.buttons) {
+    for (QToolButton* tile : tiles_of(odd)) {
         EXPECT_EQ(tile->size(), QSize(165, 86));
         EXPECT_TRUE(tile->icon().isNull());
         EXPECT_TRUE(tile->isCheckable());
         EXPECT_EQ(tile->styleSheet(), question_widgets::_tile_style());
     }
-    EXPECT_EQ(odd.buttons[0].second->text(), "Option 1");
+    EXPECT_EQ(tiles_of(odd)[0]->text(), "Option 1");
 
     // The fixture's odd-one-out: two options with pictures, two without.
     const paper::Question& q = fixture_question("odd_one_out");
     PictureChoiceWidget w(q, fixture_dir());
     EXPECT_EQ(w.findChild<QLabel*>()->text(), "Tap the one that does not belong.");
-    for (const auto& [id, tile] : w.buttons) EXPECT_EQ(tile->size(), QSize(165, 180));
-    QToolButton* cat = w.buttons[0].second;
+    for (QToolButton* tile : tiles_of(w)) EXPECT_EQ(tile->size(), QSize(165, 180));
+    QToolButton* cat = tiles_of(w)[0];
     EXPECT_FALSE(cat->icon().isNull());
     EXPECT_EQ(cat->iconSize(), QSize(120, 120));
     EXPECT_EQ(cat->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    EXPECT_TRUE(w.buttons[1].second->icon().isNull());  // "Dog" has no picture: text alone
+    EXPECT_TRUE(tiles_of(w)[1]->icon().isNull());  // "Dog" has no picture: text alone
 
     // A picture without text shows the picture alone; a missing folder costs only pictures.
     PictureChoiceWidget pictures(fixture_question("picture_choice"), fixture_dir());
     EXPECT_EQ(pictures.findChild<QLabel*>()->text(), "Tap the right picture.");
-    EXPECT_EQ(pictures.buttons[2].second->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(tiles_of(pictures)[2]->toolButtonStyle(), Qt::ToolButtonIconOnly);
     PictureChoiceWidget no_folder(fixture_question("picture_choice"));
-    EXPECT_TRUE(no_folder.buttons[0].second->icon().isNull());
-    EXPECT_EQ(no_folder.buttons[0].second->text(), "Cat");
-    EXPECT_EQ(no_folder.buttons[0].second->size(), QSize(165, 180));
+    EXPECT_TRUE(tiles_of(no_folder)[0]->icon().isNull());
+    EXPECT_EQ(tiles_of(no_folder)[0]->text(), "Cat");
+    EXPECT_EQ(tiles_of(no_folder)[0]->size(), QSize(165, 180));
 }
 
 TEST(PictureChoiceWidget, TapsChooseOneOptionAndMarkAsTheKeyExpects)
@@ -188,20 +196,20 @@ TEST(PictureChoiceWidget, TapsChooseOneOptionAndMarkAsTheKeyExpects)
     EXPECT_EQ(w.value(), Json::array());
     EXPECT_FALSE(grading::is_answered(q, w.value()));
 
-    click(w.buttons[1].second);
+    click(tiles_of(w)[1]);
     EXPECT_EQ(rec.seen, std::vector<Json>{Json({"dog"})});
     EXPECT_EQ(marks_for(q, w.value()), 0);
 
     // Moving the choice: one emission for the tile going off, one for the tile going on.
     rec.seen.clear();
-    click(w.buttons[0].second);
+    click(tiles_of(w)[0]);
     EXPECT_EQ(rec.seen.size(), 2u);
     EXPECT_EQ(rec.seen.back(), Json({"cat"}));
     EXPECT_TRUE(grading::is_answered(q, w.value()));
     EXPECT_EQ(marks_for(q, w.value()), 1);
 
     rec.seen.clear();
-    click(w.buttons[0].second);
+    click(tiles_of(w)[0]);
     EXPECT_TRUE(rec.seen.empty());
     EXPECT_EQ(w.value(), Json({"cat"}));
 }

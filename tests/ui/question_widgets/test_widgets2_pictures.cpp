@@ -49,6 +49,9 @@ struct PictureFolder {
     }
 };
 
+// The picture a widget shows, which takes the taps.
+PictureCanvas* canvas_of(const QWidget& w) { return w.findChild<PictureCanvas*>(); }
+
 }  // namespace
 
 TEST(PictureCanvas, PressesReportFractionsOnlyWhileEnabled)
@@ -72,7 +75,7 @@ TEST(PictureCanvas, WithoutAUsablePictureIsAGreyNote)
 {
     PictureCanvas none(std::nullopt, 560, 310);
     EXPECT_EQ(none.size(), QSize(560, 120));
-    EXPECT_FALSE(none.pixmap);
+    EXPECT_FALSE(none.has_picture());
     PictureCanvas null_picture(QPixmap(), 600, 340);
     EXPECT_EQ(null_picture.size(), QSize(600, 120));
 
@@ -92,10 +95,10 @@ TEST(TapPictureWidget, PictureIsFittedTwice)
     for (const Case& c : {Case{{1800, 900}, {600, 300}}, Case{{300, 300}, {340, 340}}, Case{{1800, 1020}, {600, 340}}}) {
         PictureFolder folder(c.picture);
         TapPictureWidget w(folder.question(), folder.dir.path());
-        EXPECT_EQ(w.canvas->size(), c.canvas) << c.picture.width();
+        EXPECT_EQ(canvas_of(w)->size(), c.canvas) << c.picture.width();
     }
     TapPictureWidget missing(PictureFolder({10, 10}).question());
-    EXPECT_EQ(missing.canvas->size(), QSize(600, 120));
+    EXPECT_EQ(canvas_of(missing)->size(), QSize(600, 120));
     EXPECT_EQ(missing.findChild<QLabel*>()->text(), "Tap the right place on the picture.");
 }
 
@@ -107,15 +110,15 @@ TEST(TapPictureWidget, TapsGiveTheRoundedPointAndEveryTapEmits)
     Recorder rec(w);
     EXPECT_TRUE(w.value().is_null());
 
-    press(w.canvas, {300, 170});
-    press(w.canvas, {60, 34});
+    press(canvas_of(w), {300, 170});
+    press(canvas_of(w), {60, 34});
     EXPECT_EQ(rec.seen, (std::vector<Json>{Json({0.5, 0.5}), Json({0.1, 0.1})}));
 
     // Four decimals, an exact halfway case to the even digit.
     const std::pair<double, double> cases[] = {
         {0.123456, 0.1235}, {0.98761, 0.9876}, {10.0 / 320, 0.0312}, {30.0 / 320, 0.0938}, {1.0, 1.0}, {-0.00004, -0.0}};
     for (const auto& [raw, rounded] : cases) {
-        w._tap(raw, 0.5);
+        canvas_of(w)->tap(raw, 0.5);
         EXPECT_EQ(w.value()[0].get<double>(), rounded) << raw;
     }
 }
@@ -129,7 +132,7 @@ TEST(TapPictureWidget, TheMarkerFollowsTheValueAndSetValueEmitsNothing)
 
     w.set_value(Json({0.25, 0.75}));
     EXPECT_EQ(w.value(), Json({0.25, 0.75}));
-    QImage shot = w.canvas->grab().toImage();
+    QImage shot = canvas_of(w)->grab().toImage();
     EXPECT_TRUE(near(shot.pixelColor(150 + 22, 255), amber));  // the ring around (150, 255)
     EXPECT_TRUE(near(shot.pixelColor(150, 255 - 28), amber));  // the cross
     EXPECT_FALSE(near(shot.pixelColor(300, 100), amber));
@@ -139,7 +142,7 @@ TEST(TapPictureWidget, TheMarkerFollowsTheValueAndSetValueEmitsNothing)
         w.set_value(cleared);
         EXPECT_TRUE(w.value().is_null()) << cleared.dump();
     }
-    shot = w.canvas->grab().toImage();
+    shot = canvas_of(w)->grab().toImage();
     EXPECT_FALSE(near(shot.pixelColor(150 + 22, 255), amber));
     EXPECT_TRUE(rec.seen.empty());
 }
@@ -149,18 +152,18 @@ TEST(TapPictureWidget, MissingPictureStillTakesTapsAndFixtureMarking)
     const paper::Question& q = fixture_question("tap_picture");
     TapPictureWidget bare(q);  // no folder: grey area
     show(bare);
-    press(bare.canvas, {300, 60});
+    press(canvas_of(bare), {300, 60});
     EXPECT_EQ(bare.value(), Json({0.5, 0.5}));
 
     TapPictureWidget w(q, fixture_dir());
     show(w);
     EXPECT_FALSE(grading::is_answered(q, w.value()));
-    const QSize size = w.canvas->size();
+    const QSize size = canvas_of(w)->size();
     // Inside the answer region [0.1, 0.15, 0.3, 0.4], then outside it.
-    press(w.canvas, {static_cast<int>(size.width() * 0.25), static_cast<int>(size.height() * 0.35)});
+    press(canvas_of(w), {static_cast<int>(size.width() * 0.25), static_cast<int>(size.height() * 0.35)});
     EXPECT_TRUE(grading::is_answered(q, w.value()));
     EXPECT_EQ(marks_for(q, w.value()), 1);
-    press(w.canvas, {static_cast<int>(size.width() * 0.8), static_cast<int>(size.height() * 0.8)});
+    press(canvas_of(w), {static_cast<int>(size.width() * 0.8), static_cast<int>(size.height() * 0.8)});
     EXPECT_EQ(marks_for(q, w.value()), 0);
 }
 
@@ -172,17 +175,17 @@ TEST(TapPictureWidget, TheKeyboardMovesACrosshairAndTapsThere)
     PictureFolder folder({1800, 1020});
     TapPictureWidget w(folder.question(), folder.dir.path());
     show(w);
-    EXPECT_EQ(w.canvas->accessibleName(), "Picture: arrow keys to move, Space to tap");
-    QSignalSpy taps(w.canvas, &PictureCanvas::tapped);
+    EXPECT_EQ(canvas_of(w)->accessibleName(), "Picture: arrow keys to move, Space to tap");
+    QSignalSpy taps(canvas_of(w), &PictureCanvas::tapped);
     // The crosshair's ring passes 12 px right of its centre; the canvas is 600 x 340.
     const auto crosshair_at = [&](double x, double y) {
-        return is_focus_colour(w.canvas->grab().toImage().pixelColor(QPointF(x * 600 + 12, y * 340).toPoint()));
+        return is_focus_colour(canvas_of(w)->grab().toImage().pixelColor(QPointF(x * 600 + 12, y * 340).toPoint()));
     };
     EXPECT_FALSE(crosshair_at(0.5, 0.5));
-    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    ASSERT_TRUE(focus_by_tab(*canvas_of(w)));
     Recorder rec(w);
     EXPECT_TRUE(crosshair_at(0.5, 0.5));
-    EXPECT_TRUE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 100)));
+    EXPECT_TRUE(is_focus_colour(canvas_of(w)->grab().toImage().pixelColor(1, 100)));
 
     const auto shift = [](Qt::Key key) { return Qt::ShiftModifier | key; };
     struct Step {
@@ -199,8 +202,8 @@ TEST(TapPictureWidget, TheKeyboardMovesACrosshairAndTapsThere)
         {{Qt::Key_Enter}, {0, 1}, Json({0.0, 1.0})},
     };
     for (const Step& s : steps) {
-        press_keys(*w.canvas, s.keys);
-        EXPECT_EQ(w.aim, s.aim) << s.value.dump();
+        press_keys(*canvas_of(w), s.keys);
+        EXPECT_EQ(w.crosshair(), s.aim) << s.value.dump();
         EXPECT_EQ(w.value(), s.value);
     }
     // Each key tap went the way of a press: through the canvas's tapped signal.
@@ -208,14 +211,14 @@ TEST(TapPictureWidget, TheKeyboardMovesACrosshairAndTapsThere)
     EXPECT_EQ(rec.seen, (std::vector<Json>{Json({0.55, 0.52}), Json({0.49, 0.47}), Json({0.0, 1.0})}));
 
     // A press moves the crosshair to where it tapped, hidden until a key is used.
-    press(w.canvas, {150, 85});
-    EXPECT_EQ(w.aim, std::pair(0.25, 0.25));
+    press(canvas_of(w), {150, 85});
+    EXPECT_EQ(w.crosshair(), std::pair(0.25, 0.25));
     EXPECT_FALSE(crosshair_at(0.25, 0.25));
-    press_keys(*w.canvas, {Qt::Key_Right});
+    press_keys(*canvas_of(w), {Qt::Key_Right});
     EXPECT_TRUE(crosshair_at(0.3, 0.25));
-    w.canvas->clearFocus();
+    canvas_of(w)->clearFocus();
     EXPECT_FALSE(crosshair_at(0.3, 0.25));
-    EXPECT_FALSE(is_focus_colour(w.canvas->grab().toImage().pixelColor(1, 100)));
+    EXPECT_FALSE(is_focus_colour(canvas_of(w)->grab().toImage().pixelColor(1, 100)));
 }
 
 // ---- label picture ----
@@ -230,9 +233,15 @@ paper::Question label_question(std::vector<paper::LabelPoint> points)
     return q;
 }
 
-QPushButton* word_button(LabelPictureWidget& w, const QString& text)
+// The column of word buttons.
+QLayout* bank_of(const LabelPictureWidget& w) { return w.findChild<QLayout*>(QStringLiteral("WordBank")); }
+
+// The word whose button shows the chosen look, or none.
+std::optional<QString> chosen_word(const LabelPictureWidget& w) { return picked_in(w, bank_of(w)); }
+
+QPushButton* word_button(const LabelPictureWidget& w, const QString& text)
 {
-    for (auto* b : buttons_in<QPushButton>(w.bank))
+    for (auto* b : buttons_in<QPushButton>(bank_of(w)))
         if (b->text() == text) return b;
     return nullptr;
 }
@@ -246,8 +255,8 @@ void pick(LabelPictureWidget& w, const QString& text)
 // A press in the middle of a point's box.
 void tap_box(LabelPictureWidget& w, const paper::LabelPoint& p)
 {
-    const QRectF box = LabelPictureWidget::_box_rect(p.x, p.y, w.canvas->width(), w.canvas->height());
-    press(w.canvas, box.center().toPoint());
+    const QRectF box = LabelPictureWidget::box_rect(p.x, p.y, canvas_of(w)->width(), canvas_of(w)->height());
+    press(canvas_of(w), box.center().toPoint());
     flush();
 }
 
@@ -260,28 +269,29 @@ TEST(LabelPictureWidget, BoxesStayInsideTheCanvas)
         QPointF top_left;
     };
     for (const Case& c : {Case{0.5, 0.5, {218, 135}}, Case{0, 0, {2, 2}}, Case{1, 1, {434, 268}}}) {
-        EXPECT_EQ(LabelPictureWidget::_box_rect(c.x, c.y, 560, 310), QRectF(c.top_left, QSizeF(124, 40))) << c.x;
+        EXPECT_EQ(LabelPictureWidget::box_rect(c.x, c.y, 560, 310), QRectF(c.top_left, QSizeF(124, 40))) << c.x;
     }
     // On a canvas too narrow for a box the upper bound wins.
-    EXPECT_EQ(LabelPictureWidget::_box_rect(0.5, 0.5, 100, 30).topLeft(), QPointF(-26, -12));
+    EXPECT_EQ(LabelPictureWidget::box_rect(0.5, 0.5, 100, 30).topLeft(), QPointF(-26, -12));
 }
 
 TEST(LabelPictureWidget, HitAreasReachSixPixelsAndTheFirstBoxWins)
 {
     // Without a picture the canvas is 560 x 120; the box of (0.5, 0.5) is (218, 40, 124, 40).
     LabelPictureWidget w(label_question({{"a", 0.5, 0.5}, {"b", 0.6, 0.5}}));
-    ASSERT_EQ(w.canvas->size(), QSize(560, 120));
+    show(w, {800, 400});
+    ASSERT_EQ(canvas_of(w)->size(), QSize(560, 120));
     Recorder rec(w);
-    w._pick("b");
-    w._tap_picture(211.0 / 560, 60.0 / 120);  // 7 px left of the box: no box
+    pick(w, "Word b");
+    press(canvas_of(w), {211, 60});  // 7 px left of the box: no box
     EXPECT_TRUE(rec.seen.empty());
-    EXPECT_EQ(w.selected, "b");  // the choice survives a miss
-    w._tap_picture(213.0 / 560, 60.0 / 120);  // 5 px left of it: box a
+    EXPECT_EQ(chosen_word(w), "b");  // the choice survives a miss
+    press(canvas_of(w), {213, 60});  // 5 px left of it: box a
     EXPECT_EQ(w.value(), Json({{"a", "b"}}));
 
     // In the overlap of both boxes the first point in paper order takes the tap.
-    w._pick("a");
-    w._tap_picture(0.56, 0.5);
+    pick(w, "Word a");
+    press(canvas_of(w), {314, 60});
     EXPECT_EQ(w.value(), Json({{"a", "a"}}));
     EXPECT_EQ(rec.seen.size(), 2u);
 }
@@ -300,7 +310,7 @@ TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
     tap_box(w, q.points[0]);
     EXPECT_EQ(rec.seen, std::vector<Json>{Json({{"p1", "p1"}})});
     EXPECT_FALSE(word_button(w, "Word p1")->isEnabled());
-    EXPECT_FALSE(w.selected);
+    EXPECT_FALSE(chosen_word(w));
 
     // Another word into the same box frees the first word.
     pick(w, "Word p2");
@@ -318,7 +328,7 @@ TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
     // The chosen word's button drops the choice again, without a signal.
     pick(w, "Word p1");
     pick(w, "Word p1");
-    EXPECT_FALSE(w.selected);
+    EXPECT_FALSE(chosen_word(w));
     EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::_tile_style(false));
     EXPECT_EQ(rec.seen.size(), 2u);
 }
@@ -330,15 +340,16 @@ TEST(LabelPictureWidget, SetValueKeepsKnownWordsAndTheBankOrderIsFixed)
     Recorder rec(w);
     QStringList order;
     for (const auto& item : paper::display_order(q)) order << item.text;
-    EXPECT_EQ(texts_in<QPushButton>(w.bank), order);
+    EXPECT_EQ(texts_in<QPushButton>(bank_of(w)), order);
 
-    w._pick("p3");
+    show(w, {800, 400});
+    pick(w, "Word p3");
     w.set_value(Json({{"p1", "p2"}, {"p2", "nope"}, {"elsewhere", "p1"}}));
     flush();
     EXPECT_EQ(w.value(), Json({{"p1", "p2"}, {"elsewhere", "p1"}}));
-    EXPECT_EQ(w.selected, "p3");
+    EXPECT_EQ(chosen_word(w), "p3");
     EXPECT_FALSE(word_button(w, "Word p1")->isEnabled());  // used, though its box is drawn nowhere
-    EXPECT_EQ(texts_in<QPushButton>(w.bank), order);
+    EXPECT_EQ(texts_in<QPushButton>(bank_of(w)), order);
     w.set_value(Json::array({1, 2}));
     EXPECT_EQ(w.value(), Json::object());
     EXPECT_TRUE(rec.seen.empty());
@@ -349,7 +360,7 @@ TEST(LabelPictureWidget, FixtureLabelsMarkAsTheKeyExpects)
     const paper::Question& q = fixture_question("label_picture");
     LabelPictureWidget w(q, fixture_dir());
     show(w, {800, 500});
-    EXPECT_EQ(w.canvas->size(), QSize(310, 310));
+    EXPECT_EQ(canvas_of(w)->size(), QSize(310, 310));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
     pick(w, "Leaves");
     tap_box(w, q.points[0]);
@@ -369,13 +380,13 @@ TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
     const paper::Question q = label_question({{"p1", 0.5, 0.5}, {"p2", 0.55, 0.5}, {"p3", 0.2, 0.2}});
     LabelPictureWidget w(q);
     show(w, {800, 400});
-    EXPECT_EQ(w.canvas->accessibleName(), "Picture boxes: arrow keys to move, Space to put the chosen word");
+    EXPECT_EQ(canvas_of(w)->accessibleName(), "Picture boxes: arrow keys to move, Space to put the chosen word");
     const auto cursor_at = [&](std::size_t i) {
-        const QRectF box = LabelPictureWidget::_box_rect(q.points[i].x, q.points[i].y, 560, 120);
-        return is_focus_colour(w.canvas->grab().toImage().pixelColor(QPointF(box.left() - 5, box.center().y()).toPoint()));
+        const QRectF box = LabelPictureWidget::box_rect(q.points[i].x, q.points[i].y, 560, 120);
+        return is_focus_colour(canvas_of(w)->grab().toImage().pixelColor(QPointF(box.left() - 5, box.center().y()).toPoint()));
     };
     EXPECT_FALSE(cursor_at(0));
-    ASSERT_TRUE(focus_by_tab(*w.canvas));
+    ASSERT_TRUE(focus_by_tab(*canvas_of(w)));
     Recorder rec(w);
     EXPECT_TRUE(cursor_at(0));
 
@@ -392,23 +403,25 @@ TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
         {{}, {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p3", "p1"}})},  // no word chosen: the box empties
     };
     for (const Step& s : steps) {
-        if (s.word) w._pick(*s.word);
-        press_keys(*w.canvas, s.keys);
+        if (s.word) {
+            pick(w, QStringLiteral("Word ") + *s.word);
+            canvas_of(w)->setFocus(Qt::TabFocusReason);  // back to the picture, as Tab would
+        }
+        press_keys(*canvas_of(w), s.keys);
         flush();
-        EXPECT_EQ(w.at, s.at) << s.value.dump();
+        EXPECT_TRUE(cursor_at(s.at)) << s.value.dump();
         EXPECT_EQ(w.value(), s.value);
-        EXPECT_FALSE(w.selected);
+        EXPECT_FALSE(chosen_word(w));
     }
     EXPECT_EQ(rec.seen.size(), 4u);
     EXPECT_TRUE(cursor_at(1));
 
     // A press on a box moves the cursor there, hidden until a key is used.
     tap_box(w, q.points[2]);
-    EXPECT_EQ(w.at, 2u);
     EXPECT_FALSE(cursor_at(2));
-    press_keys(*w.canvas, {Qt::Key_Left});
+    press_keys(*canvas_of(w), {Qt::Key_Left});  // from the pressed box: the cursor was there
     EXPECT_TRUE(cursor_at(1));
-    w.canvas->clearFocus();
+    canvas_of(w)->clearFocus();
     EXPECT_FALSE(cursor_at(1));
 
     // A word button picked from the keyboard keeps the focus through the rebuild.
@@ -416,6 +429,6 @@ TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
     ASSERT_TRUE(focus_by_tab(*word));
     QTest::keyClick(word, Qt::Key_Space);
     flush();
-    EXPECT_EQ(w.selected, "p2");
+    EXPECT_EQ(chosen_word(w), "p2");
     EXPECT_EQ(QApplication::focusWidget(), word_button(w, "Word p2"));
 }

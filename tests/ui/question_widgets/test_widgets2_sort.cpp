@@ -38,14 +38,21 @@ QStringList shuffled_texts()
     return texts;
 }
 
+// The tray, and the chips' layout of each basket in group order.
+QLayout* tray_of(const SortGroupsWidget& w) { return w.findChild<QLayout*>(QStringLiteral("Tray")); }
+QList<QLayout*> baskets_of(const SortGroupsWidget& w) { return w.findChildren<QLayout*>(QStringLiteral("BasketItems")); }
+
+// The item whose chip in the tray shows the picked look, or none.
+std::optional<QString> picked(const SortGroupsWidget& w) { return picked_in(w, tray_of(w)); }
+
 struct Sorter {
     SortGroupsWidget w{sort_question(), fixture_dir()};
     Recorder rec{w};
 
     Sorter() { show(w, {900, 700}); }
 
-    QStringList tray() { return texts_in<QPushButton>(w.tray); }
-    QStringList basket(int i) { return texts_in<QPushButton>(w.basket_lists[i].second); }
+    QStringList tray() { return texts_in<QPushButton>(tray_of(w)); }
+    QStringList basket(int i) { return texts_in<QPushButton>(baskets_of(w)[i]); }
     QPushButton* chip(QLayout* layout, const QString& text)
     {
         for (auto* b : buttons_in<QPushButton>(layout))
@@ -54,14 +61,14 @@ struct Sorter {
     }
     void tap_tray(const QString& item_id)
     {
-        QPushButton* b = chip(w.tray, text_of(item_id));
+        QPushButton* b = chip(tray_of(w), text_of(item_id));
         ASSERT_TRUE(b) << item_id.toStdString();
         click(b);
         flush();
     }
     void tap_basket_chip(int basket, const QString& item_id)
     {
-        QPushButton* b = chip(w.basket_lists[basket].second, text_of(item_id));
+        QPushButton* b = chip(baskets_of(w)[basket], text_of(item_id));
         ASSERT_TRUE(b) << item_id.toStdString();
         click(b);
         flush();
@@ -84,8 +91,8 @@ TEST(SortGroupsWidget, StartsWithEveryItemInTheTrayAndEmptyBaskets)
     Sorter s;
     EXPECT_EQ(s.w.findChild<QLabel*>()->text(), "Tap a word, then tap the basket it belongs in.");
     EXPECT_EQ(s.tray(), shuffled_texts());
-    EXPECT_EQ(s.w.tray->spacing(), 10);
-    ASSERT_EQ(s.w.basket_lists.size(), 2u);
+    EXPECT_EQ(tray_of(s.w)->spacing(), 10);
+    ASSERT_EQ(baskets_of(s.w).size(), 2);
     EXPECT_EQ(s.header(0)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Land"));
     EXPECT_EQ(s.header(1)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Water"));
     EXPECT_GE(s.frame(0)->minimumHeight(), 200);
@@ -95,10 +102,10 @@ TEST(SortGroupsWidget, StartsWithEveryItemInTheTrayAndEmptyBaskets)
     EXPECT_FALSE(grading::is_answered(sort_question(), s.w.value()));
 
     // An item with a picture has it as a 56 x 56 icon; one without shows its text alone.
-    EXPECT_EQ(s.chip(s.w.tray, "Dog")->iconSize(), QSize(56, 56));
-    EXPECT_FALSE(s.chip(s.w.tray, "Dog")->icon().isNull());
-    EXPECT_TRUE(s.chip(s.w.tray, "Cat")->icon().isNull());
-    EXPECT_GE(s.chip(s.w.tray, "Cat")->minimumHeight(), 56);
+    EXPECT_EQ(s.chip(tray_of(s.w), "Dog")->iconSize(), QSize(56, 56));
+    EXPECT_FALSE(s.chip(tray_of(s.w), "Dog")->icon().isNull());
+    EXPECT_TRUE(s.chip(tray_of(s.w), "Cat")->icon().isNull());
+    EXPECT_GE(s.chip(tray_of(s.w), "Cat")->minimumHeight(), 56);
 }
 
 TEST(SortGroupsWidget, PickingMovesOnlyThePickAndDroppingPlacesIt)
@@ -110,13 +117,13 @@ TEST(SortGroupsWidget, PickingMovesOnlyThePickAndDroppingPlacesIt)
     EXPECT_EQ(s.w.value(), Json::object());
 
     s.tap_tray("s3");
-    EXPECT_EQ(s.w.selected, "s3");
-    EXPECT_EQ(s.chip(s.w.tray, "Cat")->styleSheet(), question_widgets::_tile_style(true));
+    EXPECT_EQ(picked(s.w), "s3");
+    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::_tile_style(true));
     s.tap_tray("s1");  // the pick moves
-    EXPECT_EQ(s.w.selected, "s1");
-    EXPECT_EQ(s.chip(s.w.tray, "Cat")->styleSheet(), question_widgets::_tile_style(false));
+    EXPECT_EQ(picked(s.w), "s1");
+    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::_tile_style(false));
     s.tap_tray("s1");  // and is dropped again
-    EXPECT_FALSE(s.w.selected);
+    EXPECT_FALSE(picked(s.w));
     EXPECT_TRUE(s.rec.seen.empty());
 
     s.tap_tray("s3");
@@ -126,7 +133,7 @@ TEST(SortGroupsWidget, PickingMovesOnlyThePickAndDroppingPlacesIt)
     QStringList rest = shuffled_texts();
     rest.removeOne("Cat");
     EXPECT_EQ(s.tray(), rest);  // the tray closes up
-    EXPECT_FALSE(s.w.selected);
+    EXPECT_FALSE(picked(s.w));
 }
 
 TEST(SortGroupsWidget, TakingAnItemOutLeavesItPickedForTheNextBasket)
@@ -139,7 +146,7 @@ TEST(SortGroupsWidget, TakingAnItemOutLeavesItPickedForTheNextBasket)
     s.rec.seen.clear();
     s.tap_basket_chip(0, "s2");
     EXPECT_EQ(s.rec.seen, std::vector<Json>{Json::object()});
-    EXPECT_EQ(s.w.selected, "s2");
+    EXPECT_EQ(picked(s.w), "s2");
     EXPECT_TRUE(s.tray().contains("Fish"));
     EXPECT_TRUE(s.basket(0).isEmpty());
 
@@ -162,12 +169,12 @@ TEST(SortGroupsWidget, BasketsListPaperOrderWhileTheValueKeepsDropOrder)
     s.tap_tray("s4");
     s.tap_header(1);
     EXPECT_TRUE(s.tray().isEmpty());
-    EXPECT_EQ(labels_in(s.w.tray), QStringList{"All sorted! Tap a word in a basket to move it."});
+    EXPECT_EQ(labels_in(tray_of(s.w)), QStringList{"All sorted! Tap a word in a basket to move it."});
     EXPECT_EQ(marks_for(sort_question(), s.w.value()), 1.5);  // three of four right
 
     // Out and back in: the entry moves to the end of the map.
     s.tap_basket_chip(0, "s3");
-    EXPECT_TRUE(labels_in(s.w.tray).isEmpty());
+    EXPECT_TRUE(labels_in(tray_of(s.w)).isEmpty());
     s.tap_header(0);
     s.tap_basket_chip(0, "s2");
     s.tap_header(1);
@@ -186,7 +193,7 @@ TEST(SortGroupsWidget, SetValueKeepsKnownGroupsAndEmitsNothing)
     EXPECT_EQ(s.basket(1), QStringList{"Fish"});
     EXPECT_TRUE(s.basket(0).isEmpty());  // an unknown item shows no chip
     EXPECT_TRUE(s.tray().contains("Cat"));
-    EXPECT_EQ(s.w.selected, "s1");
+    EXPECT_EQ(picked(s.w), "s1");
 
     s.w.set_value(nullptr);
     flush();
@@ -217,12 +224,12 @@ TEST(SortGroupsWidget, OtherButtonsOnABasketsButtonsDropNothing)
     QCoreApplication::processEvents();  // the new chips are shown and laid out
     s.rec.seen.clear();
     for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
-        QTest::mouseClick(s.chip(s.w.basket_lists[0].second, text_of("s1")), button);
+        QTest::mouseClick(s.chip(baskets_of(s.w)[0], text_of("s1")), button);
         QTest::mouseClick(s.header(1), button);
         flush();
     }
     EXPECT_EQ(s.w.value(), Json({{"s1", "land"}}));
-    EXPECT_EQ(s.w.selected, "s2");
+    EXPECT_EQ(picked(s.w), "s2");
     EXPECT_TRUE(s.rec.seen.empty());
 
     s.press_basket(1);
@@ -235,8 +242,8 @@ TEST(SortGroupsWidget, AQuestionWithoutGroupsLetsItemsBePickedOnly)
     q.groups.clear();
     SortGroupsWidget w(q);
     show(w);
-    EXPECT_TRUE(w.basket_lists.empty());
-    click(buttons_in<QPushButton>(w.tray).front());
-    EXPECT_TRUE(w.selected);
+    EXPECT_TRUE(baskets_of(w).isEmpty());
+    click(buttons_in<QPushButton>(tray_of(w)).front());
+    EXPECT_TRUE(picked(w));
     EXPECT_EQ(w.value(), Json::object());
 }

@@ -3,6 +3,7 @@
 // shared input-widget test helpers (fixture paper, marking, value recorder).
 
 #include "test_widgets1_support.h"
+#include "ui/question_widgets/tiles.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -11,7 +12,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QTest>
+#include <optional>
 
 namespace widgets2_test {
 
@@ -52,6 +55,18 @@ std::vector<Button*> buttons_in(QLayout* layout)
         }
     }
     return found;
+}
+
+// The item of the question whose button in layout shows the picked tile look
+// (the sorting tray, the word bank of a labelled picture), or none.
+inline std::optional<QString> picked_in(const ilvor::question_widgets::QuestionWidget& w, QLayout* layout)
+{
+    for (QPushButton* b : buttons_in<QPushButton>(layout)) {
+        if (b->styleSheet() != ilvor::question_widgets::_tile_style(true)) continue;
+        for (const auto& item : w.question().items)
+            if (b->text() == ilvor::question_widgets::button_text(item.text)) return item.id;
+    }
+    return std::nullopt;
 }
 
 // The texts of those buttons.

@@ -18,6 +18,10 @@ using question_widgets::TilesWidget;
 
 namespace {
 
+// The row of tiles that makes the answer, and the bank under it.
+QLayout* answer_of(const TilesWidget& w) { return w.findChild<QLayout*>(QStringLiteral("AnswerTiles")); }
+QLayout* bank_of(const TilesWidget& w) { return w.findChild<QLayout*>(QStringLiteral("BankTiles")); }
+
 paper::Question tile_question(const QString& type, const QStringList& texts)
 {
     paper::Question q{.id = "tq", .number = 1, .type = type, .marks = 1, .prompt = "Build"};
@@ -37,13 +41,13 @@ struct Board {
     Recorder rec{w};
     explicit Board(const paper::Question& q) : w(q) { show(w, {900, 500}); }
 
-    std::vector<QPushButton*> bank() { return buttons_in<QPushButton>(w.bank); }
-    std::vector<QPushButton*> answer() { return buttons_in<QPushButton>(w.answer); }
-    QStringList answer_texts() { return texts_in<QPushButton>(w.answer); }
+    std::vector<QPushButton*> bank() { return buttons_in<QPushButton>(bank_of(w)); }
+    std::vector<QPushButton*> answer() { return buttons_in<QPushButton>(answer_of(w)); }
+    QStringList answer_texts() { return texts_in<QPushButton>(answer_of(w)); }
     // Taps the bank tile with this id (the bank stands in display order).
     void tap_bank(const QString& id)
     {
-        const int at = static_cast<int>(bank_ids_in_order(w.question).indexOf(id));
+        const int at = static_cast<int>(bank_ids_in_order(w.question()).indexOf(id));
         ASSERT_GE(at, 0);
         click(bank()[at]);
         flush();
@@ -70,15 +74,15 @@ TEST(TilesWidget, TappedTilesJoinTheAnswerAndStayGreyInTheBank)
     EXPECT_EQ(b.w.findChild<QLabel*>()->text(), "Tap the words in the right order to make a sentence.");
     EXPECT_TRUE(b.w.value().is_null());
     EXPECT_TRUE(b.answer().empty());
-    EXPECT_EQ(labels_in(b.w.answer), QStringList{"Your answer appears here."});
-    const QStringList bank_before = texts_in<QPushButton>(b.w.bank);
+    EXPECT_EQ(labels_in(answer_of(b.w)), QStringList{"Your answer appears here."});
+    const QStringList bank_before = texts_in<QPushButton>(bank_of(b.w));
 
     b.tap_bank("w3");
     b.tap_bank("w1");
     EXPECT_EQ(b.rec.seen, (std::vector<Json>{Json({"w3"}), Json({"w3", "w1"})}));
     EXPECT_EQ(b.answer_texts(), QStringList({"sat", "The"}));
-    EXPECT_TRUE(labels_in(b.w.answer).isEmpty());
-    EXPECT_EQ(texts_in<QPushButton>(b.w.bank), bank_before);  // used tiles stay in place
+    EXPECT_TRUE(labels_in(answer_of(b.w)).isEmpty());
+    EXPECT_EQ(texts_in<QPushButton>(bank_of(b.w)), bank_before);  // used tiles stay in place
     const QStringList order = bank_ids_in_order(q);
     for (std::size_t i = 0; i < b.bank().size(); ++i) {
         const bool used = order[static_cast<int>(i)] == "w3" || order[static_cast<int>(i)] == "w1";
@@ -94,14 +98,14 @@ TEST(TilesWidget, TappingAnAnswerTileTakesOnlyThatOneOut)
     b.tap_answer(0);  // "b"
     EXPECT_EQ(b.rec.seen, std::vector<Json>{Json({"w4", "w1"})});
     EXPECT_EQ(b.answer_texts(), QStringList({"d", "a"}));
-    EXPECT_EQ(b.w.answer->indexOf(b.answer()[0]), 0);  // the rest moved up
-    const int at = static_cast<int>(bank_ids_in_order(b.w.question).indexOf("w2"));
+    EXPECT_EQ(answer_of(b.w)->indexOf(b.answer()[0]), 0);  // the rest moved up
+    const int at = static_cast<int>(bank_ids_in_order(b.w.question()).indexOf("w2"));
     EXPECT_TRUE(b.bank()[at]->isEnabled());
 
     b.tap_answer(1);
     b.tap_answer(0);
     EXPECT_TRUE(b.w.value().is_null());
-    EXPECT_EQ(labels_in(b.w.answer), QStringList{"Your answer appears here."});
+    EXPECT_EQ(labels_in(answer_of(b.w)), QStringList{"Your answer appears here."});
 }
 
 TEST(TilesWidget, StartAgainEmptiesAndAlwaysEmits)
@@ -127,11 +131,11 @@ TEST(TilesWidget, TilesFillEachLineWithEvenGapsBeforeWrapping)
         QStringList texts;
         for (int i = 0; i < 9; ++i) texts << QString(QChar(u'a' + i)) + QStringLiteral("bc");
         TilesWidget w(tile_question(c.type, texts));
-        const auto bank = buttons_in<QPushButton>(w.bank);
+        const auto bank = buttons_in<QPushButton>(bank_of(w));
         ASSERT_EQ(bank.size(), 9u);
         EXPECT_EQ(bank[0]->minimumSize(), QSize(c.min_width, 60));
         EXPECT_EQ(bank[0]->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
-        EXPECT_EQ(bank[0]->styleSheet(), question_widgets::_tile_style(false, w.big));
+        EXPECT_EQ(bank[0]->styleSheet(), question_widgets::_tile_style(false, QString(c.type) == "spell_word"));
 
         // Wide enough for all nine: one line, packed to the left, one gap apart.
         show(w, {1400, 500});
@@ -154,15 +158,16 @@ TEST(TilesWidget, TilesFillEachLineWithEvenGapsBeforeWrapping)
         }
         EXPECT_GT(lines, 1) << c.type;
     }
-    EXPECT_TRUE(TilesWidget(tile_question("spell_word", {"a"})).big);
+    const TilesWidget letters(tile_question("spell_word", {"a"}));
+    EXPECT_EQ(buttons_in<QPushButton>(bank_of(letters))[0]->styleSheet(), question_widgets::_tile_style(false, true));
 }
 
 TEST(TilesWidget, TheEmptyAnswersHintStaysOnOneLine)
 {
     Board b(tile_question("make_sentence", {"a", "b"}));
     QLabel* hint = nullptr;
-    for (int i = 0; i < b.w.answer->count(); ++i)
-        if (auto* label = qobject_cast<QLabel*>(b.w.answer->itemAt(i)->widget())) hint = label;
+    for (int i = 0; i < answer_of(b.w)->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(answer_of(b.w)->itemAt(i)->widget())) hint = label;
     ASSERT_NE(hint, nullptr);
     EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text()));
     EXPECT_LT(hint->height(), 2 * hint->fontMetrics().lineSpacing());
@@ -197,7 +202,7 @@ TEST(TilesWidget, FixtureTilesSpellAndBuildAsTheKeyExpects)
     EXPECT_EQ(marks_for(sentence, m.w.value()), 1);
     // The bank's order is fixed by the question alone.
     Board again(sentence);
-    EXPECT_EQ(texts_in<QPushButton>(again.w.bank), texts_in<QPushButton>(m.w.bank));
+    EXPECT_EQ(texts_in<QPushButton>(bank_of(again.w)), texts_in<QPushButton>(bank_of(m.w)));
 }
 
 TEST(TilesWidget, TwoEqualLettersAreTwoTiles)
@@ -205,7 +210,7 @@ TEST(TilesWidget, TwoEqualLettersAreTwoTiles)
     Board b(tile_question("spell_word", {"t", "r", "e", "e"}));
     b.tap_bank("w4");
     EXPECT_EQ(b.w.value(), Json({"w4"}));
-    const QStringList order = bank_ids_in_order(b.w.question);
+    const QStringList order = bank_ids_in_order(b.w.question());
     EXPECT_FALSE(b.bank()[order.indexOf("w4")]->isEnabled());
     EXPECT_TRUE(b.bank()[order.indexOf("w3")]->isEnabled());
 }
