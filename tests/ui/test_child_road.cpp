@@ -397,6 +397,12 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     const auto answer = right_answers(*window);
     auto* stack = exam->findChild<QStackedWidget*>();
     const int questions = 19;
+    // The page's "Question N of M" line.
+    const auto progress = [exam] {
+        for (QLabel* label : exam->findChildren<QLabel*>(QStringLiteral("Muted")))
+            if (label->text().startsWith(QStringLiteral("Question "))) return label->text();
+        return QString();
+    };
     QStringList types;
     for (int i = 0; i < questions; ++i) {
         auto* widget = qobject_cast<QuestionWidget*>(stack->currentWidget());
@@ -404,7 +410,7 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
         const QString type = widget->question().type;
         SCOPED_TRACE(type.toStdString());
         types << type;
-        EXPECT_EQ(exam->index(), i);
+        EXPECT_EQ(progress(), QStringLiteral("Question %1 of %2").arg(i + 1).arg(questions));
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(exam->findChild<QLabel*>(QStringLiteral("Prompt"))->text(),
                   QString::number(i + 1) + QStringLiteral(".  ") + widget->question().prompt);
@@ -422,7 +428,11 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
 
     // Seven minutes later she finishes; nothing is left unanswered.
     exam_seconds += 7 * 60 + 5;
-    const qint64 attempt_id = exam->attempt_id();
+    // The attempt her test writes: the one she has open.
+    const auto open = db->list_attempts(mia.id, false);
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_EQ(open[0].status, storage::IN_PROGRESS);
+    const qint64 attempt_id = open[0].id;
     answers.next_button(QMessageBox::Yes);
     press(exam, QStringLiteral("Finish test"));
     EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));

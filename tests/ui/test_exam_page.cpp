@@ -231,11 +231,21 @@ QStackedWidget* stack_of(QWidget* root)
     return card_of(root)->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The position of the question on screen, as its "Question N of M" line gives
+// it; -1 when that line is missing.
+int shown_index(QWidget* root)
+{
+    const QString text = progress_text(root);
+    bool ok = false;
+    const int number = text.section(QLatin1Char(' '), 1, 1).toInt(&ok);
+    return ok ? number - 1 : -1;
+}
+
 // The question at index on screen, as a child brings it there: by its palette button.
 void show_question(ExamPage* page, int index)
 {
-    if (page->index() != index) QTest::mouseClick(palette_of(page).at(static_cast<std::size_t>(index)), Qt::LeftButton);
-    ASSERT_EQ(page->index(), index);
+    if (shown_index(page) != index) QTest::mouseClick(palette_of(page).at(static_cast<std::size_t>(index)), Qt::LeftButton);
+    ASSERT_EQ(shown_index(page), index);
 }
 
 // The answer widget on screen, which must be the one of the question at index.
@@ -243,7 +253,7 @@ template <class W>
 W* answer_widget(ExamPage* page, int index)
 {
     auto* widget = qobject_cast<W*>(stack_of(page)->currentWidget());
-    EXPECT_EQ(page->index(), index);
+    EXPECT_EQ(shown_index(page), index);
     EXPECT_NE(widget, nullptr) << "question " << index + 1;
     return widget;
 }
@@ -320,11 +330,24 @@ protected:
 
     ExamPage* start(const paper::LoadedPaper& loaded, const QString& mode = storage::MODE_TEST)
     {
+        const std::size_t before = db->list_attempts(child.id, false).size();
         window->show_exam(child, loaded.paper, loaded.key, mode);
         QCoreApplication::processEvents();  // the window shows its new page
         auto* page = qobject_cast<ExamPage*>(window->page());
         EXPECT_NE(page, nullptr);
+        // The page has started one new attempt: the newest of the child's.
+        const auto attempts = db->list_attempts(child.id, false);
+        EXPECT_EQ(attempts.size(), before + 1);
+        attempt_id = attempts.empty() ? 0 : attempts.front().id;
         return page;
+    }
+
+    // Whether the attempt of the page started last is stored as handed in.
+    bool submitted() const
+    {
+        const auto attempt = db->get_attempt(attempt_id);
+        EXPECT_TRUE(attempt);
+        return attempt && attempt->submitted_at.has_value();
     }
 
     storage::StoredAnswer stored(qint64 attempt, const QString& qid)
@@ -343,6 +366,8 @@ protected:
     ilvor::testing::Answering answers;
     storage::Student child;
     std::unique_ptr<MainWindow> window;
+    // The attempt the page started last writes.
+    qint64 attempt_id = 0;
 
 private:
     speech::EngineFactory previous_factory_;
@@ -363,11 +388,11 @@ TEST_F(ExamPageTest, StartsAnAttemptWithQuestionOneOnScreen)
         EXPECT_EQ(label_named(page, QStringLiteral("Section"))->text(), QStringLiteral("Every Kind of Question"));
         EXPECT_FALSE(window->home_button_visible());
 
-        const auto attempt = db->get_attempt(page->attempt_id());
+        const auto attempt = db->get_attempt(attempt_id);
         ASSERT_TRUE(attempt);
         EXPECT_EQ(attempt->status, storage::IN_PROGRESS);
         EXPECT_EQ(attempt->mode, mode);
-        EXPECT_TRUE(db->get_responses(page->attempt_id()).empty());
+        EXPECT_TRUE(db->get_responses(attempt_id).empty());
 
         EXPECT_EQ(progress_text(page), QStringLiteral("Question 1 of 19"));
         EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Prompt"))->text(), QStringLiteral("1.  Which number is even?"));
@@ -425,7 +450,7 @@ TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
 TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
 {
     ExamPage* page = start(all_types());
-    const qint64 attempt = page->attempt_id();
+    const qint64 attempt = attempt_id;
 
     QTest::mouseClick(palette_of(page)[2], Qt::LeftButton);
     type_into(page, 2, QStringLiteral("kit"));
@@ -464,14 +489,14 @@ TEST_F(ExamPageTest, MovesBetweenQuestions)
     click(page, QStringLiteral("Next  \u25B6"));
     click(page, QStringLiteral("Next  \u25B6"));
     click(page, QStringLiteral("Next  \u25B6"));
-    EXPECT_EQ(page->index(), 3);
+    EXPECT_EQ(shown_index(page), 3);
     EXPECT_EQ(progress_text(page), QStringLiteral("Question 4 of 19"));
     EXPECT_EQ(marks_text(page), QStringLiteral("2 marks"));
     EXPECT_EQ(qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget())->question().number, 4);
     EXPECT_TRUE(back->isEnabled());
     EXPECT_TRUE(finish->objectName().isEmpty());
     click(page, QStringLiteral("\u25C0  Back"));
-    EXPECT_EQ(page->index(), 2);
+    EXPECT_EQ(shown_index(page), 2);
     // A question's widget is built when it is first shown, and only then.
     EXPECT_EQ(stack_of(page)->findChildren<question_widgets::QuestionWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
               4);
@@ -683,7 +708,7 @@ TEST_F(ExamPageTest, ClockCountsDownOrUp)
         QLabel* clock = page->findChild<QLabel*>(QStringLiteral("Timer"));
         EXPECT_EQ(clock->text(), c.text);
         EXPECT_EQ(clock->styleSheet(), c.red ? QStringLiteral("color: #B91C1C;") : QString());
-        EXPECT_FALSE(page->submitted());
+        EXPECT_FALSE(submitted());
     }
     EXPECT_TRUE(answers.messages.empty());
 }
@@ -702,11 +727,11 @@ TEST_F(ExamPageTest, CountdownSubmitsWhatWasAnsweredWhenTimeRunsOut)
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().title, QStringLiteral("Time's up!"));
     EXPECT_EQ(answers.last().text, TIME_UP);
-    const auto attempt = db->get_attempt(page->attempt_id());
+    const auto attempt = db->get_attempt(attempt_id);
     EXPECT_EQ(attempt->status, storage::GRADED);
     EXPECT_EQ(attempt->score, 1.0);  // 4 is even; "false" is wrong
     EXPECT_EQ(attempt->time_taken_s, 60);
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).score, 1.0);
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("mcq")).score, 1.0);
     EXPECT_TRUE(on_result_page());
     EXPECT_FALSE(page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
 
@@ -722,14 +747,14 @@ TEST_F(ExamPageTest, NeverSubmitsFromInsideItsConstructor)
     clock::set_monotonic([this] { return now += 3600; });
     ExamPage* page = start(install(small_paper(2, 30)));
     EXPECT_TRUE(answers.messages.empty());
-    EXPECT_FALSE(page->submitted());
+    EXPECT_FALSE(submitted());
     EXPECT_EQ(window->page(), page);
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->text(), QStringLiteral("Time's up!"));
-    EXPECT_EQ(db->get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+    EXPECT_EQ(db->get_attempt(attempt_id)->status, storage::IN_PROGRESS);
 
     // The first tick of the running page submits it, once.
     tick(page);
-    EXPECT_TRUE(page->submitted());
+    EXPECT_TRUE(submitted());
     EXPECT_EQ(answers.texts(), std::vector<QString>{TIME_UP});
     EXPECT_TRUE(on_result_page());
 }
@@ -792,8 +817,8 @@ TEST_F(ExamPageTest, PracticeGivesASecondTry)
     EXPECT_EQ(feedback->text(), QStringLiteral("\u2713  Well done, that's right!"));
 
     // The answers were saved as given; the tries are not part of the attempt.
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).response, Json::array({"c"}));
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("fill_blank")).response, Json("Kitten"));
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("mcq")).response, Json::array({"c"}));
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("fill_blank")).response, Json("Kitten"));
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -845,20 +870,20 @@ TEST_F(ExamPageTest, FinishingMarksAndStoresTheAttempt)
               QStringLiteral("You have not answered questions 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19."
                              "\n\n")
                   + FINISH_ALL);
-    EXPECT_FALSE(page->submitted());
-    EXPECT_EQ(db->get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+    EXPECT_FALSE(submitted());
+    EXPECT_EQ(db->get_attempt(attempt_id)->status, storage::IN_PROGRESS);
     tick(page);
 
     // Yes: marked from the widgets, stored in one step, on to the result page.
     answers.next_button(QMessageBox::Yes);
     click(page, QStringLiteral("Finish test"));
     ASSERT_TRUE(alive);
-    const auto attempt = db->get_attempt(page->attempt_id());
+    const auto attempt = db->get_attempt(attempt_id);
     EXPECT_EQ(attempt->status, storage::GRADED);
     EXPECT_EQ(attempt->score, 2.0);
     EXPECT_EQ(attempt->max_score, 26.0);
     EXPECT_EQ(attempt->time_taken_s, 95);
-    const auto stored_answers = db->get_responses(page->attempt_id());
+    const auto stored_answers = db->get_responses(attempt_id);
     EXPECT_EQ(stored_answers.size(), 19u);
     EXPECT_EQ(stored_answers.at(QStringLiteral("true_false")).score, 0.0);
     EXPECT_EQ(stored_answers.at(QStringLiteral("fill_blank")).score, 1.0);
@@ -892,7 +917,7 @@ TEST_F(ExamPageTest, FinishQuestionNamesTheMissingAnswers)
         }
         click(page, QStringLiteral("Finish test"));
         EXPECT_EQ(answers.last().text, c.text);
-        EXPECT_FALSE(page->submitted());
+        EXPECT_FALSE(submitted());
     }
 }
 
@@ -915,7 +940,7 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
     // submitted exam page stays on screen.
     const auto loaded = paper::load_paper(FIXTURE);
     ExamPage* page = start(loaded);
-    const qint64 attempt = page->attempt_id();
+    const qint64 attempt = attempt_id;
     const QStringList& earned = handed_over(page);
     choose(page, 0, 1);
     answers.next_button(QMessageBox::Yes);
@@ -923,7 +948,7 @@ TEST_F(ExamPageTest, ASubmittedPageThatStaysKeepsItsMarkedAnswers)
 
     EXPECT_EQ(answers.last().text, QStringLiteral("This result could not be found."));
     EXPECT_EQ(window->page(), page);
-    EXPECT_TRUE(page->submitted());
+    EXPECT_TRUE(submitted());
     EXPECT_EQ(db->get_attempt(attempt)->status, storage::GRADED);
     EXPECT_TRUE(earned.contains(QStringLiteral("first")));
 
@@ -976,13 +1001,13 @@ const char* const FINISH_FAILS = "CREATE TRIGGER full_disk BEFORE UPDATE OF subm
 
 // The page as the child left it before finishing: on screen, clock going,
 // answers open, nothing marked.
-void expect_unfinished(ExamPage* page, MainWindow& window, storage::Database& db)
+void expect_unfinished(ExamPage* page, qint64 attempt_id, MainWindow& window, storage::Database& db)
 {
-    EXPECT_FALSE(page->submitted());
+    EXPECT_FALSE(db.get_attempt(attempt_id)->submitted_at.has_value());
     EXPECT_EQ(window.page(), page);
     EXPECT_TRUE(page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly)->isActive());
     EXPECT_TRUE(stack_of(page)->isEnabled());
-    EXPECT_EQ(db.get_attempt(page->attempt_id())->status, storage::IN_PROGRESS);
+    EXPECT_EQ(db.get_attempt(attempt_id)->status, storage::IN_PROGRESS);
 }
 
 TEST_F(ExamPageTest, AFinishThatCannotBeStoredCanBeTriedAgain)
@@ -995,11 +1020,11 @@ TEST_F(ExamPageTest, AFinishThatCannotBeStoredCanBeTriedAgain)
     EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));
     EXPECT_EQ(answers.last().text, NOT_STORED);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-    expect_unfinished(page, *window, *db);
+    expect_unfinished(page, attempt_id, *window, *db);
 
     // The child can go on answering; the next Finish stores the test once.
     choose(page, 1, 0);
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("true_false")).response, Json::array({"true"}));
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("true_false")).response, Json::array({"true"}));
     run_sql(*db, "DROP TRIGGER full_disk");
     now += 10;
     answers.next_button(QMessageBox::Yes);
@@ -1024,13 +1049,13 @@ TEST_F(ExamPageTest, ATestTheClockFinishedIsStoredAtTheFirstTickThatCan)
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().title, QStringLiteral("Time's up!"));
     EXPECT_EQ(answers.last().text, TIME_UP_NOT_STORED);
-    expect_unfinished(page, *window, *db);
+    expect_unfinished(page, attempt_id, *window, *db);
 
     // Tried again at every tick, and said only once.
     now += 1;
     tick(page);
     EXPECT_EQ(answers.messages.size(), 1u);
-    expect_unfinished(page, *window, *db);
+    expect_unfinished(page, attempt_id, *window, *db);
 
     run_sql(*db, "DROP TRIGGER full_disk");
     now += 1;
@@ -1049,7 +1074,7 @@ TEST_F(ExamPageTest, ATestTheClockFinishedIsStoredAtTheFirstTickThatCan)
 TEST_F(ExamPageTest, AnswersThatCannotBeSavedStayOnThePageAndAreSavedLater)
 {
     ExamPage* page = start(install(small_paper(3, Json())));
-    const qint64 attempt = page->attempt_id();
+    const qint64 attempt = attempt_id;
     const auto answer_writes_fail = [&](bool fail) {
         for (const char* event : {"INSERT", "UPDATE"}) {
             const std::string name = std::string("full_disk_") + event;
@@ -1110,10 +1135,10 @@ protected:
         hook_->hook_title = title;
         hook_->hook = [this, alive] {
             now += 31 * 60;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || alive->submitted(); }, 3000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || submitted(); }, 3000));
             inside.alive = !alive.isNull();
             if (!alive) return;
-            inside.status = db->get_attempt(alive->attempt_id())->status;
+            inside.status = db->get_attempt(attempt_id)->status;
             inside.still_current = window->page() == alive.data();
             inside.messages = answers.messages.size();
             now += 500;  // the child takes a while to answer the box
@@ -1151,7 +1176,7 @@ TEST_F(ClockInsideABox, FinishBoxSubmitsOnceAndKeepsThePageUntilItReturns)
         ASSERT_TRUE(alive);
         EXPECT_EQ(answers.texts().size(), 2u);
         EXPECT_EQ(answers.last().text, TIME_UP);
-        const auto attempt = db->get_attempt(page->attempt_id());
+        const auto attempt = db->get_attempt(attempt_id);
         EXPECT_EQ(attempt->time_taken_s, 31 * 60);
         EXPECT_EQ(attempt->score, 1.0);
         EXPECT_TRUE(on_result_page());
@@ -1208,11 +1233,11 @@ TEST_F(ExamPageTest, LeavingAsksAndKeepsTheAttemptUnmarked)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(ticker->isActive());
     EXPECT_GT(voice->stops, stops);
-    const auto attempt = db->get_attempt(page->attempt_id());
+    const auto attempt = db->get_attempt(attempt_id);
     EXPECT_EQ(attempt->status, storage::IN_PROGRESS);
     EXPECT_EQ(attempt->score, std::nullopt);
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).response, Json::array({"b"}));
-    EXPECT_EQ(stored(page->attempt_id(), QStringLiteral("mcq")).score, std::nullopt);
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("mcq")).response, Json::array({"b"}));
+    EXPECT_EQ(stored(attempt_id, QStringLiteral("mcq")).score, std::nullopt);
 }
 
 // --- papers from outside -------------------------------------------------------------
@@ -1224,11 +1249,11 @@ TEST_F(ExamPageTest, MissingPicturesLeaveTheQuestionsUsable)
     ASSERT_FALSE(QDir(data_dir.file(QStringLiteral("assets"))).exists());
     ExamPage* page = start(loaded);
     for (int i = 0; i < 19; ++i) {
-        EXPECT_EQ(page->index(), i);
+        EXPECT_EQ(shown_index(page), i);
         EXPECT_FALSE(picture_label(page)->isVisible()) << i;
         if (i < 18) click(page, QStringLiteral("Next  \u25B6"));
     }
-    EXPECT_EQ(page->index(), 18);
+    EXPECT_EQ(shown_index(page), 18);
     answers.next_button(QMessageBox::Yes);
     click(page, QStringLiteral("Finish test"));
     EXPECT_TRUE(on_result_page());

@@ -394,7 +394,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         bool offered_after = false;
         answers.next_dialog([&](QDialog& dialog) {
             auto& marking = dynamic_cast<parent::AttemptDetailDialog&>(dialog);
-            EXPECT_EQ(marking.attempt_id(), attempt);
+            // Mia's one test, as the dialog's title names it.
+            EXPECT_EQ(marking.windowTitle(), QStringLiteral("Mia - ") + PAPER_TITLE);
             QPushButton* certificate = labelled(marking, QStringLiteral("\U0001F3C6  Certificate"));
             offered_before = certificate->isEnabled();
             ilvor::testing::mark_box(marking, 2)->setValue(2);

@@ -26,6 +26,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sqlite3.h>
 #include "support/qt_printers.h"
 
@@ -275,15 +277,19 @@ TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithi
 
     open();
     // "Mark now" opens the first waiting test; deleting it lets the next come first.
+    // The test each dialog showed is the one its delete button took away.
     std::vector<qint64> order;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         answers.next_dialog([&](QDialog& dialog) {
-            order.push_back(static_cast<AttemptDetailDialog&>(dialog).attempt_id());
             answers.next_button(QMessageBox::Yes);
             QTest::mouseClick(button_in(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
             return dialog.result();
         });
         QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+        for (qint64 id : {late, b, c})
+            if (!family.db->get_attempt(id) && std::find(order.begin(), order.end(), id) == order.end())
+                order.push_back(id);
+        ASSERT_EQ(order.size(), i + 1);
     }
     EXPECT_EQ(order, (std::vector<qint64>{c, b, late}));
 }
@@ -302,7 +308,8 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
 
     answers.next_dialog([&](QDialog& dialog) {
         auto& marking = static_cast<AttemptDetailDialog&>(dialog);
-        EXPECT_EQ(marking.attempt_id(), bens);
+        // Ben's one test, as the dialog's title names it.
+        EXPECT_EQ(marking.windowTitle(), QStringLiteral("Ben - Written work"));
         // The chooser switched before the dialog opened.
         EXPECT_EQ(chooser()->currentText(), QStringLiteral("Ben (Grade 3)"));
         mark_box(marking, 3)->setValue(1.5);
@@ -348,21 +355,27 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     const auto paper = family.add_paper(written_paper());
     const auto ann = family.db->add_student("Ann", 3);
     const qint64 older = family.take(ann.id, paper, written_answers());
-    family.take(ann.id, paper, written_answers());
+    const qint64 newer = family.take(ann.id, paper, written_answers());
 
     open();
     QTableView* table = tests_table();
     ASSERT_EQ(table->model()->rowCount(), 2);
-    qint64 opened = 0;
+    // The test the dialog shows is the one its delete button takes away.
+    int opened = 0;
     answers.next_dialog([&](QDialog& dialog) {
-        opened = static_cast<AttemptDetailDialog&>(dialog).attempt_id();
-        return int(QDialog::Rejected);
+        ++opened;
+        answers.next_button(QMessageBox::Yes);
+        QTest::mouseClick(button_in(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
+        return dialog.result();
     });
     const QRect cell = table->visualRect(table->model()->index(1, 4));
     // A double-click as the window system delivers it: a click, then the second press.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(opened, older);  // the second row is the older test
+    EXPECT_EQ(opened, 1);
+    // The second row is the older test.
+    EXPECT_FALSE(family.db->get_attempt(older).has_value());
+    EXPECT_TRUE(family.db->get_attempt(newer).has_value());
 }
 
 TEST_F(ResultsTab, ChooserKeepsTheChosenChildAcrossReloadsWithoutExtraRefreshes)

@@ -46,11 +46,6 @@ public:
     // Asked before the window closes during a test; true when the child may go.
     bool confirm_leave() override;
 
-    qint64 attempt_id() const { return attempt_id_; }
-    // The position of the question on screen.
-    int index() const { return index_; }
-    bool submitted() const { return submitted_; }
-
 signals:
     // The attempt is stored and marked: its result is due, with the badges it
     // has just earned.

@@ -35,8 +35,6 @@ public:
     AttemptDetailDialog(storage::Database& db, const storage::Attempt& attempt, const storage::Student& student,
                         QWidget* parent = nullptr);
 
-    // The stored attempt the dialog shows.
-    qint64 attempt_id() const { return attempt.id; }
     // The result sheet with the correct answers, from what is stored.
     QString html() const;
 
