@@ -28,8 +28,6 @@ class CertificateDialog : public QDialog {
 public:
     CertificateDialog(QWidget* parent, const certificate::CertificateInfo& info);
 
-    const certificate::CertificateInfo& info() const { return info_; }
-
 private:
     // "Save as PDF…": asks for a file and writes the certificate there.
     void save_pdf();

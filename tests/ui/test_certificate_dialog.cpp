@@ -25,7 +25,6 @@
 using namespace ilvor;
 using certificate::CertificateInfo;
 using certificate_dialog::CertificateDialog;
-using certificate_dialog::certificate_file_name;
 
 namespace {
 
@@ -33,6 +32,8 @@ const CertificateInfo TEST_CHILD{QStringLiteral("Test"), QStringLiteral("Paper")
                                  QStringLiteral("2025-03-05T10:00:00+00:00"), QStringLiteral("ILV-2025-00042")};
 
 using interaction::Box;
+
+const QString DOTS = QString(QChar(0x2026));
 
 class CertificateDialogTest : public ::testing::Test {
 protected:
@@ -45,13 +46,24 @@ protected:
         return nullptr;
     }
 
+    // The file name the dialog offers when the save button `text` is pressed;
+    // the file question is cancelled, so nothing is written.
+    QString offered_name(CertificateDialog& dialog, const QString& text)
+    {
+        const std::size_t asked = answers.files_asked.size();
+        QTest::mouseClick(button(dialog, text + DOTS), Qt::LeftButton);
+        if (answers.files_asked.size() != asked + 1) {
+            ADD_FAILURE() << "no file question from " << text.toStdString();
+            return {};
+        }
+        return answers.files_asked.back().initial;
+    }
+
     ilvor::testing::Answering answers;
     QTemporaryDir dir;
     // The sizes below are the dialog's own, on a screen with room for them.
     ilvor::testing::OnScreen desktop{ilvor::testing::DESKTOP};
 };
-
-const QString DOTS = QString(QChar(0x2026));
 
 }  // namespace
 
@@ -59,8 +71,8 @@ TEST_F(CertificateDialogTest, ShowsThePictureAndFourButtonsInOrder)
 {
     CertificateDialog dialog(nullptr, TEST_CHILD);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Certificate - Test"));
-    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("pdf")), QStringLiteral("Test - certificate.pdf"));
-    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("png")), QStringLiteral("Test - certificate.png"));
+    EXPECT_EQ(offered_name(dialog, QStringLiteral("Save as PDF")), QStringLiteral("Test - certificate.pdf"));
+    EXPECT_EQ(offered_name(dialog, QStringLiteral("Save as picture")), QStringLiteral("Test - certificate.png"));
 
     const auto* picture = dialog.findChild<QLabel*>();
     ASSERT_NE(picture, nullptr);
@@ -202,11 +214,11 @@ TEST_F(CertificateDialogTest, SuggestedNameStaysInTheChosenFolder)
     CertificateInfo info = TEST_CHILD;
     info.student_name = QStringLiteral("../Amy/Lee\\Ng");
     CertificateDialog dialog(nullptr, info);
-    EXPECT_EQ(certificate_file_name(dialog.info(), QStringLiteral("pdf")), QStringLiteral("..-Amy-Lee-Ng - certificate.pdf"));
+    EXPECT_EQ(offered_name(dialog, QStringLiteral("Save as PDF")), QStringLiteral("..-Amy-Lee-Ng - certificate.pdf"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Certificate - ../Amy/Lee\\Ng"));
 
     // The characters Windows forbids, controls and a right-to-left override go too.
     info.student_name = QStringLiteral("Amy: \"A*\"?<1>|\t\u202Egnp.exe");
     CertificateDialog hostile(nullptr, info);
-    EXPECT_EQ(certificate_file_name(hostile.info(), QStringLiteral("png")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
+    EXPECT_EQ(offered_name(hostile, QStringLiteral("Save as picture")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
 }

@@ -4,6 +4,7 @@
 #include "ui/pages/dashboard_cards.h"
 
 #include "core/clock.h"
+#include "core/insights.h"
 #include "core/rewards.h"
 #include "support/time_zone.h"
 #include "support/ui/child_fixture.h"
@@ -472,9 +473,11 @@ TEST_F(Dashboard, ChartsAndBarListsAreCut)
     // Thirteen topics with the one of the every-kind paper: the first seven by name.
     EXPECT_EQ(topic_rows, (QStringList{"Even and odd", "Topic 01", "Topic 02", "Topic 03", "Topic 04", "Topic 05",
                                        "Topic 06"}));
-    ASSERT_GT(page->info().kinds.size(), 7u);
+    // The kinds in the order the child's summary gives them: the first seven.
+    const auto summary = insights::insights(*db, child.id);
+    ASSERT_GT(summary.kinds.size(), 7u);
     QStringList first_kinds;
-    for (std::size_t i = 0; i < 7; ++i) first_kinds << page->info().kinds[i].name;
+    for (std::size_t i = 0; i < 7; ++i) first_kinds << summary.kinds[i].name;
     EXPECT_EQ(row_labels(*widgets_of<charts::BarList>(*panel(*page, "Kinds of questions"))[0]), first_kinds);
 
     const auto charts = widgets_of<charts::ProgressChart>(*page);

@@ -7,7 +7,9 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "core/settings.h"
+#include "printing/certificate.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/on_screen.h"
 #include "ui/celebrate.h"
 #include "ui/certificate_dialog.h"
 #include "ui/pages/exam_page.h"
@@ -189,20 +191,28 @@ TEST_F(ResultPageTest, TheSuggestedFileNameIsOneSafeName)
 
 TEST_F(ResultPageTest, TheCertificateButtonOpensTheAttemptsCertificate)
 {
+    // A screen on which the certificate is shown at its full size.
+    const OnScreen desktop{DESKTOP};
     const storage::Attempt attempt = finish({1, 1, 1, 1, 0});
     ResultPage* shown = open(attempt);
-    certificate::CertificateInfo seen;
+    // Mia's 4 of 5 on the quiz, on the day she handed it in, numbered by the attempt.
+    const paper::Paper quiz = library::open_paper(*db->get_paper(attempt.paper_id, 1)).paper;
+    const QImage expected = certificate::certificate_image(
+        certificate::certificate_for(QStringLiteral("Mia"), quiz, 4, 5, attempt.submitted_at, attempt.id), 1000);
+    QString title;
+    QImage picture;
     answers.next_dialog([&](QDialog& dialog) {
-        seen = dynamic_cast<certificate_dialog::CertificateDialog&>(dialog).info();
+        EXPECT_NE(dynamic_cast<certificate_dialog::CertificateDialog*>(&dialog), nullptr);
+        title = dialog.windowTitle();
+        if (const auto* label = dialog.findChild<QLabel*>())
+            picture = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         return int(QDialog::Accepted);
     });
     QTest::mouseClick(button(shown, CERTIFICATE), Qt::LeftButton);
-    EXPECT_EQ(seen.student_name, QStringLiteral("Mia"));
-    EXPECT_EQ(seen.paper_title, QStringLiteral("Quiz"));
-    EXPECT_EQ(seen.score, 4);
-    EXPECT_EQ(seen.max_score, 5);
-    EXPECT_EQ(seen.date, attempt.submitted_at);
-    EXPECT_TRUE(seen.number.endsWith(QString::number(attempt.id)));
+    EXPECT_EQ(title, QStringLiteral("Certificate - Mia"));
+    EXPECT_EQ(quiz.title, QStringLiteral("Quiz"));
+    EXPECT_EQ(picture.size(), QSize(1000, 707));
+    EXPECT_TRUE(picture == expected);
     EXPECT_EQ(page<ResultPage>(), shown);
     EXPECT_TRUE(answers.errors.empty());
 }

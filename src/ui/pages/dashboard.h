@@ -35,9 +35,6 @@ public:
     ProfilePage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
     QString title() const override { return title_; }
 
-    // The child's progress summary the page was built from.
-    const insights::Insights& info() const { return info_; }
-
 signals:
     // The child's picture changed: a fresh dashboard of the child as now stored.
     void profile_requested(const storage::Student& student);
