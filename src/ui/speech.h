@@ -108,9 +108,6 @@ public:
     void say(const QString& text);
     void stop();
 
-    // The engine, or nullptr for a silent reader.
-    const SpeechEngine* engine() const { return engine_.get(); }
-
 private:
     std::unique_ptr<SpeechEngine> engine_;
 };

@@ -36,6 +36,15 @@ QStringList box_texts(const MakeTestDialog& dialog)
     return out;
 }
 
+// The texts of the ticked subject boxes, in the order shown.
+QStringList ticked(const MakeTestDialog& dialog)
+{
+    QStringList out;
+    for (auto* box : boxes(dialog))
+        if (box->isChecked()) out << box->text();
+    return out;
+}
+
 QCheckBox* box_for(const MakeTestDialog& dialog, const QString& start)
 {
     for (auto* box : boxes(dialog))
@@ -128,12 +137,14 @@ TEST_F(MakeTest, SubjectsByCodeEachTickedWithItsCount)
     MakeTestDialog dialog(nullptr, *db, child(7));
     EXPECT_EQ(box_texts(dialog), (QStringList{"English  (1 questions)", "EVS  (2 questions)", "Hindi  (3 questions)",
                                               "Mathematics  (4 questions)", "Social Studies  (5 questions)"}));
-    EXPECT_EQ(dialog.subjects(), (QStringList{"english", "evs", "hindi", "mathematics", "social studies"}));
+    EXPECT_EQ(ticked(dialog), (QStringList{"English  (1 questions)", "EVS  (2 questions)", "Hindi  (3 questions)",
+                                           "Mathematics  (4 questions)", "Social Studies  (5 questions)"}));
     EXPECT_EQ(info_of(dialog)->text(), "15 questions to choose from.");
     EXPECT_EQ(info_of(dialog)->objectName(), "Muted");
 
     box_for(dialog, "Hindi")->setChecked(false);
-    EXPECT_EQ(dialog.subjects(), (QStringList{"english", "evs", "mathematics", "social studies"}));
+    EXPECT_EQ(ticked(dialog), (QStringList{"English  (1 questions)", "EVS  (2 questions)",
+                                           "Mathematics  (4 questions)", "Social Studies  (5 questions)"}));
     EXPECT_EQ(info_of(dialog)->text(), "12 questions to choose from.");
 }
 

@@ -24,10 +24,9 @@ class MakeTestDialog : public test_making::TestMakingDialog {
 public:
     MakeTestDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
 
+private:
     // The codes of the ticked subjects, in the order shown.
     QStringList subjects() const;
-
-private:
     void _refresh();
     void _update_info();
     void _ok();
