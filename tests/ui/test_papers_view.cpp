@@ -12,7 +12,10 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <sqlite3.h>
@@ -117,6 +120,38 @@ TEST_F(PapersTab, APaperIsHiddenAndShownAgain)
     EXPECT_TRUE(shown_to_children(id));
     EXPECT_EQ(generator::bank_counts(*db).total, bank_before);
     EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The count the question bank tab shows at its top.
+int bank_total(const QWidget& page)
+{
+    static const QRegularExpression count(QStringLiteral(">(\\d+)</span>&nbsp;&nbsp;questions in your question bank"));
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        const auto match = count.match(label->text());
+        if (match.hasMatch()) return match.captured(1).toInt();
+    }
+    ADD_FAILURE() << "no question count on the bank tab";
+    return -1;
+}
+
+TEST_F(PapersTab, TheBankTabCountsAgainWhenItIsNextShown)
+{
+    install_samples();
+    open_page();
+    auto* tabs = page->findChild<QTabWidget*>();
+    const int all = bank_total(*page);
+    const QString id = QStringLiteral("sample-mathematics-grade-3");
+
+    tabs->setCurrentIndex(2);
+    tick(row_of(id))->click();
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(bank_total(*page), all - 17);
+
+    tabs->setCurrentIndex(2);
+    tick(row_of(id))->click();
+    tabs->setCurrentIndex(3);
+    EXPECT_EQ(bank_total(*page), all);
     EXPECT_TRUE(answers.errors.empty());
 }
 

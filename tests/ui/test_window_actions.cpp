@@ -4,14 +4,17 @@
 #include "core/settings.h"
 #include "core/storage.h"
 #include "support/package_builder.h"
+#include "support/ui/dialog_parts.h"
 #include "support/ui/parent_support.h"
 #include "support/version_1_database.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/settings_view.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableWidget>
 #include "support/qt_printers.h"
@@ -20,6 +23,8 @@ using namespace ilvor;
 using ilvor::testing::accept_notice;
 using ilvor::testing::child_names;
 using ilvor::testing::finish_wizard;
+using ilvor::testing::labelled;
+using ilvor::testing::part;
 using ilvor::testing::type_pin;
 
 namespace {
@@ -258,8 +263,17 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->item(0, 0)->text(), "Ann");
-    db()->add_student(QStringLiteral("Bo"), 1);
+
+    // The window writes on: a child added in its Children tab is stored in the
+    // restored file and listed there.
+    answers.next_dialog([](QDialog& dialog) {
+        part<QLineEdit>(dialog, QStringLiteral("ChildName"))->setText(QStringLiteral("Bo"));
+        dialog.accept();
+        return dialog.result();
+    });
+    labelled(*page, QStringLiteral("Add a child"))->click();
     EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Bo"}));
+    EXPECT_EQ(table->rowCount(), 2);
     EXPECT_TRUE(answers.errors.empty());
 }
 

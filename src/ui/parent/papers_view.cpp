@@ -26,7 +26,9 @@ namespace {
 // The tick box of one row, centred in its cell. It is ticked before it is
 // connected, so filling the table stores nothing; a tick that cannot be stored
 // is taken back, so the box never shows a state the database does not hold.
-QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const storage::PaperRecord& record)
+// A stored tick is told to `view`'s listeners.
+QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const storage::PaperRecord& record,
+                           PapersView* view)
 {
     auto* cell = new QWidget;
     auto* layout = new QHBoxLayout(cell);
@@ -36,7 +38,7 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
     box->setAccessibleName(QStringLiteral("Show to child: ") + record.title);
     box->setChecked(record.is_active);
     layout->addWidget(box);
-    QObject::connect(box, &QCheckBox::toggled, box, [db, box, paper_id = record.paper_id](bool shown) {
+    QObject::connect(box, &QCheckBox::toggled, box, [db, box, view, paper_id = record.paper_id](bool shown) {
         interaction::guarded([&] {
             try {
                 db->set_paper_active(paper_id, shown);
@@ -45,6 +47,7 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
                 box->setChecked(!shown);
                 throw;
             }
+            emit view->papers_changed();
         });
     });
     return cell;
@@ -97,7 +100,7 @@ void PapersView::refresh()
     papers_table->setRowCount(static_cast<int>(paper_records.size()));
     for (int row = 0; row < static_cast<int>(paper_records.size()); ++row) {
         const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
-        papers_table->setCellWidget(row, 0, show_to_child_box(db_, record));
+        papers_table->setCellWidget(row, 0, show_to_child_box(db_, record, this));
         papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
         papers_table->setItem(row, 2, new QTableWidgetItem(subject_text(record.subject)));
         papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
@@ -140,6 +143,7 @@ void PapersView::_import_paper()
     }
     db_->register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
     refresh();
+    emit papers_changed();
     interaction::information(&page_, library::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3).")
                                  .arg(installed->paper.title, QString::number(installed->paper.grade),
@@ -170,6 +174,7 @@ void PapersView::_remove_paper()
         return;
     db_->remove_paper(record->paper_id);
     refresh();
+    emit papers_changed();
 }
 
 }  // namespace ilvor::parent

@@ -27,6 +27,10 @@ public:
     // Reloads the papers and fills the table again; stores nothing.
     void refresh();
 
+signals:
+    // A paper was shown to or hidden from the children, added or removed.
+    void papers_changed();
+
 private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
     QTableWidget* papers_table = nullptr;

@@ -89,6 +89,18 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
         papers_->refresh();
         bank_->refresh();
     }));
+    // A paper shown, hidden, added or removed changes what the bank counts.
+    // Counting reads every paper, so a hidden bank tab counts once, when shown.
+    const int bank_index = tabs_->indexOf(bank_area);
+    connect(papers_, &PapersView::papers_changed, this, interaction::guard([this, bank_index] {
+        bank_stale_ = tabs_->currentIndex() != bank_index;
+        if (!bank_stale_) bank_->refresh();
+    }));
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, bank_index](int index) {
+        if (index != bank_index || !bank_stale_) return;
+        bank_stale_ = false;
+        interaction::guarded([this] { bank_->refresh(); });
+    });
     connect(settings_, &SettingsView::restore_requested, this, &ParentPage::restore_requested);
 }
 

@@ -52,6 +52,9 @@ private:
     PapersView* papers_ = nullptr;
     SettingsView* settings_ = nullptr;
     question_bank::QuestionBankTab* bank_ = nullptr;
+    // The papers changed since the bank tab last counted them: it counts again
+    // when it is next shown.
+    bool bank_stale_ = false;
 };
 
 }  // namespace ilvor::parent
