@@ -10,7 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
+
+class QComboBox;
+class QDialogButtonBox;
 
 namespace ilvor::test_making {
 
@@ -36,6 +41,14 @@ protected:
 
     // Writes the test and closes accepted, or warns why not and stays open.
     void make(const Choices& choices);
+
+    // The time-limit chooser ("TimeLimit"): "No time limit", then each of
+    // `minutes` ("1 hour" for 60).
+    static QComboBox* time_limit_box(std::initializer_list<int> minutes);
+    // The limit chosen in such a box; none for no limit.
+    static std::optional<int> time_limit(const QComboBox& box);
+    // OK, reading `ok_text`, runs `ok` (guarded); Cancel closes the dialog.
+    QDialogButtonBox* ok_cancel(const QString& ok_text, std::function<void()> ok);
 
     storage::Database& db;
 

@@ -11,7 +11,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -66,21 +65,14 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     count->setValue(10);
     form->addRow(QStringLiteral("Number of questions"), count);
 
-    minutes = new QComboBox;
-    minutes->setObjectName(QStringLiteral("TimeLimit"));
-    minutes->addItem(QStringLiteral("No time limit"), QVariant());
-    for (int m : {10, 15, 20, 30}) minutes->addItem(QString::number(m) + QStringLiteral(" minutes"), m);
+    minutes = time_limit_box({10, 15, 20, 30});
     form->addRow(QStringLiteral("Time"), minutes);
     layout->addLayout(form);
 
     info = _label(QString(), QStringLiteral("Muted"));
     layout->addWidget(info);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Make the test"));
-    connect(buttons, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(ok_cancel(QStringLiteral("Make the test"), [this] { _ok(); }));
 
     _refresh();
 }
@@ -131,12 +123,11 @@ void MakeTestDialog::_ok()
         interaction::warning(this, TITLE, QStringLiteral("Choose at least one subject."));
         return;
     }
-    const QVariant limit = minutes->currentData();
     make({.student_id = student_id,
           .grade = *chosen_grade,
           .subjects = ticked,
           .count = count->value(),
-          .minutes = limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt});
+          .minutes = time_limit(*minutes)});
 }
 
 }  // namespace ilvor::pages

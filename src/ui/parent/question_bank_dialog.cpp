@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -97,11 +96,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     count->setValue(10);
     form->addRow(QStringLiteral("Number of questions"), count);
 
-    minutes = new QComboBox;
-    minutes->setObjectName(QStringLiteral("TimeLimit"));
-    minutes->addItem(QStringLiteral("No time limit"), QVariant());
-    for (const int m : {10, 15, 20, 30, 45}) minutes->addItem(QString::number(m) + QStringLiteral(" minutes"), m);
-    minutes->addItem(QStringLiteral("1 hour"), 60);
+    minutes = time_limit_box({10, 15, 20, 30, 45, 60});
     form->addRow(QStringLiteral("Time"), minutes);
 
     child = new QComboBox;
@@ -116,11 +111,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     info->setTextFormat(Qt::PlainText);
     layout->addWidget(info);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Create test"));
-    connect(buttons, &QDialogButtonBox::accepted, this, interaction::guard([this] { _create(); }));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(ok_cancel(QStringLiteral("Create test"), [this] { _create(); }));
 
     connect(grade, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
     _refresh();
@@ -206,13 +197,12 @@ void MakeTestForChildren::_create()
         return;
     }
     const QVariant for_child = child->currentData();
-    const QVariant limit = minutes->currentData();
     make({.student_id = for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
           .grade = *_grade(),
           .subjects = subjects,
           .types = types,
           .count = count->value(),
-          .minutes = limit.isValid() ? std::optional<int>(limit.toInt()) : std::nullopt,
+          .minutes = time_limit(*minutes),
           .title = title->text()});
 }
 
