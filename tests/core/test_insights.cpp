@@ -7,11 +7,11 @@
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/paper_file.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -191,13 +191,7 @@ protected:
                           {"title", "Paper " + id.toStdString()}, {"grade", 3},
                           {"subject", subject.toStdString()}, {"total_marks", total},
                           {"sections", Json::array({{{"title", ""}, {"questions", list}}})}};
-        const QString folder = dir.file(QStringLiteral("papers/%1/v1").arg(id));
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/paper.json");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(doc.dump(2)));
-        file.close();
+        const QString path = ilvor::testing::write_paper_file(dir.file(QStringLiteral("papers/%1/v1").arg(id)), doc);
         paper::Paper loaded = paper::load_paper(path).paper;
         if (do_register) db.register_paper(loaded, path, storage::ORIGIN_SAMPLE);
         return loaded;

@@ -7,11 +7,11 @@
 #include "core/paper.h"
 #include "core/rewards.h"
 #include "core/storage.h"
+#include "support/paper_file.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -48,12 +48,7 @@ paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id
                       {"grade", 3}, {"subject", subject}, {"total_marks", questions * 3 / 2},
                       {"sections", Json::array({{{"title", ""}, {"questions", list}}})}};
     const QString folder = dir.file(QStringLiteral("papers/%1/v1").arg(QString::fromStdString(id)));
-    QDir().mkpath(folder);
-    QFile file(folder + "/paper.json");
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(doc.dump()));
-    file.close();
-    return paper::load_paper(folder + "/paper.json").paper;
+    return paper::load_paper(ilvor::testing::write_paper_file(folder, doc)).paper;
 }
 
 // The summary worked out the plain way, answer by answer through get_responses and

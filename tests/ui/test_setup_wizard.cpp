@@ -183,15 +183,8 @@ TEST_F(Wizard, ExistingChildOfExactlyThatNameIsKept)
     EXPECT_EQ(db.list_students()[0].grade, 5);
 
     SetupWizard again(db);
-    const ilvor::testing::WizardParts again_parts{again};
-    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
-    again_parts.pin1()->setText(QStringLiteral("1357"));
-    again_parts.pin2()->setText(QStringLiteral("1357"));
-    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
-    again_parts.wrote_it()->setChecked(true);
-    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
-    again_parts.child_name()->setText(QStringLiteral("mia"));  // another child: names differ in letter case
-    QTest::mouseClick(again_parts.next(), Qt::LeftButton);
+    // Another child: names differ in letter case.
+    ilvor::testing::finish_wizard(QStringLiteral("mia"), QStringLiteral("1357"))(again);
     EXPECT_EQ(db.list_students().size(), 2u);
 }
 
@@ -219,15 +212,7 @@ TEST_F(Wizard, FailedWriteNeverLeavesAPinWithoutItsRecoveryCode)
         ilvor::testing::settings_writes_fail(fresh, failing);
         ilvor::testing::Answering local;
         SetupWizard failing_wizard(fresh);
-        const ilvor::testing::WizardParts failing_parts{failing_wizard};
-        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
-        failing_parts.pin1()->setText(QStringLiteral("2468"));
-        failing_parts.pin2()->setText(QStringLiteral("2468"));
-        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
-        failing_parts.wrote_it()->setChecked(true);
-        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
-        failing_parts.child_name()->setText(QStringLiteral("Mia"));
-        QTest::mouseClick(failing_parts.next(), Qt::LeftButton);
+        ilvor::testing::finish_wizard(QStringLiteral("Mia"), QStringLiteral("2468"))(failing_wizard);
 
         EXPECT_EQ(local.errors.size(), 1u);
         EXPECT_NE(failing_wizard.result(), QDialog::Accepted);

@@ -8,12 +8,11 @@
 #include "core/library.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 #include "support/ui/answering.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -65,13 +64,7 @@ protected:
                                 {"subject", subject.toStdString()},
                                 {"total_marks", static_cast<int>(questions.size())},
                                 {"sections", json::Json::array({{{"title", ""}, {"questions", list}}})}};
-        const QString folder = library::papers_dir() + QStringLiteral("/%1/v1").arg(id);
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/paper.json");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(doc.dump(2)));
-        file.close();
+        const QString path = write_paper_file(library::papers_dir() + QStringLiteral("/%1/v1").arg(id), doc);
         paper::Paper loaded = paper::load_paper(path).paper;
         db->register_paper(loaded, path, storage::ORIGIN_SAMPLE);
         return loaded;

@@ -2,13 +2,12 @@
 
 #include "core/grading.h"
 #include "core/library.h"
+#include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/interaction.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -82,13 +81,8 @@ ResultsFamily::~ResultsFamily()
 
 paper::LoadedPaper ResultsFamily::add_paper(const Json& document, const QString& origin)
 {
-    const QString folder = data.file(QStringLiteral("papers/") + json::to_qstring(document.at("paper_id")));
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/paper.json");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json::dump_pretty(document)) < 0)
-        throw std::runtime_error("cannot write the paper");
-    file.close();
+    const QString path =
+        write_paper_file(data.file(QStringLiteral("papers/") + json::to_qstring(document.at("paper_id"))), document);
     auto loaded = paper::load_paper(path);
     db->register_paper(loaded.paper, path, origin);
     return loaded;
