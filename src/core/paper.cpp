@@ -125,6 +125,12 @@ QString subject_name(const QString& code)
     return title_case(code);
 }
 
+QString subject_or_code(const QString& code)
+{
+    const QString* name = SUBJECTS.find(code);
+    return name ? *name : code;
+}
+
 std::vector<Question> Paper::questions() const
 {
     std::vector<Question> out;

@@ -132,6 +132,9 @@ inline const QString BLANK_MARK = QStringLiteral("___");
 // The display name of a subject code: the known names of SUBJECTS, any other
 // code in title case ("social studies" -> "Social Studies").
 QString subject_name(const QString& code);
+// The name of a subject code as tables and charts show it: the known names of
+// SUBJECTS, any other code unchanged.
+QString subject_or_code(const QString& code);
 
 // One option, item, column entry, group, label or tile of a question.
 struct Choice {

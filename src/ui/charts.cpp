@@ -169,8 +169,7 @@ void ProgressChart::paintEvent(QPaintEvent*)
         }
         p.drawRect(QRectF(right + 16, legend_y + 4, 10, 10));
         p.setPen(QColor(theme::TEXT));
-        const QString* name = paper::SUBJECTS.find(code);
-        p.drawText(QPointF(right + 32, legend_y + 13), name ? *name : code);
+        p.drawText(QPointF(right + 32, legend_y + 13), paper::subject_or_code(code));
         legend_y += 20;
     }
 

@@ -54,6 +54,10 @@ TEST(PaperVocabulary, SubjectNames)
     for (const auto& [code, name] : cases) EXPECT_EQ(subject_name(QString::fromUtf8(code)), QString::fromUtf8(name)) << code;
     const Paper paper{.subject = QStringLiteral("social studies")};
     EXPECT_EQ(paper.subject_name(), "Social Studies");
+
+    // Tables and charts name known subjects and show any other code as stored.
+    EXPECT_EQ(subject_or_code(QStringLiteral("evs")), "EVS");
+    EXPECT_EQ(subject_or_code(QStringLiteral("mixed")), "mixed");
 }
 
 TEST(PaperRecords, QuestionDefaults)

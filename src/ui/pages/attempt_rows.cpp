@@ -1,19 +1,12 @@
 #include "ui/pages/attempt_rows.h"
 
 #include "core/format.h"
-#include "core/paper.h"
 #include "printing/layouts.h"
 #include "ui/pages/page.h"
 
 #include <array>
 
 namespace ilvor::pages {
-
-QString subject_text(const QString& code)
-{
-    const QString* name = paper::SUBJECTS.find(code);
-    return name ? *name : code;
-}
 
 QString test_text(const storage::Attempt& attempt)
 {

@@ -19,8 +19,6 @@ namespace ilvor::pages {
 // The columns every table of attempts shows.
 enum AttemptColumn { DATE_COLUMN, TEST_COLUMN, SUBJECT_COLUMN, SCORE_COLUMN, PERCENT_COLUMN, ATTEMPT_COLUMNS };
 
-// The display name of a subject code; a code SUBJECTS lacks is shown unchanged.
-QString subject_text(const QString& code);
 // The paper's title, marked " (practice)" for a practice run.
 QString test_text(const storage::Attempt& attempt);
 // The whole percentage of the maximum, "-" without a maximum.

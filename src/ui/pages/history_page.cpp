@@ -1,5 +1,6 @@
 #include "ui/pages/history_page.h"
 
+#include "core/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/attempt_rows.h"
 #include "ui/pages/plain_label.h"
@@ -29,7 +30,7 @@ std::vector<RowTexts> row_texts(const std::vector<storage::Attempt>& attempts)
     std::vector<RowTexts> rows;
     rows.reserve(attempts.size());
     for (const storage::Attempt& attempt : attempts)
-        rows.push_back({dates.text(attempt.submitted_at), test_text(attempt), subject_text(attempt.subject),
+        rows.push_back({dates.text(attempt.submitted_at), test_text(attempt), paper::subject_or_code(attempt.subject),
                         scores.text(attempt), percent_text(attempt)});
     return rows;
 }

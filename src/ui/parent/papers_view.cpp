@@ -53,12 +53,6 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
     return cell;
 }
 
-QString subject_text(const QString& code)
-{
-    const QString* name = paper::SUBJECTS.find(code);
-    return name ? *name : code;
-}
-
 }  // namespace
 
 QString origin_text(const QString& origin)
@@ -102,7 +96,7 @@ void PapersView::refresh()
         const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
         papers_table->setCellWidget(row, 0, show_to_child_box(db_, record, this));
         papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
-        papers_table->setItem(row, 2, new QTableWidgetItem(subject_text(record.subject)));
+        papers_table->setItem(row, 2, new QTableWidgetItem(paper::subject_or_code(record.subject)));
         papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
         papers_table->setItem(row, 4, new QTableWidgetItem(origin_text(record.origin)));
     }

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/generator.h"
 #include "core/library.h"
+#include "core/paper.h"
 #include "core/rewards.h"
 #include "printing/layouts.h"
 #include "ui/charts.h"
@@ -76,7 +77,7 @@ public:
         if (column == pages::SUBJECT_COLUMN) {
             QSet<QString> codes;
             for (const storage::Attempt& a : attempts_) codes.insert(a.subject);
-            for (const QString& code : codes) texts.insert(pages::subject_text(code));
+            for (const QString& code : codes) texts.insert(paper::subject_or_code(code));
         } else if (column == pages::SCORE_COLUMN) {
             for (const storage::Attempt& a : attempts_) scores_.text(a);
             scores_.each([&texts](const QString& text) { texts.insert(text); });
@@ -95,7 +96,7 @@ private:
         switch (column) {
         case pages::DATE_COLUMN: return dates_.text(a.submitted_at);
         case pages::TEST_COLUMN: return pages::test_text(a);
-        case pages::SUBJECT_COLUMN: return pages::subject_text(a.subject);
+        case pages::SUBJECT_COLUMN: return paper::subject_or_code(a.subject);
         case pages::SCORE_COLUMN: return scores_.text(a);
         default: return pages::percent_text(a);
         }
@@ -174,7 +175,7 @@ void ProgressView::_fill_cards()
     int n = 0;
     for (const auto& subject : storage::summarise_subjects(attempts)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
-                                + pages::subject_text(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
+                                + paper::subject_or_code(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
                                 + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
                                 + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
