@@ -28,9 +28,36 @@ long long round_half_even(double value)
     return static_cast<long long>(std::nearbyint(value));
 }
 
+std::optional<__int128> whole_billionths(double value)
+{
+    constexpr double UNITS = 1e9;
+    constexpr double LIMIT = 9e18 / UNITS;
+    if (!std::isfinite(value) || std::abs(value) >= LIMIT) return std::nullopt;
+    return std::llround(value * UNITS);
+}
+
 int whole_percent(double part, double whole)
 {
     if (whole == 0) return 0;
+    const std::optional<__int128> exact_part = whole_billionths(part);
+    const std::optional<__int128> exact_whole = whole_billionths(whole);
+    if (exact_part && exact_whole && *exact_whole != 0) {
+        __int128 numerator = 100 * *exact_part;
+        __int128 denominator = *exact_whole;
+        if (denominator < 0) {
+            numerator = -numerator;
+            denominator = -denominator;
+        }
+        // Floor division, then the remainder decides: above half up, at half to even.
+        __int128 quotient = numerator / denominator;
+        __int128 remainder = numerator % denominator;
+        if (remainder < 0) {
+            quotient -= 1;
+            remainder += denominator;
+        }
+        if (2 * remainder > denominator || (2 * remainder == denominator && quotient % 2 != 0)) quotient += 1;
+        return static_cast<int>(quotient);
+    }
     // 100 x part first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
     return static_cast<int>(round_half_even(100.0 * part / whole));
 }

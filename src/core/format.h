@@ -16,7 +16,14 @@ QString mark(std::optional<double> value);
 // Rounds to the nearest whole number, ties going to the even one (12.5 -> 12, 13.5 -> 14).
 long long round_half_even(double value);
 
+// A mark, score or maximum as a whole number of billionths. Marks are given in at
+// most nine decimals, so this undoes the rounding of a sum of them (2.9999999999999996
+// -> 3000000000); none when the value is not finite or too large to hold.
+std::optional<__int128> whole_billionths(double value);
+
 // 100 x part / whole as a whole percentage, rounded half to even; 0 when whole is 0.
+// Worked out on whole billionths, so 3 of 8 is 38 (37.5) however the marks were
+// added up; beyond what billionths can hold, on the floating-point values.
 int whole_percent(double part, double whole);
 
 // The shortest decimal text that reads back as the same double, always with a

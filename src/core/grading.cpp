@@ -2,6 +2,7 @@
 #include "core/grading.h"
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/unicode.h"
 
 #include <QHash>
@@ -318,12 +319,10 @@ namespace {
 // can hold, the floating-point comparison stands in.
 bool reaches_share(double score, double max_score, int numerator, int denominator)
 {
-    constexpr double UNITS = 1e9;
-    constexpr double LIMIT = 9e18 / UNITS;
-    if (std::abs(score) >= LIMIT || max_score >= LIMIT) return denominator * score >= numerator * max_score;
-    const __int128 s = std::llround(score * UNITS);
-    const __int128 m = std::llround(max_score * UNITS);
-    return m > 0 && s * denominator >= m * numerator;
+    const std::optional<__int128> s = format::whole_billionths(score);
+    const std::optional<__int128> m = format::whole_billionths(max_score);
+    if (!s || !m) return denominator * score >= numerator * max_score;
+    return *m > 0 && *s * denominator >= *m * numerator;
 }
 
 }  // namespace

@@ -36,6 +36,36 @@ TEST(Format, PercentRoundsHalfToEven)
     EXPECT_EQ(format::whole_percent(5.75, 10), 58);
 }
 
+// Whole percentages are worked out on the marks as given, not on the rounding of
+// their floating-point sum: the same marks always give the same percentage.
+TEST(Format, PercentOfSummedMarksIsExact)
+{
+    struct Case {
+        std::vector<double> marks;
+        double max_marks;
+        int percent;
+    };
+    const std::vector<Case> cases = {
+        // 2.9999999999999996 of 8: 37.5, half to even.
+        {{0.5, 0.2, 0.7, 0, 0.7, 0.3, 0.2, 0.4}, 8, 38},
+        // Sums of 17.9 of 20 that come out below and above 17.9: all 89.5.
+        {{0.9, 1.0, 0.7, 1.0, 1.0, 1.0, 0.9, 0.9, 1.0, 0.9, 0.6, 1.0, 0.7, 1.0, 1.0, 0.7, 1.0, 0.8, 0.9, 0.9}, 20, 90},
+        {{1.0, 0.8, 0.7, 0.9, 1.0, 0.9, 0.8, 0.8, 1.0, 1.0, 1.0, 0.9, 0.9, 0.6, 1.0, 0.6, 1.0, 1.0, 1.0, 1.0}, 20, 90},
+        {{0.8, 0.9, 1.0, 0.9, 0.9, 0.9, 0.9, 1.0, 0.9, 0.9, 0.8, 0.8, 0.8, 1.0, 0.6, 1.0, 0.8, 1.0, 1.0, 1.0}, 20, 90},
+        // A third of the marks is no tie: it rounds down, two thirds up.
+        {{1.0 / 3}, 1, 33},
+        {{2.0 / 3}, 1, 67},
+    };
+    for (const Case& c : cases) {
+        double sum = 0;
+        for (const double mark : c.marks) sum += mark;
+        EXPECT_EQ(format::whole_percent(sum, c.max_marks), c.percent) << sum << " of " << c.max_marks;
+    }
+    // Out of reach of whole billionths, the floating-point values decide.
+    EXPECT_EQ(format::whole_percent(1e12, 2e12), 50);
+    EXPECT_EQ(format::whole_percent(std::nextafter(17.9, 0.0), 20), 90);
+}
+
 TEST(Format, FloatTextIsShortestRoundTrip)
 {
     const std::vector<std::pair<double, const char*>> cases = {

@@ -44,6 +44,9 @@ TEST(CertificateRecord, PercentRoundsHalfToEvenAndGivesTheHonour)
         {31.9, 40, 80, "with Merit"}, // 79.75 rounds up into the honours
         {31, 40, 78, ""},
         {99.5, 100, 100, "with Highest Distinction"},  // 99.5 goes to the even 100
+        // 17.9 of 20 summed from different marks: 89.5 either way, to the even 90.
+        {17.899999999999995, 20, 90, "with Distinction"},
+        {17.900000000000006, 20, 90, "with Distinction"},
     };
     for (const Case& c : cases) {
         const CertificateInfo info = record(c.score, c.max);
