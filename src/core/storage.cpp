@@ -225,7 +225,14 @@ QString _now()
 
 // --- connection and schema ----------------------------------------------------
 
-Database::Database(const QString& path) : path_(path)
+Database::Database(const QString& path) : Database(path, true) {}
+
+Database Database::open_unmigrated(const QString& path)
+{
+    return Database(path, false);
+}
+
+Database::Database(const QString& path, bool migrate_now) : path_(path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -237,16 +244,26 @@ Database::Database(const QString& path) : path_(path)
     sqlite3_busy_timeout(conn_.handle(), 5000);
     // Read before anything is written: a damaged file or one from a newer program
     // is refused as it lies (turning on the write-ahead journal writes its header).
-    const int version = _version();
+    version_ = _version();
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
+    if (migrate_now) migrate();
+}
+
+void Database::migrate(const Progress& progress)
+{
+    if (!needs_migration()) return;
     // The kept progress counts are filled from the stored answers in the same
     // transaction as the last step, which makes the last of their tables (a file
     // left between two steps is brought up by the rest of them at the next start).
-    migrate(conn_, version, SCHEMA_VERSION, [this](int number) {
-        if (number == SCHEMA_VERSION) _recount_progress();
+    // Filling them is nearly all of the work, so it is what progress tells of.
+    if (progress) progress(0, 1);
+    storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
+        if (number == SCHEMA_VERSION) _recount_progress(progress);
     });
+    version_ = SCHEMA_VERSION;
+    if (progress) progress(1, 1);
 }
 
 int Database::_version() const

@@ -35,6 +35,10 @@ QString _now();
 // The schema version a file reaches after every migration.
 inline constexpr int SCHEMA_VERSION = 5;
 
+// How far a long piece of work has come: `done` of `total` steps, told on the
+// thread that does the work and often, so a listener keeps its part cheap.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
 // Runs the schema scripts that bring a file of version `from` up to version `to`,
 // each in its own transaction; `with_step`, when given, runs inside each step's
 // transaction after its script, with the version it reaches.
@@ -229,6 +233,10 @@ public:
     // A file that is no database, has a damaged schema or is of a newer schema
     // version (NewerDatabaseError) is refused before anything is written to it.
     explicit Database(const QString& path);
+    // Opens the file as the constructor does and leaves its schema as it is:
+    // when needs_migration() says so, migrate() must run before any other use.
+    // So an older file can be brought up to date away from the window's thread.
+    static Database open_unmigrated(const QString& path);
     Database(Database&&) noexcept = default;
     Database& operator=(Database&&) noexcept = default;
 
@@ -245,6 +253,13 @@ public:
         marks_query_.reset();  // finalised before the connection it belongs to
         conn_.close();
     }
+
+    // Whether the file's schema is older than SCHEMA_VERSION.
+    bool needs_migration() const { return version_ < SCHEMA_VERSION; }
+    // Brings the schema up to SCHEMA_VERSION, one step per transaction (a file cut
+    // off between two steps is brought up the rest of the way at its next
+    // opening), telling `progress` how far it has come; nothing when up to date.
+    void migrate(const Progress& progress = {});
 
     // Children.
     Student add_student(const QString& name, int grade, const ProfileFields& profile = {});
@@ -332,11 +347,15 @@ private:
     // Runs `remove`, which takes the attempt away, and counts what it leaves.
     void _count_removed(const std::function<void()>& remove, qint64 attempt_id);
     void _count_paper_questions(const paper::Paper& paper);
-    void _recount_progress();
+    void _recount_progress(const Progress& progress = {});
     bool _store_questions(const QString& paper_id, qint64 version, const std::vector<std::array<QString, 3>>& questions);
+
+    Database(const QString& path, bool migrate_now);
 
     QString path_;
     sqlite::Connection conn_;
+    // The schema version the file had when opened, SCHEMA_VERSION once migrated.
+    int version_ = SCHEMA_VERSION;
     // Prepared on first use by get_marks; declared after conn_ so that it is
     // finalised first.
     mutable std::unique_ptr<sqlite::Statement> marks_query_;

@@ -408,8 +408,48 @@ void Database::recount_progress()
     transaction.commit();
 }
 
-void Database::_recount_progress()
+namespace {
+
+// Tells progress as the passes of a piece of work go by, each pass an equal
+// share of the whole and advanced item by item.
+class PassProgress {
+public:
+    PassProgress(const Progress& progress, int passes) : progress_(progress), passes_(passes) {}
+    // The next pass begins, with this many items.
+    void begin(std::size_t items)
+    {
+        if (pass_ >= 0) tell(SHARE);
+        ++pass_;
+        items_ = std::max<std::size_t>(items, 1);
+        done_ = 0;
+        tell(0);
+    }
+    // One more item of the pass is done.
+    void step()
+    {
+        if (done_ < items_) ++done_;
+        tell(static_cast<qint64>(done_ * SHARE / items_));
+    }
+
+private:
+    static constexpr qint64 SHARE = 1000;
+    void tell(qint64 in_pass) const
+    {
+        if (progress_) progress_(pass_ * SHARE + in_pass, passes_ * SHARE);
+    }
+
+    const Progress& progress_;
+    qint64 passes_;
+    qint64 pass_ = -1;
+    std::size_t items_ = 1;
+    std::size_t done_ = 0;
+};
+
+}  // namespace
+
+void Database::_recount_progress(const Progress& progress)
 {
+    PassProgress told(progress, 5);
     conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts; "
                "DELETE FROM subject_counts;");
     // The questions of every registered version whose file opens; the areas of a
@@ -418,7 +458,9 @@ void Database::_recount_progress()
         std::vector<PaperRecord> records;
         sqlite::Statement papers(conn_, "SELECT * FROM papers");
         while (papers.step()) records.push_back(_paper_record(papers));
+        told.begin(records.size());
         for (const PaperRecord& record : records) {
+            told.step();
             std::vector<QuestionShape> shape;
             try {
                 shape = question_shapes(library::open_paper(record).paper);
@@ -438,20 +480,36 @@ void Database::_recount_progress()
         sqlite::Statement taken(conn_, "SELECT DISTINCT student_id, paper_id, paper_version FROM attempts");
         while (taken.step()) versions.emplace_back(taken.get_int(0), taken.get_text(1), taken.get_int(2));
     }
-    for (const qint64 id : attempts) _count_totals(id);
-    for (const auto& [student_id, paper_id, version] : versions) _count_areas(student_id, paper_id, version);
+    told.begin(attempts.size());
+    for (const qint64 id : attempts) {
+        _count_totals(id);
+        told.step();
+    }
+    told.begin(versions.size());
+    for (const auto& [student_id, paper_id, version] : versions) {
+        _count_areas(student_id, paper_id, version);
+        told.step();
+    }
     std::vector<std::pair<qint64, QString>> days;
     {
         sqlite::Statement started(conn_, "SELECT DISTINCT student_id, start_day FROM attempt_counts");
         while (started.step()) days.emplace_back(started.get_int(0), started.get_text(1));
     }
-    for (const auto& [student_id, day] : days) _count_day(student_id, day);
+    told.begin(days.size());
+    for (const auto& [student_id, day] : days) {
+        _count_day(student_id, day);
+        told.step();
+    }
     std::vector<qint64> children;
     {
         sqlite::Statement submitted(conn_, "SELECT DISTINCT student_id FROM attempts WHERE submitted_at IS NOT NULL");
         while (submitted.step()) children.push_back(submitted.get_int(0));
     }
-    for (const qint64 child : children) _count_subjects(child);
+    told.begin(children.size());
+    for (const qint64 child : children) {
+        _count_subjects(child);
+        told.step();
+    }
 }
 
 }  // namespace ilvor::storage

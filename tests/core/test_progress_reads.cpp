@@ -11,6 +11,7 @@
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "support/version_1_database.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -213,21 +214,13 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 // Takes a file back to the schema before the counts were kept.
 void make_version_3(const storage::Database& db)
 {
-    for (const char* sql : {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
-                            "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
-                            "PRAGMA user_version = 3"})
-        ilvor::testing::sql_exec(db, sql);
+    ilvor::testing::take_back_to_version(db.conn(), 3);
 }
 
 // Takes a file back to the schema that kept counts per attempt but not per day.
 void make_version_4(const storage::Database& db)
 {
-    for (const char* sql : {"DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
-                            "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) ON "
-                            "DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers INTEGER "
-                            "NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
-                            "PRAGMA user_version = 4"})
-        ilvor::testing::sql_exec(db, sql);
+    ilvor::testing::take_back_to_version(db.conn(), 4);
 }
 
 }  // namespace
@@ -386,5 +379,93 @@ TEST(ProgressReads, StampDaysMatchQDateTime)
                               << " instead of " << plain.toString().toStdString();
         }
         EXPECT_EQ(differing, 0) << zone;
+    }
+}
+
+namespace {
+
+// Every row of the kept counts as text, sorted.
+std::vector<QString> kept_counts(const storage::Database& db)
+{
+    std::vector<QString> rows;
+    for (const char* table : {"paper_questions", "attempt_counts", "area_counts", "day_counts", "subject_counts"}) {
+        const QString name = QString::fromLatin1(table);
+        const qint64 columns = ilvor::testing::sql_int(
+            db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1')").arg(name).toUtf8().constData());
+        sqlite::Statement query(db.conn(), QStringLiteral("SELECT * FROM %1").arg(name).toStdString());
+        while (query.step()) {
+            QStringList cells{name};
+            for (int column = 0; column < columns; ++column)
+                cells << query.get_optional_text(column).value_or(QStringLiteral("NULL"));
+            rows.push_back(cells.join(QLatin1Char('|')));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+// An older file opened without its migration is brought up by migrate(): the
+// progress told climbs from nothing to all of it, and the counts it fills are
+// the ones the operations kept.
+TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
+{
+    ilvor::testing::TempDataDir dir;
+    std::vector<QString> kept;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        const qint64 child = db.add_student("Asha", 3).id;
+        const qint64 sibling = db.add_student("Ravi", 3).id;
+        std::vector<paper::Paper> papers;
+        for (int i = 0; i < 3; ++i) {
+            const std::string id = "paper-" + std::to_string(i);
+            papers.push_back(write_paper(dir, id, i % 2 ? "english" : "mathematics", 5, i));
+            db.register_paper(papers.back(),
+                              dir.file(QStringLiteral("papers/%1/v1/paper.json").arg(QString::fromStdString(id))),
+                              storage::ORIGIN_SAMPLE);
+        }
+        for (int n = 0; n < 12; ++n) {
+            const paper::Paper& p = papers[std::size_t(n % 3)];
+            clock::FixedClock at(QDateTime(QDate(2024, 1, 1 + n), QTime(9, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(n % 4 ? child : sibling, p);
+            grading::AttemptResult result;
+            for (const auto& question : p.questions())
+                result.results.push_back({question.id, question.marks * (n % 3) / 2, question.marks, grading::AUTO});
+            db.submit_attempt(id, {}, result, 60);
+        }
+        kept = kept_counts(db);
+        ASSERT_GT(kept.size(), 30u);
+        db.backup_to(dir.file("kept.db"));
+    }
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
+        ASSERT_TRUE(QFile::copy(dir.file("kept.db"), path));
+        {
+            const storage::Database old(path);
+            version == 3 ? make_version_3(old) : make_version_4(old);
+        }
+        storage::Database db = storage::Database::open_unmigrated(path);
+        ASSERT_TRUE(db.needs_migration());
+        EXPECT_EQ(ilvor::testing::sql_int(db, "PRAGMA user_version"), version);
+
+        std::vector<double> told;
+        db.migrate([&told](qint64 done, qint64 total) {
+            ASSERT_GT(total, 0);
+            told.push_back(double(done) / double(total));
+        });
+        ASSERT_GT(told.size(), 5u);
+        EXPECT_EQ(told.front(), 0.0);
+        EXPECT_EQ(told.back(), 1.0);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_FALSE(db.needs_migration());
+        EXPECT_EQ(ilvor::testing::sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_EQ(kept_counts(db), kept);
+
+        // Up to date: nothing to do, nothing told.
+        told.clear();
+        db.migrate([&told](qint64 done, qint64 total) { told.push_back(double(done) / double(total)); });
+        EXPECT_TRUE(told.empty());
     }
 }

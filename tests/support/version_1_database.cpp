@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <span>
+#include <stdexcept>
+
 namespace ilvor::testing {
 
 void write_version_1_database(const QString& path, const char* rows)
@@ -28,6 +31,21 @@ void write_version_1_database(const QString& path, const char* rows)
         PRAGMA user_version = 1;
     )sql");
     conn.exec(rows);
+}
+
+void take_back_to_version(sqlite3* conn, int version)
+{
+    const char* const to_3[] = {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
+                                "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
+                                "PRAGMA user_version = 3"};
+    const char* const to_4[] = {"DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
+                                "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) "
+                                "ON DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers "
+                                "INTEGER NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
+                                "PRAGMA user_version = 4"};
+    if (version != 3 && version != 4) throw std::invalid_argument("only versions 3 and 4");
+    for (const char* sql : version == 3 ? std::span<const char* const>(to_3) : std::span<const char* const>(to_4))
+        sqlite::Statement(conn, sql).run();
 }
 
 }  // namespace ilvor::testing

@@ -1,13 +1,19 @@
 #pragma once
-// A database file as the first release of the program left it, for the tests
+// Database files as earlier releases of the program left them, for the tests
 // of the migrations and of restoring an old backup.
 
 #include <QString>
+
+struct sqlite3;
 
 namespace ilvor::testing {
 
 // Writes at `path` the tables of the first migration at user_version 1, then
 // runs `rows` (SQL that fills them).
 void write_version_1_database(const QString& path, const char* rows);
+
+// Takes an up-to-date file back to the schema of version 3 (before the progress
+// counts were kept) or 4 (counts kept per attempt, not per day), keeping its rows.
+void take_back_to_version(sqlite3* conn, int version);
 
 }  // namespace ilvor::testing
