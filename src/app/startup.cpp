@@ -6,6 +6,7 @@
 #include "core/storage.h"
 #include "core/version.h"
 #include "printing/certificate.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/screen_fit.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEventLoopLocker>
 #include <QFont>
 #include <QLockFile>
@@ -172,10 +174,24 @@ Program::~Program() = default;
 Program::Program(Program&&) noexcept = default;
 Program& Program::operator=(Program&&) noexcept = default;
 
+std::shared_ptr<storage::Database> open_up_to_date()
+{
+    const QString path = library::database_path();
+    // A new (or empty) file has no records to bring up: its tables are made at once.
+    const bool has_records = QFileInfo(path).size() > 0;
+    auto db = std::make_shared<storage::Database>(storage::Database::open_unmigrated(path));
+    if (!db->needs_migration()) return db;
+    if (has_records)
+        busy::run_with_progress(nullptr, UPDATING_RECORDS, [&db](const busy::Report& report) { db->migrate(report); });
+    else
+        db->migrate();
+    return db;
+}
+
 Program build_program()
 {
     Program program;
-    program.db = std::make_shared<storage::Database>(library::open_database());
+    program.db = open_up_to_date();
     program.problems = library::install_sample_papers(*program.db);
     program.window = std::make_unique<main_window::MainWindow>(program.db);
     return program;

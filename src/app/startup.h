@@ -63,6 +63,14 @@ void substitute_fonts();
 // The application's names and look: style, palette, stylesheet, window icon, fonts.
 void configure_application(QApplication& app);
 
+// The words shown while an older database is brought up to date.
+inline const QString UPDATING_RECORDS = QStringLiteral("Updating your family's records ...");
+
+// The data folder's database, brought up to date (a new one made). An older file
+// is brought up on a worker thread while a small window shows UPDATING_RECORDS
+// and how far it has come; the window's thread keeps drawing meanwhile.
+std::shared_ptr<storage::Database> open_up_to_date();
+
 // The database, the sample papers' problems and the main window on them,
 // built in that order in the data folder.
 struct Program {

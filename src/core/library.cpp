@@ -58,7 +58,9 @@ QString data_dir()
 
 QString papers_dir() { return QDir(data_dir()).filePath(QStringLiteral("papers")); }
 
-storage::Database open_database() { return storage::Database(QDir(data_dir()).filePath(QStringLiteral("ilvor.db"))); }
+QString database_path() { return QDir(data_dir()).filePath(QStringLiteral("ilvor.db")); }
+
+storage::Database open_database() { return storage::Database(database_path()); }
 
 QStringList install_sample_papers(storage::Database& db, const QString& folder)
 {

@@ -47,6 +47,8 @@ QString data_dir();
 // data_dir() / "papers": installed and made papers. Creates nothing.
 QString papers_dir();
 
+// data_dir() / "ilvor.db": the database file. Creates nothing.
+QString database_path();
 // Opens (creating or migrating) "ilvor.db" in the data folder. The caller owns it.
 storage::Database open_database();
 

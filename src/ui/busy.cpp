@@ -1,33 +1,58 @@
 #include "ui/busy.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace ilvor::busy {
 
-void run_void(QWidget* parent, const QString& text, std::function<void()> work)
+namespace {
+
+// The bar's range when it shows how far the work has come.
+constexpr int STEPS = 1000;
+
+// Runs work on a worker thread while the indicator stands over parent; `measured`
+// gives the indicator a bar from 0 to STEPS that work's report moves.
+void run_showing(QWidget* parent, const QString& text, bool measured, const std::function<void(const Report&)>& work)
 {
+    // A busy bar without a cancel button: the work cannot be stopped halfway.
+    QProgressDialog indicator(text, QString(), 0, measured ? STEPS : 0, parent);
+    indicator.setObjectName(QStringLiteral("BusyIndicator"));
+    indicator.setWindowTitle(text);
+    indicator.setWindowModality(Qt::WindowModal);
+    if (!parent) indicator.setWindowFlag(Qt::WindowStaysOnTopHint);
+    indicator.setMinimumDuration(0);
+    indicator.setAutoClose(false);
+    indicator.setAutoReset(false);
+    // The bar is moved directly: the dialog's own setValue would run the event loop
+    // inside the call that delivers the value.
+    auto* bar = new QProgressBar;
+    bar->setRange(0, measured ? STEPS : 0);
+    indicator.setBar(bar);
+
+    // Told on the worker thread, shown on this one, once per step of the bar.
+    int shown = -1;
+    const Report report = [&indicator, bar, &shown](qint64 done, qint64 total) {
+        const int step = total > 0 ? int(std::clamp<qint64>(done * STEPS / total, 0, STEPS)) : 0;
+        if (step == shown) return;
+        shown = step;
+        QMetaObject::invokeMethod(&indicator, [bar, step] { bar->setValue(step); }, Qt::QueuedConnection);
+    };
+
     std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
+    std::unique_ptr<QThread> worker(QThread::create([&work, &report, &failure] {
         try {
-            work();
+            work(report);
         } catch (...) {
             failure = std::current_exception();
         }
     }));
-
-    // A busy bar without a cancel button: the work cannot be stopped halfway.
-    QProgressDialog indicator(text, QString(), 0, 0, parent);
-    indicator.setObjectName(QStringLiteral("BusyIndicator"));
-    indicator.setWindowTitle(text);
-    indicator.setWindowModality(Qt::WindowModal);
-    indicator.setMinimumDuration(0);
-    indicator.setAutoClose(false);
-    indicator.setAutoReset(false);
 
     QEventLoop loop;
     // Queued to this thread: also quits the loop when the work ends before it runs.
@@ -36,9 +61,23 @@ void run_void(QWidget* parent, const QString& text, std::function<void()> work)
     indicator.show();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
+    // The last of what was told reaches the bar before it goes.
+    QCoreApplication::sendPostedEvents(&indicator, QEvent::MetaCall);
     indicator.close();
 
     if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void run_void(QWidget* parent, const QString& text, std::function<void()> work)
+{
+    run_showing(parent, text, false, [&work](const Report&) { work(); });
+}
+
+void run_with_progress(QWidget* parent, const QString& text, std::function<void(const Report&)> work)
+{
+    run_showing(parent, text, true, work);
 }
 
 }  // namespace ilvor::busy

@@ -6,6 +6,7 @@
 // the window's thread uses: it opens its own.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <exception>
 #include <functional>
@@ -21,6 +22,14 @@ namespace ilvor::busy {
 // indicator with `text` stands over `parent`, which takes no input. Whatever
 // work raised is raised again here, on the calling thread.
 void run_void(QWidget* parent, const QString& text, std::function<void()> work);
+
+// How far the work has come, told from the worker thread: `done` of `total`.
+using Report = std::function<void(qint64 done, qint64 total)>;
+
+// As run_void, the indicator a bar that shows how far the work has come: work is
+// handed a report to call, from its own thread, as often as it likes. Without a
+// parent the indicator is a small window of its own, kept above the others.
+void run_with_progress(QWidget* parent, const QString& text, std::function<void(const Report&)> work);
 
 // The same for work that gives a result, which is returned.
 template <class Work>

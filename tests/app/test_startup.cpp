@@ -6,7 +6,9 @@
 #include "core/security.h"
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
+#include "support/version_1_database.h"
 #include "support/ui/answering.h"
 #include "ui/main_window.h"
 #include "ui/pages/home_page.h"
@@ -14,7 +16,10 @@
 #include "ui/privacy.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QDir>
 #include <QSplashScreen>
 #include <QFile>
@@ -22,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include "support/qt_printers.h"
 
@@ -79,6 +85,75 @@ TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
     QStringList children;
     for (auto* button : program.window->page()->findChildren<QAbstractButton*>()) children << button->text();
     EXPECT_EQ(children.filter(QStringLiteral("Mia")).size(), 1);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Notes the busy indicators shown while it lives: their words, and every value
+// their bar is moved to.
+class IndicatorWatch : public QObject {
+public:
+    IndicatorWatch() { QApplication::instance()->installEventFilter(this); }
+    ~IndicatorWatch() override { QApplication::instance()->removeEventFilter(this); }
+
+    QStringList words;
+    std::vector<int> values;
+    int maximum = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* indicator = qobject_cast<QProgressDialog*>(watched);
+        if (event->type() == QEvent::Show && indicator && indicator->objectName() == QStringLiteral("BusyIndicator")) {
+            words << indicator->labelText();
+            if (auto* bar = indicator->findChild<QProgressBar*>()) {
+                maximum = bar->maximum();
+                connect(bar, &QProgressBar::valueChanged, this, [this](int value) { values.push_back(value); });
+            }
+        }
+        return false;
+    }
+};
+
+// An older database is brought up to date at start-up with the words and a bar
+// that ends full; its rows are kept. An up-to-date or a new one shows nothing.
+TEST(Startup, OlderDatabaseIsUpdatedShowingItsProgress)
+{
+    ilvor::testing::TempDataDir data;
+    ilvor::testing::Answering answers;
+    {
+        storage::Database db(library::database_path());
+        const qint64 child = db.add_student(QStringLiteral("Mia"), 3).id;
+        for (int n = 0; n < 3; ++n)
+            ilvor::testing::sql_exec(
+                db, QStringLiteral("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
+                                   "submitted_at, status, score, max_score) VALUES (%1, 'p', 1, "
+                                   "'2024-01-0%2T09:00:00+00:00', '2024-01-0%2T09:10:00+00:00', 'graded', 3, 4)")
+                        .arg(child)
+                        .arg(n + 1)
+                        .toUtf8()
+                        .constData());
+        ilvor::testing::take_back_to_version(db.conn(), 3);
+    }
+    {
+        IndicatorWatch watch;
+        Program program = build_program();
+        EXPECT_EQ(watch.words, QStringList{QStringLiteral("Updating your family's records ...")});
+        ASSERT_FALSE(watch.values.empty());
+        EXPECT_EQ(watch.values.back(), watch.maximum);
+        EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end()));
+        EXPECT_EQ(ilvor::testing::sql_int(*program.db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        ASSERT_EQ(program.db->list_students().size(), 1u);
+        EXPECT_EQ(program.db->count_attempts(program.db->list_students().front().id), 3);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QStringLiteral("BusyIndicator")) EXPECT_FALSE(window->isVisible());
+    }
+    IndicatorWatch watch;
+    build_program();
+    {
+        const ilvor::testing::TempDataDir first_start;  // a new database has nothing to update
+        build_program();
+    }
+    EXPECT_TRUE(watch.words.isEmpty());
     EXPECT_TRUE(answers.errors.empty());
 }
 
