@@ -59,8 +59,12 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
                     const std::optional<QString>& submitted_at = std::nullopt,
                     const paper::AnswerKey* key = nullptr);
 
+// How many of a child's newest tests the progress report lists.
+inline constexpr std::size_t REPORT_TESTS = 12;
+
 // One child's one-page progress report. attempts are the child's submitted
-// attempts, newest first; badge_list all the child's badges in their fixed order.
+// attempts, newest first (only the first REPORT_TESTS are shown, so the caller
+// need read no more); badge_list all the child's badges in their fixed order.
 QString progress_report_html(const QString& student_name, int grade, const insights::Insights& info,
                              const std::vector<storage::Attempt>& attempts,
                              const std::vector<rewards::Badge>& badge_list);

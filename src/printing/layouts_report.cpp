@@ -13,9 +13,6 @@ using insights::Area;
 
 namespace {
 
-// How many of the newest tests the report lists.
-constexpr std::size_t RECENT_TESTS = 12;
-
 QString trend_word(const QString& trend)
 {
     if (trend == QLatin1String("up")) return QStringLiteral("improving");
@@ -100,7 +97,7 @@ QString progress_report_html(const QString& student_name, int grade, const insig
 
     body += QStringLiteral("<h3>Recent tests</h3><table width='100%' cellpadding='3' style='font-size:10pt;'>");
     if (attempts.empty()) body += QStringLiteral("<tr><td>No tests yet.</td></tr>");
-    for (std::size_t i = 0; i < attempts.size() && i < RECENT_TESTS; ++i) body += recent_row(attempts[i]);
+    for (std::size_t i = 0; i < attempts.size() && i < REPORT_TESTS; ++i) body += recent_row(attempts[i]);
     body += QStringLiteral("</table>");
 
     QStringList earned;

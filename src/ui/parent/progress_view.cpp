@@ -238,7 +238,8 @@ void ProgressView::_print_report()
     const storage::Database& db = *db_;
     const QString html = layouts::progress_report_html(student->name, student->grade,
                                                        insights::insights(db, student->id),
-                                                       db.list_attempts(student->id), rewards::badges(db, student->id));
+                                                       db.list_attempts(student->id, true, layouts::REPORT_TESTS),
+                                                       rewards::badges(db, student->id));
     printer::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
 }
 
