@@ -13,6 +13,7 @@
 #include "core/settings.h"
 
 #include <QCheckBox>
+#include <QLayout>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -128,6 +129,14 @@ TEST_F(PapersPageTest, TheGradeBoxListsEveryGradeAndBackEachTimeItIsToggled)
     QTest::mouseClick(box, Qt::LeftButton, {}, on_box);
     EXPECT_EQ(cards(shown).size(), 5u);
     EXPECT_TRUE(card(shown, "Hard sums"));
+    // The child's own cards and the other grades' stand in the order of the list.
+    QStringList titles, listed;
+    const QLayout* list = cards(shown).front()->parentWidget()->layout();
+    for (int i = 0; i < list->count(); ++i)
+        if (auto* item = list->itemAt(i)->widget(); item && item->objectName() == QStringLiteral("Card"))
+            titles << shown_texts(item).value(1);
+    for (const auto& record : db->list_papers(std::nullopt, true, mia.id)) listed << record.title;
+    EXPECT_EQ(titles, listed);
     QTest::mouseClick(box, Qt::LeftButton, {}, on_box);
     EXPECT_EQ(cards(shown).size(), 4u);
     // A test made for another child never shows.

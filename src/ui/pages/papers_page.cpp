@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace ilvor::pages {
 
 namespace {
@@ -90,16 +92,43 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
 
 void PapersPage::_fill()
 {
-    clear_layout(list_layout);
     const std::optional<int> grade =
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
     const auto records = db->list_papers(grade, true, student.id);
+
+    // The cards of papers still listed are taken off the list and put back in
+    // their new places; every other item goes.
+    std::map<std::pair<QString, long long>, QWidget*> kept;
+    std::set<QWidget*> kept_widgets;
+    for (const auto& record : records) {
+        const auto key = std::pair(record.paper_id, record.version);
+        if (const auto found = cards_.find(key); found != cards_.end()) {
+            kept.insert(*found);
+            kept_widgets.insert(found->second);
+        }
+    }
+    while (QLayoutItem* item = list_layout->takeAt(0)) {
+        QWidget* widget = item->widget();
+        if (widget && !kept_widgets.contains(widget)) {
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    cards_.clear();
+
     if (records.empty())
         list_layout->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
                                                      "see other grades.")
                                           .arg(student.grade),
                                       QStringLiteral("Subtitle")));
-    for (const auto& record : records) list_layout->addWidget(_paper_card(record));
+    for (const auto& record : records) {
+        const auto key = std::pair(record.paper_id, record.version);
+        const auto found = kept.find(key);
+        QWidget* card = found != kept.end() ? found->second : _paper_card(record);
+        cards_.emplace(key, card);
+        list_layout->addWidget(card);
+    }
     list_layout->addStretch(1);
 }
 

@@ -7,6 +7,9 @@
 #include "core/paper.h"
 #include "ui/pages/page.h"
 
+#include <map>
+#include <utility>
+
 class QCheckBox;
 class QVBoxLayout;
 
@@ -27,7 +30,8 @@ signals:
                         const QString& mode);
 
 private:
-    // Empties the list and fills it again from the database.
+    // Fills the list again from the database, keeping the cards of papers still
+    // listed: ticking the box adds the other grades' cards to the child's own.
     void _fill();
     QWidget* _paper_card(const storage::PaperRecord& record);
     void _remove(const storage::PaperRecord& record);
@@ -37,6 +41,8 @@ private:
     QCheckBox* all_grades = nullptr;
     QWidget* list_host = nullptr;
     QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
+    // The cards on the list, by paper id and version.
+    std::map<std::pair<QString, long long>, QWidget*> cards_;
 };
 
 }  // namespace ilvor::pages
