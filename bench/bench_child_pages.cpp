@@ -108,11 +108,12 @@ void BM_papers_page_reads(benchmark::State& state)
 }
 BENCHMARK(BM_papers_page_reads)->Unit(benchmark::kMillisecond);
 
-// Every grade's papers read and parsed bare: the floor of ticking the box.
+// The floor of ticking the box: every grade's paper files listed, read and parsed
+// as JSON, nothing more (no paper checked or built, no card made).
 void read_every_grade(Scene& scene)
 {
     for (const auto& record : scene.f.db->list_papers(std::nullopt, true, scene.child.id))
-        benchmark::DoNotOptimize(library::open_paper(record).paper.title);
+        benchmark::DoNotOptimize(json::parse_file(record.package_path).size());
 }
 
 // Ticking the box against reading its papers bare, taken in turns in one run, by

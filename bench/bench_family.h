@@ -1,7 +1,8 @@
 #pragma once
 // The family every five-year benchmark works on: 4 children, 22,000 attempts
 // (5,500 for each child) and 550,000 stored answers over 200 registered papers
-// (ILVOR_BENCH_SCALE times as many attempts and answers when set),
+// (ILVOR_BENCH_SCALE times as many attempts and answers when set, over more
+// years with ILVOR_BENCH_YEARS=1),
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
 #include "app/startup.h"
@@ -31,13 +32,27 @@
 namespace ilvor::bench {
 
 constexpr int CHILDREN = 4;
-// ILVOR_BENCH_SCALE (1 when unset) times five years of tests, over the same five
-// years: 2 gives 44,000 attempts with 1,100,000 answers, 8 gives 176,000.
+// ILVOR_BENCH_SCALE (1 when unset) times five years of tests: 2 gives 44,000
+// attempts with 1,100,000 answers, 8 gives 176,000. By default they are taken
+// over the same five years, closer together; with ILVOR_BENCH_YEARS=1 they stay
+// two hours apart and the family's history grows in years instead (4 gives 20
+// years, 8 gives 40), as a family that keeps the program does.
 inline int bench_scale()
 {
     return std::clamp(qEnvironmentVariableIntValue("ILVOR_BENCH_SCALE"), 1, 64);
 }
+inline bool bench_in_years()
+{
+    return qEnvironmentVariableIntValue("ILVOR_BENCH_YEARS") != 0;
+}
 inline const int ATTEMPTS = 22000 * bench_scale();
+
+// The start (and hand-in) stamp of the family's attempt number i, from 1 January 2020.
+inline QString attempt_stamp(int i)
+{
+    const qint64 apart_s = bench_in_years() ? 7200 : 7200 / bench_scale();
+    return clock::utc_stamp(QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(i) * apart_s));
+}
 constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
 constexpr int PAPERS = 200;
 inline const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
@@ -83,9 +98,8 @@ inline Family& family()
         sqlite::Statement answer(db.conn(),
                                  "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
-        const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200 / bench_scale()));
+            const QString stamp = attempt_stamp(i);
             attempt.reset();
             attempt.bind_all(f->children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));

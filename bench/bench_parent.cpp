@@ -106,9 +106,8 @@ Family& family()
         sqlite::Statement answer(db->conn(),
                                  "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
-        const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC);
         for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = clock::utc_stamp(start.addSecs(qint64(i) * 7200 / bench::bench_scale()));
+            const QString stamp = bench::attempt_stamp(i);
             attempt.reset();
             attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));

@@ -4,6 +4,8 @@
 //   cmake --build build-bench --target bench_storage && build-bench/bench/bench_storage
 #include "bench_family.h"
 
+#include "core/library.h"
+
 #include <QFileInfo>
 
 using namespace ilvor;
@@ -28,27 +30,38 @@ void BM_save_response(benchmark::State& state)
 }
 BENCHMARK(BM_save_response)->Unit(benchmark::kMillisecond);
 
-void BM_submit_attempt_50_answers(benchmark::State& state)
+// A child hands in another go at a paper they have taken many times before, its
+// file present: 25 answers marked, every fifth left for a parent.
+void BM_submit_attempt_25_answers(benchmark::State& state)
 {
     Family& f = family();
+    write_papers(f);
+    const qint64 child = f.children[0];  // the child who takes paper-0 in the family's turns
+    const storage::PaperRecord record = *f.db->get_paper(f.paper.paper_id, f.paper.version);
+    const paper::Paper paper = library::open_paper(record).paper;
     grading::AttemptResult result;
     storage::Responses responses;
-    for (int q = 0; q < 50; ++q) {
-        const QString id = QStringLiteral("q%1").arg(q);
-        result.results.push_back({id, q % 5 == 0 ? std::nullopt : std::optional<double>(1.0), 1.0,
-                                  q % 5 == 0 ? grading::QUEUED : grading::AUTO});
-        responses[id] = Json::array({"opt-1", "opt-3"});
+    for (const paper::Question& question : paper.questions()) {
+        const bool queued = result.results.size() % 5 == 0;
+        result.results.push_back({question.id, queued ? std::nullopt : std::optional<double>(question.marks),
+                                  question.marks, queued ? grading::QUEUED : grading::AUTO});
+        responses[question.id] = Json::array({"opt-1", "opt-3"});
     }
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 attempt = f.db->start_attempt(f.children[1], f.paper);
+        const qint64 attempt = f.db->start_attempt(child, paper);
         state.ResumeTiming();
         times.push_back(timed_ms([&] { f.db->submit_attempt(attempt, responses, result, 420); }));
     }
     report_median(state, times);
+    state.counters["answers"] = double(result.results.size());
+    sqlite::Statement taken(f.db->conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ? AND paper_id = ?");
+    taken.bind_all(child, f.paper.paper_id);
+    taken.step();
+    state.counters["times_taken"] = double(taken.get_int(0));
 }
-BENCHMARK(BM_submit_attempt_50_answers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_submit_attempt_25_answers)->Unit(benchmark::kMillisecond);
 
 void BM_list_attempts_one_child(benchmark::State& state)
 {
