@@ -2,6 +2,7 @@
 // label) and the child chooser, on a real parent page in a real main window.
 #include "ui/parent/results_view.h"
 
+#include "core/finishing.h"
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "support/ui/answering.h"
@@ -265,8 +266,7 @@ TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithi
     };
     const auto submit = [&](qint64 attempt, int hour) {
         family.now = QDateTime(QDate(2026, 3, 2), QTime(hour, 0), Qt::UTC);
-        family.db->submit_attempt(attempt, written_answers(),
-                                  grading::grade_attempt(paper.paper, paper.key, written_answers()), 60);
+        finishing::finish_attempt(*family.db, paper.paper, paper.key, {attempt, written_answers(), 60});
     };
     const qint64 late = start(7, 0);
     const qint64 b = start(8, 0);

@@ -127,7 +127,7 @@ void MakeTestDialog::_ok()
           .grade = *chosen_grade,
           .subjects = ticked,
           .count = count->value(),
-          .minutes = time_limit(*minutes)});
+          .duration = time_limit(*minutes)});
 }
 
 }  // namespace ilvor::pages

@@ -200,9 +200,9 @@ void MakeTestForChildren::_create()
     make({.student_id = for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
           .grade = *_grade(),
           .subjects = subjects,
-          .types = types,
           .count = count->value(),
-          .minutes = time_limit(*minutes),
+          .duration = time_limit(*minutes),
+          .types = types,
           .title = title->text()});
 }
 

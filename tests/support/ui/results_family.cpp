@@ -1,5 +1,6 @@
 #include "support/ui/results_family.h"
 
+#include "core/finishing.h"
 #include "core/grading.h"
 #include "core/library.h"
 #include "support/paper_file.h"
@@ -94,7 +95,7 @@ qint64 ResultsFamily::take(qint64 child, const paper::LoadedPaper& loaded, const
     const qint64 attempt = db->start_attempt(child, loaded.paper, mode);
     for (const auto& [qid, response] : responses) db->save_response(attempt, qid, response);
     now = now.addSecs(60);
-    db->submit_attempt(attempt, responses, grading::grade_attempt(loaded.paper, loaded.key, responses), 60);
+    finishing::finish_attempt(*db, loaded.paper, loaded.key, {attempt, responses, 60});
     return attempt;
 }
 
