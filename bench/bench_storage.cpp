@@ -5,6 +5,7 @@
 #include "bench_family.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -133,7 +134,8 @@ BENCHMARK(BM_get_marks)->Unit(benchmark::kMillisecond);
 void BM_backup_to(benchmark::State& state)
 {
     Family& f = family();
-    const QString path = f.dir.filePath(QStringLiteral("family.ilvorbackup"));
+    const QTemporaryDir usb;  // a backup is never saved inside the data folder
+    const QString path = usb.filePath(QStringLiteral("family.ilvorbackup"));
     for (auto _ : state) f.db->backup_to(path);
     state.counters["backup_MB"] = double(QFileInfo(path).size()) / 1e6;
 }

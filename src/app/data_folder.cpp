@@ -1,6 +1,7 @@
 #include "app/data_folder.h"
 
 #include "core/package.h"
+#include "core/restore.h"
 #include "core/storage.h"
 
 #include <QDir>
@@ -169,20 +170,7 @@ std::unique_ptr<QLockFile> lock(const QString& folder)
 void remove_leftovers(const QString& folder)
 {
     const QDir data(folder);
-    const QString live = data.filePath(DATABASE_NAME);
-    const QString staged = live + QStringLiteral(".restore.tmp");
-    const QString aside = live + QStringLiteral(".restore.old");
-    for (const QString& ending : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        if (QFileInfo(staged + ending).isFile()) remove_quietly(staged + ending);
-    // The set-aside database is the family's only copy when a restore was cut
-    // off with no database in its place: then it goes back.
-    if (QFileInfo(aside).isFile()) {
-        std::error_code ignored;
-        if (!QFileInfo::exists(live))
-            fs::rename(fs_path(aside), fs_path(live), ignored);
-        else
-            fs::remove(fs_path(aside), ignored);
-    }
+    restore::recover(data.filePath(DATABASE_NAME));
     const QDir papers(data.filePath(QStringLiteral("papers")));
     for (const QString& paper : papers.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         remove_paper_leftovers(QDir(papers.filePath(paper)));

@@ -296,7 +296,7 @@ public:
 
     // Progress and backups.
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
-    // Copies the whole database into `path`, replacing what is there.
+    // Copies the whole database into `path`, replacing what is there; refuses with BackupError.
     void backup_to(const QString& path) const;
     // The number of children in a backup file, opened read-only; any unusable file
     // is the ValueError "This is not an Ilvor Prax backup file.".

@@ -13,6 +13,7 @@
 #include "support/time_zone.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,6 +237,7 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
 {
     ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // days that are not UTC days
     ilvor::testing::TempDataDir dir;
+    QTemporaryDir saved;  // backups are kept outside the data folder
     std::vector<paper::Paper> papers;
     std::vector<qint64> ids;
     qint64 child = 0, sibling = 0;
@@ -299,7 +301,7 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         expect_plain_reads(db, papers, sibling, QDate(2024, 3, 1));
 
         // A removed child leaves no counts behind.
-        db.backup_to(dir.file("backup.db"));
+        db.backup_to(saved.filePath("backup.db"));
         db.delete_student(sibling);
         EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM area_counts WHERE student_id NOT IN "
                                               "(SELECT id FROM students)"),
@@ -328,28 +330,28 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
     // A backup restored reads the same; so does one from before the counts were
     // kept, which its migration fills from the stored answers.
     {
-        const storage::Database restored(dir.file("backup.db"));
+        const storage::Database restored(saved.filePath("backup.db"));
         expect_plain_reads(restored, papers, child, QDate(2024, 3, 1));
         expect_plain_reads(restored, papers, sibling, QDate(2024, 3, 1));
     }
     {
-        storage::Database old(dir.file("backup.db"));
+        storage::Database old(saved.filePath("backup.db"));
         make_version_3(old);
     }
     {
         storage::Database old(dir.file("ilvor.db"));
         make_version_4(old);
     }
-    for (const char* file : {"backup.db", "ilvor.db"}) {
-        SCOPED_TRACE(file);
-        if (QString(file) == "ilvor.db") {
-            storage::Database old(dir.file(file));
+    for (const QString& path : {saved.filePath("backup.db"), dir.file("ilvor.db")}) {
+        SCOPED_TRACE(path.toStdString());
+        if (path == dir.file("ilvor.db")) {
+            storage::Database old(path);
             EXPECT_EQ(ilvor::testing::sql_int(old, "SELECT COUNT(*) FROM day_counts"),
                       ilvor::testing::sql_int(old, "SELECT COUNT(DISTINCT start_day || '/' || student_id) "
                                                    "FROM attempt_counts"));
             make_version_3(old);
         }
-        const storage::Database migrated(dir.file(file));
+        const storage::Database migrated(path);
         EXPECT_EQ(ilvor::testing::sql_int(migrated, "PRAGMA user_version"), storage::SCHEMA_VERSION);
         EXPECT_GT(ilvor::testing::sql_int(migrated, "SELECT COUNT(*) FROM area_counts"), 0);
         expect_plain_reads(migrated, papers, child, QDate(2024, 3, 1));

@@ -549,8 +549,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     }
 
     // --- backup, a change, the backup restored: the change is gone, the window works ---
-    const QString backup = data.file(QStringLiteral("saved/family.ilvorbackup"));
-    QDir().mkpath(data.file(QStringLiteral("saved")));
+    QTemporaryDir usb;  // a backup is kept outside the data folder
+    const QString backup = usb.filePath(QStringLiteral("family.ilvorbackup"));
     choose_tab(tab<parent::SettingsView>());
     answers.next_file(backup);
     click(*tab<parent::SettingsView>(), QStringLiteral("Save a backup\u2026"));
@@ -580,7 +580,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Tests taken"))->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
-    const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));
+    const QString broken = usb.filePath(QStringLiteral("broken.ilvorbackup"));
     {
         QFile file(broken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "ui/parent/settings_view.h"
 
+#include "core/backup_error.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -256,7 +257,12 @@ void SettingsView::_backup()
     if (path.isEmpty()) return;
     // The worker reads the database through a connection of its own.
     const QString live = db_->path();
-    busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
+    try {
+        busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
+    } catch (const storage::BackupError& refused) {
+        interaction::warning(&page_, library::APP_NAME, refused.message());
+        return;
+    }
     interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
 }
 
