@@ -73,7 +73,7 @@ inline const std::vector<std::pair<QString, QString>> SECTION_TITLES = {
     {QStringLiteral("mcq"), QStringLiteral("Choose the correct answer")},
     {QStringLiteral("true_false"), QStringLiteral("True or False")},
     {QStringLiteral("fill_blank"), QStringLiteral("Fill in the blanks")},
-    {QStringLiteral("multi_blank"), QStringLiteral("Fill in the blanks")},
+    {QStringLiteral("multi_blank"), QStringLiteral("Fill in each blank")},
     {QStringLiteral("numeric"), QStringLiteral("Work it out")},
     {QStringLiteral("arithmetic"), QStringLiteral("Work out the sums")},
     {QStringLiteral("match"), QStringLiteral("Match the columns")},

@@ -477,11 +477,13 @@ void spell_word(TypeStep& s)
     const std::u32string letters = unicode::code_points(word);
     if (letters.size() < 2 || word.contains(QLatin1Char(' ')))
         s.problem(QStringLiteral(": the word needs at least 2 letters (one word)"));
+    // One tile per letter as a child holds it: a syllable of an Indian script
+    // is one tile, never a lone vowel sign or virama.
+    const QStringList tiles = unicode::spelling_letters(word);
     int position = 0;
-    for (char32_t c : letters + unicode::code_points(extra))
-        s.fields.tiles.push_back(
-            Choice{QStringLiteral("t%1").arg(++position), QString::fromUcs4(&c, 1), std::nullopt});
-    s.fields.word_length = static_cast<int>(letters.size());
+    for (const QString& tile : tiles + unicode::spelling_letters(extra))
+        s.fields.tiles.push_back(Choice{QStringLiteral("t%1").arg(++position), tile, std::nullopt});
+    s.fields.word_length = static_cast<int>(tiles.size());
     s.record["word"] = json::from_qstring(word);
 }
 

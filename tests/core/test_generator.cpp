@@ -509,6 +509,11 @@ TEST_F(GeneratorTest, EveryTypeGetsItsOwnSectionInTypeOrder)
     EXPECT_EQ(generator::TYPE_ORDER, paper::QUESTION_TYPES);
     const auto loaded = paper::load_paper(path);
     EXPECT_EQ(loaded.paper.questions().size(), 19u);
+    // Two sections in a row never read the same: each title names its own task.
+    QStringList titles;
+    for (const Json& section : sections) titles << json::to_qstring(section["title"]);
+    titles.removeDuplicates();
+    EXPECT_EQ(titles.size(), 19);
 }
 
 TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)

@@ -618,7 +618,7 @@ TEST_F(Journey, EveryDrawingOfTheSamplePapersPrintsFromTheCache)
                 drawn.push_back({where, {drawings::clock_png(q.clock_hour, q.clock_minute), {400, 400}}});
             else if (q.type == "number_line")
                 drawn.push_back({where, {drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                                         {1200, 160}}});
+                                         {1200, 170}}});
             else if (q.type == "count_objects" && !q.count_object.isEmpty())
                 drawn.push_back({where, {drawings::objects_png(q.count_object, q.count_n, q.id), {900, 400}}});
             else if (q.type == "label_picture") {
