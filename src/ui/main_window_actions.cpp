@@ -84,6 +84,7 @@ void stage_backup(const QString& backup, const QString& staged)
     // the chosen file since it was checked.
     storage::Database::check_backup(staged);
     storage::Database check(staged);
+    check.recount_progress();  // counts are derived: never trusted from a file
     check.list_students();
     check.list_papers(std::nullopt, false);
     check.list_attempts(std::nullopt, false);
