@@ -267,7 +267,8 @@ struct VersionArea {
 };
 
 // A child's scorable tests of one subject (of the paper version taken, as
-// registered now; "" once it is not) and the sum of their shares of full marks.
+// registered now; "" once it is not) and the sum of their shares of full marks,
+// each share in whole billionths (score / maximum x 10^9, rounded).
 struct SubjectCount {
     QString subject;
     int tests = 0;
