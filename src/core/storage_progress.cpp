@@ -424,22 +424,12 @@ QString day_of(std::string_view started)
     return QString::fromUtf8(day.data(), static_cast<qsizetype>(day.size()));
 }
 
-std::vector<QuestionShape> stored_shape(sqlite3* conn, const QString& paper_id, qint64 version)
+// Stores a paper version's questions in place of those `stored`; nothing is
+// written when they are the same.
+void store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const std::vector<QuestionShape>& shape,
+                 const std::vector<QuestionShape>& stored)
 {
-    sqlite::Statement query(conn,
-                            "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND version = ? "
-                            "ORDER BY place");
-    query.bind_all(paper_id, version);
-    std::vector<QuestionShape> shape;
-    while (query.step()) shape.push_back({query.get_text(0), query.get_text(1), query.get_text(2)});
-    return shape;
-}
-
-// Stores a paper version's questions in place of those stored; nothing is written
-// when they are the same.
-void store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const std::vector<QuestionShape>& shape)
-{
-    if (stored_shape(conn, paper_id, version) == shape) return;
+    if (stored == shape) return;
     sqlite::Statement(conn, "DELETE FROM paper_questions WHERE paper_id = ? AND version = ?")
         .bind_all(paper_id, version)
         .run();
@@ -631,7 +621,7 @@ void Database::_count_version(qint64 student_id, const QString& paper_id, qint64
         .bind_all(student_id, paper_id, version)
         .run();
     sqlite::Statement insert(conn_, INSERT_AREA_SQL);
-    for (const AreaCount& count : count_areas(student_id, paper_id, version, stored_shape(conn_.handle(), paper_id, version)))
+    for (const AreaCount& count : count_areas(student_id, paper_id, version, kept_questions(paper_id, version)))
         insert_area(insert, student_id, paper_id, version, count);
     // The version's share of its subject, from the attempts' totals.
     sqlite::Statement totals(conn_,
@@ -684,7 +674,6 @@ void Database::_update_counts()
         any.step();
         if (any.get_int(0) == 0) return;
     }
-    sqlite3* const conn = conn_.handle();
 
     // The subject a version was registered with before the transaction, and now
     // ("" when it is not registered).
@@ -807,7 +796,7 @@ void Database::_update_counts()
         const auto key = std::pair(paper_id, version);
         auto found = shapes.find(key);
         if (found == shapes.end())
-            found = shapes.emplace(key, shape_map(stored_shape(conn, paper_id, version))).first;
+            found = shapes.emplace(key, shape_map(kept_questions(paper_id, version))).first;
         return found->second;
     };
 
@@ -949,7 +938,8 @@ void Database::_note_leaving(qint64 student_id)
 
 void Database::_count_paper_questions(const paper::Paper& paper)
 {
-    store_shape(conn_.handle(), paper.paper_id, paper.version, question_shapes(paper));
+    store_shape(conn_.handle(), paper.paper_id, paper.version, question_shapes(paper),
+                kept_questions(paper.paper_id, paper.version));
 }
 
 // --- counting everything afresh ----------------------------------------------------
@@ -1023,7 +1013,8 @@ void Database::_recount_progress()
             } catch (const std::exception&) {
                 continue;
             }
-            store_shape(conn_.handle(), record.paper_id, record.version, shape);
+            store_shape(conn_.handle(), record.paper_id, record.version, shape,
+                        kept_questions(record.paper_id, record.version));
         }
     }
     std::map<std::pair<std::string, qint64>, ShapeMap> shapes;
