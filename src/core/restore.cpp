@@ -72,6 +72,7 @@ bool same_file(const QString& a, const QString& b)
 void open_staged(const QString& staged)
 {
     storage::Database copy(staged);
+    copy.recount_progress();  // counts are derived: never trusted from a file
     copy.list_students();
     copy.list_papers(std::nullopt, false);
     copy.list_attempts(std::nullopt, false);

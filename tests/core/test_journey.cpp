@@ -436,7 +436,8 @@ TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
     EXPECT_EQ(attempt->submitted_at, QString("2026-03-02T19:10:00+00:00"));
     EXPECT_EQ(attempt->paper_title, "Maths: Numbers, Time and Measures");
 
-    // The written answer waits: it is not counted yet, but the badges see the test.
+    // The written answer waits: it is not marked yet, but it is answered, and the
+    // badges see the test; the question left out is not answered.
     const auto waiting = insights::insights(family.db, family.ada.id);
     EXPECT_EQ(waiting.questions, 16);
     EXPECT_EQ(waiting.right, 11);
@@ -444,7 +445,7 @@ TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
     const auto after_submit = rewards::badges(family.db, family.ada.id);
     EXPECT_EQ(earned(taken.new_badges), QStringList({"first"}));
     EXPECT_EQ(after_submit[8].key, "century");
-    EXPECT_EQ(after_submit[8].progress, 17);
+    EXPECT_EQ(after_submit[8].progress, 16);
 
     // A parent gives the written answer 1.5 of its 2 marks.
     family.db.override_score(taken.attempt, "q17", 1.5);
@@ -463,9 +464,9 @@ TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
     // The evening's stamps fall on the family's next local day.
     const auto progress = insights::insights(family.db, family.ada.id);
     EXPECT_EQ(figures(progress),
-              QStringList({"1", "17", "11", "2", "600", "75", "1", "65", "", "Time", "Read the clock",
+              QStringList({"1", "16", "11", "2", "600", "75", "1", "65", "", "Time", "Read the clock",
                            "Sum (auto-marked)", "Comparing numbers", "Multiplication", "2026-03-03 75"}));
-    EXPECT_EQ(progress.today_questions, 17);
+    EXPECT_EQ(progress.today_questions, 16);
     EXPECT_EQ(rewards::new_badges(after_submit, rewards::badges(family.db, family.ada.id)).size(), 0u);
 
     // Ben's figures are his own.

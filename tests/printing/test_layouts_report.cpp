@@ -75,6 +75,7 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     insights::Insights info;
     info.tests = 20;
     info.questions = 8;
+    info.counted = 8;
     info.right = 7;  // 87.5 % -> 88
     info.average = 71;
     info.stars = 31;

@@ -180,13 +180,14 @@ TEST_F(Progress, InsightParagraphNamesStrengthsAndWeakAreasEscaped)
     Json document = written_paper();
     for (int q : {0, 4}) document["sections"][0]["questions"][q]["topic"] = "Sums & <b>Tens</b>";
     const auto paper = family.add_paper(document);
-    family.take(ann.id, paper, written_answers());  // q1 and q2 right, q5 wrong, two written waiting
+    // q1 and q2 right, q5 wrong, two written waiting: five answered, three of them marked.
+    family.take(ann.id, paper, written_answers());
 
     ProgressView& view = open();
     ASSERT_FALSE(insight_label()->isHidden());
     EXPECT_EQ(insight_label()->objectName(), QStringLiteral("Muted"));
     EXPECT_EQ(shown(insight_label()),
-              QStringLiteral("3 questions answered · 67% fully right · streak 1 day(s) · today 3 question(s)\n"
+              QStringLiteral("5 questions answered · 67% fully right · streak 1 day(s) · today 5 question(s)\n"
                              "Strong at: not enough results yet\n"
                              "Needs practice: Sums & <b>Tens</b> (50%), Multiple choice (50%), English (67%)"));
     EXPECT_TRUE(focus_button()->isEnabled());

@@ -235,7 +235,7 @@ TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
     family.take(ann.id, paper, written_answers());
 
     ResultsView& view = open();
-    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 3 question(s)"))
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 5 question(s)"))
         << ilvor::testing::shown(insight_label()).toStdString();
     family.now = family.now.addDays(1);
     view.show_children(family.db->list_students());
