@@ -475,10 +475,10 @@ TEST_F(SmallScreens, ASortQuestionKeepsItsQuestionAndTheWordsToPlaceInView)
 // time, and the results tab put its tests wholly below the fold.
 TEST_F(SmallScreens, TheResultPageAndTheResultsTabShowFourRowsWithoutScrolling)
 {
-    add_paper({.marks = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}});
+    // A sample paper's long questions, with the right answers shown beside.
     std::vector<ilvor::testing::Mark> marks;
-    for (int i = 1; i <= 10; ++i) marks.push_back({QStringLiteral("q%1").arg(i), double(i % 2)});
-    for (int i = 0; i < 12; ++i) finish_attempt(child, QStringLiteral("test-paper"), marks);
+    for (int i = 1; i <= 17; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 0.0});
+    for (int i = 0; i < 12; ++i) finish_attempt(child, QStringLiteral("sample-mathematics-grade-3"), marks);
     const qint64 attempt = db->list_attempts(child.id).front().id;
     const auto table_named = [](QWidget* root, const QString& name) {
         QTableView* found = nullptr;

@@ -210,7 +210,9 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
     table->setVerticalHeaderLabels(row_names);
     // Each row as tall as its wrapped text at the width the table is shown
     // at, not at the narrow width it is built at.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->resizeRowsToContents();
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+            [table] { interaction::guarded([table] { table->resizeRowsToContents(); }); });
     return table;
 }
 
