@@ -432,7 +432,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         QGridLayout& cards = *part<QGridLayout>(parent_page(), QStringLiteral("Cards"));
         ASSERT_EQ(cards.count(), 1);
         EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(cards.itemAt(0)->widget()))
-                        .startsWith("English\n1 test(s) \u00B7 average 100%"));
+                        .startsWith("English\n1 test \u00B7 average 100%"));
         // The paragraph of insights beside the chart.
         EXPECT_FALSE(part<QHBoxLayout>(parent_page(), QStringLiteral("Overview"))->itemAt(0)->widget()->isHidden());
         EXPECT_EQ(part<charts::ProgressChart>(parent_page(), QStringLiteral("ProgressChart"))->series().size(), 1u);

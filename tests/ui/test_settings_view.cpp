@@ -310,6 +310,23 @@ TEST_F(Settings, PrivacyNoticeOpensReadOnly)
     EXPECT_EQ(settings::get(*db(), settings::PRIVACY_ACCEPTED), accepted);
 }
 
+// Mended: the voice hint named another system's settings on every system, and
+// the backup hint a cloud folder.
+TEST_F(Settings, HintsNameOnlyThisComputersOwnSettings)
+{
+    enter();
+    QStringList texts;
+    for (auto* label : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QLabel*>())
+        texts << label->text();
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("More voices and accents can be added"))) << all.toStdString();
+#if defined(Q_OS_LINUX)
+    EXPECT_TRUE(all.contains(QStringLiteral("this computer's software manager")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Windows")));
+#endif
+    EXPECT_FALSE(all.contains(QStringLiteral("OneDrive")));
+}
+
 TEST_F(Settings, DataFolderIsShownAsPlainText)
 {
     enter();
@@ -420,7 +437,7 @@ TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Question);
-    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral("This backup has 0 child profile(s).\n\n")));
+    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral("This backup has 0 child profiles.\n\n")));
     EXPECT_EQ(window->page(), page);
     ASSERT_EQ(db()->list_students().size(), 1u);
     EXPECT_TRUE(answers.errors.empty());

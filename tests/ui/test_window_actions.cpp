@@ -396,7 +396,7 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
 
     EXPECT_EQ(answers.texts(), (std::vector<QString>{
-                                   "This backup has 1 child profile(s).\n\nRestoring REPLACES everything currently in "
+                                   "This backup has 1 child profile.\n\nRestoring REPLACES everything currently in "
                                    "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?",
                                    "Backup restored."}));
     EXPECT_TRUE(on_home_page(*window));

@@ -7,6 +7,7 @@
 #include "support/ui/dialog_parts.h"
 #include "ui/interaction.h"
 
+#include <QFileInfo>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -142,7 +143,7 @@ public:
     QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
                       const QString& filter) override
     {
-        owner_.names.push_back(suggested);
+        owner_.names.push_back(QFileInfo(suggested).fileName());  // offered in a folder
         return inner_.save_file(parent, caption, suggested, filter);
     }
     void unexpected(std::exception_ptr error) noexcept override { inner_.unexpected(error); }
