@@ -14,6 +14,14 @@
 
 namespace ilvor::library {
 
+namespace {
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity FILE_NAME_CASE = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity FILE_NAME_CASE = Qt::CaseSensitive;
+#endif
+}  // namespace
+
 namespace detail {
 
 QString executable_folder()
@@ -91,17 +99,77 @@ QStringList install_sample_papers(storage::Database& db, const QString& folder)
     return problems;
 }
 
+paper::Paper add_paper_file(storage::Database& db, const QString& path, const LongWork& run_install)
+{
+    std::optional<package::InstalledPaper> installed;
+    const QString papers = papers_dir();
+    const std::function<void()> install = [&] { installed.emplace(package::install_package(path, papers)); };
+    try {
+        if (run_install)
+            run_install(install);
+        else
+            install();
+    } catch (const ValueError& error) {  // the package or the paper in it, as PackageError and PaperError say
+        throw PaperFileRefused(error.message());
+    } catch (const FileError& error) {
+        throw PaperFileRefused(error.message());
+    } catch (const package::ZipError& error) {  // encrypted, an unknown method, a damaged stream
+        throw PaperFileRefused(error.message());
+    }
+    db.register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    return std::move(installed->paper);
+}
+
+namespace {
+
+// Whether path is root or lies below it; both are absolute and cleaned.
+bool is_inside(const QString& path, const QString& root)
+{
+    if (root.isEmpty()) return false;
+    const QString folder = root.endsWith(u'/') ? root : root + u'/';
+    return path.startsWith(folder, FILE_NAME_CASE);
+}
+
+}  // namespace
+
+bool is_paper_place(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString resolved = QFileInfo(path).canonicalFilePath();  // empty when it does not exist
+    for (const QString& root : {papers_dir(), SAMPLE_PAPERS}) {
+        const QString clean_root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        if (!is_inside(cleaned, clean_root)) continue;
+        if (resolved.isEmpty()) return true;
+        const QString real_root = QFileInfo(root).canonicalFilePath();
+        if (is_inside(resolved, real_root.isEmpty() ? clean_root : real_root)) return true;
+    }
+    return false;
+}
+
+QByteArray read_paper_file(const QString& path)
+{
+    if (!is_paper_place(path))
+        throw FileError(QStringLiteral("Not in the papers folder of Ilvor Prax: %1").arg(QDir::toNativeSeparators(path)));
+    return json::read_file(path);
+}
+
+bool names_foreign_paper_file(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return false;
+    return !is_paper_place(path) || !info.isFile() || info.size() > json::MAX_FILE_BYTES;
+}
+
 std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)
 {
-    const QString folder = QFileInfo(record.package_path).path();
-    package::recover_version_folder(folder);
-    return {json::parse_file(record.package_path), folder};
+    return {json::parse(read_paper_file(record.package_path)), QFileInfo(record.package_path).path()};
 }
 
 paper::LoadedPaper open_paper(const storage::PaperRecord& record)
 {
-    package::recover_version_folder(QFileInfo(record.package_path).path());
-    return paper::load_paper(record.package_path);
+    return paper::paper_from_dict(json::parse(read_paper_file(record.package_path)),
+                                  QFileInfo(record.package_path).path());
 }
 
 }  // namespace ilvor::library
