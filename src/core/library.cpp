@@ -14,14 +14,6 @@
 
 namespace ilvor::library {
 
-namespace {
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity FILE_NAME_CASE = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FILE_NAME_CASE = Qt::CaseSensitive;
-#endif
-}  // namespace
-
 namespace detail {
 
 QString executable_folder()
@@ -120,37 +112,8 @@ paper::Paper add_paper_file(storage::Database& db, const QString& path, const Lo
     return std::move(installed->paper);
 }
 
-namespace {
-
-// Whether path is root or lies below it; both are absolute and cleaned.
-bool is_inside(const QString& path, const QString& root)
-{
-    if (root.isEmpty()) return false;
-    const QString folder = root.endsWith(u'/') ? root : root + u'/';
-    return path.startsWith(folder, FILE_NAME_CASE);
-}
-
-}  // namespace
-
-bool is_paper_place(const QString& path)
-{
-    if (path.isEmpty()) return false;
-    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString resolved = QFileInfo(path).canonicalFilePath();  // empty when it does not exist
-    for (const QString& root : {papers_dir(), SAMPLE_PAPERS}) {
-        const QString clean_root = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-        if (!is_inside(cleaned, clean_root)) continue;
-        if (resolved.isEmpty()) return true;
-        const QString real_root = QFileInfo(root).canonicalFilePath();
-        if (is_inside(resolved, real_root.isEmpty() ? clean_root : real_root)) return true;
-    }
-    return false;
-}
-
 QByteArray read_paper_file(const QString& path)
 {
-    if (!is_paper_place(path))
-        throw FileError(QStringLiteral("Not in the papers folder of Ilvor Prax: %1").arg(QDir::toNativeSeparators(path)));
     return json::read_file(path);
 }
 
@@ -158,7 +121,7 @@ bool names_foreign_paper_file(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) return false;
-    return !is_paper_place(path) || !info.isFile() || info.size() > json::MAX_FILE_BYTES;
+    return !info.isFile() || info.size() > json::MAX_FILE_BYTES;
 }
 
 std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)

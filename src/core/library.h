@@ -82,22 +82,16 @@ using LongWork = std::function<void(const std::function<void()>& work)>;
 // one PaperFileRefused, and nothing is registered then.
 paper::Paper add_paper_file(storage::Database& db, const QString& path, const LongWork& run_install = {});
 
-// Whether path lies where the program keeps paper documents: inside the data
-// folder's papers folder or the sample papers folder, judged on the cleaned
-// path and, where it exists, on the path with its links resolved. A registered
-// paper's file is opened only there: a database or a backup may name any path.
-bool is_paper_place(const QString& path);
-
-// The bytes of a registered paper's document: only inside a paper place, only
-// a regular file, and at most json::MAX_FILE_BYTES; anything else is a
-// FileError. Never waits on what it finds (a named pipe, a device).
+// The bytes of a registered paper's document: only a regular file of at most
+// json::MAX_FILE_BYTES; anything else is a FileError. Never waits on what it
+// finds (a named pipe, a device): a database or a backup may name any path.
 QByteArray read_paper_file(const QString& path);
 
 // Whether a registered paper's path names something on this computer that
-// read_paper_file refuses (a named pipe, a device, a folder, a file outside the
-// paper places or too large): what no database of this program names. A path
-// that names nothing here (a paper of another computer, a file since removed)
-// does not; it opens as a missing file. Opens nothing.
+// read_paper_file refuses (a named pipe, a device, a folder, a file too large):
+// what no database of this program names. A path that names nothing here (a
+// paper of another computer, a file since removed) does not; it opens as a
+// missing file. Opens nothing.
 bool names_foreign_paper_file(const QString& path);
 
 // The registered paper's document, parsed but not validated, and the folder

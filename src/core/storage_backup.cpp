@@ -185,7 +185,7 @@ qint64 count_children(const QString& path)
         refuse(QStringLiteral("damaged: ") + result);
 
     // Its paper rows name files the program opens: one naming what no database of
-    // this program names (a pipe, a device, a file outside the papers folders) is
+    // this program names (a named pipe, a device, a folder) is
     // refused here, before anything is restored.
     sqlite::Statement papers(backup, "SELECT package_path FROM papers");
     while (papers.step())

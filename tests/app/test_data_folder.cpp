@@ -302,6 +302,7 @@ TEST(StartUpFolder, CopiesStartedTogetherOnALeftLockEndWithExactlyOneRunning)
         for (int i = 0; i < 3; ++i) {
             copies.push_back(std::make_unique<QProcess>());
             copies.back()->setProcessEnvironment(environment);
+            copies.back()->setReadChannel(QProcess::StandardError);
         }
         for (auto& copy : copies) copy->start(QStringLiteral(ILVOR_PROGRAM), {});
         for (auto& copy : copies) ASSERT_TRUE(copy->waitForStarted(10000));
@@ -318,8 +319,12 @@ TEST(StartUpFolder, CopiesStartedTogetherOnALeftLockEndWithExactlyOneRunning)
         };
         QElapsedTimer waited;
         waited.start();
-        while (refused() < int(copies.size()) - 1 && waited.elapsed() < 60000) QThread::msleep(100);
-        QThread::msleep(500);
+        // Error output is taken in as it arrives, without an event loop.
+        const auto take_output = [&](int ms) {
+            for (auto& copy : copies) copy->waitForReadyRead(ms);
+        };
+        while (refused() < int(copies.size()) - 1 && waited.elapsed() < 60000) take_output(50);
+        take_output(500);
         EXPECT_EQ(refused(), int(copies.size()) - 1);
         const qint64 holder = named_holder(data.path());
         int running_holders = 0;

@@ -241,10 +241,9 @@ TEST_F(SampleRegistration, OpenPaperReadsTheFileEveryTime)
     EXPECT_THROW(library::paper_data(record), FileError);
 }
 
-// A registered paper's file opens only from the papers folder of the data folder
-// or the sample papers, only as a regular file: a database or a backup may name
-// any path. Nothing is waited on, and reading renames nothing.
-TEST(PaperFiles, RegisteredPapersOpenOnlyFromThePaperFolders)
+// A registered paper's file opens only as a regular file: a database or a
+// backup may name any path. Nothing is waited on, and reading renames nothing.
+TEST(PaperFiles, RegisteredPapersOpenOnlyAsRegularFiles)
 {
     ilvor::testing::TempDataDir data;
     QTemporaryDir elsewhere;
@@ -254,9 +253,6 @@ TEST(PaperFiles, RegisteredPapersOpenOnlyFromThePaperFolders)
     const QString pipe = data.file("papers/p/v1/paper.json");
     QDir().mkpath(QFileInfo(pipe).path());
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString link = data.file("papers/l/v1/paper.json");
-    QDir().mkpath(QFileInfo(link).path());
-    ASSERT_TRUE(QFile::link(elsewhere.filePath("paper.json"), link));
     // Cut off in a swap: only the copy set aside is there.
     write_file(data.file("papers/s/v1.old/paper.json"), paper);
     QDir samples(library::SAMPLE_PAPERS);
@@ -273,9 +269,7 @@ TEST(PaperFiles, RegisteredPapersOpenOnlyFromThePaperFolders)
         EXPECT_NO_THROW(library::paper_data(record(path))) << path.toStdString();
         EXPECT_FALSE(library::names_foreign_paper_file(path)) << path.toStdString();
     }
-    const QStringList refused = {elsewhere.filePath("paper.json"), data.file("papers/../elsewhere.json"),
-                                 QStringLiteral("/dev/zero"), pipe, link, data.file("papers/a/v1")};
-    write_file(data.file("elsewhere.json"), paper);
+    const QStringList refused = {QStringLiteral("/dev/zero"), pipe, data.file("papers/a/v1")};
     for (const QString& path : refused) {
         EXPECT_THROW(library::open_paper(record(path)), FileError) << path.toStdString();
         EXPECT_THROW(library::paper_data(record(path)), FileError) << path.toStdString();

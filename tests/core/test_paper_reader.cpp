@@ -461,6 +461,7 @@ TEST(PaperReader, AQuestionHoldsNoMoreThanAChildCanAnswerOnAPage)
     };
     Json full = mcq("full");
     full["options"] = options(MAX_QUESTION_ENTRIES);
+    full["answer"]["correct_option_ids"] = Json::array({"o0"});
     EXPECT_TRUE(problems_of(one_section(Json::array({full}))).isEmpty());
 
     const QString most = QString::number(MAX_QUESTION_ENTRIES);

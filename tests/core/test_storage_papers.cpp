@@ -159,7 +159,7 @@ TEST_F(StoragePapers, AnyNonZeroActiveFlagReadsAsShown)
 }
 
 // A backup whose paper rows name what no database of this program names (a
-// named pipe, a device, a file outside the papers folders) is no backup: the
+// named pipe, a device, a folder) is no backup: the
 // check refuses it at once and reads none of those files. Rows naming paper
 // files here, or files of another computer, pass.
 TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
@@ -181,7 +181,7 @@ TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
 
     const QString pipe = dir.file(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), dir.file(QStringLiteral("ilvor.db"))}) {
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), dir.file(QStringLiteral("papers"))}) {
         SCOPED_TRACE(path.toStdString());
         db.register_paper(make_paper("x", 2, "english", "Crafted"), path, storage::ORIGIN_PURCHASED);
         const QString crafted = dir.file(QStringLiteral("crafted.ilvorbackup"));
