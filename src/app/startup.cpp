@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QEventLoopLocker>
 #include <QFont>
-#include <QLockFile>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -185,7 +184,7 @@ std::optional<Program> start_program(QSplashScreen* splash)
 {
     const QString folder = library::data_dir();
     try {
-        std::unique_ptr<QLockFile> lock = data_folder::lock(folder);
+        std::unique_ptr<data_folder::FolderLock> lock = data_folder::lock(folder);
         data_folder::remove_leftovers(folder);
         Program program = build_program();
         program.lock = std::move(lock);

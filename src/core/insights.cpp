@@ -141,9 +141,11 @@ public:
     // The questions of the registered file, or none when it cannot be opened.
     std::shared_ptr<const Shape> open(const QString& path)
     {
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.close();
+        QByteArray bytes;
+        try {
+            bytes = library::read_paper_file(path);
+        } catch (const FileError&) {
+        }
         if (!bytes.isEmpty()) {
             const auto found = shapes_.find(path);
             if (found != shapes_.end() && found->second.first == bytes) return found->second.second;

@@ -1,4 +1,5 @@
 // The per-subject progress summary, backups and the check of a backup file.
+#include "core/library.h"
 #include "core/storage.h"
 
 #include "core/backup_error.h"
@@ -294,6 +295,13 @@ qint64 count_children(const QString& path)
     if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
     if (const QString result = check.get_text(0); result != QLatin1String("ok"))
         refuse(QStringLiteral("damaged: ") + result);
+
+    // Its paper rows name files the program opens: one naming what no database of
+    // this program names (a named pipe, a device, a folder) is
+    // refused here, before anything is restored.
+    sqlite::Statement papers(backup, "SELECT package_path FROM papers");
+    while (papers.step())
+        if (library::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
 
     sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
     count.step();

@@ -65,33 +65,16 @@ bool MainWindow::add_paper_file(const QString& path)
         if (interaction::exec(gate) != QDialog::Accepted) return false;
     }
 
-    std::optional<package::InstalledPaper> installed;
-    const auto refuse = [&](const Error& error) {
-        interaction::warning(this, library::APP_NAME,
-                             QStringLiteral("This paper file could not be added.\n\n") + error.message());
-    };
+    std::optional<paper::Paper> added;
     try {
-        const QString papers = library::papers_dir();
-        installed = busy::run(this, QStringLiteral("Adding the paper\u2026"),
-                              [&] { return package::install_package(path, papers); });
-    } catch (const PackageError& error) {
-        refuse(error);
-        return false;
-    } catch (const PaperError& error) {
-        refuse(error);
-        return false;
-    } catch (const FileError& error) {
-        refuse(error);
-        return false;
-    } catch (const package::ZipError& error) {
-        // An encrypted member, a compression method that cannot be read or a
-        // damaged stream: the file is refused like any other unusable package.
-        refuse(error);
+        added = library::add_paper_file(*db_, path, [this](const std::function<void()>& work) {
+            busy::run_void(this, QStringLiteral("Adding the paper\u2026"), work);
+        });
+    } catch (const library::PaperFileRefused& refusal) {
+        interaction::warning(this, library::APP_NAME, refusal.message());
         return false;
     }
-
-    const paper::Paper& paper = installed->paper;
-    db_->register_paper(paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    const paper::Paper& paper = *added;
     interaction::information(this, library::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3). Your children can find it in their test list.")
                                  .arg(paper.title, QString::number(paper.grade), paper.subject_name()));

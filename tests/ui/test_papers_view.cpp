@@ -203,6 +203,15 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     EXPECT_EQ(table().rowCount(), 0);
     EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
 
+    // A package whose paper is a list: refused with its reason, as at start.
+    answers.next_file(
+        ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/list.ilvor")));
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("This paper file could not be added.\n\nA question paper must be a JSON object"));
+    EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
+
     // A good package: registered as added, shown, and named in title case.
     answers.next_file(package(QStringLiteral("club-quiz")));
     click(QStringLiteral("Add paper file\u2026"));
