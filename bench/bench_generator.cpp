@@ -104,7 +104,8 @@ void BM_MakeRandomTest(benchmark::State& state)
     Library& lib = library();
     const QStringList subjects = {"english", "hindi", "mathematics", "evs"};
     for (auto _ : state) {
-        const auto record = generator::make_random_test(*lib.db, lib.papers_root, 1, 3, subjects, 20);
+        const auto record = generator::make_random_test(*lib.db, lib.papers_root,
+                                                        {.student_id = 1, .grade = 3, .subjects = subjects, .count = 20});
         benchmark::DoNotOptimize(record.paper_id.size());
     }
 }

@@ -70,6 +70,7 @@ public:
 
 struct Family {
     QTemporaryDir dir;
+    QTemporaryDir usb;  // where the backup is saved: never inside the data folder
     // The database the window was given; once a restore has closed it, the
     // data folder's database opened afresh.
     std::shared_ptr<storage::Database> db;
@@ -123,7 +124,7 @@ Family& family()
         sqlite::Statement(db->conn(), "COMMIT").run();
         db->recount_progress();  // the counts the operations would have kept
 
-        f->backup = f->dir.filePath(QStringLiteral("family.ilvorbackup"));
+        f->backup = f->usb.filePath(QStringLiteral("family.ilvorbackup"));
         db->backup_to(f->backup);
         f->db = db;
         f->window = std::make_unique<main_window::MainWindow>(db);

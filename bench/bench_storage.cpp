@@ -7,6 +7,7 @@
 #include "core/library.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -146,7 +147,8 @@ BENCHMARK(BM_get_marks)->Unit(benchmark::kMillisecond);
 void BM_backup_to(benchmark::State& state)
 {
     Family& f = family();
-    const QString path = f.dir.filePath(QStringLiteral("family.ilvorbackup"));
+    const QTemporaryDir usb;  // a backup is never saved inside the data folder
+    const QString path = usb.filePath(QStringLiteral("family.ilvorbackup"));
     for (auto _ : state) f.db->backup_to(path);
     state.counters["backup_MB"] = double(QFileInfo(path).size()) / 1e6;
 }

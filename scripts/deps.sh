@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
   libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev
   libzip-dev liblzma-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   fonts-dejavu-core fonts-lohit-deva fonts-noto-color-emoji fonts-noto-core
 )
 

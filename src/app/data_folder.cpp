@@ -1,17 +1,31 @@
 #include "app/data_folder.h"
 
 #include "core/package.h"
+#include "core/restore.h"
 #include "core/storage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QSysInfo>
 
 #include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ilvor::data_folder {
 
@@ -112,6 +126,14 @@ QString database_is_folder_text(const QString& folder)
                 folder, QStringLiteral("Move or rename that folder, then start Ilvor Prax again."));
 }
 
+QString lock_not_a_file_text(const QString& folder)
+{
+    const bool is_folder = QFileInfo(QDir(folder).filePath(LOCK_NAME)).isDir();
+    return text(QStringLiteral("Ilvor Prax cannot start: \"%1\" in its data folder is %2.")
+                    .arg(LOCK_NAME, is_folder ? QStringLiteral("a folder, not a file") : QStringLiteral("not a file")),
+                folder, QStringLiteral("Move or rename \"%1\", then start Ilvor Prax again.").arg(LOCK_NAME));
+}
+
 // A write that failed: for want of space, or of permission to write.
 std::optional<QString> write_failure(const QString& folder)
 {
@@ -141,48 +163,149 @@ void remove_paper_leftovers(const QDir& paper)
     }
 }
 
+// ---- the lock ----------------------------------------------------------------------
+
+// What the lock file says about its holder, for a person who looks: the
+// process, the program and the computer. Nothing reads it to decide anything.
+QByteArray holder_text()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n';
+}
+
+enum class Taken { yes, held_by_another, not_a_file, failed };
+
+struct Attempt {
+    Taken taken;
+    std::intptr_t handle = -1;
+    QString reason{};  // why it failed, for the log
+};
+
+#ifdef Q_OS_WIN
+
+// The file is opened for writing and shared for reading only: while this copy
+// keeps it open, another copy's open fails with a sharing violation; when this
+// copy ends in any way, the system closes the handle and the lock is free.
+Attempt take_lock(const QString& path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return {Taken::not_a_file};
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return {Taken::held_by_another};
+        return {Taken::failed, -1, QStringLiteral("system error %1").arg(error)};
+    }
+    const QByteArray holder = holder_text();
+    DWORD written = 0;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    WriteFile(file, holder.constData(), DWORD(holder.size()), &written, nullptr);
+    return {Taken::yes, reinterpret_cast<std::intptr_t>(file)};
+}
+
+void let_go(const QString& path, std::intptr_t handle) noexcept
+{
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+    // Fails harmlessly when another copy has opened it in the meantime.
+    DeleteFileW(QDir::toNativeSeparators(path).toStdWString().c_str());
+}
+
+#else
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An exclusive flock() on the lock file: the system holds it for this open
+// file until it is closed, which happens when the process ends in any way, so
+// a file left behind by a copy that is gone is free to take whatever it holds.
+Attempt take_lock(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // A copy letting go removes the file while it holds the lock: a lock won on
+    // a file no longer in place is tried again on the one that is.
+    for (int round = 0; round < 20; ++round) {
+        const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | flags, 0644);
+        // A lock file that is read-only can be locked all the same.
+        if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | flags);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EISDIR || error == ELOOP || error == ENXIO) return {Taken::not_a_file};
+            return {Taken::failed, -1, QString::fromLocal8Bit(std::strerror(error))};
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return {Taken::not_a_file};
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK) return {Taken::held_by_another};
+            return {Taken::failed, -1, QString::fromLocal8Bit(std::strerror(error))};
+        }
+        struct stat in_place {};
+        if (::stat(name.constData(), &in_place) != 0 || !same_file(opened, in_place)) {
+            ::close(fd);
+            continue;
+        }
+        // What the file held before (nothing, other bytes, another computer's
+        // name) is of no account: it is this copy's now.
+        const QByteArray holder = holder_text();
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t written = ::write(fd, holder.constData(), std::size_t(holder.size()));
+        }
+        return {Taken::yes, fd};
+    }
+    return {Taken::held_by_another};
+}
+
+void let_go(const QString& path, std::intptr_t handle) noexcept
+{
+    const int fd = int(handle);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat held {}, in_place {};
+    // Removed while still held, and only when it is still this copy's file.
+    if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &in_place) == 0 && same_file(held, in_place))
+        ::unlink(name.constData());
+    ::close(fd);
+}
+
+#endif
+
 }  // namespace
 
-std::unique_ptr<QLockFile> lock(const QString& folder)
+FolderLock::~FolderLock() { let_go(path_, handle_); }
+
+std::unique_ptr<FolderLock> lock(const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
         if (auto words = write_failure(folder)) throw StartupFault(*words);
         throw FileError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(folder)));
     }
-    auto file = std::make_unique<QLockFile>(QDir(folder).filePath(LOCK_NAME));
-    // Held for as long as the program runs: only a copy that no longer runs
-    // leaves a stale lock, never age.
-    file->setStaleLockTime(0);
-    if (file->tryLock(0)) return file;
-    switch (file->error()) {
-    case QLockFile::LockFailedError:
-        // A lock left by a copy that is gone but cannot be removed here is no
-        // other copy: the folder cannot be written.
-        if (!writable(folder)) throw StartupFault(read_only_text(folder));
+    const QString path = QDir(folder).filePath(LOCK_NAME);
+    const Attempt attempt = take_lock(path);
+    switch (attempt.taken) {
+    case Taken::yes:
+        return std::unique_ptr<FolderLock>(new FolderLock(path, attempt.handle));
+    case Taken::held_by_another:
         throw StartupFault(already_open(folder));
-    default:
-        if (auto words = write_failure(folder)) throw StartupFault(*words);
-        throw FileError(QStringLiteral("Cannot take the lock %1").arg(QDir::toNativeSeparators(file->fileName())));
+    case Taken::not_a_file:
+        throw StartupFault(lock_not_a_file_text(folder));
+    case Taken::failed:
+        break;
     }
+    if (auto words = write_failure(folder)) throw StartupFault(*words);
+    throw FileError(QStringLiteral("Cannot take the lock %1: %2").arg(QDir::toNativeSeparators(path), attempt.reason));
 }
 
 void remove_leftovers(const QString& folder)
 {
     const QDir data(folder);
-    const QString live = data.filePath(DATABASE_NAME);
-    const QString staged = live + QStringLiteral(".restore.tmp");
-    const QString aside = live + QStringLiteral(".restore.old");
-    for (const QString& ending : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        if (QFileInfo(staged + ending).isFile()) remove_quietly(staged + ending);
-    // The set-aside database is the family's only copy when a restore was cut
-    // off with no database in its place: then it goes back.
-    if (QFileInfo(aside).isFile()) {
-        std::error_code ignored;
-        if (!QFileInfo::exists(live))
-            fs::rename(fs_path(aside), fs_path(live), ignored);
-        else
-            fs::remove(fs_path(aside), ignored);
-    }
+    restore::recover(data.filePath(DATABASE_NAME));
     const QDir papers(data.filePath(QStringLiteral("papers")));
     for (const QString& paper : papers.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         remove_paper_leftovers(QDir(papers.filePath(paper)));

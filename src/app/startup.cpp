@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QEventLoopLocker>
 #include <QFont>
-#include <QLockFile>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -201,7 +200,7 @@ std::optional<Program> start_program(QSplashScreen* splash)
 {
     const QString folder = library::data_dir();
     try {
-        std::unique_ptr<QLockFile> lock = data_folder::lock(folder);
+        std::unique_ptr<data_folder::FolderLock> lock = data_folder::lock(folder);
         data_folder::remove_leftovers(folder);
         Program program = build_program();
         program.lock = std::move(lock);

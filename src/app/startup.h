@@ -16,7 +16,6 @@
 #include <optional>
 
 class QApplication;
-class QLockFile;
 class QSplashScreen;
 
 namespace ilvor::storage {
@@ -24,6 +23,9 @@ class Database;
 }
 namespace ilvor::main_window {
 class MainWindow;
+}
+namespace ilvor::data_folder {
+class FolderLock;
 }
 
 namespace ilvor::startup {
@@ -74,7 +76,7 @@ std::shared_ptr<storage::Database> open_up_to_date();
 // The database, the sample papers' problems and the main window on them,
 // built in that order in the data folder.
 struct Program {
-    std::unique_ptr<QLockFile> lock;  // the data folder's, held while the program runs (none in tests)
+    std::unique_ptr<data_folder::FolderLock> lock;  // the data folder's, held while the program runs (none in tests)
     std::shared_ptr<storage::Database> db;
     QStringList problems;
     std::unique_ptr<main_window::MainWindow> window;

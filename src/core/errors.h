@@ -27,8 +27,12 @@ public:
 };
 
 // An invalid paper document; carries every problem found, in document order.
+// Its message lists the first MAX_LISTED of them and says how many more there
+// are, so that a paper with thousands of problems is told in a box that fits.
 class PaperError : public ValueError {
 public:
+    static constexpr qsizetype MAX_LISTED = 10;
+
     explicit PaperError(QStringList problems)
         : ValueError(message_for(problems)), problems_(std::move(problems)) {}
     const QStringList& problems() const noexcept { return problems_; }
@@ -37,7 +41,9 @@ private:
     static QString message_for(const QStringList& problems)
     {
         QString text = QStringLiteral("Invalid question paper:");
-        for (const QString& p : problems) text += QStringLiteral("\n- ") + p;
+        for (const QString& p : problems.mid(0, MAX_LISTED)) text += QStringLiteral("\n- ") + p;
+        if (problems.size() > MAX_LISTED)
+            text += QStringLiteral("\n- and %1 more").arg(problems.size() - MAX_LISTED);
         return text;
     }
     QStringList problems_;

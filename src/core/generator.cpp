@@ -107,31 +107,22 @@ std::vector<BankQuestion> draw(const std::vector<BankQuestion>& pool,
 
 }  // namespace detail
 
-storage::PaperRecord make_random_test(storage::Database& db,
-                                      const QString& papers_root,
-                                      std::optional<qint64> student_id,
-                                      int grade,
-                                      const QStringList& subjects,
-                                      int count,
-                                      std::optional<int> duration,
-                                      std::optional<std::int64_t> seed,
-                                      const QStringList& types,
-                                      const std::optional<QString>& title)
+storage::PaperRecord make_random_test(storage::Database& db, const QString& papers_root, const TestRequest& request)
 {
-    const std::vector<BankQuestion> bank = question_bank(db, grade, subjects, types);
+    const std::vector<BankQuestion> bank = question_bank(db, request.grade, request.subjects, request.types);
     if (bank.empty())
         throw ValueError(QStringLiteral("There are no questions for this grade and subject yet."));
-    const std::vector<BankQuestion> drawn = detail::draw(bank, count, seed);
+    const std::vector<BankQuestion> drawn = detail::draw(bank, request.count, request.seed);
 
-    const QString subject = subjects.size() == 1 ? subjects.front() : MIXED;
-    const QString names = subjects_names(subjects);
-    QString paper_title = title ? unicode::strip(*title) : QString();
+    const QString subject = request.subjects.size() == 1 ? request.subjects.front() : MIXED;
+    const QString names = subjects_names(request.subjects);
+    QString paper_title = request.title ? unicode::strip(*request.title) : QString();
     if (paper_title.isEmpty())
-        paper_title = student_id ? QStringLiteral("My %1 test").arg(names)
-                                 : QStringLiteral("%1 practice test").arg(names);
+        paper_title = request.student_id ? QStringLiteral("My %1 test").arg(names)
+                                         : QStringLiteral("%1 practice test").arg(names);
 
-    return build_and_register(db, drawn, paper_title, grade, subject, duration, papers_root,
-                              QStringLiteral("mix"), student_id);
+    return build_and_register(db, drawn, paper_title, request.grade, subject, request.duration, papers_root,
+                              QStringLiteral("mix"), request.student_id);
 }
 
 std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,

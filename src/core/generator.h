@@ -2,7 +2,9 @@
 // Test making from the family's own questions: the question bank (every question
 // of the active, installed papers), the test paper builder that copies chosen
 // questions with their pictures into a new paper, and the three practice test
-// makers (random, mistakes, focus).
+// makers (random, mistakes, focus). The makers are the family's test-making
+// actions: the window and the dialogs only gather a request, call one, and open
+// or report what it returns. Marking a finished test lives in core/finishing.
 
 #include "core/json.h"
 #include "core/storage.h"
@@ -71,7 +73,7 @@ inline const std::vector<std::pair<QString, QString>> SECTION_TITLES = {
     {QStringLiteral("mcq"), QStringLiteral("Choose the correct answer")},
     {QStringLiteral("true_false"), QStringLiteral("True or False")},
     {QStringLiteral("fill_blank"), QStringLiteral("Fill in the blanks")},
-    {QStringLiteral("multi_blank"), QStringLiteral("Fill in the blanks")},
+    {QStringLiteral("multi_blank"), QStringLiteral("Fill in each blank")},
     {QStringLiteral("numeric"), QStringLiteral("Work it out")},
     {QStringLiteral("arithmetic"), QStringLiteral("Work out the sums")},
     {QStringLiteral("match"), QStringLiteral("Match the columns")},
@@ -122,19 +124,22 @@ storage::PaperRecord _register(storage::Database& db,
 
 // ---- Practice test makers ------------------------------------------------------
 
-// A test of `count` questions drawn at random from the bank for the grade,
-// subjects and (optionally) question types. ValueError "There are no questions for
-// this grade and subject yet." when nothing matches.
-storage::PaperRecord make_random_test(storage::Database& db,
-                                      const QString& papers_root,
-                                      std::optional<qint64> student_id,
-                                      int grade,
-                                      const QStringList& subjects,
-                                      int count,
-                                      std::optional<int> duration = std::nullopt,
-                                      std::optional<std::int64_t> seed = std::nullopt,
-                                      const QStringList& types = {},
-                                      const std::optional<QString>& title = std::nullopt);
+// What a random test is made from. Only grade, subjects and count must be given.
+struct TestRequest {
+    std::optional<qint64> student_id{};     // the child the test is for; none: every child
+    int grade = 0;                          // the grade drawn from, and the new paper's grade
+    QStringList subjects{};                 // subject codes, at least one, in the order named
+    int count = 0;                          // questions wanted; fewer when the bank has fewer
+    std::optional<int> duration{};          // time limit in minutes; none: no limit
+    std::optional<std::int64_t> seed{};     // seed of the draw; none: unpredictable
+    QStringList types{};                    // kinds of question drawn from; empty: every kind
+    std::optional<QString> title{};         // typed by a parent; none or blank: the default title
+};
+
+// A test of `count` questions drawn at random from the bank for the request's
+// grade, subjects and kinds. ValueError "There are no questions for this grade
+// and subject yet." when nothing matches; nothing is written then.
+storage::PaperRecord make_random_test(storage::Database& db, const QString& papers_root, const TestRequest& request);
 
 // A test of the questions of an attempt that did not earn full marks, for the child
 // who made the attempt. Empty when there is nothing to practise or the attempt's

@@ -7,8 +7,6 @@
 #include "core/paper.h"
 #include "core/storage.h"
 
-#include "core/sqlite.h"
-
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -101,7 +99,7 @@ int Area::percent() const
 
 int Insights::accuracy() const
 {
-    return format::whole_percent(right, questions);
+    return format::whole_percent(right, counted);
 }
 
 std::vector<Area> Insights::strengths(int limit) const
@@ -136,20 +134,18 @@ namespace {
 class PaperShapes {
 public:
     using Questions = std::vector<storage::QuestionShape>;
-    // The questions, and their ids, types and topics in UTF-8 one after another,
-    // each after its size in bytes and a colon: the form they are compared with the
-    // stored ones in.
     struct Shape {
         Questions questions;
-        std::string text;
     };
 
     // The questions of the registered file, or none when it cannot be opened.
     std::shared_ptr<const Shape> open(const QString& path)
     {
-        QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        file.close();
+        QByteArray bytes;
+        try {
+            bytes = library::read_paper_file(path);
+        } catch (const FileError&) {
+        }
         if (!bytes.isEmpty()) {
             const auto found = shapes_.find(path);
             if (found != shapes_.end() && found->second.first == bytes) return found->second.second;
@@ -158,14 +154,7 @@ public:
         try {
             storage::PaperRecord record;
             record.package_path = path;
-            Shape made{storage::question_shapes(library::open_paper(record).paper), {}};
-            for (const storage::QuestionShape& question : made.questions)
-                for (const QString* part : {&question.id, &question.type, &question.topic}) {
-                    const QByteArray bytes = part->toUtf8();
-                    made.text.append(std::to_string(bytes.size())).push_back(':');
-                    made.text.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-                }
-            shape = std::make_shared<const Shape>(std::move(made));
+            shape = std::make_shared<const Shape>(Shape{storage::question_shapes(library::open_paper(record).paper)});
         } catch (const std::exception&) {
             // A missing or broken paper file only leaves out its kinds and topics.
             return nullptr;
@@ -200,31 +189,10 @@ using VersionKey = std::pair<std::string, long long>;
 std::map<VersionKey, Registered> registered_versions(const storage::Database& db)
 {
     std::map<VersionKey, Registered> versions;
-    sqlite::Statement query(db.conn(), "SELECT paper_id, version, subject, package_path FROM papers");
-    while (query.step())
-        versions.emplace(VersionKey(query.get_utf8(0), query.get_int(1)),
-                         Registered{query.get_text(2), query.get_text(3)});
+    for (const storage::PaperRecord& record : db.list_paper_versions())
+        versions.emplace(VersionKey(record.paper_id.toStdString(), record.version),
+                         Registered{record.subject, record.package_path});
     return versions;
-}
-
-// Whether the questions a version's counts were kept by are those of its file now.
-// `query` selects a version's kept questions in order.
-bool same_shape(sqlite::Statement& query, const VersionKey& key, const PaperShapes::Shape& shape)
-{
-    query.reset();
-    query.bind_all(QString::fromStdString(key.first), static_cast<qint64>(key.second));
-    const std::string_view text = shape.text;
-    std::size_t at = 0;
-    std::string size;
-    while (query.step())
-        for (int column = 0; column < 3; ++column) {
-            const std::string_view part = query.get_utf8(column);
-            size = std::to_string(part.size()) + ':';
-            if (text.substr(at, size.size()) != size || text.substr(at + size.size(), part.size()) != part)
-                return false;
-            at += size.size() + part.size();
-        }
-    return at == text.size();
 }
 
 // One kind or topic area of the child's answers on one paper version, as kept,
@@ -241,17 +209,6 @@ struct KeptArea {
     int right = 0;
     double marks = 0;
     double max_marks = 0;
-};
-
-// The kept counts of the tests a child started on one day.
-struct Day {
-    std::string day;
-    int tests = 0;
-    long long percents = 0;  // the sum of the tests' whole percentages
-    int answered = 0;
-    std::string first_submitted;
-    std::string last_submitted;
-    bool plain = false;
 };
 
 // One scorable attempt read on its own.
@@ -282,49 +239,25 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     // start stamps. Totals are summed from them; where the order of single tests
     // or their days matter, the day's scorable attempts are read one by one,
     // oldest first (by start, then id).
-    std::vector<Day> days;
+    const std::vector<storage::DayCount> days = db.day_counts(student_id);
     long long percent_sum = 0;
-    {
-        sqlite::Statement query(db.conn(),
-                                "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, "
-                                "right_answers, first_submitted, last_submitted, plain FROM day_counts "
-                                "WHERE student_id = ? ORDER BY day");
-        query.bind(1, student_id);
-        while (query.step()) {
-            Day& day = days.emplace_back();
-            day.day = std::string(query.get_utf8(0));
-            day.tests = static_cast<int>(query.get_int(1));
-            summary.tests += day.tests;
-            summary.practice_tests += static_cast<int>(query.get_int(2));
-            summary.stars += static_cast<int>(query.get_int(3));
-            summary.seconds += static_cast<int>(query.get_int(4));
-            day.percents = query.get_int(5);
-            percent_sum += day.percents;
-            summary.marked_answers += static_cast<int>(query.get_int(6));
-            day.answered = static_cast<int>(query.get_int(7));
-            summary.questions += day.answered;
-            summary.right += static_cast<int>(query.get_int(8));
-            day.first_submitted = std::string(query.get_utf8(9));
-            day.last_submitted = std::string(query.get_utf8(10));
-            day.plain = query.get_int(11) != 0;
-        }
+    for (const storage::DayCount& day : days) {
+        summary.tests += day.tests;
+        summary.practice_tests += day.practice_tests;
+        summary.stars += day.stars;
+        summary.seconds += day.seconds;
+        percent_sum += day.percents;
+        summary.questions += day.answered;
+        summary.counted += day.counted;
+        summary.right += day.right;
     }
-    sqlite::Statement day_query(db.conn(),
-                                "SELECT a.started_at, a.id, a.submitted_at, a.score, a.max_score, a.paper_id, "
-                                "a.paper_version, c.answered FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
-                                "WHERE c.student_id = ? AND c.start_day = ?");
-    const auto rows_of = [&](const Day& day) {
+    summary.marked_answers = summary.questions;
+    const auto rows_of = [&](const storage::DayCount& day) {
         std::vector<Row> rows;
-        day_query.reset();
-        day_query.bind_all(student_id, QString::fromStdString(day.day));
-        while (day_query.step()) {
-            const double max_score = day_query.get_double(4);  // a NULL reads as 0
-            if (max_score == 0) continue;
-            const auto version = registered.find(VersionKey(day_query.get_utf8(5), day_query.get_int(6)));
-            rows.push_back({std::string(day_query.get_utf8(0)), day_query.get_int(1),
-                            stamp_days.local_day_utf8(day_query.get_utf8(2)),
-                            format::whole_percent(day_query.get_double(3), max_score),
-                            static_cast<int>(day_query.get_int(7)),
+        for (storage::DayTest& test : db.day_tests(student_id, day.day)) {
+            const auto version = registered.find(VersionKey(test.paper_id.toStdString(), test.paper_version));
+            rows.push_back({std::move(test.started_at), test.id, stamp_days.local_day_utf8(test.submitted_at),
+                            format::whole_percent(test.score, test.max_score), test.answered,
                             version == registered.end() ? nullptr : &version->second.subject});
         }
         std::sort(rows.begin(), rows.end(),
@@ -337,7 +270,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     // last while the clock's offset stays the same; only a day whose answers may
     // fall on more than one of the week's days is read test by test.
     const QDate week_start = day_today.addDays(-6);
-    for (const Day& day : days) {
+    for (const storage::DayCount& day : days) {
         if (day.tests == 0) continue;
         if (day.plain) {
             if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
@@ -374,7 +307,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         const int half = summary.tests / 2;
         long long sum = 0;
         int counted = 0;
-        for (const Day& day : days) {
+        for (const storage::DayCount& day : days) {
             if (counted == half) break;
             if (counted + day.tests <= half) {
                 counted += day.tests;
@@ -408,29 +341,23 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         std::map<VersionKey, std::vector<KeptArea>> kept;
         std::vector<std::pair<KeptArea, const QString*>> shares;  // with the subject of the version
         std::set<VersionKey> counted;  // the versions with counted answers
-        sqlite::Statement query(db.conn(),
-                                "SELECT paper_id, paper_version, area, key, name, first_started, first_attempt, "
-                                "first_place, answered, right_answers, marks, max_marks FROM area_counts "
-                                "WHERE student_id = ?");
-        query.bind(1, student_id);
         const QString no_subject;
-        while (query.step()) {
-            const std::string_view started = query.get_utf8(5);
-            const std::string_view area = query.get_utf8(2);
-            VersionKey key(query.get_utf8(0), query.get_int(1));
-            KeptArea count{stamps.size(), started.size(), query.get_int(6), query.get_int(7), area == "kind",
-                           QString(), QString(), static_cast<int>(query.get_int(8)),
-                           static_cast<int>(query.get_int(9)), query.get_double(10), query.get_double(11)};
-            stamps.append(started);
-            if (area == "paper") {
-                if (count.answered == 0) continue;  // a paper tried without counted answers
+        for (const storage::VersionArea& kept_area : db.area_counts(student_id)) {
+            const storage::AreaCount& area = kept_area.count;
+            VersionKey key(kept_area.paper_id.toStdString(), kept_area.version);
+            KeptArea count{stamps.size(), area.first_started.size(), area.first_attempt, area.first_place,
+                           area.area == KIND, QString(), QString(), area.answered, area.right, area.marks,
+                           area.max_marks};
+            stamps.append(area.first_started);
+            if (area.area == QLatin1String("paper")) {
+                if (area.first_attempt == 0) continue;  // a paper tried without counted answers
                 counted.insert(key);
                 const auto version = registered.find(key);
                 shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
                 continue;
             }
-            count.key = query.get_text(3);
-            count.name = query.get_text(4);
+            count.key = area.key;
+            count.name = area.name;
             kept[std::move(key)].push_back(std::move(count));
         }
         std::stable_sort(shares.begin(), shares.end(),
@@ -444,20 +371,17 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         }
 
         std::vector<KeptArea> all;
-        sqlite::Statement stored(db.conn(),
-                                 "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND "
-                                 "version = ? ORDER BY place");
         for (const auto& [key, version] : registered) {
             if (!counted.count(key)) continue;
             const std::shared_ptr<const PaperShapes::Shape> shape = paper_shapes().open(version.path);
             if (!shape) continue;
-            if (same_shape(stored, key, *shape)) {
+            const QString paper_id = QString::fromStdString(key.first);
+            if (db.kept_questions(paper_id, key.second) == shape->questions) {
                 const auto own = kept.find(key);
                 if (own != kept.end()) all.insert(all.end(), own->second.begin(), own->second.end());
                 continue;
             }
-            const QString paper_id = QString::fromStdString(key.first);
-            for (const storage::AreaCount& count : storage::count_areas(db.conn(), student_id, paper_id, key.second, shape->questions)) {
+            for (const storage::AreaCount& count : db.count_areas(student_id, paper_id, key.second, shape->questions)) {
                 all.push_back({stamps.size(), count.first_started.size(), count.first_attempt, count.first_place,
                                count.area == KIND, count.key, count.name, count.answered, count.right, count.marks,
                                count.max_marks});

@@ -49,21 +49,25 @@ struct RecentResult {
 // One day of the week chart.
 struct WeekDay {
     QString name;     // abbreviated weekday name: Mon, Tue, ...
-    int answers = 0;  // counted answers of attempts submitted that day
+    int answers = 0;  // questions answered in tests submitted that day
 };
 
 struct Insights {
     int tests = 0;            // scorable attempts, tests and practice together
     int practice_tests = 0;   // of them, taken in practice mode
-    int questions = 0;        // counted answers
+    // Questions the child answered: answers to questions with marks, in scorable
+    // tests, whose response is not blank (a written answer waiting for its mark
+    // included). The daily goal, the week and the answer-count badge count these.
+    int questions = 0;
+    int counted = 0;          // counted answers, left blank or not: what marks and accuracy count
     int right = 0;            // counted answers with full marks
     int stars = 0;            // stars of the scorable attempts
     int seconds = 0;          // their time taken
     int average = 0;          // mean test percentage of every scorable attempt
     int streak = 0;           // current run of consecutive practice days
     int best_streak = 0;      // longest run of consecutive practice days
-    int today_questions = 0;  // counted answers of attempts submitted today
-    int marked_answers = 0;   // stored answers with a maximum in submitted attempts, counted or not
+    int today_questions = 0;  // questions answered in tests submitted today
+    int marked_answers = 0;   // the questions answered as the badges count them: `questions`
     std::vector<RecentResult> recent;  // the 15 newest scorable attempts, oldest first
     QString trend;                     // "up", "down", "steady"; empty with fewer than 4 tests
     std::vector<Area> subjects;        // by name
@@ -71,7 +75,7 @@ struct Insights {
     std::vector<Area> topics;          // by name
     std::vector<WeekDay> week;         // 7 days, six days ago first, today last
 
-    // 100 x right / questions as a whole percentage (ties to even); 0 without questions.
+    // 100 x right / counted as a whole percentage (ties to even); 0 without counted answers.
     int accuracy() const;
     // Areas with at least MIN_FOR_STRENGTH answers at 80 % or more, best first.
     std::vector<Area> strengths(int limit = 4) const;

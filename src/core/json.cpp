@@ -3,20 +3,34 @@
 #include "core/errors.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#include <vector>
 
 namespace ilvor::json {
 
 namespace {
 
-// The deepest nesting of lists and objects in the text, counted outside
-// strings. The text is valid UTF-8, so no byte of a longer character can pass
-// for a bracket or a quote.
-int nesting_depth(const QByteArray& utf8)
+// Refuses text whose lists and objects nest deeper than MAX_DEPTH or hold
+// more entries than the limits, counted outside strings in one pass before the
+// parser builds anything. An entry is counted at the comma that ends it (text
+// that is not JSON is left for the parser to refuse). The text is valid UTF-8,
+// so no byte of a longer character can pass for a bracket, comma or quote.
+void check_shape(const QByteArray& utf8)
 {
-    int depth = 0, deepest = 0;
+    std::vector<qsizetype> entries;  // of each open list or object, innermost last
+    qsizetype total = 0;
     bool in_string = false;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
@@ -26,12 +40,16 @@ int nesting_depth(const QByteArray& utf8)
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
+            if (entries.size() >= std::size_t(MAX_DEPTH))
+                throw ValueError(QStringLiteral("The text nests lists or objects too deeply"));
+            entries.push_back(1);
         } else if (c == ']' || c == '}') {
-            --depth;
+            if (!entries.empty()) entries.pop_back();
+        } else if (c == ',' && !entries.empty()) {
+            if (++entries.back() > MAX_ENTRIES || ++total > MAX_TOTAL_ENTRIES)
+                throw ValueError(QStringLiteral("The text holds more entries than a document may have"));
         }
     }
-    return deepest;
 }
 
 }  // namespace
@@ -45,8 +63,7 @@ Json parse(const QByteArray& utf8)
     if (decoder.hasError())
         throw ValueError(QStringLiteral("The file is not valid UTF-8 text"));
     (void)decoded;
-    if (nesting_depth(utf8) > MAX_DEPTH)
-        throw ValueError(QStringLiteral("The text nests lists or objects too deeply"));
+    check_shape(utf8);
     try {
         return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
     } catch (const nlohmann::json::exception& e) {
@@ -54,16 +71,59 @@ Json parse(const QByteArray& utf8)
     }
 }
 
-Json parse_file(const QString& path)
+namespace {
+
+[[noreturn]] void cannot_read(const QString& why, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), path));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), path));
-    return parse(bytes);
+    throw FileError(QStringLiteral("%1: %2").arg(why, path));
 }
+
+QString too_large() { return QStringLiteral("The file is larger than a document can be"); }
+
+}  // namespace
+
+QByteArray read_file(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.isFile()) cannot_read(QStringLiteral("Not a file"), path);
+    if (info.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) cannot_read(file.errorString(), path);
+    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
+    if (file.error() != QFileDevice::NoError) cannot_read(file.errorString(), path);
+    if (bytes.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
+    return bytes;
+#else
+    // Opened without blocking, so that a named pipe in the file's place is
+    // never waited on, then taken only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
+    if (!S_ISREG(info.st_mode)) cannot_read(QStringLiteral("Not a file"), path);
+    if (info.st_size > MAX_FILE_BYTES) cannot_read(too_large(), path);
+    // Read to its end and no further than the limit: the file may grow meanwhile.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, MAX_FILE_BYTES + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
+        if (n == 0) break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return bytes;
+#endif
+}
+
+Json parse_file(const QString& path) { return parse(read_file(path)); }
 
 bool is_text(const Json& v) { return v.is_string(); }
 

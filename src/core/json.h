@@ -15,12 +15,28 @@ using Json = nlohmann::ordered_json;
 // that walks a document by recursion stays within its stack.
 inline constexpr int MAX_DEPTH = 256;
 
+// The most entries one list or object of a parsed document may hold, and the
+// most entries all of them together may hold: far beyond any paper (at most a
+// thousand questions), answer or made test, and small enough that a crafted
+// document of a few megabytes cannot make the parser build millions of values.
+inline constexpr qsizetype MAX_ENTRIES = 100'000;
+inline constexpr qsizetype MAX_TOTAL_ENTRIES = 1'000'000;
+
 // Parses one JSON document from UTF-8 bytes. Bytes that are not valid UTF-8, a
-// leading byte-order mark, lists and objects nested deeper than MAX_DEPTH, and
-// text that is not exactly one JSON document are a ValueError. Every document
+// leading byte-order mark, lists and objects nested deeper than MAX_DEPTH or
+// holding more entries than MAX_ENTRIES (or MAX_TOTAL_ENTRIES together), and
+// text that is not exactly one JSON document are a ValueError, raised before
+// any value is built. Every document
 // read from a file or the database goes through here.
 Json parse(const QByteArray& utf8);
-// Reads and parses a whole file; a file that cannot be read is a FileError.
+// The largest document file read: the most a paper package may hold.
+inline constexpr qint64 MAX_FILE_BYTES = 50ll * 1024 * 1024;
+
+// Reads a whole document file without ever waiting on it: only a regular file
+// of at most MAX_FILE_BYTES bytes is read. A named pipe, a device, a folder, a
+// larger file and one that cannot be read are a FileError.
+QByteArray read_file(const QString& path);
+// Reads (as read_file) and parses a whole file.
 Json parse_file(const QString& path);
 
 // Document value kinds. A number or whole number also accepts true and false.

@@ -93,17 +93,48 @@ QStringList install_sample_papers(storage::Database& db, const QString& folder)
     return problems;
 }
 
+paper::Paper add_paper_file(storage::Database& db, const QString& path, const LongWork& run_install)
+{
+    std::optional<package::InstalledPaper> installed;
+    const QString papers = papers_dir();
+    const std::function<void()> install = [&] { installed.emplace(package::install_package(path, papers)); };
+    try {
+        if (run_install)
+            run_install(install);
+        else
+            install();
+    } catch (const ValueError& error) {  // the package or the paper in it, as PackageError and PaperError say
+        throw PaperFileRefused(error.message());
+    } catch (const FileError& error) {
+        throw PaperFileRefused(error.message());
+    } catch (const package::ZipError& error) {  // encrypted, an unknown method, a damaged stream
+        throw PaperFileRefused(error.message());
+    }
+    db.register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
+    return std::move(installed->paper);
+}
+
+QByteArray read_paper_file(const QString& path)
+{
+    return json::read_file(path);
+}
+
+bool names_foreign_paper_file(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return false;
+    return !info.isFile() || info.size() > json::MAX_FILE_BYTES;
+}
+
 std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)
 {
-    const QString folder = QFileInfo(record.package_path).path();
-    package::recover_version_folder(folder);
-    return {json::parse_file(record.package_path), folder};
+    return {json::parse(read_paper_file(record.package_path)), QFileInfo(record.package_path).path()};
 }
 
 paper::LoadedPaper open_paper(const storage::PaperRecord& record)
 {
-    package::recover_version_folder(QFileInfo(record.package_path).path());
-    return paper::load_paper(record.package_path);
+    return paper::paper_from_dict(json::parse(read_paper_file(record.package_path)),
+                                  QFileInfo(record.package_path).path());
 }
 
 }  // namespace ilvor::library

@@ -125,6 +125,12 @@ inline const NameTable ARITHMETIC_OPS = {
 // made from the question bank at most this many; a document with more is
 // refused before its questions are read.
 inline constexpr int MAX_QUESTIONS = 1000;
+// The most entries one list or object inside a question may hold (options,
+// left and right items, pairs, items, groups, labels, regions, blanks, accepted
+// answers, ...), and the most tiles a question may lay out: more than a child
+// can answer on one page. A question with more is refused before any of the
+// paper's questions is read.
+inline constexpr int MAX_QUESTION_ENTRIES = 40;
 
 // The gap marker of a several-blanks prompt.
 inline const QString BLANK_MARK = QStringLiteral("___");

@@ -24,6 +24,49 @@ bool is_non_blank_text(const Json& v)
     return v.is_string() && !unicode::is_blank(json::to_qstring(v));
 }
 
+// Every list or object inside one question that holds more than
+// MAX_QUESTION_ENTRIES entries, as problems naming it by its keys and places
+// ("question 3: 'answer.blanks[1]' has ..."). A crowded one is not looked into.
+void crowded_entries(const Json& value, const QString& name, const QString& prefix, QStringList& problems)
+{
+    if (!value.is_array() && !value.is_object()) return;
+    if (value.size() > std::size_t(MAX_QUESTION_ENTRIES)) {
+        problems << QStringLiteral("%1: '%2' has %3 entries; a question may have at most %4")
+                        .arg(prefix, name)
+                        .arg(value.size())
+                        .arg(MAX_QUESTION_ENTRIES);
+        return;
+    }
+    if (value.is_array()) {
+        std::size_t place = 0;
+        for (const Json& entry : value)
+            crowded_entries(entry, name + QStringLiteral("[%1]").arg(place++), prefix, problems);
+    } else {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            crowded_entries(it.value(), name + u'.' + QString::fromStdString(it.key()), prefix, problems);
+    }
+}
+
+// The crowded lists of every question, numbered as the paper numbers them. The
+// question object's own keys are not counted: a paper may carry notes of its own.
+QStringList crowded_questions(const Json& raw_sections)
+{
+    QStringList problems;
+    int number = 0;
+    for (const Json& raw_section : raw_sections) {
+        const Json& questions = get(raw_section, "questions");
+        if (!questions.is_array()) continue;
+        for (const Json& question : questions) {
+            ++number;
+            if (!question.is_object()) continue;
+            const QString prefix = QStringLiteral("question %1").arg(number);
+            for (auto it = question.begin(); it != question.end(); ++it)
+                crowded_entries(it.value(), QString::fromStdString(it.key()), prefix, problems);
+        }
+    }
+    return problems;
+}
+
 QString key_problem(const char* key)
 {
     return QStringLiteral("'%1' is missing or invalid").arg(QLatin1String(key));
@@ -209,6 +252,7 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
             throw PaperError({QStringLiteral("the paper has %1 questions; a paper may have at most %2")
                                   .arg(entries)
                                   .arg(MAX_QUESTIONS)});
+        if (QStringList crowded = crowded_questions(raw_sections); !crowded.isEmpty()) throw PaperError(crowded);
     }
 
     std::vector<Section> sections;

@@ -451,9 +451,26 @@ void count_objects(TypeStep& s)
     s.record["value"] = *count;
 }
 
+// Whether text holds more than `most` words, found without splitting it.
+bool more_words_than(const QString& text, int most)
+{
+    int words = 0;
+    bool in_word = false;
+    for (char32_t c : unicode::code_points(text)) {
+        const bool space = unicode::is_space(c);
+        if (!space && !in_word && ++words > most) return true;
+        in_word = !space;
+    }
+    return false;
+}
+
 void make_sentence(TypeStep& s)
 {
     const QString sentence = unicode::strip(text_form(get(s.question, "sentence")));
+    if (more_words_than(sentence, MAX_QUESTION_ENTRIES)) {
+        s.problem(QStringLiteral(": the sentence may have at most %1 words").arg(MAX_QUESTION_ENTRIES));
+        return;
+    }
     const QStringList words = unicode::split_space(sentence);
     if (words.size() < 2) s.problem(QStringLiteral(": the sentence needs at least 2 words"));
     for (qsizetype i = 0; i < words.size(); ++i)
@@ -477,11 +494,18 @@ void spell_word(TypeStep& s)
     const std::u32string letters = unicode::code_points(word);
     if (letters.size() < 2 || word.contains(QLatin1Char(' ')))
         s.problem(QStringLiteral(": the word needs at least 2 letters (one word)"));
+    // One tile per letter as a child holds it: a syllable of an Indian script
+    // is one tile, never a lone vowel sign or virama.
+    const QStringList tiles = unicode::spelling_letters(word);
+    const QStringList extra_tiles = unicode::spelling_letters(extra);
+    if (tiles.size() + extra_tiles.size() > MAX_QUESTION_ENTRIES) {
+        s.problem(QStringLiteral(": the word and its extra letters may make at most %1 tiles").arg(MAX_QUESTION_ENTRIES));
+        return;
+    }
     int position = 0;
-    for (char32_t c : letters + unicode::code_points(extra))
-        s.fields.tiles.push_back(
-            Choice{QStringLiteral("t%1").arg(++position), QString::fromUcs4(&c, 1), std::nullopt});
-    s.fields.word_length = static_cast<int>(letters.size());
+    for (const QString& tile : tiles + extra_tiles)
+        s.fields.tiles.push_back(Choice{QStringLiteral("t%1").arg(++position), tile, std::nullopt});
+    s.fields.word_length = static_cast<int>(tiles.size());
     s.record["word"] = json::from_qstring(word);
 }
 

@@ -4,10 +4,10 @@
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/insights.h"
-#include "core/sqlite.h"
 #include "core/storage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -30,7 +30,7 @@ struct Counts {
     int perfect = 0;
     int papers = 0;  // distinct paper ids
     int mistakes_tests = 0;
-    int answers = 0;  // stored answers with a maximum, in submitted attempts
+    int answers = 0;  // questions answered (not left blank) in scorable tests
     int best_streak = 0;
     int practice = 0;
 };
@@ -71,13 +71,10 @@ bool is_scorable(const storage::Attempt& attempt)
     return attempt.max_score && *attempt.max_score != 0;
 }
 
-// The child's stored answers that carry a maximum, in submitted attempts of any mode.
+// The questions the child answered (not left blank) in scorable tests.
 int answer_count(const storage::Database& db, qint64 student_id)
 {
-    sqlite::Statement count(db.conn(), "SELECT TOTAL(marked) FROM day_counts WHERE student_id = ?");
-    count.bind(1, student_id);
-    count.step();
-    return static_cast<int>(count.get_double(0));
+    return static_cast<int>(db.answered_count(student_id));
 }
 
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers);
@@ -123,57 +120,32 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
     Counts counts;
     std::set<QDate> days;
     const insights::detail::StampDays stamp_days;
-    {
-        sqlite::Statement query(db.conn(),
-                                "SELECT day, tests, perfect, mistakes_tests, practice_tests, first_submitted, "
-                                "last_submitted, plain FROM day_counts WHERE student_id = ?");
-        query.bind(1, student_id);
-        sqlite::Statement single(db.conn(),
-                                 "SELECT a.submitted_at FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
-                                 "WHERE c.student_id = ? AND c.start_day = ? AND a.max_score IS NOT NULL "
-                                 "AND a.max_score != 0");
-        while (query.step()) {
-            const int tests = static_cast<int>(query.get_int(1));
-            if (tests == 0) continue;
-            counts.tests += tests;
-            counts.perfect += static_cast<int>(query.get_int(2));
-            counts.mistakes_tests += static_cast<int>(query.get_int(3));
-            counts.practice += static_cast<int>(query.get_int(4));
-            // The local days of a day's submissions from its first and last, when
-            // they tell them all; else from each test.
-            if (query.get_int(7) != 0) {
-                if (const auto span = stamp_days.day_span(query.get_utf8(5), query.get_utf8(6))) {
-                    days.insert(span->first);
-                    days.insert(span->second);
-                    continue;
-                }
-            }
-            single.reset();
-            single.bind_all(student_id, query.get_text(0));
-            while (single.step()) {
-                std::optional<QDate> day;
-                if (!stamp_days.offset_stamp_day(single.get_utf8(0), day))
-                    day = detail::submission_day(single.get_text(0));
-                if (day) days.insert(*day);
+    for (const storage::DayCount& day : db.day_counts(student_id)) {
+        if (day.tests == 0) continue;
+        counts.tests += day.tests;
+        counts.perfect += day.perfect;
+        counts.mistakes_tests += day.mistakes_tests;
+        counts.practice += day.practice_tests;
+        // The local days of a day's submissions from its first and last, when
+        // they tell them all; else from each test.
+        if (day.plain) {
+            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+                days.insert(span->first);
+                days.insert(span->second);
+                continue;
             }
         }
+        for (const storage::DayTest& test : db.day_tests(student_id, day.day)) {
+            std::optional<QDate> stamp_day;
+            if (!stamp_days.offset_stamp_day(test.submitted_at, stamp_day))
+                stamp_day = detail::submission_day(QString::fromStdString(test.submitted_at));
+            if (stamp_day) days.insert(*stamp_day);
+        }
     }
-    {
-        sqlite::Statement papers(db.conn(),
-                                 "SELECT COUNT(DISTINCT paper_id) FROM area_counts WHERE student_id = ? AND "
-                                 "area = 'paper'");
-        papers.bind(1, student_id);
-        papers.step();
-        counts.papers = static_cast<int>(papers.get_int(0));
-    }
+    counts.papers = db.papers_tried(student_id);
     std::map<std::string, std::pair<double, int>, std::less<>> subjects;  // fraction sum and tests per subject code
-    {
-        sqlite::Statement query(db.conn(), "SELECT subject, fractions, tests FROM subject_counts WHERE student_id = ?");
-        query.bind(1, student_id);
-        while (query.step())
-            subjects.emplace(std::string(query.get_utf8(0)),
-                             std::pair(query.get_double(1), static_cast<int>(query.get_int(2))));
-    }
+    for (const storage::SubjectCount& subject : db.subject_counts(student_id))
+        subjects.emplace(subject.subject.toStdString(), std::pair(subject.fractions, subject.tests));
     counts.answers = answers;
     counts.best_streak = insights::detail::best_run(days);
 
@@ -226,14 +198,24 @@ int best_streak(const std::vector<storage::Attempt>& attempts)
 SubjectStar subject_star(const std::vector<double>& fractions)
 {
     double sum = 0;
-    for (double fraction : fractions) sum += fraction;
+    for (double fraction : fractions) sum += static_cast<double>(std::llround(fraction * 1e9));
     return subject_star_of(sum, static_cast<int>(fractions.size()));
 }
 
-SubjectStar subject_star_of(double sum, int n)
+SubjectStar subject_star_of(double billionths, int n)
 {
+    // The average percentage of whole billionths, worked out on whole numbers: the
+    // same however the fractions were added up (0.9, 0.8, 0.7 and 0.5 average
+    // 72.5 %, which ties to 72).
     int average = 0;
-    if (n > 0) average = static_cast<int>(format::round_half_even(sum * 100.0 / n));
+    if (n > 0) {
+        const __int128 numerator = static_cast<__int128>(std::llround(billionths)) * 100;
+        const __int128 denominator = static_cast<__int128>(n) * 1'000'000'000;
+        __int128 whole = numerator / denominator;
+        const __int128 twice_rest = 2 * (numerator % denominator);
+        if (twice_rest > denominator || (twice_rest == denominator && whole % 2 != 0)) ++whole;
+        average = static_cast<int>(whole);
+    }
     SubjectStar star;
     star.earned = n >= 3 && average >= 80;
     star.progress = std::min(n, 3);

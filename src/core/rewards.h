@@ -61,11 +61,12 @@ struct SubjectStar {
     int progress = 0;
     QString detail;
 };
-// A subject badge from that subject's test fractions (score / max), newest first:
-// earned with 3 or more tests averaging 80 % or more.
+// A subject badge from that subject's test fractions (score / max), each taken
+// in whole billionths: earned with 3 or more tests averaging 80 % or more.
 SubjectStar subject_star(const std::vector<double>& fractions);
-// The same from the fractions' sum, added up newest first, and their number.
-SubjectStar subject_star_of(double sum, int n);
+// The same from the sum of the fractions, each in whole billionths (as storage
+// keeps them per subject), and their number.
+SubjectStar subject_star_of(double billionths, int n);
 
 }  // namespace detail
 

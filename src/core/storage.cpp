@@ -248,21 +248,39 @@ Database::Database(const QString& path, bool migrate_now) : path_(path)
     conn_.exec("PRAGMA foreign_keys = ON");
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
+    _make_notes();
     if (migrate_now) migrate();
+}
+
+bool Database::needs_migration() const
+{
+    return version_ < SCHEMA_VERSION || !_counted_by_this_rule() || !_counts_look_right();
 }
 
 void Database::migrate(const Progress& progress)
 {
-    if (!needs_migration()) return;
     // The kept progress counts are filled from the stored answers in the same
     // transaction as the last step, which makes the last of their tables (a file
     // left between two steps is brought up by the rest of them at the next start).
     // Filling them is nearly all of the work, so it is what progress tells of.
     if (progress) progress(0, 1);
-    storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
-        if (number == SCHEMA_VERSION) _recount_progress(progress);
-    });
-    version_ = SCHEMA_VERSION;
+    if (version_ < SCHEMA_VERSION) {
+        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
+            if (number != SCHEMA_VERSION) return;
+            _recount_progress(progress);
+            _mark_counted();
+        });
+        version_ = SCHEMA_VERSION;
+    }
+    // Counts kept by an older rule, or that disagree with the attempts they count
+    // (a file written by another program), are counted again.
+    if (!_counted_by_this_rule() || !_counts_look_right()) {
+        sqlite::Transaction transaction(conn_);
+        _recount_progress(progress);
+        _mark_counted();
+        transaction.commit();
+    }
+    _take_notes();
     if (progress) progress(1, 1);
 }
 
@@ -295,7 +313,7 @@ Student Database::add_student(const QString& name, int grade, const ProfileField
     const QString trimmed = checked_name(name);
     check_profile_fields(profile);
     // The child and the profile are one store: a failed profile leaves no child.
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     // The id is above every child's and above every id that made tests keep
     // in created_for. SQLite alone would hand a removed child's id out again,
     // and the new child would find the tests made for the removed one.
@@ -316,7 +334,7 @@ void Database::update_student(qint64 student_id, const QString& name, int grade,
 {
     const QString trimmed = checked_name(name);
     check_profile_fields(profile);
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_, "UPDATE students SET name = ?, grade = ? WHERE id = ?")
         .bind_all(trimmed, grade, student_id)
         .run();
@@ -328,7 +346,7 @@ void Database::update_profile(qint64 student_id, const ProfileFields& profile)
 {
     check_profile_fields(profile);
     if (profile.empty()) return;
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     for (const auto& [field, value] : profile) {
         // The column name comes from the constant list, never from the caller's text.
         const QString& column = *std::find(PROFILE_FIELDS.begin(), PROFILE_FIELDS.end(), field);
@@ -345,7 +363,8 @@ void Database::update_profile(qint64 student_id, const ProfileFields& profile)
 
 void Database::delete_student(qint64 student_id)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
+    _note_leaving(student_id);
     sqlite::Statement(conn_, "DELETE FROM attempts WHERE student_id = ?").bind_all(student_id).run();
     sqlite::Statement(conn_, "DELETE FROM students WHERE id = ?").bind_all(student_id).run();
     sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(settings::child_passcode_key(student_id)).run();
@@ -393,7 +412,7 @@ std::optional<QString> Database::get_setting(const QString& key, const std::opti
 
 void Database::set_setting(const QString& key, const QString& value)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_,
                       "INSERT INTO settings (key, value) VALUES (?, ?) "
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
@@ -404,7 +423,7 @@ void Database::set_setting(const QString& key, const QString& value)
 
 void Database::set_settings(const std::vector<std::pair<QString, QString>>& values)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     for (const auto& [key, value] : values) set_setting(key, value);
     transaction.commit();
 }

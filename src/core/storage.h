@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -205,7 +206,9 @@ std::vector<QuestionShape> question_shapes(const paper::Paper& paper);
 // A child's counted answers on one paper version of one kind of question (area
 // "kind", key the type) or on one topic (area "topic", key the topic in lower
 // case, name as first written), with the attempt (start stamp, id) and the place
-// in it where an answer first met the area.
+// in it where an answer first met the area; or all the counted answers of the
+// child's scorable tests on that version (area "paper", no key: the subject's
+// share), whose first attempt is 0 when none of those tests has one.
 struct AreaCount {
     QString area;
     QString key;
@@ -218,10 +221,63 @@ struct AreaCount {
     double marks = 0;
     double max_marks = 0;
 };
-// Counted from the stored answers of the child's scorable attempts on that
-// version, the questions taken from `shape`.
-std::vector<AreaCount> count_areas(sqlite3* conn, qint64 student_id, const QString& paper_id, qint64 version,
-                                   const std::vector<QuestionShape>& shape);
+
+// Whether a stored response text holds no answer: none, or nothing but blank
+// texts, empty lists and objects and nulls (a list of blank texts, an object whose
+// values are all none). Names of an object's members are no answer; a text that
+// is no JSON is one.
+bool blank_response(std::string_view text);
+
+// The kept counts of the tests a child started on one day (the first ten
+// characters of the start stamp). `answered` counts the answers the child gave
+// (a response that is not blank, to a question with marks); `counted`, the
+// answers that have marks and wait for no parent's mark, given or left blank.
+struct DayCount {
+    std::string day;
+    int tests = 0;  // scorable tests
+    int practice_tests = 0;
+    int stars = 0;
+    int seconds = 0;
+    qint64 percents = 0;  // the sum of the tests' whole percentages
+    int answered = 0;
+    int counted = 0;
+    int right = 0;
+    int perfect = 0;
+    int mistakes_tests = 0;
+    // The first and last submission stamp, when `plain`: every scorable test's
+    // submission stamp has the stored form in UTC.
+    std::string first_submitted;
+    std::string last_submitted;
+    bool plain = false;
+};
+
+// One scorable test of a day, with its kept count of answers the child gave.
+struct DayTest {
+    std::string started_at;
+    qint64 id = 0;
+    std::string submitted_at;
+    double score = 0;  // none reads as 0
+    double max_score = 0;
+    QString paper_id;
+    qint64 paper_version = 0;
+    int answered = 0;
+};
+
+// A child's kept area count on one paper version.
+struct VersionArea {
+    QString paper_id;
+    qint64 version = 0;
+    AreaCount count;
+};
+
+// A child's scorable tests of one subject (of the paper version taken, as
+// registered now; "" once it is not) and the sum of their shares of full marks,
+// each share in whole billionths (score / maximum x 10^9, rounded).
+struct SubjectCount {
+    QString subject;
+    int tests = 0;
+    double fractions = 0;
+};
 
 // --- the database -----------------------------------------------------------
 
@@ -242,8 +298,9 @@ public:
 
     // The path as given to the constructor.
     const QString& path() const { return path_; }
-    // The open connection, for the few queries run outside this class. Raises a
-    // SqliteError once the database is closed.
+    // The open connection, for tests and benchmarks that look behind the
+    // operations; the program itself reads and writes only through the functions
+    // below. Raises a SqliteError once the database is closed.
     sqlite3* conn() const { return conn_.handle(); }
     bool is_open() const { return conn_.is_open(); }
     // Closes the connection; closing again does nothing. Every later operation
@@ -251,14 +308,18 @@ public:
     void close()
     {
         marks_query_.reset();  // finalised before the connection it belongs to
+        day_tests_query_.reset();
         conn_.close();
     }
 
-    // Whether the file's schema is older than SCHEMA_VERSION.
-    bool needs_migration() const { return version_ < SCHEMA_VERSION; }
+    // Whether the file's schema is older than SCHEMA_VERSION, or its kept
+    // progress counts must be worked out afresh (kept by an older rule, or not
+    // agreeing with the tests they count).
+    bool needs_migration() const;
     // Brings the schema up to SCHEMA_VERSION, one step per transaction (a file cut
     // off between two steps is brought up the rest of the way at its next
-    // opening), telling `progress` how far it has come; nothing when up to date.
+    // opening), and the kept counts up to date, telling `progress` how far it
+    // has come; then starts keeping the counts as the file changes.
     void migrate(const Progress& progress = {});
 
     // Children.
@@ -305,13 +366,40 @@ public:
     void override_scores(qint64 attempt_id, const std::map<QString, double>& scores);
 
     // Works every kept progress count out again from the stored answers and the
-    // registered papers' questions: what the schema's migration fills them with.
-    // For rows written past the operations above.
+    // registered papers' questions: what the schema's migration fills them with,
+    // and what a restored backup's counts are replaced with (a file's counts are
+    // never trusted). For rows written past the operations above, too.
     void recount_progress();
+
+    // The kept progress counts (storage_counts.cpp). A child's days, oldest first.
+    std::vector<DayCount> day_counts(qint64 student_id) const;
+    // The child's scorable tests started on `day`, in no set order.
+    std::vector<DayTest> day_tests(qint64 student_id, const std::string& day) const;
+    // The answers the child gave in scorable tests (the days' `answered` summed).
+    qint64 answered_count(qint64 student_id) const;
+    std::vector<VersionArea> area_counts(qint64 student_id) const;
+    // How many different papers the child has a scorable test of.
+    int papers_tried(qint64 student_id) const;
+    std::vector<SubjectCount> subject_counts(qint64 student_id) const;
+    // The questions a paper version's counts were kept by, in paper order.
+    std::vector<QuestionShape> kept_questions(const QString& paper_id, qint64 version) const;
+    // A child's kind and topic areas on one version counted from its stored
+    // answers with the questions of `shape` (for a version whose file changed).
+    std::vector<AreaCount> count_areas(qint64 student_id, const QString& paper_id, qint64 version,
+                                       const std::vector<QuestionShape>& shape) const;
+    // Every registered paper version.
+    std::vector<PaperRecord> list_paper_versions() const;
+    // The submitted attempts that wait for a parent's marks, newest start first
+    // (ties: the higher id first).
+    std::vector<Attempt> waiting_attempts() const;
+    // A mark of everything stored: the rows this connection changed and SQLite's
+    // count of commits by other connections. While it stays the same, nothing
+    // stored has changed.
+    std::pair<qint64, qint64> change_mark() const;
 
     // Progress and backups.
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
-    // Copies the whole database into `path`, replacing what is there.
+    // Copies the whole database into `path`, replacing what is there; refuses with BackupError.
     void backup_to(const QString& path) const;
     // The number of children in a backup file, opened read-only; any unusable file
     // is the ValueError "This is not an Ilvor Prax backup file.".
@@ -332,23 +420,40 @@ private:
     static PaperRecord _paper_record(const sqlite::Statement& row);
     static Attempt _attempt(const sqlite::Statement& row);
     void _recalculate(qint64 attempt_id);
-    // The kept progress counts (storage_progress.cpp), each written in the caller's
-    // transaction: an attempt's totals with its child's areas on its paper version;
-    // a child's areas on one paper version; a paper version's questions, the areas of
-    // every child who took it counted again when they changed; all of them afresh.
-    void _count_progress(qint64 attempt_id);
-    void _count_totals(qint64 attempt_id);
-    void _count_areas(qint64 student_id, const QString& paper_id, qint64 version);
-    // A child's tests started on one day (the start stamp's first ten characters).
+
+    // One store: a transaction whose outermost commit first brings the kept
+    // progress counts up to date with what it changed (storage_progress.cpp).
+    // Every write of this class goes through one.
+    class Change {
+    public:
+        explicit Change(Database& db);
+        void commit();
+
+    private:
+        Database& db_;
+        bool outermost_;
+        sqlite::Transaction transaction_;
+    };
+
+    // The kept progress counts (storage_progress.cpp). The connection's notes of
+    // what a transaction touched, and the triggers that take them.
+    void _make_notes();
+    void _take_notes();
+    // Brings the counts up to date with the notes, and clears them.
+    void _update_counts();
+    // A child about to be removed: its counts go with it, so its answers are not noted.
+    void _note_leaving(qint64 student_id);
+    // A child's areas on one paper version, counted again from its answers.
+    void _count_version(qint64 student_id, const QString& paper_id, qint64 version);
+    // A child's tests started on one day, counted again from their totals.
     void _count_day(qint64 student_id, const QString& day);
-    // A child's tests by subject; those of every child who took a paper (or one version of it).
-    void _count_subjects(qint64 student_id);
-    void _count_paper_subjects(const QString& paper_id, std::optional<qint64> version = std::nullopt);
-    // Runs `remove`, which takes the attempt away, and counts what it leaves.
-    void _count_removed(const std::function<void()>& remove, qint64 attempt_id);
     void _count_paper_questions(const paper::Paper& paper);
     void _recount_progress(const Progress& progress = {});
-    bool _store_questions(const QString& paper_id, qint64 version, const std::vector<std::array<QString, 3>>& questions);
+    // Whether the kept counts agree with the attempts in what is cheap to compare.
+    bool _counts_look_right() const;
+    // The file's mark that its counts follow the rules of this program.
+    bool _counted_by_this_rule() const;
+    void _mark_counted();
 
     Database(const QString& path, bool migrate_now);
 
@@ -359,6 +464,7 @@ private:
     // Prepared on first use by get_marks; declared after conn_ so that it is
     // finalised first.
     mutable std::unique_ptr<sqlite::Statement> marks_query_;
+    mutable std::unique_ptr<sqlite::Statement> day_tests_query_;
 };
 
 }  // namespace ilvor::storage

@@ -160,7 +160,7 @@ Attempt Database::_attempt(const sqlite::Statement& row)
 
 qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, const QString& mode)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_,
                       "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, status, mode)\n"
                       "VALUES (?, ?, ?, ?, 'in_progress', ?)")
@@ -173,7 +173,7 @@ qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, con
 
 void Database::save_response(qint64 attempt_id, const QString& question_id, const Json& response)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_,
                       "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (?, ?, ?) "
                       "ON CONFLICT (attempt_id, question_id) DO UPDATE SET response_json = excluded.response_json")
@@ -187,7 +187,7 @@ void Database::submit_attempt(qint64 attempt_id, const Responses& responses, con
 {
     static const Json NO_RESPONSE;
     const QString now = _now();
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement answer(conn_,
                              "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
                              "grading_status, graded_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
@@ -208,7 +208,6 @@ void Database::submit_attempt(qint64 attempt_id, const Responses& responses, con
                       "WHERE id = ?")
         .bind_all(now, status_after(result.pending()), result.score(), result.max_score(), time_taken_s, attempt_id)
         .run();
-    _count_progress(attempt_id);
     transaction.commit();
 }
 
@@ -407,10 +406,8 @@ std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
 
 void Database::delete_attempt(qint64 attempt_id)
 {
-    sqlite::Transaction transaction(conn_);
-    // Its totals go with it; its child's areas on its paper and its day are counted without it.
-    _count_removed([&] { sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run(); },
-                   attempt_id);
+    Change transaction(*this);
+    sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
     transaction.commit();
 }
 
@@ -426,20 +423,19 @@ void Database::override_score(qint64 attempt_id, const QString& question_id, dou
     if (!(score >= 0 && score <= maximum))
         throw ValueError(QStringLiteral("Mark must be between 0 and the question's marks"));
 
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_,
                       "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
                       "WHERE attempt_id = ? AND question_id = ?")
         .bind_all(score, _now(), attempt_id, question_id)
         .run();
     _recalculate(attempt_id);
-    _count_progress(attempt_id);
     transaction.commit();
 }
 
 void Database::override_scores(qint64 attempt_id, const std::map<QString, double>& scores)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     for (const auto& [question_id, score] : scores) override_score(attempt_id, question_id, score);
     transaction.commit();
 }

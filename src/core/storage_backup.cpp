@@ -1,8 +1,13 @@
 // The per-subject progress summary, backups and the check of a backup file.
+#include "core/library.h"
 #include "core/storage.h"
+
+#include "core/backup_error.h"
+#include "core/write_fault.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <chrono>
@@ -80,11 +85,87 @@ std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const
     return summarise_subjects(list_attempts(student_id));
 }
 
-void Database::backup_to(const QString& path) const
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fs_path(const QString& path)
 {
-    sqlite3* source = conn_.handle();
-    // Written under a temporary name beside the target and renamed over it once
-    // complete: a failure leaves the earlier file as it was and nothing half-written.
+    return fs::path(path.toStdU16String());
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Whether `path` is `folder` or lies anywhere inside it, as the file system
+// resolves both: links are followed, and each folder on the way up is compared
+// with `folder` as a file, so that another spelling of it (letter case where
+// the disk ignores it, a second mount of one disk) is found too.
+bool is_within(const QString& path, const QString& folder)
+{
+    std::error_code error;
+    fs::path at = fs::weakly_canonical(fs::absolute(fs_path(path), error), error);
+    if (error) at = fs::absolute(fs_path(path), error).lexically_normal();
+    const fs::path root = fs_path(folder);
+    for (;;) {
+        std::error_code ignored;
+        if (fs::equivalent(at, root, ignored)) return true;
+        if (!at.has_relative_path()) return false;
+        at = at.parent_path();
+    }
+}
+
+// The words of a backup that was not saved: what happened, where, and what to do.
+QString backup_words(const QString& what, const QString& where, const QString& to_do)
+{
+    return what + QStringLiteral("\n\n") + where + QStringLiteral("\n\nNothing was saved. ") + to_do;
+}
+
+QString inside_data_folder_words(const QString& folder)
+{
+    return backup_words(
+        QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder: it would be written over the "
+                       "family's own files there, and a backup kept beside them is lost with them."),
+        QStringLiteral("Data folder: ") + shown(folder),
+        QStringLiteral("Choose a place outside this folder, for example your Documents folder or a USB stick, and "
+                       "save the backup there."));
+}
+
+QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 bytes, const QString& reason)
+{
+    const QString where = QStringLiteral("Backup file: ") + shown(path);
+    switch (fault) {
+    case write_fault::Fault::FolderGone:
+        return backup_words(QStringLiteral("The backup could not be saved: its folder no longer exists (it may have "
+                                           "been moved or removed, or its drive taken out)."),
+                            where, QStringLiteral("Choose another folder and save the backup again."));
+    case write_fault::Fault::ReadOnly:
+        return backup_words(QStringLiteral("The backup could not be saved: Ilvor Prax may not write in its folder "
+                                           "(the folder or its drive is read-only or locked)."),
+                            where,
+                            QStringLiteral("Choose a folder you can write to, for example your Documents folder, and "
+                                           "save the backup again."));
+    case write_fault::Fault::NoRoom:
+        return backup_words(QStringLiteral("The backup could not be saved: the disk has not enough free space for it "
+                                           "(it needs about %1).")
+                                .arg(write_fault::megabytes(bytes)),
+                            where,
+                            QStringLiteral("Free some space on that disk or choose another one, and save the backup "
+                                           "again."));
+    case write_fault::Fault::Unknown:
+        break;
+    }
+    return backup_words(QStringLiteral("The backup could not be saved: ") + reason, where,
+                        QStringLiteral("Choose another place and save the backup again."));
+}
+
+// Writes the copy under a temporary name beside the target and renames it over
+// the target once complete: a failure leaves the earlier file as it was and
+// nothing half-written.
+void write_copy(sqlite3* source, const QString& path)
+{
     QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.tmp"));
     if (!reserved.open())
         throw FileError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reserved.errorString()));
@@ -103,7 +184,7 @@ void Database::backup_to(const QString& path) const
             target.exec("PRAGMA journal_mode = DELETE");
         }
         std::error_code error;
-        std::filesystem::rename(temporary.toStdU16String(), path.toStdU16String(), error);
+        fs::rename(fs_path(temporary), fs_path(path), error);
         if (error)
             throw FileError(QStringLiteral("Cannot replace %1: %2")
                                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())));
@@ -113,6 +194,38 @@ void Database::backup_to(const QString& path) const
         throw;
     }
     reserved.setAutoRemove(false);
+}
+
+// The bytes a copy of the open database takes.
+qint64 database_size(const sqlite::Connection& conn)
+{
+    sqlite::Statement size(conn, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    return size.step() ? size.get_int(0) : 0;
+}
+
+}  // namespace
+
+void Database::backup_to(const QString& path) const
+{
+    // The file SQLite has open, as an absolute path; none for a database in memory.
+    const QString database = QString::fromUtf8(sqlite3_db_filename(conn_.handle(), "main"));
+    if (!database.isEmpty()) {
+        const QString data_folder = QFileInfo(database).absolutePath();
+        if (is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    const qint64 bytes = database_size(conn_);
+    const auto refuse = [&](write_fault::Fault fault, const QString& reason) {
+        std::throw_with_nested(BackupError(not_saved_words(fault, path, bytes, reason)));
+    };
+    if (write_fault::lacks_room(folder, bytes)) throw BackupError(not_saved_words(write_fault::Fault::NoRoom, path, bytes, {}));
+    try {
+        write_copy(conn_.handle(), path);
+    } catch (const FileError& error) {
+        refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
+    } catch (const SqliteError& error) {
+        refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
+    }
 }
 
 namespace {
@@ -182,6 +295,13 @@ qint64 count_children(const QString& path)
     if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
     if (const QString result = check.get_text(0); result != QLatin1String("ok"))
         refuse(QStringLiteral("damaged: ") + result);
+
+    // Its paper rows name files the program opens: one naming what no database of
+    // this program names (a named pipe, a device, a folder) is
+    // refused here, before anything is restored.
+    sqlite::Statement papers(backup, "SELECT package_path FROM papers");
+    while (papers.step())
+        if (library::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
 
     sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
     count.step();

@@ -1,5 +1,6 @@
-// Counts read straight from the database, for lists that show how many rows a
-// child has without needing the rows themselves.
+// The typed reads of the kept progress counts and of the few lists the parent's
+// pages need without reading every attempt. Nothing outside storage reads the
+// tables with its own SQL.
 
 #include "core/sqlite.h"
 #include "core/storage.h"
@@ -14,6 +15,147 @@ qint64 Database::count_attempts(qint64 student_id) const
     query.bind(1, student_id);
     query.step();
     return query.get_int(0);
+}
+
+std::vector<DayCount> Database::day_counts(qint64 student_id) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, "
+                            "right_answers, perfect, mistakes_tests, first_submitted, last_submitted, plain "
+                            "FROM day_counts WHERE student_id = ? ORDER BY day");
+    query.bind(1, student_id);
+    std::vector<DayCount> days;
+    while (query.step()) {
+        DayCount& day = days.emplace_back();
+        day.day = std::string(query.get_utf8(0));
+        day.tests = static_cast<int>(query.get_int(1));
+        day.practice_tests = static_cast<int>(query.get_int(2));
+        day.stars = static_cast<int>(query.get_int(3));
+        day.seconds = static_cast<int>(query.get_int(4));
+        day.percents = query.get_int(5);
+        day.answered = static_cast<int>(query.get_int(6));
+        day.counted = static_cast<int>(query.get_int(7));
+        day.right = static_cast<int>(query.get_int(8));
+        day.perfect = static_cast<int>(query.get_int(9));
+        day.mistakes_tests = static_cast<int>(query.get_int(10));
+        day.first_submitted = std::string(query.get_utf8(11));
+        day.last_submitted = std::string(query.get_utf8(12));
+        day.plain = query.get_int(13) != 0;
+    }
+    return days;
+}
+
+std::vector<DayTest> Database::day_tests(qint64 student_id, const std::string& day) const
+{
+    // A summary reads many days in a row: one statement serves them all.
+    if (!day_tests_query_)
+        day_tests_query_ = std::make_unique<sqlite::Statement>(
+            conn_,
+            "SELECT a.started_at, a.id, a.submitted_at, a.score, a.max_score, a.paper_id, a.paper_version, c.marked "
+            "FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id "
+            "WHERE c.student_id = ? AND c.start_day = ? AND a.max_score IS NOT NULL AND a.max_score != 0");
+    sqlite::Statement& query = *day_tests_query_;
+    const struct ResetAfter {
+        sqlite::Statement& query;
+        ~ResetAfter() { query.reset(); }
+    } reset_after{query};
+    query.bind_all(student_id, QString::fromStdString(day));
+    std::vector<DayTest> tests;
+    while (query.step())
+        tests.push_back(DayTest{std::string(query.get_utf8(0)), query.get_int(1), std::string(query.get_utf8(2)),
+                                query.get_double(3), query.get_double(4), query.get_text(5), query.get_int(6),
+                                static_cast<int>(query.get_int(7))});
+    return tests;
+}
+
+qint64 Database::answered_count(qint64 student_id) const
+{
+    sqlite::Statement query(conn_, "SELECT TOTAL(marked) FROM day_counts WHERE student_id = ?");
+    query.bind(1, student_id);
+    query.step();
+    return static_cast<qint64>(query.get_double(0));
+}
+
+std::vector<VersionArea> Database::area_counts(qint64 student_id) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT paper_id, paper_version, area, key, name, first_started, first_attempt, "
+                            "first_place, answered, right_answers, marks, max_marks FROM area_counts "
+                            "WHERE student_id = ?");
+    query.bind(1, student_id);
+    std::vector<VersionArea> areas;
+    while (query.step())
+        areas.push_back(VersionArea{query.get_text(0), query.get_int(1),
+                                    AreaCount{query.get_text(2), query.get_text(3), query.get_text(4),
+                                              std::string(query.get_utf8(5)), query.get_int(6),
+                                              static_cast<int>(query.get_int(7)), static_cast<int>(query.get_int(8)),
+                                              static_cast<int>(query.get_int(9)), query.get_double(10),
+                                              query.get_double(11)}});
+    return areas;
+}
+
+int Database::papers_tried(qint64 student_id) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT COUNT(DISTINCT paper_id) FROM area_counts WHERE student_id = ? AND area = 'paper'");
+    query.bind(1, student_id);
+    query.step();
+    return static_cast<int>(query.get_int(0));
+}
+
+std::vector<SubjectCount> Database::subject_counts(qint64 student_id) const
+{
+    sqlite::Statement query(conn_, "SELECT subject, tests, fractions FROM subject_counts WHERE student_id = ?");
+    query.bind(1, student_id);
+    std::vector<SubjectCount> subjects;
+    while (query.step())
+        subjects.push_back(SubjectCount{query.get_text(0), static_cast<int>(query.get_int(1)), query.get_double(2)});
+    return subjects;
+}
+
+std::vector<QuestionShape> Database::kept_questions(const QString& paper_id, qint64 version) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND version = ? "
+                            "ORDER BY place");
+    query.bind_all(paper_id, version);
+    std::vector<QuestionShape> shape;
+    while (query.step()) shape.push_back({query.get_text(0), query.get_text(1), query.get_text(2)});
+    return shape;
+}
+
+std::vector<PaperRecord> Database::list_paper_versions() const
+{
+    sqlite::Statement query(conn_, "SELECT * FROM papers");
+    std::vector<PaperRecord> papers;
+    while (query.step()) papers.push_back(_paper_record(query));
+    return papers;
+}
+
+std::vector<Attempt> Database::waiting_attempts() const
+{
+    // Only the waiting tests are read, not the family's years of tests.
+    std::vector<qint64> ids;
+    {
+        sqlite::Statement query(conn_,
+                                "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
+                                "ORDER BY started_at DESC, id DESC");
+        query.bind_all(GRADING_PENDING);
+        while (query.step()) ids.push_back(query.get_int(0));
+    }
+    std::vector<Attempt> waiting;
+    for (const qint64 id : ids)
+        if (auto attempt = get_attempt(id)) waiting.push_back(std::move(*attempt));
+    return waiting;
+}
+
+std::pair<qint64, qint64> Database::change_mark() const
+{
+    sqlite::Statement changes(conn_, "SELECT total_changes()");
+    changes.step();
+    sqlite::Statement version(conn_, "PRAGMA data_version");
+    version.step();
+    return {changes.get_int(0), version.get_int(0)};
 }
 
 }  // namespace ilvor::storage

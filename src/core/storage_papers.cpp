@@ -23,13 +23,7 @@ void Database::register_paper(const paper::Paper& paper, const QString& package_
 {
     // A version registered again keeps its origin, installation time, shown or
     // hidden state and child; only what the file says about itself is refreshed.
-    sqlite::Transaction transaction(conn_);
-    std::optional<QString> subject_before;
-    {
-        sqlite::Statement before(conn_, "SELECT subject FROM papers WHERE paper_id = ? AND version = ?");
-        before.bind_all(paper.paper_id, static_cast<qint64>(paper.version));
-        if (before.step()) subject_before = before.get_text(0);
-    }
+    Change transaction(*this);
     sqlite::Statement(conn_,
                       "INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, "
                       "package_path, installed_at, created_for) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -40,8 +34,6 @@ void Database::register_paper(const paper::Paper& paper, const QString& package_
                   paper.total_marks, origin, package_path, _now(), created_for)
         .run();
     _count_paper_questions(paper);
-    // The tests taken on the version count for its subject now.
-    if (subject_before != paper.subject) _count_paper_subjects(paper.paper_id, paper.version);
     transaction.commit();
 }
 
@@ -77,7 +69,7 @@ std::optional<PaperRecord> Database::get_paper(const QString& paper_id, long lon
 
 void Database::set_paper_active(const QString& paper_id, bool active)
 {
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_, "UPDATE papers SET is_active = ? WHERE paper_id = ?")
         .bind_all(active ? 1 : 0, paper_id)
         .run();
@@ -87,9 +79,8 @@ void Database::set_paper_active(const QString& paper_id, bool active)
 void Database::remove_paper(const QString& paper_id)
 {
     // Only the rows go: attempts at the paper stay, and its files stay where they are.
-    sqlite::Transaction transaction(conn_);
+    Change transaction(*this);
     sqlite::Statement(conn_, "DELETE FROM papers WHERE paper_id = ?").bind_all(paper_id).run();
-    _count_paper_subjects(paper_id);
     transaction.commit();
 }
 

@@ -1,30 +1,45 @@
 // The counts the progress summary and the badges read, kept beside the answers
-// they count: a summary then reads one row per test and a few per paper taken,
-// whatever the number of answers ever given. Every write that changes a submitted
-// attempt's answers or marks counts that attempt again in the same transaction.
+// they count: a summary then reads one row per day and a few per paper taken,
+// whatever the number of answers ever given.
 //
-// An answer counts when it has a maximum other than 0 and waits for no parent's
-// mark; `marked` counts every answer with a maximum, as the badges do. The areas
-// are counted over a child's scorable attempts (a maximum score other than 0) of
-// one paper version, by the kind and topic its questions had when registered; each
-// remembers the attempt (by start, then id) and the place in it where it was first
-// met, so that a summary makes the areas in the order it would meet them answer by
-// answer, and the topic's name as first written. Beside them each version has one
-// area "paper" (no key) with all the counted answers of those attempts, whatever
-// its questions: the subject's share (kept, with no answers, for a version whose
-// scorable tests have none, as a paper the child tried).
+// The counts are derived, never written by the operations themselves. Triggers of
+// the connection note, the first time a transaction touches them, each attempt
+// (with its row and its marked answers as they were) and each registered paper
+// version and question list it changes; before the outermost transaction of a
+// store commits (Database::Change), _update_counts takes each noted attempt's old
+// share out of the counts and puts its new one in, and clears the notes. A
+// write that forgets nothing therefore costs what it changes, however long the
+// family's history; recount_progress works every count out afresh.
+//
+// Per answer: it counts (a "counted" answer) when it has a maximum other than 0
+// and waits for no parent's mark; the child answered it when it has a maximum
+// other than 0 and its response is not blank (blank_response). Per submitted
+// attempt (attempt_counts): answered by the child (column `marked`), counted
+// (`answered`), fully right, and the marks and maximum of the counted answers.
+//
+// The areas are counted over a child's scorable attempts (a maximum score other
+// than 0) of one paper version, by the kind and topic its questions had when
+// registered; each remembers the attempt (by start, then id) and the place in it
+// where it was first met, so that a summary makes the areas in the order it would
+// meet them answer by answer, and the topic's name as first written. Beside them
+// each version has one area "paper" (no key) with all the counted answers of
+// those attempts, whatever its questions: the subject's share (kept, with no
+// answers and no first attempt, for a version whose scorable tests have none, as
+// a paper the child tried).
 //
 // Each child's submitted attempts are also counted together by the day they were
 // started on (the first ten characters of the start stamp, so that the days sort
 // as the stamps do): how many scorable tests, of them in practice, their stars,
-// time, whole percentages, answers, and the first and last submission stamp. A
-// day is "plain" when every scorable submission stamp has the stored form in UTC;
-// a summary reads the attempts of any other day one by one.
+// time, whole percentages, answered and counted answers, and the first and last
+// submission stamp. A day is "plain" when every scorable submission stamp has the
+// stored form in UTC; a summary reads the attempts of any other day one by one.
+// A day is counted again as a whole when one of its attempts changes: it holds a
+// day's tests, never more.
 //
 // Per child and subject (of the paper version taken, as registered now), the
-// scorable tests and the sum of their shares of full marks, added up newest first
-// as the subject badges add them; counted again whenever a test of the child
-// changes or a paper is registered or removed.
+// scorable tests and the sum of their shares of full marks, each share in whole
+// billionths: whole numbers add and take away exactly, so that the subject badge's
+// average is the same whatever the order the tests came and went in.
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
@@ -34,9 +49,14 @@
 
 #include <QDate>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+
+#include <sqlite3.h>
 
 namespace ilvor::storage {
 
@@ -45,36 +65,104 @@ namespace {
 constexpr std::string_view QUEUED = "queued";
 // The papers of tests made from a child's mistakes.
 constexpr std::string_view MISTAKES_PREFIX = "mistakes-";
+const QString KIND = QStringLiteral("kind");
+const QString TOPIC = QStringLiteral("topic");
+const QString PAPER = QStringLiteral("paper");
 
-std::vector<QuestionShape> stored_shape(sqlite3* conn, const QString& paper_id, qint64 version)
+// The notes of what a transaction touched, and the triggers that take them. They
+// live in the connection's temporary database: they are never in the file, and a
+// transaction rolled back takes its notes with it. A note is taken once per
+// transaction, with what was there before the first change. (Each insert checks
+// for the note itself: the statement that fires a trigger decides what a
+// conflict inside it does, so OR IGNORE would not hold there.)
+constexpr const char* NOTES_SQL = R"sql(
+CREATE TEMP TABLE IF NOT EXISTS touched_attempts (
+    attempt_id INTEGER PRIMARY KEY, existed INTEGER NOT NULL, student_id INTEGER, paper_id TEXT,
+    paper_version INTEGER, started_at TEXT, submitted_at TEXT, score REAL, max_score REAL, time_taken_s INTEGER,
+    mode TEXT);
+CREATE TEMP TABLE IF NOT EXISTS answers_before (
+    attempt_id INTEGER NOT NULL, question_id TEXT NOT NULL, score REAL, max_score REAL, grading_status TEXT,
+    response_json TEXT, PRIMARY KEY (attempt_id, question_id)) WITHOUT ROWID;
+CREATE TEMP TABLE IF NOT EXISTS touched_papers (
+    paper_id TEXT NOT NULL, version INTEGER NOT NULL, existed INTEGER NOT NULL, subject TEXT,
+    PRIMARY KEY (paper_id, version)) WITHOUT ROWID;
+CREATE TEMP TABLE IF NOT EXISTS touched_shapes (
+    paper_id TEXT NOT NULL, version INTEGER NOT NULL, PRIMARY KEY (paper_id, version)) WITHOUT ROWID;
+CREATE TEMP TABLE IF NOT EXISTS leaving_students (student_id INTEGER PRIMARY KEY);
+)sql";
+
+// An attempt's row and marked answers before the first change. A child being
+// removed takes all its counts with it: their answers are not kept.
+QString note_attempt(const char* id)
 {
-    sqlite::Statement query(conn,
-                            "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND version = ? "
-                            "ORDER BY place");
-    query.bind_all(paper_id, version);
-    std::vector<QuestionShape> shape;
-    while (query.step()) shape.push_back({query.get_text(0), query.get_text(1), query.get_text(2)});
-    return shape;
+    return QStringLiteral(
+               "INSERT INTO answers_before SELECT attempt_id, question_id, score, max_score, "
+               "grading_status, response_json FROM responses WHERE attempt_id = %1 AND max_score IS NOT NULL "
+               "AND NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = %1) "
+               "AND NOT EXISTS (SELECT 1 FROM attempts a JOIN leaving_students l ON l.student_id = a.student_id "
+               "WHERE a.id = %1);\n"
+               "INSERT INTO touched_attempts SELECT id, 1, student_id, paper_id, paper_version, started_at, "
+               "submitted_at, score, max_score, time_taken_s, mode FROM attempts WHERE id = %1 "
+               "AND NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = %1);\n")
+        .arg(QLatin1String(id));
 }
 
-// Stores a paper version's questions in place of those stored; false when they are the same.
-bool store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const std::vector<QuestionShape>& shape)
+// A paper version's registration before the first change (`row` OLD), or that it
+// was not registered (NEW).
+QString note_paper(const char* row, const char* before)
 {
-    if (stored_shape(conn, paper_id, version) == shape) return false;
-    sqlite::Statement(conn, "DELETE FROM paper_questions WHERE paper_id = ? AND version = ?")
-        .bind_all(paper_id, version)
-        .run();
-    sqlite::Statement insert(conn,
-                             "INSERT OR IGNORE INTO paper_questions (paper_id, version, question_id, type, topic, place) "
-                             "VALUES (?, ?, ?, ?, ?, ?)");
-    for (std::size_t place = 0; place < shape.size(); ++place) {
-        insert.reset();
-        insert.bind_all(paper_id, version, shape[place].id, shape[place].type, shape[place].topic,
-                        static_cast<qint64>(place));
-        insert.run();
-    }
-    return true;
+    return QStringLiteral("INSERT INTO touched_papers SELECT %1.paper_id, %1.version, %2 WHERE NOT EXISTS "
+                          "(SELECT 1 FROM touched_papers WHERE paper_id = %1.paper_id AND version = %1.version);\n")
+        .arg(QLatin1String(row), QLatin1String(before));
 }
+
+QString triggers_sql()
+{
+    QString sql;
+    const auto trigger = [&](const char* name, const char* when, const QString& body) {
+        sql += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 %2 BEGIN\n%3END;\n")
+                   .arg(QLatin1String(name), QLatin1String(when), body);
+    };
+    trigger("note_attempt_insert", "AFTER INSERT ON attempts",
+            QStringLiteral("INSERT INTO touched_attempts (attempt_id, existed) SELECT NEW.id, 0 "
+                           "WHERE NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = NEW.id);\n"));
+    trigger("note_attempt_update", "BEFORE UPDATE ON attempts", note_attempt("OLD.id"));
+    trigger("note_attempt_delete", "BEFORE DELETE ON attempts", note_attempt("OLD.id"));
+    // Autosaved answers of a test still running carry no maximum and count nowhere.
+    trigger("note_answer_insert", "BEFORE INSERT ON responses WHEN NEW.max_score IS NOT NULL",
+            note_attempt("NEW.attempt_id"));
+    trigger("note_answer_update",
+            "BEFORE UPDATE ON responses WHEN OLD.max_score IS NOT NULL OR NEW.max_score IS NOT NULL",
+            note_attempt("OLD.attempt_id") + note_attempt("NEW.attempt_id"));
+    trigger("note_answer_delete", "BEFORE DELETE ON responses WHEN OLD.max_score IS NOT NULL",
+            note_attempt("OLD.attempt_id"));
+    trigger("note_paper_insert", "AFTER INSERT ON papers", note_paper("NEW", "0, NULL"));
+    trigger("note_paper_update", "BEFORE UPDATE OF paper_id, version, subject ON papers",
+            note_paper("OLD", "1, OLD.subject") + note_paper("NEW", "0, NULL"));
+    trigger("note_paper_delete", "BEFORE DELETE ON papers", note_paper("OLD", "1, OLD.subject"));
+    for (const auto& [name, when, row] :
+         {std::tuple("note_shape_insert", "AFTER INSERT ON paper_questions", "NEW"),
+          std::tuple("note_shape_update", "AFTER UPDATE ON paper_questions", "OLD"),
+          std::tuple("note_shape_delete", "AFTER DELETE ON paper_questions", "OLD")})
+        trigger(name, when,
+                QStringLiteral("INSERT INTO touched_shapes SELECT %1.paper_id, %1.version WHERE NOT EXISTS "
+                               "(SELECT 1 FROM touched_shapes WHERE paper_id = %1.paper_id AND version = %1.version);\n")
+                    .arg(QLatin1String(row)));
+    return sql;
+}
+
+// A test's share of full marks in whole billionths (a crafted file's share is kept
+// within a million times full marks; what is no number counts as none).
+double share_of(std::optional<double> score, double max_score)
+{
+    const double share = score.value_or(0) / max_score;
+    if (!std::isfinite(share)) return 0;
+    return static_cast<double>(std::llround(std::clamp(share, -1e6, 1e6) * 1e9));
+}
+
+constexpr const char* CLEAR_NOTES_SQL =
+    "DELETE FROM temp.touched_attempts; DELETE FROM temp.answers_before; DELETE FROM temp.touched_papers; "
+    "DELETE FROM temp.touched_shapes; DELETE FROM temp.leaving_students;";
 
 // A stamp in the stored form "2024-03-05T14:07:09+00:00" with a real date and
 // time: such stamps sort as the moments they name.
@@ -95,171 +183,370 @@ bool plain_stamp(std::string_view stamp)
     return QDate(parts[0], parts[1], parts[2]).isValid() && parts[3] < 24 && parts[4] < 60 && parts[5] < 60;
 }
 
-// One counted answer of an attempt.
+// One marked answer (a maximum stored) as the counts read it.
 struct Answer {
-    QString question_id;
-    double got = 0;
+    std::string question_id;  // UTF-8: in the order SQLite gives texts
+    double got = 0;           // a score of NULL reads as 0
     double worth = 0;
+    bool queued = false;
+    bool blank = true;
+
+    bool counted() const { return worth != 0 && !queued; }
 };
 
-}  // namespace
-
-void Database::_count_progress(qint64 attempt_id)
+Answer read_answer(const sqlite::Statement& row, int first)
 {
-    _count_totals(attempt_id);
-    sqlite::Statement attempt(conn_,
-                              "SELECT student_id, paper_id, paper_version, substr(started_at, 1, 10) FROM attempts "
-                              "WHERE id = ?");
-    attempt.bind(1, attempt_id);
-    if (!attempt.step()) return;
-    _count_areas(attempt.get_int(0), attempt.get_text(1), attempt.get_int(2));
-    _count_day(attempt.get_int(0), attempt.get_text(3));
-    _count_subjects(attempt.get_int(0));
+    // Columns from `first`: question_id, score, max_score, grading_status, response_json.
+    return Answer{std::string(row.get_utf8(first)), row.get_double(first + 1), row.get_double(first + 2),
+                  row.get_utf8(first + 3) == QUEUED, blank_response(row.get_utf8(first + 4))};
 }
 
-void Database::_count_removed(const std::function<void()>& remove, qint64 attempt_id)
+// What one submitted attempt adds to the counts.
+struct Totals {
+    int answered = 0;  // answered by the child
+    int counted = 0;
+    int right = 0;
+    double marks = 0;
+    double max_marks = 0;
+};
+
+Totals totals_of(const std::vector<Answer>& answers)
 {
-    sqlite::Statement attempt(conn_,
-                              "SELECT student_id, paper_id, paper_version, substr(started_at, 1, 10) FROM attempts "
-                              "WHERE id = ?");
-    attempt.bind(1, attempt_id);
-    const bool found = attempt.step();
-    const qint64 student_id = found ? attempt.get_int(0) : 0;
-    const QString paper_id = found ? attempt.get_text(1) : QString();
-    const qint64 version = found ? attempt.get_int(2) : 0;
-    const QString day = found ? attempt.get_text(3) : QString();
-    attempt.reset();
-    remove();
-    if (!found) return;
-    _count_areas(student_id, paper_id, version);
-    _count_day(student_id, day);
-    _count_subjects(student_id);
+    Totals totals;
+    for (const Answer& answer : answers) {
+        if (answer.worth != 0 && !answer.blank) ++totals.answered;
+        if (!answer.counted()) continue;
+        ++totals.counted;
+        if (answer.got >= answer.worth) ++totals.right;
+        totals.marks += answer.got;
+        totals.max_marks += answer.worth;
+    }
+    return totals;
 }
 
-void Database::_count_subjects(qint64 student_id)
+// A paper version's questions by id (the first of two with one id), with each
+// topic's key.
+struct ShapeQuestion {
+    QString type;
+    QString topic;
+    QString topic_key;
+};
+using ShapeMap = std::unordered_map<std::string, ShapeQuestion>;
+
+ShapeMap shape_map(const std::vector<QuestionShape>& shape)
 {
-    sqlite::Statement(conn_, "DELETE FROM subject_counts WHERE student_id = ?").bind_all(student_id).run();
-    sqlite::Statement query(conn_,
-                            "SELECT COALESCE(p.subject, ''), a.score, a.max_score, a.started_at, a.id\n"
-                            "FROM attempts a LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = "
-                            "a.paper_version\n"
-                            "WHERE a.student_id = ? AND a.submitted_at IS NOT NULL AND a.max_score IS NOT NULL "
-                            "AND a.max_score != 0");
-    query.bind(1, student_id);
-    struct Fraction {
-        std::string started;
-        qint64 id = 0;
-        double value = 0;
+    ShapeMap map;
+    for (const QuestionShape& question : shape)
+        map.try_emplace(question.id.toStdString(), ShapeQuestion{question.type, question.topic, question.topic.toLower()});
+    return map;
+}
+
+// One area an attempt's counted answers met, with its place among the areas of
+// that attempt, in question id order.
+struct AreaPart {
+    const QString* area = nullptr;
+    QString key;
+    QString name;
+    int place = 0;
+    int answered = 0;
+    int right = 0;
+    double marks = 0;
+    double max_marks = 0;
+};
+
+// `answers` in question id order.
+std::vector<AreaPart> areas_of(const ShapeMap& shape, const std::vector<Answer>& answers)
+{
+    std::vector<AreaPart> parts;
+    const auto add = [&](const QString& area, const QString& key, const QString& name, const Answer& answer) {
+        auto part = std::find_if(parts.begin(), parts.end(),
+                                 [&](const AreaPart& p) { return p.area == &area && p.key == key; });
+        if (part == parts.end()) {
+            parts.push_back(AreaPart{&area, key, name, static_cast<int>(parts.size())});
+            part = parts.end() - 1;
+        }
+        part->answered += 1;
+        if (answer.got >= answer.worth) part->right += 1;
+        part->marks += answer.got;
+        part->max_marks += answer.worth;
     };
-    std::map<QString, std::vector<Fraction>> subjects;
-    while (query.step())
-        subjects[query.get_text(0)].push_back(
-            {std::string(query.get_utf8(3)), query.get_int(4), query.get_double(1) / query.get_double(2)});
-    sqlite::Statement insert(conn_,
-                             "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?)");
-    for (auto& [subject, fractions] : subjects) {
-        // Summed newest first (by start, then id), as the attempt list gives them.
-        std::sort(fractions.begin(), fractions.end(), [](const Fraction& a, const Fraction& b) {
-            return std::tie(a.started, a.id) > std::tie(b.started, b.id);
-        });
-        double sum = 0;
-        for (const Fraction& fraction : fractions) sum += fraction.value;
+    for (const Answer& answer : answers) {
+        if (!answer.counted()) continue;
+        const auto found = shape.find(answer.question_id);
+        if (found == shape.end()) continue;
+        const ShapeQuestion& question = found->second;
+        add(KIND, question.type, question.type, answer);
+        if (!question.topic.isEmpty()) add(TOPIC, question.topic_key, question.topic, answer);
+    }
+    return parts;
+}
+
+// The areas of a child's scorable attempts on one version, summed in memory.
+struct VersionAreas {
+    std::vector<AreaCount> areas;  // a version's few kinds and topics
+    AreaCount share;
+    bool taken = false;
+
+    static bool earlier(const std::string& started, qint64 id, const AreaCount& count)
+    {
+        return count.first_attempt == 0 || std::tie(started, id) < std::tie(count.first_started, count.first_attempt);
+    }
+
+    void add(const std::string& started, qint64 id, const std::vector<AreaPart>& parts, const Totals& totals)
+    {
+        for (const AreaPart& part : parts) {
+            auto found = std::find_if(areas.begin(), areas.end(), [&](const AreaCount& count) {
+                return count.key == part.key && count.area == *part.area;
+            });
+            if (found == areas.end()) {
+                found = areas.insert(areas.end(), AreaCount{});
+                found->area = *part.area;
+                found->key = part.key;
+            }
+            AreaCount& count = *found;
+            if (earlier(started, id, count)) {
+                count.name = part.name;
+                count.first_started = started;
+                count.first_attempt = id;
+                count.first_place = part.place;
+            }
+            count.answered += part.answered;
+            count.right += part.right;
+            count.marks += part.marks;
+            count.max_marks += part.max_marks;
+        }
+        taken = true;
+        if (totals.counted == 0) return;
+        if (earlier(started, id, share)) {
+            share.first_started = started;
+            share.first_attempt = id;
+        }
+        share.answered += totals.counted;
+        share.right += totals.right;
+        share.marks += totals.marks;
+        share.max_marks += totals.max_marks;
+    }
+
+    std::vector<AreaCount> rows() const
+    {
+        std::vector<AreaCount> out = areas;
+        if (taken) {
+            AreaCount row = share;
+            row.area = PAPER;
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+};
+
+// One submitted attempt as a day's count reads it.
+struct DayEntry {
+    std::string_view submitted;
+    std::optional<double> score;
+    std::optional<double> max_score;
+    qint64 seconds = 0;
+    std::string_view mode;
+    std::string_view paper_id;
+    int answered = 0;
+    int counted = 0;
+    int right = 0;
+};
+
+// The count of one child's tests started on one day.
+struct DaySum {
+    bool any = false;
+    bool plain = true;
+    qint64 tests = 0, practice = 0, stars = 0, seconds = 0, percents = 0, answered = 0, counted = 0, right = 0;
+    qint64 perfect = 0, mistakes = 0;
+    std::string first, last;
+
+    void add(const DayEntry& entry)
+    {
+        any = true;
+        // As a summary reads them: a NULL reads as 0.
+        const double max_score = entry.max_score.value_or(0);
+        if (max_score == 0) return;
+        const double score = entry.score.value_or(0);
+        ++tests;
+        if (entry.mode == "practice") ++practice;
+        stars += grading::stars_for(score, max_score);
+        if (score >= max_score) ++perfect;
+        if (entry.paper_id.substr(0, MISTAKES_PREFIX.size()) == MISTAKES_PREFIX) ++mistakes;
+        seconds += static_cast<int>(entry.seconds);
+        percents += format::whole_percent(score, max_score);
+        answered += entry.answered;
+        counted += entry.counted;
+        right += entry.right;
+        if (!plain_stamp(entry.submitted)) {
+            plain = false;
+            return;
+        }
+        if (first.empty() || entry.submitted < first) first = std::string(entry.submitted);
+        if (last.empty() || entry.submitted > last) last = std::string(entry.submitted);
+    }
+};
+
+constexpr const char* INSERT_DAY_SQL =
+    "INSERT INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, marked, answered, "
+    "right_answers, perfect, mistakes_tests, first_submitted, last_submitted, plain) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void insert_day(sqlite::Statement& insert, qint64 student_id, const QString& day, const DaySum& sum)
+{
+    insert.reset();
+    insert.bind_all(student_id, day, sum.tests, sum.practice, sum.stars, sum.seconds, sum.percents, sum.answered,
+                    sum.counted, sum.right, sum.perfect, sum.mistakes, QString::fromStdString(sum.first),
+                    QString::fromStdString(sum.last), sum.plain ? 1 : 0);
+    insert.run();
+}
+
+constexpr const char* INSERT_TOTALS_SQL =
+    "INSERT INTO attempt_counts (attempt_id, student_id, start_day, marked, answered, right_answers, marks, "
+    "max_marks) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr const char* INSERT_AREA_SQL =
+    "INSERT INTO area_counts (student_id, paper_id, paper_version, area, key, name, first_started, first_attempt, "
+    "first_place, answered, right_answers, marks, max_marks) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void insert_area(sqlite::Statement& insert, qint64 student_id, const QString& paper_id, qint64 version,
+                 const AreaCount& count)
+{
+    insert.reset();
+    insert.bind_all(student_id, paper_id, version, count.area, count.key, count.name,
+                    QString::fromStdString(count.first_started), count.first_attempt, count.first_place,
+                    count.answered, count.right, count.marks, count.max_marks);
+    insert.run();
+}
+
+QString day_of(std::string_view started)
+{
+    const std::string_view day = started.substr(0, 10);
+    return QString::fromUtf8(day.data(), static_cast<qsizetype>(day.size()));
+}
+
+// Stores a paper version's questions in place of those `stored`; nothing is
+// written when they are the same.
+void store_shape(sqlite3* conn, const QString& paper_id, qint64 version, const std::vector<QuestionShape>& shape,
+                 const std::vector<QuestionShape>& stored)
+{
+    if (stored == shape) return;
+    sqlite::Statement(conn, "DELETE FROM paper_questions WHERE paper_id = ? AND version = ?")
+        .bind_all(paper_id, version)
+        .run();
+    sqlite::Statement insert(conn,
+                             "INSERT OR IGNORE INTO paper_questions (paper_id, version, question_id, type, topic, place) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
+    for (std::size_t place = 0; place < shape.size(); ++place) {
         insert.reset();
-        insert.bind_all(student_id, subject, static_cast<qint64>(fractions.size()), sum);
+        insert.bind_all(paper_id, version, shape[place].id, shape[place].type, shape[place].topic,
+                        static_cast<qint64>(place));
         insert.run();
     }
 }
 
-void Database::_count_paper_subjects(const QString& paper_id, std::optional<qint64> version)
+// An attempt as it was before a transaction or is now.
+struct AttemptState {
+    bool exists = false;
+    qint64 id = 0;
+    qint64 student_id = 0;
+    QString paper_id;
+    qint64 version = 0;
+    std::string started;
+    std::optional<std::string> submitted;
+    std::optional<double> score;
+    std::optional<double> max_score;
+    qint64 seconds = 0;
+    std::string mode;
+    std::vector<Answer> answers;  // marked answers, in question id order
+
+    bool scorable() const { return submitted && max_score && *max_score != 0; }
+};
+
+// Reads the attempt columns from `first`: student_id, paper_id, paper_version,
+// started_at, submitted_at, score, max_score, time_taken_s, mode.
+void read_attempt(const sqlite::Statement& row, int first, AttemptState& state)
 {
-    std::vector<qint64> children;
-    {
-        sqlite::Statement taken(conn_,
-                                version ? "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ? AND "
-                                          "paper_version = ?"
-                                        : "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ?");
-        taken.bind(1, paper_id);
-        if (version) taken.bind(2, *version);
-        while (taken.step()) children.push_back(taken.get_int(0));
-    }
-    for (const qint64 child : children) _count_subjects(child);
+    state.exists = true;
+    state.student_id = row.get_int(first);
+    state.paper_id = row.get_text(first + 1);
+    state.version = row.get_int(first + 2);
+    state.started = std::string(row.get_utf8(first + 3));
+    if (!row.is_null(first + 4)) state.submitted = std::string(row.get_utf8(first + 4));
+    state.score = row.get_optional_double(first + 5);
+    state.max_score = row.get_optional_double(first + 6);
+    state.seconds = row.get_int(first + 7);
+    state.mode = std::string(row.get_utf8(first + 8));
 }
 
-void Database::_count_day(qint64 student_id, const QString& day)
+void sort_answers(std::vector<Answer>& answers)
 {
-    sqlite::Statement(conn_, "DELETE FROM day_counts WHERE student_id = ? AND day = ?").bind_all(student_id, day).run();
-    sqlite::Statement attempts(conn_,
-                               "SELECT a.submitted_at, a.score, a.max_score, a.time_taken_s, a.mode, c.marked, "
-                               "c.answered, c.right_answers, a.paper_id FROM attempt_counts c "
-                               "JOIN attempts a ON a.id = c.attempt_id "
-                               "WHERE c.student_id = ? AND c.start_day = ?");
-    attempts.bind_all(student_id, day);
-    bool any = false, plain = true;
-    qint64 tests = 0, practice = 0, stars = 0, seconds = 0, percents = 0, marked = 0, answered = 0, right = 0;
-    qint64 perfect = 0, mistakes = 0;
-    std::string first, last;
-    while (attempts.step()) {
-        any = true;
-        marked += attempts.get_int(5);
-        // As a summary reads them: a NULL reads as 0.
-        const double max_score = attempts.get_double(2);
-        if (max_score == 0) continue;
-        const double score = attempts.get_double(1);
-        ++tests;
-        if (attempts.get_utf8(4) == "practice") ++practice;
-        stars += grading::stars_for(score, max_score);
-        if (score >= max_score) ++perfect;
-        if (attempts.get_utf8(8).substr(0, MISTAKES_PREFIX.size()) == MISTAKES_PREFIX) ++mistakes;
-        seconds += static_cast<int>(attempts.get_int(3));
-        percents += format::whole_percent(score, max_score);
-        answered += attempts.get_int(6);
-        right += attempts.get_int(7);
-        const std::string_view submitted = attempts.get_utf8(0);
-        if (!plain_stamp(submitted)) {
-            plain = false;
-            continue;
+    std::sort(answers.begin(), answers.end(),
+              [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; });
+}
+
+}  // namespace
+
+bool blank_response(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto space = [&](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    // Reads the string whose opening quote is at `at`: whether it holds only white space.
+    const auto blank_string = [&]() -> std::optional<bool> {
+        bool blank = true;
+        for (++at; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"') {
+                ++at;
+                return blank;
+            }
+            if (c != '\\') {
+                if (!space(c)) blank = false;
+                continue;
+            }
+            if (++at >= text.size()) return std::nullopt;
+            const char escaped = text[at];
+            if (escaped == 'u') {
+                if (at + 4 >= text.size()) return std::nullopt;
+                int code = 0;
+                for (int i = 1; i <= 4; ++i) {
+                    const int digit = hex(text[at + i]);
+                    if (digit < 0) return std::nullopt;
+                    code = code * 16 + digit;
+                }
+                at += 4;
+                if (!QChar(char16_t(code)).isSpace()) blank = false;
+            } else if (escaped != 'n' && escaped != 't' && escaped != 'r' && escaped != 'f') {
+                blank = false;
+            }
         }
-        if (first.empty() || submitted < first) first = std::string(submitted);
-        if (last.empty() || submitted > last) last = std::string(submitted);
+        return std::nullopt;
+    };
+    while (at < text.size()) {
+        const char c = text[at];
+        if (space(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == ',') {
+            ++at;
+        } else if (c == '"') {
+            const std::optional<bool> blank = blank_string();
+            if (!blank) return false;  // no JSON: some answer, unreadable
+            while (at < text.size() && space(text[at])) ++at;
+            if (at < text.size() && text[at] == ':') {
+                ++at;  // a member's name, not an answer
+                continue;
+            }
+            if (!*blank) return false;
+        } else if (text.substr(at, 4) == "null") {
+            at += 4;
+        } else {
+            return false;  // a number, true, false, or no JSON at all
+        }
     }
-    if (!any) return;
-    sqlite::Statement(conn_,
-                      "INSERT INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, "
-                      "marked, answered, right_answers, perfect, mistakes_tests, first_submitted, last_submitted, "
-                      "plain) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(student_id, day, tests, practice, stars, seconds, percents, marked, answered, right, perfect,
-                  mistakes, QString::fromStdString(first), QString::fromStdString(last), plain ? 1 : 0)
-        .run();
-}
-
-void Database::_count_totals(qint64 attempt_id)
-{
-    sqlite::Statement(conn_, "DELETE FROM attempt_counts WHERE attempt_id = ?").bind_all(attempt_id).run();
-    sqlite::Statement submitted(conn_, "SELECT 1 FROM attempts WHERE id = ? AND submitted_at IS NOT NULL");
-    submitted.bind(1, attempt_id);
-    if (!submitted.step()) return;
-    sqlite::Statement answers(conn_,
-                              "SELECT score, max_score, grading_status FROM responses "
-                              "WHERE attempt_id = ? AND max_score IS NOT NULL ORDER BY question_id");
-    answers.bind(1, attempt_id);
-    int marked = 0, answered = 0, right = 0;
-    double marks = 0, max_marks = 0;
-    while (answers.step()) {
-        ++marked;
-        const double worth = answers.get_double(1);
-        if (worth == 0 || answers.get_utf8(2) == QUEUED) continue;
-        const double got = answers.get_double(0);  // a score of NULL reads as 0
-        ++answered;
-        if (got >= worth) ++right;
-        marks += got;
-        max_marks += worth;
-    }
-    sqlite::Statement(conn_,
-                      "INSERT INTO attempt_counts (attempt_id, student_id, start_day, marked, answered, right_answers, "
-                      "marks, max_marks) SELECT id, student_id, substr(started_at, 1, 10), ?, ?, ?, ?, ? FROM attempts "
-                      "WHERE id = ?")
-        .bind_all(marked, answered, right, marks, max_marks, attempt_id)
-        .run();
+    return true;
 }
 
 std::vector<QuestionShape> question_shapes(const paper::Paper& paper)
@@ -269,149 +556,447 @@ std::vector<QuestionShape> question_shapes(const paper::Paper& paper)
     return shape;
 }
 
-std::vector<AreaCount> count_areas(sqlite3* conn, qint64 student_id, const QString& paper_id, qint64 version,
-                                   const std::vector<QuestionShape>& shape)
+// --- the notes and the changes they bring -------------------------------------------
+
+Database::Change::Change(Database& db)
+    : db_(db), outermost_(sqlite3_get_autocommit(db.conn_.handle()) != 0), transaction_(db.conn_)
 {
-    std::map<QString, const QuestionShape*> questions;
-    for (const QuestionShape& question : shape) questions.try_emplace(question.id, &question);
+}
+
+void Database::Change::commit()
+{
+    if (outermost_) db_._update_counts();
+    transaction_.commit();
+}
+
+void Database::_make_notes()
+{
+    conn_.exec(NOTES_SQL);
+}
+
+void Database::_take_notes()
+{
+    conn_.exec(triggers_sql().toUtf8().constData());
+}
+
+std::vector<AreaCount> Database::count_areas(qint64 student_id, const QString& paper_id, qint64 version,
+                                             const std::vector<QuestionShape>& shape) const
+{
+    const ShapeMap questions = shape_map(shape);
     if (questions.empty()) return {};
-
-    // (area, key) -> its count.
-    std::map<std::pair<QString, QString>, AreaCount> areas;
-    const auto count_attempt = [&](qint64 id, const std::string& started, std::vector<Answer>& answers) {
-        // In question id order as text, as the summary meets them.
-        std::stable_sort(answers.begin(), answers.end(),
-                         [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; });
-        std::map<std::pair<QString, QString>, bool> met;  // the areas of this attempt so far
-        int place = 0;
-        const auto add = [&](const QString& area, const QString& key, const QString& name, const Answer& answer) {
-            AreaCount& count = areas[{area, key}];
-            if (met.try_emplace({area, key}, true).second) {
-                const int here = place++;
-                if (count.answered == 0 || std::tie(started, id) < std::tie(count.first_started, count.first_attempt)) {
-                    count.name = name;
-                    count.first_started = started;
-                    count.first_attempt = id;
-                    count.first_place = here;
-                }
-            }
-            count.answered += 1;
-            if (answer.got >= answer.worth) count.right += 1;
-            count.marks += answer.got;
-            count.max_marks += answer.worth;
-        };
-        for (const Answer& answer : answers) {
-            const auto found = questions.find(answer.question_id);
-            if (found == questions.end()) continue;
-            const QuestionShape& question = *found->second;
-            add(QStringLiteral("kind"), question.type, question.type, answer);
-            if (!question.topic.isEmpty())
-                add(QStringLiteral("topic"), question.topic.toLower(), question.topic, answer);
-        }
-    };
-
-    sqlite::Statement query(conn,
-                            "SELECT a.id, a.started_at, r.question_id, r.score, r.max_score, r.grading_status\n"
+    sqlite::Statement query(conn_,
+                            "SELECT a.id, a.started_at, r.question_id, r.score, r.max_score, r.grading_status, "
+                            "r.response_json\n"
                             "FROM attempts a JOIN responses r ON r.attempt_id = a.id\n"
                             "WHERE a.student_id = ? AND a.paper_id = ? AND a.paper_version = ?\n"
                             "AND a.submitted_at IS NOT NULL AND a.max_score IS NOT NULL AND a.max_score != 0\n"
                             "AND r.max_score IS NOT NULL ORDER BY a.id");
     query.bind_all(student_id, paper_id, version);
+    VersionAreas sums;
     std::optional<qint64> current;
     std::string started;
     std::vector<Answer> answers;
+    const auto flush = [&] {
+        sort_answers(answers);
+        sums.add(started, *current, areas_of(questions, answers), Totals{});
+    };
     while (query.step()) {
         const qint64 id = query.get_int(0);
         if (id != current) {
-            if (current) count_attempt(*current, started, answers);
+            if (current) flush();
             current = id;
             started = std::string(query.get_utf8(1));
             answers.clear();
         }
-        const double worth = query.get_double(4);
-        if (worth == 0 || query.get_utf8(5) == QUEUED) continue;
-        answers.push_back({query.get_text(2), query.get_double(3), worth});
+        answers.push_back(read_answer(query, 2));
     }
-    if (current) count_attempt(*current, started, answers);
-
-    std::vector<AreaCount> counted;
-    for (auto& [area, count] : areas) {
-        count.area = area.first;
-        count.key = area.second;
-        counted.push_back(std::move(count));
-    }
-    return counted;
+    if (current) flush();
+    sums.taken = false;  // the kinds and topics only
+    return sums.rows();
 }
 
-void Database::_count_areas(qint64 student_id, const QString& paper_id, qint64 version)
+void Database::_count_version(qint64 student_id, const QString& paper_id, qint64 version)
 {
     sqlite::Statement(conn_, "DELETE FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ?")
         .bind_all(student_id, paper_id, version)
         .run();
-    const auto counted =
-        count_areas(conn_.handle(), student_id, paper_id, version, stored_shape(conn_.handle(), paper_id, version));
-    sqlite::Statement insert(conn_,
-                             "INSERT INTO area_counts (student_id, paper_id, paper_version, area, key, name, "
-                             "first_started, first_attempt, first_place, answered, right_answers, marks, max_marks) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const AreaCount& count : counted) {
-        insert.reset();
-        insert.bind_all(student_id, paper_id, version, count.area, count.key, count.name,
-                        QString::fromStdString(count.first_started), count.first_attempt, count.first_place,
-                        count.answered, count.right, count.marks, count.max_marks);
-        insert.run();
-    }
+    sqlite::Statement insert(conn_, INSERT_AREA_SQL);
+    for (const AreaCount& count : count_areas(student_id, paper_id, version, kept_questions(paper_id, version)))
+        insert_area(insert, student_id, paper_id, version, count);
     // The version's share of its subject, from the attempts' totals.
     sqlite::Statement totals(conn_,
                              "SELECT a.started_at, a.id, c.answered, c.right_answers, c.marks, c.max_marks\n"
                              "FROM attempts a JOIN attempt_counts c ON c.attempt_id = a.id\n"
                              "WHERE a.student_id = ? AND a.paper_id = ? AND a.paper_version = ?\n"
-                             "AND a.max_score IS NOT NULL AND a.max_score != 0 ORDER BY a.id");
+                             "AND a.max_score IS NOT NULL AND a.max_score != 0");
     totals.bind_all(student_id, paper_id, version);
-    AreaCount share;
-    bool taken = false;
+    VersionAreas sums;
     while (totals.step()) {
-        taken = true;
-        const std::string_view started = totals.get_utf8(0);
-        const qint64 id = totals.get_int(1);
-        if (totals.get_int(2) == 0) continue;
-        if (share.answered == 0 || std::pair<std::string_view, qint64>(started, id) < std::pair<std::string_view, qint64>(share.first_started, share.first_attempt)) {
-            share.first_started = std::string(started);
-            share.first_attempt = id;
-        }
-        share.answered += static_cast<int>(totals.get_int(2));
-        share.right += static_cast<int>(totals.get_int(3));
-        share.marks += totals.get_double(4);
-        share.max_marks += totals.get_double(5);
+        Totals attempt;
+        attempt.counted = static_cast<int>(totals.get_int(2));
+        attempt.right = static_cast<int>(totals.get_int(3));
+        attempt.marks = totals.get_double(4);
+        attempt.max_marks = totals.get_double(5);
+        sums.add(std::string(totals.get_utf8(0)), totals.get_int(1), {}, attempt);
     }
-    if (!taken) return;
-    insert.reset();
-    insert.bind_all(student_id, paper_id, version, QStringLiteral("paper"), QString(), QString(),
-                    QString::fromStdString(share.first_started), share.first_attempt, 0, share.answered, share.right,
-                    share.marks, share.max_marks);
-    insert.run();
+    if (!sums.taken) return;
+    AreaCount share = sums.share;
+    share.area = PAPER;
+    insert_area(insert, student_id, paper_id, version, share);
+}
+
+void Database::_count_day(qint64 student_id, const QString& day)
+{
+    sqlite::Statement(conn_, "DELETE FROM day_counts WHERE student_id = ? AND day = ?").bind_all(student_id, day).run();
+    sqlite::Statement attempts(conn_,
+                               "SELECT a.submitted_at, a.score, a.max_score, a.time_taken_s, a.mode, a.paper_id, "
+                               "c.marked, c.answered, c.right_answers FROM attempt_counts c "
+                               "JOIN attempts a ON a.id = c.attempt_id "
+                               "WHERE c.student_id = ? AND c.start_day = ?");
+    attempts.bind_all(student_id, day);
+    DaySum sum;
+    while (attempts.step())
+        sum.add(DayEntry{attempts.get_utf8(0), attempts.get_optional_double(1), attempts.get_optional_double(2),
+                         attempts.get_int(3), attempts.get_utf8(4), attempts.get_utf8(5),
+                         static_cast<int>(attempts.get_int(6)), static_cast<int>(attempts.get_int(7)),
+                         static_cast<int>(attempts.get_int(8))});
+    if (!sum.any) return;
+    sqlite::Statement insert(conn_, INSERT_DAY_SQL);
+    insert_day(insert, student_id, day, sum);
+}
+
+void Database::_update_counts()
+{
+    {
+        sqlite::Statement any(conn_,
+                              "SELECT EXISTS (SELECT 1 FROM temp.touched_attempts) OR EXISTS (SELECT 1 FROM "
+                              "temp.touched_papers) OR EXISTS (SELECT 1 FROM temp.touched_shapes)");
+        any.step();
+        if (any.get_int(0) == 0) return;
+    }
+
+    // The subject a version was registered with before the transaction, and now
+    // ("" when it is not registered).
+    std::map<std::pair<QString, qint64>, QString> subject_before;
+    {
+        sqlite::Statement papers(conn_, "SELECT paper_id, version, existed, subject FROM temp.touched_papers");
+        while (papers.step())
+            subject_before[{papers.get_text(0), papers.get_int(1)}] =
+                papers.get_int(2) != 0 ? papers.get_text(3) : QString();
+    }
+    sqlite::Statement subject_query(conn_, "SELECT subject FROM papers WHERE paper_id = ? AND version = ?");
+    const auto subject_now = [&](const QString& paper_id, qint64 version) {
+        subject_query.reset();
+        subject_query.bind_all(paper_id, version);
+        return subject_query.step() ? subject_query.get_text(0) : QString();
+    };
+    const auto subject_then = [&](const QString& paper_id, qint64 version) {
+        const auto found = subject_before.find({paper_id, version});
+        return found != subject_before.end() ? found->second : subject_now(paper_id, version);
+    };
+
+    sqlite::Statement add_subject(conn_,
+                                  "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?) "
+                                  "ON CONFLICT (student_id, subject) DO UPDATE SET tests = tests + excluded.tests, "
+                                  "fractions = fractions + excluded.fractions");
+    std::set<std::pair<qint64, QString>> subjects_changed;
+    const auto move_subject = [&](qint64 student_id, const QString& subject, qint64 tests, double fractions) {
+        add_subject.reset();
+        add_subject.bind_all(student_id, subject, tests, fractions);
+        add_subject.run();
+        subjects_changed.emplace(student_id, subject);
+    };
+
+    // A child's areas on a version counted again from its answers.
+    std::set<std::tuple<qint64, QString, qint64>> versions_to_count;
+
+    // Versions registered, removed or given another subject: the tests taken on
+    // them (but those noted themselves, which follow) go to their subject now.
+    for (const auto& [version, before] : subject_before) {
+        const QString now = subject_now(version.first, version.second);
+        if (now == before) continue;
+        sqlite::Statement taken(conn_,
+                                "SELECT student_id, COUNT(*), "
+                                "TOTAL(ROUND(MAX(-1e6, MIN(1e6, COALESCE(score, 0) / max_score)) * 1e9)) "
+                                "FROM attempts "
+                                "WHERE paper_id = ? AND paper_version = ? AND submitted_at IS NOT NULL "
+                                "AND max_score IS NOT NULL AND max_score != 0 "
+                                "AND id NOT IN (SELECT attempt_id FROM temp.touched_attempts) GROUP BY student_id");
+        taken.bind_all(version.first, version.second);
+        while (taken.step()) {
+            move_subject(taken.get_int(0), before, -taken.get_int(1), -taken.get_double(2));
+            move_subject(taken.get_int(0), now, taken.get_int(1), taken.get_double(2));
+        }
+    }
+    // Versions whose questions changed: the areas of every child who took them.
+    {
+        sqlite::Statement shapes(conn_,
+                                 "SELECT DISTINCT a.student_id, a.paper_id, a.paper_version FROM temp.touched_shapes s "
+                                 "JOIN attempts a ON a.paper_id = s.paper_id AND a.paper_version = s.version");
+        while (shapes.step()) versions_to_count.emplace(shapes.get_int(0), shapes.get_text(1), shapes.get_int(2));
+    }
+
+    // Each noted attempt as it was and as it is.
+    std::vector<AttemptState> before_states;
+    {
+        sqlite::Statement noted(conn_,
+                                "SELECT attempt_id, existed, student_id, paper_id, paper_version, started_at, "
+                                "submitted_at, score, max_score, time_taken_s, mode FROM temp.touched_attempts");
+        sqlite::Statement answers(conn_,
+                                  "SELECT question_id, score, max_score, grading_status, response_json "
+                                  "FROM temp.answers_before WHERE attempt_id = ?");
+        while (noted.step()) {
+            AttemptState& state = before_states.emplace_back();
+            state.id = noted.get_int(0);
+            if (noted.get_int(1) == 0) continue;
+            read_attempt(noted, 2, state);
+            answers.reset();
+            answers.bind(1, state.id);
+            while (answers.step()) state.answers.push_back(read_answer(answers, 0));
+            sort_answers(state.answers);
+        }
+    }
+    sqlite::Statement attempt_now(conn_,
+                                  "SELECT student_id, paper_id, paper_version, started_at, submitted_at, score, "
+                                  "max_score, time_taken_s, mode FROM attempts WHERE id = ?");
+    sqlite::Statement answers_now(conn_,
+                                  "SELECT question_id, score, max_score, grading_status, response_json FROM responses "
+                                  "WHERE attempt_id = ? AND max_score IS NOT NULL");
+    sqlite::Statement child_exists(conn_, "SELECT 1 FROM students WHERE id = ?");
+    std::map<qint64, bool> children;
+    const auto exists = [&](qint64 student_id) {
+        const auto found = children.find(student_id);
+        if (found != children.end()) return found->second;
+        child_exists.reset();
+        child_exists.bind(1, student_id);
+        return children[student_id] = child_exists.step();
+    };
+
+    sqlite::Statement remove_totals(conn_, "DELETE FROM attempt_counts WHERE attempt_id = ?");
+    sqlite::Statement insert_totals(conn_, INSERT_TOTALS_SQL);
+    sqlite::Statement first_of(conn_,
+                               "SELECT 1 FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ? "
+                               "AND first_attempt = ?");
+    sqlite::Statement area_row(conn_,
+                               "SELECT first_started, first_attempt FROM area_counts WHERE student_id = ? AND "
+                               "paper_id = ? AND paper_version = ? AND area = ? AND key = ?");
+    sqlite::Statement insert_area_row(conn_, INSERT_AREA_SQL);
+    sqlite::Statement add_area(conn_,
+                               "UPDATE area_counts SET answered = answered + ?, right_answers = right_answers + ?, "
+                               "marks = marks + ?, max_marks = max_marks + ? WHERE student_id = ? AND paper_id = ? "
+                               "AND paper_version = ? AND area = ? AND key = ?");
+    sqlite::Statement move_first(conn_,
+                                 "UPDATE area_counts SET name = ?, first_started = ?, first_attempt = ?, first_place = ? "
+                                 "WHERE student_id = ? AND paper_id = ? AND paper_version = ? AND area = ? AND key = ?");
+    std::set<std::tuple<qint64, QString, qint64>> versions_left;  // versions a scorable attempt left
+    std::set<std::tuple<qint64, QString, qint64>> versions_taken_from;
+    std::set<std::pair<qint64, QString>> days;
+    std::map<std::pair<QString, qint64>, ShapeMap> shapes;
+    const auto shape_of = [&](const QString& paper_id, qint64 version) -> const ShapeMap& {
+        const auto key = std::pair(paper_id, version);
+        auto found = shapes.find(key);
+        if (found == shapes.end())
+            found = shapes.emplace(key, shape_map(kept_questions(paper_id, version))).first;
+        return found->second;
+    };
+
+    // Adds (sign 1) or takes away (sign -1) an attempt's share of its version's areas.
+    const auto apply_areas = [&](const AttemptState& state, const Totals& totals, int sign) {
+        const std::vector<AreaPart> parts = areas_of(shape_of(state.paper_id, state.version), state.answers);
+        AreaPart share{&PAPER, QString(), QString(), 0, totals.counted, totals.right, totals.marks, totals.max_marks};
+        const auto apply = [&](const AreaPart& part, bool met) {
+            area_row.reset();
+            area_row.bind_all(state.student_id, state.paper_id, state.version, *part.area, part.key);
+            const bool found = area_row.step();
+            if (!found) {
+                if (sign < 0) return;  // never counted: nothing to take away
+                AreaCount count;
+                count.area = *part.area;
+                count.key = part.key;
+                count.name = part.name;
+                if (met) {
+                    count.first_started = state.started;
+                    count.first_attempt = state.id;
+                    count.first_place = part.place;
+                }
+                count.answered = part.answered;
+                count.right = part.right;
+                count.marks = part.marks;
+                count.max_marks = part.max_marks;
+                insert_area(insert_area_row, state.student_id, state.paper_id, state.version, count);
+                return;
+            }
+            AreaCount first;
+            first.first_started = std::string(area_row.get_utf8(0));
+            first.first_attempt = area_row.get_int(1);
+            area_row.reset();
+            add_area.reset();
+            add_area.bind_all(sign * part.answered, sign * part.right, sign * part.marks, sign * part.max_marks,
+                              state.student_id, state.paper_id, state.version, *part.area, part.key);
+            add_area.run();
+            if (sign > 0 && met && VersionAreas::earlier(state.started, state.id, first)) {
+                move_first.reset();
+                move_first.bind_all(part.name, QString::fromStdString(state.started), state.id, part.place,
+                                    state.student_id, state.paper_id, state.version, *part.area, part.key);
+                move_first.run();
+            }
+        };
+        for (const AreaPart& part : parts) apply(part, true);
+        apply(share, totals.counted != 0);
+    };
+
+    for (AttemptState& before : before_states) {
+        AttemptState after;
+        after.id = before.id;
+        attempt_now.reset();
+        attempt_now.bind(1, before.id);
+        if (attempt_now.step()) {
+            read_attempt(attempt_now, 0, after);
+            answers_now.reset();
+            answers_now.bind(1, after.id);
+            while (answers_now.step()) after.answers.push_back(read_answer(answers_now, 0));
+            sort_answers(after.answers);
+        }
+        const bool before_counts = before.exists && before.submitted && exists(before.student_id);
+        const bool after_counts = after.exists && after.submitted && exists(after.student_id);
+        const Totals totals_before = totals_of(before.answers);
+        const Totals totals_after = totals_of(after.answers);
+
+        remove_totals.reset();
+        remove_totals.bind(1, after.id);
+        remove_totals.run();
+        if (after_counts) {
+            insert_totals.reset();
+            insert_totals.bind_all(after.id, after.student_id, day_of(after.started), totals_after.answered,
+                                   totals_after.counted, totals_after.right, totals_after.marks,
+                                   totals_after.max_marks);
+            insert_totals.run();
+            days.emplace(after.student_id, day_of(after.started));
+        }
+        if (before_counts) days.emplace(before.student_id, day_of(before.started));
+
+        if (before_counts && before.scorable()) {
+            move_subject(before.student_id, subject_then(before.paper_id, before.version), -1,
+                         -share_of(before.score, *before.max_score));
+            const auto version = std::tuple(before.student_id, before.paper_id, before.version);
+            first_of.reset();
+            first_of.bind_all(before.student_id, before.paper_id, before.version, before.id);
+            // Where this attempt met an area first, the next first is found by counting again.
+            if (first_of.step())
+                versions_to_count.insert(version);
+            else if (!versions_to_count.count(version))
+                apply_areas(before, totals_before, -1);
+            versions_left.insert(version);
+            versions_taken_from.insert(version);
+        }
+        if (after_counts && after.scorable()) {
+            move_subject(after.student_id, subject_now(after.paper_id, after.version), 1,
+                         share_of(after.score, *after.max_score));
+            const auto version = std::tuple(after.student_id, after.paper_id, after.version);
+            if (!versions_to_count.count(version)) apply_areas(after, totals_after, 1);
+            versions_left.erase(version);
+        }
+    }
+
+    // Areas no counted answer is left in; the share of a version no scorable test is left on.
+    for (const auto& [student_id, paper_id, version] : versions_taken_from) {
+        if (versions_to_count.count({student_id, paper_id, version})) continue;
+        sqlite::Statement(conn_,
+                          "DELETE FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ? "
+                          "AND area != 'paper' AND answered <= 0")
+            .bind_all(student_id, paper_id, version)
+            .run();
+    }
+    for (const auto& [student_id, paper_id, version] : versions_left) {
+        if (versions_to_count.count({student_id, paper_id, version})) continue;
+        sqlite::Statement left(conn_,
+                               "SELECT EXISTS (SELECT 1 FROM attempts WHERE paper_id = ? AND paper_version = ? AND "
+                               "student_id = ? AND submitted_at IS NOT NULL AND max_score IS NOT NULL "
+                               "AND max_score != 0)");
+        left.bind_all(paper_id, version, student_id);
+        left.step();
+        if (left.get_int(0) == 0)
+            sqlite::Statement(conn_, "DELETE FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ?")
+                .bind_all(student_id, paper_id, version)
+                .run();
+    }
+    for (const auto& [student_id, paper_id, version] : versions_to_count)
+        if (exists(student_id)) _count_version(student_id, paper_id, version);
+    for (const auto& [student_id, day] : days)
+        if (exists(student_id)) _count_day(student_id, day);
+    for (const auto& [student_id, subject] : subjects_changed)
+        sqlite::Statement(conn_, "DELETE FROM subject_counts WHERE student_id = ? AND subject = ? AND tests <= 0")
+            .bind_all(student_id, subject)
+            .run();
+    conn_.exec(CLEAR_NOTES_SQL);
+}
+
+void Database::_note_leaving(qint64 student_id)
+{
+    sqlite::Statement(conn_, "INSERT OR IGNORE INTO temp.leaving_students VALUES (?)").bind_all(student_id).run();
 }
 
 void Database::_count_paper_questions(const paper::Paper& paper)
 {
-    const qint64 version = paper.version;
-    if (!store_shape(conn_.handle(), paper.paper_id, version, question_shapes(paper))) return;
-    sqlite::Statement children(conn_, "SELECT DISTINCT student_id FROM attempts WHERE paper_id = ? AND paper_version = ?");
-    children.bind_all(paper.paper_id, version);
-    while (children.step()) _count_areas(children.get_int(0), paper.paper_id, version);
+    store_shape(conn_.handle(), paper.paper_id, paper.version, question_shapes(paper),
+                kept_questions(paper.paper_id, paper.version));
 }
+
+// --- counting everything afresh ----------------------------------------------------
 
 void Database::recount_progress()
 {
     sqlite::Transaction transaction(conn_);
     _recount_progress();
+    _mark_counted();
     transaction.commit();
+}
+
+// The file's application id says which program's rules its counts follow ("ILV2":
+// answers left blank are not answered). A file from before, or from elsewhere, is
+// counted again when opened.
+constexpr qint64 COUNTED_FILE_ID = 0x494C5632;
+
+bool Database::_counted_by_this_rule() const
+{
+    sqlite::Statement query(conn_, "PRAGMA application_id");
+    return query.step() && query.get_int(0) == COUNTED_FILE_ID;
+}
+
+void Database::_mark_counted()
+{
+    conn_.exec(QStringLiteral("PRAGMA application_id = %1").arg(COUNTED_FILE_ID).toUtf8().constData());
+}
+
+bool Database::_counts_look_right() const
+{
+    // Every submitted attempt of a child that is there has its totals, under its
+    // child and start day, and nothing else has; the days and the subjects hold
+    // every scorable test once; no count is kept for a child that is not there.
+    sqlite::Statement query(conn_, R"sql(
+WITH submitted AS (
+    SELECT a.id, a.student_id, substr(a.started_at, 1, 10) AS day, a.max_score IS NOT NULL AND a.max_score != 0
+        AS scorable
+    FROM attempts a JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL)
+SELECT (SELECT COUNT(*) FROM submitted) = (SELECT COUNT(*) FROM attempt_counts)
+   AND (SELECT COUNT(*) FROM submitted t JOIN attempt_counts c ON c.attempt_id = t.id AND c.student_id = t.student_id
+        AND c.start_day = t.day) = (SELECT COUNT(*) FROM submitted)
+   AND (SELECT TOTAL(scorable) FROM submitted) = (SELECT TOTAL(tests) FROM day_counts)
+   AND (SELECT TOTAL(scorable) FROM submitted) = (SELECT TOTAL(tests) FROM subject_counts)
+   AND (SELECT TOTAL(marked) FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id
+        WHERE a.max_score IS NOT NULL AND a.max_score != 0) = (SELECT TOTAL(marked) FROM day_counts)
+   AND NOT EXISTS (SELECT 1 FROM area_counts WHERE student_id NOT IN (SELECT id FROM students))
+   AND NOT EXISTS (SELECT 1 FROM day_counts WHERE student_id NOT IN (SELECT id FROM students))
+   AND NOT EXISTS (SELECT 1 FROM subject_counts WHERE student_id NOT IN (SELECT id FROM students))
+)sql");
+    return query.step() && query.get_int(0) != 0;
 }
 
 namespace {
 
 // Tells progress as the passes of a piece of work go by, each pass an equal
-// share of the whole and advanced item by item.
+// share of the whole and advanced item by item; a share is told once, however
+// many items make it.
 class PassProgress {
 public:
     PassProgress(const Progress& progress, int passes) : progress_(progress), passes_(passes) {}
@@ -433,14 +1018,18 @@ public:
 
 private:
     static constexpr qint64 SHARE = 1000;
-    void tell(qint64 in_pass) const
+    void tell(qint64 in_pass)
     {
-        if (progress_) progress_(pass_ * SHARE + in_pass, passes_ * SHARE);
+        const qint64 now = pass_ * SHARE + in_pass;
+        if (now == told_) return;
+        told_ = now;
+        if (progress_) progress_(now, passes_ * SHARE);
     }
 
     const Progress& progress_;
     qint64 passes_;
     qint64 pass_ = -1;
+    qint64 told_ = -1;
     std::size_t items_ = 1;
     std::size_t done_ = 0;
 };
@@ -449,67 +1038,146 @@ private:
 
 void Database::_recount_progress(const Progress& progress)
 {
-    PassProgress told(progress, 5);
+    PassProgress told(progress, 3);
     conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts; "
                "DELETE FROM subject_counts;");
     // The questions of every registered version whose file opens; the areas of a
     // version whose file does not are left out, as a summary leaves them out.
+    std::map<std::pair<std::string, qint64>, QString> subjects;  // of every registered version
     {
         std::vector<PaperRecord> records;
-        sqlite::Statement papers(conn_, "SELECT * FROM papers");
-        while (papers.step()) records.push_back(_paper_record(papers));
+        {
+            sqlite::Statement papers(conn_, "SELECT * FROM papers");
+            while (papers.step()) records.push_back(_paper_record(papers));
+        }
         told.begin(records.size());
         for (const PaperRecord& record : records) {
             told.step();
+            subjects.emplace(std::pair(record.paper_id.toStdString(), qint64(record.version)), record.subject);
             std::vector<QuestionShape> shape;
             try {
                 shape = question_shapes(library::open_paper(record).paper);
             } catch (const std::exception&) {
                 continue;
             }
-            store_shape(conn_.handle(), record.paper_id, record.version, shape);
+            store_shape(conn_.handle(), record.paper_id, record.version, shape,
+                        kept_questions(record.paper_id, record.version));
         }
     }
-    std::vector<qint64> attempts;
+    std::map<std::pair<std::string, qint64>, ShapeMap> shapes;
     {
-        sqlite::Statement submitted(conn_, "SELECT id FROM attempts WHERE submitted_at IS NOT NULL");
-        while (submitted.step()) attempts.push_back(submitted.get_int(0));
+        sqlite::Statement query(conn_, "SELECT paper_id, version, question_id, type, topic FROM paper_questions");
+        while (query.step()) {
+            ShapeMap& shape = shapes[{std::string(query.get_utf8(0)), query.get_int(1)}];
+            const QString topic = query.get_text(4);
+            shape.try_emplace(std::string(query.get_utf8(2)), ShapeQuestion{query.get_text(3), topic, topic.toLower()});
+        }
     }
-    std::vector<std::tuple<qint64, QString, qint64>> versions;
+
+    // The submitted attempts of children that are there, by id.
+    struct Facts {
+        qint64 student_id = 0;
+        std::string paper_id;
+        qint64 version = 0;
+        std::string started;
+        std::string submitted;
+        std::optional<double> score;
+        std::optional<double> max_score;
+        qint64 seconds = 0;
+        std::string mode;
+        bool counted = false;
+    };
+    std::unordered_map<qint64, Facts> attempts;
     {
-        sqlite::Statement taken(conn_, "SELECT DISTINCT student_id, paper_id, paper_version FROM attempts");
-        while (taken.step()) versions.emplace_back(taken.get_int(0), taken.get_text(1), taken.get_int(2));
+        sqlite::Statement query(conn_,
+                                "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, "
+                                "a.score, a.max_score, a.time_taken_s, a.mode FROM attempts a "
+                                "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL");
+        while (query.step())
+            attempts.emplace(query.get_int(0),
+                             Facts{query.get_int(1), std::string(query.get_utf8(2)), query.get_int(3),
+                                   std::string(query.get_utf8(4)), std::string(query.get_utf8(5)),
+                                   query.get_optional_double(6), query.get_optional_double(7), query.get_int(8),
+                                   std::string(query.get_utf8(9))});
     }
-    told.begin(attempts.size());
-    for (const qint64 id : attempts) {
-        _count_totals(id);
-        told.step();
-    }
-    told.begin(versions.size());
-    for (const auto& [student_id, paper_id, version] : versions) {
-        _count_areas(student_id, paper_id, version);
-        told.step();
-    }
-    std::vector<std::pair<qint64, QString>> days;
+
+    // One pass over the marked answers, an attempt's answers together in question id order.
+    std::map<std::tuple<qint64, std::string, qint64>, VersionAreas> versions;
+    std::map<std::pair<qint64, std::string>, DaySum> days;
+    std::map<std::pair<qint64, QString>, std::pair<qint64, double>> subject_sums;
+    sqlite::Statement insert_totals(conn_, INSERT_TOTALS_SQL);
+    static const ShapeMap no_shape;
+    const auto count_attempt = [&](qint64 id, const Facts& facts, std::vector<Answer>& answers) {
+        sort_answers(answers);
+        const Totals totals = totals_of(answers);
+        insert_totals.reset();
+        insert_totals.bind_all(id, facts.student_id, day_of(facts.started), totals.answered, totals.counted,
+                               totals.right, totals.marks, totals.max_marks);
+        insert_totals.run();
+        days[{facts.student_id, facts.started.substr(0, 10)}].add(
+            DayEntry{facts.submitted, facts.score, facts.max_score, facts.seconds, facts.mode, facts.paper_id,
+                     totals.answered, totals.counted, totals.right});
+        if (!facts.max_score || *facts.max_score == 0) return;
+        const auto version_key = std::pair(facts.paper_id, facts.version);
+        const auto subject = subjects.find(version_key);
+        auto& [tests, fractions] =
+            subject_sums[{facts.student_id, subject == subjects.end() ? QString() : subject->second}];
+        ++tests;
+        fractions += share_of(facts.score, *facts.max_score);
+        const auto shape = shapes.find(version_key);
+        versions[{facts.student_id, facts.paper_id, facts.version}].add(
+            facts.started, id, areas_of(shape == shapes.end() ? no_shape : shape->second, answers), totals);
+    };
     {
-        sqlite::Statement started(conn_, "SELECT DISTINCT student_id, start_day FROM attempt_counts");
-        while (started.step()) days.emplace_back(started.get_int(0), started.get_text(1));
+        sqlite::Statement query(conn_,
+                                "SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
+                                "FROM responses WHERE max_score IS NOT NULL ORDER BY attempt_id, question_id");
+        std::optional<qint64> current;
+        Facts* facts = nullptr;
+        std::vector<Answer> answers;
+        told.begin(attempts.size());
+        while (query.step()) {
+            const qint64 id = query.get_int(0);
+            if (id != current) {
+                if (facts) {
+                    count_attempt(*current, *facts, answers);
+                    told.step();
+                }
+                current = id;
+                const auto found = attempts.find(id);
+                facts = found == attempts.end() ? nullptr : &found->second;
+                if (facts) facts->counted = true;
+                answers.clear();
+            }
+            if (facts) answers.push_back(read_answer(query, 1));
+        }
+        if (facts) count_attempt(*current, *facts, answers);
     }
-    told.begin(days.size());
-    for (const auto& [student_id, day] : days) {
-        _count_day(student_id, day);
-        told.step();
-    }
-    std::vector<qint64> children;
+    // Submitted attempts without a marked answer.
     {
-        sqlite::Statement submitted(conn_, "SELECT DISTINCT student_id FROM attempts WHERE submitted_at IS NOT NULL");
-        while (submitted.step()) children.push_back(submitted.get_int(0));
+        std::vector<Answer> none;
+        for (const auto& [id, facts] : attempts)
+            if (!facts.counted) count_attempt(id, facts, none);
     }
-    told.begin(children.size());
-    for (const qint64 child : children) {
-        _count_subjects(child);
+
+    told.begin(versions.size() + days.size() + subject_sums.size());
+    sqlite::Statement insert_area_row(conn_, INSERT_AREA_SQL);
+    for (const auto& [key, sums] : versions) {
         told.step();
+        const auto& [student_id, paper_id, version] = key;
+        const QString paper = QString::fromStdString(paper_id);
+        for (const AreaCount& count : sums.rows()) insert_area(insert_area_row, student_id, paper, version, count);
     }
+    sqlite::Statement insert_day_row(conn_, INSERT_DAY_SQL);
+    for (const auto& [key, sum] : days) insert_day(insert_day_row, key.first, QString::fromStdString(key.second), sum);
+    sqlite::Statement insert_subject(conn_,
+                                     "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?)");
+    for (const auto& [key, sums] : subject_sums) {
+        insert_subject.reset();
+        insert_subject.bind_all(key.first, key.second, sums.first, sums.second);
+        insert_subject.run();
+    }
+    conn_.exec(CLEAR_NOTES_SQL);
 }
 
 }  // namespace ilvor::storage

@@ -1,8 +1,11 @@
 #include "core/unicode.h"
 
 #include <QChar>
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 namespace ilvor::unicode {
 
@@ -93,6 +96,56 @@ QStringList split_space(const QString& text)
 QString collapse_space(const QString& text)
 {
     return split_space(text).join(QLatin1Char(' '));
+}
+
+namespace {
+
+// Whether a cluster ends in a virama (the sign that takes the vowel from a
+// consonant so it joins the next), looking past a joiner or non-joiner after it.
+bool ends_in_virama(const QString& cluster)
+{
+    const std::u32string points = code_points(cluster);
+    for (auto it = points.rbegin(); it != points.rend(); ++it) {
+        if (*it == 0x200C || *it == 0x200D) continue;
+        return u_getCombiningClass(static_cast<UChar32>(*it)) == 9;
+    }
+    return false;
+}
+
+// The grapheme clusters of a text as ICU finds them; the code points when ICU
+// cannot give its break rules.
+QStringList grapheme_clusters(const QString& text)
+{
+    QStringList out;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks) {
+        for (const char32_t c : code_points(text)) out << QString::fromUcs4(&c, 1);
+        return out;
+    }
+    const icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    breaks->setText(u);
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next())
+        out << text.mid(start, end - start);
+    return out;
+}
+
+}  // namespace
+
+QStringList spelling_letters(const QString& text)
+{
+    QStringList out;
+    bool join = false;
+    for (const QString& cluster : grapheme_clusters(text)) {
+        if (join)
+            out.last() += cluster;
+        else
+            out << cluster;
+        join = ends_in_virama(out.last());
+    }
+    return out;
 }
 
 }  // namespace ilvor::unicode

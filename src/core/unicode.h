@@ -30,6 +30,12 @@ QString collapse_space(const QString& text);
 
 // Code points of a text (characters as the user counts them).
 std::u32string code_points(const QString& text);
+
+// The letters a child spells a word with: its grapheme clusters (a letter with
+// its accents or vowel signs), and in the Indian scripts whole syllables: a
+// cluster that ends in a virama joins the one after it ("वि", "द्या", "र्थी").
+// Joined together they give the text back unchanged.
+QStringList spelling_letters(const QString& text);
 QString from_code_points(const std::u32string& points);
 
 }  // namespace ilvor::unicode

@@ -52,6 +52,7 @@ void save_certificate_pdf(const CertificateInfo& info, const QString& path)
 {
     output::write_pdf(path, [&info](QPrinter& printer) {
         _page_setup(printer);
+        printer.setDocName(QStringLiteral("Certificate of Achievement - ") + info.student_name);
         _paint_on(printer, info);
     });
 }

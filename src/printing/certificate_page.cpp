@@ -17,6 +17,8 @@ namespace {
 constexpr double LEFT = 700;
 constexpr double RIGHT = W - 700;
 constexpr double LINE_Y = 1755;
+// How far the rule under the child's name stays from either edge.
+constexpr double NAME_RULE_INSET = 760;
 
 // Draws text in font and colour centred on x with its baseline at y, never shrunk.
 void centred_on(QPainter& p, const QString& text, const QFont& font, double x, double y, const QColor& colour)
@@ -102,9 +104,11 @@ void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo&
     draw_line(p, QStringLiteral("Certificate of Achievement"), _font(QStringLiteral("gothic"), 135), 730, NAVY);
     draw_line(p, QStringLiteral("This is to certify that"), _font(QStringLiteral("body"), 48, false, true), 815,
               GREY);
-    draw_line(p, info.student_name, _font(QStringLiteral("script"), 180), 1000, INK, 1900);
+    // The name is shrunk to the rule under it, less a little room for the
+    // flourishes a script face draws beyond its letters' advance.
+    draw_line(p, info.student_name, _font(QStringLiteral("script"), 180), 1000, INK, W - 2 * NAME_RULE_INSET - 60);
     p.setPen(QPen(GOLD, 4));
-    p.drawLine(QPointF(760, 1040), QPointF(W - 760, 1040));
+    p.drawLine(QPointF(NAME_RULE_INSET, 1040), QPointF(W - NAME_RULE_INSET, 1040));
     draw_line(p, QStringLiteral("has successfully completed the test"),
               _font(QStringLiteral("body"), 50, false, true), 1120, GREY);
     draw_line(p, info.paper_title, _font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);

@@ -279,7 +279,7 @@ double line_x(const QRectF& rect, double start, double end, double value)
 
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels, std::optional<double> marker,
-                       std::optional<double> highlight)
+                       std::optional<double> highlight, std::optional<double> label_size)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -296,8 +296,10 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
     }
 
     const std::vector<double> values = line_values(start, end, step);
-    const double font_size = std::min(rect.height() * 0.2, 22.0);
-    p.setFont(drawing_font(std::max(10, static_cast<int>(font_size))));
+    const int font_size = std::max(10, static_cast<int>(label_size.value_or(std::min(rect.height() * 0.2, 22.0))));
+    p.setFont(drawing_font(font_size));
+    const double label_width = std::max(80.0, font_size * 3.5);
+    const double label_height = std::max(rect.height() * 0.4, font_size * 1.4);
     const bool label_all = labels == QLatin1String("all");
 
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -312,7 +314,7 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
         p.drawLine(QPointF(x, y - 12), QPointF(x, y + 12));
         if (label_all || i == 0 || i + 1 == values.size()) {
             p.setPen(INK);
-            p.drawText(QRectF(x - 40, y + 14, 80, rect.height() * 0.4), Qt::AlignHCenter | Qt::AlignTop,
+            p.drawText(QRectF(x - label_width / 2, y + 14, label_width, label_height), Qt::AlignHCenter | Qt::AlignTop,
                        fmt_number(v));
         }
     }
@@ -476,10 +478,22 @@ QString clock_png(int hour, int minute)
 
 QString number_line_png(double start, double end, double step, const QString& labels)
 {
-    const QString name = QStringLiteral("line-%1-%2-%3-%4.png")
+    // The numbers are printed as large as a child reads them at arm's length
+    // (the picture prints about a third of its size), as far as the labels
+    // beside each other leave room: the widest label fits the gap between marks.
+    const QString name = QStringLiteral("numberline-%1-%2-%3-%4.png")
                              .arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
-    return cached_drawing(name, 1200, 160, [&](QPainter& p) {
-        paint_number_line(p, QRectF(0, 20, 1200, 140), start, end, step, labels);
+    return cached_drawing(name, 1200, 170, [&](QPainter& p) {
+        const QRectF rect(0, 20, 1200, 140);
+        const std::vector<double> values = line_values(start, end, step);
+        qsizetype widest = 1;
+        for (const double v : values) widest = std::max(widest, fmt_number(v).size());
+        const bool label_all = labels == QLatin1String("all");
+        const double gap = values.size() > 1 && label_all
+                               ? std::abs(line_x(rect, start, end, values[1]) - line_x(rect, start, end, values[0]))
+                               : 400.0;
+        const double size = std::min(48.0, 0.8 * gap / (0.75 * static_cast<double>(widest)));
+        paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, std::max(22.0, size));
     });
 }
 

@@ -40,11 +40,14 @@ double line_x(const QRectF& rect, double start, double end, double value);
 
 // A number line with arrow ends, a tick at every mark and number labels (every
 // mark when labels is "all", else the first and last); optionally a pale disc
-// behind the highlighted mark and a marker triangle pointing at marker.
+// behind the highlighted mark and a marker triangle pointing at marker. The
+// labels are label_size pixels high when given, else a fifth of the height
+// (at most 22 pixels).
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels = QStringLiteral("all"),
                        std::optional<double> marker = std::nullopt,
-                       std::optional<double> highlight = std::nullopt);
+                       std::optional<double> highlight = std::nullopt,
+                       std::optional<double> label_size = std::nullopt);
 
 // One countable object ("apple", "star", "ball", "heart", "flower", "fish",
 // "car", "balloon", "duck" or "tree", matched exactly) in the square of side
@@ -73,7 +76,8 @@ void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, 
 // A 400 x 400 clock face with its hands: "clock-H-M.png".
 QString clock_png(int hour, int minute);
 
-// A 1200 x 160 number line without marker: "line-START-END-STEP-LABELS.png".
+// A 1200 x 170 number line without marker, its numbers large enough to read
+// when printed a third of its size: "numberline-START-END-STEP-LABELS.png".
 QString number_line_png(double start, double end, double step, const QString& labels);
 
 // n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".

@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -86,10 +89,53 @@ QString _header(const paper::Paper& paper, const QString& extra_rows)
     return out;
 }
 
-QString _page(const QString& body)
+QString _page(const QString& body, const QString& title)
 {
-    return QStringLiteral("<html><body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
+    const QString head =
+        title.isEmpty() ? QString() : QStringLiteral("<head><title>") + _escape(title) + QStringLiteral("</title></head>");
+    return QStringLiteral("<html>") + head +
+           QStringLiteral("<body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
            QStringLiteral("</body></html>");
+}
+
+QString _escape_lines(const QString& text)
+{
+    static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
+    QStringList lines = text.split(line_break);
+    for (QString& line : lines) line = _escape(line);
+    return lines.join(QStringLiteral("<br/>"));
+}
+
+QString _plural(long long n, const QString& one, const QString& many)
+{
+    return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+double _text_width(const QString& text, double points)
+{
+    // Measured in the face the printed documents ask for, with room to spare
+    // for the face the printer picks in its place.
+    QFont face(QStringLiteral("Segoe UI"));
+    face.setPixelSize(std::max(1, qRound(points * 96 / 72)));
+    return QFontMetricsF(face).horizontalAdvance(text) * 1.1;
+}
+
+std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room)
+{
+    std::vector<std::vector<std::size_t>> lines;
+    double used = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        const bool own_line = widths[i] > room / 3;
+        const bool starts_line = lines.empty() || own_line || used + widths[i] > room ||
+                                 (lines.back().size() == 1 && widths[lines.back().front()] > room / 3);
+        if (starts_line) {
+            lines.push_back({});
+            used = 0;
+        }
+        lines.back().push_back(i);
+        used += widths[i];
+    }
+    return lines;
 }
 
 std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
@@ -126,19 +172,35 @@ namespace {
 // Handwriting grows smaller as children grow: how many underscores a blank
 // for one word or number takes, and how far apart ruled lines are (pixels
 // above each line), by grade.
+// A box for a number is as wide as the digits the grade writes (never under
+// 10 mm, 38 pixels) and as tall as its handwriting, in pixels.
 struct Hand {
     int blank;
     int line_gap;
+    int digit;
+    int box_height;
 };
 
 Hand hand(int grade)
 {
-    if (grade <= 2) return {24, 30};
-    if (grade <= 5) return {20, 24};
-    return {16, 16};
+    if (grade <= 2) return {24, 30, 26, 52};
+    if (grade <= 5) return {20, 24, 20, 42};
+    return {16, 16, 16, 38};
 }
 
 }  // namespace
+
+QString _number_box(int grade, int digits)
+{
+    const Hand h = hand(grade);
+    const int width = std::max(38, (std::max(1, digits) + 1) * h.digit);
+    // The cell's height comes from its padding: Qt's rich text has no cell height.
+    const int padding = std::max(0, (h.box_height - 20) / 2);
+    return QStringLiteral("<td width='%1' style='border:1px solid #333; padding-top:%2px; padding-bottom:%2px;'>"
+                          "&nbsp;&nbsp;</td>")
+        .arg(width)
+        .arg(padding);
+}
 
 QString _blank(int grade)
 {

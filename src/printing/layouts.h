@@ -112,8 +112,22 @@ int _percent(double score, double max_score);
 QString _marks(double n);
 // The heading block of a paper's documents; extra_rows (complete table rows) end its table.
 QString _header(const paper::Paper& paper, const QString& extra_rows = QString());
-// The finished document around a body.
-QString _page(const QString& body);
+// The finished document around a body, with its title (the PDF's title) when one is given.
+QString _page(const QString& body, const QString& title = QString());
+// Escaped text whose line breaks stay line breaks.
+QString _escape_lines(const QString& text);
+// "1 question", "2 questions": n with the word for one or for many.
+QString _plural(long long n, const QString& one, const QString& many);
+// About how wide a plain text prints at a size in points, in the document's
+// pixels, with a tenth to spare.
+double _text_width(const QString& text, double points);
+// Pieces of the given widths put on lines of room pixels in their order: a
+// piece wider than a third of the room has a line of its own, the others share
+// a line while they fit. The pieces' indexes, line by line.
+std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room);
+// A bordered table cell for a child to write a number of up to digits digits
+// in, as wide and as tall as the grade's handwriting needs.
+QString _number_box(int grade, int digits = 1);
 // The file of a picture path of the paper, with forward slashes, when it is a file
 // that lies inside the paper's folder; none otherwise (not set, missing, a path
 // that leads out of the folder, or one that a document would read as another file).
@@ -133,8 +147,9 @@ QString _tiles_html(const paper::Question& q, const QString& font_size = QString
 QString _new_type_block(const paper::Paper& paper, const paper::Question& q);
 // One question of the blank paper: number, prompt with picture and answer space, marks.
 QString _question_block(const paper::Paper& paper, const paper::Question& q);
-// The written sum of an arithmetic question with a box for the missing number.
-QString _arithmetic_html(const paper::Question& q);
+// The written sum of an arithmetic question with a box for the missing number,
+// as large as a child of the grade writes.
+QString _arithmetic_html(const paper::Question& q, int grade = 3);
 // The green answer of the key copy, with the marking guide of a written answer.
 QString _answer_block(const paper::Paper& paper, const paper::Question& q, const Json& answer);
 // The question's picture with every region of a tap-the-picture answer drawn

@@ -113,7 +113,8 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
         if (pictures[i])
             out += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
                    QString::number(height) + QStringLiteral("\"/><br/>");
-        if (letters) out += QStringLiteral("&#9675; (") + _letter(i) + QStringLiteral(") ");
+        // The letter never parts from its option's first word.
+        if (letters) out += QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
         out += _escape(choice.text);
         out += QStringLiteral("</td>");
     }

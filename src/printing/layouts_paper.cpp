@@ -20,42 +20,69 @@ namespace {
 // The space above a section's heading.
 constexpr int SECTION_GAP = 12;
 
+// Options or items on lines across the column: a long one on a line of its
+// own, short ones side by side while they fit, so no line breaks inside one
+// that is not alone on its line.
 QString choices_html(const Question& q, bool lettered)
 {
     QStringList options;
+    std::vector<double> widths;
     for (std::size_t i = 0; i < q.options.size(); ++i) {
-        // No line break between the circle, the letter and the option's first
-        // word; the space that ends the gap between options is where a line breaks.
+        // No line break between the circle, the letter and the option's first word.
+        const QString label = lettered ? QStringLiteral("(") + _letter(i) + QStringLiteral(") ") : QString();
         const QString mark = lettered ? QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;")
                                       : QStringLiteral("&#9675;&nbsp;");
         options << mark + _escape(q.options[i].text);
+        widths.push_back(_text_width(QStringLiteral("\u25CB ") + label + q.options[i].text + QStringLiteral("     "), 11));
     }
-    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + options.join(QStringLiteral("&nbsp;&nbsp;&nbsp; ")) +
+    QStringList lines;
+    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
+        QStringList pieces;
+        for (const std::size_t i : line) pieces << options[static_cast<qsizetype>(i)];
+        lines << pieces.join(QStringLiteral("&nbsp;&nbsp;&nbsp; "));
+    }
+    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + lines.join(QStringLiteral("<br/>")) +
            QStringLiteral("</span>");
 }
 
+// Two columns of entries with a dot beside each and room between to draw the
+// lines. The columns take their entries' widths, and each dot has a cell of
+// its own in the middle of its row, so the two dots of a row stay level
+// however many lines an entry wraps to.
 QString match_html(const Question& q)
 {
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Draw a line to join each pair.</i>"
-                                 "<table width='90%' cellpadding='7' style='font-size:12pt;'>");
+                                 "<table cellspacing='0' cellpadding='5' style='font-size:12pt;'>");
     const std::size_t rows = std::max(q.left.size(), q.right.size());
     for (std::size_t i = 0; i < rows; ++i) {
-        out += QStringLiteral("<tr><td width='34%' align='right'>");
-        if (i < q.left.size()) out += _escape(q.left[i].text) + QStringLiteral("&nbsp;&nbsp;&#9679;");
-        out += QStringLiteral("</td><td width='22%'>&nbsp;</td><td width='34%'>");
-        if (i < q.right.size()) out += QStringLiteral("&#9679;&nbsp;&nbsp;") + _escape(q.right[i].text);
-        out += QStringLiteral("</td></tr>");
+        const bool left = i < q.left.size();
+        const bool right = i < q.right.size();
+        out += QStringLiteral("<tr><td align='right' valign='middle'>") + (left ? _escape(q.left[i].text) : QString()) +
+               QStringLiteral("</td><td valign='middle'>") + (left ? QStringLiteral("&#9679;") : QString()) +
+               QStringLiteral("</td><td width='90'></td><td valign='middle'>") +
+               (right ? QStringLiteral("&#9679;") : QString()) + QStringLiteral("</td><td valign='middle'>") +
+               (right ? _escape(q.right[i].text) : QString()) + QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
     return out;
 }
 
-QString ordering_html(const Question& q)
+// The items, each after a box as wide as the grade writes a number in, on
+// lines as the options are.
+QString ordering_html(const paper::Paper& paper, const Question& q)
 {
-    QStringList items;
-    for (const Choice& item : paper::display_order(q)) items << QStringLiteral("[ &nbsp; ]&nbsp;") + _escape(item.text);
-    return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i><br/>") +
-           items.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"));
+    const std::vector<Choice> items = paper::display_order(q);
+    std::vector<double> widths;
+    for (const Choice& item : items) widths.push_back(_text_width(item.text, 11) + 80);
+    QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i>");
+    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
+        out += QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'><tr>");
+        for (const std::size_t i : line)
+            out += _number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + _escape(items[i].text) +
+                   QStringLiteral("&nbsp;&nbsp;&nbsp;</td>");
+        out += QStringLiteral("</tr></table>");
+    }
+    return out;
 }
 
 // The answer space of a question, by type.
@@ -75,35 +102,34 @@ QString answer_space(const paper::Paper& paper, const Question& q)
         return out;
     }
     if (type == QLatin1String("multi_blank")) return QString();  // the widened gaps in the prompt
-    if (type == QLatin1String("ordering")) return ordering_html(q);
-    if (type == QLatin1String("arithmetic")) return QStringLiteral("<br/>") + _arithmetic_html(q);
+    if (type == QLatin1String("ordering")) return ordering_html(paper, q);
+    if (type == QLatin1String("arithmetic")) return QStringLiteral("<br/>") + _arithmetic_html(q, paper.grade);
     return _new_type_block(paper, q);
 }
 
 // The empty box for the missing number, with room for one digit more than the
-// longest number of the sum (a digit of the sum's 15 or 16 point face is
-// under 14 pixels wide). Qt's rich text draws borders round table cells but
-// not round spans, so the box is a bordered cell.
-QString sum_box(const Question& q)
+// longest number of the sum, in the grade's handwriting. Qt's rich text draws
+// borders round table cells but not round spans, so the box is a bordered cell.
+QString sum_box(const Question& q, int grade)
 {
-    constexpr int DIGIT = 14;
     qsizetype digits = 1;
     for (const std::optional<long long>& value : {q.sum_a, q.sum_b, q.sum_result})
         if (value) digits = std::max(digits, QString::number(*value).size());
-    return QStringLiteral("<td width='%1' style='border:1px solid #333;'>&nbsp;&nbsp;</td>").arg((digits + 1) * DIGIT);
+    return _number_box(grade, static_cast<int>(digits));
 }
 
 // One part of a sum written in a row: its own cell, or the box.
-QString row_cell(const Question& q, const std::optional<long long>& value)
+QString row_cell(const Question& q, const std::optional<long long>& value, int grade)
 {
-    return value ? QStringLiteral("<td>") + QString::number(*value) + QStringLiteral("</td>") : sum_box(q);
+    return value ? QStringLiteral("<td valign='middle'>") + QString::number(*value) + QStringLiteral("</td>")
+                 : sum_box(q, grade);
 }
 
 // One number of a column sum: the number, or the box as a one-cell table.
-QString column_value(const Question& q, const std::optional<long long>& value)
+QString column_value(const Question& q, const std::optional<long long>& value, int grade)
 {
     return value ? QString::number(*value)
-                 : QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + sum_box(q) +
+                 : QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + sum_box(q, grade) +
                        QStringLiteral("</tr></table>");
 }
 
@@ -127,25 +153,26 @@ QString point_value(const Json& point)
 
 }  // namespace
 
-QString detail::_arithmetic_html(const Question& q)
+QString detail::_arithmetic_html(const Question& q, int grade)
 {
     const QString sign = paper::ARITHMETIC_OPS.at(q.sum_op);
     if (q.layout == QLatin1String("vertical"))
         return QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
                               "<td align='right'>") +
-               column_value(q, q.sum_a) + QStringLiteral("</td></tr><tr><td>") + sign +
-               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") + column_value(q, q.sum_b) +
-               QStringLiteral("</td></tr><tr><td></td><td align='right'>") + column_value(q, q.sum_result) +
-               QStringLiteral("</td></tr></table>");
+               column_value(q, q.sum_a, grade) + QStringLiteral("</td></tr><tr><td>") + sign +
+               QStringLiteral("</td><td align='right' style='border-bottom:2px solid #000;'>") +
+               column_value(q, q.sum_b, grade) + QStringLiteral("</td></tr><tr><td></td><td align='right'>") +
+               column_value(q, q.sum_result, grade) + QStringLiteral("</td></tr></table>");
     // A row of cells, so that the box can have its border.
-    return QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>") + row_cell(q, q.sum_a) +
-           QStringLiteral("<td>") + sign + QStringLiteral("</td>") + row_cell(q, q.sum_b) + QStringLiteral("<td>=</td>") +
-           row_cell(q, q.sum_result) + QStringLiteral("</tr></table>");
+    return QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>") +
+           row_cell(q, q.sum_a, grade) + QStringLiteral("<td valign='middle'>") + sign + QStringLiteral("</td>") +
+           row_cell(q, q.sum_b, grade) + QStringLiteral("<td valign='middle'>=</td>") +
+           row_cell(q, q.sum_result, grade) + QStringLiteral("</tr></table>");
 }
 
 QString detail::_question_block(const paper::Paper& paper, const Question& q)
 {
-    QString body = _escape(q.prompt);
+    QString body = _escape_lines(q.prompt);
     if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank"))
         body.replace(paper::BLANK_MARK, _blank(paper.grade));
     if (q.type != QLatin1String("label_picture")) {
@@ -186,9 +213,11 @@ QString detail::_answer_block(const paper::Paper& paper, const Question& q, cons
         const Json& notes = json::get(rubric, "notes_for_grader");
         if (json::truthy(notes)) text += QStringLiteral("<i>") + _escape(guide_text(notes)) + QStringLiteral("</i>");
     }
-    return QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td>"
+    // The same columns as the question above it, so the answer starts under
+    // the question's text.
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><tr><td width=\"64\"></td>"
                           "<td style=\"color:#15803d;\">") +
-           text + QStringLiteral("</td></tr></table>");
+           text + QStringLiteral("</td><td width=\"90\"></td></tr></table>");
 }
 
 QString question_paper_html(const paper::Paper& paper, const std::optional<QString>& student_name,
@@ -226,7 +255,7 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     else
         blocks.back().first += end;
     for (const auto& [block, gap] : blocks) body += _block(block, gap);
-    return _page(body);
+    return _page(body, key ? paper.title + QStringLiteral(" - answer key") : paper.title);
 }
 
 }  // namespace ilvor::layouts

@@ -6,12 +6,20 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace ilvor::layouts {
 
 using namespace detail;
 using insights::Area;
 
 namespace {
+
+// How many topics each of the strongest and the weakest lists holds, and
+// how many subjects or kinds of question a list shows (the most answered
+// come first), so that a year of tests still fits one page.
+constexpr std::size_t TOPIC_ROWS = 5;
+constexpr std::size_t KIND_ROWS = 8;
 
 QString trend_word(const QString& trend)
 {
@@ -21,17 +29,58 @@ QString trend_word(const QString& trend)
     return QStringLiteral("-");
 }
 
-QString bars(const std::vector<Area>& areas)
+// Rows of areas: name, percentage and how many answers, in a compact table
+// that fills its column.
+QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
 {
     if (areas.empty()) return QStringLiteral("<p><i>Not enough results yet.</i></p>");
-    QString out = QStringLiteral("<table width='100%' cellpadding='3' style='font-size:10pt;'>");
-    for (const Area& area : areas)
-        out += QStringLiteral("<tr><td width='40%'>") + _escape(area.name) +
-               QStringLiteral("</td><td width='15%' align='right'><b>") + QString::number(area.percent()) +
-               QStringLiteral("%</b></td><td width='45%' style='color:#555555;'>") + QString::number(area.answered) +
-               QStringLiteral(" questions, ") + QString::number(area.right) + QStringLiteral(" fully right</td></tr>");
+    QString out = QStringLiteral("<table width='100%' cellpadding='1' style='font-size:9pt;'>");
+    for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
+        const Area& area = areas[i];
+        out += QStringLiteral("<tr><td>") + _escape(area.name) + QStringLiteral("</td><td align='right'><b>") +
+               QString::number(area.percent()) + QStringLiteral("%</b></td><td align='right' style='color:#555555;'>") +
+               _plural(area.answered, QStringLiteral("question"), QStringLiteral("questions")) +
+               QStringLiteral(", ") + QString::number(area.right) + QStringLiteral(" fully right</td></tr>");
+    }
+    if (areas.size() > limit)
+        out += QStringLiteral("<tr><td colspan='3' style='color:#555555;'>and ") +
+               QString::number(areas.size() - limit) + QStringLiteral(" more</td></tr>");
     out += QStringLiteral("</table>");
     return out;
+}
+
+// Two lists side by side under their headings.
+QString two_columns(const QString& left_heading, const QString& left, const QString& right_heading,
+                    const QString& right)
+{
+    return QStringLiteral("<table width='100%' cellspacing='0' cellpadding='0' style='margin-top:10px;'><tr>"
+                          "<td width='49%' valign='top'><h3 style='margin-top:6px; margin-bottom:2px;'>") +
+           left_heading + QStringLiteral("</h3>") + left +
+           QStringLiteral("</td><td width='2%'></td><td width='49%' valign='top'><h3 style='margin-top:6px; margin-bottom:2px;'>") + right_heading +
+           QStringLiteral("</h3>") + right + QStringLiteral("</td></tr></table>");
+}
+
+// The topics: all of them in two columns while they are few; with many, the
+// strongest and the weakest, so that a year of tests still fits one page.
+QString topics_html(const std::vector<Area>& topics)
+{
+    if (topics.size() <= 2 * TOPIC_ROWS) {
+        const auto half = static_cast<std::ptrdiff_t>((topics.size() + 1) / 2);
+        return two_columns(QStringLiteral("Topics"), bars({topics.begin(), topics.begin() + half}), QString(),
+                           topics.size() > 1 ? bars({topics.begin() + half, topics.end()}) : QString());
+    }
+    std::vector<Area> ranked = topics;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Area& a, const Area& b) {
+        if (a.percent() != b.percent()) return a.percent() > b.percent();
+        return a.answered > b.answered;
+    });
+    const std::vector<Area> strongest(ranked.begin(), ranked.begin() + TOPIC_ROWS);
+    std::vector<Area> weakest(ranked.end() - TOPIC_ROWS, ranked.end());
+    std::reverse(weakest.begin(), weakest.end());
+    return two_columns(QStringLiteral("Strongest topics"), bars(strongest), QStringLiteral("Topics to practise"),
+                       bars(weakest)) +
+           QStringLiteral("<p style='font-size:9pt; color:#555555;'>") + QString::number(topics.size()) +
+           QStringLiteral(" topics in all; the strongest and the weakest are shown.</p>");
 }
 
 QString names(const std::vector<Area>& areas)
@@ -75,15 +124,17 @@ QString progress_report_html(const QString& student_name, int grade, const insig
                    _escape(format_date(std::nullopt)) + QStringLiteral("</td></tr></table><hr/>");
 
     body += QStringLiteral("<h2 align='center'>Progress report - ") + _escape(student_name) + QStringLiteral("</h2>");
-    body += QStringLiteral("<p align='center'>Grade ") + QString::number(grade) + QStringLiteral("</p>");
+    body += QStringLiteral("<p align='center' style='margin-top:0px;'>Grade ") + QString::number(grade) +
+            QStringLiteral("</p>");
 
-    body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
-                           "style='border-color:#999999; font-size:10pt;'><tr>");
-    body += total_cell(QString::number(info.tests), QStringLiteral("tests"));
-    body += total_cell(QString::number(info.questions), QStringLiteral("questions"));
+    body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='4' "
+                           "style='border-color:#999999; border-style:solid; font-size:10pt;'><tr>");
+    body += total_cell(QString::number(info.tests), info.tests == 1 ? QStringLiteral("test") : QStringLiteral("tests"));
+    body += total_cell(QString::number(info.questions),
+                       info.questions == 1 ? QStringLiteral("question") : QStringLiteral("questions"));
     body += total_cell(QString::number(info.accuracy()) + QLatin1Char('%'), QStringLiteral("fully right"));
     body += total_cell(QString::number(info.average) + QLatin1Char('%'), QStringLiteral("average score"));
-    body += total_cell(QString::number(info.stars), QStringLiteral("stars"));
+    body += total_cell(QString::number(info.stars), info.stars == 1 ? QStringLiteral("star") : QStringLiteral("stars"));
     body += total_cell(QString::number(info.best_streak), QStringLiteral("best day streak"));
     body += QStringLiteral("</tr></table>");
 
@@ -91,11 +142,11 @@ QString progress_report_html(const QString& student_name, int grade, const insig
             names(info.strengths()) + QStringLiteral("<br/><b>Needs practice:</b> ") + names(info.needs_practice()) +
             QStringLiteral("</p>");
 
-    body += QStringLiteral("<h3>Subjects</h3>") + bars(info.subjects);
-    body += QStringLiteral("<h3>Kinds of question</h3>") + bars(info.kinds);
-    if (!info.topics.empty()) body += QStringLiteral("<h3>Topics</h3>") + bars(info.topics);
+    body += two_columns(QStringLiteral("Subjects"), bars(info.subjects), QStringLiteral("Kinds of question"),
+                        bars(info.kinds));
+    if (!info.topics.empty()) body += topics_html(info.topics);
 
-    body += QStringLiteral("<h3>Recent tests</h3><table width='100%' cellpadding='3' style='font-size:10pt;'>");
+    body += QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>");
     if (attempts.empty()) body += QStringLiteral("<tr><td>No tests yet.</td></tr>");
     for (std::size_t i = 0; i < attempts.size() && i < REPORT_TESTS; ++i) body += recent_row(attempts[i]);
     body += QStringLiteral("</table>");
@@ -103,11 +154,12 @@ QString progress_report_html(const QString& student_name, int grade, const insig
     QStringList earned;
     for (const rewards::Badge& badge : badge_list)
         if (badge.earned) earned << _escape(badge.name);
-    body += QStringLiteral("<p><b>Badges earned (") + QString::number(earned.size()) + QStringLiteral(" of ") +
+    body += QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (") + QString::number(earned.size()) +
+            QStringLiteral(" of ") +
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +
             (earned.isEmpty() ? QStringLiteral("-") : earned.join(QStringLiteral(", "))) + QStringLiteral("</p>");
 
-    return _page(body);
+    return _page(body, QStringLiteral("Progress report - ") + student_name);
 }
 
 }  // namespace ilvor::layouts

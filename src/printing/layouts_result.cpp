@@ -67,11 +67,11 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     if (marked) shown.image.reset();
     QString body = _question_text(paper, shown);
     body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
-            _escape(describe_stored(q, record)) + QStringLiteral("</b></span>");
+            _escape_lines(describe_stored(q, record)) + QStringLiteral("</b></span>");
     if (key) {
         const Json& answer = key->at(q.id);
         body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +
-                _escape(describe_answer(q, answer)) + QStringLiteral("</b></span>");
+                _escape_lines(describe_answer(q, answer)) + QStringLiteral("</b></span>");
         if (marked) body += QStringLiteral("<br/>") + _marked_picture(paper, q, answer, RESULT_PICTURE_WIDTH);
         const Json& explanation = json::get(answer, "explanation");
         if (json::truthy(explanation))
@@ -84,9 +84,10 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 
     // Fixed widths that hold "Q100" and "to be marked": Qt breaks a word that
     // does not fit its cell. Each row is a table of its own, which the printer
-    // keeps on one page.
+    // keeps on one page. A solid border: Qt's default outset one draws its top
+    // and left sides too pale to print.
     return QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
-                          "style='font-size:11pt; border-color:#bbbbbb; border-collapse:collapse;'>"
+                          "style='font-size:11pt; border-color:#bbbbbb; border-style:solid; border-collapse:collapse;'>"
                           "<tr><td width='60' valign='top'><b>Q") +
            QString::number(q.number) + QStringLiteral("</b></td><td valign='top'>") + body +
            QStringLiteral("</td><td width='110' valign='top' align='right' style='color:") + cell.colour +
@@ -98,7 +99,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 
 QString detail::_question_text(const paper::Paper& paper, const Question& q)
 {
-    QString out = _escape(q.prompt);
+    QString out = _escape_lines(q.prompt);
     if (q.type == QLatin1String("label_picture")) {
         // The answers name the boxes by number: the picture shows the numbered boxes.
         if (const std::optional<QString> picture = _picture_file(paper, q.image)) {
@@ -134,7 +135,7 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
         out += drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='70'"));
     } else if (type == QLatin1String("number_line")) {
         out += drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                       QStringLiteral("width='300'"));
+                       QStringLiteral("width='%1'").arg(RESULT_PICTURE_WIDTH));
     } else if (type == QLatin1String("count_objects")) {
         if (!q.count_object.isEmpty())
             out += drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='200'"));
@@ -159,7 +160,7 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
                                       _escape(format_date(submitted_at)) + QStringLiteral("</td></tr>"));
 
     body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='8' "
-                           "style='margin-top:8px; border-color:#999999;'><tr>"
+                           "style='margin-top:8px; border-color:#999999; border-style:solid;'><tr>"
                            "<td align='center'><span style='font-size:20pt; font-weight:bold;'>") +
             _fmt(score) + QStringLiteral(" / ") + _fmt(max_score) +
             QStringLiteral("</span><br/><span style='font-size:10pt;'>Score (") + QString::number(percent) +
@@ -169,22 +170,25 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
             QStringLiteral("</span></td></tr></table>");
 
     if (pending > 0)
-        body += QStringLiteral("<p><i>") + QString::number(pending) +
-                QStringLiteral(" written answer(s) are waiting to be marked by a parent or teacher.</i></p>");
+        body += QStringLiteral("<p><i>") +
+                _plural(pending, QStringLiteral("written answer is"), QStringLiteral("written answers are")) +
+                QStringLiteral(" waiting to be marked by a parent or teacher.</i></p>");
 
-    // The heading stays with the first row.
-    QString heading = QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>");
+    // The heading stays with the first row; its block keeps the space above
+    // it, which a heading at the top of a table cell loses.
+    QString heading = QStringLiteral("<h3>Question by question</h3>");
     const storage::StoredAnswer empty{};
     for (const Question& q : paper.questions()) {
         const auto it = responses.find(q.id);
-        body += _block(heading + question_row(paper, q, it == responses.end() ? empty : it->second, key));
+        body += _block(heading + question_row(paper, q, it == responses.end() ? empty : it->second, key),
+                       heading.isEmpty() ? 0 : 14);
         heading.clear();
     }
-    body += heading;
+    if (!heading.isEmpty()) body += _block(heading, 14);
 
     body += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") + library::APP_NAME +
             QStringLiteral(" &middot; ") + library::TAGLINE + QStringLiteral("</p>");
-    return _page(body);
+    return _page(body, paper.title + QStringLiteral(" - ") + student_name);
 }
 
 }  // namespace ilvor::layouts

@@ -68,6 +68,10 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
     const double page_height = device.height();
     const double body_height = page_height - FOOTER * device.logicalDpiY() / 96.0;
     const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
+    // The whole document is laid out once before any block's format changes:
+    // such a change lays out again only the frames it touches, and text of the
+    // root frame that was never laid out would stay without lines, so unprinted.
+    layout->documentSize();
     for (QTextFrame* frame : blocks) set_break_before(*frame, false);
 
     // Moving a block down moves every later one, so the first block that
@@ -103,6 +107,9 @@ std::vector<Extent> block_extents(const QTextDocument& document)
 void print_document(const QTextDocument& document, QPrinter& printer)
 {
     const std::unique_ptr<QTextDocument> copy(document.clone());
+    // A PDF carries the document's title, unless the caller named it already
+    // (the name can only be given before painting starts).
+    if (printer.docName().isEmpty()) printer.setDocName(copy->metaInformation(QTextDocument::DocumentTitle));
     QPainter painter(&printer);
     if (!painter.isActive()) return;
     const Pages laid_out = paginate(*copy, printer);

@@ -1,11 +1,13 @@
 #include "ui/charts.h"
 
 #include "core/paper.h"
+#include "core/plural.h"
 #include "ui/theme.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
@@ -218,12 +220,20 @@ void GoalRing::paintEvent(QPaintEvent*)
     p.drawText(QRectF(ring.left(), centre.y() - side * 0.3, side, side * 0.36), Qt::AlignCenter,
                QString::number(done_));
 
-    font.setPixelSize(std::max(1, static_cast<int>(side * 0.11)));
+    // The goal under the number, in a size that keeps it inside the ring: no
+    // wider than the ring's inner edge (less a gap) where the text ends lowest.
+    const QString caption = QStringLiteral("of ") + plural::counted(goal_, QStringLiteral("question"));
+    const QRectF caption_box(ring.left(), centre.y() + side * 0.08, side, side * 0.16);
+    const double inner = side / 2.0 - 7 - 4;
+    const double lowest = caption_box.bottom() - centre.y();
+    const double room = 2 * std::sqrt(std::max(0.0, inner * inner - lowest * lowest));
     font.setBold(false);
+    int pixels = std::max(1, static_cast<int>(side * 0.11));
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetricsF(font).horizontalAdvance(caption) > room) font.setPixelSize(--pixels);
     p.setFont(font);
     p.setPen(QColor(theme::MUTED));
-    p.drawText(QRectF(ring.left(), centre.y() + side * 0.08, side, side * 0.16), Qt::AlignCenter,
-               QStringLiteral("of %1 questions").arg(goal_));
+    p.drawText(caption_box, Qt::AlignCenter, caption);
 }
 
 // ---- bar list ----

@@ -1,5 +1,7 @@
 #include "ui/interaction.h"
 
+#include "ui/save_folder.h"
+
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
@@ -122,7 +124,10 @@ QString open_file(QWidget* parent, const QString& caption, const QString& folder
 
 QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
-    return current().save_file(parent, caption, suggested, filter);
+    // A bare name opens in the family's documents folder or the last folder used.
+    const QString chosen = current().save_file(parent, caption, save_folder::offered(suggested), filter);
+    save_folder::remember(chosen);
+    return chosen;
 }
 
 void report_paint_error(QWidget* widget, std::exception_ptr error) noexcept

@@ -171,6 +171,8 @@ void MainWindow::show_papers(const storage::Student& student)
     connect(page, &pages::PapersPage::make_test_requested, this, &MainWindow::make_test);
     connect(page, &pages::PapersPage::students_requested, this, &MainWindow::show_students);
     connect(page, &pages::PapersPage::test_requested, this, &MainWindow::show_exam);
+    page->set_other_grades(other_grades_);
+    connect(page, &pages::PapersPage::other_grades_changed, this, [this](bool shown) { other_grades_ = shown; });
     show_page(page);
 }
 

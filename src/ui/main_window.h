@@ -90,6 +90,8 @@ private:
     // Wrong Parent PINs and the lock-out they start, kept for the whole run and
     // handed to every PIN gate.
     parent::PinLockout pin_lockout_;
+    // Whether the papers page lists other grades' tests too: kept while the program runs.
+    bool other_grades_ = false;
 
     QVBoxLayout* layout_ = nullptr;
     QLabel* page_title_ = nullptr;

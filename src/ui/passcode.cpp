@@ -4,6 +4,7 @@
 #include "ui/interaction.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/avatar.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QButtonGroup>
@@ -36,6 +37,14 @@ const QString NUMBER = QStringLiteral("number");
 const QString PICTURE = QStringLiteral("picture");
 const QString ERASE = QStringLiteral("⌫");
 constexpr int CHECK_DELAY_MS = 150;
+// On a short screen the pad gives up room down to these sizes, which a
+// child's finger still hits: the child's picture, the rows' spacing and
+// margins, and the keys' heights.
+constexpr int SMALL_AVATAR = 48;
+constexpr int SMALL_SPACING = 6;
+constexpr int SMALL_MARGIN = 10;
+constexpr int SHORTEST_NUMBER_KEY = 44;
+constexpr int SMALLEST_PICTURE_KEY = 52;
 
 QPainterPath disc_path(QPointF centre, double r)
 {
@@ -151,10 +160,10 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     layout->setSpacing(12);
     layout->setContentsMargins(28, 22, 28, 22);
 
-    auto* avatar = new QLabel(this);
-    avatar->setPixmap(profile::avatar_pixmap(&student_, 96));
-    avatar->setAlignment(Qt::AlignCenter);
-    layout->addWidget(avatar);
+    avatar_ = new QLabel(this);
+    avatar_->setPixmap(profile::avatar_pixmap(&student_, 96));
+    avatar_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(avatar_);
 
     const QString what = kind_ == PICTURE ? QStringLiteral("your 3 secret pictures, in order")
                                           : QStringLiteral("your 4 secret numbers");
@@ -197,12 +206,14 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
             const QString text = keys[i];
             connect(key, &QPushButton::clicked, this, interaction::guard([this, text] { _press(text); }));
             grid->addWidget(key, i / 3, i % 3);
+            keys_.push_back(key);
         }
     } else {
         for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
             QToolButton* key = _picture_button(n);
             connect(key, &QToolButton::clicked, this, interaction::guard([this, n] { _press(QString::number(n)); }));
             grid->addWidget(key, n / 3, n % 3);
+            keys_.push_back(key);
         }
         auto* undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
         undo->setAutoDefault(false);
@@ -223,6 +234,40 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     layout->addWidget(forgot, 0, Qt::AlignCenter);
 
     _show_slots();
+    _fit_to_screen();
+}
+
+void ChildPasscodeDialog::_fit_to_screen()
+{
+    const QRect area = screen_fit::available_area(this);
+    auto excess = [&] {
+        layout()->invalidate();
+        layout()->activate();
+        const QSize wanted = sizeHint();
+        return wanted.height() - screen_fit::fitted_size(wanted, area).height();
+    };
+    ensurePolished();
+    if (excess() <= 0) return;
+
+    avatar_->setPixmap(profile::avatar_pixmap(&student_, SMALL_AVATAR));
+    layout()->setSpacing(SMALL_SPACING);
+    layout()->setContentsMargins(28, SMALL_MARGIN, 28, SMALL_MARGIN);
+    const int over = excess();
+    if (over <= 0) return;
+
+    // What is still over is taken evenly from the rows of keys.
+    const int rows = (static_cast<int>(keys_.size()) + 2) / 3;
+    const int less = (over + rows - 1) / rows;
+    for (QAbstractButton* key : keys_) {
+        if (kind_ == PICTURE) {
+            const int side = std::max(SMALLEST_PICTURE_KEY, key->minimumHeight() - less);
+            key->setFixedSize(side, side);
+            key->setIconSize(QSize(side - 20, side - 20));
+        } else {
+            key->setFixedHeight(std::max(SHORTEST_NUMBER_KEY, key->minimumHeight() - less));
+        }
+    }
+    layout()->invalidate();
 }
 
 int ChildPasscodeDialog::slot_count() const

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,9 @@ protected:
 
 private:
     int slot_count() const;
+    // Makes the pad no taller than its screen's free area: a smaller picture
+    // of the child and closer rows first, then shorter keys.
+    void _fit_to_screen();
     void _show_slots();
     // One key or picture tapped, or "⌫" to take back the last entry.
     void _press(const QString& key);
@@ -76,6 +80,8 @@ private:
     QStringList entered_;  // digits, or picture numbers in decimal, in the order tapped
     std::vector<QLabel*> slot_labels_;
     QLabel* message_ = nullptr;
+    QLabel* avatar_ = nullptr;
+    std::vector<QAbstractButton*> keys_;  // the digit or picture keys
 };
 
 // Whether the child may go on to their tests: yes at once for a child without a

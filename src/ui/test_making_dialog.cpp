@@ -13,12 +13,10 @@ namespace ilvor::test_making {
 
 TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database) : QDialog(parent), db(database) {}
 
-void TestMakingDialog::make(const Choices& choices)
+void TestMakingDialog::make(const generator::TestRequest& request)
 {
     try {
-        made_ = generator::make_random_test(db, library::papers_dir(), choices.student_id, choices.grade,
-                                            choices.subjects, choices.count, choices.minutes, std::nullopt,
-                                            choices.types, choices.title);
+        made_ = generator::make_random_test(db, library::papers_dir(), request);
     } catch (const ValueError& refused) {
         interaction::warning(this, library::APP_NAME, refused.message());
         return;

@@ -4,6 +4,7 @@
 // questions to choose from, say) is shown over the dialog, which stays open so
 // the choices can be changed. The dialog closes accepted only once the test exists.
 
+#include "core/generator.h"
 #include "core/storage.h"
 
 #include <QDialog>
@@ -19,17 +20,6 @@ class QDialogButtonBox;
 
 namespace ilvor::test_making {
 
-// The choices a test is made from.
-struct Choices {
-    std::optional<qint64> student_id{};  // none: for every child
-    int grade = 0;
-    QStringList subjects{};
-    QStringList types{};  // none: every kind of question
-    int count = 0;
-    std::optional<int> minutes{};  // none: no time limit
-    std::optional<QString> title{};
-};
-
 class TestMakingDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,8 +29,9 @@ public:
 protected:
     TestMakingDialog(QWidget* parent, storage::Database& db);
 
-    // Writes the test and closes accepted, or warns why not and stays open.
-    void make(const Choices& choices);
+    // Makes the test the dialog's choices ask for and closes accepted, or warns
+    // why not and stays open.
+    void make(const generator::TestRequest& request);
 
     // The time-limit chooser ("TimeLimit"): "No time limit", then each of
     // `minutes` ("1 hour" for 60).

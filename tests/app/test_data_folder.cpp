@@ -14,8 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
+#include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,6 +42,15 @@ void write_bytes(const QString& path, qint64 at, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.seek(at));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The process the folder's lock file names, 0 when it names none.
+qint64 named_holder(const QString& folder)
+{
+    const QByteArray bytes = bytes_of(QDir(folder).filePath(data_folder::LOCK_NAME));
+    bool ok = false;
+    const qint64 pid = bytes.left(bytes.indexOf('\n')).toLongLong(&ok);
+    return ok ? pid : 0;
 }
 
 // A family's database in the folder with one child, closed.
@@ -170,10 +180,7 @@ TEST(StartUpFolder, OneCopyOfTheProgramPerFolderAndAKilledCopyDoesNotBlockTheNex
     int steady = 0;
     while (steady < 8 && waited.elapsed() < 60000) {
         QThread::msleep(250);
-        QLockFile probe(data.file(data_folder::LOCK_NAME));
-        qint64 pid = 0;
-        QString host, app;
-        const bool held = probe.getLockInfo(&pid, &host, &app) && pid == first.processId();
+        const bool held = named_holder(data.path()) == first.processId();
         const QByteArray now = bytes_of(database) + bytes_of(wal);
         steady = held && now == last ? steady + 1 : 0;
         last = now;
@@ -202,11 +209,138 @@ TEST(StartUpFolder, OneCopyOfTheProgramPerFolderAndAKilledCopyDoesNotBlockTheNex
         EXPECT_TRUE(answers.messages.empty());
         EXPECT_TRUE(answers.errors.empty());
         ASSERT_TRUE(next->lock);
-        EXPECT_TRUE(next->lock->isLocked());
+        EXPECT_THROW(data_folder::lock(data.path()), data_folder::StartupFault);
         EXPECT_EQ(next->db->list_students().size(), 1u);
     }
     // Closed, it lets the next one in.
     EXPECT_FALSE(QFileInfo::exists(data.file(data_folder::LOCK_NAME)));
+}
+
+// A lock file that no running copy holds stops nothing, whatever it holds: the
+// start takes it over and names itself in it. Only something that is not a file
+// in its place is told, and left as it is.
+TEST(StartUpFolder, ALockFileNoCopyHoldsIsTakenOverAndAFolderInItsPlaceIsTold)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& lock)> make;
+        QString refusal;  // empty: the start goes on
+    };
+    const auto write = [](const QByteArray& bytes) {
+        return [bytes](const QString& lock) {
+            QFile file(lock);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        };
+    };
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    const std::vector<Case> cases = {
+        {"empty (cut off between making and writing it)", write(""), {}},
+        {"other bytes", write(QByteArray("\x00\xff not a lock \n\n\n").repeated(50)), {}},
+        {"written on another computer", write("4242\nIlvor Prax\nold-laptop\n"), {}},
+        // A process of that number runs here, but holds no lock on the file.
+        {"naming a running process of this computer",
+         write(QByteArray::number(qint64(::getppid())) + "\nIlvor Prax\n" + here + "\n"), {}},
+        {"read-only",
+         [&](const QString& lock) {
+             write("1\n")(lock);
+             ASSERT_TRUE(QFile::setPermissions(lock, QFile::ReadOwner));
+         },
+         {}},
+        {"a folder", [](const QString& lock) { ASSERT_TRUE(QDir().mkpath(lock + QStringLiteral("/inside"))); },
+         QStringLiteral("Ilvor Prax cannot start: \"ilvor.lock\" in its data folder is a folder, not a file.")},
+        {"a link", [](const QString& lock) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), lock)); },
+         QStringLiteral("Ilvor Prax cannot start: \"ilvor.lock\" in its data folder is not a file.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ilvor::testing::TempDataDir data;
+        make_family(data.path());
+        const QString lock = data.file(data_folder::LOCK_NAME);
+        c.make(lock);
+        const QFileInfo before(lock);
+        ilvor::testing::Answering answers;
+        {
+            std::optional<startup::Program> program = startup::start_program(nullptr);
+            EXPECT_TRUE(answers.errors.empty());
+            if (!c.refusal.isEmpty()) {
+                EXPECT_FALSE(program);
+                ASSERT_EQ(answers.messages.size(), 1u);
+                expect_plain_words(answers.messages[0].text, data.path(), c.refusal,
+                                   QStringLiteral("Move or rename \"ilvor.lock\", then start Ilvor Prax again."));
+                EXPECT_EQ(QFileInfo(lock).isDir(), before.isDir());
+                EXPECT_EQ(QFileInfo(lock).isSymLink(), before.isSymLink());
+                continue;
+            }
+            ASSERT_TRUE(program);
+            EXPECT_TRUE(answers.messages.empty());
+            EXPECT_EQ(named_holder(data.path()), QCoreApplication::applicationPid());
+            EXPECT_EQ(program->db->list_students().size(), 1u);
+            EXPECT_THROW(data_folder::lock(data.path()), data_folder::StartupFault);
+        }
+        EXPECT_FALSE(QFileInfo::exists(lock));
+    }
+}
+
+// Copies of the built program started at the same instant on a folder with a
+// lock file left behind: exactly one runs on the folder, every other is told
+// that Ilvor Prax is already open.
+TEST(StartUpFolder, CopiesStartedTogetherOnALeftLockEndWithExactlyOneRunning)
+{
+    ilvor::testing::TempDataDir data;
+    make_family(data.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ILVOR_DATA_DIR"), data.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            QFile left(data.file(data_folder::LOCK_NAME));
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));  // empty, as a power cut leaves it
+        }
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 3; ++i) {
+            copies.push_back(std::make_unique<QProcess>());
+            copies.back()->setProcessEnvironment(environment);
+            copies.back()->setReadChannel(QProcess::StandardError);
+        }
+        for (auto& copy : copies) copy->start(QStringLiteral(ILVOR_PROGRAM), {});
+        for (auto& copy : copies) ASSERT_TRUE(copy->waitForStarted(10000));
+
+        // Every refused copy says so on its error output and waits on its box.
+        std::vector<QByteArray> said(copies.size());
+        const auto refused = [&] {
+            int count = 0;
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                said[i] += copies[i]->readAllStandardError();
+                count += said[i].contains("Ilvor Prax is already open on this computer.");
+            }
+            return count;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        // Error output is taken in as it arrives, without an event loop.
+        const auto take_output = [&](int ms) {
+            for (auto& copy : copies) copy->waitForReadyRead(ms);
+        };
+        while (refused() < int(copies.size()) - 1 && waited.elapsed() < 60000) take_output(50);
+        take_output(500);
+        EXPECT_EQ(refused(), int(copies.size()) - 1);
+        const qint64 holder = named_holder(data.path());
+        int running_holders = 0;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            EXPECT_EQ(copies[i]->state(), QProcess::Running);
+            if (copies[i]->processId() == holder) {
+                ++running_holders;
+                EXPECT_FALSE(said[i].contains("already open")) << said[i].toStdString();
+            }
+        }
+        EXPECT_EQ(running_holders, 1);
+        for (auto& copy : copies) {
+            copy->kill();
+            copy->waitForFinished(10000);
+        }
+    }
 }
 
 // A restore or an install cut off by a kill leaves staged copies beside the

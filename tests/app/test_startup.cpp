@@ -6,6 +6,7 @@
 #include "core/security.h"
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/package_builder.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
@@ -203,6 +204,30 @@ TEST_F(Reveal, ChecksPassedAddsEachPaperFileInTurnThenWarnsAboutTheSamples)
     EXPECT_EQ(answers.messages[1].kind, interaction::Box::Warning);
     EXPECT_EQ(answers.messages[1].title, QStringLiteral("Ilvor Prax"));
     EXPECT_EQ(answers.messages[1].text, SAMPLES_WARNING);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A paper file that is refused is told with its reason, as the Papers tab tells
+// it, and the files named after it are still added.
+TEST_F(Reveal, ARefusedPaperFileIsToldWithItsReasonAndTheNextIsStillAdded)
+{
+    set_up_family();
+    const QString refused =
+        ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/list.ilvor"));
+    const QString good = ilvor::testing::PackageBuilder()
+                             .add_paper(ilvor::testing::sample_paper(QStringLiteral("sky")))
+                             .write(data.file("in/sky.ilvor"));
+    answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
+    answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
+    reveal(window, nullptr, {refused, good}, {});
+
+    EXPECT_EQ(answers.dialogs, (std::vector<QString>{GATE, GATE}));
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[0].kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.messages[0].text,
+              QStringLiteral("This paper file could not be added.\n\nA question paper must be a JSON object"));
+    EXPECT_EQ(answers.messages[1].kind, interaction::Box::Information);
+    EXPECT_TRUE(db->get_paper(QStringLiteral("sky"), 1));
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -262,7 +262,7 @@ TEST_F(GeneratorTest, EverySampleQuestionMakesAValidTestWithItsPictures)
     for (int grade : grades) {
         QStringList subjects;
         for (const auto& [subject, n] : generator::available_subjects(*db_, grade)) subjects << subject;
-        const auto record = generator::make_random_test(*db_, papers_root_, std::nullopt, grade, subjects, 1000);
+        const auto record = generator::make_random_test(*db_, papers_root_, {.grade = grade, .subjects = subjects, .count = 1000});
         EXPECT_EQ(paper::load_paper(record.package_path).paper.questions().size(),
                   generator::question_bank(*db_, grade).size());
         // Every picture was copied into the new paper under its new name.
@@ -509,6 +509,11 @@ TEST_F(GeneratorTest, EveryTypeGetsItsOwnSectionInTypeOrder)
     EXPECT_EQ(generator::TYPE_ORDER, paper::QUESTION_TYPES);
     const auto loaded = paper::load_paper(path);
     EXPECT_EQ(loaded.paper.questions().size(), 19u);
+    // Two sections in a row never read the same: each title names its own task.
+    QStringList titles;
+    for (const Json& section : sections) titles << json::to_qstring(section["title"]);
+    titles.removeDuplicates();
+    EXPECT_EQ(titles.size(), 19);
 }
 
 TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
@@ -553,8 +558,9 @@ TEST_F(GeneratorTest, TestsMadeInTheSameMillisecondGetTheirOwnFolders)
     const QString registered = QStringLiteral("mix-%1").arg(now + 1001);
     add_paper(paper_doc(registered, 4, "english", {mcq("q1")}, "Registered"));
 
-    const auto first = generator::make_random_test(*db_, papers_root_, std::nullopt, 1, {"english"}, 1);
-    const auto second = generator::make_random_test(*db_, papers_root_, std::nullopt, 1, {"english"}, 1);
+    const generator::TestRequest one_english{.grade = 1, .subjects = {"english"}, .count = 1};
+    const auto first = generator::make_random_test(*db_, papers_root_, one_english);
+    const auto second = generator::make_random_test(*db_, papers_root_, one_english);
     const qint64 first_ms = first.paper_id.mid(4).toLongLong();
     EXPECT_GT(first_ms, now + 1001);
     EXPECT_NE(first.paper_id, second.paper_id);
@@ -619,8 +625,9 @@ TEST_F(GeneratorTest, RandomTestTitlesAndSubject)
         {1, {"evs"}, QString("   "), "My EVS test", "evs"},
     };
     for (const Case& c : cases) {
-        const auto record = generator::make_random_test(*db_, papers_root_, c.student, 2, c.subjects, 10,
-                                                        std::nullopt, 7, {}, c.title);
+        const auto record = generator::make_random_test(
+            *db_, papers_root_,
+            {.student_id = c.student, .grade = 2, .subjects = c.subjects, .count = 10, .seed = 7, .title = c.title});
         EXPECT_EQ(record.title, c.expected_title);
         EXPECT_EQ(record.subject, c.expected_subject);
         EXPECT_EQ(record.grade, 2);
@@ -647,19 +654,22 @@ TEST_F(GeneratorTest, RandomDrawIsUniformAndRepeatableWithASeed)
             for (const Json& q : section["questions"]) prompts.push_back(q["prompt"]);
         return prompts;
     };
-    const auto a = generator::make_random_test(*db_, papers_root_, 1, 1, {"mathematics"}, 5, 20, 42);
-    const auto b = generator::make_random_test(*db_, papers_root_, 1, 1, {"mathematics"}, 5, 20, 42);
+    const generator::TestRequest seeded{
+        .student_id = 1, .grade = 1, .subjects = {"mathematics"}, .count = 5, .duration = 20, .seed = 42};
+    const auto a = generator::make_random_test(*db_, papers_root_, seeded);
+    const auto b = generator::make_random_test(*db_, papers_root_, seeded);
     EXPECT_EQ(prompts_of(a).size(), 5u);
     EXPECT_EQ(prompts_of(a), prompts_of(b));
     EXPECT_EQ(made_document(a)["duration_minutes"], 20);
 
     // Asking for more than there are gives each question once.
-    const auto all = generator::make_random_test(*db_, papers_root_, 1, 1, {"mathematics"}, 50, std::nullopt, 3);
+    const auto all = generator::make_random_test(
+        *db_, papers_root_, {.student_id = 1, .grade = 1, .subjects = {"mathematics"}, .count = 50, .seed = 3});
     EXPECT_EQ(paper::load_paper(all.package_path).paper.questions().size(), 13u);
 
     // Only the asked kinds are drawn.
-    const auto clocks = generator::make_random_test(*db_, papers_root_, 1, 1, {"mathematics"}, 5, std::nullopt,
-                                                    std::nullopt, {"clock"});
+    const auto clocks = generator::make_random_test(
+        *db_, papers_root_, {.student_id = 1, .grade = 1, .subjects = {"mathematics"}, .count = 5, .types = {"clock"}});
     const auto clock_paper = paper::load_paper(clocks.package_path).paper;
     ASSERT_EQ(clock_paper.questions().size(), 1u);
     EXPECT_EQ(clock_paper.questions()[0].type, "clock");
@@ -689,8 +699,9 @@ TEST_F(GeneratorTest, RandomTestWithoutQuestionsWritesNothing)
     };
     for (const Case& c : std::vector<Case>{{2, {"english"}, {}}, {1, {"english"}, {}}, {1, {"mathematics"}, {"clock"}}}) {
         try {
-            generator::make_random_test(*db_, papers_root_, 1, c.grade, c.subjects, 10, std::nullopt, std::nullopt,
-                                        c.types);
+            generator::make_random_test(
+                *db_, papers_root_,
+                {.student_id = 1, .grade = c.grade, .subjects = c.subjects, .count = 10, .types = c.types});
             FAIL() << "a test was made without questions";
         } catch (const ValueError& e) {
             EXPECT_EQ(e.message(), "There are no questions for this grade and subject yet.");

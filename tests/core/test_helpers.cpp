@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/json.h"
+#include "core/plural.h"
 #include "core/prng.h"
 #include "core/unicode.h"
 
@@ -125,6 +126,18 @@ TEST(Format, SafeFileNameKeepsAHostileNameInItsFolder)
         {"", ""},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(format::safe_file_name(name), safe) << name.toStdString();
+}
+
+TEST(Plural, CountedNounsAreSingularForExactlyOne)
+{
+    EXPECT_EQ(plural::counted(1, QStringLiteral("day")), "1 day");
+    EXPECT_EQ(plural::counted(0, QStringLiteral("day")), "0 days");
+    EXPECT_EQ(plural::counted(2, QStringLiteral("test")), "2 tests");
+    EXPECT_EQ(plural::counted(-1, QStringLiteral("test")), "-1 tests");
+    EXPECT_EQ(plural::counted(1, QStringLiteral("child"), QStringLiteral("children")), "1 child");
+    EXPECT_EQ(plural::counted(3, QStringLiteral("child"), QStringLiteral("children")), "3 children");
+    EXPECT_EQ(plural::noun(1, QStringLiteral("day")), "day");
+    EXPECT_EQ(plural::noun(2, QStringLiteral("day")), "days");
 }
 
 TEST(Prng, SameSeedSameSequenceAndStableAcrossRuns)

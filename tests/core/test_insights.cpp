@@ -107,7 +107,8 @@ TEST(InsightsAreas, PercentRoundsHalfToEven)
 
     insights::Insights empty;
     EXPECT_EQ(empty.accuracy(), 0);
-    empty.questions = 8;
+    empty.questions = 2;  // out of the counted answers, not of those given
+    empty.counted = 8;
     empty.right = 1;
     EXPECT_EQ(empty.accuracy(), 12);
 }
@@ -166,6 +167,14 @@ QDateTime utc(int days_back, int hour = 10, int minute = 0)
     return QDateTime(TODAY.addDays(-days_back), QTime(hour, minute), Qt::UTC);
 }
 
+// The child gives an answer to every question of `results`.
+storage::Responses answers_to(const std::vector<QuestionResult>& results)
+{
+    storage::Responses responses;
+    for (const QuestionResult& result : results) responses[result.question_id] = "an answer";
+    return responses;
+}
+
 class InsightsSummary : public ::testing::Test {
 protected:
     ilvor::testing::TempDataDir dir;
@@ -203,7 +212,8 @@ protected:
     {
         clock::FixedClock fixed(when);
         const qint64 id = db.start_attempt(child, paper, mode);
-        db.submit_attempt(id, {}, grading::AttemptResult{std::move(results)}, seconds);
+        const storage::Responses responses = answers_to(results);
+        db.submit_attempt(id, responses, grading::AttemptResult{std::move(results)}, seconds);
         return id;
     }
 
@@ -264,7 +274,8 @@ TEST_F(InsightsSummary, CountsTotalsAndAreasFromCountedAnswersOnly)
     const auto s = summary();
     EXPECT_EQ(s.tests, 4);
     EXPECT_EQ(s.practice_tests, 1);
-    EXPECT_EQ(s.questions, 9);  // the queued answer and the one worth nothing left out
+    EXPECT_EQ(s.questions, 10);  // answered: the one worth nothing left out, the queued one in
+    EXPECT_EQ(s.counted, 9);     // marked: the queued answer and the one worth nothing left out
     EXPECT_EQ(s.right, 6);
     EXPECT_EQ(s.accuracy(), 67);
     EXPECT_EQ(s.seconds, 100 + 50 + 60 + 60);
@@ -272,7 +283,7 @@ TEST_F(InsightsSummary, CountsTotalsAndAreasFromCountedAnswersOnly)
     EXPECT_EQ(s.stars, 8);
     EXPECT_EQ(s.average, 72);  // 72.5, ties to even
     EXPECT_EQ(s.today_questions, 6);
-    EXPECT_EQ(s.week[5].answers, 3);
+    EXPECT_EQ(s.week[5].answers, 4);
     EXPECT_EQ(s.week[6].answers, 6);
     EXPECT_EQ(s.streak, 2);
 
@@ -301,6 +312,38 @@ TEST_F(InsightsSummary, CountsTotalsAndAreasFromCountedAnswersOnly)
     EXPECT_EQ(s.recent[0].percent, 40);
     EXPECT_EQ(s.recent[0].subject, "mathematics");
     EXPECT_EQ(s.recent[3].subject, "");
+}
+
+// A test handed in with nothing answered is a test with its marks, but no
+// question answered: no daily goal, no week bar, no questions answered.
+TEST_F(InsightsSummary, BlankQuestionsAreNotAnswered)
+{
+    ScopedTimeZone zone("UTC0");
+    const paper::Paper p = add_paper("p", "english", {{"a", "true_false", "Nouns", 1}, {"b", "true_false", "", 1},
+                                                      {"c", "short_answer", "", 2}});
+    {
+        clock::FixedClock fixed(utc(0));
+        const qint64 id = db.start_attempt(child, p);
+        db.submit_attempt(id, {{"a", Json()}, {"b", Json("  ")}, {"c", Json::array({""})}},
+                          grading::AttemptResult{{marked("a", 0, 1), marked("b", 0, 1), marked("c", 0, 2)}}, 20);
+    }
+    auto s = summary();
+    EXPECT_EQ(s.tests, 1);
+    EXPECT_EQ(s.average, 0);
+    EXPECT_EQ(s.counted, 3);  // marked: every question of the test
+    EXPECT_EQ(s.questions, 0);
+    EXPECT_EQ(s.today_questions, 0);
+    for (const auto& day : s.week) EXPECT_EQ(day.answers, 0);
+    ASSERT_EQ(s.subjects.size(), 1u);
+    EXPECT_EQ(s.subjects[0].percent(), 0);
+    EXPECT_DOUBLE_EQ(s.subjects[0].max_marks, 4);
+
+    // One of them answered in the next test: one question answered.
+    submit(p, utc(0, 11), {marked("a", 1, 1)});
+    s = summary();
+    EXPECT_EQ(s.questions, 1);
+    EXPECT_EQ(s.today_questions, 1);
+    EXPECT_EQ(s.week[6].answers, 1);
 }
 
 TEST_F(InsightsSummary, BrokenPaperFileLeavesOnlyTheSubjectArea)

@@ -4,6 +4,7 @@
 // results, a backup, and the drawings of the printed papers.
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/finishing.h"
 #include "core/generator.h"
 #include "core/grading.h"
 #include "core/insights.h"
@@ -57,6 +58,7 @@ struct Taken {
     qint64 attempt = 0;
     storage::Responses responses;
     grading::AttemptResult result;
+    std::vector<rewards::Badge> new_badges;
 };
 
 QStringList names(const std::vector<insights::Area>& areas)
@@ -186,7 +188,7 @@ protected:
     }
 
     // Takes a paper the way the exam page does: starts the attempt, saves every
-    // change at once, and after `seconds` marks the answers and submits them.
+    // change at once, and after `seconds` finishes it.
     Taken take(storage::Database& db, qint64 child, const paper::LoadedPaper& loaded, const std::vector<Save>& saves,
                qint64 seconds = 300)
     {
@@ -197,8 +199,10 @@ protected:
             taken.responses[qid] = response;
         }
         now_ = now_.addSecs(seconds);
-        taken.result = grading::grade_attempt(loaded.paper, loaded.key, taken.responses);
-        db.submit_attempt(taken.attempt, taken.responses, taken.result, seconds);
+        auto finished =
+            finishing::finish_attempt(db, loaded.paper, loaded.key, {taken.attempt, taken.responses, seconds});
+        taken.result = std::move(finished.result);
+        taken.new_badges = std::move(finished.new_badges);
         return taken;
     }
 
@@ -403,8 +407,7 @@ TEST_F(Journey, EverySamplePaperGivesFullMarksForRightAnswersAsStored)
 TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
 {
     Family family = first_start();
-    const auto before = rewards::badges(family.db, family.ada.id);
-    EXPECT_EQ(earned(before), QStringList());
+    EXPECT_EQ(earned(rewards::badges(family.db, family.ada.id)), QStringList());
 
     const Taken taken = ada_takes_maths(family);
 
@@ -433,15 +436,16 @@ TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
     EXPECT_EQ(attempt->submitted_at, QString("2026-03-02T19:10:00+00:00"));
     EXPECT_EQ(attempt->paper_title, "Maths: Numbers, Time and Measures");
 
-    // The written answer waits: it is not counted yet, but the badges see the test.
+    // The written answer waits: it is not marked yet, but it is answered, and the
+    // badges see the test; the question left out is not answered.
     const auto waiting = insights::insights(family.db, family.ada.id);
     EXPECT_EQ(waiting.questions, 16);
     EXPECT_EQ(waiting.right, 11);
     EXPECT_EQ(waiting.average, 68);
     const auto after_submit = rewards::badges(family.db, family.ada.id);
-    EXPECT_EQ(earned(rewards::new_badges(before, after_submit)), QStringList({"first"}));
+    EXPECT_EQ(earned(taken.new_badges), QStringList({"first"}));
     EXPECT_EQ(after_submit[8].key, "century");
-    EXPECT_EQ(after_submit[8].progress, 17);
+    EXPECT_EQ(after_submit[8].progress, 16);
 
     // A parent gives the written answer 1.5 of its 2 marks.
     family.db.override_score(taken.attempt, "q17", 1.5);
@@ -460,9 +464,9 @@ TEST_F(Journey, ChildTakesASamplePaperAndAParentMarksTheWrittenAnswer)
     // The evening's stamps fall on the family's next local day.
     const auto progress = insights::insights(family.db, family.ada.id);
     EXPECT_EQ(figures(progress),
-              QStringList({"1", "17", "11", "2", "600", "75", "1", "65", "", "Time", "Read the clock",
+              QStringList({"1", "16", "11", "2", "600", "75", "1", "65", "", "Time", "Read the clock",
                            "Sum (auto-marked)", "Comparing numbers", "Multiplication", "2026-03-03 75"}));
-    EXPECT_EQ(progress.today_questions, 17);
+    EXPECT_EQ(progress.today_questions, 16);
     EXPECT_EQ(rewards::new_badges(after_submit, rewards::badges(family.db, family.ada.id)).size(), 0u);
 
     // Ben's figures are his own.
@@ -526,20 +530,17 @@ TEST_F(Journey, PracticeTestsFromMistakesAndWeakAreasAreTakenOnTheFollowingDays)
 
     // Next day the mistakes, the day after the weak areas, all answered right.
     next_day();
-    const auto before_mistakes = rewards::badges(family.db, family.ada.id);
     const Taken fixed = take(family.db, family.ada.id, mistakes_paper, right_answers(mistakes_paper));
     EXPECT_EQ(fixed.result.score(), 6);
     EXPECT_EQ(fixed.result.pending(), 1);
-    const auto after_mistakes = rewards::badges(family.db, family.ada.id);
-    EXPECT_EQ(earned(rewards::new_badges(before_mistakes, after_mistakes)), QStringList({"fixer"}));
+    EXPECT_EQ(earned(fixed.new_badges), QStringList({"fixer"}));
 
     next_day();
     const Taken focused = take(family.db, family.ada.id, focus_paper, right_answers(focus_paper));
     EXPECT_EQ(focused.result.score(), focus_paper.paper.total_marks);
     EXPECT_EQ(family.db.get_attempt(focused.attempt)->status, storage::GRADED);
+    EXPECT_EQ(earned(focused.new_badges), QStringList({"perfect", "streak3", "maths"}));
     const auto after_focus = rewards::badges(family.db, family.ada.id);
-    EXPECT_EQ(earned(rewards::new_badges(after_mistakes, after_focus)),
-              QStringList({"perfect", "streak3", "maths"}));
     EXPECT_EQ(after_focus[6].key, "explorer");
     EXPECT_EQ(after_focus[6].progress, 3);
 
@@ -618,7 +619,7 @@ TEST_F(Journey, EveryDrawingOfTheSamplePapersPrintsFromTheCache)
                 drawn.push_back({where, {drawings::clock_png(q.clock_hour, q.clock_minute), {400, 400}}});
             else if (q.type == "number_line")
                 drawn.push_back({where, {drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                                         {1200, 160}}});
+                                         {1200, 170}}});
             else if (q.type == "count_objects" && !q.count_object.isEmpty())
                 drawn.push_back({where, {drawings::objects_png(q.count_object, q.count_n, q.id), {900, 400}}});
             else if (q.type == "label_picture") {

@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 
@@ -47,6 +48,59 @@ TEST(JsonDepth, RefusesNestingBeyondTheLimit)
         else
             EXPECT_THROW(json::parse(c.text), ValueError) << c.label;
     }
+}
+
+// How many entries the lists and objects of a document may hold, counted
+// before anything is built; commas inside texts are no entries.
+TEST(JsonEntries, RefusesListsAndDocumentsOfMoreEntriesThanTheLimits)
+{
+    const auto list = [](qsizetype entries, const QByteArray& entry = "{}") {
+        return "[" + (entry + ",").repeated(entries - 1) + entry + "]";
+    };
+    const qsizetype lists = json::MAX_TOTAL_ENTRIES / json::MAX_ENTRIES + 1;
+    struct Case {
+        const char* label;
+        QByteArray text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a list at the limit", list(json::MAX_ENTRIES), true},
+        {"a list one longer", list(json::MAX_ENTRIES + 1), false},
+        {"an object one longer", "{" + QByteArray("\"k\":0,").repeated(json::MAX_ENTRIES) + "\"k\":0}", false},
+        {"many lists at the limit", list(lists, list(json::MAX_ENTRIES, "0")), false},
+        {"commas in a text", "[\"" + QByteArray(json::MAX_ENTRIES * 2, ',') + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        if (c.accepted)
+            EXPECT_NO_THROW(json::parse(c.text)) << c.label;
+        else
+            EXPECT_THROW(json::parse(c.text), ValueError) << c.label;
+    }
+}
+
+// A document file is read only when it is a regular file and no larger than a
+// document can be: a named pipe or a device is never waited on.
+TEST(JsonFile, ReadsOnlyRegularFilesOfADocumentsSize)
+{
+    ilvor::testing::TempDataDir dir;
+    const QString pipe = dir.file(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString large = dir.file(QStringLiteral("large.json"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(json::MAX_FILE_BYTES + 1));  // sparse: no disk is used
+    }
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), large, dir.path(), dir.file("missing.json")})
+        EXPECT_THROW(json::parse_file(path), FileError) << path.toStdString();
+
+    const QString good = dir.file(QStringLiteral("good.json"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"a\": [1, 2]}");
+    }
+    EXPECT_EQ(json::parse_file(good), json::Json::parse(R"({"a": [1, 2]})"));
 }
 
 TEST(JsonDepth, AStoredAnswerNestedTooDeepIsUnreadable)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -205,22 +206,25 @@ TEST_F(SampleRegistration, EveryStartUpdatesTheRowsOfTheFirst)
 
 TEST_F(SampleRegistration, OpenPaperReadsTheFileEveryTime)
 {
-    write_paper("a.json", "a");
-    library::install_sample_papers(*db, samples.path());
+    // Registered papers open from the data folder's papers folder.
+    const QString folder_path = data.file("papers/a/v1");
+    write_file(folder_path + "/paper.json", json::dump_pretty(sample_paper("a")));
+    library::install_sample_papers(*db, folder_path);
     const storage::PaperRecord record = *db->get_paper("a", 1);
+    const auto sample = [&](const char* name) { return folder_path + '/' + QLatin1String(name); };
 
     const paper::LoadedPaper loaded = library::open_paper(record);
     EXPECT_EQ(loaded.paper.paper_id, "a");
-    EXPECT_EQ(loaded.paper.base_dir, samples.path());
+    EXPECT_EQ(loaded.paper.base_dir, folder_path);
     const auto [document, folder] = library::paper_data(record);
     EXPECT_EQ(document["paper_id"], "a");
-    EXPECT_EQ(folder, samples.path());
+    EXPECT_EQ(folder, folder_path);
 
     // Edited into an invalid paper: every problem is listed.
     json::Json invalid = sample_paper("a");
     invalid["total_marks"] = 5;
     invalid["schema_version"] = 2;
-    write_file(sample("a.json"), json::dump_pretty(invalid));
+    write_file(sample("paper.json"), json::dump_pretty(invalid));
     try {
         library::open_paper(record);
         ADD_FAILURE() << "opened an invalid paper";
@@ -229,10 +233,115 @@ TEST_F(SampleRegistration, OpenPaperReadsTheFileEveryTime)
     }
     // paper_data does not validate, but refuses what is not JSON.
     EXPECT_EQ(library::paper_data(record).first["total_marks"], 5);
-    write_file(sample("a.json"), "\xEF\xBB\xBF{}");
+    write_file(sample("paper.json"), "\xEF\xBB\xBF{}");
     EXPECT_THROW(library::paper_data(record), ValueError);
 
-    QFile::remove(sample("a.json"));
+    QFile::remove(sample("paper.json"));
     EXPECT_THROW(library::open_paper(record), FileError);
     EXPECT_THROW(library::paper_data(record), FileError);
+}
+
+// A registered paper's file opens only as a regular file: a database or a
+// backup may name any path. Nothing is waited on, and reading renames nothing.
+TEST(PaperFiles, RegisteredPapersOpenOnlyAsRegularFiles)
+{
+    ilvor::testing::TempDataDir data;
+    QTemporaryDir elsewhere;
+    const QByteArray paper = json::dump_pretty(sample_paper("a"));
+    write_file(data.file("papers/a/v1/paper.json"), paper);
+    write_file(elsewhere.filePath("paper.json"), paper);
+    const QString pipe = data.file("papers/p/v1/paper.json");
+    QDir().mkpath(QFileInfo(pipe).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Cut off in a swap: only the copy set aside is there.
+    write_file(data.file("papers/s/v1.old/paper.json"), paper);
+    QDir samples(library::SAMPLE_PAPERS);
+    const QStringList sample_files = samples.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_FALSE(sample_files.isEmpty());
+
+    const auto record = [](const QString& path) {
+        storage::PaperRecord r;
+        r.package_path = path;
+        return r;
+    };
+    for (const QString& path : {data.file("papers/a/v1/paper.json"), samples.filePath(sample_files.first())}) {
+        EXPECT_NO_THROW(library::open_paper(record(path))) << path.toStdString();
+        EXPECT_NO_THROW(library::paper_data(record(path))) << path.toStdString();
+        EXPECT_FALSE(library::names_foreign_paper_file(path)) << path.toStdString();
+    }
+    const QStringList refused = {QStringLiteral("/dev/zero"), pipe, data.file("papers/a/v1")};
+    for (const QString& path : refused) {
+        EXPECT_THROW(library::open_paper(record(path)), FileError) << path.toStdString();
+        EXPECT_THROW(library::paper_data(record(path)), FileError) << path.toStdString();
+        EXPECT_TRUE(library::names_foreign_paper_file(path)) << path.toStdString();
+    }
+    // A paper of another computer names nothing here: it opens as a missing file.
+    const QString other_computer = QStringLiteral("/nowhere/Ilvor Prax/papers/a/v1/paper.json");
+    EXPECT_FALSE(library::names_foreign_paper_file(other_computer));
+    EXPECT_THROW(library::open_paper(record(other_computer)), FileError);
+
+    EXPECT_THROW(library::open_paper(record(data.file("papers/s/v1/paper.json"))), FileError);
+    EXPECT_TRUE(QFileInfo(data.file("papers/s/v1.old/paper.json")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(data.file("papers/s/v1")));
+}
+
+// Both doors add a paper through add_paper_file: every unusable file is one
+// refusal whose words say why, and nothing is registered or left behind.
+TEST(AddPaperFile, RegistersAGoodPackageAndRefusesEveryOtherWithItsReason)
+{
+    ilvor::testing::TempDataDir data;
+    storage::Database db = library::open_database();
+    json::Json untitled = sample_paper("untitled");
+    untitled.erase("title");
+    ilvor::testing::ZipMember encrypted;
+    encrypted.name = "paper.json";
+    encrypted.data = json::dump_pretty(sample_paper("locked"));
+    encrypted.encrypted = true;
+    const struct {
+        const char* name;
+        QString file;
+        QString reason;  // the start of it
+    } cases[] = {
+        {"paper.json an empty list",
+         ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/a.ilvor")),
+         "A question paper must be a JSON object"},
+        {"not a zip file", [&] { write_file(data.file("in/b.ilvor"), "hello"); return data.file("in/b.ilvor"); }(),
+         "This is not a valid Ilvor Prax paper file."},
+        {"no such file", data.file("in/missing.ilvor"), "This is not a valid Ilvor Prax paper file."},
+        {"invalid paper", ilvor::testing::PackageBuilder().add_paper(untitled).write(data.file("in/c.ilvor")),
+         "Invalid question paper:\n- 'title' is missing or invalid"},
+        {"escaping paper id",
+         ilvor::testing::PackageBuilder().add_paper(sample_paper("../x")).write(data.file("in/d.ilvor")),
+         "Unsafe paper id in package: ../x"},
+        {"encrypted member", ilvor::testing::PackageBuilder().add_member(encrypted).write(data.file("in/e.ilvor")), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            library::add_paper_file(db, c.file);
+            ADD_FAILURE() << "added";
+        } catch (const library::PaperFileRefused& refusal) {
+            EXPECT_TRUE(refusal.reason().startsWith(c.reason)) << refusal.reason().toStdString();
+            EXPECT_FALSE(refusal.reason().isEmpty());
+            EXPECT_EQ(refusal.message(), "This paper file could not be added.\n\n" + refusal.reason());
+        }
+    }
+    EXPECT_TRUE(db.list_papers(std::nullopt, false).empty());
+    EXPECT_FALSE(QFileInfo::exists(data.file("papers")));
+
+    // The long step runs where the caller says; the paper is registered after it.
+    int ran = 0;
+    const paper::Paper added = library::add_paper_file(
+        db, ilvor::testing::PackageBuilder().add_paper(sample_paper("good")).write(data.file("in/good.ilvor")),
+        [&](const std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(added.paper_id, "good");
+    const auto record = db.get_paper("good", 1);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->origin, storage::ORIGIN_PURCHASED);
+    EXPECT_FALSE(record->created_for);
+    EXPECT_EQ(library::open_paper(*record).paper.paper_id, "good");
 }

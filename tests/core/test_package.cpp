@@ -600,7 +600,7 @@ TEST_F(Package, AFailedExtractionLeavesNoStagingFolder)
 
 // Killed between the two renames of the swap, an installation leaves the
 // version only as its ".old" copy. The next installation of that version puts
-// it back first (so a failure keeps it), and so does opening the paper.
+// it back first (so a failure keeps it), and so does the next start.
 TEST_F(Package, PutsBackAVersionLeftOnlyAsItsOldCopy)
 {
     const auto leave_only_old_copy = [&] {
@@ -616,10 +616,13 @@ TEST_F(Package, PutsBackAVersionLeftOnlyAsItsOldCopy)
                  FileError);
     EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/old.png", "sky/v1/paper.json"}));
 
+    // Opening the paper renames nothing: the copy is put back at start.
     leave_only_old_copy();
     storage::PaperRecord record;
     record.package_path = papers() + "/sky/v1/paper.json";
-    EXPECT_EQ(library::open_paper(record).paper.paper_id, "sky");
+    EXPECT_THROW(library::open_paper(record), FileError);
+    EXPECT_EQ(files_under(papers()), QStringList({"sky/v1.old/assets/old.png", "sky/v1.old/paper.json"}));
+    package::recover_version_folder(papers() + "/sky/v1");
     EXPECT_EQ(files_under(papers()), QStringList({"sky/v1/assets/old.png", "sky/v1/paper.json"}));
 
     // Where the version folder is there, an ".old" copy is only a leftover.

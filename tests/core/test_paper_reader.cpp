@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <limits>
@@ -446,4 +447,74 @@ TEST(PaperReader, APaperOfMoreQuestionsThanAnyRealPaperIsRefusedAtOnce)
     huge["sections"][0]["questions"] = Json::array();
     for (int i = 0; i < 620000; ++i) huge["sections"][0]["questions"].push_back(Json::object());
     EXPECT_EQ(problems_of(huge).size(), 1);
+}
+
+// One question holds at most MAX_QUESTION_ENTRIES entries in any of its lists
+// and objects, and lays out at most that many tiles: a fuller one is refused
+// with the lists named, before any question is read.
+TEST(PaperReader, AQuestionHoldsNoMoreThanAChildCanAnswerOnAPage)
+{
+    const auto options = [](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i) list.push_back(Json{{"id", "o" + std::to_string(i)}, {"text", "x"}});
+        return list;
+    };
+    Json full = mcq("full");
+    full["options"] = options(MAX_QUESTION_ENTRIES);
+    full["answer"]["correct_option_ids"] = Json::array({"o0"});
+    EXPECT_TRUE(problems_of(one_section(Json::array({full}))).isEmpty());
+
+    const QString most = QString::number(MAX_QUESTION_ENTRIES);
+    const QString over = QString::number(MAX_QUESTION_ENTRIES + 1);
+    Json crowded = mcq("crowded");
+    crowded["options"] = options(MAX_QUESTION_ENTRIES + 1);
+    Json blanks = Json::parse(R"({"type": "multi_blank", "prompt": "___ and ___", "answer": {"blanks": [["a"], []]}})");
+    blanks["id"] = "blanks";
+    blanks["marks"] = 1;
+    blanks["answer"]["blanks"][1] = Json(std::vector<std::string>(MAX_QUESTION_ENTRIES + 1, "b"));
+    Json sentence = Json::parse(R"({"type": "make_sentence", "prompt": "Put in order."})");
+    sentence["id"] = "sentence";
+    sentence["marks"] = 1;
+    sentence["sentence"] = QString(QStringLiteral("word ").repeated(MAX_QUESTION_ENTRIES + 1)).toStdString();
+    Json word = Json::parse(R"({"type": "spell_word", "prompt": "Spell it.", "word": "cat"})");
+    word["id"] = "word";
+    word["marks"] = 1;
+    word["extra_letters"] = std::string(std::size_t(MAX_QUESTION_ENTRIES - 2), 'z');
+
+    EXPECT_EQ(problems_of(one_section(Json::array({full, crowded, blanks}))),
+              (QStringList{"question 2: 'options' has " + over + " entries; a question may have at most " + most,
+                           "question 3: 'answer.blanks[1]' has " + over + " entries; a question may have at most " +
+                               most}));
+    EXPECT_EQ(problems_of(one_section(Json::array({sentence, word}))),
+              (QStringList{"question 1: the sentence may have at most " + most + " words",
+                           "question 2: the word and its extra letters may make at most " + most + " tiles"}));
+}
+
+// A crafted question of many empty options is refused as one problem, before
+// any option is looked at; a refusal of many problems lists the first few and
+// how many more there are.
+TEST(PaperReader, AHugeQuestionIsRefusedAtOnceWithAShortMessage)
+{
+    Json huge = mcq("huge");
+    huge["options"] = Json::array();
+    for (int i = 0; i < 200'000; ++i) huge["options"].push_back(Json::object());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(problems_of(one_section(Json::array({huge}))).size(), 1);
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    // Many problems: the message lists the first ones and counts the rest.
+    Json questions = Json::array();
+    for (int i = 0; i < 30; ++i) questions.push_back(Json{{"type", "mcq"}});
+    try {
+        paper_from_dict(one_section(questions));
+        ADD_FAILURE() << "read a paper of broken questions";
+    } catch (const PaperError& e) {
+        ASSERT_GT(e.problems().size(), PaperError::MAX_LISTED);
+        const QStringList lines = e.message().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), PaperError::MAX_LISTED + 2);
+        EXPECT_EQ(lines.mid(1, PaperError::MAX_LISTED),
+                  QStringList(e.problems().mid(0, PaperError::MAX_LISTED)).replaceInStrings(QRegularExpression("^"), "- "));
+        EXPECT_EQ(lines.last(), QStringLiteral("- and %1 more").arg(e.problems().size() - PaperError::MAX_LISTED));
+    }
 }

@@ -545,6 +545,34 @@ TEST(PictureTypes, SpellWord)
     EXPECT_EQ(run(R"({"type": "spell_word", "word": "a😀b"})").fields.word_length, 3);
 }
 
+TEST(PictureTypes, SpellWordTilesAreLettersAChildHolds)
+{
+    // A vowel sign or a virama is never a tile of its own: a syllable that
+    // joins consonants is one tile; the tiles joined give the word back.
+    const struct {
+        const char* question;
+        QStringList tiles;
+    } cases[] = {
+        {R"({"type": "spell_word", "word": "विद्यार्थी"})", {"वि", "द्या", "र्थी"}},
+        {R"({"type": "spell_word", "word": "कमल"})", {"क", "म", "ल"}},
+        {R"({"type": "spell_word", "word": "किताब", "extra_letters": "की त"})", {"कि", "ता", "ब", "की", "त"}},
+        {R"({"type": "spell_word", "word": "जगत्"})", {"ज", "ग", "त्"}},      // a virama at the end stays
+        {R"({"type": "spell_word", "word": "क्‍ष"})", {"क्‍ष"}},  // joined across a zero-width joiner
+        {R"({"type": "spell_word", "word": "café"})", {"c", "a", "f", "é"}},
+        {R"({"type": "spell_word", "word": "Go"})", {"G", "o"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        const Outcome out = run(c.question);
+        QStringList tiles;
+        for (const auto& t : out.fields.tiles) tiles << t.text;
+        EXPECT_EQ(tiles, c.tiles);
+        QString word;
+        for (int i = 0; i < out.fields.word_length; ++i) word += tiles[i];
+        EXPECT_EQ(json::from_qstring(word), out.record["word"]);
+    }
+}
+
 TEST(PaperTypes, AnswerThatIsNoObjectStopsTheReader)
 {
     EXPECT_THROW(run(R"({"type": "mcq", "answer": ["a"]})"), ValueError);

@@ -14,6 +14,8 @@
 #include "support/version_1_database.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +54,24 @@ paper::Paper write_paper(ilvor::testing::TempDataDir& dir, const std::string& id
     return paper::load_paper(ilvor::testing::write_paper_file(folder, doc)).paper;
 }
 
+// Whether a decoded response is no answer: none, blank text, or lists and objects
+// holding nothing else.
+bool blank(const Json& value)
+{
+    if (value.is_null()) return true;
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed().isEmpty();
+    if (!value.is_array() && !value.is_object()) return false;
+    for (const Json& element : value)
+        if (!blank(element)) return false;
+    return true;
+}
+
+// A question the child answered: one with marks whose response is not blank.
+bool answered(const storage::StoredAnswer& answer)
+{
+    return answer.max_score && *answer.max_score != 0 && !blank(answer.response);
+}
+
 // The summary worked out the plain way, answer by answer through get_responses and
 // the papers' questions, for checking the one read from the kept counts.
 insights::Insights plain_summary(const storage::Database& db, const std::vector<paper::Paper>& papers, qint64 child,
@@ -71,7 +91,6 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
     std::reverse(attempts.begin(), attempts.end());  // oldest start first
     for (const storage::Attempt& attempt : attempts) {
         const auto responses = db.get_responses(attempt.id);
-        for (const auto& [qid, answer] : responses) s.marked_answers += answer.max_score.has_value();
         if (!attempt.max_score || *attempt.max_score == 0) continue;
         ++s.tests;
         s.practice_tests += attempt.mode == storage::MODE_PRACTICE;
@@ -88,6 +107,10 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
             for (const paper::Paper& p : papers)
                 if (p.paper_id == attempt.paper_id) taken = &p;
         for (const auto& [qid, answer] : responses) {
+            if (answered(answer)) {
+                ++s.questions;
+                answers_on[day] += 1;
+            }
             if (answer.status == grading::QUEUED || !answer.max_score || *answer.max_score == 0) continue;
             const double got = answer.score.value_or(0), worth = *answer.max_score;
             const auto add = [&](insights::Area& a) {
@@ -96,9 +119,8 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
                 a.marks += got;
                 a.max_marks += worth;
             };
-            ++s.questions;
+            ++s.counted;
             s.right += got >= worth;
-            answers_on[day] += 1;
             add(area("subject", attempt.subject, paper::subject_name(attempt.subject)));
             if (!taken) continue;
             const paper::Question& question = taken->question(qid);
@@ -107,6 +129,7 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
             if (!question.topic.isEmpty()) add(area("topic", question.topic.toLower(), question.topic));
         }
     }
+    s.marked_answers = s.questions;
     if (s.recent.size() > 15) s.recent.erase(s.recent.begin(), s.recent.end() - 15);
     if (!percents.empty()) {
         double sum = 0;
@@ -134,8 +157,8 @@ std::vector<std::pair<bool, int>> plain_badges(const storage::Database& db, qint
     std::map<QString, std::vector<double>> fractions;  // newest first
     const auto attempts = db.list_attempts(child);
     for (const storage::Attempt& attempt : attempts) {
-        for (const auto& [qid, answer] : db.get_responses(attempt.id)) answers += answer.max_score.has_value();
         if (!attempt.max_score || *attempt.max_score == 0) continue;
+        for (const auto& [qid, answer] : db.get_responses(attempt.id)) answers += answered(answer);
         const double score = attempt.score.value_or(0);
         ++tests;
         perfect += score >= *attempt.max_score;
@@ -163,10 +186,10 @@ std::vector<std::pair<bool, int>> plain_badges(const storage::Database& db, qint
 // Every figure of two summaries, areas in their order included.
 void expect_same_summary(const insights::Insights& a, const insights::Insights& b)
 {
-    EXPECT_EQ(std::tie(a.tests, a.practice_tests, a.questions, a.right, a.stars, a.seconds, a.average, a.streak,
-                       a.best_streak, a.today_questions, a.marked_answers, a.trend),
-              std::tie(b.tests, b.practice_tests, b.questions, b.right, b.stars, b.seconds, b.average, b.streak,
-                       b.best_streak, b.today_questions, b.marked_answers, b.trend));
+    EXPECT_EQ(std::tie(a.tests, a.practice_tests, a.questions, a.counted, a.right, a.stars, a.seconds, a.average,
+                       a.streak, a.best_streak, a.today_questions, a.marked_answers, a.trend),
+              std::tie(b.tests, b.practice_tests, b.questions, b.counted, b.right, b.stars, b.seconds, b.average,
+                       b.streak, b.best_streak, b.today_questions, b.marked_answers, b.trend));
     const auto same_areas = [](const std::vector<insights::Area>& x, const std::vector<insights::Area>& y) {
         ASSERT_EQ(x.size(), y.size());
         for (std::size_t i = 0; i < x.size(); ++i) {
@@ -223,15 +246,83 @@ void make_version_4(const storage::Database& db)
     ilvor::testing::take_back_to_version(db.conn(), 4);
 }
 
-}  // namespace
+// Every kept count as text, each table in the order of its key; numbers with
+// twelve significant digits, so that sums added up in another order compare equal.
+std::vector<QString> kept_counts(const storage::Database& db)
+{
+    const std::pair<const char*, int> tables[] = {
+        {"SELECT attempt_id, student_id, start_day, marked, answered, right_answers, printf('%.12g', round(marks, 9)), "
+        "printf('%.12g', round(max_marks, 9)) FROM attempt_counts ORDER BY attempt_id", 8},
+        {"SELECT student_id, paper_id, paper_version, area, key, name, first_started, first_attempt, first_place, "
+        "answered, right_answers, printf('%.12g', round(marks, 9)), printf('%.12g', round(max_marks, 9)) FROM area_counts "
+        "ORDER BY student_id, paper_id, paper_version, area, key", 13},
+        {"SELECT student_id, day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, "
+        "perfect, mistakes_tests, first_submitted, last_submitted, plain FROM day_counts ORDER BY student_id, day", 15},
+        {"SELECT student_id, subject, tests, printf('%.12g', round(fractions, 9)) FROM subject_counts "
+        "ORDER BY student_id, subject", 4},
+        {"SELECT paper_id, version, question_id, type, topic, place FROM paper_questions ORDER BY 1, 2, 3", 6},
+    };
+    std::vector<QString> rows;
+    for (const auto& [sql, count] : tables) {
+        sqlite::Statement query(db.conn(), sql);
+        while (query.step()) {
+            QStringList columns;
+            for (int column = 0; column < count; ++column)
+                columns << query.get_optional_text(column).value_or(QStringLiteral("NULL"));
+            rows.push_back(columns.join(u'|'));
+        }
+        rows.push_back(QStringLiteral("--"));
+    }
+    return rows;
+}
 
-TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
+// The counts kept write by write are those a count of everything afresh gives.
+void expect_counts_as_rebuilt(const storage::Database& db, ilvor::testing::TempDataDir& dir)
+{
+    const QString copy = dir.file(QStringLiteral("recounted.db"));
+    QFile::remove(copy);
+    db.backup_to(copy);
+    storage::Database recounted(copy);
+    recounted.recount_progress();
+    const auto kept = kept_counts(db), fresh = kept_counts(recounted);
+    EXPECT_EQ(kept.size(), fresh.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < std::min(kept.size(), fresh.size()); ++i)
+        if (kept[i] != fresh[i] && ++differing <= 5)
+            ADD_FAILURE() << "kept " << kept[i].toStdString() << "\n  not " << fresh[i].toStdString();
+}
+
+// The responses a child hands in: answers, and now and then a question left
+// blank in one of the ways an exam page can leave it.
+storage::Responses hand_in(const paper::Paper& paper, std::mt19937& random)
+{
+    const Json blanks[] = {nullptr, "", "  \t", Json::array(), Json::array({"", " "}), Json::object({{"a", nullptr}})};
+    const Json given[] = {"8", true, false, 0, Json::array({"x"}), Json::object({{"a", "b"}}), " 3 "};
+    storage::Responses responses;
+    for (const auto& question : paper.questions()) {
+        if (random() % 7 == 0) continue;  // nothing collected for it: stored as none
+        responses[question.id] = random() % 3 == 0 ? blanks[random() % std::size(blanks)]
+                                                   : given[random() % std::size(given)];
+    }
+    return responses;
+}
+
+// A family's tests `hours` apart on average, from 2004 on, checked after every kind of write.
+void check_family(int hours)
 {
     ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // days that are not UTC days
     ilvor::testing::TempDataDir dir;
+    QTemporaryDir saved;  // backups are kept outside the data folder
     std::vector<paper::Paper> papers;
     std::vector<qint64> ids;
     qint64 child = 0, sibling = 0;
+    QDateTime when(QDate(2004, 1, 1), QTime(9, 0), Qt::UTC);
+    std::vector<QDate> todays;
+    const auto check = [&](const storage::Database& db, std::initializer_list<qint64> children) {
+        for (const qint64 who : children)
+            for (const QDate today : todays) expect_plain_reads(db, papers, who, today);
+        expect_counts_as_rebuilt(db, dir);
+    };
     {
         storage::Database db(dir.file("ilvor.db"));
         child = db.add_student("Asha", 3).id;
@@ -246,15 +337,17 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         }
 
         std::mt19937 random(7);
-        QDateTime when(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
         for (int n = 0; n < 90; ++n) {
             const paper::Paper& p = papers[random() % papers.size()];
             const qint64 who = n % 4 == 3 ? sibling : child;
-            when = when.addSecs(3600 * (1 + random() % 30));
+            when = when.addSecs(3600 * (1 + random() % (2 * hours)));
             // Now and then a test started before ones made earlier (its id says later).
             clock::FixedClock started(n % 11 == 4 ? when.addDays(-3) : when);
             const qint64 id = db.start_attempt(who, p, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
-            if (n % 13 == 5) continue;  // left in progress
+            if (n % 13 == 5) {
+                db.save_response(id, "q0", "8");  // left in progress
+                continue;
+            }
             grading::AttemptResult result;
             for (const auto& question : p.questions()) {
                 const double worth = n % 17 == 6 ? 0 : question.marks;  // now and then a test worth nothing
@@ -263,37 +356,51 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
                 else result.results.push_back({question.id, worth * double(random() % 4) / 3, worth, grading::AUTO});
             }
             clock::FixedClock submitted(when.addSecs(600));
-            db.submit_attempt(id, {}, result, 30 + n);
+            db.submit_attempt(id, hand_in(p, random), result, 30 + n);
             ids.push_back(id);
         }
         // Tests started together and handed in on twelve days running.
         for (int late = 0; late < 12; ++late) {
-            const QDateTime start(QDate(2024, 4, 10), QTime(12, 0, late), Qt::UTC);
+            const QDateTime start(when.date().addDays(10), QTime(12, 0, late), Qt::UTC);
             clock::FixedClock started(start);
             const qint64 id = db.start_attempt(child, papers[0]);
             clock::FixedClock submitted(start.addDays(late));
-            db.submit_attempt(id, {}, grading::AttemptResult{{{"q0", 1.0, 1.0, grading::AUTO}}}, 60);
+            db.submit_attempt(id, {{"q0", late % 3 ? Json("8") : Json("")}},
+                              grading::AttemptResult{{{"q0", 1.0, 1.0, grading::AUTO}}}, 60);
         }
-        expect_plain_reads(db, papers, child, QDate(2024, 3, 1));
-        expect_plain_reads(db, papers, child, QDate(2024, 4, 21));
-        expect_plain_reads(db, papers, child, QDate(2024, 5, 1));
+        const QDate last = when.date().addDays(10);
+        todays = {last.addDays(-30), last.addDays(11), last.addDays(21)};
+        check(db, {child});
 
-        // A parent marks some queued answers; some tests are removed.
-        for (const qint64 id : ids)
+        // A parent marks queued answers, one at a time and several at once; some
+        // tests are removed.
+        for (const qint64 id : ids) {
+            std::map<QString, double> marks;
             for (const auto& [qid, answer] : db.get_responses(id))
-                if (answer.status == grading::QUEUED && id % 2) db.override_score(id, qid, *answer.max_score / 2);
+                if (answer.status == grading::QUEUED) marks[qid] = *answer.max_score / 2;
+            if (marks.empty()) continue;
+            if (id % 3 == 0) db.override_scores(id, marks);
+            else if (id % 3 == 1) db.override_score(id, marks.begin()->first, marks.begin()->second);
+        }
+        check(db, {child, sibling});
         for (std::size_t i = 3; i < ids.size(); i += 9) db.delete_attempt(ids[i]);
-        expect_plain_reads(db, papers, child, QDate(2024, 3, 1));
+        db.delete_attempt(ids[0]);  // the first test of its paper: its areas' first meeting moves on
+        check(db, {child, sibling});
 
-        // A paper removed, another one's file gone: their kinds and topics are left out.
+        // A paper registered again under another subject and with other questions,
+        // one removed, another one's file gone: their kinds and topics follow.
+        paper::Paper changed = write_paper(dir, "paper-3", "evs", 9, 2);
+        db.register_paper(changed, dir.file("papers/paper-3/v1/paper.json"), storage::ORIGIN_SAMPLE);
+        papers[3] = changed;
+        db.set_paper_active("paper-4", false);
         db.remove_paper("paper-1");
         ASSERT_TRUE(QFile::remove(dir.file("papers/paper-2/v1/paper.json")));
-        for (const QDate today : {QDate(2024, 3, 1), QDate(2024, 2, 20)}) expect_plain_reads(db, papers, child, today);
-        expect_plain_reads(db, papers, sibling, QDate(2024, 3, 1));
+        check(db, {child, sibling});
 
         // A removed child leaves no counts behind.
-        db.backup_to(dir.file("backup.db"));
+        db.backup_to(saved.filePath("backup.db"));
         db.delete_student(sibling);
+        check(db, {child});
         EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM area_counts WHERE student_id NOT IN "
                                               "(SELECT id FROM students)"),
                   0);
@@ -315,37 +422,115 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
         SCOPED_TRACE(zone);
         ilvor::testing::ScopedTimeZone other(zone);
         const storage::Database db(dir.file("ilvor.db"));
-        for (const QDate today : {QDate(2024, 3, 1), QDate(2024, 1, 20), QDate(2024, 2, 11)})
-            expect_plain_reads(db, papers, child, today);
+        for (const QDate today : todays) expect_plain_reads(db, papers, child, today);
     }
     // A backup restored reads the same; so does one from before the counts were
     // kept, which its migration fills from the stored answers.
     {
-        const storage::Database restored(dir.file("backup.db"));
-        expect_plain_reads(restored, papers, child, QDate(2024, 3, 1));
-        expect_plain_reads(restored, papers, sibling, QDate(2024, 3, 1));
+        const storage::Database restored(saved.filePath("backup.db"));
+        check(restored, {child, sibling});
     }
     {
-        storage::Database old(dir.file("backup.db"));
+        storage::Database old(saved.filePath("backup.db"));
         make_version_3(old);
     }
     {
         storage::Database old(dir.file("ilvor.db"));
         make_version_4(old);
     }
-    for (const char* file : {"backup.db", "ilvor.db"}) {
-        SCOPED_TRACE(file);
-        if (QString(file) == "ilvor.db") {
-            storage::Database old(dir.file(file));
+    for (const QString& path : {saved.filePath("backup.db"), dir.file("ilvor.db")}) {
+        SCOPED_TRACE(path.toStdString());
+        if (path == dir.file("ilvor.db")) {
+            storage::Database old(path);
             EXPECT_EQ(ilvor::testing::sql_int(old, "SELECT COUNT(*) FROM day_counts"),
                       ilvor::testing::sql_int(old, "SELECT COUNT(DISTINCT start_day || '/' || student_id) "
                                                    "FROM attempt_counts"));
             make_version_3(old);
         }
-        const storage::Database migrated(dir.file(file));
+        const storage::Database migrated(path);
         EXPECT_EQ(ilvor::testing::sql_int(migrated, "PRAGMA user_version"), storage::SCHEMA_VERSION);
         EXPECT_GT(ilvor::testing::sql_int(migrated, "SELECT COUNT(*) FROM area_counts"), 0);
-        expect_plain_reads(migrated, papers, child, QDate(2024, 3, 1));
+        check(migrated, {child});
+    }
+}
+
+}  // namespace
+
+TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
+{
+    check_family(15);  // tests hours apart
+}
+
+TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswerOverTwentyYears)
+{
+    check_family(24 * 80);  // 90 tests over twenty years
+}
+
+// A file's counts are never trusted: emptied, kept for a child who is not there,
+// kept by an older rule or inflated, the restored file reads what its answers say.
+TEST(ProgressReads, RestoredBackupCountsComeFromItsAnswers)
+{
+    ilvor::testing::ScopedTimeZone zone("UTC0");
+    ilvor::testing::TempDataDir dir;
+    std::vector<paper::Paper> papers;
+    qint64 child = 0;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        child = db.add_student("Asha", 3).id;
+        papers.push_back(write_paper(dir, "paper-0", "mathematics", 6, 0));
+        db.register_paper(papers[0], dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
+        std::mt19937 random(3);
+        for (int n = 0; n < 8; ++n) {
+            clock::FixedClock at(QDateTime(QDate(2024, 2, 20 + n), QTime(10, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(child, papers[0]);
+            grading::AttemptResult result;
+            for (const auto& question : papers[0].questions())
+                result.results.push_back({question.id, question.marks * double(random() % 3) / 2, question.marks,
+                                          grading::AUTO});
+            db.submit_attempt(id, hand_in(papers[0], random), result, 40);
+        }
+        db.backup_to(dir.file("good.db"));
+    }
+    struct Lie {
+        const char* name;
+        std::vector<const char*> sql;
+        bool mended_at_open;  // cheap to see when the file is opened
+    };
+    const Lie lies[] = {
+        {"emptied",
+         {"DELETE FROM attempt_counts", "DELETE FROM area_counts", "DELETE FROM day_counts",
+          "DELETE FROM subject_counts"},
+         true},
+        {"kept for nobody",
+         {"INSERT INTO area_counts SELECT 99, paper_id, paper_version, area, key, name, first_started, first_attempt, "
+          "first_place, answered, right_answers, marks, max_marks FROM area_counts",
+          "INSERT INTO subject_counts SELECT 99, subject, 0, fractions FROM subject_counts"},
+         true},
+        {"by an older rule", {"UPDATE attempt_counts SET marked = answered", "PRAGMA application_id = 0"}, true},
+        {"inflated",
+         {"UPDATE day_counts SET answered = answered * 2, right_answers = right_answers * 2, stars = stars + 9",
+          "UPDATE area_counts SET marks = max_marks, right_answers = answered",
+          "UPDATE subject_counts SET fractions = tests"},
+         false},
+    };
+    const QDate today(2024, 2, 28);
+    for (const Lie& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        const QString file = dir.file(QStringLiteral("lie.db"));
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(dir.file("good.db"), file));
+        {
+            const sqlite::Connection raw(file, SQLITE_OPEN_READWRITE);
+            for (const char* sql : lie.sql) raw.exec(sql);
+        }
+        if (lie.mended_at_open) {
+            const storage::Database opened(file);
+            expect_plain_reads(opened, papers, child, today);
+        }
+        storage::Database restored(file);
+        restored.recount_progress();  // what restoring a backup does with the file it opens
+        expect_plain_reads(restored, papers, child, today);
+        EXPECT_EQ(ilvor::testing::sql_int(restored, "SELECT COUNT(*) FROM area_counts WHERE student_id = 99"), 0);
     }
 }
 

@@ -60,6 +60,10 @@ TEST(RewardsSubjectStar, AveragesFractionsOfThreeOrMoreTests)
         {{0.9, 0.8, 0.7}, true, 3, "Average 80% (need 80%)"},  // exactly 80
         {{0.8, 0.8, 0.78}, false, 3, "Average 79% (need 80%)"},
         {{0.5, 1.0, 1.0, 1.0, 1.0}, true, 3, "Average 90% (need 80%)"},
+        // 72.5 ties to 72 whichever order the fractions are added in.
+        {{0.9, 0.8, 0.7, 0.5}, false, 3, "Average 72% (need 80%)"},
+        {{0.5, 0.7, 0.8, 0.9}, false, 3, "Average 72% (need 80%)"},
+        {{0.795, 0.795, 0.795}, true, 3, "Average 80% (need 80%)"},  // 79.5 ties to 80
     };
     for (const auto& c : cases) {
         const auto star = rewards::detail::subject_star(c.fractions);
@@ -118,6 +122,14 @@ QuestionResult marked(const QString& qid, double score, double max)
     return QuestionResult{qid, score, max, grading::AUTO};
 }
 
+// The child gives an answer to every question of `results`.
+storage::Responses answers_to(const std::vector<QuestionResult>& results)
+{
+    storage::Responses responses;
+    for (const QuestionResult& result : results) responses[result.question_id] = "an answer";
+    return responses;
+}
+
 class RewardsBadges : public ::testing::Test {
 protected:
     ilvor::testing::TempDataDir dir;
@@ -149,7 +161,8 @@ protected:
         next_start = next_start.addSecs(60);
         clock::FixedClock fixed(when.value_or(next_start));
         const qint64 id = db.start_attempt(child, paper, mode);
-        db.submit_attempt(id, {}, grading::AttemptResult{std::move(results)}, 30);
+        const storage::Responses responses = answers_to(results);
+        db.submit_attempt(id, responses, grading::AttemptResult{std::move(results)}, 30);
         return id;
     }
     qint64 submit_score(const paper::Paper& paper, double score, double max = 1,
@@ -244,15 +257,30 @@ TEST_F(RewardsBadges, PerfectScoresDistinctPapersMistakesAndPractice)
     EXPECT_EQ(get("hattrick").progress, 8);  // raw count beyond the target
 }
 
-TEST_F(RewardsBadges, CenturyCountsStoredAnswersOfSubmittedAttempts)
+TEST_F(RewardsBadges, CenturyCountsQuestionsAnsweredInSubmittedTests)
 {
     const paper::Paper p = add_paper("p", "english");
     std::vector<QuestionResult> many;
-    for (int i = 0; i < 97; ++i) many.push_back(marked(QStringLiteral("q%1").arg(i), 1, 1));
+    for (int i = 0; i < 98; ++i) many.push_back(marked(QStringLiteral("q%1").arg(i), 1, 1));
     submit(p, many);
-    // A written answer waiting for a mark and a question of an attempt worth nothing both count.
-    submit(p, {QuestionResult{"w", std::nullopt, 2, grading::QUEUED}});
+    // A written answer waiting for a mark counts; a question worth nothing does not.
+    submit(p, {QuestionResult{"w", std::nullopt, 2, grading::QUEUED}, marked("free", 0, 0)});
     submit(p, {marked("nothing", 0, 0)});
+    {  // questions left blank, in the ways an exam page leaves them, do not count
+        next_start = next_start.addSecs(60);
+        clock::FixedClock fixed(next_start);
+        const qint64 blank = db.start_attempt(child, p);
+        std::vector<QuestionResult> results;
+        storage::Responses responses;
+        const Json blanks[] = {nullptr, "", " \n ", Json::array(), Json::array({"", ""}), Json::object({{"a", nullptr}})};
+        for (std::size_t i = 0; i < std::size(blanks); ++i) {
+            const QString id = QStringLiteral("b%1").arg(i);
+            results.push_back(marked(id, 0, 1));
+            responses[id] = blanks[i];
+        }
+        results.push_back(marked("none", 0, 1));  // nothing handed in for it at all
+        db.submit_attempt(blank, responses, grading::AttemptResult{results}, 5);
+    }
     {  // answers saved during a test still running do not count
         clock::FixedClock fixed(next_start.addSecs(600));
         const qint64 running = db.start_attempt(child, p);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -251,15 +252,17 @@ TEST(StorageSchema, PathIsAFileNameNeverAUri)
         QString previous = QDir::currentPath();
         ~WorkingFolder() { QDir::setCurrent(previous); }
     } restore;
+    QTemporaryDir usb;  // a backup is saved outside the data folder
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     {
         Database db(QStringLiteral("file:family.db?mode=memory"));
         db.add_student(QStringLiteral("Asha"), 2);
+        ASSERT_TRUE(QDir::setCurrent(usb.path()));
         db.backup_to(QStringLiteral("file:copy.ilvorbackup?mode=memory"));
     }
     EXPECT_EQ(Database::check_backup(QStringLiteral("file:copy.ilvorbackup?mode=memory")), 1);
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("file:family.db?mode=memory"))));
-    EXPECT_EQ(Database::check_backup(dir.file(QStringLiteral("file:copy.ilvorbackup?mode=memory"))), 1);
+    EXPECT_EQ(Database::check_backup(usb.filePath(QStringLiteral("file:copy.ilvorbackup?mode=memory"))), 1);
 }
 
 TEST(StorageSchema, UnusablePathsAreRefused)

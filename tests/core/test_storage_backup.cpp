@@ -1,13 +1,20 @@
 // Backups: a complete copy of the open database, and the check of a chosen file.
+#include "core/backup_error.h"
 #include "core/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string_view>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -24,9 +31,10 @@ void write_file(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The family's database in the folder "data"; backups are saved beside that folder.
 struct StorageBackup : ::testing::Test {
     ilvor::testing::TempDataDir dir;
-    Database db{dir.file(QStringLiteral("ilvor.db"))};
+    Database db{dir.file(QStringLiteral("data/ilvor.db"))};
 };
 
 }  // namespace
@@ -74,11 +82,110 @@ TEST_F(StorageBackup, BackupReplacesTheTargetWholeOrNotAtAll)
     const QString taken = dir.file(QStringLiteral("taken.ilvorbackup"));
     ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inside")));  // a folder cannot be replaced by a file
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_THROW(db.backup_to(taken), FileError);
+    EXPECT_THROW(db.backup_to(taken), storage::BackupError);
     EXPECT_TRUE(QFileInfo::exists(taken + QStringLiteral("/inside")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
-    EXPECT_THROW(db.backup_to(dir.file(QStringLiteral("no such folder/family.ilvorbackup"))), FileError);
+    EXPECT_THROW(db.backup_to(dir.file(QStringLiteral("no such folder/family.ilvorbackup"))), storage::BackupError);
+}
+
+// Every file of the data folder, with its bytes.
+std::map<QString, QByteArray> files_in(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        files[file.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    return files;
+}
+
+// The family's own files are never a backup's target, however the place is
+// named: the refusal says why and where to save instead, and nothing in the
+// data folder changes.
+TEST_F(StorageBackup, BackupIsNeverSavedInsideTheDataFolder)
+{
+    db.add_student(QStringLiteral("Asha"), 2);
+    const QString data = dir.file(QStringLiteral("data"));
+    write_file(data + QStringLiteral("/ilvor.lock"), "4242\nilvor\nhome-pc\n");
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/papers/sums")));
+    ASSERT_TRUE(QFile::link(data, dir.file(QStringLiteral("alias"))));  // another name of the folder
+    ASSERT_TRUE(QFile::link(data + QStringLiteral("/ilvor.db"), dir.file(QStringLiteral("shortcut.ilvorbackup"))));
+    ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("/ilvor.db-wal")));
+    const char* const targets[] = {
+        "data/ilvor.db",        "data/ilvor.db-wal",       "data/ilvor.db-shm",
+        "data/ilvor.lock",      "data/new.ilvorbackup",    "data/papers/sums/new.ilvorbackup",
+        "data",                 "data/../data/ilvor.db",   "data/no such folder/new.ilvorbackup",
+        "alias/ilvor.db",       "alias/new.ilvorbackup",   "shortcut.ilvorbackup",
+    };
+    const std::map<QString, QByteArray> before = files_in(data);
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        try {
+            db.backup_to(dir.file(QString::fromLatin1(target)));
+            ADD_FAILURE() << "saved";
+        } catch (const storage::BackupError& refused) {
+            const QString words = refused.message();
+            EXPECT_TRUE(words.startsWith(QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder: it "
+                                                        "would be written over the family's own files there")))
+                << words.toStdString();
+            EXPECT_TRUE(words.contains(QStringLiteral("\n\nData folder: ") + QDir::toNativeSeparators(data)));
+            EXPECT_TRUE(words.contains(QStringLiteral("Nothing was saved. Choose a place outside this folder")));
+        }
+        EXPECT_EQ(files_in(data), before);
+    }
+    db.add_student(QStringLiteral("Bo"), 3);  // the database works on
+    EXPECT_EQ(db.list_students().size(), 2u);
+}
+
+// A backup that cannot be written is told with its reason and what to do;
+// nothing is left where it was to be saved.
+TEST_F(StorageBackup, BackupThatCannotBeWrittenIsToldWhy)
+{
+    struct Case {
+        const char* name;
+        const char* target;
+        std::function<void()> make;
+        QString reason;
+        QString to_do;
+    };
+    const std::vector<Case> cases = {
+        {"folder gone", "usb/family.ilvorbackup", [] {}, QStringLiteral("its folder no longer exists"),
+         QStringLiteral("Choose another folder")},
+        {"read-only folder", "locked/family.ilvorbackup",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("locked"))));
+             ASSERT_TRUE(QFile::setPermissions(dir.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner));
+         },
+         QStringLiteral("Ilvor Prax may not write in its folder"), QStringLiteral("Choose a folder you can write to")},
+        {"a folder in the way", "taken/family.ilvorbackup",
+         [&] { ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("taken/family.ilvorbackup/inside")))); },
+         QStringLiteral("Cannot replace"), QStringLiteral("Choose another place")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Permissions do not stop the superuser: there is no read-only folder to meet.
+        if (std::string_view(c.name) == "read-only folder" && ::geteuid() == 0) continue;
+        c.make();
+        const QString target = dir.file(QString::fromLatin1(c.target));
+        const QString folder = QFileInfo(target).absolutePath();
+        const std::map<QString, QByteArray> before = files_in(folder);
+        try {
+            db.backup_to(target);
+            ADD_FAILURE() << "saved";
+        } catch (const storage::BackupError& refused) {
+            const QString words = refused.message();
+            EXPECT_TRUE(words.startsWith(QStringLiteral("The backup could not be saved: ") + c.reason))
+                << words.toStdString();
+            EXPECT_TRUE(words.contains(QStringLiteral("\n\nBackup file: ") + QDir::toNativeSeparators(target)));
+            EXPECT_TRUE(words.contains(QStringLiteral("\n\nNothing was saved. ") + c.to_do)) << words.toStdString();
+            EXPECT_THROW(std::rethrow_if_nested(refused), Error);  // the system's own error goes along
+        }
+        EXPECT_EQ(files_in(folder), before);
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("usb"))));
+    }
+    QFile::setPermissions(dir.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)

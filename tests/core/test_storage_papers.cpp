@@ -6,7 +6,11 @@
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -152,4 +156,48 @@ TEST_F(StoragePapers, AnyNonZeroActiveFlagReadsAsShown)
     EXPECT_TRUE(db.get_paper(QStringLiteral("p"), 1)->is_active);
     db.set_paper_active(QStringLiteral("p"), false);
     EXPECT_FALSE(db.get_paper(QStringLiteral("p"), 1)->is_active);
+}
+
+// A backup whose paper rows name what no database of this program names (a
+// named pipe, a device, a folder) is no backup: the
+// check refuses it at once and reads none of those files. Rows naming paper
+// files here, or files of another computer, pass.
+TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
+{
+    db.add_student(QStringLiteral("Asha"), 2);
+    const QString own = dir.file(QStringLiteral("papers/p/v1/paper.json"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(own).path()));
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    db.register_paper(make_paper("p", 2, "english", "Own"), own, storage::ORIGIN_PURCHASED);
+    db.register_paper(make_paper("q", 2, "english", "Old laptop"),
+                      QStringLiteral("/nowhere/Ilvor Prax/papers/q/v1/paper.json"), storage::ORIGIN_PURCHASED);
+    const QString good = dir.file(QStringLiteral("good.ilvorbackup"));
+    db.backup_to(good);
+    EXPECT_EQ(Database::check_backup(good), 1);
+
+    const QString pipe = dir.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {pipe, QStringLiteral("/dev/zero"), dir.file(QStringLiteral("papers"))}) {
+        SCOPED_TRACE(path.toStdString());
+        db.register_paper(make_paper("x", 2, "english", "Crafted"), path, storage::ORIGIN_PURCHASED);
+        const QString crafted = dir.file(QStringLiteral("crafted.ilvorbackup"));
+        db.backup_to(crafted);
+        const QByteArray before = [&] {
+            QFile file(crafted);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        try {
+            Database::check_backup(crafted);
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("This is not an Ilvor Prax backup file."));
+        }
+        QFile file(crafted);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
 }

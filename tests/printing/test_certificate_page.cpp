@@ -109,6 +109,15 @@ TEST(CertificatePage, ALongNameShrinksToItsWidth)
     // Nothing of the name lies beyond 950 units either side of the centre line.
     EXPECT_FALSE(has_colour(page, QRect(300, 840, 1485 - 975 - 300, 190), INK, 10));
     EXPECT_FALSE(has_colour(page, QRect(1485 + 975, 840, 2700 - 1485 - 975, 190), INK, 10));
+    // Nor beyond the ends of the rule under it (760 to 2210), for a name too long
+    // for the rule at full size and for a much longer one.
+    for (const char* name : {"Alexandrina Konstantinopoulou", "Maximiliana Alexandrina Konstantinopoulou-Worthington"}) {
+        info.student_name = QString::fromUtf8(name);
+        const QImage shrunk = certificate_image(info, int(W));
+        EXPECT_TRUE(has_colour(shrunk, QRect(900, 880, 1170, 120), INK, 10)) << name;
+        EXPECT_FALSE(has_colour(shrunk, QRect(300, 840, 760 - 300, 190), INK, 10)) << name;
+        EXPECT_FALSE(has_colour(shrunk, QRect(2210, 840, 2700 - 2210, 190), INK, 10)) << name;
+    }
 }
 
 TEST(CertificatePage, FitsOtherShapesCentredAndLeavesThePainterAsGiven)

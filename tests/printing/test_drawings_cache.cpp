@@ -92,11 +92,11 @@ TEST_F(DrawingsCache, FileNamesAreMadeFromWhatTheyShow)
     const Case cases[] = {
         {drawings::clock_png(3, 5), QStringLiteral("clock-3-5.png")},
         {drawings::clock_png(12, 30), QStringLiteral("clock-12-30.png")},
-        {drawings::number_line_png(0, 10, 1, QStringLiteral("all")), QStringLiteral("line-0-10-1-all.png")},
-        {drawings::number_line_png(0.0, 10.0, 1.0, QStringLiteral("all")), QStringLiteral("line-0-10-1-all.png")},
-        {drawings::number_line_png(0.5, 2, 0.25, QStringLiteral("ends")), QStringLiteral("line-0.5-2-0.25-ends.png")},
-        {drawings::number_line_png(-5, 5, 1, QStringLiteral("all")), QStringLiteral("line--5-5-1-all.png")},
-        {drawings::number_line_png(0, 1e6, 2.5e-5, QStringLiteral("all")), QStringLiteral("line-0-1e+06-2.5e-05-all.png")},
+        {drawings::number_line_png(0, 10, 1, QStringLiteral("all")), QStringLiteral("numberline-0-10-1-all.png")},
+        {drawings::number_line_png(0.0, 10.0, 1.0, QStringLiteral("all")), QStringLiteral("numberline-0-10-1-all.png")},
+        {drawings::number_line_png(0.5, 2, 0.25, QStringLiteral("ends")), QStringLiteral("numberline-0.5-2-0.25-ends.png")},
+        {drawings::number_line_png(-5, 5, 1, QStringLiteral("all")), QStringLiteral("numberline--5-5-1-all.png")},
+        {drawings::number_line_png(0, 1e6, 2.5e-5, QStringLiteral("all")), QStringLiteral("numberline-0-1e+06-2.5e-05-all.png")},
         {drawings::objects_png(QStringLiteral("apple"), 7, QStringLiteral("q1")),
          QStringLiteral("count-apple-7-ff33f1b1.png")},
         {drawings::objects_png(QStringLiteral("duck"), 3, QStringLiteral("h\u00E9llo")),
@@ -124,9 +124,11 @@ TEST_F(DrawingsCache, FilesHoldTheSamePictureAsTheScreen)
                   drawings::paint_clock(p, QRectF(0, 0, 400, 400), 9, 45);
               }));
 
+    // The printed line is the screen's with its numbers as large as paper needs.
     const QImage line(drawings::number_line_png(0, 1, 0.1, QStringLiteral("ends")));
-    EXPECT_EQ(line.convertToFormat(QImage::Format_ARGB32), painted(1200, 160, [](QPainter& p) {
-                  drawings::paint_number_line(p, QRectF(0, 20, 1200, 140), 0, 1, 0.1, QStringLiteral("ends"));
+    EXPECT_EQ(line.convertToFormat(QImage::Format_ARGB32), painted(1200, 170, [](QPainter& p) {
+                  drawings::paint_number_line(p, QRectF(0, 20, 1200, 140), 0, 1, 0.1, QStringLiteral("ends"),
+                                              std::nullopt, std::nullopt, 48);
               }));
 
     const QImage objects(drawings::objects_png(QStringLiteral("car"), 12, QStringLiteral("q9")));
@@ -260,4 +262,28 @@ TEST_F(DrawingsCache, UnreadablePictureComesBackUnchanged)
     file.close();
     EXPECT_EQ(drawings::labelled_picture_png(damaged, {}), damaged);
     EXPECT_TRUE(folder_entries(shared_folder()).isEmpty());
+}
+
+TEST_F(DrawingsCache, NumberLineNumbersCanBeReadOnPaper)
+{
+    // The picture prints 440 of its 1200 pixels wide: digits under 30 pixels
+    // high would be under 3 mm on paper. Numbers close together shrink only
+    // as far as they must to stay apart.
+    const struct {
+        double start, end, step;
+        int min_height;
+    } cases[] = {{0, 10, 1, 30}, {0, 5, 1, 30}, {0, 100, 10, 26}, {0, 20, 1, 20}, {0, 40, 1, 14}};
+    for (const auto& c : cases) {
+        const QImage line(drawings::number_line_png(c.start, c.end, c.step, QStringLiteral("all")));
+        ASSERT_FALSE(line.isNull());
+        int top = line.height(), bottom = -1;
+        for (int y = 100; y < line.height(); ++y)
+            for (int x = 0; x < line.width(); ++x)
+                if (qGray(line.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_GE(bottom - top + 1, c.min_height) << c.start << " " << c.end << " " << c.step;
+        EXPECT_LT(bottom, line.height() - 1);  // nothing cut off at the foot
+    }
 }

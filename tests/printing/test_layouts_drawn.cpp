@@ -16,6 +16,9 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QtMath>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -205,8 +208,9 @@ TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
     std::size_t hindi_tiles = 0;
     for (const Question& q : hindi.paper.questions()) hindi_tiles += q.tiles.size();
     const Printed printed[] = {
-        {"blank paper", layouts::question_paper_html(loaded.paper), 5, tiles},
-        {"Hindi paper", layouts::question_paper_html(hindi.paper), 0, hindi_tiles},
+        // Five sums and the four items to number.
+        {"blank paper", layouts::question_paper_html(loaded.paper), 9, tiles},
+        {"Hindi paper", layouts::question_paper_html(hindi.paper), 4, hindi_tiles},  // four words to number
         // The result sheet shows the sentence's tiles, smaller, and sums as text.
         {"result sheet", layouts::result_html(loaded.paper, QStringLiteral("Asha"), {}, 0, 1), 0,
          loaded.paper.question(QStringLiteral("make_sentence")).tiles.size()},
@@ -223,7 +227,11 @@ TEST(PrintedPages, MissingNumberBoxesAndTilesHaveBorders)
             if (!box && !tile) continue;
             (box ? boxes : tiles_seen) += 1;
             const QRect area = laid->documentLayout()->blockBoundingRect(cell.firstCursorPosition().block()).toRect();
-            EXPECT_TRUE(framed(page, area)) << text.toStdString() << " at " << area.x() << "," << area.y();
+            // The border lies beyond the cell's padding (a tall box has much of it).
+            const QTextTableCellFormat format = cell.format().toTableCellFormat();
+            const int padding = qCeil(std::max({format.topPadding(), format.bottomPadding(), format.leftPadding(),
+                                                format.rightPadding(), 0.0}));
+            EXPECT_TRUE(framed(page, area, 8 + padding)) << text.toStdString() << " at " << area.x() << "," << area.y();
             EXPECT_EQ(lines_of(cell), 1) << text.toStdString();
         }
         EXPECT_EQ(boxes, document.boxes);

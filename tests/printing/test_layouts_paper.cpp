@@ -55,7 +55,9 @@ QString underscores(int n)
 TEST_F(PaperLayout, BlankPaperOfEveryType)
 {
     const QString html = question_paper_html(loaded_.paper);
-    EXPECT_TRUE(html.startsWith(_page(QString()).chopped(QStringLiteral("</body></html>").size())));
+    EXPECT_TRUE(html.startsWith(_page(QString(), QStringLiteral("Every Kind of Question"))
+                                    .chopped(QStringLiteral("</body></html>").size())));
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<html><head><title>Every Kind of Question</title></head><body")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>Name: ") + underscores(28) +
                               QStringLiteral("</td><td align=\"right\">Date: ______________</td></tr>")));
     EXPECT_FALSE(html.contains(QStringLiteral("ANSWER KEY")));
@@ -86,14 +88,18 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
                                               QStringLiteral(" and violets are ") + underscores(20) + QStringLiteral(".</td>")));
     EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(20) + QStringLiteral(" legs</td>")));
     EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?") + _writing_lines(3, q("short_answer").answer_lines)));
+    // The third row has no left entry and no left dot.
     EXPECT_TRUE(block("match").contains(
-        QStringLiteral("<tr><td width='34%' align='right'></td><td width='22%'>&nbsp;</td>"
-                       "<td width='34%'>&#9679;&nbsp;&nbsp;Den</td></tr></table>")));
-    EXPECT_EQ(block("match").count(QStringLiteral("<tr><td width='34%'")), 3);
+        QStringLiteral("<tr><td align='right' valign='middle'></td><td valign='middle'></td><td width='90'></td>"
+                       "<td valign='middle'>&#9679;</td><td valign='middle'>Den</td></tr></table>")));
+    EXPECT_EQ(block("match").count(QStringLiteral("<tr><td align='right'")), 3);
 
-    QStringList ordered;
-    for (const Choice& item : paper::display_order(q("ordering"))) ordered << QStringLiteral("[ &nbsp; ]&nbsp;") + item.text;
-    EXPECT_TRUE(block("ordering").contains(ordered.join(QStringLiteral("&nbsp;&nbsp;&nbsp;"))));
+    // Short items share one line, each after its box, in display order.
+    QString ordered;
+    for (const Choice& item : paper::display_order(q("ordering")))
+        ordered += _number_box(3, 2) + QStringLiteral("<td valign='middle'>") + item.text +
+                   QStringLiteral("&nbsp;&nbsp;&nbsp;</td>");
+    EXPECT_TRUE(block("ordering").contains(QStringLiteral("<tr>") + ordered + QStringLiteral("</tr>")));
 }
 
 TEST_F(PaperLayout, AnswerSpaceVariants)
@@ -133,7 +139,7 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
 TEST_F(PaperLayout, Sums)
 {
     // Room for one digit more than the longest number of the sum (27, 15, 42: three).
-    const QString box = QStringLiteral("<td width='42' style='border:1px solid #333;'>&nbsp;&nbsp;</td>");
+    const QString box = _number_box(3, 2);
     const QString boxed = QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + box + QStringLiteral("</tr></table>");
     Question sum = q("arithmetic");  // 27 + 15 = ?, in a column
     EXPECT_EQ(_arithmetic_html(sum),
@@ -148,8 +154,8 @@ TEST_F(PaperLayout, Sums)
     sum.layout = QStringLiteral("horizontal");
     sum.sum_op = QStringLiteral("x");
     EXPECT_EQ(_arithmetic_html(sum), QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>"
-                                                    "<td>27</td><td>\u00D7</td>") +
-                                         box + QStringLiteral("<td>=</td><td>42</td></tr></table>"));
+                                                    "<td valign='middle'>27</td><td valign='middle'>\u00D7</td>") +
+                                         box + QStringLiteral("<td valign='middle'>=</td><td valign='middle'>42</td></tr></table>"));
     sum.sum_op = QStringLiteral("?");
     EXPECT_THROW(_arithmetic_html(sum), KeyError);
 }
@@ -162,16 +168,16 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     EXPECT_EQ(_new_type_block(paper, q("picture_choice")),
               QStringLiteral("<br/><i style='font-size:9pt;'>Tick the right picture.</i><table cellpadding='8'><tr>"
                              "<td align='center' valign='bottom'><img src=\"") + cat +
-                  QStringLiteral("\" height=\"90\"/><br/>&#9675; (a) Cat</td>"
+                  QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(a)&nbsp;Cat</td>"
                                  "<td align='center' valign='bottom'><img src=\"") +
                   fixture_path(QStringLiteral("assets/dog.png")) +
-                  QStringLiteral("\" height=\"90\"/><br/>&#9675; (b) Dog</td>"
+                  QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(b)&nbsp;Dog</td>"
                                  "<td align='center' valign='bottom'><img src=\"") +
                   fixture_path(QStringLiteral("assets/fish.png")) +
-                  QStringLiteral("\" height=\"90\"/><br/>&#9675; (c) </td></tr></table>"));
+                  QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(c)&nbsp;</td></tr></table>"));
     const QString odd = _new_type_block(paper, q("odd_one_out"));
     EXPECT_TRUE(odd.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Tick the odd one out.</i>")));
-    EXPECT_TRUE(odd.contains(QStringLiteral("<td align='center' valign='bottom'>&#9675; (b) Dog</td>")));
+    EXPECT_TRUE(odd.contains(QStringLiteral("<td align='center' valign='bottom'>&#9675;&nbsp;(b)&nbsp;Dog</td>")));
     EXPECT_EQ(odd.count(QStringLiteral("height=\"90\"")), 2);
 
     const QString sort = _new_type_block(paper, q("sort_groups"));
@@ -294,7 +300,7 @@ TEST_F(PaperLayout, AnswerKeyCopy)
 
     // One answer block right after every question block.
     const auto questions = loaded_.paper.questions();
-    const QString answer_start = QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td>"
+    const QString answer_start = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><tr><td width=\"64\"></td>"
                                                 "<td style=\"color:#15803d;\"><b>Answer:</b> ");
     EXPECT_EQ(html.count(answer_start), static_cast<qsizetype>(questions.size()));
     for (const Question& question : questions)
@@ -302,11 +308,11 @@ TEST_F(PaperLayout, AnswerKeyCopy)
             << question.id.toStdString();
 
     EXPECT_EQ(_answer_block(loaded_.paper, q("mcq"), loaded_.key.at(QStringLiteral("mcq"))),
-              answer_start + QStringLiteral("4</td></tr></table>"));
+              answer_start + QStringLiteral("4</td><td width=\"90\"></td></tr></table>"));
     EXPECT_TRUE(html.contains(QStringLiteral(
         "<b>Answer:</b> Our body needs water to stay healthy, keep cool and carry food around."
         "<br/><b>Marking guide:</b><ul><li>Keeps the body healthy (1)</li><li>Keeps the body cool (1)</li>"
-        "<li>Helps carry food or digest it (1)</li></ul><i>Any three sensible reasons.</i></td></tr></table>")));
+        "<li>Helps carry food or digest it (1)</li></ul><i>Any three sensible reasons.</i></td><td width=\"90\"></td></tr></table>")));
 }
 
 TEST_F(PaperLayout, MarkingGuideVariants)
@@ -318,10 +324,10 @@ TEST_F(PaperLayout, MarkingGuideVariants)
                                                      Json{{"text", "Text"}, {"points", "<b>2</b>"}}})},
                          {"notes_for_grader", ""}};
     EXPECT_EQ(_answer_block(loaded_.paper, q("short_answer"), Json{{"rubric", rubric}}),
-              QStringLiteral("<table width=\"100%\" cellpadding=\"3\"><tr><td width=\"9%\"></td><td style=\"color:#15803d;\">"
+              QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><tr><td width=\"64\"></td><td style=\"color:#15803d;\">"
                              "<b>Answer:</b> M &amp; m<br/><b>Marking guide:</b><ul><li>One (1)</li>"
                              "<li>Half &lt;b&gt; (0.5)</li><li>None (0)</li><li> (-)</li>"
-                             "<li>Text (&lt;b&gt;2&lt;/b&gt;)</li></ul></td></tr></table>"));
+                             "<li>Text (&lt;b&gt;2&lt;/b&gt;)</li></ul></td><td width=\"90\"></td></tr></table>"));
     // No rubric: only the answer line.
     EXPECT_FALSE(_answer_block(loaded_.paper, q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
 }

@@ -52,9 +52,9 @@ TEST(ProgressReport, ChildWithoutResults)
     clock::FixedClock fixed(QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC));
     const QString html = progress_report_html(QStringLiteral("Ravi"), 2, insights::Insights{}, {}, badges(0, 15));
     EXPECT_TRUE(html.contains(QStringLiteral("<td align='right' style='font-size:9pt; color:#555555;'>Printed 01 Jun 2025</td></tr></table><hr/>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<h2 align='center'>Progress report - Ravi</h2><p align='center'>Grade 2</p>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h2 align='center'>Progress report - Ravi</h2><p align='center' style='margin-top:0px;'>Grade 2</p>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
-        "<table width='100%' border='1' cellspacing='0' cellpadding='6' style='border-color:#999999; font-size:10pt;'><tr>"
+        "<table width='100%' border='1' cellspacing='0' cellpadding='4' style='border-color:#999999; border-style:solid; font-size:10pt;'><tr>"
         "<td align='center'><b style='font-size:16pt;'>0</b><br/>tests</td>"
         "<td align='center'><b style='font-size:16pt;'>0</b><br/>questions</td>"
         "<td align='center'><b style='font-size:16pt;'>0%</b><br/>fully right</td>"
@@ -62,11 +62,12 @@ TEST(ProgressReport, ChildWithoutResults)
         "<td align='center'><b style='font-size:16pt;'>0</b><br/>stars</td>"
         "<td align='center'><b style='font-size:16pt;'>0</b><br/>best day streak</td></tr></table>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<p><b>Trend:</b> -<br/><b>Strengths:</b> -<br/><b>Needs practice:</b> -</p>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<h3>Subjects</h3><p><i>Not enough results yet.</i></p>"
-                                             "<h3>Kinds of question</h3><p><i>Not enough results yet.</i></p><h3>Recent tests</h3>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Subjects</h3><p><i>Not enough results yet.</i></p>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Kinds of question</h3><p><i>Not enough results yet.</i></p>"
+                                             "</td></tr></table><h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3>")));
     EXPECT_FALSE(html.contains(QStringLiteral("Topics")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>No tests yet.</td></tr></table>")));
-    EXPECT_TRUE(html.endsWith(QStringLiteral("<p><b>Badges earned (0 of 15):</b> -</p></body></html>")));
+    EXPECT_TRUE(html.endsWith(QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (0 of 15):</b> -</p></body></html>")));
 }
 
 TEST(ProgressReport, TotalsAreasTestsAndBadges)
@@ -74,6 +75,7 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     insights::Insights info;
     info.tests = 20;
     info.questions = 8;
+    info.counted = 8;
     info.right = 7;  // 87.5 % -> 88
     info.average = 71;
     info.stars = 31;
@@ -98,14 +100,14 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     EXPECT_TRUE(html.contains(QStringLiteral("<b>Trend:</b> improving<br/><b>Strengths:</b> Maths &amp; Shapes (100%)<br/>"
                                              "<b>Needs practice:</b> Fractions (20%), English (25%)</p>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
-        "<h3>Subjects</h3><table width='100%' cellpadding='3' style='font-size:10pt;'>"
-        "<tr><td width='40%'>Maths &amp; Shapes</td><td width='15%' align='right'><b>100%</b></td>"
-        "<td width='45%' style='color:#555555;'>5 questions, 5 fully right</td></tr>"
-        "<tr><td width='40%'>English</td><td width='15%' align='right'><b>25%</b></td>"
-        "<td width='45%' style='color:#555555;'>4 questions, 1 fully right</td></tr></table>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<h3>Topics</h3><table")));
+        "<h3 style='margin-top:6px; margin-bottom:2px;'>Subjects</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>"
+        "<tr><td>Maths &amp; Shapes</td><td align='right'><b>100%</b></td>"
+        "<td align='right' style='color:#555555;'>5 questions, 5 fully right</td></tr>"
+        "<tr><td>English</td><td align='right'><b>25%</b></td>"
+        "<td align='right' style='color:#555555;'>4 questions, 1 fully right</td></tr></table>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Topics</h3><table")));
 
-    EXPECT_TRUE(html.contains(QStringLiteral("<h3>Recent tests</h3><table width='100%' cellpadding='3' style='font-size:10pt;'>"
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>"
                                              "<tr><td>05 Mar 2025</td><td>Newest &lt;paper&gt;</td><td align='right'>7 / 8</td>"
                                              "<td align='right'>88%</td></tr>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Practice run (practice)</td><td align='right'>2.5 / 4</td><td align='right'>62%</td>")));
@@ -114,7 +116,7 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
     // 100 x 23 / 40 is 57.5 exactly, which goes to the even 58.
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Exact half</td><td align='right'>23 / 40</td><td align='right'>58%</td>")));
     EXPECT_EQ(html.count(QStringLiteral("<td>Older</td>")), 7);  // twelve rows in all
-    EXPECT_TRUE(html.contains(QStringLiteral("<p><b>Badges earned (3 of 15):</b> Badge 1, Badge 2, Badge 3</p>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (3 of 15):</b> Badge 1, Badge 2, Badge 3</p>")));
 }
 
 TEST(ProgressReport, TrendWords)

@@ -60,17 +60,17 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
 
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>Name: <b>Asha &amp; Co</b></td><td align=\"right\">Date: 05 Mar 2025</td></tr>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
-        "<table width='100%' border='1' cellspacing='0' cellpadding='8' style='margin-top:8px; border-color:#999999;'><tr>"
+        "<table width='100%' border='1' cellspacing='0' cellpadding='8' style='margin-top:8px; border-color:#999999; border-style:solid;'><tr>"
         "<td align='center'><span style='font-size:20pt; font-weight:bold;'>3.5 / 26</span><br/>"
         "<span style='font-size:10pt;'>Score (13%)</span></td><td align='center'><span style='font-size:20pt;'>"
         "&#9734;&#9734;&#9734;</span><br/><span style='font-size:10pt;'>Keep practising - you can do it!</span></td></tr></table>")));
     EXPECT_TRUE(html.contains(QStringLiteral(
-        "<p><i>3 written answer(s) are waiting to be marked by a parent or teacher.</i></p>")));
+        "<p><i>3 written answers are waiting to be marked by a parent or teacher.</i></p>")));
     // Each row is a table of its own; the heading shares the first row's block.
     const QString row_table = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
-                                             "style='font-size:11pt; border-color:#bbbbbb; border-collapse:collapse;'>");
-    EXPECT_TRUE(html.contains(_block(QStringLiteral("<h3 style='margin-top:14px;'>Question by question</h3>") + row_table +
-                                     row_of(html, 1) + QStringLiteral("</table>"))));
+                                             "style='font-size:11pt; border-color:#bbbbbb; border-style:solid; border-collapse:collapse;'>");
+    EXPECT_TRUE(html.contains(_block(QStringLiteral("<h3>Question by question</h3>") + row_table +
+                                     row_of(html, 1) + QStringLiteral("</table>"), 14)));
     EXPECT_EQ(html.count(row_table), static_cast<qsizetype>(loaded_.paper.questions().size()));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table><p align='center' style='font-size:9pt; color:#777777;'>"
                                              "Printed from Ilvor Prax &middot; Smart exam practice for young learners"
@@ -170,7 +170,7 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     const QString pictures = _question_text(paper, q("picture_choice"));
     EXPECT_EQ(pictures.count(QStringLiteral("height=\"50\"")), 3);
     EXPECT_FALSE(pictures.contains(QStringLiteral("height=\"90\"")));
-    EXPECT_TRUE(pictures.contains(QStringLiteral("&#9675; (a) Cat")));
+    EXPECT_TRUE(pictures.contains(QStringLiteral("&#9675;&nbsp;(a)&nbsp;Cat")));
 
     // The picture with its numbered boxes, which the answers "1: ..., 2: ..." name.
     const QString labelled = _question_text(paper, q("label_picture"));
@@ -179,7 +179,7 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     EXPECT_TRUE(labelled.endsWith(QStringLiteral(".png' width='300'/>")));
 
     EXPECT_TRUE(_question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='70'/>")));
-    EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='300'/>")));
+    EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='420'/>")));
     EXPECT_TRUE(_question_text(paper, q("count_objects")).endsWith(QStringLiteral(".png' width='200'/>")));
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();

@@ -17,12 +17,19 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
+#include "support/paper_file.h"
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace ilvor;
 using namespace ilvor::layouts::detail;
+using ilvor::json::Json;
 
 namespace {
 
@@ -166,4 +173,348 @@ TEST_F(PaperPages, TapPictureKeyAndResultHoldTheDrawnRegion)
     }
     // Without a key the child's sheet shows no answer.
     EXPECT_FALSE(layouts::question_paper_html(loaded.paper).contains(QStringLiteral("marked-")));
+}
+
+namespace {
+
+// The text of a PDF file as poppler's pdftotext reads it; none when the tool is missing.
+std::optional<QString> pdf_text(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return std::nullopt;
+    QProcess run;
+    run.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    if (!run.waitForFinished(60000) || run.exitCode() != 0) return QString();
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// Every text block of a document, frames and table cells included.
+std::vector<QTextBlock> text_blocks(const QTextDocument& document)
+{
+    std::vector<QTextBlock> out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) out.push_back(block);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
+{
+    const paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    const paper::Paper& paper = loaded.paper;
+    insights::Insights info;
+    info.tests = 3;
+    info.subjects = {{QStringLiteral("maths"), QStringLiteral("Maths"), QStringLiteral("subject"), 4, 3, 3, 4}};
+    info.kinds = {{QStringLiteral("mcq"), QStringLiteral("Multiple choice"), QStringLiteral("kind"), 4, 3, 3, 4}};
+    info.topics = {{QStringLiteral("shapes"), QStringLiteral("Shapes"), QStringLiteral("topic"), 4, 3, 3, 4}};
+    std::vector<storage::Attempt> attempts(3);
+    for (storage::Attempt& a : attempts) {
+        a.paper_title = QStringLiteral("Shapes test");
+        a.score = 3;
+        a.max_score = 4;
+        a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
+    }
+    rewards::Badge badge;
+    badge.name = QStringLiteral("First steps");
+    badge.earned = true;
+
+    const struct {
+        const char* what;
+        QString html;
+        QStringList headings;
+    } documents[] = {
+        {"result sheet",
+         layouts::result_html(paper, QStringLiteral("Asha"), mixed_results(paper), 7, paper.total_marks,
+                              QStringLiteral("2026-03-06"), &loaded.key),
+         {QStringLiteral("Question by question"), QStringLiteral("Printed from")}},
+        {"progress report", layouts::progress_report_html(QStringLiteral("Asha"), 3, info, attempts, {badge}),
+         {QStringLiteral("Subjects"), QStringLiteral("Topics"), QStringLiteral("Recent tests"),
+          QStringLiteral("Badges earned (1 of 1)")}},
+        {"blank paper", layouts::question_paper_html(paper),
+         {QStringLiteral("Section A"), QStringLiteral("End of paper")}},
+        {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key),
+         {QStringLiteral("ANSWER KEY"), QStringLiteral("End of paper")}},
+    };
+    QTemporaryDir folder;
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.what);
+        const auto document = printer::_document(d.html);
+        printer::paginate(*document, a4_.printer);
+        for (const QTextBlock& block : text_blocks(*document)) {
+            if (block.text().trimmed().isEmpty()) continue;
+            ASSERT_NE(block.layout(), nullptr);
+            EXPECT_GT(block.layout()->lineCount(), 0) << block.text().toStdString();
+        }
+
+        const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
+        printer::save_pdf(d.html, pdf);
+        const std::optional<QString> text = pdf_text(pdf);
+        if (!text) continue;  // without poppler the laid-out lines above are the check
+        const QString flat = QString(*text).simplified();
+        for (const QString& heading : d.headings) EXPECT_TRUE(flat.contains(heading)) << heading.toStdString();
+    }
+}
+
+namespace {
+
+// A paper of one grade holding the given questions, read as the program reads a paper file.
+paper::LoadedPaper paper_of(const QTemporaryDir& folder, int grade, const Json& questions)
+{
+    Json document = Json::parse(R"({"schema_version": 1, "paper_id": "rows", "title": "Rows", "curriculum": "CBSE",
+                                    "subject": "english", "sections": [{"id": "A", "title": "Questions"}]})");
+    document["grade"] = grade;
+    double marks = 0;
+    for (const Json& q : questions) marks += q["marks"].get<double>();
+    document["total_marks"] = marks;
+    document["sections"][0]["questions"] = questions;
+    return paper::load_paper(ilvor::testing::write_paper_file(folder.path(), document));
+}
+
+// The empty bordered cells of a laid-out document (the boxes a child writes
+// in), as width x height including their padding, in the document's pixels.
+std::vector<QSizeF> boxes(const QTextDocument& document)
+{
+    std::vector<QSizeF> out;
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextTable* table = QTextCursor(block).currentTable();
+        if (!table || block.text() != QString(2, QChar(0x00A0))) continue;
+        const QTextTableCell cell = table->cellAt(block.position());
+        const QTextTableCellFormat format = cell.format().toTableCellFormat();
+        if (format.leftBorder() <= 0) continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        out.emplace_back(rect.width() + format.leftPadding() + format.rightPadding(),
+                         rect.height() + format.topPadding() + format.bottomPadding());
+    }
+    return out;
+}
+
+// The line of its block on which a position of the document lies, as a y in the document.
+double line_y(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    return document.documentLayout()->blockBoundingRect(block).top() + line.y();
+}
+
+constexpr double MM = 96 / 25.4;  // the document's pixels in a millimetre
+
+}  // namespace
+
+TEST_F(PaperPages, BoxesAreAsLargeAsAChildOfTheGradeWrites)
+{
+    const Json questions = Json::parse(R"([
+        {"id": "o", "type": "ordering", "marks": 1, "prompt": "Order them.",
+         "items": [{"id": "i1", "text": "seed"}, {"id": "i2", "text": "plant"}, {"id": "i3", "text": "tree"}],
+         "answer": {"order": ["i1", "i2", "i3"]}},
+        {"id": "s", "type": "arithmetic", "marks": 1, "prompt": "Fill the box.", "a": 3, "op": "+", "b": 2,
+         "missing": "result"}])");
+    // The smallest box of each grade, at least: young children write large.
+    const struct {
+        int grade;
+        double width_mm, height_mm;
+    } cases[] = {{1, 13, 13}, {4, 10, 10.5}, {8, 10, 9.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grade);
+        QTemporaryDir folder;
+        const paper::LoadedPaper loaded = paper_of(folder, c.grade, questions);
+        const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+        printer::paginate(*document, a4_.printer);
+        const std::vector<QSizeF> found = boxes(*document);
+        ASSERT_EQ(found.size(), 4u);  // three items to number and the missing part of the sum
+        for (const QSizeF& box : found) {
+            EXPECT_GE(box.width(), c.width_mm * MM);
+            EXPECT_GE(box.height(), c.height_mm * MM);
+        }
+    }
+}
+
+TEST_F(PaperPages, OptionsItemsAndPairsReadAcross)
+{
+    const Json questions = Json::parse(R"([
+        {"id": "m", "type": "mcq", "marks": 1, "prompt": "Where do you live?",
+         "options": [{"id": "a", "text": "Yes"}, {"id": "b", "text": "No"},
+                     {"id": "c", "text": "I live in a small house near the big river in Mumbai."},
+                     {"id": "d", "text": "I live with my grandmother and grandfather in the old town."}],
+         "answer": {"correct_option_ids": ["c"]}},
+        {"id": "o", "type": "ordering", "marks": 1, "prompt": "Put the story in order.",
+         "items": [{"id": "i1", "text": "The seed was planted in the garden by the little girl and her father."},
+                   {"id": "i2", "text": "Rain fell."},
+                   {"id": "i3", "text": "A tall tree grew from the seed over many, many long years of sunshine."}],
+         "answer": {"order": ["i1", "i2", "i3"]}},
+        {"id": "p", "type": "match", "marks": 1, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "The animal that gives us milk and lives on a farm with other animals"},
+                  {"id": "l2", "text": "Bee"}],
+         "right": [{"id": "r1", "text": "Cow"}, {"id": "r2", "text": "Hive"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2"}}}])");
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded = paper_of(folder, 3, questions);
+    const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+    printer::paginate(*document, a4_.printer);
+
+    // Every option and item starts and ends on one line, or has its lines to itself.
+    const auto whole = [&](const QString& text, const QStringList& others) {
+        const QTextCursor found = document->find(text);
+        ASSERT_FALSE(found.isNull()) << text.toStdString();
+        const double first = line_y(*document, found.selectionStart());
+        const double last = line_y(*document, found.selectionEnd() - 1);
+        if (first == last) return;
+        for (const QString& other : others) {
+            const QTextCursor o = document->find(other);
+            ASSERT_FALSE(o.isNull());
+            const double y = line_y(*document, o.selectionStart());
+            EXPECT_TRUE(y < first || y > last) << other.toStdString() << " shares a line with " << text.toStdString();
+        }
+    };
+    // (find() reads a no-break space as a space)
+    const QStringList options = {"(a) Yes", "(b) No", "(c) I live in a small house near the big river in Mumbai.",
+                                 "(d) I live with my grandmother and grandfather in the old town."};
+    for (const QString& option : options) whole(option, QStringList(options).filter(QRegularExpression("^(?!" + QRegularExpression::escape(option) + "$)")));
+    const QStringList items = {"The seed was planted in the garden by the little girl and her father.", "Rain fell.",
+                               "A tall tree grew from the seed over many, many long years of sunshine."};
+    for (const QString& item : items) whole(item, QStringList(items).filter(QRegularExpression("^(?!" + QRegularExpression::escape(item) + "$)")));
+
+    // The two dots of a row of the matching table are level, however the left entry wraps.
+    std::vector<double> dots;
+    for (QTextCursor dot = document->find(QStringLiteral("\u25CF")); !dot.isNull();
+         dot = document->find(QStringLiteral("\u25CF"), dot)) {
+        const QTextBlock block = document->findBlock(dot.selectionStart());
+        dots.push_back(document->documentLayout()->blockBoundingRect(block).center().y());
+    }
+    ASSERT_EQ(dots.size(), 4u);
+    EXPECT_NEAR(dots[0], dots[1], 1);
+    EXPECT_NEAR(dots[2], dots[3], 1);
+}
+
+TEST_F(PaperPages, AProgressReportOfAYearOfTestsFitsOnePage)
+{
+    insights::Insights info;
+    info.tests = 240;
+    info.questions = 3100;
+    const auto area = [](const QString& name, const char* group, int percent) {
+        return insights::Area{name.toLower(), name, QString::fromLatin1(group), 40, 20, double(percent), 100};
+    };
+    for (int i = 0; i < 6; ++i) info.subjects.push_back(area(QStringLiteral("Subject %1").arg(i), "subject", 60 + i));
+    for (const QString& type : paper::QUESTION_TYPES) info.kinds.push_back(area(paper::TYPE_NAMES.at(type), "kind", 70));
+    for (int i = 0; i < 110; ++i)
+        info.topics.push_back(area(QStringLiteral("Fractions part %1").arg(i, 3, 10, QLatin1Char('0')), "topic",
+                                   (i * 37) % 101));
+    std::vector<storage::Attempt> attempts(240);
+    for (storage::Attempt& a : attempts) {
+        a.paper_title = QStringLiteral("Grade 4 Mathematics - Fractions, decimals and measurement practice");
+        a.score = 17;
+        a.max_score = 20;
+        a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
+    }
+    std::vector<rewards::Badge> badges(15);
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        badges[i].name = QStringLiteral("Nature expert %1").arg(i);  // as long as the longest badge's name
+        badges[i].earned = true;
+    }
+    const QString html = layouts::progress_report_html(QStringLiteral("Asha"), 4, info, attempts, badges);
+    const auto document = printer::_document(html);
+    printer::paginate(*document, a4_.printer);
+    EXPECT_EQ(document->pageCount(), 1);
+    // The strongest and the weakest topics are among those printed.
+    const QString text = document->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 011")));  // 100 %
+    EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 000")));  // 0 %
+    EXPECT_TRUE(text.contains(QStringLiteral("110 topics")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Badges earned (15 of 15)")));
+}
+
+TEST_F(PaperPages, LineBreaksCountsAndTitlesAsWritten)
+{
+    const Json questions = Json::parse(R"([
+        {"id": "w", "type": "short_answer", "marks": 2, "prompt": "Read the poem.\nThen say why the sky is blue.",
+         "answer_lines": 2, "rubric": {"model_answer": "Light is scattered.", "key_points": [{"text": "light", "points": 2}]}}])");
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded = paper_of(folder, 5, questions);
+    storage::StoredAnswer written;
+    written.response = "The sun's light\nis scattered.";
+    written.status = grading::QUEUED;
+    const QString paper_html = layouts::question_paper_html(loaded.paper);
+    const QString result = layouts::result_html(loaded.paper, QStringLiteral("Asha"), {{QStringLiteral("w"), written}},
+                                                0, 2, QStringLiteral("2026-03-06"), &loaded.key);
+    for (const QString& html : {paper_html, result}) {
+        const auto document = printer::_document(html);
+        EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("Read the poem.\nThen say why")));
+    }
+    const auto sheet = printer::_document(result);
+    const QString text = sheet->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Your answer: The sun's light\nis scattered.")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1 written answer is waiting to be marked")));
+    EXPECT_EQ(sheet->metaInformation(QTextDocument::DocumentTitle), QStringLiteral("Rows - Asha"));
+
+    // The heading of the rows keeps its distance from the score above it.
+    printer::paginate(*sheet, a4_.printer);
+    const QTextCursor score = sheet->find(QStringLiteral("Score ("));
+    const QTextCursor heading = sheet->find(QStringLiteral("Question by question"));
+    ASSERT_FALSE(score.isNull());
+    ASSERT_FALSE(heading.isNull());
+    const double score_bottom = sheet->documentLayout()->frameBoundingRect(score.currentTable()).bottom();
+    EXPECT_GE(sheet->documentLayout()->blockBoundingRect(heading.block()).top() - score_bottom, 10);
+
+    // A saved PDF carries the document's title.
+    const QString pdf = folder.filePath(QStringLiteral("sheet.pdf"));
+    printer::save_pdf(result, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString title = QStringLiteral("Rows - Asha");
+    QByteArray utf16 = "\xFE\xFF";
+    for (const QChar c : title) utf16 += char(c.unicode() >> 8), utf16 += char(c.unicode() & 0xFF);
+    EXPECT_TRUE(bytes.contains(utf16) || bytes.contains(title.toLatin1()));
+}
+
+TEST(PrintedCounts, OneAndManyReadAsWords)
+{
+    insights::Insights info;
+    info.tests = 1;
+    info.questions = 1;
+    info.stars = 1;
+    info.subjects = {{QStringLiteral("maths"), QStringLiteral("Maths"), QStringLiteral("subject"), 1, 1, 1, 1}};
+    info.kinds = {{QStringLiteral("mcq"), QStringLiteral("Multiple choice"), QStringLiteral("kind"), 2, 1, 1, 2}};
+    const auto report = printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
+    const QString text = report->toPlainText();
+    for (const char* words : {"1\ntest", "1\nquestion\n", "1\nstar\n", "1 question, 1 fully right", "2 questions, 1 fully right"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
+    EXPECT_FALSE(text.contains(QStringLiteral("1 questions")));
+}
+
+namespace {
+
+// Every table of a frame and of the frames in it.
+void tables_in(QTextFrame* frame, std::vector<QTextTable*>& out)
+{
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child)) out.push_back(table);
+        tables_in(child, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(PaperPages, BorderedTablesPrintEverySide)
+{
+    // Qt's default outset border draws its top and left sides too pale to print.
+    const paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    insights::Insights info;
+    const QString documents[] = {
+        layouts::result_html(loaded.paper, QStringLiteral("Asha"), mixed_results(loaded.paper), 7,
+                             loaded.paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key),
+        layouts::progress_report_html(QStringLiteral("Asha"), 3, info, {}, {}),
+    };
+    for (const QString& html : documents) {
+        const auto document = printer::_document(html);
+        std::vector<QTextTable*> tables;
+        tables_in(document->rootFrame(), tables);
+        int bordered = 0;
+        for (const QTextTable* table : tables) {
+            if (table->format().border() <= 0) continue;
+            ++bordered;
+            EXPECT_EQ(table->format().borderStyle(), QTextFrameFormat::BorderStyle_Solid);
+        }
+        EXPECT_GT(bordered, 0);
+    }
 }

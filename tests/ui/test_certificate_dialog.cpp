@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -46,8 +47,8 @@ protected:
         return nullptr;
     }
 
-    // The file name the dialog offers when the save button `text` is pressed;
-    // the file question is cancelled, so nothing is written.
+    // The file name the dialog offers (in its folder) when the save button
+    // `text` is pressed; the file question is cancelled, so nothing is written.
     QString offered_name(CertificateDialog& dialog, const QString& text)
     {
         const std::size_t asked = answers.files_asked.size();
@@ -56,7 +57,7 @@ protected:
             ADD_FAILURE() << "no file question from " << text.toStdString();
             return {};
         }
-        return answers.files_asked.back().initial;
+        return QFileInfo(answers.files_asked.back().initial).fileName();
     }
 
     ilvor::testing::Answering answers;
@@ -164,10 +165,15 @@ TEST_F(CertificateDialogTest, SavingAddsTheEndingWritesTheFileAndConfirms)
     ASSERT_EQ(asked.size(), 5u);
     EXPECT_EQ(asked[0].parent, &dialog);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Save as PDF"));
-    EXPECT_EQ(asked[0].initial, QStringLiteral("Test - certificate.pdf"));
+    // The first offer is in the family's documents folder, never the folder the
+    // program started from; the next ones in the folder the last file went to.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(asked[0].initial, QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                                    .filePath(QStringLiteral("Test - certificate.pdf")));
+    EXPECT_EQ(asked[1].initial, dir.filePath(QStringLiteral("Test - certificate.pdf")));
     EXPECT_EQ(asked[0].filter, QStringLiteral("PDF files (*.pdf)"));
     EXPECT_EQ(asked[3].caption, QStringLiteral("Save as picture"));
-    EXPECT_EQ(asked[3].initial, QStringLiteral("Test - certificate.png"));
+    EXPECT_EQ(asked[3].initial, dir.filePath(QStringLiteral("Test - certificate.png")));
     EXPECT_EQ(asked[3].filter, QStringLiteral("Pictures (*.png)"));
 
     const QImage saved(dir.filePath(QStringLiteral("d.png")));

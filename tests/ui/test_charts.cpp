@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -222,6 +224,31 @@ TEST(GoalRing, ArcRunsClockwiseFromTheTopAndTurnsGreenWhenDone)
         EXPECT_TRUE(near(image.pixelColor(left), k.left));
         EXPECT_TRUE(has_text(image, QRect(40, 40, 70, 40)));   // the number
         EXPECT_TRUE(has_text(image, QRect(20, 88, 110, 18)));  // "of N questions"
+    }
+}
+
+// Mended: "of 10 questions" ran into the ring on both sides.
+TEST(GoalRing, TheGoalUnderTheNumberStaysInsideTheRing)
+{
+    const QColor pale("#E9E6F5");
+    for (const int goal : {1, 10, 100, 1000}) {
+        for (const int size : {100, 150}) {
+            GoalRing ring(0, goal, size);
+            const QImage image = ring.grab().toImage();
+            // The middle of the ring's 14-pixel band is all the pale track.
+            const double radius = (size - 16) / 2.0;
+            const QPointF centre(size / 2.0, size / 2.0);
+            int marked = 0;
+            for (int degree = 0; degree < 360; ++degree) {
+                for (const double r : {radius - 4, radius, radius + 4}) {
+                    const double a = degree * std::numbers::pi / 180;
+                    const QPoint at = (centre + QPointF(r * std::cos(a), r * std::sin(a))).toPoint();
+                    if (!near(image.pixelColor(at), pale)) ++marked;
+                }
+            }
+            EXPECT_EQ(marked, 0) << goal << " at " << size;
+            EXPECT_TRUE(has_text(image, QRect(size / 4, size * 58 / 100, size / 2, size * 16 / 100))) << goal;
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 // failed write that keeps the details dialog open.
 #include "ui/parent/children_view.h"
 
-#include "core/grading.h"
+#include "core/finishing.h"
 #include "core/passcode.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
@@ -76,7 +76,7 @@ protected:
     {
         const auto loaded = library::open_paper(db->list_papers().front());
         const qint64 id = db->start_attempt(child, loaded.paper, mode);
-        if (submitted) db->submit_attempt(id, {}, grading::grade_attempt(loaded.paper, loaded.key, {}), 60);
+        if (submitted) finishing::finish_attempt(*db, loaded.paper, loaded.key, {id, {}, 60});
     }
 };
 

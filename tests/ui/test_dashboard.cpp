@@ -313,7 +313,7 @@ TEST_F(Dashboard, BusyChildSeesTotalsAreasAndBadges)
     ASSERT_NE(page, nullptr);
     EXPECT_NE(find_label(*page, "Grade 3  \u00B7  Class 2B  \u00B7  7 years old"), nullptr);
     EXPECT_NE(find_label(*page, "You've answered 16 questions so far. Let's do some more!"), nullptr);
-    for (const char* text : {"\u2605 4", "1 in practice", "8 fully right", "50%", "Steady", "best 1 days"})
+    for (const char* text : {"\u2605 4", "1 in practice", "8 fully right", "50%", "Steady", "best 1 day"})
         EXPECT_NE(find_label(*page, text), nullptr) << text;
 
     const auto subjects = widgets_of<charts::BarList>(*panel(*page, "My subjects"))[0];

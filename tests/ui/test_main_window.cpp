@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -296,7 +297,8 @@ TEST_F(MainWindowTest, PagesKeepTheDatabaseTheyWereBuiltWith)
     window.show_students();
     std::weak_ptr<storage::Database> first = db;
     QPointer<QWidget> page = window.page();
-    const QString backup = data.file(QStringLiteral("saved.ilvorbackup"));
+    QTemporaryDir usb;
+    const QString backup = usb.filePath(QStringLiteral("saved.ilvorbackup"));
     db->backup_to(backup);
     window.restore_database(backup);
     db.reset();

@@ -110,8 +110,8 @@ TEST_F(MakeTest, OffersGradesWithPapersAndPreselectsTheChildsGrade)
     // A made test and a paper a parent switched off count for no grade.
     add("gone", "evs", 9, 4);
     db->set_paper_active("gone", false);
-    const auto made = generator::make_random_test(*db, library::papers_dir(), std::nullopt, 5,
-                                                  {"mathematics"}, 1);
+    const auto made = generator::make_random_test(*db, library::papers_dir(),
+                                                  {.grade = 5, .subjects = {"mathematics"}, .count = 1});
     ASSERT_EQ(made.grade, 5);
 
     MakeTestDialog own(nullptr, *db, child(5));

@@ -97,9 +97,9 @@ TEST_F(PapersPageTest, ListsTheChildsPapersMadeTestsFirstWithTheDetailsOfTheirFi
     EXPECT_EQ(window->page_title_text(), QStringLiteral("Tests for Mia"));
     EXPECT_TRUE(shown_texts(shown).contains(QStringLiteral("Hi Mia! Pick a test.")));
     const std::vector<QStringList> expected = {
-        {"Grade 1" + DOT + "EVS   Made by you", "My test", "1 questions" + DOT + "1 marks" + DOT + "No time limit"},
+        {"Grade 1" + DOT + "EVS   Made by you", "My test", "1 question" + DOT + "1 mark" + DOT + "No time limit"},
         {"Grade 1" + DOT + "Mathematics   Made by you", "Family test",
-         "1 questions" + DOT + "1 marks" + DOT + "No time limit"},
+         "1 question" + DOT + "1 mark" + DOT + "No time limit"},
         {"Grade 1" + DOT + "English   Free sample", "Words", "2 questions" + DOT + "7.5 marks" + DOT + "No time limit"},
         {"Grade 1" + DOT + "Mathematics   ", "Sums", "12 questions" + DOT + "20 marks" + DOT + "30 minutes"},
     };
@@ -142,6 +142,26 @@ TEST_F(PapersPageTest, TheGradeBoxListsEveryGradeAndBackEachTimeItIsToggled)
     // A test made for another child never shows.
     box->setChecked(true);
     for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Leo's test"));
+}
+
+// Mended: the box came back cleared each time the page was opened again.
+TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
+{
+    add_family_papers();
+    grade_box(open(mia))->setChecked(true);
+    window->show_profile(mia);
+    window->show_home();
+    PapersPage* again = open(mia);
+    EXPECT_TRUE(grade_box(again)->isChecked());
+    EXPECT_TRUE(card(again, "Hard sums"));
+    grade_box(again)->setChecked(false);
+    EXPECT_FALSE(grade_box(open(mia))->isChecked());
+    grade_box(open(mia))->setChecked(true);
+
+    // A new run of the program starts with the box cleared.
+    window = std::make_unique<main_window::MainWindow>(db);
+    EXPECT_FALSE(grade_box(open(mia))->isChecked());
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(PapersPageTest, WithoutPapersTheNoteNamesTheChildsOwnGradeTickedOrNot)
@@ -240,7 +260,7 @@ TEST_F(PapersPageTest, WithoutPracticeReadyAsksYesOrNoWithTheTimeLimit)
         db->remove_paper(QStringLiteral("timed"));
         add_paper({.id = "timed", .title = "Timed", .duration = c.duration, .marks = {1}});
         PapersPage* shown = open(mia);
-        EXPECT_TRUE(shown_texts(shown).contains("1 questions" + DOT + "1 marks" + DOT + c.card_time));
+        EXPECT_TRUE(shown_texts(shown).contains("1 question" + DOT + "1 mark" + DOT + c.card_time));
 
         answers.next_button(QMessageBox::No);
         QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);

@@ -3,8 +3,8 @@
 // key and removing a paper.
 #include "ui/parent/papers_view.h"
 
+#include "core/finishing.h"
 #include "core/generator.h"
-#include "core/grading.h"
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
@@ -87,7 +87,8 @@ TEST_F(PapersTab, RowsShowEveryPaperWithMadeTestsFirstAndStoreNothingWhenFilled)
     install_samples();
     const auto child = db->add_student(QStringLiteral("Asha"), 1);
     db->set_paper_active(QStringLiteral("sample-evs-grade-2"), false);
-    const auto made = generator::make_random_test(*db, library::papers_dir(), child.id, 1, {"english"}, 3);
+    const auto made = generator::make_random_test(*db, library::papers_dir(),
+                                                  {.student_id = child.id, .grade = 1, .subjects = {"english"}, .count = 3});
     refuse_paper_updates();  // filling the table must not try to store anything
     open_page();
 
@@ -202,6 +203,15 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     EXPECT_EQ(table().rowCount(), 0);
     EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
 
+    // A package whose paper is a list: refused with its reason, as at start.
+    answers.next_file(
+        ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/list.ilvor")));
+    click(QStringLiteral("Add paper file\u2026"));
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text,
+              QStringLiteral("This paper file could not be added.\n\nA question paper must be a JSON object"));
+    EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
+
     // A good package: registered as added, shown, and named in title case.
     answers.next_file(package(QStringLiteral("club-quiz")));
     click(QStringLiteral("Add paper file\u2026"));
@@ -237,7 +247,7 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     const int added = row_of(QStringLiteral("club-quiz"));
     const auto loaded = library::open_paper(records()[static_cast<std::size_t>(added)]);
     const qint64 attempt = db->start_attempt(child.id, loaded.paper);
-    db->submit_attempt(attempt, {}, grading::grade_attempt(loaded.paper, loaded.key, {}), 30);
+    finishing::finish_attempt(*db, loaded.paper, loaded.key, {attempt, {}, 30});
 
     table().setCurrentCell(row_of(QStringLiteral("sample-english-grade-1")), 1);
     click(QStringLiteral("Remove paper"));

@@ -432,7 +432,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         QGridLayout& cards = *part<QGridLayout>(parent_page(), QStringLiteral("Cards"));
         ASSERT_EQ(cards.count(), 1);
         EXPECT_TRUE(ilvor::testing::shown(static_cast<QLabel*>(cards.itemAt(0)->widget()))
-                        .startsWith("English\n1 test(s) \u00B7 average 100%"));
+                        .startsWith("English\n1 test \u00B7 average 100%"));
         // The paragraph of insights beside the chart.
         EXPECT_FALSE(part<QHBoxLayout>(parent_page(), QStringLiteral("Overview"))->itemAt(0)->widget()->isHidden());
         EXPECT_EQ(part<charts::ProgressChart>(parent_page(), QStringLiteral("ProgressChart"))->series().size(), 1u);
@@ -549,8 +549,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     }
 
     // --- backup, a change, the backup restored: the change is gone, the window works ---
-    const QString backup = data.file(QStringLiteral("saved/family.ilvorbackup"));
-    QDir().mkpath(data.file(QStringLiteral("saved")));
+    QTemporaryDir usb;  // a backup is kept outside the data folder
+    const QString backup = usb.filePath(QStringLiteral("family.ilvorbackup"));
     choose_tab(tab<parent::SettingsView>());
     answers.next_file(backup);
     click(*tab<parent::SettingsView>(), QStringLiteral("Save a backup\u2026"));
@@ -580,7 +580,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Tests taken"))->model()->rowCount(), 1);
 
     // --- a broken file is refused and nothing is lost ---
-    const QString broken = data.file(QStringLiteral("saved/broken.ilvorbackup"));
+    const QString broken = usb.filePath(QStringLiteral("broken.ilvorbackup"));
     {
         QFile file(broken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

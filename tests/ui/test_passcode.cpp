@@ -8,6 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/on_screen.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QApplication>
@@ -330,6 +331,32 @@ TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
     EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
     for (const int n : {4, 0, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+}
+
+// The pads keep their full-size keys where the screen has room; on a netbook
+// they give up height (the keys stay large enough to tap) so that every key
+// is on the screen (tried in test_screen_fit.cpp).
+TEST_F(PasscodeUi, PadsKeepTheirFullSizeKeysWhereTheScreenHasRoom)
+{
+    const QRect netbook(0, 0, 1024, 560);
+    for (const QRect& area : {ilvor::testing::DESKTOP, netbook}) {
+        const ilvor::testing::OnScreen on(area);
+        passcode::set_passcode(db, ann.id, "number", QStringLiteral("2040"));
+        ChildPasscodeDialog numbers(nullptr, db, ann, lockout);
+        passcode::set_passcode(db, ann.id, "picture", std::vector<int>{6, 7, 8});
+        ChildPasscodeDialog pictures(nullptr, db, ann, lockout);
+        const QSize zero = labelled(numbers, "0")->minimumSize();
+        const QSize cloud = picture_key(pictures, 8)->minimumSize();
+        if (area == ilvor::testing::DESKTOP) {
+            EXPECT_EQ(zero, QSize(84, 70));
+            EXPECT_EQ(cloud, QSize(92, 92));
+        } else {
+            EXPECT_LT(zero.height(), 70);
+            EXPECT_GE(zero.height(), 44);
+            EXPECT_LT(cloud.width(), 92);
+            EXPECT_GE(cloud.width(), 52);
+        }
+    }
 }
 
 TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShutAndIsReported)

@@ -32,7 +32,7 @@ const QString WRONG = QStringLiteral("That PIN is not right. Try again.");
 
 QString locked(int seconds)
 {
-    return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
+    return QStringLiteral("Too many wrong tries. Wait %1 %2.").arg(seconds).arg(seconds == 1 ? "second" : "seconds");
 }
 
 using ilvor::testing::labelled;
@@ -302,6 +302,7 @@ TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)
         {"three digits", std::nullopt, CODE, QStringLiteral("123"), QStringLiteral("123"), bad_pin},
         {"PINs differ", std::nullopt, CODE, QStringLiteral("1234"), QStringLiteral("1235"),
          QStringLiteral("The two PINs don't match.")},
+        {"second PIN not typed", std::nullopt, CODE, QStringLiteral("1234"), QString(), CONFIRM_PIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "support/ui/answering.h"
 #include "ui/theme.h"
 
+#include <QFileInfo>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -86,7 +87,7 @@ TEST(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
         ASSERT_EQ(answers.files_asked.size(), 1u);
         const ilvor::testing::AskedFile& asked = answers.files_asked[0];
         EXPECT_EQ(asked.parent, nullptr);
-        EXPECT_EQ((QStringList{asked.caption, asked.initial, asked.filter}),
+        EXPECT_EQ((QStringList{asked.caption, QFileInfo(asked.initial).fileName(), asked.filter}),
                   (QStringList{QStringLiteral("Save as PDF"), QStringLiteral("Asha - Maths"),
                                QStringLiteral("PDF files (*.pdf)")}));
         const QString expected = dir.filePath(QString::fromLatin1(c.saved));

@@ -135,7 +135,7 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
     EXPECT_EQ(card_headings(),
               (std::vector<QStringList>{{"", "English", "EVS", "Mathematics"}, {"mixed"}}));
     auto* english_card = static_cast<QLabel*>(cards()->itemAtPosition(0, 1)->widget());
-    EXPECT_EQ(english_card->text(), QStringLiteral("<b style='font-size:16px'>English</b><br>2 test(s) · average "
+    EXPECT_EQ(english_card->text(), QStringLiteral("<b style='font-size:16px'>English</b><br>2 tests · average "
                                                    "<b>62%</b><br>best 75% · latest 75%"));
     EXPECT_EQ(english_card->styleSheet(),
               QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
@@ -180,13 +180,14 @@ TEST_F(Progress, InsightParagraphNamesStrengthsAndWeakAreasEscaped)
     Json document = written_paper();
     for (int q : {0, 4}) document["sections"][0]["questions"][q]["topic"] = "Sums & <b>Tens</b>";
     const auto paper = family.add_paper(document);
-    family.take(ann.id, paper, written_answers());  // q1 and q2 right, q5 wrong, two written waiting
+    // q1 and q2 right, q5 wrong, two written waiting: five answered, three of them marked.
+    family.take(ann.id, paper, written_answers());
 
     ProgressView& view = open();
     ASSERT_FALSE(insight_label()->isHidden());
     EXPECT_EQ(insight_label()->objectName(), QStringLiteral("Muted"));
     EXPECT_EQ(shown(insight_label()),
-              QStringLiteral("3 questions answered · 67% fully right · streak 1 day(s) · today 3 question(s)\n"
+              QStringLiteral("5 questions answered · 67% fully right · streak 1 day · today 5 questions\n"
                              "Strong at: not enough results yet\n"
                              "Needs practice: Sums & <b>Tens</b> (50%), Multiple choice (50%), English (67%)"));
     EXPECT_TRUE(focus_button()->isEnabled());

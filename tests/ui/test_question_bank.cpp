@@ -290,7 +290,7 @@ TEST_F(QuestionBank, TheDialogOffersTheBanksGradesSubjectsAndKinds)
     EXPECT_EQ(grid_of(dialog, QStringLiteral("Subjects"))->indexOf(english), 0);
     int r, c, rs, cs;
     grid_of(dialog, QStringLiteral("Subjects"))->getItemPosition(grid_of(dialog, QStringLiteral("Subjects"))->indexOf(science), &r, &c, &rs, &cs);
-    EXPECT_EQ(std::pair(r, c), std::pair(1, 0));
+    EXPECT_EQ(std::pair(r, c), std::pair(0, 2));  // three to a row
     ASSERT_GE(type_checks(dialog).size(), 3u);
     EXPECT_EQ(type_checks(dialog)[0].first, QStringLiteral("mcq"));
     EXPECT_EQ(type_checks(dialog)[1].first, QStringLiteral("true_false"));

@@ -15,6 +15,7 @@
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -186,7 +187,7 @@ TEST_F(ResultPageTest, TheSuggestedFileNameIsOneSafeName)
     ResultPage* shown = open(finish_attempt(mia, QStringLiteral("odd"), {{QStringLiteral("q1"), 1, 1, QStringLiteral("b")}}));
     menu_entry(shown, "Save this result as PDF")->trigger();  // cancelled
     ASSERT_EQ(answers.files_asked.size(), 1u);
-    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("Mia - Maths- 1-2 -fdp.exe-.pdf"));
+    EXPECT_EQ(QFileInfo(answers.files_asked.back().initial).fileName(), QStringLiteral("Mia - Maths- 1-2 -fdp.exe-.pdf"));
 }
 
 TEST_F(ResultPageTest, TheCertificateButtonOpensTheAttemptsCertificate)
@@ -357,7 +358,7 @@ TEST_F(ResultPageTest, PrintingAndSavingTheResultSheet)
     answers.next_file(data.file(QStringLiteral("sheet.pdf")));
     menu_entry(shown, "Save this result as PDF")->trigger();
     ASSERT_EQ(answers.files_asked.size(), 1u);
-    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("Mia - Quiz.pdf"));
+    EXPECT_EQ(QFileInfo(answers.files_asked.back().initial).fileName(), QStringLiteral("Mia - Quiz.pdf"));
     EXPECT_GT(QFile(data.file(QStringLiteral("sheet.pdf"))).size(), 0);
     EXPECT_TRUE(answers.messages.empty());
 
@@ -371,7 +372,7 @@ TEST_F(ResultPageTest, PrintingAndSavingTheResultSheet)
     add_paper({.id = "slashed", .title = QStringLiteral("Sums/Take\\two")});
     window->show_result(finish_attempt(slashed, "slashed", {{"q1", 1.0}, {"q2", 1.0}}).id);
     menu_entry(page<ResultPage>(), "Save this result as PDF")->trigger();
-    EXPECT_EQ(answers.files_asked.back().initial, QStringLiteral("..-Mia - Sums-Take-two.pdf"));
+    EXPECT_EQ(QFileInfo(answers.files_asked.back().initial).fileName(), QStringLiteral("..-Mia - Sums-Take-two.pdf"));
     EXPECT_NE(page<ResultPage>(), nullptr);
     EXPECT_TRUE(answers.errors.empty());
 }

@@ -2,6 +2,7 @@
 // label) and the child chooser, on a real parent page in a real main window.
 #include "ui/parent/results_view.h"
 
+#include "core/finishing.h"
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "support/ui/answering.h"
@@ -234,11 +235,11 @@ TEST_F(ResultsTab, AReloadOnTheNextDayShowsTheNewDayEvenWithNothingStored)
     family.take(ann.id, paper, written_answers());
 
     ResultsView& view = open();
-    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 3 question(s)"))
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 5 questions"))
         << ilvor::testing::shown(insight_label()).toStdString();
     family.now = family.now.addDays(1);
     view.show_children(family.db->list_students());
-    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 0 question(s)"))
+    EXPECT_TRUE(ilvor::testing::shown(insight_label()).contains("today 0 questions"))
         << ilvor::testing::shown(insight_label()).toStdString();
 }
 
@@ -265,8 +266,7 @@ TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithi
     };
     const auto submit = [&](qint64 attempt, int hour) {
         family.now = QDateTime(QDate(2026, 3, 2), QTime(hour, 0), Qt::UTC);
-        family.db->submit_attempt(attempt, written_answers(),
-                                  grading::grade_attempt(paper.paper, paper.key, written_answers()), 60);
+        finishing::finish_attempt(*family.db, paper.paper, paper.key, {attempt, written_answers(), 60});
     };
     const qint64 late = start(7, 0);
     const qint64 b = start(8, 0);
@@ -312,6 +312,8 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
         EXPECT_EQ(marking.windowTitle(), QStringLiteral("Ben - Written work"));
         // The chooser switched before the dialog opened.
         EXPECT_EQ(chooser()->currentText(), QStringLiteral("Ben (Grade 3)"));
+        // It opens at Q3, the first answer waiting, ready to type its marks.
+        EXPECT_EQ(marking.focusWidget(), mark_box(marking, 3));
         mark_box(marking, 3)->setValue(1.5);
         mark_box(marking, 4)->setValue(1);
         QTest::mouseClick(button_in(dialog, QStringLiteral("Save marks")), Qt::LeftButton);

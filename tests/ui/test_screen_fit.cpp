@@ -1,88 +1,107 @@
 // Every page and dialog on a family's small screens: a 1024x600 netbook and a
 // 1366x768 laptop, each less a task bar. The windows open within the screen's
 // free area, and on each page and dialog the main buttons are in view, whole
-// and not covered; what does not fit scrolls.
+// and not covered; what does not fit scrolls. Every class of dialog in the
+// program's source is tried.
 #include "support/ui/child_pages_fixture.h"
 
 #include "core/library.h"
+#include "core/passcode.h"
 #include "core/security.h"
 #include "core/settings.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "printing/certificate.h"
+#include "ui/avatar_picker.h"
+#include "ui/busy.h"
 #include "ui/certificate_dialog.h"
 #include "ui/pages/exam_page.h"
+#include "ui/pages/make_test_dialog.h"
 #include "ui/pages/papers_page.h"
+#include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/pin_gate.h"
+#include "ui/parent/question_bank_dialog.h"
 #include "ui/parent/setup_wizard.h"
+#include "ui/passcode.h"
+#include "ui/print_preview.h"
 #include "ui/privacy.h"
+#include "ui/question_widgets/sort_groups.h"
 #include "support/sample_papers.h"
+#include "support/ui/parent_support.h"
 #include "ui/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 using namespace ilvor;
 using ilvor::testing::OnScreen;
 
 namespace {
 
-// The free areas tried: the screen less a 40-pixel task bar.
-struct Screen {
-    const char* name;
-    QRect area;
-};
-const Screen SCREENS[] = {{"1024x600", QRect(0, 0, 1024, 560)}, {"1366x768", QRect(0, 0, 1366, 728)}};
+using ilvor::testing::not_in_view;
+using ilvor::testing::SMALL_SCREENS;
 
-// Whether `control` is seen whole in its window: every corner and its middle
-// show the control itself (or a part of it), not a neighbour over it, the edge
-// of a scroll area that hides it, or nothing beyond the window's edge.
-bool in_view(QWidget* control)
+// Every class of dialog in the program's source: the classes declared there
+// that derive from a dialog, and the toolkit's own dialogs the program builds
+// itself. Message boxes and file choosers are left out: the toolkit fits them
+// to the screen itself.
+QStringList dialog_classes_in_source()
 {
-    QWidget* top = control->window();
-    if (!control->isVisible()) return false;
-    const QRect place(control->mapTo(top, QPoint(0, 0)), control->size());
-    if (!top->rect().contains(place)) return false;
-    const QRect inner = place.adjusted(3, 3, -3, -3);
-    for (const QPoint point : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), inner.center()}) {
-        QWidget* found = top->childAt(point);
-        if (found != control && !control->isAncestorOf(found)) return false;
+    const QRegularExpression derived(
+        QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(?:\w*Dialog|QWizard)\b)"));
+    const QRegularExpression stock(QStringLiteral(
+        R"(\b(QDialog|QWizard|QErrorMessage|Q(?:PrintPreview|Print|PageSetup|Progress|Input|Color|Font)Dialog)\s+\w+\s*[({])"));
+    QStringList found;
+    QDirIterator files(QStringLiteral(ILVOR_SOURCE_DIR), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression* pattern : {&derived, &stock})
+            for (auto matches = pattern->globalMatch(text); matches.hasNext();) found << matches.next().captured(1);
     }
-    return true;
+    found.removeDuplicates();
+    found.sort();
+    return found;
 }
 
-// The controls below root with one of these texts (buttons and tick boxes);
-// a text that no visible control has is reported as missing.
-QStringList not_in_view(QWidget* root, const QStringList& texts)
+// The names of the classes `object` is, without their namespaces, and its
+// type's name as the compiler writes it (for a class without Q_OBJECT).
+QStringList classes_of(const QObject& object)
 {
-    QStringList problems;
-    for (const QString& text : texts) {
-        QAbstractButton* found = nullptr;
-        for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-            if (button->text() == text && button->isVisible()) found = button;
-        if (!found)
-            problems << QStringLiteral("missing: ") + text;
-        else if (!in_view(found))
-            problems << QStringLiteral("not in view: ") + text;
+    QStringList names = {QString::fromLatin1(typeid(object).name())};
+    for (const QMetaObject* meta = object.metaObject(); meta; meta = meta->superClass()) {
+        const QString name = QString::fromLatin1(meta->className());
+        names << name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
     }
-    return problems;
+    return names;
 }
 
 class SmallScreens : public ilvor::testing::ChildPages {
@@ -163,7 +182,7 @@ TEST_F(SmallScreens, EveryPageKeepsItsMainButtonsInView)
         {"history", [&] { window->show_history(child); }, {"Back to tests"}},
         {"dashboard", [&] { window->show_profile(child); }, {}},
     };
-    for (const Screen& screen : SCREENS) {
+    for (const auto& screen : SMALL_SCREENS) {
         const OnScreen on(screen.area);
         open_on(screen.area);
         for (const PageCase& c : cases) {
@@ -202,7 +221,7 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
         {"Lock and exit"},
         {"Lock and exit"},
     };
-    for (const Screen& screen : SCREENS) {
+    for (const auto& screen : SMALL_SCREENS) {
         const OnScreen on(screen.area);
         open_on(screen.area);
         auto* page = new parent::ParentPage(db, window->centralWidget());
@@ -217,47 +236,272 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-TEST_F(SmallScreens, EveryDialogKeepsItsButtonsInView)
+// Every dialog the program can open, each at the size it opens at on a
+// netbook's and a laptop's screen: within the free area less the window's
+// frame, its main buttons whole and in view. A dialog is tried through the
+// door the program opens it by where that door sizes it (the previews).
+TEST_F(SmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
 {
     add_paper({.marks = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, .written = 6});
     std::vector<ilvor::testing::Mark> marks;
     for (int i = 1; i <= 12; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 1.0});
     for (int i = 13; i <= 18; ++i) marks.push_back({QStringLiteral("q%1").arg(i), std::nullopt, 1, QStringLiteral("Because")});
     const storage::Attempt attempt = finish_attempt(child, QStringLiteral("test-paper"), marks);
+    // A code with a 0, the key on the pad's last row, and pictures from its last row.
+    passcode::set_passcode(*db, child.id, "number", QStringLiteral("2040"));
+    const storage::Student young = db->add_student(QStringLiteral("Maximiliana Wolkenstein-Oberhausen"), 1);
+    passcode::set_passcode(*db, young.id, "picture", std::vector<int>{6, 7, 8});
+    parent::PinLockout lockout;
+    certificate::CertificateInfo info;
+    info.student_name = child.name;
+    info.paper_title = QStringLiteral("Test paper");
 
+    // Each case opens its dialog and hands it, shown, to `check` with the
+    // buttons that must be in view (more than once for a dialog of steps).
+    using Check = std::function<void(QDialog&, const QStringList&)>;
     struct DialogCase {
         const char* name;
-        std::function<std::unique_ptr<QWidget>()> make;
-        QStringList buttons;
+        std::function<void(const Check&)> open;
     };
+    const auto built = [this](std::function<std::unique_ptr<QDialog>()> make, QStringList buttons) {
+        return [this, make, buttons](const Check& check) {
+            const std::unique_ptr<QDialog> dialog = make();
+            dialog->show();
+            settle();
+            check(*dialog, buttons);
+        };
+    };
+    // A dialog the program runs itself: checked when it is run, then closed.
+    const auto run_by = [this](std::function<void()> door, QStringList buttons) {
+        return [this, door, buttons](const Check& check) {
+            answers.next_dialog([this, check, buttons](QDialog& dialog) {
+                dialog.show();
+                settle();
+                check(dialog, buttons);
+                return int(QDialog::Rejected);
+            });
+            door();
+        };
+    };
+    const QString forgot = QStringLiteral("I forgot - ask a grown-up");
     const std::vector<DialogCase> cases = {
-        {"privacy notice", [&] { return std::make_unique<privacy::PrivacyDialog>(*db, window.get()); },
-         {"I am the parent or guardian, and I have read and agree to this privacy notice", "Continue",
-          "Close Ilvor Prax"}},
-        {"set-up wizard", [&] { return std::make_unique<parent::SetupWizard>(*db, window.get()); }, {"Next"}},
-        {"marking", [&] { return std::make_unique<parent::AttemptDetailDialog>(*db, attempt, child, window.get()); },
-         {"Save marks", "Close"}},
+        {"number pad",
+         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, child, lockout); },
+               {"1", "3", "7", "9", QStringLiteral("\u232B"), "0", forgot})},
+        {"picture pad",
+         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, young, lockout); },
+               {"Red heart", "Yellow star", "Pink flower", "Teal diamond", "Grey cloud", QStringLiteral("\u232B  Undo"),
+                forgot})},
+        {"secret code",
+         built([&] { return std::make_unique<passcode_ui::SetPasscodeDialog>(window.get(), *db, young); },
+               {"Grey cloud", "Start again", "Save", "Cancel"})},
+        {"child details", built([&] { return std::make_unique<parent::ChildDialog>(window.get(), &child); },
+                                {"Change picture", "OK", "Cancel"})},
+        {"add a child",
+         run_by(
+             [&] {
+                 auto* page = new parent::ParentPage(db, window->centralWidget());
+                 window->show_page(page);
+                 page->findChild<QTabWidget*>()->setCurrentIndex(1);
+                 settle();
+                 ilvor::testing::button(page, QStringLiteral("Add a child"))->click();
+             },
+             {"Change picture", "OK", "Cancel"})},
+        {"avatar picker", built([&] { return std::make_unique<profile::AvatarPicker>(window.get(), std::nullopt); },
+                                {QStringLiteral("Choose a photo from this computer\u2026"), "Cancel"})},
+        {"parent PIN", built([&] { return std::make_unique<parent::PinDialog>(*db, lockout, window.get()); },
+                             {"Forgot PIN?", "Cancel", "Open"})},
+        {"new PIN", built([&] { return std::make_unique<parent::ResetPinDialog>(*db, window.get(), true); },
+                          {"OK", "Cancel"})},
+        {"privacy notice", built([&] { return std::make_unique<privacy::PrivacyDialog>(*db, window.get()); },
+                                 {"I am the parent or guardian, and I have read and agree to this privacy notice",
+                                  "Continue", "Close Ilvor Prax"})},
+        {"set-up wizard",
+         [&](const Check& check) {
+             parent::SetupWizard wizard(*db, window.get());
+             const ilvor::testing::WizardParts parts{wizard};
+             wizard.show();
+             settle();
+             check(wizard, {"Next"});
+             parts.next()->click();
+             parts.pin1()->setText(QStringLiteral("1357"));
+             parts.pin2()->setText(QStringLiteral("1357"));
+             settle();
+             check(wizard, {"Back", "Next"});
+             parts.next()->click();
+             settle();
+             check(wizard, {"I have written down my recovery code", "Back", "Next"});
+             parts.wrote_it()->setChecked(true);
+             parts.next()->click();
+             settle();
+             check(wizard, {"Back", "Finish"});
+         }},
+        {"marking", built([&] { return std::make_unique<parent::AttemptDetailDialog>(*db, attempt, child, window.get()); },
+                          {"Save marks", "Close"})},
         {"certificate",
-         [&] {
-             certificate::CertificateInfo info;
-             info.student_name = child.name;
-             info.paper_title = QStringLiteral("Test paper");
-             return std::make_unique<certificate_dialog::CertificateDialog>(window.get(), info);
-         },
-         {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"}},
+         built([&] { return std::make_unique<certificate_dialog::CertificateDialog>(window.get(), info); },
+               {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"})},
+        {"print preview", run_by([&] { printer::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
+        {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
+        {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
+                                      {"Make the test", "Cancel"})},
+        {"parent's make a test",
+         built([&] { return std::make_unique<question_bank::MakeTestForChildren>(window.get(), *db); },
+               {"Create test", "Cancel"})},
+        {"busy bar",
+         [&](const Check& check) {
+             // The bar stands while the work runs: the work waits until it was seen.
+             std::atomic<bool> seen = false;
+             QTimer::singleShot(50, window.get(), [&] {
+                 for (QWidget* top : QApplication::topLevelWidgets())
+                     if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible()) check(*bar, {});
+                 seen = true;
+             });
+             busy::run_void(window.get(), QStringLiteral("Saving a backup of everything\u2026"), [&] {
+                 for (int i = 0; i < 500 && !seen; ++i) QThread::msleep(10);
+             });
+         }},
     };
-    for (const Screen& screen : SCREENS) {
+
+    QStringList tried;
+    for (const auto& screen : SMALL_SCREENS) {
         const OnScreen on(screen.area);
         open_on(screen.area);
         const QSize room = screen_fit::fitted_size(screen.area.size(), screen.area);
         for (const DialogCase& c : cases) {
-            std::unique_ptr<QWidget> dialog = c.make();
-            dialog->show();
-            settle();
-            EXPECT_LE(dialog->width(), room.width()) << c.name << " on " << screen.name;
-            EXPECT_LE(dialog->height(), room.height()) << c.name << " on " << screen.name;
-            EXPECT_EQ(not_in_view(dialog.get(), c.buttons), QStringList()) << c.name << " on " << screen.name;
+            int checked = 0;
+            c.open([&](QDialog& dialog, const QStringList& buttons) {
+                ++checked;
+                tried << classes_of(dialog);
+                EXPECT_LE(dialog.width(), room.width()) << c.name << " on " << screen.name;
+                EXPECT_LE(dialog.height(), room.height()) << c.name << " on " << screen.name;
+                EXPECT_EQ(not_in_view(&dialog, buttons), QStringList()) << c.name << " on " << screen.name;
+            });
+            EXPECT_GT(checked, 0) << c.name << " was not opened";
         }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+
+    // A dialog added to the program is tried here too, or this fails.
+    const QStringList in_source = dialog_classes_in_source();
+    EXPECT_TRUE(in_source.contains(QStringLiteral("ChildPasscodeDialog")));
+    EXPECT_TRUE(in_source.contains(QStringLiteral("QPrintPreviewDialog")));
+    QStringList untried;
+    for (const QString& name : in_source) {
+        const bool seen = std::any_of(tried.begin(), tried.end(), [&](const QString& type) {
+            return type == name || (type.contains(name) && type.contains(QString::number(name.size()) + name));
+        });
+        if (!seen) untried << name;
+    }
+    EXPECT_EQ(untried, QStringList());
+}
+
+// Mended: "Mark now" opened the marking dialog at Q1, with the written
+// answers that wait for their marks out of view below.
+TEST_F(SmallScreens, TheMarkingDialogOpensAtTheFirstAnswerWaitingForMarks)
+{
+    add_paper({.marks = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, .written = 2});
+    std::vector<ilvor::testing::Mark> marks;
+    for (int i = 1; i <= 16; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 1.0});
+    for (int i = 17; i <= 18; ++i) marks.push_back({QStringLiteral("q%1").arg(i), std::nullopt, 1, QStringLiteral("Because")});
+    const storage::Attempt attempt = finish_attempt(child, QStringLiteral("test-paper"), marks);
+    const OnScreen netbook(SMALL_SCREENS[0].area);
+    open_on(SMALL_SCREENS[0].area);
+    parent::AttemptDetailDialog dialog(*db, attempt, child, window.get());
+    dialog.show();
+    settle();
+    QWidget* box = nullptr;
+    for (auto* spin : dialog.findChildren<QDoubleSpinBox*>())
+        if (spin->accessibleName() == QStringLiteral("Marks for question 17")) box = spin;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(dialog.focusWidget(), box);
+    EXPECT_TRUE(ilvor::testing::in_view(box));
+}
+
+// Mended: in a sort question each word put in a basket made the basket a line
+// taller, until the question and the words still to place scrolled away.
+TEST_F(SmallScreens, ASortQuestionKeepsItsQuestionAndTheWordsToPlaceInView)
+{
+    const OnScreen netbook(SMALL_SCREENS[0].area);
+    open_on(SMALL_SCREENS[0].area);
+    int tried = 0;
+    for (const QString& file : ilvor::testing::sample_files()) {
+        const paper::LoadedPaper loaded = paper::load_paper(file);
+        for (const paper::Question& question : loaded.paper.questions()) {
+            if (question.type != QStringLiteral("sort_groups")) continue;
+            ++tried;
+            window->show_exam(child, loaded.paper, loaded.key);
+            settle();
+            auto* exam = dynamic_cast<pages::ExamPage*>(window->page());
+            ASSERT_NE(exam, nullptr);
+            ilvor::testing::button(exam, QString::number(question.number))->click();
+            settle();
+            const std::string where = QFileInfo(file).baseName().toStdString();
+            QWidget* prompt = nullptr;
+            for (auto* label : exam->findChildren<QLabel*>(QStringLiteral("Prompt")))
+                if (label->isVisible()) prompt = label;
+            ASSERT_NE(prompt, nullptr);
+            QWidget* sorter = nullptr;
+            for (auto* widget : exam->findChildren<question_widgets::SortGroupsWidget*>())
+                if (widget->isVisible()) sorter = widget;
+            ASSERT_NE(sorter, nullptr) << where;
+            QPushButton* basket = nullptr;
+            for (auto* header : sorter->findChildren<QPushButton*>())
+                if (header->isVisible() && header->text().startsWith(QStringLiteral("🧺"))) basket = header;
+            ASSERT_NE(basket, nullptr) << where;
+            // Every word but the last goes into the last basket, one at a time.
+            for (std::size_t placed = 0; placed + 1 < question.items.size(); ++placed) {
+                std::vector<QPushButton*> tray;
+                for (const paper::Choice& item : question.items)
+                    for (auto* chip : sorter->findChildren<QPushButton*>())
+                        if (chip->isVisible() && chip->text() == item.text && !basket->parentWidget()->isAncestorOf(chip))
+                            tray.push_back(chip);
+                ASSERT_EQ(tray.size(), question.items.size() - placed) << where;
+                EXPECT_TRUE(ilvor::testing::in_view(prompt)) << where << " after " << placed;
+                for (QPushButton* chip : tray)
+                    EXPECT_TRUE(ilvor::testing::in_view(chip)) << where << " " << chip->text().toStdString();
+                tray.front()->click();
+                settle();
+                basket->click();
+                settle();
+            }
+            window->show_page(new pages::PapersPage(db, child));
+        }
+    }
+    EXPECT_GE(tried, 4);
+}
+
+// Mended: at 1024x600 the result page showed one row of its answers at a
+// time, and the results tab put its tests wholly below the fold.
+TEST_F(SmallScreens, TheResultPageAndTheResultsTabShowFourRowsWithoutScrolling)
+{
+    // A sample paper's long questions, with the right answers shown beside.
+    std::vector<ilvor::testing::Mark> marks;
+    for (int i = 1; i <= 17; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 0.0});
+    for (int i = 0; i < 12; ++i) finish_attempt(child, QStringLiteral("sample-mathematics-grade-3"), marks);
+    const qint64 attempt = db->list_attempts(child.id).front().id;
+    const auto table_named = [](QWidget* root, const QString& name) {
+        QTableView* found = nullptr;
+        for (auto* view : root->findChildren<QTableView*>())
+            if (view->accessibleName() == name && view->isVisible()) found = view;
+        return found;
+    };
+    for (const auto& screen : SMALL_SCREENS) {
+        const OnScreen on(screen.area);
+        open_on(screen.area);
+        window->show_result(attempt);
+        settle();
+        QTableView* answers_table = table_named(window->page(), QStringLiteral("Answers"));
+        ASSERT_NE(answers_table, nullptr);
+        EXPECT_GE(ilvor::testing::rows_seen(answers_table), 4) << "result page on " << screen.name;
+
+        auto* page = new parent::ParentPage(db, window->centralWidget());
+        window->show_page(page);
+        page->findChild<QTabWidget*>()->setCurrentIndex(0);
+        settle();
+        QTableView* tests = table_named(page, QStringLiteral("Tests taken"));
+        ASSERT_NE(tests, nullptr);
+        EXPECT_GE(ilvor::testing::rows_seen(tests), 4) << "results tab on " << screen.name;
     }
     EXPECT_TRUE(answers.errors.empty());
 }

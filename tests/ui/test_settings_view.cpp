@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -309,6 +310,23 @@ TEST_F(Settings, PrivacyNoticeOpensReadOnly)
     EXPECT_EQ(settings::get(*db(), settings::PRIVACY_ACCEPTED), accepted);
 }
 
+// Mended: the voice hint named another system's settings on every system, and
+// the backup hint a cloud folder.
+TEST_F(Settings, HintsNameOnlyThisComputersOwnSettings)
+{
+    enter();
+    QStringList texts;
+    for (auto* label : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QLabel*>())
+        texts << label->text();
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("More voices and accents can be added"))) << all.toStdString();
+#if defined(Q_OS_LINUX)
+    EXPECT_TRUE(all.contains(QStringLiteral("this computer's software manager")));
+    EXPECT_FALSE(all.contains(QStringLiteral("Windows")));
+#endif
+    EXPECT_FALSE(all.contains(QStringLiteral("OneDrive")));
+}
+
 TEST_F(Settings, DataFolderIsShownAsPlainText)
 {
     enter();
@@ -345,8 +363,8 @@ TEST_F(Settings, SavedBackupHoldsTheDatabase)
 {
     db()->add_student(QStringLiteral("Ann"), 2);
     enter();
-    const QString path = data.file(QStringLiteral("usb/family.ilvorbackup"));
-    QDir().mkpath(data.file(QStringLiteral("usb")));
+    QTemporaryDir usb;
+    const QString path = usb.filePath(QStringLiteral("family.ilvorbackup"));
 
     ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));  // cancelled
     EXPECT_TRUE(answers.messages.empty());
@@ -355,12 +373,44 @@ TEST_F(Settings, SavedBackupHoldsTheDatabase)
     ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
     EXPECT_EQ(storage::Database::check_backup(path), 1);
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup saved:\n" + path});
+}
 
-    // A folder that cannot be written: reported, never "saved".
-    answers.next_file(data.file(QStringLiteral("missing/folder/x.ilvorbackup")));
-    ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
-    EXPECT_EQ(answers.errors.size(), 1u);
-    EXPECT_EQ(answers.messages.size(), 1u);
+// A backup that is not saved is told with its reason and what to do, never as
+// "saved" and never as an unexpected error; the family's files stay as they were.
+TEST_F(Settings, BackupThatIsNotSavedIsToldWhy)
+{
+    db()->add_student(QStringLiteral("Ann"), 2);
+    enter();
+    QTemporaryDir usb;
+    const struct {
+        QString target;
+        QString words;
+    } cases[] = {
+        {db()->path(), QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder")},
+        {data.file(QStringLiteral("ilvor.lock")), QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder")},
+        {usb.filePath(QStringLiteral("gone/family.ilvorbackup")),
+         QStringLiteral("The backup could not be saved: its folder no longer exists")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        answers.messages.clear();
+        const QByteArray before = [&] {
+            QFile file(db()->path());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        answers.next_file(c.target);
+        ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_TRUE(answers.last().text.startsWith(c.words)) << answers.last().text.toStdString();
+        EXPECT_TRUE(answers.last().text.contains(QStringLiteral("Nothing was saved.")));
+        EXPECT_TRUE(answers.errors.empty());
+        QFile file(db()->path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(data.file(QStringLiteral("ilvor.lock"))));
+    EXPECT_EQ(ilvor::testing::child_names(*db()), QStringList{"Ann"});
 }
 
 TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
@@ -381,13 +431,13 @@ TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
     // An empty backup, and the parent says No.
     QTemporaryDir other;
     const QString empty = other.filePath(QStringLiteral("empty.ilvorbackup"));
-    storage::Database(other.filePath(QStringLiteral("x.db"))).backup_to(empty);
+    storage::Database(other.filePath(QStringLiteral("data/x.db"))).backup_to(empty);
     answers.messages.clear();
     answers.next_file(empty);
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Question);
-    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral("This backup has 0 child profile(s).\n\n")));
+    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral("This backup has 0 child profiles.\n\n")));
     EXPECT_EQ(window->page(), page);
     ASSERT_EQ(db()->list_students().size(), 1u);
     EXPECT_TRUE(answers.errors.empty());

@@ -73,7 +73,7 @@ TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
         {"12a4", "12a4", digits},
         {"12a4", "9999", digits},  // the digits rule comes first
         {"1234", "1235", differ},
-        {"1234", "", differ},
+        {"1234", "", CONFIRM_PIN},  // not compared before both are typed
         {"1234", " 1234", differ},
     };
     next();

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include "support/qt_printers.h"
 
@@ -230,7 +232,8 @@ protected:
         return QDir(data.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-    QString backup = data.file(QStringLiteral("saved.ilvorbackup"));
+    QTemporaryDir usb;  // backups are saved outside the data folder
+    QString backup = usb.filePath(QStringLiteral("saved.ilvorbackup"));
 };
 
 TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
@@ -324,6 +327,35 @@ TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
     EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
 }
 
+// A backup the data folder's disk has no room to copy: told in plain words
+// with the reason, and the window goes on with the family's database.
+TEST_F(Restore, NoRoomToStageTheCopyIsToldAndNothingIsLost)
+{
+    const QString huge = usb.filePath(QStringLiteral("huge.ilvorbackup"));
+    ASSERT_TRUE(QFile::copy(backup, huge));
+    // Longer than the disk's free space, without taking any of it.
+    ASSERT_TRUE(QFile(huge).resize(QStorageInfo(data.path()).bytesAvailable() + (qint64(1) << 30)));
+    ASSERT_EQ(storage::Database::check_backup(huge), 1);
+    db()->add_student(QStringLiteral("Zed"), 4);
+    const auto live = db();
+    const QWidget* page = window->page();
+
+    window->restore_database(huge);
+
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_TRUE(answers.last().text.startsWith(QStringLiteral(
+        "The backup could not be restored: the disk that holds the Ilvor Prax data has not enough free space")))
+        << answers.last().text.toStdString();
+    EXPECT_TRUE(answers.last().text.contains(QStringLiteral("Nothing was changed.")));
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_TRUE(live->is_open());
+    EXPECT_EQ(db(), live);
+    EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Zed"}));
+    EXPECT_EQ(window->page(), page);
+    EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
+}
+
 TEST_F(Restore, TheLiveDatabaseItselfIsRefused)
 {
     QFile::link(db()->path(), data.file(QStringLiteral("link.ilvorbackup")));
@@ -364,7 +396,7 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
 
     EXPECT_EQ(answers.texts(), (std::vector<QString>{
-                                   "This backup has 1 child profile(s).\n\nRestoring REPLACES everything currently in "
+                                   "This backup has 1 child profile.\n\nRestoring REPLACES everything currently in "
                                    "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?",
                                    "Backup restored."}));
     EXPECT_TRUE(on_home_page(*window));

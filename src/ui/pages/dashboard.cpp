@@ -1,5 +1,6 @@
 #include "ui/pages/dashboard.h"
 
+#include "core/plural.h"
 #include "core/rewards.h"
 #include "core/settings.h"
 #include "ui/charts.h"
@@ -51,7 +52,7 @@ QString goal_message(int done, long long goal)
 {
     const long long left = goal - done;
     if (left <= 0) return QStringLiteral("Goal reached! Brilliant! \U0001F389");
-    return QString::number(left) + QStringLiteral(" more question") + (left == 1 ? QString() : QStringLiteral("s"))
+    return plural::counted(left, QStringLiteral("more question"), QStringLiteral("more questions"))
            + QStringLiteral(" to reach today's goal.");
 }
 
@@ -62,7 +63,7 @@ std::vector<charts::BarList::Row> bar_rows(const std::vector<insights::Area>& ar
     std::vector<charts::BarList::Row> rows;
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i)
         rows.push_back({areas[i].name, areas[i].percent(),
-                        QString::number(areas[i].answered) + QStringLiteral(" questions")});
+                        plural::counted(areas[i].answered, QStringLiteral("question"))});
     return rows;
 }
 
@@ -151,7 +152,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
         {QStringLiteral("Average score"), QString::number(info_.average) + QStringLiteral("%"),
          trend_words(info_.trend), theme::PRIMARY},
         {QStringLiteral("Day streak"), QStringLiteral("\U0001F525 ") + QString::number(info_.streak),
-         QStringLiteral("best ") + QString::number(info_.best_streak) + QStringLiteral(" days"), theme::PRIMARY},
+         QStringLiteral("best ") + plural::counted(info_.best_streak, QStringLiteral("day")), theme::PRIMARY},
     };
     auto* stats = new QGridLayout;
     stats->setSpacing(12);

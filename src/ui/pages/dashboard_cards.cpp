@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/plural.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -50,7 +51,7 @@ QString age_text(const std::optional<QString>& birthday, std::optional<QDate> to
     if (std::pair(now.month(), now.day()) < std::pair(born.month(), born.day())) --years;
     // A birthday set in the future would give a negative age: show none.
     if (years < 0) return {};
-    return QString::number(years) + QStringLiteral(" years old");
+    return plural::counted(years, QStringLiteral("year")) + QStringLiteral(" old");
 }
 
 QFrame* _card(const QString& title, const QString& value, const QString& note, const QString& colour, QWidget* parent)

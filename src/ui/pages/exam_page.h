@@ -107,6 +107,8 @@ private:
     void _submit(bool auto_ = false);
     // Tells the child that finishing could not store the test yet.
     void _report_not_stored(bool auto_);
+    // The test is over: the clock, reading aloud and the answers stop for good.
+    void _close_answers();
     void _hand_over(bool auto_);
 
     storage::Student student;
@@ -168,8 +170,8 @@ private:
     // above it to return; whether the clock ran out.
     bool handover_pending_ = false;
     bool handover_auto_ = false;
-    // The child's badges just before the attempt was stored.
-    std::vector<rewards::Badge> badges_before_;
+    // The badges the stored attempt has just earned, for the result page.
+    std::vector<rewards::Badge> new_badges_;
 };
 
 }  // namespace ilvor::pages

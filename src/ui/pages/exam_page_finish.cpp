@@ -1,10 +1,9 @@
-// The exam page's practice checks, finishing (marking, storing, badges and the
-// handover to the result page) and leaving.
+// The exam page's practice checks, finishing (through the core's finishing
+// action, then the handover to the result page) and leaving.
 #include "ui/pages/exam_page.h"
 
-#include "core/errors.h"
+#include "core/finishing.h"
 #include "core/grading.h"
-#include "core/rewards.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"
@@ -118,26 +117,23 @@ void ExamPage::_confirm_finish()
 void ExamPage::_submit(bool auto_)
 {
     if (submitted_) return;
-    const storage::Responses answers = responses();
-    const grading::AttemptResult result = grading::grade_attempt(paper, _key, answers);
+    finishing::Finished done;
     try {
-        std::vector<rewards::Badge> before = rewards::badges(*db, student.id);
-        db->submit_attempt(attempt_id_, answers, result, elapsed());
-        badges_before_ = std::move(before);
-    } catch (const SqliteError&) {
+        done = finishing::finish_attempt(*db, paper, _key, {attempt_id_, responses(), elapsed()});
+    } catch (const finishing::NotStored&) {
         // Nothing was stored and nothing on the page changed: the clock goes
         // on, the answers stay open, and finishing (or the clock's next tick)
         // tries again.
         _report_not_stored(auto_);
         return;
+    } catch (...) {
+        // An unexpected failure, perhaps after the attempt was stored: the
+        // page counts as finished, and the error is reported.
+        _close_answers();
+        throw;
     }
-    submitted_ = true;
-    unsaved_.clear();  // stored with the marks
-    ticker->stop();
-    reader_->stop();
-    // Marked answers stay as they were marked.
-    stack->setEnabled(false);
-    check->setEnabled(false);
+    _close_answers();
+    new_badges_ = std::move(done.new_badges);
 
     // Inside another handler of the page (the clock ran out while its finish
     // or leave box is open) the page must stay until that box has returned.
@@ -147,6 +143,17 @@ void ExamPage::_submit(bool auto_)
         return;
     }
     _hand_over(auto_);
+}
+
+void ExamPage::_close_answers()
+{
+    submitted_ = true;
+    unsaved_.clear();  // stored with the marks
+    ticker->stop();
+    reader_->stop();
+    // Marked answers stay as they were marked.
+    stack->setEnabled(false);
+    check->setEnabled(false);
 }
 
 void ExamPage::_report_not_stored(bool auto_)
@@ -175,7 +182,7 @@ void ExamPage::_hand_over(bool auto_)
     if (auto_)
         interaction::information(this, QStringLiteral("Time's up!"),
                                  QStringLiteral("Time is up! Your answers have been saved."));
-    emit finished(attempt_id_, rewards::new_badges(badges_before_, rewards::badges(*db, student.id)));
+    emit finished(attempt_id_, new_badges_);
 }
 
 bool ExamPage::confirm_leave()

@@ -1,5 +1,6 @@
 #include "ui/pages/make_test_dialog.h"
 
+#include "core/plural.h"
 #include "core/generator.h"
 #include "core/library.h"
 #include "core/paper.h"
@@ -112,7 +113,7 @@ void MakeTestDialog::_update_info()
     for (const auto& [code, number] : counts)
         if (ticked.contains(code)) total += number;
     count->setMaximum(std::max(total, 1));
-    info->setText(QString::number(total) + QStringLiteral(" questions to choose from."));
+    info->setText(plural::counted(total, QStringLiteral("question")) + QStringLiteral(" to choose from."));
 }
 
 void MakeTestDialog::_ok()
@@ -127,7 +128,7 @@ void MakeTestDialog::_ok()
           .grade = *chosen_grade,
           .subjects = ticked,
           .count = count->value(),
-          .minutes = time_limit(*minutes)});
+          .duration = time_limit(*minutes)});
 }
 
 }  // namespace ilvor::pages

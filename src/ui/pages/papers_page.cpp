@@ -1,6 +1,7 @@
 #include "ui/pages/papers_page.h"
 
 #include "core/errors.h"
+#include "core/plural.h"
 #include "core/library.h"
 #include "core/settings.h"
 #include "printing/layouts.h"
@@ -79,7 +80,10 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     layout->addLayout(top);
 
     all_grades = new QCheckBox(QStringLiteral("Show tests for other grades too"));
-    connect(all_grades, &QCheckBox::toggled, this, interaction::guard([this] { _fill(); }));
+    connect(all_grades, &QCheckBox::toggled, this, interaction::guard([this] {
+                _fill();
+                emit other_grades_changed(all_grades->isChecked());
+            }));
     layout->addWidget(all_grades);
 
     list_host = new QWidget;
@@ -88,6 +92,11 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     layout->addWidget(new PageScroll(list_host), 1);
 
     _fill();
+}
+
+void PapersPage::set_other_grades(bool shown)
+{
+    all_grades->setChecked(shown);
 }
 
 void PapersPage::_fill()
@@ -156,9 +165,10 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record)
                                    QStringLiteral("Section")));
     column->addWidget(_plain_label(paper->title));
     const auto limit = time_limit(*paper);
-    column->addWidget(_label(QString::number(paper->questions().size()) + QStringLiteral(" questions") + DOT
-                                 + _fmt(paper->total_marks) + QStringLiteral(" marks") + DOT
-                                 + (limit ? QString::number(*limit) + QStringLiteral(" minutes")
+    column->addWidget(_label(plural::counted(qsizetype(paper->questions().size()), QStringLiteral("question")) + DOT
+                                 + _fmt(paper->total_marks)
+                                 + (paper->total_marks == 1 ? QStringLiteral(" mark") : QStringLiteral(" marks")) + DOT
+                                 + (limit ? plural::counted(*limit, QStringLiteral("minute"))
                                           : QStringLiteral("No time limit")),
                              QStringLiteral("Muted")));
     row->addLayout(column, 1);
@@ -186,7 +196,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
     const paper::LoadedPaper loaded = library::open_paper(record);
     const paper::Paper& paper = loaded.paper;
     const auto limit = time_limit(paper);
-    const QString timing = limit ? QStringLiteral("You will have %1 minutes.").arg(*limit)
+    const QString timing = limit ? QStringLiteral("You will have ") + plural::counted(*limit, QStringLiteral("minute")) + QLatin1Char('.')
                                  : QStringLiteral("There is no time limit.");
 
     if (!settings::get(*db, settings::PRACTICE_MODE)) {

@@ -20,7 +20,13 @@ class PapersPage : public Page {
 public:
     PapersPage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
 
+    // Ticks or clears "Show tests for other grades too", as the window keeps it
+    // from one visit of the page to the next.
+    void set_other_grades(bool shown);
+
 signals:
+    // The box "Show tests for other grades too" was ticked or cleared.
+    void other_grades_changed(bool shown);
     void profile_requested(const storage::Student& student);
     void history_requested(const storage::Student& student);
     void make_test_requested(const storage::Student& student);

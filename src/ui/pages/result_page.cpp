@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/grading.h"
+#include "core/plural.h"
 #include "core/settings.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
@@ -55,11 +56,20 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
 {
     title_ = QStringLiteral("Your result");
 
+    // The greeting and the score share the top line, so that on a short
+    // screen (a netbook) the table of answers below keeps room for its rows.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 24, 40, 24);
-    layout->addWidget(
-        _plain_label(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title")));
-    layout->addWidget(_plain_label(paper.title, QStringLiteral("Subtitle")));
+    layout->setContentsMargins(40, 12, 40, 12);
+    auto* top = new QHBoxLayout;
+    auto* heading = new QVBoxLayout;
+    QLabel* greeting =
+        _plain_label(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title"));
+    greeting->setWordWrap(true);
+    heading->addWidget(greeting);
+    QLabel* title_label = _plain_label(paper.title, QStringLiteral("Subtitle"));
+    title_label->setWordWrap(true);
+    heading->addWidget(title_label);
+    top->addLayout(heading, 1);
 
     auto [card, card_layout] = _card();
     auto* row = new QHBoxLayout;
@@ -70,8 +80,11 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     row->addLayout(numbers);
     row->addStretch(1);
     const int stars = grading::stars_for(score_, max_score_);
+    row->addSpacing(24);
     row->addWidget(_label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
     card_layout->addLayout(row);
+    top->addWidget(card);
+    layout->addLayout(top);
 
     celebrate = stars >= 2 && settings::get(*db, settings::CELEBRATIONS) && attempt.submitted_at;
 
@@ -79,12 +92,10 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     for (const auto& [id, answer] : responses)
         if (answer.status == grading::QUEUED) ++pending;
     if (pending > 0)
-        card_layout->addWidget(_label(QString::number(pending) + QStringLiteral(" written answer")
-                                          + (pending > 1 ? QStringLiteral("s") : QString())
-                                          + QStringLiteral(" will be marked by a grown-up. Your final score (and "
-                                                           "any certificate) appears after that."),
-                                      QStringLiteral("Muted")));
-    layout->addWidget(card);
+        layout->addWidget(_label(plural::counted(pending, QStringLiteral("written answer"))
+                                     + QStringLiteral(" will be marked by a grown-up. Your final score (and "
+                                                      "any certificate) appears after that."),
+                                 QStringLiteral("Muted")));
 
     if (!earned.empty()) {
         QStringList names;
@@ -94,8 +105,10 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
                                       QStringLiteral("Section"));
         banner->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 10px; "
                                              "padding: 10px; font-size: 18px; font-weight: 700;"));
-        layout->addWidget(banner);
+        // Under the greeting, beside the score, rather than a line of its own.
+        heading->addWidget(banner);
     }
+    heading->addStretch(1);
 
     const std::vector<paper::Question> questions = paper.questions();
     layout->addWidget(_answer_table(questions), 1);
@@ -195,7 +208,11 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
         table->setItem(row, symbol_column, mark);
     }
     table->setVerticalHeaderLabels(row_names);
+    // Each row as tall as its wrapped text at the width the table is shown
+    // at, not at the narrow width it is built at.
     table->resizeRowsToContents();
+    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+            [table] { interaction::guarded([table] { table->resizeRowsToContents(); }); });
     return table;
 }
 

@@ -65,7 +65,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     auto* top = new QHBoxLayout;
     picture_ = new QToolButton(this);
     picture_->setObjectName(QStringLiteral("ChildPicture"));
-    picture_->setIconSize(QSize(96, 96));
+    picture_->setIconSize(QSize(80, 80));  // small enough for the dialog to fit a netbook
     picture_->setAutoRaise(true);
     picture_->setToolTip(QStringLiteral("Change picture"));
     picture_->setAccessibleName(QStringLiteral("Change picture"));

@@ -4,6 +4,7 @@
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
+#include "core/plural.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
 #include "ui/certificate_dialog.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,11 +36,6 @@ namespace {
 
 const QString PENDING_BACKGROUND = QStringLiteral("#FEF3C7");
 const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or more, once every answer is marked.");
-
-QString plural(int n, const QString& word)
-{
-    return QString::number(n) + QLatin1Char(' ') + word + (n > 1 ? QStringLiteral("s") : QString());
-}
 
 // A mark box that writes its mark as the program writes every number ("2",
 // "1.5", "0.75", never "2.0") and reads it with a point whatever the system's
@@ -140,6 +137,20 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     layout->addLayout(buttons);
 
     _fill();
+
+    // The dialog opens at the first answer waiting for its marks, its box
+    // ready to type in, rather than at the first question.
+    for (int row = 0; row < int(questions.size()); ++row) {
+        const auto found = responses.find(questions[row].id);
+        if (found == responses.end() || found->second.status != grading::QUEUED) continue;
+        table->setCurrentCell(row, 3);
+        spins.at(questions[row].id)->setFocus();
+        // Scrolled to once the dialog is shown at its size.
+        QTimer::singleShot(0, table, [view = table, row] {
+            view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+        });
+        break;
+    }
 }
 
 QString AttemptDetailDialog::html() const
@@ -157,7 +168,7 @@ void AttemptDetailDialog::_fill()
     QString header = student.name + QStringLiteral(" scored ") + _fmt(attempt.score) + QStringLiteral(" / ")
                      + _fmt(attempt.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt.submitted_at);
     if (left > 0)
-        header += QStringLiteral("  \u00B7  ") + plural(left, QStringLiteral("written answer"))
+        header += QStringLiteral("  \u00B7  ") + plural::counted(left, QStringLiteral("written answer"))
                   + QStringLiteral(" to mark");
     summary->setText(header);
 
@@ -258,7 +269,7 @@ void AttemptDetailDialog::_save()
     const int left = _pending();
     QString text = QStringLiteral("Marks saved.");
     if (left > 0)
-        text += QStringLiteral("\n\n") + plural(left, QStringLiteral("written answer"))
+        text += QStringLiteral("\n\n") + plural::counted(left, QStringLiteral("written answer"))
                 + QStringLiteral(" still to mark.");
     interaction::information(this, library::APP_NAME, text);
 }

@@ -120,28 +120,20 @@ void PapersView::_import_paper()
     const QString path = interaction::open_file(&page_, QStringLiteral("Add a paper"), QString(),
                                                 QStringLiteral("Ilvor Prax papers (*") + library::EXTENSION + u')');
     if (path.isEmpty()) return;
-    std::optional<package::InstalledPaper> installed;
+    std::optional<paper::Paper> added;
     try {
-        const QString papers = library::papers_dir();
-        installed = busy::run(&page_, QStringLiteral("Adding the paper\u2026"),
-                              [&] { return package::install_package(path, papers); });
-    } catch (const Error& e) {
-        // An unusable package, an invalid paper in it, a damaged member or a
-        // file that cannot be read or written: the parent is told why.
-        const bool expected = dynamic_cast<const ValueError*>(&e) || dynamic_cast<const FileError*>(&e)
-                              || dynamic_cast<const package::ZipError*>(&e);
-        if (!expected) throw;
-        interaction::warning(&page_, library::APP_NAME,
-                             QStringLiteral("This paper file could not be added.\n\n") + e.message());
+        added = library::add_paper_file(*db_, path, [this](const std::function<void()>& work) {
+            busy::run_void(&page_, QStringLiteral("Adding the paper\u2026"), work);
+        });
+    } catch (const library::PaperFileRefused& refusal) {
+        interaction::warning(&page_, library::APP_NAME, refusal.message());
         return;
     }
-    db_->register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);
     refresh();
     emit papers_changed();
     interaction::information(&page_, library::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3).")
-                                 .arg(installed->paper.title, QString::number(installed->paper.grade),
-                                      installed->paper.subject_name()));
+                                 .arg(added->title, QString::number(added->grade), added->subject_name()));
 }
 
 void PapersView::_view_answers()

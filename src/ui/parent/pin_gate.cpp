@@ -1,6 +1,7 @@
 #include "ui/parent/pin_gate.h"
 
 #include "core/clock.h"
+#include "core/plural.h"
 #include "core/library.h"
 #include "core/security.h"
 #include "core/settings.h"
@@ -26,7 +27,8 @@ const QString WRONG_PIN = QStringLiteral("That PIN is not right. Try again.");
 
 QString lock_message(int seconds)
 {
-    return QStringLiteral("Too many wrong tries. Wait %1 seconds.").arg(seconds);
+    return QStringLiteral("Too many wrong tries. Wait ") + plural::counted(seconds, QStringLiteral("second"))
+           + QLatin1Char('.');
 }
 
 // A refusal shows in the danger colour, as the child's pad shows its own; any
@@ -197,6 +199,10 @@ void ResetPinDialog::_save()
         }
         if (!security::valid_pin(pin1_->text())) {
             refuse(QStringLiteral("The PIN must be 4 to 8 digits."));
+            return;
+        }
+        if (pin2_->text().isEmpty()) {
+            refuse(CONFIRM_PIN);
             return;
         }
         if (pin1_->text() != pin2_->text()) {

@@ -23,6 +23,10 @@ bool is_set_up(const storage::Database& db);
 // keyboards to offer digits. The PIN rules are checked when a form is saved.
 QLineEdit* _pin_edit(const QString& placeholder);
 
+// What a PIN form says while its second box is empty: the two PINs are
+// compared only once both are typed.
+inline const QString CONFIRM_PIN = QStringLiteral("Please type the PIN again in the second box.");
+
 // The count of wrong Parent PINs and the lock-out they start, shared by every
 // gate that is handed the same object: the main window keeps one for the run
 // of the program. Never stored, so a restart clears it. Waits are measured on

@@ -5,6 +5,7 @@
 #include "core/generator.h"
 #include "core/library.h"
 #include "core/paper.h"
+#include "core/plural.h"
 #include "core/rewards.h"
 #include "printing/layouts.h"
 #include "ui/charts.h"
@@ -117,26 +118,8 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     buttons->addWidget(focus_button);
     buttons->addWidget(report_button);
 
-    summary_grid = new QGridLayout;
-    summary_grid->setObjectName(QStringLiteral("Cards"));
-    for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
-    layout->addLayout(summary_grid);
-
-    // The figures and the chart share a row, so that the table below them
-    // keeps room for eight or more tests on a laptop's screen.
-    auto* overview = new QHBoxLayout;
-    overview->setObjectName(QStringLiteral("Overview"));
-    insight_label = _label(QString(), QStringLiteral("Muted"));
-    insight_label->setTextFormat(Qt::RichText);
-    insight_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    overview->addWidget(insight_label, 2);
-
-    chart = new charts::ProgressChart;
-    chart->setObjectName(QStringLiteral("ProgressChart"));
-    chart->setMinimumHeight(CHART_HEIGHT);
-    overview->addWidget(chart, 3);
-    layout->addLayout(overview);
-
+    // The tests come first, under the child's name: on a netbook's short
+    // screen a parent sees them without scrolling, the figures below them.
     layout->addWidget(_label(QStringLiteral("Double-click a test to see answers and change marks."),
                              QStringLiteral("Muted")));
 
@@ -149,6 +132,25 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
         interaction::guarded([this, row = index.row()] { _open_attempt(row); });
     });
     layout->addWidget(attempt_table, 1);
+
+    summary_grid = new QGridLayout;
+    summary_grid->setObjectName(QStringLiteral("Cards"));
+    for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
+    layout->addLayout(summary_grid);
+
+    // The figures and the chart share a row, so that the tab stays short.
+    auto* overview = new QHBoxLayout;
+    overview->setObjectName(QStringLiteral("Overview"));
+    insight_label = _label(QString(), QStringLiteral("Muted"));
+    insight_label->setTextFormat(Qt::RichText);
+    insight_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    overview->addWidget(insight_label, 2);
+
+    chart = new charts::ProgressChart;
+    chart->setObjectName(QStringLiteral("ProgressChart"));
+    chart->setMinimumHeight(CHART_HEIGHT);
+    overview->addWidget(chart, 3);
+    layout->addLayout(overview);
 }
 
 void ProgressView::refresh(std::optional<qint64> child)
@@ -176,7 +178,7 @@ void ProgressView::_fill_cards()
     for (const auto& subject : storage::summarise_subjects(attempts)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
                                 + paper::subject_or_code(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
-                                + QString::number(subject.tests) + QStringLiteral(" test(s) · average <b>")
+                                + plural::counted(subject.tests, QStringLiteral("test")) + QStringLiteral(" · average <b>")
                                 + whole(subject.average) + QStringLiteral("%</b><br>best ") + whole(subject.best)
                                 + QStringLiteral("% · latest ") + whole(subject.latest) + QLatin1Char('%'));
         card->setTextFormat(Qt::RichText);
@@ -202,8 +204,10 @@ void ProgressView::_fill_insight()
     insight_label->setText(
         QStringLiteral("<b>") + QString::number(s.questions) + QStringLiteral("</b> questions answered · <b>")
         + QString::number(s.accuracy()) + QStringLiteral("%</b> fully right · streak <b>")
-        + QString::number(s.streak) + QStringLiteral("</b> day(s) · today <b>") + QString::number(s.today_questions)
-        + QStringLiteral("</b> question(s)<br><span style='color:#15803D'><b>Strong at:</b> ")
+        + QString::number(s.streak) + QStringLiteral("</b> ") + plural::noun(s.streak, QStringLiteral("day"))
+        + QStringLiteral(" · today <b>") + QString::number(s.today_questions) + QStringLiteral("</b> ")
+        + plural::noun(s.today_questions, QStringLiteral("question"))
+        + QStringLiteral("<br><span style='color:#15803D'><b>Strong at:</b> ")
         + area_list(s.strengths(), QStringLiteral("not enough results yet"))
         + QStringLiteral("</span><br><span style='color:#B45309'><b>Needs practice:</b> ")
         + area_list(s.needs_practice(), QStringLiteral("nothing at the moment")) + QStringLiteral("</span>"));

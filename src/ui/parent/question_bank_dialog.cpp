@@ -1,5 +1,6 @@
 #include "ui/parent/question_bank_dialog.h"
 
+#include "core/plural.h"
 #include "core/generator.h"
 #include "core/json.h"
 #include "core/library.h"
@@ -130,7 +131,9 @@ QCheckBox* MakeTestForChildren::_check(const QString& text, const QString& name,
     check->setObjectName(name);
     check->setChecked(true);
     connect(check, &QCheckBox::toggled, this, interaction::guard([this] { _update(); }));
-    box->addWidget(check, index / 2, index % 2);
+    // Three to a row, so that the dialog with every kind of question stays
+    // within a netbook's screen.
+    box->addWidget(check, index / 3, index % 3);
     return check;
 }
 
@@ -183,7 +186,8 @@ void MakeTestForChildren::_update()
                     : 0;
     // A made test is a paper like any other: no more questions than a paper may hold.
     count->setMaximum(std::clamp(n, 1, paper::MAX_QUESTIONS));
-    info->setText(QString::number(n) + QStringLiteral(" questions match. Ilvor Prax picks ")
+    info->setText(plural::counted(n, QStringLiteral("question"))
+                  + (n == 1 ? QStringLiteral(" matches. Ilvor Prax picks ") : QStringLiteral(" match. Ilvor Prax picks "))
                   + QString::number(std::min(count->value(), n)) + QStringLiteral(" of them at random."));
 }
 
@@ -200,9 +204,9 @@ void MakeTestForChildren::_create()
     make({.student_id = for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
           .grade = *_grade(),
           .subjects = subjects,
-          .types = types,
           .count = count->value(),
-          .minutes = time_limit(*minutes),
+          .duration = time_limit(*minutes),
+          .types = types,
           .title = title->text()});
 }
 

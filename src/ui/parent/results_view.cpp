@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/grading.h"
-#include "core/sqlite.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/progress_view.h"
@@ -30,18 +29,6 @@ constexpr int CHOOSER_MIN_WIDTH = 120;
 QString plural(qsizetype n, const QString& word)
 {
     return QString::number(n) + QLatin1Char(' ') + word + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
-// A mark of everything stored so far: the rows this connection has changed and
-// SQLite's count of commits made by other connections. While the mark stays the
-// same, nothing in the database has changed, and neither has the queue.
-std::pair<qint64, qint64> change_mark(const storage::Database& db)
-{
-    sqlite::Statement changes(db.conn(), "SELECT total_changes()");
-    changes.step();
-    sqlite::Statement version(db.conn(), "PRAGMA data_version");
-    version.step();
-    return {changes.get_int(0), version.get_int(0)};
 }
 
 // The child chooser. In a narrow window it gives way to the buttons beside it:
@@ -127,15 +114,9 @@ void ResultsView::refresh()
 
 std::vector<storage::Attempt> ResultsView::_waiting() const
 {
-    // Only the waiting tests are read (the family's years of tests are not),
-    // in the order the list of attempts has: newest start first, then highest id.
-    std::vector<storage::Attempt> waiting;
-    sqlite::Statement ids(db_->conn(),
-                          "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
-                          "ORDER BY started_at DESC, id DESC");
-    ids.bind_all(storage::GRADING_PENDING);
-    while (ids.step())
-        if (auto attempt = db_->get_attempt(ids.get_int(0))) waiting.push_back(std::move(*attempt));
+    // Only the waiting tests are read (the family's years of tests are not), in
+    // order of submission.
+    std::vector<storage::Attempt> waiting = db_->waiting_attempts();
     std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
         return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
     });
@@ -147,7 +128,7 @@ void ResultsView::_refresh_alert()
     // Reading the whole family's tests takes long at the scale of years of
     // results; choosing another child changes nothing stored, so the bar, its
     // text and the tab's label are left as they are.
-    const auto mark = change_mark(*db_);
+    const auto mark = db_->change_mark();
     if (mark == alert_mark_) return;
     const auto waiting = _waiting();
     qsizetype answers = 0;
@@ -202,7 +183,7 @@ void ResultsView::_refresh_results()
     // The same child, nothing stored since and still the same day (the insights
     // count today's questions): the view shows this already. Building the page
     // asks twice, once here and once when the children tab fills the chooser.
-    const ProgressShown now{child, change_mark(*db_), clock::today()};
+    const ProgressShown now{child, db_->change_mark(), clock::today()};
     if (progress_shown_ == now) return;
     progress->refresh(child);
     progress_shown_ = now;

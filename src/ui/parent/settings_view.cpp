@@ -1,9 +1,11 @@
 #include "ui/parent/settings_view.h"
 
+#include "core/backup_error.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/library.h"
+#include "core/plural.h"
 #include "core/settings.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
@@ -30,6 +32,22 @@
 namespace ilvor::parent {
 
 namespace {
+
+// Where this computer's own settings add voices: the hint names only the
+// system the program runs on.
+QString more_voices_hint()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("More voices and accents (e.g. English - India or UK) can be added in "
+                          "Windows: Settings > Time & language > Speech > Add voices.");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("More voices and accents can be added in System Settings > Accessibility > "
+                          "Spoken Content > System voice > Manage Voices.");
+#else
+    return QStringLiteral("More voices and accents can be added by installing voices for Speech Dispatcher "
+                          "or Flite with this computer's software manager.");
+#endif
+}
 
 // Runs a write of a change the parent just made. When it fails, `take_back`
 // puts the widget back as it was (without signals, so nothing is written) and
@@ -136,8 +154,7 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     voice_row->addWidget(rate);
     voice_row->addWidget(_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
     lay->addLayout(voice_row);
-    lay->addWidget(_label(QStringLiteral("More voices and accents (e.g. English - India or UK) can be added in "
-                                         "Windows: Settings > Time & language > Speech > Add voices."),
+    lay->addWidget(_label(more_voices_hint(),
                           QStringLiteral("Muted")));
     lay->addSpacing(12);
 
@@ -158,7 +175,7 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
 
     lay->addWidget(_label(QStringLiteral("Backup"), QStringLiteral("Section")));
     lay->addWidget(_label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
-                                         "(for example to a USB stick or OneDrive)."),
+                                         "(for example to a USB stick)."),
                           QStringLiteral("Muted")));
     auto* backup_row = row_of({_button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
                                _button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
@@ -256,7 +273,12 @@ void SettingsView::_backup()
     if (path.isEmpty()) return;
     // The worker reads the database through a connection of its own.
     const QString live = db_->path();
-    busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
+    try {
+        busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
+    } catch (const storage::BackupError& refused) {
+        interaction::warning(&page_, library::APP_NAME, refused.message());
+        return;
+    }
     interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
 }
 
@@ -273,9 +295,9 @@ void SettingsView::_restore()
         return;
     }
     const QString question =
-        QStringLiteral("This backup has %1 child profile(s).\n\nRestoring REPLACES everything currently in "
-                       "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?")
-            .arg(children);
+        QStringLiteral("This backup has ") + plural::counted(children, QStringLiteral("child profile"))
+        + QStringLiteral(".\n\nRestoring REPLACES everything currently in "
+                         "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?");
     if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
     // The window replaces this page (and its database) on the way: nothing of
     // the page is touched after the call.

@@ -79,7 +79,7 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         layout->addWidget(_label(QStringLiteral(
             "Let's set things up. This takes about a minute and only happens once.<br><br>"
             "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
-            "choose how written answers are marked, and add your child.")));
+            "write down a recovery code in case you forget it, and add your child.")));
         add_page(page, layout);
     }
     {
@@ -167,6 +167,8 @@ bool SetupWizard::_valid(int index)
     case PIN_PAGE:
         if (!security::valid_pin(pin1->text()))
             return _warn(QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
+        // A second box left empty is not yet typed, so not yet different.
+        if (pin2->text().isEmpty()) return _warn(CONFIRM_PIN);
         if (pin1->text() != pin2->text())
             return _warn(QStringLiteral("The two PINs don't match. Please type them again."));
         return true;

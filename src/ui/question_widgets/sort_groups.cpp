@@ -1,6 +1,7 @@
 #include "ui/question_widgets/sort_groups.h"
 
 #include "ui/interaction.h"
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace ilvor::question_widgets {
@@ -19,6 +21,8 @@ namespace {
 
 const QString BASKET_STYLE =
     QStringLiteral("QFrame#Basket { background: #F3F1FC; border: 2px dashed #9F96D9; border-radius: 16px; }");
+// Room for a line of words under the basket's name.
+constexpr int BASKET_HEIGHT = 140;
 const QString HEADER_STYLE = QStringLiteral(
     "QPushButton { background: #5B21B6; color: white; border: none; border-radius: 10px;"
     "font-size: 20px; font-weight: 700; padding: 10px; }");
@@ -55,13 +59,26 @@ QString id_text(const Json& id)
     return id.is_string() ? json::to_qstring(id) : QString();
 }
 
+// What the hints call the items: "number" when every item is a number
+// (sorting odd and even), else "word".
+QString item_noun(const std::vector<paper::Choice>& items)
+{
+    const bool numbers = !items.empty() && std::all_of(items.begin(), items.end(), [](const paper::Choice& item) {
+        bool number = false;
+        item.text.trimmed().toDouble(&number);
+        return number;
+    });
+    return numbers ? QStringLiteral("number") : QStringLiteral("word");
+}
+
 }  // namespace
 
 SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> folder)
     : QuestionWidget(std::move(q)), base_dir(std::move(folder))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(QStringLiteral("Tap a word, then tap the basket it belongs in.")));
+    layout->addWidget(_hint(QStringLiteral("Tap a ") + item_noun(question().items)
+                            + QStringLiteral(", then tap the basket it belongs in.")));
 
     tray = new QGridLayout();
     tray->setSpacing(10);
@@ -84,11 +101,14 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
                 [this, group_id] { interaction::guarded([&] { _drop(group_id); }); });
         inside->addWidget(header);
 
-        auto* chips = new QVBoxLayout();
+        // The words put in a basket sit side by side and wrap, so that a
+        // filling basket grows by lines, not by a line for each word, and the
+        // question and the words still to place stay in view above it.
+        auto* chips = new FlowLayout(nullptr, 8);
         chips->setObjectName(QStringLiteral("BasketItems"));
         inside->addLayout(chips);
         inside->addStretch();
-        basket->setMinimumHeight(200);
+        basket->setMinimumHeight(BASKET_HEIGHT);
 
         basket_lists.emplace_back(group_id, chips);
         row->addWidget(basket, 1);
@@ -147,7 +167,10 @@ void SortGroupsWidget::_redraw()
         tray->addWidget(_chip(item, selected == item.id), index / 4, index % 4);
         ++index;
     }
-    if (index == 0) tray->addWidget(_hint(QStringLiteral("All sorted! Tap a word in a basket to move it.")), 0, 0);
+    if (index == 0)
+        tray->addWidget(_hint(QStringLiteral("All sorted! Tap a ") + item_noun(question().items)
+                              + QStringLiteral(" in a basket to move it.")),
+                        0, 0);
 
     for (const paper::Choice& item : question().items) {
         const auto it = placed.find(item.id.toStdString());

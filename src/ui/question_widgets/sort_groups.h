@@ -9,8 +9,8 @@
 #include <optional>
 
 class QGridLayout;
+class QLayout;
 class QPushButton;
-class QVBoxLayout;
 
 namespace ilvor::question_widgets {
 
@@ -42,7 +42,7 @@ private:
     QGridLayout* tray = nullptr;
     // Group id to the layout of that basket's chips, in the order of the
     // groups (each named "BasketItems").
-    std::vector<std::pair<QString, QVBoxLayout*>> basket_lists;
+    std::vector<std::pair<QString, QLayout*>> basket_lists;
 };
 
 }  // namespace ilvor::question_widgets

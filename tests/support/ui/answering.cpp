@@ -1,5 +1,7 @@
 #include "support/ui/answering.h"
 
+#include "ui/save_folder.h"
+
 #include <QDialog>
 #include <gtest/gtest.h>
 
@@ -71,7 +73,10 @@ private:
     Answering& owner_;
 };
 
-Answering::Answering() : previous_(interaction::set_interaction(std::make_unique<Runner>(*this))) {}
+Answering::Answering() : previous_(interaction::set_interaction(std::make_unique<Runner>(*this)))
+{
+    save_folder::forget();  // each test saves as a fresh run of the program would
+}
 
 Answering::~Answering()
 {

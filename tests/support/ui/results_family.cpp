@@ -1,11 +1,13 @@
 #include "support/ui/results_family.h"
 
+#include "core/finishing.h"
 #include "core/grading.h"
 #include "core/library.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/interaction.h"
 
+#include <QFileInfo>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -94,7 +96,7 @@ qint64 ResultsFamily::take(qint64 child, const paper::LoadedPaper& loaded, const
     const qint64 attempt = db->start_attempt(child, loaded.paper, mode);
     for (const auto& [qid, response] : responses) db->save_response(attempt, qid, response);
     now = now.addSecs(60);
-    db->submit_attempt(attempt, responses, grading::grade_attempt(loaded.paper, loaded.key, responses), 60);
+    finishing::finish_attempt(*db, loaded.paper, loaded.key, {attempt, responses, 60});
     return attempt;
 }
 
@@ -141,7 +143,7 @@ public:
     QString save_file(QWidget* parent, const QString& caption, const QString& suggested,
                       const QString& filter) override
     {
-        owner_.names.push_back(suggested);
+        owner_.names.push_back(QFileInfo(suggested).fileName());  // offered in a folder
         return inner_.save_file(parent, caption, suggested, filter);
     }
     void unexpected(std::exception_ptr error) noexcept override { inner_.unexpected(error); }

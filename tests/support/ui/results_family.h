@@ -69,7 +69,8 @@ QDoubleSpinBox* mark_box(const QWidget& dialog, int number);
 // click, then the second press.
 void double_click_row(QTableView& table, int row);
 
-// The suggested names of the file choosers for saving, recorded while it lives;
+// The suggested file names (without their folder) of the file choosers for
+// saving, recorded while it lives;
 // every question is still answered by the interaction that was current (the
 // test's Answering).
 class SuggestedNames {

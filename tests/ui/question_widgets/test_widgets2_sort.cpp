@@ -86,6 +86,33 @@ struct Sorter {
 
 }  // namespace
 
+// The hints call the items what they are: numbers when every one is a number.
+TEST(SortGroupsWidget, HintsSayNumberWhereEveryItemIsANumber)
+{
+    const struct {
+        QStringList texts;
+        const char* noun;
+    } cases[] = {
+        {{"14", "7", "22", "9"}, "number"},
+        {{"1.5", " 3", "-2", "0"}, "number"},
+        {{"14", "seven", "22", "9"}, "word"},
+        {{"Dog", "Fish", "Cat", "Whale"}, "word"},
+    };
+    for (const auto& c : cases) {
+        paper::Question question = sort_question();
+        for (int i = 0; i < c.texts.size(); ++i) question.items[std::size_t(i)].text = c.texts[i];
+        SortGroupsWidget w(question, fixture_dir());
+        const QString noun = QString::fromLatin1(c.noun);
+        EXPECT_EQ(w.findChild<QLabel*>()->text(), "Tap a " + noun + ", then tap the basket it belongs in.") << c.noun;
+        Json all = Json::object();
+        for (const auto& item : question.items) all[item.id.toStdString()] = "land";
+        w.set_value(all);
+        QStringList hints;
+        for (auto* label : w.findChildren<QLabel*>()) hints << label->text();
+        EXPECT_TRUE(hints.contains("All sorted! Tap a " + noun + " in a basket to move it.")) << c.noun;
+    }
+}
+
 TEST(SortGroupsWidget, StartsWithEveryItemInTheTrayAndEmptyBaskets)
 {
     Sorter s;
@@ -95,7 +122,7 @@ TEST(SortGroupsWidget, StartsWithEveryItemInTheTrayAndEmptyBaskets)
     ASSERT_EQ(baskets_of(s.w).size(), 2);
     EXPECT_EQ(s.header(0)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Land"));
     EXPECT_EQ(s.header(1)->text(), QString::fromUtf8("\xF0\x9F\xA7\xBA  Water"));
-    EXPECT_GE(s.frame(0)->minimumHeight(), 200);
+    EXPECT_GE(s.frame(0)->minimumHeight(), 140);
     EXPECT_TRUE(s.basket(0).isEmpty());
     EXPECT_TRUE(s.basket(1).isEmpty());
     EXPECT_EQ(s.w.value(), Json::object());

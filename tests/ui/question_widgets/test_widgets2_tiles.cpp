@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/paper_file.h"
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -213,4 +215,25 @@ TEST(TilesWidget, TwoEqualLettersAreTwoTiles)
     const QStringList order = bank_ids_in_order(b.w.question());
     EXPECT_FALSE(b.bank()[order.indexOf("w4")]->isEnabled());
     EXPECT_TRUE(b.bank()[order.indexOf("w3")]->isEnabled());
+}
+
+TEST(TilesWidget, AHindiWordIsSpeltWithWholeSyllables)
+{
+    QTemporaryDir folder;
+    const Json document = Json::parse(R"({
+        "schema_version": 1, "paper_id": "hindi-words", "title": "Shabd", "curriculum": "CBSE", "grade": 2,
+        "subject": "hindi", "total_marks": 1,
+        "sections": [{"id": "A", "title": "Words", "questions": [
+            {"id": "q1", "type": "spell_word", "marks": 1, "prompt": "Spell it.", "word": "विद्यार्थी"}]}]})");
+    const paper::LoadedPaper loaded = paper::load_paper(ilvor::testing::write_paper_file(folder.path(), document));
+    const paper::Question& q = loaded.paper.question(QStringLiteral("q1"));
+    Board b(q);
+    QStringList bank = texts_in<QPushButton>(bank_of(b.w));
+    bank.sort();
+    QStringList syllables{"वि", "द्या", "र्थी"};
+    syllables.sort();
+    EXPECT_EQ(bank, syllables);
+    for (const char* id : {"t1", "t2", "t3"}) b.tap_bank(id);
+    EXPECT_EQ(b.answer_texts(), (QStringList{"वि", "द्या", "र्थी"}));
+    EXPECT_EQ(grading::grade_question(q, loaded.key.at(q.id), b.w.value()).score, 1);
 }

@@ -1,0 +1,36 @@
+#pragma once
+// Why writing into a folder failed, in the terms a family can act on: the
+// folder is gone, it may not be written, or its disk has no room. The backup
+// and the restore use it to give the reason in plain words instead of a
+// system error.
+
+#include <QString>
+
+#include <exception>
+
+namespace ilvor::write_fault {
+
+enum class Fault {
+    Unknown,     // neither the error nor the folder tells
+    FolderGone,  // the folder does not exist (removed, or its drive taken out)
+    ReadOnly,    // the folder or its disk may not be written
+    NoRoom,      // the disk has not enough free space
+};
+
+// Whether the disk that holds `folder` (or the nearest existing folder above
+// it) has fewer than `bytes` free. False when the disk cannot be asked.
+bool lacks_room(const QString& folder, qint64 bytes);
+
+// A size as a parent compares it with a disk's free space: whole megabytes,
+// rounded up ("3 MB").
+QString megabytes(qint64 bytes);
+
+// Whether `folder` exists and this program may create files in it.
+bool writable(const QString& folder);
+
+// The fault behind `error`, raised while about `bytes` were written into
+// `folder`: the error's own code where it names one (a full disk, a read-only
+// file system), else what the folder is like now.
+Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes);
+
+}  // namespace ilvor::write_fault

@@ -1,0 +1,136 @@
+// Finishing a test: the answers are marked and stored once, with the badges
+// that test has just earned; a store that fails leaves everything as it was.
+#include "core/finishing.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/paper.h"
+#include "core/rewards.h"
+#include "core/storage.h"
+#include "support/storage_sql.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "support/qt_printers.h"
+
+using namespace ilvor;
+using json::Json;
+
+namespace {
+
+// Two true-or-false questions of one mark each; both answers are "true".
+const Json TWO_QUESTIONS = {
+    {"schema_version", 1}, {"paper_id", "p"}, {"title", "Paper"}, {"grade", 2}, {"subject", "english"},
+    {"total_marks", 2},
+    {"sections",
+     Json::array({{{"questions", Json::array({{{"id", "q1"}, {"type", "true_false"}, {"marks", 1}, {"prompt", "?"},
+                                               {"answer", {{"value", true}}}},
+                                              {{"id", "q2"}, {"type", "true_false"}, {"marks", 1}, {"prompt", "?"},
+                                               {"answer", {{"value", true}}}}})}}})}};
+
+const Json YES = Json::array({"true"});
+const Json NO = Json::array({"false"});
+
+QStringList earned(const std::vector<rewards::Badge>& badges)
+{
+    QStringList keys;
+    for (const auto& badge : badges)
+        if (badge.earned) keys << badge.key;
+    return keys;
+}
+
+QStringList keys(const std::vector<rewards::Badge>& badges)
+{
+    QStringList out;
+    for (const auto& badge : badges) out << badge.key;
+    return out;
+}
+
+class Finishing : public ::testing::Test {
+protected:
+    ilvor::testing::TempDataDir dir;
+    storage::Database db{dir.file(QStringLiteral("ilvor.db"))};
+    qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
+    paper::LoadedPaper loaded = [this] {
+        auto made = paper::paper_from_dict(TWO_QUESTIONS);
+        db.register_paper(made.paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
+        return made;
+    }();
+
+    finishing::Finished finish(qint64 attempt, const storage::Responses& responses, qint64 seconds = 90)
+    {
+        return finishing::finish_attempt(db, loaded.paper, loaded.key, {attempt, responses, seconds});
+    }
+};
+
+}  // namespace
+
+TEST_F(Finishing, StoresTheMarkedAttemptWithTheBadgesItEarned)
+{
+    const qint64 first = db.start_attempt(child, loaded.paper);
+    const auto done = finish(first, {{"q1", YES}, {"q2", YES}}, 75);
+    EXPECT_EQ(done.result.score(), 2.0);
+    EXPECT_EQ(keys(done.new_badges), (QStringList{"first", "perfect"}));
+
+    const auto stored = db.get_attempt(first);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->submitted_at);
+    EXPECT_EQ(stored->status, storage::GRADED);
+    EXPECT_EQ(stored->score, 2.0);
+    EXPECT_EQ(stored->max_score, 2.0);
+    EXPECT_EQ(stored->time_taken_s, 75);
+    EXPECT_EQ(db.get_responses(first).at("q2").response, YES);
+
+    // The next test earns nothing it earned before; a question left out is stored unanswered.
+    const qint64 second = db.start_attempt(child, loaded.paper);
+    const auto again = finish(second, {{"q1", NO}});
+    EXPECT_EQ(again.result.score(), 0.0);
+    EXPECT_TRUE(again.new_badges.empty());
+    EXPECT_TRUE(db.get_responses(second).at("q2").response.is_null());
+    EXPECT_EQ(db.get_responses(second).at("q2").max_score, 1.0);
+}
+
+TEST_F(Finishing, AnAttemptIsFinishedOnce)
+{
+    const qint64 attempt = db.start_attempt(child, loaded.paper);
+    finish(attempt, {{"q1", YES}, {"q2", YES}});
+    // Finishing it again, or an attempt that does not exist, is refused and
+    // leaves the stored marks alone.
+    EXPECT_THROW(finish(attempt, {{"q1", NO}, {"q2", NO}}), KeyError);
+    EXPECT_THROW(finish(attempt + 100, {{"q1", YES}}), KeyError);
+    EXPECT_EQ(db.get_attempt(attempt)->score, 2.0);
+    EXPECT_EQ(db.get_responses(attempt).at("q1").response, YES);
+    EXPECT_EQ(db.list_attempts(child).size(), 1u);
+}
+
+TEST_F(Finishing, AStoreThatFailsChangesNothingAndCanBeTriedAgain)
+{
+    const qint64 attempt = db.start_attempt(child, loaded.paper);
+    db.save_response(attempt, "q1", NO);  // autosaved while the test ran
+    ilvor::testing::sql_exec(db, "CREATE TRIGGER full_disk BEFORE UPDATE OF submitted_at ON attempts "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    try {
+        finish(attempt, {{"q1", YES}, {"q2", YES}});
+        FAIL() << "a failed store was reported as finished";
+    } catch (const finishing::NotStored& refused) {
+        EXPECT_TRUE(refused.message().contains("disk is full")) << refused.message().toStdString();
+    }
+    const auto unchanged = db.get_attempt(attempt);
+    EXPECT_FALSE(unchanged->submitted_at);
+    EXPECT_EQ(unchanged->status, storage::IN_PROGRESS);
+    EXPECT_FALSE(unchanged->score);
+    const auto answers = db.get_responses(attempt);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.at("q1").response, NO);
+    EXPECT_FALSE(answers.at("q1").max_score);
+    EXPECT_TRUE(earned(rewards::badges(db, child)).isEmpty());
+
+    // Once the database can write again, the same finish stores the test and
+    // earns its badges, once.
+    ilvor::testing::sql_exec(db, "DROP TRIGGER full_disk");
+    const auto done = finish(attempt, {{"q1", YES}, {"q2", YES}});
+    EXPECT_EQ(keys(done.new_badges), (QStringList{"first", "perfect"}));
+    EXPECT_EQ(db.get_attempt(attempt)->status, storage::GRADED);
+    EXPECT_EQ(earned(rewards::badges(db, child)), (QStringList{"first", "perfect"}));
+}

@@ -1,0 +1,178 @@
+// Restoring a backup without a window: the staged copy takes the live file's
+// place only once it works, and every step that fails leaves the family's
+// database as it was, open again, with nothing left beside it.
+#include "core/restore.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include "support/qt_printers.h"
+
+using namespace ilvor;
+using ilvor::storage::Database;
+
+namespace {
+
+QStringList names_of(const Database& db)
+{
+    QStringList names;
+    for (const auto& child : db.list_students()) names << child.name;
+    return names;
+}
+
+// A family with the child "Zed" in the data folder, and a backup with "Ann"
+// saved in a folder of its own.
+struct RestoreSteps : ::testing::Test {
+    RestoreSteps()
+    {
+        Database family(live);
+        family.add_student(QStringLiteral("Ann"), 2);
+        family.backup_to(backup);
+        family.add_student(QStringLiteral("Zed"), 4);
+    }
+    // What the data folder holds besides the live database and its journals.
+    QStringList leftovers() const
+    {
+        QStringList files = QDir(data.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& own : {QStringLiteral("ilvor.db"), QStringLiteral("ilvor.db-wal"), QStringLiteral("ilvor.db-shm")})
+            files.removeAll(own);
+        return files;
+    }
+
+    ilvor::testing::TempDataDir data;
+    QTemporaryDir usb;
+    QString live = data.file(QStringLiteral("ilvor.db"));
+    QString backup = usb.filePath(QStringLiteral("family.ilvorbackup"));
+};
+
+}  // namespace
+
+TEST_F(RestoreSteps, StagedCopyTakesThePlaceOfTheLiveFile)
+{
+    Database open(live);
+    // Left by an earlier restore that failed: replaced, not restored.
+    QFile::copy(live, restore::staged_path(live));
+
+    restore::stage(backup, live);
+    EXPECT_EQ(names_of(open), (QStringList{"Ann", "Zed"}));  // untouched until the swap
+    open.close();
+    const Database restored = restore::put_in_place(live);
+
+    EXPECT_EQ(names_of(restored), QStringList{"Ann"});
+    EXPECT_EQ(restored.path(), live);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// Whatever stops the copy before the swap, the live database is as it was and
+// no staged file is left; a disk without room is told in plain words.
+TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<QString()> make;  // gives the file to restore
+        QString refusal;                // the start of the words, or empty for an error passed on
+    };
+    const std::vector<Case> cases = {
+        {"not a backup",
+         [&] {
+             const QString text = usb.filePath(QStringLiteral("notes.ilvorbackup"));
+             QFile file(text);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("just some words\n").repeated(300));
+             return text;
+         },
+         QStringLiteral("This is not an Ilvor Prax backup file.")},
+        {"no room for the copy",
+         [&] {
+             // A real backup made longer than the disk's free space, without taking any of it.
+             const QString huge = usb.filePath(QStringLiteral("huge.ilvorbackup"));
+             EXPECT_TRUE(QFile::copy(backup, huge));
+             EXPECT_EQ(Database::check_backup(huge), 1);
+             EXPECT_TRUE(QFile(huge).resize(QStorageInfo(data.path()).bytesAvailable() + (qint64(1) << 30)));
+             return huge;
+         },
+         QStringLiteral("The backup could not be restored: the disk that holds the Ilvor Prax data has not enough "
+                        "free space")},
+        {"gone since it was chosen", [&] { return usb.filePath(QStringLiteral("gone.ilvorbackup")); }, {}},
+        {"a named pipe",  // never read: it would wait for a writer for ever
+         [&] {
+             const QString pipe = usb.filePath(QStringLiteral("pipe.ilvorbackup"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+             return pipe;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chosen = c.make();
+        try {
+            restore::stage(chosen, live);
+            ADD_FAILURE() << "staged";
+        } catch (const ValueError& refused) {
+            EXPECT_FALSE(c.refusal.isEmpty()) << refused.message().toStdString();
+            EXPECT_TRUE(refused.message().startsWith(c.refusal)) << refused.message().toStdString();
+            if (dynamic_cast<const restore::RestoreError*>(&refused)) {
+                EXPECT_TRUE(refused.message().contains(QStringLiteral("\n\nData folder: ") + data.path()));
+                EXPECT_TRUE(refused.message().contains(QStringLiteral("Nothing was changed. Free some space")));
+            }
+        } catch (const std::exception&) {
+            EXPECT_TRUE(c.refusal.isEmpty());
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+        EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
+    }
+}
+
+TEST_F(RestoreSteps, ReadOnlyDataFolderIsToldInPlainWords)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    ASSERT_TRUE(QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::ExeOwner));
+    try {
+        restore::stage(backup, live);
+        ADD_FAILURE() << "staged";
+    } catch (const restore::RestoreError& refused) {
+        EXPECT_TRUE(refused.message().startsWith(
+            QStringLiteral("The backup could not be restored: Ilvor Prax cannot write to its data folder")));
+    }
+    QFile::setPermissions(data.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Once the live file is closed, a step that fails puts it back under its own
+// name before the error goes on: the family goes on with its own database.
+TEST_F(RestoreSteps, SwapThatFailsPutsTheEarlierFileBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // after the copy was staged, or instead of it
+    };
+    const std::vector<Case> cases = {
+        {"no staged copy", [&] { QFile::remove(restore::staged_path(live)); }},
+        {"staged copy spoilt after its check",
+         [&] {
+             QFile staged(restore::staged_path(live));
+             ASSERT_TRUE(staged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             staged.write(QByteArray("these are not the pages of a database\n").repeated(300));
+         }},
+        {"no place to keep the live file aside",
+         [&] { ASSERT_TRUE(QDir().mkpath(restore::aside_path(live) + QStringLiteral("/inside"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore::stage(backup, live);
+        c.make();
+        EXPECT_ANY_THROW(restore::put_in_place(live));
+        EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
+        QDir(restore::aside_path(live)).removeRecursively();  // the obstacle of the last case
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
