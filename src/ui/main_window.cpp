@@ -4,6 +4,7 @@
 #include "ui/brand.h"
 #include "ui/pages/dashboard.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/home_page.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
 
     layout_->addWidget(header);
     setCentralWidget(central);
+    keyboard::install(this);
 
     show_home();
 }
@@ -141,6 +143,19 @@ void MainWindow::show_page(QWidget* next)
     auto* contract = dynamic_cast<PageContract*>(next);
     page_title_->setText(contract ? contract->title() : QString());
     home_button_->setVisible(!(contract && contract->is_exam()));
+    // The keyboard starts on the new page, not on the header's Home (or on no
+    // control at all). The page is shown on the next turn of the event loop,
+    // where this runs after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, next = QPointer<QWidget>(next)] {
+            if (!next || page_ != next) return;
+            auto* contract = dynamic_cast<PageContract*>(next.data());
+            QWidget* first = contract ? contract->first_control() : nullptr;
+            if (!first) first = keyboard::first_control(next.data());
+            if (first) first->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::show_home()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace ilvor::speech {
 class Reader;
 }
@@ -21,6 +23,9 @@ public:
     // Only the exam page asks: whether the child may leave the running test.
     virtual bool is_exam() const { return false; }
     virtual bool confirm_leave() { return true; }
+    // The control that takes the focus when the page is shown; none means the
+    // first one in the page's Tab order.
+    virtual QWidget* first_control() { return nullptr; }
 };
 
 }  // namespace ilvor::main_window

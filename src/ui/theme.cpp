@@ -68,6 +68,9 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; 
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QComboBox QAbstractItemView { font-size: 17px; padding: 4px; selection-background-color: #E6E1FB; selection-color: {TEXT}; }
 QCheckBox { spacing: 8px; }
+QCheckBox, QRadioButton { border: 2px solid transparent; border-radius: 6px; }
+QCheckBox:focus, QRadioButton:focus { border-color: {ACCENT}; background: #FFF7E6; }
+QTableView:focus, QListView:focus, QTreeView:focus { border: 2px solid {ACCENT}; }
 QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }
 QToolTip { font-size: 13px; padding: 4px; }
 QMenu { background: white; border: 1px solid #CFCBE3; padding: 6px; font-size: 15px; }
@@ -81,6 +84,9 @@ QTabBar::tab { min-width: 60px; }
 #ParentPage QComboBox { padding-right: 36px; }
 #ParentPage QSpinBox, #ParentPage QDoubleSpinBox { padding-right: 34px; }
 #ParentPage QTabBar::tab { padding: 10px 22px; font-size: 15px; }
+QTabBar::tab { background: #EEEBFA; border: 2px solid #CFCBE3; border-bottom: none; border-top-left-radius: 8px; border-top-right-radius: 8px; margin-right: 2px; padding: 6px 14px; }
+QTabBar::tab:selected { background: {SURFACE}; border-color: {PRIMARY}; color: {PRIMARY_DARK}; }
+QTabBar::tab:selected:focus { border-color: {ACCENT}; background: #FFF7E6; }
 )";
 
 QString picture(const QString& file)

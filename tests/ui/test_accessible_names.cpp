@@ -35,6 +35,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
@@ -222,5 +223,81 @@ TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
     for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
         page->findChild<QTabWidget*>()->setCurrentIndex(tab);
         EXPECT_ALL_NAMED(*window, "parent tab " + page->findChild<QTabWidget*>()->tabText(tab).toStdString());
+    }
+}
+
+// A screen reader reads a table cell by cell and never reaches a control laid
+// over a cell: the cells under the marking dialog's mark boxes and the papers
+// tab's ticks read as those controls, with what they hold now.
+TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
+{
+    const auto cell_name = [](QTableWidget* table, int row, int column) {
+        QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(row, column);
+        return cell ? cell->text(QAccessible::Name) : QStringLiteral("(no cell)");
+    };
+
+    add_paper({.written = 1});
+    const storage::Attempt attempt =
+        finish_attempt(child, QStringLiteral("test-paper"),
+                       {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}, {QStringLiteral("q3"), std::nullopt}});
+    parent::AttemptDetailDialog marking(*db, attempt, child);
+    marking.show();
+    auto* marks = ilvor::testing::named<QTableWidget>(marking, QStringLiteral("Answers and marks"));
+    EXPECT_EQ(cell_name(marks, 0, 3), QStringLiteral("Marks for question 1: 1"));
+    EXPECT_EQ(cell_name(marks, 2, 3), QStringLiteral("Marks for question 3: pending"));
+    auto* third = qobject_cast<QDoubleSpinBox*>(marks->cellWidget(2, 3));
+    ASSERT_NE(third, nullptr);
+    third->setValue(1);
+    EXPECT_EQ(cell_name(marks, 2, 3), QStringLiteral("Marks for question 3: 1"));
+
+    ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+    auto* page = new parent::ParentPage(db, window->centralWidget());
+    window->show_page(page);
+    QTableWidget* papers = nullptr;
+    for (auto* table : page->findChildren<QTableWidget*>())
+        if (table->accessibleName() == QStringLiteral("Papers")) papers = table;
+    ASSERT_NE(papers, nullptr);
+    ASSERT_GT(papers->rowCount(), 0);
+    const QString title = papers->item(0, 3)->text();
+    auto* tick = papers->cellWidget(0, 0)->findChild<QCheckBox*>();
+    ASSERT_NE(tick, nullptr);
+    const QString before = tick->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked");
+    const QString after = tick->isChecked() ? QStringLiteral("not ticked") : QStringLiteral("ticked");
+    EXPECT_EQ(cell_name(papers, 0, 0), QStringLiteral("Show to child: ") + title + QStringLiteral(": ") + before);
+    tick->click();
+    EXPECT_EQ(cell_name(papers, 0, 0), QStringLiteral("Show to child: ") + title + QStringLiteral(": ") + after);
+}
+
+TEST_F(AccessibleNames, PicturesAreNamedForWhatTheyShowAndTheNumberLineSaysWhereItsCursorIs)
+{
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    for (const paper::Question& q : loaded.paper.questions()) {
+        if (q.type == QStringLiteral("picture_choice")) {
+            const auto widget = question_widgets::widget_for(q, loaded.paper.base_dir);
+            QStringList names;
+            for (QToolButton* tile : widget->findChildren<QToolButton*>())
+                names << QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
+            // Two tiles carry their words; the third, only a picture, is named by its file.
+            EXPECT_EQ(names, (QStringList{QStringLiteral("Cat"), QStringLiteral("Dog"), QStringLiteral("fish")}));
+        }
+        if (q.type == QStringLiteral("number_line")) {
+            const auto widget = question_widgets::widget_for(q, loaded.paper.base_dir);
+            QWidget* line = nullptr;
+            for (QWidget* w : widget->findChildren<QWidget*>())
+                if (w->accessibleName().contains(QStringLiteral("Number line"))) line = w;
+            ASSERT_NE(line, nullptr);
+            const auto said = [&] { return QAccessible::queryAccessibleInterface(line)->text(QAccessible::Description); };
+            EXPECT_EQ(said(), QStringLiteral("no answer yet"));
+            widget->show();
+            QApplication::setActiveWindow(widget.get());
+            line->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
+            EXPECT_EQ(said(), QStringLiteral("Cursor on 0, no answer yet"));
+            QTest::keyClick(line, Qt::Key_Right);
+            QTest::keyClick(line, Qt::Key_Right);
+            EXPECT_EQ(said(), QStringLiteral("Cursor on 2, no answer yet"));
+            QTest::keyClick(line, Qt::Key_Space);
+            EXPECT_EQ(said(), QStringLiteral("Cursor on 2, your answer is 2"));
+        }
     }
 }

@@ -7,19 +7,34 @@
 
 #include "core/grading.h"
 #include "core/paper.h"
+#include "core/library.h"
+#include "ui/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
+#include "ui/pages/students_page.h"
 #include "ui/question_widgets/question_widget.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ilvor;
 
@@ -53,11 +68,38 @@ protected:
     }
 
     // Starts the fixture paper with a question of every type; its exam page.
-    pages::ExamPage* start_all_types()
+    pages::ExamPage* start_all_types(const QString& mode = storage::MODE_TEST)
     {
-        window->show_exam(child, loaded.paper, loaded.key);
+        window->show_exam(child, loaded.paper, loaded.key, mode);
         QApplication::processEvents();
         return page<pages::ExamPage>();
+    }
+
+    // Shows the exam's question of this type; the answer widget on screen.
+    static QWidget* show_question(pages::ExamPage* exam, const paper::Paper& paper, const QString& type)
+    {
+        for (const paper::Question& q : paper.questions())
+            if (q.type == type) ilvor::testing::button(exam, QString::number(q.number))->click();
+        QApplication::processEvents();
+        return exam->findChild<QStackedWidget*>()->currentWidget();
+    }
+
+    // Tabs on from `from` until the focus enters `inside`; the widget it lands on.
+    static QWidget* tab_into(QWidget* from, QWidget* inside, bool back = false)
+    {
+        focus(from);
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            if (inside->isAncestorOf(QApplication::focusWidget())) return QApplication::focusWidget();
+        }
+        return nullptr;
+    }
+
+    // The parent section as the header's way in opens it, past its PIN gate.
+    void open_parent_section()
+    {
+        answers.next_dialog([](QDialog&) { return int(QDialog::Accepted); });
+        window->show_parent();
     }
 
     storage::Student child = db->add_student(QStringLiteral("Mia"), 1);
@@ -199,10 +241,6 @@ TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
     auto* exam = start_all_types();
     ASSERT_NE(exam, nullptr);
     auto* stack = exam->findChild<QStackedWidget*>();
-    QScrollArea* card = nullptr;
-    for (auto* area : exam->findChildren<QScrollArea*>())
-        if ((area->focusPolicy() & Qt::TabFocus) && area->widget() && area->widget()->isAncestorOf(stack)) card = area;
-    ASSERT_NE(card, nullptr);
 
     // Each key on the focused widget, with the events it queued handled before the next.
     const auto keys = [](std::initializer_list<Qt::Key> list) {
@@ -217,11 +255,8 @@ TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
         QApplication::processEvents();
         auto* shown = qobject_cast<question_widgets::QuestionWidget*>(stack->currentWidget());
         ASSERT_NE(shown, nullptr);
-        focus(card);
-        QTest::keyClick(card, Qt::Key_Tab);
-        QWidget* area = QApplication::focusWidget();
-        ASSERT_NE(area, nullptr);
-        if (!area->accessibleName().contains(QStringLiteral("arrow keys"))) continue;
+        QWidget* area = tab_into(ilvor::testing::button(exam, QStringLiteral("Finish test")), shown);
+        if (!area || !area->accessibleName().contains(QStringLiteral("arrow keys"))) continue;
         ++painted;
         SCOPED_TRACE(q.type.toStdString());
         EXPECT_TRUE(shown->isAncestorOf(area));
@@ -256,4 +291,247 @@ TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
         EXPECT_EQ(grading::grade_question(q, loaded.key.at(q.id), shown->value()).score, q.marks) << shown->value().dump();
     }
     EXPECT_EQ(painted, 4);
+}
+
+TEST_F(Keyboard, ReturnPressesTheFocusedButtonOnThePagesAsSpaceDoes)
+{
+    add_paper({});
+    finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}});
+    const qint64 attempt = db->list_attempts(child.id).front().id;
+    // Each page, the button focused on it and the page Return leads to.
+    const struct {
+        std::function<void()> show;
+        QString button;
+        std::function<bool()> then;
+    } cases[] = {
+        {[&] { window->show_home(); }, QStringLiteral("I'm a Student"), [&] { return page<pages::StudentsPage>(); }},
+        {[&] { window->show_papers(child); }, QStringLiteral("My results"), [&] { return page<pages::HistoryPage>(); }},
+        {[&] { window->show_result(attempt); }, QStringLiteral("Back to tests"), [&] { return page<pages::PapersPage>(); }},
+        {[&] { open_parent_section(); }, QStringLiteral("Lock and exit"), [&] { return page<pages::HomePage>(); }},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        QApplication::processEvents();
+        QPushButton* button = ilvor::testing::button(window->page(), c.button);
+        focus(button);
+        QTest::keyClick(button, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.then()) << c.button.toStdString();
+    }
+
+    // The picker's child buttons, then the exam's Next, palette, Back and Finish.
+    window->show_students();
+    QApplication::processEvents();
+    auto* mia = window->page()->findChild<QToolButton*>();
+    ASSERT_NE(mia, nullptr);
+    focus(mia);
+    QTest::keyClick(mia, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_NE(page<pages::PapersPage>(), nullptr);
+
+    auto* exam = start_all_types();
+    const auto progress = [&] {
+        for (QLabel* label : exam->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Question "))) return label->text();
+        return QString();
+    };
+    const auto press = [&](const QString& text) {
+        QPushButton* button = ilvor::testing::button(exam, text);
+        focus(button);
+        QTest::keyClick(button, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    press(QStringLiteral("Next  \u25B6"));
+    EXPECT_TRUE(progress().startsWith(QStringLiteral("Question 2 of")));
+    press(QStringLiteral("5"));
+    EXPECT_TRUE(progress().startsWith(QStringLiteral("Question 5 of")));
+    press(QStringLiteral("\u25C0  Back"));
+    EXPECT_TRUE(progress().startsWith(QStringLiteral("Question 4 of")));
+    // A Return with Ctrl held is not a press; a held Return presses once.
+    QPushButton* next = ilvor::testing::button(exam, QStringLiteral("Next  \u25B6"));
+    QSignalSpy clicks(next, &QPushButton::clicked);
+    focus(next);
+    QTest::keyClick(next, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks.count(), 0);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(next, &repeat);
+    EXPECT_EQ(clicks.count(), 0);
+    // Finish asks first, in a real box; with questions unanswered, one more
+    // Return there goes back to the test instead of handing it in.
+    auto answering = interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>());
+    QString asked;
+    QTimer returner;
+    QObject::connect(&returner, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        returner.stop();
+        asked = box->text();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+    });
+    returner.start(20);
+    press(QStringLiteral("Finish test"));
+    interaction::set_interaction(std::move(answering));
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("You have not answered questions"))) << asked.toStdString();
+    EXPECT_EQ(page<pages::ExamPage>(), exam);
+    int handed_in = 0;
+    for (const storage::Attempt& stored : db->list_attempts(child.id)) handed_in += stored.status != storage::IN_PROGRESS;
+    EXPECT_EQ(handed_in, 1);  // the one stored before the exam
+}
+
+TEST_F(Keyboard, AfterAPageChangesTheFocusIsOnThePagesFirstControl)
+{
+    add_paper({});
+    finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}});
+    const qint64 attempt = db->list_attempts(child.id).front().id;
+    const std::pair<const char*, std::function<void()>> pages_shown[] = {
+        {"home", [&] { window->show_home(); }},
+        {"picker", [&] { window->show_students(); }},
+        {"papers", [&] { window->show_papers(child); }},
+        {"history", [&] { window->show_history(child); }},
+        {"result", [&] { window->show_result(attempt); }},
+        {"exam", [&] { window->show_exam(child, loaded.paper, loaded.key); }},
+        {"parent section", [&] { open_parent_section(); }},
+    };
+    for (const auto& [name, show] : pages_shown) {
+        // From the header's Home, where a page left by it leaves the focus.
+        window->show_home();
+        QApplication::processEvents();
+        focus(ilvor::testing::button(window.get(), QStringLiteral("Home")));
+        show();
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << name;
+        EXPECT_TRUE(window->page()->isAncestorOf(focused)) << name << ": " << focused->metaObject()->className();
+        // Shift+Tab from there leaves the page only for the header (or, in the
+        // exam, which has no Home, goes round the page), so it was the first stop.
+        QTest::keyClick(focused, Qt::Key_Tab, Qt::ShiftModifier);
+        QWidget* before = QApplication::focusWidget();
+        const bool exam = std::string(name) == "exam";
+        EXPECT_TRUE(exam ? window->page()->isAncestorOf(before) : !window->page()->isAncestorOf(before)) << name;
+    }
+}
+
+TEST_F(Keyboard, TabIntoALongPageBringsTheFocusedControlIntoView)
+{
+    for (int i = 0; i < 8; ++i) add_paper({.id = QStringLiteral("paper-%1").arg(i), .title = QStringLiteral("Paper %1").arg(i)});
+    window->resize(900, 500);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->show_papers(child);
+    QApplication::processEvents();
+    auto* area = window->page()->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    // Shift+Tab from the header's Home wraps to the last control of the page, far down.
+    QPushButton* home = ilvor::testing::button(window.get(), QStringLiteral("Home"));
+    focus(home);
+    QTest::keyClick(home, Qt::Key_Tab, Qt::ShiftModifier);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(area->widget()->isAncestorOf(focused));
+    const QRect on_screen(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(on_screen)) << on_screen.y() << " in " << area->viewport()->height();
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(Keyboard, EveryTabStopOfTheExamIsAVisibleNamedControl)
+{
+    auto* exam = start_all_types();
+    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("arithmetic"), QStringLiteral("sort_groups")}) {
+        show_question(exam, loaded.paper, type);
+        QWidget* start = ilvor::testing::button(exam, QStringLiteral("Finish test"));
+        focus(start);
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            EXPECT_EQ(qobject_cast<QScrollArea*>(at), nullptr) << type.toStdString() << ": a scroll area is a Tab stop";
+            if (at == start) break;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), start) << type.toStdString() << ": Tab goes round the page";
+    }
+}
+
+TEST_F(Keyboard, AColumnSumIsTypedFromTheOnesBoxLeftwardsAndNoDigitIsLost)
+{
+    auto* exam = start_all_types();
+    QWidget* sum = show_question(exam, loaded.paper, QStringLiteral("arithmetic"));
+    // 27 + 15 in three columns: the first Tab into the sum lands on the ones box.
+    QWidget* box = tab_into(ilvor::testing::button(exam, QStringLiteral("Finish test")), sum);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Digit 3 of the missing number"));
+    auto* widget = qobject_cast<question_widgets::QuestionWidget*>(sum);
+    // Each key goes to the box that has the focus then, as typing does.
+    const auto type = [](const QString& keys) {
+        for (const QChar key : keys) QTest::keyClicks(QApplication::focusWidget(), QString(key));
+    };
+    // Ones, then tens: 42.
+    type(QStringLiteral("24"));
+    EXPECT_EQ(widget->value(), "42");
+    // Two more digits: the hundreds box takes the first, and the second takes
+    // its place there rather than vanishing.
+    type(QStringLiteral("19"));
+    EXPECT_EQ(widget->value(), "942");
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Digit 1 of the missing number"));
+    // A letter is still refused.
+    type(QStringLiteral("x"));
+    EXPECT_EQ(widget->value(), "942");
+}
+
+TEST_F(Keyboard, TheFirstTabIntoUnansweredOptionsLandsOnTheFirst)
+{
+    auto* exam = start_all_types();
+    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("true_false"), QStringLiteral("picture_choice")}) {
+        QWidget* options = show_question(exam, loaded.paper, type);
+        for (const bool from_back : {false, true}) {
+            // From the buttons after the answer, and from Back, which comes before the palette.
+            QWidget* from = ilvor::testing::button(exam, from_back ? QStringLiteral("\u25C0  Back")
+                                                                  : QStringLiteral("Finish test"));
+            if (!from->isEnabled()) continue;
+            QWidget* landed = tab_into(from, options);
+            ASSERT_NE(landed, nullptr) << type.toStdString();
+            QAbstractButton* first = nullptr;
+            for (auto* b : options->findChildren<QAbstractButton*>())
+                if (!first && b->isVisible()) first = b;
+            EXPECT_EQ(landed, first) << type.toStdString();
+        }
+        // Space chooses it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(QApplication::focusWidget())->isChecked()) << type.toStdString();
+    }
+}
+
+TEST_F(Keyboard, ARightCheckInPracticeSendsTheFocusToNext)
+{
+    auto* exam = start_all_types(storage::MODE_PRACTICE);
+    QWidget* options = show_question(exam, loaded.paper, QStringLiteral("mcq"));
+    QPushButton* right = nullptr;
+    for (auto* b : options->findChildren<QPushButton*>())
+        if (b->text().contains(QStringLiteral("4"))) right = b;
+    ASSERT_NE(right, nullptr);
+    right->click();
+    QPushButton* check = ilvor::testing::button(exam, QStringLiteral("Check my answer"));
+    focus(check);
+    QTest::keyClick(check, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), ilvor::testing::button(exam, QStringLiteral("Next  \u25B6")));
+}
+
+TEST_F(Keyboard, TheFirstDownInTheHistorySelectsTheFirstRow)
+{
+    add_paper({});
+    finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}});
+    finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 1}});
+    window->show_history(child);
+    QApplication::processEvents();
+    auto* past = window->page()->findChild<QAbstractItemView*>();
+    ASSERT_NE(past, nullptr);
+    focus(ilvor::testing::button(window->page(), QStringLiteral("Back to tests")));
+    ASSERT_GT(tabs_to(past), 0);
+    QTest::keyClick(past, Qt::Key_Down);
+    ASSERT_EQ(past->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(past->selectionModel()->selectedRows().front().row(), 0);
+    // The next Down goes on to the second row, and Return opens it.
+    QTest::keyClick(past, Qt::Key_Down);
+    EXPECT_EQ(past->selectionModel()->selectedRows().front().row(), 1);
+    QTest::keyClick(past, Qt::Key_Return);
+    auto* result = page<pages::ResultPage>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->findChild<QLabel*>(QStringLiteral("Score"))->text(), QStringLiteral("1 / 2"));
 }

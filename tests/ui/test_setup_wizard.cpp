@@ -9,12 +9,14 @@
 #include "support/time_zone.h"
 #include "support/ui/parent_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTest>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -131,6 +133,35 @@ TEST_F(Wizard, EnterInAFieldMovesOnAndNeverBack)
     parts.pin2()->setFocus();
     QTest::keyClick(parts.pin2(), Qt::Key_Return);
     EXPECT_EQ(page(), RECOVERY_PAGE);
+}
+
+// Each page starts on its first field, so what is typed at once lands there:
+// the whole wizard by keys alone.
+TEST_F(Wizard, EachPageStartsOnItsFirstFieldSoKeysAloneGoThrough)
+{
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isActiveWindow(); }));
+    const auto keys = [](const QString& typed, Qt::Key then) {
+        if (!typed.isEmpty()) QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), then);
+    };
+    EXPECT_EQ(QApplication::focusWidget(), parts.next());  // the welcome has no field
+    keys({}, Qt::Key_Return);
+    ASSERT_EQ(page(), PIN_PAGE);
+    EXPECT_EQ(QApplication::focusWidget(), parts.pin1());
+    keys(QStringLiteral("2468"), Qt::Key_Tab);
+    keys(QStringLiteral("2468"), Qt::Key_Return);
+    EXPECT_EQ(parts.pin1()->text(), QStringLiteral("2468"));
+    ASSERT_EQ(page(), RECOVERY_PAGE);
+    EXPECT_EQ(QApplication::focusWidget(), parts.wrote_it());
+    keys({}, Qt::Key_Space);
+    keys({}, Qt::Key_Return);
+    ASSERT_EQ(page(), CHILD_PAGE);
+    keys(QStringLiteral("Mia"), Qt::Key_Return);
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    ASSERT_EQ(db.list_students().size(), 1u);
+    EXPECT_EQ(db.list_students().front().name, QStringLiteral("Mia"));
 }
 
 TEST_F(Wizard, ChildNameOfOnlySpacesIsRefused)

@@ -1,7 +1,13 @@
 // The theme: stylesheet text, arrow rules, palette and live restyling.
 #include "ui/theme.h"
 
+#include "core/paper.h"
+#include "support/ui/themed_app.h"
+#include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/question_widget.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -14,6 +20,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -205,4 +214,60 @@ TEST(Theme, AChosenOptionKeepsItsChosenLookWhenTheQuestionIsLocked)
     window.show();
     const QImage look = option->grab().toImage();
     EXPECT_EQ(QColor(look.pixel(1, look.height() / 2)), QColor(theme::PRIMARY));
+}
+
+// The keyboard's place shows in the focus colour on the controls whose own
+// focus mark is faint: tick boxes, the tabs, tables and lists, and the sort
+// question's basket buttons, whose style is their own.
+TEST(Theme, FocusedControlsShowTheAccentColour)
+{
+    const ilvor::testing::ThemedApp themed;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QCheckBox(QStringLiteral("Show to child"));
+    auto* tabs = new QTabBar;
+    tabs->addTab(QStringLiteral("Children"));
+    tabs->addTab(QStringLiteral("Papers"));
+    tabs->setFocusPolicy(Qt::StrongFocus);
+    auto* table = new QTableWidget(2, 2);
+    paper::Question sort;
+    sort.id = QStringLiteral("q1");
+    sort.number = 1;
+    sort.type = QStringLiteral("sort_groups");
+    sort.groups = {{QStringLiteral("land"), QStringLiteral("Land")}, {QStringLiteral("sea"), QStringLiteral("Sea")}};
+    sort.items = {{QStringLiteral("cow"), QStringLiteral("Cow")}};
+    const auto question = question_widgets::widget_for(sort, std::nullopt);
+    QPushButton* basket = nullptr;
+    for (auto* button : question->findChildren<QPushButton*>())
+        if (button->text().contains(QStringLiteral("Land"))) basket = button;
+    ASSERT_NE(basket, nullptr);
+    auto* elsewhere = new QLineEdit;
+    for (QWidget* w : std::initializer_list<QWidget*>{elsewhere, box, tabs, table, question.get()}) layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+
+    const QColor accent(theme::ACCENT);
+    const auto accent_pixels = [&](QWidget* w) {
+        QApplication::processEvents();
+        const QImage image = w->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) < 40)
+                    ++count;
+            }
+        return count;
+    };
+    for (QWidget* w : std::initializer_list<QWidget*>{box, tabs, table, basket}) {
+        elsewhere->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        const int before = accent_pixels(w);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasFocus(); }));
+        // A frame round it, not a dot: at least a line along one side.
+        EXPECT_GE(accent_pixels(w) - before, std::min(w->width(), w->height())) << w->metaObject()->className();
+    }
 }

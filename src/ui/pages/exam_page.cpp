@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"
 
 #include <QApplication>
@@ -158,9 +159,10 @@ void ExamPage::_build_card(QVBoxLayout* main)
     for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
     body->addWidget(stack, 1);
     card->addLayout(body, 1);
+    // No Tab stop of its own (_scroll): Tab goes straight to the answer, whose
+    // focused control the card scrolls into view; Page Up and Page Down pressed
+    // on a control of the card still scroll it.
     card_area = _scroll(frame);
-    // The card is a stop of its own, so that the arrow keys scroll a long question.
-    card_area->setFocusPolicy(Qt::StrongFocus);
     main->addWidget(card_area, 1);
 }
 
@@ -215,18 +217,21 @@ std::vector<QWidget*> ExamPage::_tab_order() const
 {
     std::vector<QWidget*> order;
     if (read_aloud_) order.push_back(read_aloud_);
-    // The card itself (it scrolls with the keys), then the controls of the
-    // answer on screen in their own order.
-    order.push_back(card_area);
-    if (QWidget* shown = stack->currentWidget())
-        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
-            if (shown->isAncestorOf(w)) order.push_back(w);
+    // The controls of the answer on screen in their own order.
+    if (auto* shown = qobject_cast<const question_widgets::QuestionWidget*>(stack->currentWidget()))
+        for (QWidget* w : shown->keyboard_order()) order.push_back(w);
     order.insert(order.end(), palette.begin(), palette.end());
     for (QPushButton* button : {back, check, finish, next}) order.push_back(button);
     std::erase_if(order, [](const QWidget* w) {
         return !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy();
     });
     return order;
+}
+
+QWidget* ExamPage::first_control()
+{
+    const std::vector<QWidget*> order = _tab_order();
+    return order.empty() ? nullptr : order.front();
 }
 
 bool ExamPage::focusNextPrevChild(bool forward)

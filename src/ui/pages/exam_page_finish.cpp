@@ -48,6 +48,9 @@ void ExamPage::_check_answer()
         widget->setEnabled(false);
     }
     _show_feedback();
+    // The question is done with: the keyboard goes on to the next one (or to
+    // finishing on the last), not to whichever button follows "Check my answer".
+    if (!check->isEnabled()) (next->isVisible() ? next : finish)->setFocus(Qt::OtherFocusReason);
     if (reader_->available()) reader_->say(feedback->text());
 }
 
@@ -111,7 +114,10 @@ void ExamPage::_confirm_finish()
         text = QStringLiteral("You have not answered question") + (missing.size() > 1 ? QStringLiteral("s") : QString())
                + QStringLiteral(" ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(".\n\n") + text;
     }
-    if (interaction::ask_yes_no(this, QStringLiteral("Finish test"), text)) _submit(false);
+    // With questions left to answer, Return alone goes back to the test.
+    if (interaction::ask_yes_no(this, QStringLiteral("Finish test"), text,
+                                missing.empty() ? QMessageBox::NoButton : QMessageBox::No))
+        _submit(false);
 }
 
 void ExamPage::_submit(bool auto_)

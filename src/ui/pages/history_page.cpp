@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -79,7 +80,9 @@ void fit_column(QTableView* table, const HistoryModel& model, int column)
     table->horizontalHeader()->resizeSection(column, width);
 }
 
-// Opens the table's current row when Enter or Space is pressed on it.
+// Opens the table's current row when Enter or Space is pressed on it. While no
+// row is selected, Down or Up selects the row the table's focus mark is on (the
+// first when it has none) instead of moving past it.
 class RowKeys : public QObject {
 public:
     RowKeys(QTableView* table, std::function<void(const QModelIndex&)> open)
@@ -95,6 +98,11 @@ protected:
             const QModelIndex current = table_->currentIndex();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
                 open_(current);
+                return true;
+            }
+            if ((key == Qt::Key_Down || key == Qt::Key_Up) && !table_->selectionModel()->hasSelection() &&
+                table_->model()->rowCount() > 0) {
+                table_->selectRow(current.isValid() ? current.row() : 0);
                 return true;
             }
         }

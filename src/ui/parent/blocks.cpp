@@ -1,5 +1,9 @@
 #include "ui/parent/blocks.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QEvent>
@@ -74,6 +78,34 @@ void _wheel_only_when_focused(QWidget* field)
     // wheel would change it after all.
     field->setFocusPolicy(Qt::StrongFocus);
     field->installEventFilter(new WheelNeedsFocus(field));
+}
+
+void describe_cell(QTableWidget* table, int row, int column, QWidget* control)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    QString state;
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
+        state = button->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked");
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        state = spin->text();
+    item->setData(Qt::AccessibleTextRole, state.isEmpty() ? control->accessibleName()
+                                                           : control->accessibleName() + QStringLiteral(": ") + state);
+}
+
+void describe_cell_live(QTableWidget* table, int row, int column, QWidget* control)
+{
+    describe_cell(table, row, column, control);
+    const auto again = [table, row, column, control] { describe_cell(table, row, column, control); };
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QObject::connect(button, &QAbstractButton::toggled, control, again);
+    else if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))
+        QObject::connect(spin, &QDoubleSpinBox::textChanged, control, again);
+    else if (auto* whole = qobject_cast<QSpinBox*>(control))
+        QObject::connect(whole, &QSpinBox::textChanged, control, again);
 }
 
 }  // namespace ilvor::parent

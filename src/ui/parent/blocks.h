@@ -32,4 +32,14 @@ QTableView* _readonly_view(QAbstractItemModel* model);
 // changes each one the pointer passes over.
 void _wheel_only_when_focused(QWidget* field);
 
+// A control placed over a table cell (setCellWidget) is out of reach of a
+// screen reader, which reads a table cell by cell: this names the cell under
+// it as the control's accessible name and what it holds now ("ticked", "not
+// ticked", or its shown value). Put the control in the cell first; `control`
+// is the widget that carries the name, the cell widget or one inside it.
+void describe_cell(QTableWidget* table, int row, int column, QWidget* control);
+// The same, kept up to date: whenever the control changes, its cell is named
+// again.
+void describe_cell_live(QTableWidget* table, int row, int column, QWidget* control);
+
 }  // namespace ilvor::parent

@@ -207,6 +207,7 @@ void AttemptDetailDialog::_fill()
             spin->setValue(r ? r->score.value_or(0) : 0);
         }
         table->setCellWidget(row, 3, spin);
+        describe_cell_live(table, row, 3, spin);
         spins[q.id] = spin;
         given_[q.id] = spin->value();
 

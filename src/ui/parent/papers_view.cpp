@@ -94,7 +94,9 @@ void PapersView::refresh()
     papers_table->setRowCount(static_cast<int>(paper_records.size()));
     for (int row = 0; row < static_cast<int>(paper_records.size()); ++row) {
         const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
-        papers_table->setCellWidget(row, 0, show_to_child_box(db_, record, this));
+        QWidget* cell = show_to_child_box(db_, record, this);
+        papers_table->setCellWidget(row, 0, cell);
+        describe_cell_live(papers_table, row, 0, cell->findChild<QCheckBox*>());
         papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
         papers_table->setItem(row, 2, new QTableWidgetItem(paper::subject_or_code(record.subject)));
         papers_table->setItem(row, 3, new QTableWidgetItem(record.title));

@@ -7,6 +7,7 @@
 #include "core/unicode.h"
 #include "ui/brand.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/pin_gate.h"
@@ -159,6 +160,10 @@ void SetupWizard::_go(int step)
     const int shown = stack->currentIndex();
     back->setVisible(shown > 0);
     next->setText(shown == stack->count() - 1 ? QStringLiteral("Finish") : QStringLiteral("Next"));
+    // What is typed at once goes into the page's first field; a page without
+    // one starts on Next.
+    QWidget* first = keyboard::first_control(stack->currentWidget());
+    (first ? first : next)->setFocus(Qt::TabFocusReason);
 }
 
 bool SetupWizard::_valid(int index)

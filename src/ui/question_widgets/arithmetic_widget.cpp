@@ -54,6 +54,10 @@ void DigitBox::keyPressEvent(QKeyEvent* event)
         }
         break;
     default:
+        // A digit typed into a full box takes the place of the one there (the
+        // leftmost box keeps the focus, and its digit would else be refused
+        // without a sign).
+        if (event->text().size() == 1 && event->text().front().isDigit() && !text().isEmpty()) selectAll();
         break;
     }
     QLineEdit::keyPressEvent(event);
@@ -204,6 +208,13 @@ void ArithmeticWidget::step(int column, int direction, bool clear)
     if (clear) box->clear();
     box->setFocus();
     box->selectAll();
+}
+
+std::vector<QWidget*> ArithmeticWidget::keyboard_order() const
+{
+    if (digits.isEmpty()) return QuestionWidget::keyboard_order();
+    // The ones box first, then on to the left, the way the digits are typed.
+    return {digits.rbegin(), digits.rend()};
 }
 
 Json ArithmeticWidget::value() const

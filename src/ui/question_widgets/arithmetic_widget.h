@@ -54,6 +54,8 @@ public:
     // Row layout: the box's text as typed. Column layout: the digits from left to
     // right, an empty box between digits as a space, trimmed at both ends.
     Json value() const override;
+    // In the column layout, the digit boxes from the ones box leftwards.
+    std::vector<QWidget*> keyboard_order() const override;
     // Shows a stored answer, trimmed; a column sum takes its last characters, one
     // per box from the right. Null empties every box.
     void set_value(const Json& value) override;

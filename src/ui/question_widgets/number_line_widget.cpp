@@ -53,11 +53,13 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
         if (ring || values.empty()) return;
         const QRectF rect = line_rect(QRectF(canvas->rect()));
         ring = marker ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker)) : 0;
+        _describe();
     });
     keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
     keys->set_where([this] { return QRectF(canvas->rect()); });
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
+    _describe();
 }
 
 void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
@@ -101,7 +103,17 @@ void NumberLineWidget::_choose(std::size_t index)
     marker = values[index];
     ring = index;
     canvas->update();
+    _describe();
     emit changed();
+}
+
+void NumberLineWidget::_describe()
+{
+    QStringList parts;
+    if (ring && *ring < values.size())
+        parts << QStringLiteral("Cursor on ") + drawings::fmt_number(values[*ring]);
+    parts << (marker ? QStringLiteral("your answer is ") + drawings::fmt_number(*marker) : QStringLiteral("no answer yet"));
+    canvas->setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }
 
 bool NumberLineWidget::_key(detail::Key key)
@@ -110,9 +122,11 @@ bool NumberLineWidget::_key(detail::Key key)
     switch (key) {
     case detail::Key::left:
         if (*ring > 0) --*ring;
+        _describe();
         return true;
     case detail::Key::right:
         if (*ring + 1 < values.size()) ++*ring;
+        _describe();
         return true;
     case detail::Key::tap:
         _choose(*ring);
@@ -132,6 +146,7 @@ void NumberLineWidget::set_value(const Json& value)
 {
     marker = read_number(value);
     canvas->update();
+    _describe();
 }
 
 }  // namespace ilvor::question_widgets

@@ -3,6 +3,7 @@
 #include "ui/question_widgets/tiles.h"
 
 #include <QButtonGroup>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -11,6 +12,20 @@
 #include <algorithm>
 
 namespace ilvor::question_widgets {
+
+namespace {
+
+QString picture_name(const std::optional<QString>& image, std::size_t index)
+{
+    // A picture file is named for what it shows ("red_apple.png"): that name,
+    // in words, is what a screen reader says for the picture.
+    QString name = image ? QFileInfo(*image).completeBaseName() : QString();
+    name.replace(QLatin1Char('_'), QLatin1Char(' ')).replace(QLatin1Char('-'), QLatin1Char(' '));
+    name = name.simplified();
+    return name.isEmpty() ? QStringLiteral("Picture %1").arg(index + 1) : name;
+}
+
+}  // namespace
 
 PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QString> base_dir)
     : QuestionWidget(std::move(q))
@@ -39,7 +54,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
             tile->setToolButtonStyle(option.text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
         }
         tile->setText(button_text(option.text));
-        if (option.text.isEmpty()) tile->setAccessibleName(QStringLiteral("Picture %1").arg(i + 1));
+        if (option.text.isEmpty()) tile->setAccessibleName(picture_name(option.image, i));
         tile->setFixedSize(pictures ? QSize(165, 180) : QSize(165, 86));
         tile->setStyleSheet(_tile_style());
         group->addButton(tile);

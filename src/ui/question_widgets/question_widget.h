@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 namespace ilvor::question_widgets {
 
 using json::Json;
@@ -28,6 +30,10 @@ public:
     virtual Json value() const;
     // Shows a stored response. The base raises a NotImplementedError without a message.
     virtual void set_value(const Json& value);
+
+    // The widget's controls in the order Tab visits them on the exam page:
+    // by default those below it in the window's Tab order.
+    virtual std::vector<QWidget*> keyboard_order() const;
 
     // The question the widget was built from, unchanged for its lifetime.
     const paper::Question& question() const { return question_; }

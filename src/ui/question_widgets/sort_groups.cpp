@@ -24,8 +24,9 @@ const QString BASKET_STYLE =
 // Room for a line of words under the basket's name.
 constexpr int BASKET_HEIGHT = 140;
 const QString HEADER_STYLE = QStringLiteral(
-    "QPushButton { background: #5B21B6; color: white; border: none; border-radius: 10px;"
-    "font-size: 20px; font-weight: 700; padding: 10px; }");
+    "QPushButton { background: #5B21B6; color: white; border-radius: 10px;"
+    "font-size: 20px; font-weight: 700; padding: 7px; border: 3px solid transparent; }"
+    "QPushButton:focus { border-color: #F59E0B; }");
 
 // A basket: a press on its free area (not on one of its buttons) drops the
 // picked item into it. A disabled basket gets no presses at all.

@@ -263,12 +263,13 @@ TEST(DigitBox, ClickingABoxSelectsItsDigitSoTheNextReplacesIt)
     EXPECT_EQ(digits_of(w)[1]->text(), "8");
     EXPECT_EQ(QApplication::focusWidget(), digits_of(w)[0]);
 
-    // A digit typed into a box whose digit is not selected is refused.
+    // A digit typed into a box whose digit is not selected takes its place:
+    // a typed digit is never dropped.
     digits_of(w)[0]->setText("1");
     digits_of(w)[0]->deselect();
     digits_of(w)[0]->setCursorPosition(1);
     QTest::keyClick(digits_of(w)[0], Qt::Key_2);
-    EXPECT_EQ(digits_of(w)[0]->text(), "1");
+    EXPECT_EQ(digits_of(w)[0]->text(), "2");
 }
 
 TEST(ArithmeticWidget, StepPastEitherEndChangesNothing)

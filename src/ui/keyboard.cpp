@@ -1,0 +1,77 @@
+#include "ui/keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollArea>
+
+namespace ilvor::keyboard {
+
+namespace {
+
+// Whether Tab can stop on `widget` once `root` is on screen.
+bool takes_tab(const QWidget* widget, const QWidget* root)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(root) && widget->isEnabled() &&
+           !widget->focusProxy();
+}
+
+class WindowKeys : public QObject {
+public:
+    explicit WindowKeys(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::FocusIn) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != window_) return false;
+        if (type == QEvent::KeyPress) return _return_presses(widget, static_cast<QKeyEvent*>(event));
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) _reveal(widget);
+        return false;
+    }
+
+private:
+    static bool _return_presses(QWidget* widget, const QKeyEvent* key)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button || !button->isEnabled()) return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        // A held key presses once, not once per repeat.
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+
+    // Brings the newly focused widget into view in every scroll area it sits in,
+    // innermost first, as Tab within a scroll area already does.
+    static void _reveal(QWidget* focused)
+    {
+        for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (area && area->widget() && area->widget()->isAncestorOf(focused)) area->ensureWidgetVisible(focused);
+        }
+    }
+
+    QWidget* window_;
+};
+
+}  // namespace
+
+void install(QWidget* window)
+{
+    qApp->installEventFilter(new WindowKeys(window));
+}
+
+QWidget* first_control(QWidget* root)
+{
+    // The Tab chain runs through the whole window; root's part of it is
+    // visited from root on, round to root again.
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && takes_tab(w, root)) return w;
+    return nullptr;
+}
+
+}  // namespace ilvor::keyboard
