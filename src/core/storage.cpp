@@ -262,8 +262,10 @@ void Database::migrate(const Progress& progress)
     // The kept progress counts are filled from the stored answers in the same
     // transaction as the last step, which makes the last of their tables (a file
     // left between two steps is brought up by the rest of them at the next start).
-    // Filling them is nearly all of the work, so it is what progress tells of.
-    if (progress) progress(0, 1);
+    // Filling them is nearly all of the work, so it is what progress tells of;
+    // a file up to date tells nothing.
+    const bool work = needs_migration();
+    if (work && progress) progress(0, 1);
     if (version_ < SCHEMA_VERSION) {
         storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
             if (number != SCHEMA_VERSION) return;
@@ -281,7 +283,7 @@ void Database::migrate(const Progress& progress)
         transaction.commit();
     }
     _take_notes();
-    if (progress) progress(1, 1);
+    if (work && progress) progress(1, 1);
 }
 
 int Database::_version() const

@@ -277,10 +277,10 @@ std::vector<QString> kept_counts(const storage::Database& db)
 }
 
 // The counts kept write by write are those a count of everything afresh gives.
-void expect_counts_as_rebuilt(const storage::Database& db, ilvor::testing::TempDataDir& dir)
+void expect_counts_as_rebuilt(const storage::Database& db)
 {
-    const QString copy = dir.file(QStringLiteral("recounted.db"));
-    QFile::remove(copy);
+    const QTemporaryDir outside;  // backups are kept outside the data folder
+    const QString copy = outside.filePath(QStringLiteral("recounted.db"));
     db.backup_to(copy);
     storage::Database recounted(copy);
     recounted.recount_progress();
@@ -321,7 +321,7 @@ void check_family(int hours)
     const auto check = [&](const storage::Database& db, std::initializer_list<qint64> children) {
         for (const qint64 who : children)
             for (const QDate today : todays) expect_plain_reads(db, papers, who, today);
-        expect_counts_as_rebuilt(db, dir);
+        expect_counts_as_rebuilt(db);
     };
     {
         storage::Database db(dir.file("ilvor.db"));
@@ -472,6 +472,7 @@ TEST(ProgressReads, RestoredBackupCountsComeFromItsAnswers)
 {
     ilvor::testing::ScopedTimeZone zone("UTC0");
     ilvor::testing::TempDataDir dir;
+    const QTemporaryDir outside;  // backups are kept outside the data folder
     std::vector<paper::Paper> papers;
     qint64 child = 0;
     {
@@ -489,7 +490,7 @@ TEST(ProgressReads, RestoredBackupCountsComeFromItsAnswers)
                                           grading::AUTO});
             db.submit_attempt(id, hand_in(papers[0], random), result, 40);
         }
-        db.backup_to(dir.file("good.db"));
+        db.backup_to(outside.filePath("good.db"));
     }
     struct Lie {
         const char* name;
@@ -518,7 +519,7 @@ TEST(ProgressReads, RestoredBackupCountsComeFromItsAnswers)
         SCOPED_TRACE(lie.name);
         const QString file = dir.file(QStringLiteral("lie.db"));
         QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(dir.file("good.db"), file));
+        ASSERT_TRUE(QFile::copy(outside.filePath("good.db"), file));
         {
             const sqlite::Connection raw(file, SQLITE_OPEN_READWRITE);
             for (const char* sql : lie.sql) raw.exec(sql);
@@ -567,36 +568,13 @@ TEST(ProgressReads, StampDaysMatchQDateTime)
     }
 }
 
-namespace {
-
-// Every row of the kept counts as text, sorted.
-std::vector<QString> kept_counts(const storage::Database& db)
-{
-    std::vector<QString> rows;
-    for (const char* table : {"paper_questions", "attempt_counts", "area_counts", "day_counts", "subject_counts"}) {
-        const QString name = QString::fromLatin1(table);
-        const qint64 columns = ilvor::testing::sql_int(
-            db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1')").arg(name).toUtf8().constData());
-        sqlite::Statement query(db.conn(), QStringLiteral("SELECT * FROM %1").arg(name).toStdString());
-        while (query.step()) {
-            QStringList cells{name};
-            for (int column = 0; column < columns; ++column)
-                cells << query.get_optional_text(column).value_or(QStringLiteral("NULL"));
-            rows.push_back(cells.join(QLatin1Char('|')));
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-}  // namespace
-
 // An older file opened without its migration is brought up by migrate(): the
 // progress told climbs from nothing to all of it, and the counts it fills are
 // the ones the operations kept.
 TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
 {
     ilvor::testing::TempDataDir dir;
+    const QTemporaryDir outside;  // backups are kept outside the data folder
     std::vector<QString> kept;
     {
         storage::Database db(dir.file("ilvor.db"));
@@ -621,12 +599,12 @@ TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
         }
         kept = kept_counts(db);
         ASSERT_GT(kept.size(), 30u);
-        db.backup_to(dir.file("kept.db"));
+        db.backup_to(outside.filePath("kept.db"));
     }
     for (const int version : {3, 4}) {
         SCOPED_TRACE(version);
         const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
-        ASSERT_TRUE(QFile::copy(dir.file("kept.db"), path));
+        ASSERT_TRUE(QFile::copy(outside.filePath("kept.db"), path));
         {
             const storage::Database old(path);
             version == 3 ? make_version_3(old) : make_version_4(old);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include "support/qt_printers.h"
@@ -164,6 +165,7 @@ TEST_F(StoragePapers, AnyNonZeroActiveFlagReadsAsShown)
 // files here, or files of another computer, pass.
 TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
 {
+    const QTemporaryDir outside;  // backups are kept outside the data folder
     db.add_student(QStringLiteral("Asha"), 2);
     const QString own = dir.file(QStringLiteral("papers/p/v1/paper.json"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(own).path()));
@@ -175,7 +177,7 @@ TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
     db.register_paper(make_paper("p", 2, "english", "Own"), own, storage::ORIGIN_PURCHASED);
     db.register_paper(make_paper("q", 2, "english", "Old laptop"),
                       QStringLiteral("/nowhere/Ilvor Prax/papers/q/v1/paper.json"), storage::ORIGIN_PURCHASED);
-    const QString good = dir.file(QStringLiteral("good.ilvorbackup"));
+    const QString good = outside.filePath(QStringLiteral("good.ilvorbackup"));
     db.backup_to(good);
     EXPECT_EQ(Database::check_backup(good), 1);
 
@@ -184,7 +186,7 @@ TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
     for (const QString& path : {pipe, QStringLiteral("/dev/zero"), dir.file(QStringLiteral("papers"))}) {
         SCOPED_TRACE(path.toStdString());
         db.register_paper(make_paper("x", 2, "english", "Crafted"), path, storage::ORIGIN_PURCHASED);
-        const QString crafted = dir.file(QStringLiteral("crafted.ilvorbackup"));
+        const QString crafted = outside.filePath(QStringLiteral("crafted.ilvorbackup"));
         db.backup_to(crafted);
         const QByteArray before = [&] {
             QFile file(crafted);

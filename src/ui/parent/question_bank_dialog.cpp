@@ -89,6 +89,10 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     types->setObjectName(QStringLiteral("Kinds"));
     types_box = new QGridLayout(types);
     types_box->setContentsMargins(0, 0, 0, 0);
+    // The ticks' own focus frames keep the rows apart: up to seven rows of kinds
+    // must leave the dialog within a netbook's screen.
+    subjects_box->setVerticalSpacing(0);
+    types_box->setVerticalSpacing(0);
     form->addRow(QStringLiteral("Kinds of question"), types);
 
     count = new QSpinBox;
