@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
@@ -486,14 +487,20 @@ QString number_line_png(double start, double end, double step, const QString& la
     return cached_drawing(name, 1200, 170, [&](QPainter& p) {
         const QRectF rect(0, 20, 1200, 140);
         const std::vector<double> values = line_values(start, end, step);
-        qsizetype widest = 1;
-        for (const double v : values) widest = std::max(widest, fmt_number(v).size());
         const bool label_all = labels == QLatin1String("all");
         const double gap = values.size() > 1 && label_all
                                ? std::abs(line_x(rect, start, end, values[1]) - line_x(rect, start, end, values[0]))
                                : 400.0;
-        const double size = std::min(48.0, 0.8 * gap / (0.75 * static_cast<double>(widest)));
-        paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, std::max(22.0, size));
+        // The largest size at which the widest label leaves a quarter of the gap
+        // free, measured in the font the line is drawn in.
+        int size = 48;
+        for (; size > 12; --size) {
+            const QFontMetricsF metrics(drawing_font(size));
+            double widest = 0;
+            for (const double v : values) widest = std::max(widest, metrics.horizontalAdvance(fmt_number(v)));
+            if (widest <= 0.75 * gap) break;
+        }
+        paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, double(size));
     });
 }
 

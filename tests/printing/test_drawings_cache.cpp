@@ -272,7 +272,7 @@ TEST_F(DrawingsCache, NumberLineNumbersCanBeReadOnPaper)
     const struct {
         double start, end, step;
         int min_height;
-    } cases[] = {{0, 10, 1, 30}, {0, 5, 1, 30}, {0, 100, 10, 26}, {0, 20, 1, 20}, {0, 40, 1, 14}};
+    } cases[] = {{0, 10, 1, 30}, {0, 5, 1, 30}, {0, 100, 10, 26}, {0, 20, 1, 20}, {0, 40, 1, 12}};
     for (const auto& c : cases) {
         const QImage line(drawings::number_line_png(c.start, c.end, c.step, QStringLiteral("all")));
         ASSERT_FALSE(line.isNull());
@@ -285,5 +285,17 @@ TEST_F(DrawingsCache, NumberLineNumbersCanBeReadOnPaper)
                 }
         EXPECT_GE(bottom - top + 1, c.min_height) << c.start << " " << c.end << " " << c.step;
         EXPECT_LT(bottom, line.height() - 1);  // nothing cut off at the foot
+        // Neighbouring numbers stay clearly apart: around the middle between two
+        // marks (which stand 30 pixels in from either end), a fifth of the gap
+        // holds no number.
+        const int marks = static_cast<int>(std::lround((c.end - c.start) / c.step));
+        const double gap = 1140.0 / marks;
+        for (int i = 0; i < marks; ++i) {
+            const double middle = 30 + gap * (i + 0.5);
+            for (int x = int(std::ceil(middle - gap / 10)); x <= int(middle + gap / 10); ++x)
+                for (int y = 100; y < line.height(); ++y)
+                    ASSERT_GE(qGray(line.pixel(x, y)), 128)
+                        << c.start << " " << c.end << ": numbers " << i << " and " << i + 1 << " run together";
+        }
     }
 }
