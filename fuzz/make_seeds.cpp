@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace ilvor;
@@ -51,13 +52,15 @@ int main(int argc, char** argv)
         const QString backup = root.filePath(QStringLiteral("backup/family.ilvorbackup"));
         QFile::remove(backup);
         {
-            storage::Database family(root.filePath(QStringLiteral("backup/family.db")));
+            // A backup is never saved beside the database it copies: the family
+            // lives in a folder of its own, gone when the seeds are written.
+            const QTemporaryDir folder;
+            if (!folder.isValid()) throw FileError(QStringLiteral("Cannot create a temporary folder"));
+            storage::Database family(folder.filePath(QStringLiteral("family.db")));
             family.add_student(QStringLiteral("Asha"), 2);
             family.add_student(QStringLiteral("Bo"), 4);
             family.backup_to(backup);
         }
-        for (const char* side : {"family.db", "family.db-wal", "family.db-shm"})
-            QFile::remove(root.filePath(QStringLiteral("backup/") + QLatin1String(side)));
 
         int number = 0;
         for (const char* answer : {"12", " Twelve! ", "1,200", "-.5e1", "1_000", "3:30", "12 o'clock", "kitten",
