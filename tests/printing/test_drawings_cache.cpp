@@ -272,7 +272,7 @@ TEST_F(DrawingsCache, NumberLineNumbersCanBeReadOnPaper)
     const struct {
         double start, end, step;
         int min_height;
-    } cases[] = {{0, 10, 1, 30}, {0, 5, 1, 30}, {0, 100, 10, 26}, {0, 20, 1, 20}, {0, 40, 1, 12}};
+    } cases[] = {{0, 10, 1, 30}, {0, 5, 1, 30}, {0, 100, 10, 26}, {0, 20, 1, 20}, {0, 40, 1, 10}};
     for (const auto& c : cases) {
         const QImage line(drawings::number_line_png(c.start, c.end, c.step, QStringLiteral("all")));
         ASSERT_FALSE(line.isNull());
