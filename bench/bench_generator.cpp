@@ -50,6 +50,8 @@ struct Library {
 
     Library()
     {
+        // Registered papers open only from the data folder's papers folder.
+        qputenv("ILVOR_DATA_DIR", dir.path().toUtf8());
         db = std::make_unique<storage::Database>(dir.filePath("ilvor.db"));
         papers_root = dir.filePath("papers");
         for (int p = 0; p < PAPERS; ++p) {

@@ -51,6 +51,8 @@ struct Library {
 
     Library()
     {
+        // Registered papers open only from the data folder's papers folder.
+        qputenv("ILVOR_DATA_DIR", dir.path().toUtf8());
         db = std::make_shared<storage::Database>(dir.filePath("ilvor.db"));
         const QString papers_root = dir.filePath("papers");
         for (int p = 0; p < PAPERS; ++p) {

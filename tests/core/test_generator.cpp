@@ -9,6 +9,7 @@
 #include "core/library.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/temp_data_dir.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -133,17 +134,17 @@ class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        db_ = std::make_unique<storage::Database>(dir_.filePath("ilvor.db"));
-        papers_root_ = dir_.filePath("papers");
+        db_ = std::make_unique<storage::Database>(dir_.file("ilvor.db"));
+        papers_root_ = dir_.file("papers");
     }
 
-    // Writes a paper document (and pictures beside it) outside the papers folder and
-    // registers it; returns the path of its document.
+    // Writes a paper document (and pictures beside it) into a folder of its own in
+    // the data folder's papers folder, apart from the made tests, and registers it;
+    // returns the path of its document.
     QString add_paper(const Json& doc, const QString& origin = "sample",
                       const std::vector<std::pair<QString, QByteArray>>& pictures = {})
     {
-        const QString folder = dir_.filePath(QStringLiteral("source/%1-v%2")
+        const QString folder = dir_.file(QStringLiteral("papers/source/%1-v%2")
                                                  .arg(QString::fromStdString(doc["paper_id"]))
                                                  .arg(doc.value("version", 1)));
         for (const auto& [name, bytes] : pictures) write_bytes(folder + "/" + name, bytes);
@@ -151,6 +152,14 @@ protected:
         write_bytes(path, json::dump_pretty(doc));
         db_->register_paper(paper::paper_from_dict(doc).paper, path, origin);
         return path;
+    }
+
+    // What the papers folder holds besides the papers the test added.
+    QStringList made_files() const
+    {
+        QStringList names = QDir(papers_root_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+        names.removeAll(QStringLiteral("source"));
+        return names;
     }
 
     // The questions of the bank as "paper_id/question id".
@@ -176,7 +185,7 @@ protected:
         return json::parse_file(record.package_path);
     }
 
-    QTemporaryDir dir_;
+    ilvor::testing::TempDataDir dir_;  // the data folder, where papers are opened from
     std::unique_ptr<storage::Database> db_;
     QString papers_root_;
 };
@@ -433,16 +442,16 @@ TEST_F(GeneratorTest, BuilderCopiesPicturesPerHolder)
 TEST_F(GeneratorTest, BuilderReadsNoPictureFromOutsideThePaper)
 {
     const QByteArray secret = "SECRET";
-    write_bytes(dir_.filePath("secret.png"), secret);
+    write_bytes(dir_.file("secret.png"), secret);
     Json q = mcq("q1");
     q["image"] = "assets/link.png";                                // a link out of the folder
-    q["options"][0]["image"] = dir_.filePath("secret.png").toStdString();  // absolute
+    q["options"][0]["image"] = dir_.file("secret.png").toStdString();  // absolute
     q["options"][1]["image"] = "assets/../../../secret.png";       // climbing
     q["items"] = Json::array({Json{{"image", "assets/link.png"}}, Json{{"image", "secret.png"}}});
     const QString doc = add_paper(paper_doc("hostile", 1, "english", {q}));
     const QString assets = QFileInfo(doc).path() + "/assets";
     ASSERT_TRUE(QDir().mkpath(assets));
-    ASSERT_TRUE(QFile::link(dir_.filePath("secret.png"), assets + "/link.png"));
+    ASSERT_TRUE(QFile::link(dir_.file("secret.png"), assets + "/link.png"));
     ASSERT_EQ(read_bytes(assets + "/link.png"), secret);
 
     const auto [data, path] =
@@ -542,7 +551,7 @@ TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
     odd[0].raw = std::make_shared<const Json>(changed);
     EXPECT_THROW(generator::_build(odd, "Odd", 1, "evs", std::nullopt, papers_root_, "mix"), KeyError);
 
-    EXPECT_TRUE(QDir(papers_root_).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
     EXPECT_TRUE(generated_ids().isEmpty());
 }
 
@@ -707,7 +716,7 @@ TEST_F(GeneratorTest, RandomTestWithoutQuestionsWritesNothing)
             EXPECT_EQ(e.message(), "There are no questions for this grade and subject yet.");
         }
     }
-    EXPECT_FALSE(QDir(papers_root_).exists());
+    EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
     EXPECT_EQ(generated_ids(), QStringList({"made"}));
 }
 
@@ -799,7 +808,7 @@ TEST_F(MistakesTest, NothingToPractiseGivesNone)
 
     for (qint64 attempt : {all_right, at_removed, at_lost, at_bad, qint64(9999)})
         EXPECT_FALSE(generator::make_mistakes_test(*db_, papers_root_, attempt)) << attempt;
-    EXPECT_FALSE(QDir(papers_root_).exists());
+    EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
     EXPECT_TRUE(generated_ids().isEmpty());
 }
 
@@ -886,7 +895,7 @@ TEST_F(GeneratorTest, FocusTestWithoutMatchesWritesNothing)
             EXPECT_EQ(e.message(), "There are no questions on these yet.");
         }
     }
-    EXPECT_FALSE(QDir(papers_root_).exists());
+    EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
 }
 
 }  // namespace

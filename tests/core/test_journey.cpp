@@ -39,7 +39,7 @@ using json::Json;
 
 namespace {
 
-const QString SAMPLES = QStringLiteral(ILVOR_RESOURCES_DIR "/papers");
+const QString SAMPLES = library::SAMPLE_PAPERS;
 const QString MATHS_3 = QStringLiteral("sample-mathematics-grade-3");
 const QString PIN = QStringLiteral("2468");
 const QString BEN_CODE = QStringLiteral("1357");

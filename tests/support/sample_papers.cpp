@@ -1,12 +1,14 @@
 #include "support/sample_papers.h"
 
+#include "core/library.h"
+
 #include <QDir>
 
 namespace ilvor::testing {
 
 QStringList sample_files()
 {
-    const QDir dir(QStringLiteral(ILVOR_RESOURCES_DIR "/papers"));
+    const QDir dir(library::SAMPLE_PAPERS);
     QStringList paths;
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
         paths << dir.filePath(name);

@@ -1,5 +1,6 @@
 #pragma once
-// The sample papers shipped with the program, read from the source tree.
+// The sample papers shipped with the program, where the program under test
+// finds them (library::SAMPLE_PAPERS, the build's copy of resources/papers).
 
 #include <QStringList>
 

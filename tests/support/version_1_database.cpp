@@ -38,11 +38,26 @@ void take_back_to_version(sqlite3* conn, int version)
     const char* const to_3[] = {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
                                 "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
                                 "PRAGMA user_version = 3"};
-    const char* const to_4[] = {"DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
-                                "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) "
-                                "ON DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers "
-                                "INTEGER NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
-                                "PRAGMA user_version = 4"};
+    // Version 4 kept its question and area tables with row ids: they are made
+    // again in that form, their rows kept, so that the file is what that release
+    // left (the backup check compares it with the schema of its version).
+    const char* const to_4[] = {
+        "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP TABLE attempt_counts",
+        "CREATE TABLE attempt_counts (attempt_id INTEGER PRIMARY KEY REFERENCES attempts(id) "
+        "ON DELETE CASCADE, marked INTEGER NOT NULL, answered INTEGER NOT NULL, right_answers "
+        "INTEGER NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL)",
+        "CREATE TEMP TABLE kept_questions AS SELECT * FROM paper_questions", "DROP TABLE paper_questions",
+        "CREATE TABLE paper_questions (paper_id TEXT NOT NULL, version INTEGER NOT NULL, question_id TEXT NOT NULL, "
+        "type TEXT NOT NULL, topic TEXT NOT NULL, place INTEGER NOT NULL, PRIMARY KEY (paper_id, version, question_id))",
+        "INSERT INTO paper_questions SELECT * FROM kept_questions", "DROP TABLE kept_questions",
+        "CREATE TEMP TABLE kept_areas AS SELECT * FROM area_counts", "DROP TABLE area_counts",
+        "CREATE TABLE area_counts (student_id INTEGER NOT NULL REFERENCES students(id) ON DELETE CASCADE, "
+        "paper_id TEXT NOT NULL, paper_version INTEGER NOT NULL, area TEXT NOT NULL, key TEXT NOT NULL, "
+        "name TEXT NOT NULL, first_started TEXT NOT NULL, first_attempt INTEGER NOT NULL, first_place INTEGER NOT NULL, "
+        "answered INTEGER NOT NULL, right_answers INTEGER NOT NULL, marks REAL NOT NULL, max_marks REAL NOT NULL, "
+        "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
+        "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
+        "PRAGMA user_version = 4"};
     if (version != 3 && version != 4) throw std::invalid_argument("only versions 3 and 4");
     for (const char* sql : version == 3 ? std::span<const char* const>(to_3) : std::span<const char* const>(to_4))
         sqlite::Statement(conn, sql).run();

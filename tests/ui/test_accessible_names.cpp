@@ -217,7 +217,7 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
 
 TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 {
-    ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+    ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
     auto* page = new parent::ParentPage(db, window->centralWidget());
     window->show_page(page);
     for (int tab = 0; tab < page->findChild<QTabWidget*>()->count(); ++tab) {
@@ -250,7 +250,7 @@ TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
     third->setValue(1);
     EXPECT_EQ(cell_name(marks, 2, 3), QStringLiteral("Marks for question 3: 1"));
 
-    ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+    ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
     auto* page = new parent::ParentPage(db, window->centralWidget());
     window->show_page(page);
     QTableWidget* papers = nullptr;

@@ -10,6 +10,7 @@
 #include "core/storage.h"
 #include "printing/drawings.h"
 #include "printing/layouts.h"
+#include "support/paper_file.h"
 #include "support/ui/child_fixture.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/question_parts.h"
@@ -281,8 +282,7 @@ protected:
         clock::set_monotonic([this] { return exam_seconds; });
         QApplication::setQuitOnLastWindowClosed(false);
         ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
-        const paper::LoadedPaper loaded = paper::load_paper(FIXTURE);
-        db->register_paper(loaded.paper, FIXTURE, storage::ORIGIN_PURCHASED);
+        ilvor::testing::register_paper_copy(*db, FIXTURE);
         mia = db->add_student(QStringLiteral("Mia"), 3);
         passcode::set_passcode(*db, mia.id, QStringLiteral("number"), QStringLiteral("2580"));
         db->add_student(QStringLiteral("Ravi"), 5);

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/insights.h"
 #include "core/rewards.h"
+#include "support/paper_file.h"
 #include "support/time_zone.h"
 #include "support/ui/child_fixture.h"
 #include "ui/charts.h"
@@ -460,9 +461,9 @@ TEST_F(Dashboard, ChartsAndBarListsAreCut)
                                       return QStringLiteral("Topic %1").arg(13 - i, 2, 10, QLatin1Char('0'));
                                   }));
     // Every kind of question once.
-    const QString all_types = QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
-    const auto every_kind = paper::load_paper(all_types).paper;
-    db->register_paper(every_kind, all_types, storage::ORIGIN_SAMPLE);
+    const auto every_kind = ilvor::testing::register_paper_copy(
+                                *db, QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"), storage::ORIGIN_SAMPLE)
+                                .paper;
     // 5 older tests at 0 %, then 15 at 100 %: the chart gets the 15 newest only.
     for (int i = 0; i < 20; ++i) finish(child.id, topics, i < 5 ? 0 : 12, now.addSecs(-100000 + i * 60));
     finish(child.id, every_kind, 0, now.addSecs(-100000 - 60));

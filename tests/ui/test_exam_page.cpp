@@ -11,6 +11,7 @@
 #include "core/paper.h"
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/question_parts.h"
@@ -310,7 +311,8 @@ protected:
     // that the result page can open it.
     paper::LoadedPaper install(const Json& data, const QString& name = QStringLiteral("paper.json"))
     {
-        const QString path = data_dir.file(name);
+        QDir().mkpath(library::papers_dir());
+        const QString path = QDir(library::papers_dir()).filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json::dump_pretty(data));
@@ -320,13 +322,8 @@ protected:
         return loaded;
     }
 
-    // The fixture paper in place, with its pictures.
-    paper::LoadedPaper all_types()
-    {
-        auto loaded = paper::load_paper(FIXTURE);
-        db->register_paper(loaded.paper, FIXTURE, storage::ORIGIN_PURCHASED);
-        return loaded;
-    }
+    // The fixture paper, with its pictures, installed in the papers folder.
+    paper::LoadedPaper all_types() { return ilvor::testing::register_paper_copy(*db, FIXTURE); }
 
     ExamPage* start(const paper::LoadedPaper& loaded, const QString& mode = storage::MODE_TEST)
     {

@@ -362,8 +362,9 @@ TEST_F(MainWindowTest, ShowResultWarnsWhenTheAttemptItsPaperOrItsChildIsGone)
 
 TEST_F(MainWindowTest, ShowResultPassesOnAPaperFileThatCannotBeOpened)
 {
-    // A copy of a sample paper registered from the data folder, then removed.
-    const QString path = data.file(QStringLiteral("gone.json"));
+    // A copy of a sample paper registered from the papers folder, then removed.
+    ASSERT_TRUE(QDir().mkpath(library::papers_dir()));
+    const QString path = QDir(library::papers_dir()).filePath(QStringLiteral("gone.json"));
     const storage::PaperRecord sample = [&] {
         EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
         return db->list_papers().front();

@@ -8,6 +8,7 @@
 #include "core/library.h"
 #include "core/settings.h"
 #include "printing/certificate.h"
+#include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/on_screen.h"
 #include "ui/celebrate.h"
@@ -300,10 +301,7 @@ TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)
 
 TEST_F(ResultPageTest, ArithmeticQuestionsShowTheirSumAndAllRightMeansNothingToPractise)
 {
-    const QString path = data.file(QStringLiteral("all_types.json"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"), path));
-    const auto loaded = paper::load_paper(path);
-    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    const auto loaded = ilvor::testing::register_paper_copy(*db, QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
     const qint64 id = db->start_attempt(mia.id, loaded.paper);
     grading::AttemptResult result;
     for (const auto& q : loaded.paper.questions()) result.results.push_back({q.id, q.marks, q.marks, grading::AUTO});

@@ -108,7 +108,7 @@ class SmallScreens : public ilvor::testing::ChildPages {
 protected:
     SmallScreens()
     {
-        EXPECT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+        EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
         settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 

@@ -26,7 +26,7 @@ using pages::MakeTestDialog;
 
 namespace {
 
-const QString SAMPLES = QStringLiteral(ILVOR_RESOURCES_DIR "/papers");
+const QString SAMPLES = library::SAMPLE_PAPERS;
 
 // Tests made for the child (or for every child), newest last.
 std::vector<storage::PaperRecord> made_tests(const storage::Database& db, qint64 child)

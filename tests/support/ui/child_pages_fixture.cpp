@@ -60,8 +60,8 @@ QString ChildPages::write_paper(const PaperSpec& spec)
                 {"sections", Json::array({{{"id", "s1"}, {"title", "Part A"}, {"questions", questions}}})}};
     if (spec.duration) doc["duration_minutes"] = *spec.duration;
 
-    QDir().mkpath(data.file(QStringLiteral("source")));
-    const QString path = data.file(QStringLiteral("source/") + spec.id + QStringLiteral(".json"));
+    QDir().mkpath(data.file(QStringLiteral("papers/source")));
+    const QString path = data.file(QStringLiteral("papers/source/") + spec.id + QStringLiteral(".json"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) ADD_FAILURE() << "cannot write " << path.toStdString();
     file.write(QByteArray::fromStdString(doc.dump(2)));

@@ -54,7 +54,7 @@ protected:
 
     void install_samples()
     {
-        ASSERT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+        ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
     }
 
     // Builds the window and shows a new parent page in it.
