@@ -84,9 +84,17 @@ using LongWork = std::function<void(const std::function<void()>& work)>;
 // one PaperFileRefused, and nothing is registered then.
 paper::Paper add_paper_file(storage::Database& db, const QString& path, const LongWork& run_install = {});
 
-// The bytes of a registered paper's document: only a regular file of at most
-// json::MAX_FILE_BYTES; anything else is a FileError. Never waits on what it
-// finds (a named pipe, a device): a database or a backup may name any path.
+// Whether path is where the program keeps paper documents: the file and the
+// folder its pictures resolve against both lie, once every symbolic link is
+// followed, inside papers_dir() or SAMPLE_PAPERS (their links followed too).
+// A path that names nothing yet, or whose text only starts like one of those
+// folders ("papers/../x", "papers-other"), is not. Opens nothing.
+bool is_paper_location(const QString& path);
+
+// The bytes of a registered paper's document: only at a paper location, only
+// a regular file, and at most json::MAX_FILE_BYTES; anything else is a
+// FileError, as a missing file is. Never waits on what it finds (a named pipe,
+// a device): a database or a backup may name any path.
 QByteArray read_paper_file(const QString& path);
 
 // Whether a registered paper's path names something on this computer that

@@ -285,6 +285,83 @@ TEST(PaperFiles, RegisteredPapersOpenOnlyAsRegularFiles)
     EXPECT_FALSE(QFileInfo::exists(data.file("papers/s/v1")));
 }
 
+// A registered paper opens only where the program keeps papers: the data
+// folder's papers folder and the sample papers, judged where its links lead.
+// Anywhere else it is a missing file to every screen; its pictures too, since
+// they resolve against its folder.
+TEST(PaperFiles, OpenOnlyInsideThePapersFolderOrTheSamplePapers)
+{
+    ilvor::testing::TempDataDir data;
+    QTemporaryDir elsewhere;
+    const QByteArray paper = json::dump_pretty(sample_paper("a"));
+    const QString inside = data.file("papers/a/v1/paper.json");
+    write_file(inside, paper);
+    write_file(data.file("x/paper.json"), paper);
+    write_file(data.file("papers-other/a/v1/paper.json"), paper);
+    write_file(elsewhere.filePath("out/paper.json"), paper);
+    const auto link = [&](const QString& target, const QString& name) {
+        QDir().mkpath(QFileInfo(data.file(name)).path());
+        EXPECT_TRUE(QFile::link(target, data.file(name))) << name.toStdString();
+        return data.file(name);
+    };
+    const QString file_link_out = link(elsewhere.filePath("out/paper.json"), "papers/l/v1/paper.json");
+    const QString folder_link_out = link(elsewhere.filePath("out"), "papers/m/v1") + "/paper.json";
+    const QString link_within = link(inside, "papers/n/v1/paper.json");
+    // A link that leads into the papers folder from a folder outside it: its
+    // pictures would be read from the folder outside.
+    const QString link_in_from_outside = elsewhere.filePath("in.json");
+    EXPECT_TRUE(QFile::link(inside, link_in_from_outside));
+    const QDir samples(library::SAMPLE_PAPERS);
+    const QString sample = samples.filePath(samples.entryList({QStringLiteral("*.json")}, QDir::Files).value(0));
+    // A file of the resources folder beside the sample papers, reached from them.
+    const QFileInfoList fonts = QDir(library::RESOURCES + "/fonts").entryInfoList(QDir::Files);
+    ASSERT_FALSE(fonts.isEmpty());
+    const QString beside_samples = library::SAMPLE_PAPERS + "/../fonts/" + fonts.first().fileName();
+
+    const struct {
+        const char* name;
+        QString path;
+        bool opens;
+    } cases[] = {
+        {"inside the papers folder", inside, true},
+        {"a sample paper", sample, true},
+        {"a link to another paper inside", link_within, true},
+        {"the same file by a path through ..", data.file("papers/a/../a/v1/paper.json"), true},
+        {"outside both folders", elsewhere.filePath("out/paper.json"), false},
+        {"leaving the papers folder with ..", data.file("papers/../x/paper.json"), false},
+        {"a sibling whose name starts alike", data.file("papers-other/a/v1/paper.json"), false},
+        {"a file link leading out", file_link_out, false},
+        {"a folder link leading out", folder_link_out, false},
+        {"a link leading in from outside", link_in_from_outside, false},
+        {"leaving the sample papers with ..", beside_samples, false},
+        {"empty", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage::PaperRecord record;
+        record.package_path = c.path;
+        EXPECT_EQ(library::is_paper_location(c.path), c.opens);
+        if (c.opens) {
+            EXPECT_NO_THROW(library::open_paper(record));
+            EXPECT_NO_THROW(library::paper_data(record));
+        } else {
+            EXPECT_THROW(library::open_paper(record), FileError);
+            EXPECT_THROW(library::paper_data(record), FileError);
+            // Refused, never removed: reading a paper changes no file.
+            EXPECT_TRUE(c.path.isEmpty() || QFileInfo(c.path).exists());
+        }
+    }
+    // The refusal says in plain words where the file is not.
+    storage::PaperRecord outside;
+    outside.package_path = elsewhere.filePath("out/paper.json");
+    try {
+        library::open_paper(outside);
+        ADD_FAILURE() << "opened";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.message(), "Not in the papers folder of Ilvor Prax: " + outside.package_path);
+    }
+}
+
 // Both doors add a paper through add_paper_file: every unusable file is one
 // refusal whose words say why, and nothing is registered or left behind.
 TEST(AddPaperFile, RegistersAGoodPackageAndRefusesEveryOtherWithItsReason)

@@ -1,9 +1,14 @@
 // Restoring a backup without a window: the staged copy takes the live file's
 // place only once it works, and every step that fails leaves the family's
 // database as it was, open again, with nothing left beside it.
+#include "core/grading.h"
+#include "core/library.h"
 #include "core/restore.h"
 #include "core/storage.h"
+#include "support/package_builder.h"
+#include "support/paper_file.h"
 #include "support/temp_data_dir.h"
+#include "support/version_1_database.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,5 +179,74 @@ TEST_F(RestoreSteps, SwapThatFailsPutsTheEarlierFileBack)
         EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
         QDir(restore::aside_path(live)).removeRecursively();  // the obstacle of the last case
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
+
+// A backup of an older release (schema 4) is migrated inside the restore, and
+// the migration reads the papers of the answers it counts. Paper rows naming a
+// named pipe or a device are refused before that, with the backup words: the
+// family's database as it was and nothing left behind. A backup from another
+// computer, or naming a paper file outside the papers folders, restores; those
+// papers are not available here.
+TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
+{
+    QTemporaryDir work;  // where the old backups are made
+    const QString paper_file =
+        ilvor::testing::write_paper_file(work.filePath(QStringLiteral("source")), ilvor::testing::sample_paper("old"));
+    const paper::Paper old_paper = paper::load_paper(paper_file).paper;
+    // A schema-4 backup with the child "Kim" and one finished test of a paper
+    // registered at paper_path.
+    const auto old_backup = [&](const QString& name, const QString& paper_path) {
+        const QString path = usb.filePath(name);
+        {
+            Database family(work.filePath(name));
+            const qint64 kim = family.add_student(QStringLiteral("Kim"), 2).id;
+            family.register_paper(old_paper, paper_path, storage::ORIGIN_PURCHASED);
+            const qint64 attempt = family.start_attempt(kim, old_paper);
+            grading::AttemptResult result;
+            for (const auto& question : old_paper.questions())
+                result.results.push_back({question.id, question.marks, question.marks, grading::AUTO});
+            family.submit_attempt(attempt, {}, result, 60);
+            family.backup_to(path);
+        }
+        {
+            const Database old(path);
+            ilvor::testing::take_back_to_version(old.conn(), 4);
+        }
+        return path;
+    };
+    const QString pipe = usb.filePath(QStringLiteral("paper.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString pipe_in_papers = library::papers_dir() + QStringLiteral("/old/v1/paper.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(pipe_in_papers).path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe_in_papers).constData(), 0600), 0);
+
+    for (const QString& crafted : {pipe, pipe_in_papers, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(crafted.toStdString());
+        const QString backup_file = old_backup(QStringLiteral("crafted.ilvorbackup"), crafted);
+        try {
+            restore::stage(backup_file, live);
+            ADD_FAILURE() << "staged";
+        } catch (const ValueError& refused) {
+            EXPECT_EQ(refused.message(), QStringLiteral("This is not an Ilvor Prax backup file."));
+        }
+        QStringList left = leftovers();
+        left.removeAll(QStringLiteral("papers"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
+        QFile::remove(backup_file);
+        QFile::remove(work.filePath(QStringLiteral("crafted.ilvorbackup")));
+    }
+
+    for (const QString& elsewhere : {QStringLiteral("/nowhere/Ilvor Prax/papers/old/v1/paper.json"), paper_file}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        const QString backup_file = old_backup(QFileInfo(elsewhere).dir().dirName() + ".ilvorbackup", elsewhere);
+        restore::stage(backup_file, live);
+        const Database restored = restore::put_in_place(live);
+        EXPECT_EQ(names_of(restored), QStringList{"Kim"});
+        const auto record = restored.get_paper(QStringLiteral("old"), 1);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->package_path, elsewhere);
+        EXPECT_THROW(library::open_paper(*record), FileError);
     }
 }
