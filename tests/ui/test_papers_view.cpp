@@ -6,6 +6,7 @@
 #include "core/finishing.h"
 #include "core/generator.h"
 #include "support/package_builder.h"
+#include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 #include "support/qt_printers.h"
@@ -271,6 +273,22 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     answers.next_file(package(QStringLiteral("club-quiz")));
     click(QStringLiteral("Add paper file\u2026"));
     EXPECT_EQ(row(row_of(QStringLiteral("club-quiz")))[3], QStringLiteral("Added"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST_F(PapersTab, ViewWithAnswersOfAPaperThatCannotBeOpenedSaysWhy)
+{
+    const QTemporaryDir elsewhere;  // not where the program keeps papers
+    const QString outside = ilvor::testing::write_paper_file(elsewhere.path(), ilvor::testing::sample_paper("outside"));
+    db->register_paper(paper::load_paper(outside).paper, outside, storage::ORIGIN_PURCHASED);
+    open_page();
+    table().setCurrentCell(row_of(QStringLiteral("outside")), 1);
+    click(QStringLiteral("View with answers"));
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text, db->get_paper(QStringLiteral("outside"), 1)->title
+                                       + QStringLiteral(" could not be opened: Not in the papers folder of Ilvor Prax: ")
+                                       + outside);
     EXPECT_TRUE(answers.errors.empty());
 }
 

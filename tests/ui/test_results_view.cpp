@@ -5,6 +5,7 @@
 #include "core/finishing.h"
 #include "core/library.h"
 #include "core/sqlite.h"
+#include "support/paper_file.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -350,6 +352,28 @@ TEST_F(ResultsTab, MarkNowOnARemovedPaperWarnsAndTheTestKeepsWaiting)
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(queued(attempt), 2);
     EXPECT_EQ(tab_label(), QStringLiteral("Results && progress (2 to mark)"));
+}
+
+// A result whose paper is still registered but cannot be opened here (a backup
+// from another computer, a file outside the papers folder) says so, and waits.
+TEST_F(ResultsTab, MarkNowOnAPaperThatCannotBeOpenedWarnsAndTheTestKeepsWaiting)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const qint64 attempt = family.take(ann.id, paper, written_answers());
+    const QTemporaryDir elsewhere;
+    const QString outside = ilvor::testing::write_paper_file(elsewhere.path(), written_paper());
+    family.db->register_paper(paper.paper, outside, storage::ORIGIN_PURCHASED);
+
+    open();
+    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(answers.last().text, paper.paper.title + QStringLiteral(" could not be opened, so details can't be "
+                                                                      "shown: Not in the papers folder of Ilvor Prax: ")
+                                       + outside);
+    EXPECT_TRUE(answers.dialogs.empty());
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_EQ(queued(attempt), 2);
 }
 
 TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)

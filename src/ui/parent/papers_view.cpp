@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace ilvor::parent {
 
 namespace {
@@ -142,9 +144,18 @@ void PapersView::_view_answers()
 {
     const auto record = _selected_paper();
     if (!record) return;
-    const paper::LoadedPaper loaded = library::open_paper(*record);
-    printer::print_preview(&page_, layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key),
-                           loaded.paper.title + QStringLiteral(" - answer key"));
+    std::optional<paper::LoadedPaper> loaded;
+    try {
+        loaded.emplace(library::open_paper(*record));
+    } catch (const FileError& error) {  // missing, or not where the program keeps papers
+        interaction::warning(&page_, library::APP_NAME, record->title + QStringLiteral(" could not be opened: ") + error.message());
+        return;
+    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
+        interaction::warning(&page_, library::APP_NAME, record->title + QStringLiteral(" could not be opened: ") + error.message());
+        return;
+    }
+    printer::print_preview(&page_, layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key),
+                           loaded->paper.title + QStringLiteral(" - answer key"));
 }
 
 void PapersView::_remove_paper()

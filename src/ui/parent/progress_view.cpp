@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace ilvor::parent {
@@ -50,6 +51,12 @@ QString area_list(const std::vector<insights::Area>& areas, const QString& none)
         parts << area.name.toHtmlEscaped() + QStringLiteral(" (") + QString::number(area.percent())
                      + QStringLiteral("%)");
     return parts.join(QStringLiteral(", "));
+}
+
+// Why a result's details cannot be shown: its paper `title` could not be opened.
+QString unavailable(const QString& title, const QString& reason)
+{
+    return title + QStringLiteral(" could not be opened, so details can't be shown: ") + reason;
 }
 
 }  // namespace
@@ -280,15 +287,24 @@ void ProgressView::_open_attempt(int row)
     if (row < 0 || row >= int(attempts.size())) return;
     const storage::Attempt attempt = attempts[std::size_t(row)];
     const storage::Student student = db_->get_student(attempt.student_id).value();
-    if (!db_->get_paper(attempt.paper_id, attempt.paper_version)) {
+    const auto record = db_->get_paper(attempt.paper_id, attempt.paper_version);
+    if (!record) {
         interaction::warning(&page_, library::APP_NAME,
                              QStringLiteral("The paper for this result has been removed, so details can't be shown."));
         return;
     }
-    {
-        AttemptDetailDialog dialog(*db_, attempt, student, &page_);
-        interaction::exec(dialog);
+    std::unique_ptr<AttemptDetailDialog> dialog;
+    try {
+        dialog = std::make_unique<AttemptDetailDialog>(*db_, attempt, student, &page_);
+    } catch (const FileError& error) {  // its file is missing, or not where the program keeps papers
+        interaction::warning(&page_, library::APP_NAME, unavailable(record->title, error.message()));
+        return;
+    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
+        interaction::warning(&page_, library::APP_NAME, unavailable(record->title, error.message()));
+        return;
     }
+    interaction::exec(*dialog);
+    dialog.reset();
     emit attempt_closed();
 }
 
