@@ -143,6 +143,7 @@ TEST_F(ResultOnScreens, AQuestionCutShortOnANetbookShowsWholeOnHover)
     QTableWidget* table = result_maximised_into(long_paper, ilvor::testing::SMALL_SCREENS[0].area);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(shown_text(table->item(0, 0)->toolTip()), LONG_PROMPT);
+    EXPECT_EQ(table->item(0, 3)->toolTip(), QString()) << "the marks are never cut";
 
     // A question shown whole needs no hover.
     table = result_maximised_into(sample, ilvor::testing::DESKTOP);

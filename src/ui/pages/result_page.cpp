@@ -46,7 +46,7 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
 // Keeps each row of a table of wrapped texts as tall as its text needs at the
 // widths the columns have once a resize is over, but no taller than a quarter
 // of the table's height: a short screen still shows four rows at once. A row
-// cut short ends its text with "..." and shows each of its texts whole on hover
+// cut short ends its texts with "..." and shows each of them whole on hover
 // (as typed: a paper's text is never read as markup).
 //
 // The header tells of a column's new width before every column has it, so the
@@ -58,7 +58,8 @@ public:
     // Room above and below a row's text, so that neighbouring rows' lines stay apart.
     static constexpr int ROW_ROOM = 6;
 
-    explicit RowFitter(QTableWidget* table) : QObject(table), table_(table)
+    // The first `text_columns` columns hold the texts that may be cut short.
+    RowFitter(QTableWidget* table, int text_columns) : QObject(table), table_(table), text_columns_(text_columns)
     {
         table->setTextElideMode(Qt::ElideRight);
         table->viewport()->installEventFilter(this);
@@ -91,13 +92,14 @@ private:
             const int needed = table_->rowHeight(row);
             const bool cut = needed > tallest;
             table_->setRowHeight(row, std::min(needed + ROW_ROOM, tallest));
-            for (int column = 0; column < table_->columnCount(); ++column)
+            for (int column = 0; column < text_columns_; ++column)
                 if (QTableWidgetItem* item = table_->item(row, column))
                     item->setToolTip(cut ? Qt::convertFromPlainText(item->text()) : QString());
         }
     }
 
     QTableWidget* const table_;
+    const int text_columns_;
     bool due_ = false;
 };
 
@@ -270,7 +272,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
         table->setItem(row, symbol_column, mark);
     }
     table->setVerticalHeaderLabels(row_names);
-    new RowFitter(table);
+    new RowFitter(table, marks_column);
     return table;
 }
 
