@@ -10,12 +10,14 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -169,6 +171,53 @@ TEST_F(PapersTab, ATickThatCannotBeStoredIsTakenBack)
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_TRUE(answers.errors[0].contains(QStringLiteral("disk is full")));
     EXPECT_TRUE(shown_to_children(records()[0].paper_id));
+}
+
+// By keys alone: Tab stops on the table once (not on every tick) and shows
+// its chosen row, Down chooses the next, Space ticks or unticks the chosen
+// row's box and stores it, and Tab goes on to the buttons and out of the tab.
+TEST_F(PapersTab, TheKeyboardAloneChoosesAPaperAndTicksOrUnticksIt)
+{
+    install_samples();
+    open_page();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QApplication::processEvents();  // the page's first control takes the focus
+    auto* tabs = page->findChild<QTabWidget*>();
+    tabs->setCurrentIndex(2);
+    tabs->tabBar()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabBar()->hasFocus(); }));
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    };
+
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &table());
+    EXPECT_EQ(table().selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(table().selectionModel()->isRowSelected(0, {}));
+
+    press(Qt::Key_Down);
+    const QString id = records()[1].paper_id;
+    ASSERT_TRUE(table().selectionModel()->isRowSelected(1, {}));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(shown_to_children(id));
+    EXPECT_FALSE(tick(1)->isChecked());
+    EXPECT_TRUE(tick(0)->isChecked());
+    EXPECT_TRUE(shown_to_children(records()[0].paper_id));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(shown_to_children(id));
+    EXPECT_TRUE(tick(1)->isChecked());
+
+    QStringList stops;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Tab);
+        stops << QApplication::focusWidget()->metaObject()->className();
+    }
+    EXPECT_EQ(stops.mid(0, 3), (QStringList{"QPushButton", "QPushButton", "QPushButton"}));
+    EXPECT_NE(stops[3], QStringLiteral("QCheckBox"));
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(PapersTab, WithoutPapersTheActionsOnAPaperAskForOneFirst)

@@ -12,14 +12,18 @@
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ilvor::pages {
 
@@ -38,6 +42,66 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
     item->setForeground(colour);
     return item;
 }
+
+// Keeps each row of a table of wrapped texts as tall as its text needs at the
+// widths the columns have once a resize is over, but no taller than a quarter
+// of the table's height: a short screen still shows four rows at once. A row
+// cut short ends its texts with "..." and shows each of them whole on hover
+// (as typed: a paper's text is never read as markup).
+//
+// The header tells of a column's new width before every column has it, so the
+// rows are fitted on the next turn of the event loop, once for a burst of
+// changes, and again whenever the table's height changes.
+class RowFitter : public QObject {
+public:
+    static constexpr int ROWS_IN_VIEW = 4;
+    // Room above and below a row's text, so that neighbouring rows' lines stay apart.
+    static constexpr int ROW_ROOM = 6;
+
+    // The first `text_columns` columns hold the texts that may be cut short.
+    RowFitter(QTableWidget* table, int text_columns) : QObject(table), table_(table), text_columns_(text_columns)
+    {
+        table->setTextElideMode(Qt::ElideRight);
+        table->viewport()->installEventFilter(this);
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::fit_soon);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) fit_soon();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit_soon()
+    {
+        if (due_) return;
+        due_ = true;
+        QTimer::singleShot(0, this, [this] { interaction::guarded([this] { fit(); }); });
+    }
+
+    void fit()
+    {
+        due_ = false;
+        table_->resizeRowsToContents();
+        const int tallest =
+            std::max(table_->verticalHeader()->minimumSectionSize(), table_->viewport()->height() / ROWS_IN_VIEW);
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            const int needed = table_->rowHeight(row);
+            const bool cut = needed > tallest;
+            table_->setRowHeight(row, std::min(needed + ROW_ROOM, tallest));
+            for (int column = 0; column < text_columns_; ++column)
+                if (QTableWidgetItem* item = table_->item(row, column))
+                    item->setToolTip(cut ? Qt::convertFromPlainText(item->text()) : QString());
+        }
+    }
+
+    QTableWidget* const table_;
+    const int text_columns_;
+    bool due_ = false;
+};
 
 }  // namespace
 
@@ -208,11 +272,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
         table->setItem(row, symbol_column, mark);
     }
     table->setVerticalHeaderLabels(row_names);
-    // Each row as tall as its wrapped text at the width the table is shown
-    // at, not at the narrow width it is built at.
-    table->resizeRowsToContents();
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-            [table] { interaction::guarded([table] { table->resizeRowsToContents(); }); });
+    new RowFitter(table, marks_column);
     return table;
 }
 

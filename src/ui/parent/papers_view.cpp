@@ -11,14 +11,17 @@
 #include "ui/print_preview.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace ilvor::parent {
@@ -28,7 +31,8 @@ namespace {
 // The tick box of one row, centred in its cell. It is ticked before it is
 // connected, so filling the table stores nothing; a tick that cannot be stored
 // is taken back, so the box never shows a state the database does not hold.
-// A stored tick is told to `view`'s listeners.
+// A stored tick is told to `view`'s listeners. The keyboard reaches it through
+// its row (RowTicksByKeys), not as a Tab stop of its own.
 QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const storage::PaperRecord& record,
                            PapersView* view)
 {
@@ -39,6 +43,7 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
     auto* box = new QCheckBox;
     box->setAccessibleName(QStringLiteral("Show to child: ") + record.title);
     box->setChecked(record.is_active);
+    box->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(box);
     QObject::connect(box, &QCheckBox::toggled, box, [db, box, view, paper_id = record.paper_id](bool shown) {
         interaction::guarded([&] {
@@ -54,6 +59,52 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
     });
     return cell;
 }
+
+// The table's ticks by keyboard: Tab stops on the table, Up and Down choose a
+// row, Space ticks or unticks that row's box. The chosen row is always
+// highlighted while the table has the focus, also when Tab has just brought
+// the focus in.
+class RowTicksByKeys : public QObject {
+public:
+    RowTicksByKeys(QTableWidget* table, int column) : QObject(table), table_(table), column_(column)
+    {
+        table->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            _highlight_chosen_row();
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+                // A held key ticks once, not once per repeat.
+                if (!key->isAutoRepeat()) _toggle_chosen_row();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _highlight_chosen_row()
+    {
+        if (table_->rowCount() == 0) return;
+        const int row = std::max(table_->currentRow(), 0);
+        if (!table_->selectionModel()->isRowSelected(row, QModelIndex())) table_->selectRow(row);
+    }
+
+    void _toggle_chosen_row()
+    {
+        const int row = table_->currentRow();
+        QWidget* cell = row < 0 ? nullptr : table_->cellWidget(row, column_);
+        if (auto* box = cell ? cell->findChild<QCheckBox*>() : nullptr) box->click();
+    }
+
+    QTableWidget* const table_;
+    const int column_;
+};
 
 }  // namespace
 
@@ -75,6 +126,8 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
     papers_table = _readonly_table(0, {QStringLiteral("Show to child"), QStringLiteral("Grade"),
                                        QStringLiteral("Subject"), QStringLiteral("Title"), QStringLiteral("Type")});
     papers_table->setAccessibleName(QStringLiteral("Papers"));
+    papers_table->setAccessibleDescription(QStringLiteral("Up and Down choose a paper; Space ticks or unticks it."));
+    new RowTicksByKeys(papers_table, 0);
     papers_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     papers_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(papers_table, 1);
