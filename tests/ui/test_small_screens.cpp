@@ -37,7 +37,7 @@ class ResultOnScreens : public ilvor::testing::ChildPages {
 protected:
     ResultOnScreens()
     {
-        EXPECT_TRUE(library::install_sample_papers(*db, QStringLiteral(ILVOR_RESOURCES_DIR "/papers")).isEmpty());
+        EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
     }
 
     // A paper of `count` questions whose prompts are all long, finished with every answer wrong.
