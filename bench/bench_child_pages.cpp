@@ -43,6 +43,15 @@ void BM_papers_page_build(benchmark::State& state)
 }
 BENCHMARK(BM_papers_page_build)->Unit(benchmark::kMillisecond);
 
+// The box "Show tests for other grades too" of the papers page on show. The
+// window keeps the box as it was left, so a turn that ticked it clears it again
+// (untimed): the next page then opens with the child's own grade only, and the
+// benchmarks after this one build the page the child first sees.
+QCheckBox* other_grades_box(Scene& scene)
+{
+    return scene.window.page()->findChild<QCheckBox*>();
+}
+
 // Ticking "Show tests for other grades too": every one of the 200 papers loaded.
 void BM_papers_page_every_grade(benchmark::State& state)
 {
@@ -52,10 +61,11 @@ void BM_papers_page_every_grade(benchmark::State& state)
         state.PauseTiming();
         scene.window.show_papers(scene.child);
         settle_deletions();
-        auto* box = scene.window.page()->findChild<QCheckBox*>();
+        QCheckBox* box = other_grades_box(scene);
         state.ResumeTiming();
         times.push_back(timed_ms([&] { box->setChecked(true); }));
         state.PauseTiming();
+        box->setChecked(false);
         settle_deletions();
         state.ResumeTiming();
     }
@@ -126,8 +136,9 @@ void BM_every_grade_against_reads(benchmark::State& state)
         for (int turn = 0; turn < 9; ++turn) {
             scene.window.show_papers(scene.child);
             settle_deletions();
-            auto* box = scene.window.page()->findChild<QCheckBox*>();
+            QCheckBox* box = other_grades_box(scene);
             const Took tick = timed([&] { box->setChecked(true); });
+            box->setChecked(false);
             settle_deletions();
             const Took read = timed([&] { read_every_grade(scene); });
             tick_wall.push_back(tick.wall_ms);
@@ -136,6 +147,9 @@ void BM_every_grade_against_reads(benchmark::State& state)
             read_cpu.push_back(read.cpu_ms);
         }
     }
+    // The first tick of a run alone (--benchmark_filter) is the process's first.
+    state.counters["first_tick_ms"] = tick_wall.front();
+    state.counters["first_tick_x_reads"] = tick_wall.front() / median(read_wall);
     state.counters["tick_ms"] = median(tick_wall);
     state.counters["reads_ms"] = median(read_wall);
     state.counters["tick_x_reads"] = median(tick_wall) / median(read_wall);

@@ -161,8 +161,9 @@ parent::ParentPage* open_parent_section(Family& f)
 
 // From the click that passed the PIN gate to the parent page on screen: every
 // tab built and filled, the page laid out and painted once. first_ms is the
-// first open of the process, which also pays for what is done once (speech
-// plugins, image plugins, the first widgets of a kind, the heap growing); the
+// first open of the process, which also pays for what is done once (image
+// plugins, the first widgets of a kind, the heap growing; the speech plugins
+// load only when the settings tab is first shown, outside this time); the
 // _cpu_ms counters are the whole process's processor time, less disturbed by
 // the machine's load than the time waited.
 void BM_open_parent_section(benchmark::State& state)
@@ -193,8 +194,9 @@ BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10)
 // Where opening the parent section spends its time, in processor time of the
 // whole process: the whole page built and painted, then the reads it makes outside
 // the program's screens on their own (the core reads of the results tab, the
-// counts of the children tab, the bank's counts and the list of voices) and
-// the share of the page they make up.
+// counts of the children tab and the bank's counts) and the share of the page
+// they make up; beside them, the list of voices that the settings tab reads when
+// it is first shown, which opening the page does not wait for.
 void BM_open_parent_section_breakdown(benchmark::State& state)
 {
     Family& f = family();
@@ -220,7 +222,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
         time("voices_ms", [&] { benchmark::DoNotOptimize(speech::list_voices()); });
         double outside = 0;
         for (const char* name : {"core_child_attempts_ms", "core_insights_ms", "core_children_counts_ms",
-                                 "core_bank_counts_ms", "voices_ms"})
+                                 "core_bank_counts_ms"})
             outside += state.counters[name];
         state.counters["core_share_of_page"] = outside / state.counters["page_ms"];
         state.PauseTiming();

@@ -3,17 +3,12 @@
 #include "core/settings.h"
 #include "core/storage.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QStringList>
 #include <QTextToSpeech>
 #include <QVoice>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
-#include <future>
 
 namespace ilvor::speech {
 
@@ -177,37 +172,10 @@ EngineFactory set_engine_factory(EngineFactory factory)
 
 namespace {
 
-// The loading started by start_loading(), if any. Its end is waited for when the
-// program ends too.
-std::future<void>& loading()
-{
-    static std::future<void> loaded;
-    return loaded;
-}
-
-}  // namespace
-
-void start_loading()
-{
-    if (loading().valid()) return;
-    QStringList plugins;
-    for (const QString& folder : QCoreApplication::libraryPaths())
-        for (const QFileInfo& file : QDir(folder + QStringLiteral("/texttospeech")).entryInfoList(QDir::Files))
-            if (QLibrary::isLibrary(file.fileName())) plugins << file.absoluteFilePath();
-    // Only mapped into the process here (nothing of Qt is made on this thread):
-    // the engine is still made, from the loaded plugin, on the caller's thread.
-    loading() = std::async(std::launch::async, [plugins] {
-        for (const QString& plugin : plugins) QLibrary(plugin).load();
-    });
-}
-
-namespace {
-
 // A new engine with at least one voice for the locale it starts with, or none.
 // Never raises.
 std::unique_ptr<SpeechEngine> usable_engine()
 {
-    if (loading().valid()) loading().wait();
     // Speech support that cannot be loaded or made means no engine, never an error.
     try {
         if (!engine_factory()) return nullptr;

@@ -81,13 +81,6 @@ using EngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 // and returns the one it replaces. The first maker uses Qt's speech engines.
 EngineFactory set_engine_factory(EngineFactory factory);
 
-// Starts loading the computer's speech support (Qt's speech plugins and the
-// libraries they bring) on another thread and returns at once; the next engine
-// made waits until it is loaded. The first time, loading takes longer than
-// making an engine: a screen that will list the voices starts it before its
-// other work, which then runs beside it. Only the first call does anything.
-void start_loading();
-
 // Every voice of every locale of the computer, English locales first, each group
 // by label; empty when there are no voices.
 std::vector<VoiceEntry> list_voices();

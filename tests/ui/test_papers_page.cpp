@@ -144,6 +144,42 @@ TEST_F(PapersPageTest, TheGradeBoxListsEveryGradeAndBackEachTimeItIsToggled)
     for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Leo's test"));
 }
 
+// Filling the list again (the box ticked, or the page opened anew) shows each
+// paper file as it is on disk then, whether its card was on the list or not.
+TEST_F(PapersPageTest, FilledAgainTheListShowsEachFileAsItIsNow)
+{
+    add_paper({.id = "sums", .title = "Sums"});
+    const QString words = add_paper({.id = "words", .title = "Words"}).package_path;
+    add_paper({.id = "hard", .title = "Hard sums", .grade = 3});
+    PapersPage* shown = open(mia);
+    QCheckBox* box = grade_box(shown);
+    box->setChecked(true);
+    box->setChecked(false);
+    EXPECT_EQ(shown_texts(card(shown, "Sums")).value(2), "2 questions" + DOT + "2 marks" + DOT + "No time limit");
+
+    write_paper({.id = "sums", .title = "Sums", .duration = 15, .marks = {1, 1, 1}});
+    write_paper({.id = "hard", .title = "Harder sums", .grade = 3});
+    QFile::remove(words);
+    box->setChecked(true);
+    const QString changed = "3 questions" + DOT + "3 marks" + DOT + "15 minutes";
+    EXPECT_EQ(shown_texts(card(shown, "Sums")).value(2), changed);
+    EXPECT_TRUE(card(shown, "Harder sums"));
+    const auto gone = [](const std::vector<QStringList>& lines) {
+        for (const QStringList& card_lines : lines)
+            if (card_lines.size() == 1 && card_lines[0].startsWith("Words could not be opened: ")) return true;
+        return false;
+    };
+    EXPECT_TRUE(gone(card_lines(shown)));
+
+    box->setChecked(false);
+    write_paper({.id = "words", .title = "Words", .subject = "english"});
+    PapersPage* again = open(mia);
+    EXPECT_EQ(shown_texts(card(again, "Sums")).value(2), changed);
+    EXPECT_FALSE(gone(card_lines(again)));
+    EXPECT_TRUE(card(again, "Words"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // Mended: the box came back cleared each time the page was opened again.
 TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
 {

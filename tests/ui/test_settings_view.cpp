@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include "support/qt_printers.h"
 
@@ -78,15 +79,23 @@ protected:
                 ilvor::testing::part<QComboBox>(tab, QStringLiteral("Voice")),
                 ilvor::testing::part<QComboBox>(tab, QStringLiteral("Speed"))};
     }
-    // Enters the parent section and returns its settings tab's fields.
+    // Enters the parent section, shows its settings tab and returns the tab's fields.
     SettingsParts enter()
+    {
+        enter_section();
+        show_settings_tab();
+        return parts_of(settings_tab());
+    }
+    void enter_section()
     {
         answers.next_dialog(ilvor::testing::type_pin());
         window->show_parent();
         page = dynamic_cast<ParentPage*>(window->page());
-        EXPECT_NE(page, nullptr);
-        return parts_of(*static_cast<QWidget*>(page->findChild<parent::SettingsView*>()->parent()));
+        ASSERT_NE(page, nullptr);
     }
+    QWidget& settings_tab() const { return *static_cast<QWidget*>(page->findChild<parent::SettingsView*>()->parent()); }
+    void show_settings_tab() const { tabs()->setCurrentIndex(tabs()->indexOf(&settings_tab())); }
+    QTabWidget* tabs() const { return page->findChild<QTabWidget*>(); }
     QCheckBox* option(const QString& label) const
     {
         for (auto* box : static_cast<QWidget*>(page->findChild<ilvor::parent::SettingsView*>()->parent())->findChildren<QCheckBox*>())
@@ -121,6 +130,25 @@ TEST_F(Settings, NewDatabaseShowsTheDefaultsAndOpeningStoresNothing)
     EXPECT_EQ(view.voice->count(), 3);
     EXPECT_TRUE(view.voice->currentText().startsWith(QStringLiteral("English")));  // English voices first
     EXPECT_EQ(settings_rows(), rows);
+}
+
+// Looking for voices loads the computer's speech support, which opening the
+// section must not wait for: the voices are listed when the tab is first shown.
+TEST_F(Settings, VoicesAreLookedForOnlyWhenTheTabIsFirstShown)
+{
+    computer_has_voices();
+    enter_section();
+    EXPECT_EQ(speech_log->engines, 0);
+    EXPECT_EQ(ilvor::testing::part<QComboBox>(settings_tab(), QStringLiteral("Voice"))->count(), 0);
+
+    show_settings_tab();
+    EXPECT_EQ(speech_log->engines, 1);
+    EXPECT_EQ(parts_of(settings_tab()).voice->count(), 3);
+
+    tabs()->setCurrentIndex(0);
+    show_settings_tab();
+    EXPECT_EQ(speech_log->engines, 1);
+    EXPECT_EQ(parts_of(settings_tab()).voice->count(), 3);
 }
 
 TEST_F(Settings, EveryChangeIsStoredAtOnceAndReadBackByANewWindow)

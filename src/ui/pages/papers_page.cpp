@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/plural.h"
 #include "core/library.h"
+#include "core/paper_summary.h"
 #include "core/settings.h"
 #include "printing/layouts.h"
 #include "ui/interaction.h"
@@ -37,9 +38,9 @@ QString origin_tag(const QString& origin)
 
 // The paper's time limit in minutes; none when it sets none. A limit of 0 or
 // less means no limit, as it does on the exam page.
-std::optional<long long> time_limit(const paper::Paper& paper)
+std::optional<long long> time_limit(const std::optional<long long>& duration_minutes)
 {
-    if (paper.duration_minutes && *paper.duration_minutes > 0) return paper.duration_minutes;
+    if (duration_minutes && *duration_minutes > 0) return duration_minutes;
     return std::nullopt;
 }
 
@@ -105,15 +106,19 @@ void PapersPage::_fill()
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
     const auto records = db->list_papers(grade, true, student.id);
 
-    // The cards of papers still listed are taken off the list and put back in
-    // their new places; every other item goes.
-    std::map<std::pair<QString, long long>, QWidget*> kept;
+    // The cards of papers still listed, made from the same record and file,
+    // are taken off the list and put back in their new places; every other item goes.
+    std::vector<paper_summary::Opened> opened;
+    opened.reserve(records.size());
+    std::map<std::pair<QString, long long>, Card> kept;
     std::set<QWidget*> kept_widgets;
     for (const auto& record : records) {
+        opened.push_back(paper_summary::summary_of(record));
         const auto key = std::pair(record.paper_id, record.version);
-        if (const auto found = cards_.find(key); found != cards_.end()) {
+        if (const auto found = cards_.find(key);
+            found != cards_.end() && found->second.record == record && found->second.opened == opened.back()) {
             kept.insert(*found);
-            kept_widgets.insert(found->second);
+            kept_widgets.insert(found->second.widget);
         }
     }
     while (QLayoutItem* item = list_layout->takeAt(0)) {
@@ -131,43 +136,36 @@ void PapersPage::_fill()
                                                      "see other grades.")
                                           .arg(student.grade),
                                       QStringLiteral("Subtitle")));
-    for (const auto& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
         const auto key = std::pair(record.paper_id, record.version);
         const auto found = kept.find(key);
-        QWidget* card = found != kept.end() ? found->second : _paper_card(record);
-        cards_.emplace(key, card);
+        QWidget* card = found != kept.end() ? found->second.widget : _paper_card(record, opened[i]);
+        cards_.emplace(key, Card{card, record, opened[i]});
         list_layout->addWidget(card);
     }
     list_layout->addStretch(1);
 }
 
-QWidget* PapersPage::_paper_card(const storage::PaperRecord& record)
+QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened)
 {
     auto [card, card_layout] = _card();
-    std::shared_ptr<const paper::Paper> paper;
-    QString problem;
-    try {
-        paper = std::make_shared<const paper::Paper>(library::open_paper(record).paper);
-    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
-        problem = error.message();
-    } catch (const FileError& error) {
-        problem = error.message();
-    }
-    if (!paper) {
-        card_layout->addWidget(_plain_label(record.title + QStringLiteral(" could not be opened: ") + problem));
+    if (!opened.summary) {
+        card_layout->addWidget(_plain_label(record.title + QStringLiteral(" could not be opened: ") + opened.problem));
         return card;
     }
+    const paper_summary::Summary& paper = *opened.summary;
 
     auto* row = new QHBoxLayout;
     auto* column = new QVBoxLayout;
-    column->addWidget(_plain_label(QStringLiteral("Grade %1").arg(paper->grade) + DOT + paper->subject_name()
+    column->addWidget(_plain_label(QStringLiteral("Grade %1").arg(paper.grade) + DOT + paper.subject_name
                                        + QStringLiteral("   ") + origin_tag(record.origin),
                                    QStringLiteral("Section")));
-    column->addWidget(_plain_label(paper->title));
-    const auto limit = time_limit(*paper);
-    column->addWidget(_label(plural::counted(qsizetype(paper->questions().size()), QStringLiteral("question")) + DOT
-                                 + _fmt(paper->total_marks)
-                                 + (paper->total_marks == 1 ? QStringLiteral(" mark") : QStringLiteral(" marks")) + DOT
+    column->addWidget(_plain_label(paper.title));
+    const auto limit = time_limit(paper.duration_minutes);
+    column->addWidget(_label(plural::counted(paper.questions, QStringLiteral("question")) + DOT
+                                 + _fmt(paper.total_marks)
+                                 + (paper.total_marks == 1 ? QStringLiteral(" mark") : QStringLiteral(" marks")) + DOT
                                  + (limit ? plural::counted(*limit, QStringLiteral("minute"))
                                           : QStringLiteral("No time limit")),
                              QStringLiteral("Muted")));
@@ -175,8 +173,10 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record)
 
     if (record.origin == storage::ORIGIN_GENERATED)
         row->addWidget(_button(QStringLiteral("Remove"), [this, record] { _remove(record); }));
-    row->addWidget(_button(QStringLiteral("Print blank paper"), [this, paper] {
-        printer::print_preview(this, layouts::question_paper_html(*paper, student.name), paper->title);
+    // The paper itself is read when it is wanted: the list keeps only what it shows.
+    row->addWidget(_button(QStringLiteral("Print blank paper"), [this, record] {
+        const paper::Paper paper = library::open_paper(record).paper;
+        printer::print_preview(this, layouts::question_paper_html(paper, student.name), paper.title);
     }));
     row->addWidget(_button(QStringLiteral("Start test"), [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);
@@ -195,7 +195,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
 {
     const paper::LoadedPaper loaded = library::open_paper(record);
     const paper::Paper& paper = loaded.paper;
-    const auto limit = time_limit(paper);
+    const auto limit = time_limit(paper.duration_minutes);
     const QString timing = limit ? QStringLiteral("You will have ") + plural::counted(*limit, QStringLiteral("minute")) + QLatin1Char('.')
                                  : QStringLiteral("There is no time limit.");
 

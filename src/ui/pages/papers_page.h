@@ -5,6 +5,7 @@
 // back to the child picker.
 
 #include "core/paper.h"
+#include "core/paper_summary.h"
 #include "ui/pages/page.h"
 
 #include <map>
@@ -37,9 +38,10 @@ signals:
 
 private:
     // Fills the list again from the database, keeping the cards of papers still
-    // listed: ticking the box adds the other grades' cards to the child's own.
+    // listed whose files are unchanged: ticking the box adds the other grades'
+    // cards to the child's own, and a file changed on disk gets a new card.
     void _fill();
-    QWidget* _paper_card(const storage::PaperRecord& record);
+    QWidget* _paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened);
     void _remove(const storage::PaperRecord& record);
     void _start(const storage::PaperRecord& record);
 
@@ -47,8 +49,14 @@ private:
     QCheckBox* all_grades = nullptr;
     QWidget* list_host = nullptr;
     QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
+    // A card on the list and what it was made from.
+    struct Card {
+        QWidget* widget = nullptr;
+        storage::PaperRecord record;
+        paper_summary::Opened opened;
+    };
     // The cards on the list, by paper id and version.
-    std::map<std::pair<QString, long long>, QWidget*> cards_;
+    std::map<std::pair<QString, long long>, Card> cards_;
 };
 
 }  // namespace ilvor::pages

@@ -8,7 +8,6 @@
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
 #include "ui/parent/question_bank.h"
-#include "ui/speech.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,9 +37,6 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     // widget moved into another is styled again with all it holds: a page built
     // apart and moved in at the end was styled twice over.
 
-    // The settings tab lists the computer's voices: their support loads while
-    // the other tabs read the database.
-    speech::start_loading();
     // The application's stylesheet gives the page's fields (and those of the
     // dialogs it opens over itself) and its tabs their grown-up size through
     // this name: a stylesheet of its own would restyle every widget of the page.
@@ -100,6 +96,12 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
         if (index != bank_index || !bank_stale_) return;
         bank_stale_ = false;
         interaction::guarded([this] { bank_->refresh(); });
+    });
+    // The computer's voices are looked for only when the settings tab is first
+    // shown: loading the speech support would slow down every opening of the section.
+    const int settings_index = tabs_->indexOf(settings_tab);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, settings_index](int index) {
+        if (index == settings_index) interaction::guarded([this] { settings_->fill_voices(); });
     });
     connect(settings_, &SettingsView::restore_requested, this, &ParentPage::restore_requested);
 }

@@ -141,7 +141,6 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     // Long voice names must not make the tab wider than the window.
     voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     voice->setMinimumContentsLength(12);
-    _fill_voices();
     rate = new QComboBox;
     rate->setObjectName(QStringLiteral("Speed"));
     _fill_rates();
@@ -203,8 +202,10 @@ QCheckBox* SettingsView::_option_box(const settings::BoolOption& key, const QStr
     return box;
 }
 
-void SettingsView::_fill_voices()
+void SettingsView::fill_voices()
 {
+    if (voices_filled_) return;
+    voices_filled_ = true;
     const std::vector<speech::VoiceEntry> voices = speech::list_voices();
     if (voices.empty()) {
         voice->addItem(QStringLiteral("No voices found on this computer"));

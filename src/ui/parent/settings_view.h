@@ -54,6 +54,11 @@ public:
     SettingsView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
     ~SettingsView() override;
 
+    // Lists the computer's voices in the voice list. Looking for voices loads
+    // the computer's speech support, which takes a while the first time, so the
+    // list is filled only when the tab is first shown; later calls do nothing.
+    void fill_voices();
+
 signals:
     // The grown-up chose a backup, it was checked and replacing the family's
     // data with it was confirmed.
@@ -74,7 +79,6 @@ private:
     void _restore();
 
     QCheckBox* _option_box(const settings::BoolOption& key, const QString& label);
-    void _fill_voices();
     void _fill_rates();
 
     const std::shared_ptr<storage::Database> db_;
@@ -85,6 +89,7 @@ private:
     int goal_shown_ = 0;
     int voice_shown_ = 0;
     int rate_shown_ = 0;
+    bool voices_filled_ = false;
 };
 
 }  // namespace ilvor::parent

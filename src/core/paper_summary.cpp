@@ -1,0 +1,100 @@
+#include "core/paper_summary.h"
+
+#include "core/errors.h"
+#include "core/library.h"
+
+#include <filesystem>
+#include <mutex>
+#include <unordered_map>
+
+namespace ilvor::paper_summary {
+
+namespace {
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A regular file's stamp; none when the file is missing, is no regular file
+// or cannot be looked at, so that reading it reports why.
+std::optional<FileStamp> stamp_of(const QString& path)
+{
+    try {
+        const std::filesystem::path file(path.toStdU16String());
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
+        FileStamp stamp;
+        stamp.size = std::filesystem::file_size(file, error);
+        if (error) return std::nullopt;
+        stamp.modified = std::filesystem::last_write_time(file, error);
+        if (error) return std::nullopt;
+        return stamp;
+    } catch (const std::exception&) {  // a name the file system cannot take
+        return std::nullopt;
+    }
+}
+
+struct Kept {
+    FileStamp stamp;
+    Opened opened;
+};
+
+// Far more papers than a family keeps; the whole store starts again beyond it.
+constexpr std::size_t MAX_KEPT = 10'000;
+
+std::mutex kept_lock;
+std::unordered_map<QString, Kept>& kept()
+{
+    static std::unordered_map<QString, Kept> by_path;
+    return by_path;
+}
+
+Summary read_summary(const storage::PaperRecord& record)
+{
+    const paper::Paper paper = library::open_paper(record).paper;
+    Summary summary{
+        .title = paper.title,
+        .grade = paper.grade,
+        .subject_name = paper.subject_name(),
+        .total_marks = paper.total_marks,
+        .duration_minutes = paper.duration_minutes,
+    };
+    for (const paper::Section& section : paper.sections) summary.questions += qsizetype(section.questions.size());
+    return summary;
+}
+
+}  // namespace
+
+Opened summary_of(const storage::PaperRecord& record)
+{
+    const QString& path = record.package_path;
+    // Taken before reading: a file changed while it is read is read again next time.
+    const std::optional<FileStamp> stamp = stamp_of(path);
+    if (stamp) {
+        const std::lock_guard hold(kept_lock);
+        if (const auto found = kept().find(path); found != kept().end() && found->second.stamp == *stamp)
+            return found->second.opened;
+    }
+    Opened opened;
+    try {
+        opened.summary = read_summary(record);
+    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
+        opened.problem = error.message();
+    } catch (const FileError& error) {
+        // Not kept: what keeps a file from being read can pass without changing it.
+        opened.problem = error.message();
+        return opened;
+    }
+    if (stamp) {
+        const std::lock_guard hold(kept_lock);
+        if (kept().size() >= MAX_KEPT) kept().clear();
+        kept().insert_or_assign(path, Kept{*stamp, opened});
+    }
+    return opened;
+}
+
+}  // namespace ilvor::paper_summary
