@@ -2,13 +2,15 @@
 // is unchanged: every change of the file on disk shows the next time it is asked for.
 #include "core/paper_summary.h"
 
+#include "core/library.h"
+
 #include "support/package_builder.h"
 #include "support/paper_file.h"
+#include "support/temp_data_dir.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ilvor;
@@ -17,18 +19,24 @@ namespace {
 
 class PaperSummary : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    ilvor::testing::TempDataDir data;  // papers are opened only from its papers folder
     storage::PaperRecord record;
 
     // Writes the document over the paper file, dated `seconds` after a fixed
     // moment, so that two versions differ only where the test says.
     void write(const json::Json& document, int seconds)
     {
-        record.package_path = ilvor::testing::write_paper_file(dir.path(), document);
+        record.package_path = ilvor::testing::write_paper_file(library::papers_dir() + QStringLiteral("/sky"), document);
         QFile file(record.package_path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(seconds),
                                      QFileDevice::FileModificationTime));
+    }
+    // The title the summary shows, or what kept the file from being read.
+    QString title() const
+    {
+        const paper_summary::Opened opened = paper_summary::summary_of(record);
+        return opened.summary ? opened.summary->title : QStringLiteral("(not read) ") + opened.problem;
     }
     static json::Json titled(const char* title)
     {
@@ -66,11 +74,11 @@ TEST_F(PaperSummary, TellsWhatTheCardShows)
 TEST_F(PaperSummary, FollowsEveryChangeOfTheFile)
 {
     write(titled("Sums"), 0);
-    EXPECT_EQ(paper_summary::summary_of(record).summary->title, "Sums");
-    EXPECT_EQ(paper_summary::summary_of(record).summary->title, "Sums");
+    EXPECT_EQ(title(), "Sums");
+    EXPECT_EQ(title(), "Sums");
 
     write(titled("Sumz"), 1);  // the same size
-    EXPECT_EQ(paper_summary::summary_of(record).summary->title, "Sumz");
+    EXPECT_EQ(title(), "Sumz");
 
     write(json::Json{{"paper_id", "sky"}}, 2);
     paper_summary::Opened opened = paper_summary::summary_of(record);
@@ -84,7 +92,7 @@ TEST_F(PaperSummary, FollowsEveryChangeOfTheFile)
     EXPECT_FALSE(opened.problem.isEmpty());
 
     write(titled("Sums again"), 3);
-    EXPECT_EQ(paper_summary::summary_of(record).summary->title, "Sums again");
+    EXPECT_EQ(title(), "Sums again");
 
     // A folder in the file's place is no paper, and never waited on.
     ASSERT_TRUE(QFile::remove(record.package_path));
