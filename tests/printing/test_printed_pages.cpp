@@ -9,6 +9,7 @@
 #include "support/sample_papers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
@@ -256,6 +257,51 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
 }
 
 namespace {
+
+// The pages of a PDF file as grey pictures drawn by poppler's pdftoppm at dpi
+// dots an inch; none when the tool is missing.
+std::optional<std::vector<QImage>> pdf_pages(const QString& pdf, int dpi)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) return std::nullopt;
+    QTemporaryDir folder;
+    QProcess run;
+    run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), pdf,
+                     folder.filePath(QStringLiteral("page"))});
+    std::vector<QImage> pages;
+    if (!run.waitForFinished(120000) || run.exitCode() != 0) return pages;
+    // page-1.pgm, or page-01.pgm once there are ten pages: in order either way.
+    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files, QDir::Name))
+        pages.emplace_back(folder.filePath(name));
+    return pages;
+}
+
+// A straight line drawn across a page: the first pixel row it darkens, and how long it is.
+struct Rule {
+    int y;
+    int length;
+};
+
+// The horizontal lines of a page at least min_length pixels long, top to bottom;
+// a line a few pixels thick counts once.
+std::vector<Rule> rules_of(const QImage& page, int min_length)
+{
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<Rule> out;
+    int previous_row = -2;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int longest = 0;
+        for (int x = 0, run = 0; x < grey.width(); ++x) {
+            run = row[x] < 200 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest < min_length) continue;
+        if (y != previous_row + 1) out.push_back({y, longest});
+        previous_row = y;
+    }
+    return out;
+}
 
 // A paper of one grade holding the given questions, read as the program reads a paper file.
 paper::LoadedPaper paper_of(const QTemporaryDir& folder, int grade, const Json& questions)
@@ -516,5 +562,51 @@ TEST_F(PaperPages, BorderedTablesPrintEverySide)
             EXPECT_EQ(table->format().borderStyle(), QTextFrameFormat::BorderStyle_Solid);
         }
         EXPECT_GT(bordered, 0);
+    }
+}
+
+TEST_F(PaperPages, RuledLinesOfATallWrittenAnswerKeepTheirSpacingOverPageBreaks)
+{
+    // A written answer longer than a page is the one block broken between pages:
+    // every line keeps its room to write above it, on whichever page it lands.
+    const Json questions = Json::parse(R"([
+        {"id": "w", "type": "short_answer", "marks": 5, "prompt": "Write a story about a kite.", "answer_lines": 50,
+         "rubric": {"model_answer": "A kite flew.", "key_points": [{"text": "kite", "points": 5}]}}])");
+    for (const int grade : {1, 4, 8}) {
+        SCOPED_TRACE(grade);
+        QTemporaryDir folder;
+        const paper::LoadedPaper loaded = paper_of(folder, grade, questions);
+        const QString pdf = folder.filePath(QStringLiteral("paper.pdf"));
+        printer::save_pdf(layouts::question_paper_html(loaded.paper), pdf);
+        constexpr int DPI = 100;
+        const std::optional<std::vector<QImage>> pages = pdf_pages(pdf, DPI);
+        if (!pages) GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_GE(pages->size(), 2u);
+
+        // The ruled lines run across the question's column: longer than any
+        // blank to write a name on, shorter than the rule under the header.
+        const int min_length = pages->front().width() / 2;
+        std::vector<int> lengths;
+        for (const QImage& page : *pages)
+            for (const Rule& rule : rules_of(page, min_length)) lengths.push_back(rule.length);
+        ASSERT_FALSE(lengths.empty());
+        std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+        const int ruled_length = lengths[lengths.size() / 2];
+
+        std::size_t ruled = 0;
+        std::optional<int> gap;  // the distance between two lines, the first time two are seen
+        for (std::size_t p = 0; p < pages->size(); ++p) {
+            std::vector<int> ys;
+            for (const Rule& rule : rules_of((*pages)[p], min_length))
+                if (std::abs(rule.length - ruled_length) <= 3) ys.push_back(rule.y);
+            ruled += ys.size();
+            for (std::size_t i = 1; i < ys.size(); ++i) {
+                if (!gap) gap = ys[i] - ys[i - 1];
+                EXPECT_NEAR(ys[i] - ys[i - 1], *gap, 2) << "page " << p + 1 << ", line " << i + 1;
+            }
+        }
+        EXPECT_EQ(ruled, 50u);  // every line asked for, none drawn twice
+        ASSERT_TRUE(gap.has_value());
+        EXPECT_GE(*gap, 4.0 * DPI / 25.4);  // a child's writing line is more than a few millimetres high
     }
 }
