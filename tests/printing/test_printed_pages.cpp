@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -609,4 +611,57 @@ TEST_F(PaperPages, RuledLinesOfATallWrittenAnswerKeepTheirSpacingOverPageBreaks)
         ASSERT_TRUE(gap.has_value());
         EXPECT_GE(*gap, 4.0 * DPI / 25.4);  // a child's writing line is more than a few millimetres high
     }
+}
+
+TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
+{
+    // However much comes before them, "Recent tests" is printed on the page of
+    // its first test, on any paper the parent picks in the print dialog.
+    std::vector<storage::Attempt> attempts(layouts::REPORT_TESTS);
+    for (storage::Attempt& a : attempts) {
+        a.paper_title = QStringLiteral("Maths: Numbers up to 20");
+        a.score = 4;
+        a.max_score = 16;
+        a.submitted_at = QStringLiteral("2026-03-02T10:00:00+00:00");
+    }
+    const struct {
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+    } papers[] = {{QPageSize::A4, QPageLayout::Portrait},
+                  {QPageSize::Letter, QPageLayout::Portrait},
+                  {QPageSize::A4, QPageLayout::Landscape}};
+    int broken = 0;  // how many of the reports run over a page at all
+    for (const auto& paper : papers) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(QPageLayout(QPageSize(paper.size), paper.orientation, QMarginsF(15, 15, 15, 15),
+                                          QPageLayout::Millimeter));
+        for (int rows = 1; rows <= 8; ++rows) {
+            SCOPED_TRACE(QStringLiteral("%1 %2, %3 rows").arg(paper.size).arg(paper.orientation).arg(rows).toStdString());
+            insights::Insights info;
+            info.tests = 200;
+            for (int i = 0; i < rows; ++i) {
+                const QString name = QStringLiteral("Area %1").arg(i);
+                info.subjects.push_back({name, name, QStringLiteral("subject"), 40, 20, 50, 100});
+                info.kinds.push_back({name, name, QStringLiteral("kind"), 40, 20, 50, 100});
+            }
+            for (int i = 0; i < 61; ++i) {
+                const QString name = QStringLiteral("Topic %1").arg(i);
+                info.topics.push_back({name, name, QStringLiteral("topic"), 20, 10, 50, 100});
+            }
+            const auto document =
+                printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, {}));
+            const printer::Pages pages = printer::paginate(*document, printer);
+            if (document->pageCount() > 1) ++broken;
+            const QTextCursor heading = document->find(QStringLiteral("Recent tests"));
+            const QTextCursor first = document->find(QStringLiteral("Maths: Numbers up to 20"));
+            ASSERT_FALSE(heading.isNull());
+            ASSERT_FALSE(first.isNull());
+            const auto page_of = [&](const QTextCursor& at) {
+                return static_cast<int>(std::floor(line_y(*document, at.selectionStart()) / pages.height));
+            };
+            EXPECT_EQ(page_of(heading), page_of(first));
+        }
+    }
+    EXPECT_GT(broken, 0);  // some report was long enough to be broken somewhere
 }
