@@ -665,3 +665,38 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
     }
     EXPECT_GT(broken, 0);  // some report was long enough to be broken somewhere
 }
+
+TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
+{
+    const struct {
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+    } sizes[] = {{QPageSize::A4, QPageLayout::Portrait},
+                 {QPageSize::Letter, QPageLayout::Portrait},
+                 {QPageSize::A4, QPageLayout::Landscape}};
+    for (const auto& size : sizes) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(QPageLayout(QPageSize(size.size), size.orientation, QMarginsF(15, 15, 15, 15),
+                                          QPageLayout::Millimeter));
+        for (const QString& file : ilvor::testing::sample_files()) {
+            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(" on %1 %2").arg(size.size).arg(size.orientation))
+                             .toStdString());
+            const paper::LoadedPaper loaded = paper::load_paper(file);
+            const paper::Paper& paper = loaded.paper;
+            const auto document = printer::_document(layouts::result_html(
+                paper, QStringLiteral("Asha"), mixed_results(paper), 7, paper.total_marks,
+                QStringLiteral("2026-03-06"), &loaded.key));
+            const printer::Pages pages = printer::paginate(*document, printer);
+            const QTextCursor last_row =
+                document->find(QStringLiteral("Q") + QString::number(paper.questions().back().number));
+            const QTextCursor closing = document->find(QStringLiteral("Printed from"));
+            ASSERT_FALSE(last_row.isNull());
+            ASSERT_FALSE(closing.isNull());
+            const auto page_of = [&](const QTextCursor& at) {
+                return static_cast<int>(std::floor(line_y(*document, at.selectionStart()) / pages.height));
+            };
+            EXPECT_EQ(page_of(closing), page_of(last_row));
+        }
+    }
+}
