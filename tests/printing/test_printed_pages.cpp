@@ -700,3 +700,28 @@ TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
         }
     }
 }
+
+TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
+{
+    // Blocks moved to the top of the next page, and lines of text that run
+    // over: each printed once, so that a PDF reader finds and reads it once.
+    QString body;
+    for (int i = 0; i < 40; ++i)
+        body += _block(QStringLiteral("Block %1 top line<br/>").arg(i, 2, 10, QLatin1Char('0')) +
+                       QStringLiteral("more<br/>").repeated(i % 7));
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral("<p style='margin:0px;'>Closing line %1.</p>").arg(i, 2, 10, QLatin1Char('0'));
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
+    printer::save_pdf(_page(body), pdf);
+    const std::optional<QString> text = pdf_text(pdf);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    for (int i = 0; i < 40; ++i) {
+        const QString line = QStringLiteral("Block %1 top line").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(text->count(line), 1) << line.toStdString();
+    }
+    for (int i = 0; i < 60; ++i) {
+        const QString line = QStringLiteral("Closing line %1.").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(text->count(line), 1) << line.toStdString();
+    }
+}
