@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 using namespace ilvor;
@@ -613,6 +614,40 @@ TEST_F(PaperPages, RuledLinesOfATallWrittenAnswerKeepTheirSpacingOverPageBreaks)
     }
 }
 
+namespace {
+
+// The papers a parent may pick in the print dialog, each with the program's margins.
+struct PaperSize {
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+};
+const PaperSize PAPER_SIZES[] = {{QPageSize::A4, QPageLayout::Portrait},
+                                 {QPageSize::Letter, QPageLayout::Portrait},
+                                 {QPageSize::A4, QPageLayout::Landscape}};
+
+std::string size_name(const PaperSize& paper)
+{
+    return QStringLiteral("page size %1, orientation %2").arg(paper.size).arg(paper.orientation).toStdString();
+}
+
+// A PDF printer writing nowhere, on the given paper.
+std::unique_ptr<QPrinter> printer_on(const PaperSize& paper)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageLayout(
+        QPageLayout(QPageSize(paper.size), paper.orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    return printer;
+}
+
+// The page of a paginated document on which a found text starts.
+int page_of(const QTextDocument& document, const QTextCursor& found, const printer::Pages& pages)
+{
+    return static_cast<int>(std::floor(line_y(document, found.selectionStart()) / pages.height));
+}
+
+}  // namespace
+
 TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
 {
     // However much comes before them, "Recent tests" is printed on the page of
@@ -624,20 +659,11 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
         a.max_score = 16;
         a.submitted_at = QStringLiteral("2026-03-02T10:00:00+00:00");
     }
-    const struct {
-        QPageSize::PageSizeId size;
-        QPageLayout::Orientation orientation;
-    } papers[] = {{QPageSize::A4, QPageLayout::Portrait},
-                  {QPageSize::Letter, QPageLayout::Portrait},
-                  {QPageSize::A4, QPageLayout::Landscape}};
     int broken = 0;  // how many of the reports run over a page at all
-    for (const auto& paper : papers) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(QPageLayout(QPageSize(paper.size), paper.orientation, QMarginsF(15, 15, 15, 15),
-                                          QPageLayout::Millimeter));
+    for (const PaperSize& paper : PAPER_SIZES) {
+        const std::unique_ptr<QPrinter> printer = printer_on(paper);
         for (int rows = 1; rows <= 8; ++rows) {
-            SCOPED_TRACE(QStringLiteral("%1 %2, %3 rows").arg(paper.size).arg(paper.orientation).arg(rows).toStdString());
+            SCOPED_TRACE(size_name(paper) + ", rows " + std::to_string(rows));
             insights::Insights info;
             info.tests = 200;
             for (int i = 0; i < rows; ++i) {
@@ -651,16 +677,13 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
             }
             const auto document =
                 printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, {}));
-            const printer::Pages pages = printer::paginate(*document, printer);
+            const printer::Pages pages = printer::paginate(*document, *printer);
             if (document->pageCount() > 1) ++broken;
             const QTextCursor heading = document->find(QStringLiteral("Recent tests"));
             const QTextCursor first = document->find(QStringLiteral("Maths: Numbers up to 20"));
             ASSERT_FALSE(heading.isNull());
             ASSERT_FALSE(first.isNull());
-            const auto page_of = [&](const QTextCursor& at) {
-                return static_cast<int>(std::floor(line_y(*document, at.selectionStart()) / pages.height));
-            };
-            EXPECT_EQ(page_of(heading), page_of(first));
+            EXPECT_EQ(page_of(*document, heading, pages), page_of(*document, first, pages));
         }
     }
     EXPECT_GT(broken, 0);  // some report was long enough to be broken somewhere
@@ -668,35 +691,22 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
 
 TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
 {
-    const struct {
-        QPageSize::PageSizeId size;
-        QPageLayout::Orientation orientation;
-    } sizes[] = {{QPageSize::A4, QPageLayout::Portrait},
-                 {QPageSize::Letter, QPageLayout::Portrait},
-                 {QPageSize::A4, QPageLayout::Landscape}};
-    for (const auto& size : sizes) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(QPageLayout(QPageSize(size.size), size.orientation, QMarginsF(15, 15, 15, 15),
-                                          QPageLayout::Millimeter));
+    for (const PaperSize& size : PAPER_SIZES) {
+        const std::unique_ptr<QPrinter> printer = printer_on(size);
         for (const QString& file : ilvor::testing::sample_files()) {
-            SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(" on %1 %2").arg(size.size).arg(size.orientation))
-                             .toStdString());
+            SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + " on " + size_name(size));
             const paper::LoadedPaper loaded = paper::load_paper(file);
             const paper::Paper& paper = loaded.paper;
             const auto document = printer::_document(layouts::result_html(
                 paper, QStringLiteral("Asha"), mixed_results(paper), 7, paper.total_marks,
                 QStringLiteral("2026-03-06"), &loaded.key));
-            const printer::Pages pages = printer::paginate(*document, printer);
+            const printer::Pages pages = printer::paginate(*document, *printer);
             const QTextCursor last_row =
                 document->find(QStringLiteral("Q") + QString::number(paper.questions().back().number));
             const QTextCursor closing = document->find(QStringLiteral("Printed from"));
             ASSERT_FALSE(last_row.isNull());
             ASSERT_FALSE(closing.isNull());
-            const auto page_of = [&](const QTextCursor& at) {
-                return static_cast<int>(std::floor(line_y(*document, at.selectionStart()) / pages.height));
-            };
-            EXPECT_EQ(page_of(closing), page_of(last_row));
+            EXPECT_EQ(page_of(*document, closing, pages), page_of(*document, last_row, pages));
         }
     }
 }
