@@ -210,11 +210,16 @@ QString _blank(int grade)
 QString _writing_lines(int grade, int count)
 {
     if (count <= 0) return QStringLiteral("<br/>");
-    const QString row = QStringLiteral("<tr><td style=\"border-bottom:1px solid #555555; padding-top:%1px;\">&nbsp;"
-                                       "</td></tr>")
-                            .arg(hand(grade).line_gap);
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\">") +
-           row.repeated(std::min(count, MAX_ANSWER_LINES)) + QStringLiteral("</table>");
+    // Each line is a table of its own, not a row of one table: where a page
+    // breaks inside a tall answer, the printed document takes a row whose text
+    // no longer fits to the next page and stretches the row above it to the foot
+    // of the page, which would move that row's line down by almost a gap. A table
+    // of one row moves whole with its room to write, and the line above stays put.
+    const QString line = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr>"
+                                        "<td style=\"border-bottom:1px solid #555555; padding-top:%1px;\">&nbsp;"
+                                        "</td></tr></table>")
+                             .arg(hand(grade).line_gap);
+    return line.repeated(std::min(count, MAX_ANSWER_LINES));
 }
 
 QString _encouragement(int stars)

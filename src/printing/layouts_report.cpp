@@ -146,10 +146,14 @@ QString progress_report_html(const QString& student_name, int grade, const insig
                         bars(info.kinds));
     if (!info.topics.empty()) body += topics_html(info.topics);
 
-    body += QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>");
-    if (attempts.empty()) body += QStringLiteral("<tr><td>No tests yet.</td></tr>");
-    for (std::size_t i = 0; i < attempts.size() && i < REPORT_TESTS; ++i) body += recent_row(attempts[i]);
-    body += QStringLiteral("</table>");
+    // The heading and the tests are one block, which the printer keeps on one
+    // page; the block keeps the space above it, which a heading at the top of a
+    // table cell loses.
+    QString recent = QStringLiteral("<h3 style='margin-bottom:2px;'>Recent tests</h3>"
+                                    "<table width='100%' cellpadding='1' style='font-size:9pt;'>");
+    if (attempts.empty()) recent += QStringLiteral("<tr><td>No tests yet.</td></tr>");
+    for (std::size_t i = 0; i < attempts.size() && i < REPORT_TESTS; ++i) recent += recent_row(attempts[i]);
+    body += _block(recent + QStringLiteral("</table>"), 6);
 
     QStringList earned;
     for (const rewards::Badge& badge : badge_list)

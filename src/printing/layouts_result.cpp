@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 namespace ilvor::layouts {
 
 using namespace detail;
@@ -175,19 +178,22 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
                 QStringLiteral(" waiting to be marked by a parent or teacher.</i></p>");
 
     // The heading stays with the first row; its block keeps the space above
-    // it, which a heading at the top of a table cell loses.
+    // it, which a heading at the top of a table cell loses. The closing line
+    // joins the last row, so that it never takes a page of its own.
     QString heading = QStringLiteral("<h3>Question by question</h3>");
     const storage::StoredAnswer empty{};
+    std::vector<std::pair<QString, int>> blocks;
     for (const Question& q : paper.questions()) {
         const auto it = responses.find(q.id);
-        body += _block(heading + question_row(paper, q, it == responses.end() ? empty : it->second, key),
-                       heading.isEmpty() ? 0 : 14);
+        blocks.emplace_back(heading + question_row(paper, q, it == responses.end() ? empty : it->second, key),
+                            heading.isEmpty() ? 0 : 14);
         heading.clear();
     }
-    if (!heading.isEmpty()) body += _block(heading, 14);
-
-    body += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") + library::APP_NAME +
-            QStringLiteral(" &middot; ") + library::TAGLINE + QStringLiteral("</p>");
+    if (!heading.isEmpty()) blocks.emplace_back(heading, 14);
+    blocks.back().first += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") +
+                           library::APP_NAME + QStringLiteral(" &middot; ") + library::TAGLINE +
+                           QStringLiteral("</p>");
+    for (const auto& [block, gap] : blocks) body += _block(block, gap);
     return _page(body, paper.title + QStringLiteral(" - ") + student_name);
 }
 

@@ -127,7 +127,11 @@ void print_document(const QTextDocument& document, QPrinter& printer)
         painter.translate(0, -view.top());
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
+        // The layout draws a line that touches the clip's edge, and a line
+        // moved to the top of the next page starts exactly at this page's foot:
+        // drawn here as well, it would be hidden by the painter's clip but
+        // still be in the PDF's text, found and read aloud twice.
+        context.clip = view.adjusted(0, 0, 0, -1);
         context.palette.setColor(QPalette::Text, Qt::black);
         copy->documentLayout()->draw(&painter, context);
         painter.restore();

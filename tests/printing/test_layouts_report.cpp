@@ -64,7 +64,10 @@ TEST(ProgressReport, ChildWithoutResults)
     EXPECT_TRUE(html.contains(QStringLiteral("<p><b>Trend:</b> -<br/><b>Strengths:</b> -<br/><b>Needs practice:</b> -</p>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Subjects</h3><p><i>Not enough results yet.</i></p>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Kinds of question</h3><p><i>Not enough results yet.</i></p>"
-                                             "</td></tr></table><h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3>")));
+                                             "</td></tr></table>")));
+    // The recent tests are one block with their heading, kept on one page.
+    EXPECT_TRUE(html.contains(QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" style=\"margin-top:6px;\">"
+                                             "<tr><td><h3 style='margin-bottom:2px;'>Recent tests</h3>")));
     EXPECT_FALSE(html.contains(QStringLiteral("Topics")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>No tests yet.</td></tr></table>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (0 of 15):</b> -</p></body></html>")));
@@ -107,7 +110,7 @@ TEST(ProgressReport, TotalsAreasTestsAndBadges)
         "<td align='right' style='color:#555555;'>4 questions, 1 fully right</td></tr></table>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Topics</h3><table")));
 
-    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-top:6px; margin-bottom:2px;'>Recent tests</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>"
+    EXPECT_TRUE(html.contains(QStringLiteral("<h3 style='margin-bottom:2px;'>Recent tests</h3><table width='100%' cellpadding='1' style='font-size:9pt;'>"
                                              "<tr><td>05 Mar 2025</td><td>Newest &lt;paper&gt;</td><td align='right'>7 / 8</td>"
                                              "<td align='right'>88%</td></tr>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Practice run (practice)</td><td align='right'>2.5 / 4</td><td align='right'>62%</td>")));

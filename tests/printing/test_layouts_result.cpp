@@ -72,9 +72,10 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
     EXPECT_TRUE(html.contains(_block(QStringLiteral("<h3>Question by question</h3>") + row_table +
                                      row_of(html, 1) + QStringLiteral("</table>"), 14)));
     EXPECT_EQ(html.count(row_table), static_cast<qsizetype>(loaded_.paper.questions().size()));
+    // The closing line is printed in the last row's block.
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table><p align='center' style='font-size:9pt; color:#777777;'>"
                                              "Printed from Ilvor Prax &middot; Smart exam practice for young learners"
-                                             "</p></body></html>")));
+                                             "</p></td></tr></table></body></html>")));
 
     EXPECT_EQ(row_of(html, 1),
               QStringLiteral("<tr><td width='60' valign='top'><b>Q1</b></td><td valign='top'>Which number is even?"

@@ -9,8 +9,11 @@
 #include "support/sample_papers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 using namespace ilvor;
@@ -256,6 +260,51 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
 }
 
 namespace {
+
+// The pages of a PDF file as grey pictures drawn by poppler's pdftoppm at dpi
+// dots an inch; none when the tool is missing.
+std::optional<std::vector<QImage>> pdf_pages(const QString& pdf, int dpi)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty()) return std::nullopt;
+    QTemporaryDir folder;
+    QProcess run;
+    run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), pdf,
+                     folder.filePath(QStringLiteral("page"))});
+    std::vector<QImage> pages;
+    if (!run.waitForFinished(120000) || run.exitCode() != 0) return pages;
+    // page-1.pgm, or page-01.pgm once there are ten pages: in order either way.
+    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files, QDir::Name))
+        pages.emplace_back(folder.filePath(name));
+    return pages;
+}
+
+// A straight line drawn across a page: the first pixel row it darkens, and how long it is.
+struct Rule {
+    int y;
+    int length;
+};
+
+// The horizontal lines of a page at least min_length pixels long, top to bottom;
+// a line a few pixels thick counts once.
+std::vector<Rule> rules_of(const QImage& page, int min_length)
+{
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<Rule> out;
+    int previous_row = -2;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        int longest = 0;
+        for (int x = 0, run = 0; x < grey.width(); ++x) {
+            run = row[x] < 200 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest < min_length) continue;
+        if (y != previous_row + 1) out.push_back({y, longest});
+        previous_row = y;
+    }
+    return out;
+}
 
 // A paper of one grade holding the given questions, read as the program reads a paper file.
 paper::LoadedPaper paper_of(const QTemporaryDir& folder, int grade, const Json& questions)
@@ -516,5 +565,173 @@ TEST_F(PaperPages, BorderedTablesPrintEverySide)
             EXPECT_EQ(table->format().borderStyle(), QTextFrameFormat::BorderStyle_Solid);
         }
         EXPECT_GT(bordered, 0);
+    }
+}
+
+TEST_F(PaperPages, RuledLinesOfATallWrittenAnswerKeepTheirSpacingOverPageBreaks)
+{
+    // A written answer longer than a page is the one block broken between pages:
+    // every line keeps its room to write above it, on whichever page it lands.
+    const Json questions = Json::parse(R"([
+        {"id": "w", "type": "short_answer", "marks": 5, "prompt": "Write a story about a kite.", "answer_lines": 50,
+         "rubric": {"model_answer": "A kite flew.", "key_points": [{"text": "kite", "points": 5}]}}])");
+    for (const int grade : {1, 4, 8}) {
+        SCOPED_TRACE(grade);
+        QTemporaryDir folder;
+        const paper::LoadedPaper loaded = paper_of(folder, grade, questions);
+        const QString pdf = folder.filePath(QStringLiteral("paper.pdf"));
+        printer::save_pdf(layouts::question_paper_html(loaded.paper), pdf);
+        constexpr int DPI = 100;
+        const std::optional<std::vector<QImage>> pages = pdf_pages(pdf, DPI);
+        if (!pages) GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_GE(pages->size(), 2u);
+
+        // The ruled lines run across the question's column: longer than any
+        // blank to write a name on, shorter than the rule under the header.
+        const int min_length = pages->front().width() / 2;
+        std::vector<int> lengths;
+        for (const QImage& page : *pages)
+            for (const Rule& rule : rules_of(page, min_length)) lengths.push_back(rule.length);
+        ASSERT_FALSE(lengths.empty());
+        std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+        const int ruled_length = lengths[lengths.size() / 2];
+
+        std::size_t ruled = 0;
+        std::optional<int> gap;  // the distance between two lines, the first time two are seen
+        for (std::size_t p = 0; p < pages->size(); ++p) {
+            std::vector<int> ys;
+            for (const Rule& rule : rules_of((*pages)[p], min_length))
+                if (std::abs(rule.length - ruled_length) <= 3) ys.push_back(rule.y);
+            ruled += ys.size();
+            for (std::size_t i = 1; i < ys.size(); ++i) {
+                if (!gap) gap = ys[i] - ys[i - 1];
+                EXPECT_NEAR(ys[i] - ys[i - 1], *gap, 2) << "page " << p + 1 << ", line " << i + 1;
+            }
+        }
+        EXPECT_EQ(ruled, 50u);  // every line asked for, none drawn twice
+        ASSERT_TRUE(gap.has_value());
+        EXPECT_GE(*gap, 4.0 * DPI / 25.4);  // a child's writing line is more than a few millimetres high
+    }
+}
+
+namespace {
+
+// The papers a parent may pick in the print dialog, each with the program's margins.
+struct PaperSize {
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+};
+const PaperSize PAPER_SIZES[] = {{QPageSize::A4, QPageLayout::Portrait},
+                                 {QPageSize::Letter, QPageLayout::Portrait},
+                                 {QPageSize::A4, QPageLayout::Landscape}};
+
+std::string size_name(const PaperSize& paper)
+{
+    return QStringLiteral("page size %1, orientation %2").arg(paper.size).arg(paper.orientation).toStdString();
+}
+
+// A PDF printer writing nowhere, on the given paper.
+std::unique_ptr<QPrinter> printer_on(const PaperSize& paper)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageLayout(
+        QPageLayout(QPageSize(paper.size), paper.orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    return printer;
+}
+
+// The page of a paginated document on which a found text starts.
+int page_of(const QTextDocument& document, const QTextCursor& found, const printer::Pages& pages)
+{
+    return static_cast<int>(std::floor(line_y(document, found.selectionStart()) / pages.height));
+}
+
+}  // namespace
+
+TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
+{
+    // However much comes before them, "Recent tests" is printed on the page of
+    // its first test, on any paper the parent picks in the print dialog.
+    std::vector<storage::Attempt> attempts(layouts::REPORT_TESTS);
+    for (storage::Attempt& a : attempts) {
+        a.paper_title = QStringLiteral("Maths: Numbers up to 20");
+        a.score = 4;
+        a.max_score = 16;
+        a.submitted_at = QStringLiteral("2026-03-02T10:00:00+00:00");
+    }
+    int broken = 0;  // how many of the reports run over a page at all
+    for (const PaperSize& paper : PAPER_SIZES) {
+        const std::unique_ptr<QPrinter> printer = printer_on(paper);
+        for (int rows = 1; rows <= 8; ++rows) {
+            SCOPED_TRACE(size_name(paper) + ", rows " + std::to_string(rows));
+            insights::Insights info;
+            info.tests = 200;
+            for (int i = 0; i < rows; ++i) {
+                const QString name = QStringLiteral("Area %1").arg(i);
+                info.subjects.push_back({name, name, QStringLiteral("subject"), 40, 20, 50, 100});
+                info.kinds.push_back({name, name, QStringLiteral("kind"), 40, 20, 50, 100});
+            }
+            for (int i = 0; i < 61; ++i) {
+                const QString name = QStringLiteral("Topic %1").arg(i);
+                info.topics.push_back({name, name, QStringLiteral("topic"), 20, 10, 50, 100});
+            }
+            const auto document =
+                printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, {}));
+            const printer::Pages pages = printer::paginate(*document, *printer);
+            if (document->pageCount() > 1) ++broken;
+            const QTextCursor heading = document->find(QStringLiteral("Recent tests"));
+            const QTextCursor first = document->find(QStringLiteral("Maths: Numbers up to 20"));
+            ASSERT_FALSE(heading.isNull());
+            ASSERT_FALSE(first.isNull());
+            EXPECT_EQ(page_of(*document, heading, pages), page_of(*document, first, pages));
+        }
+    }
+    EXPECT_GT(broken, 0);  // some report was long enough to be broken somewhere
+}
+
+TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
+{
+    for (const PaperSize& size : PAPER_SIZES) {
+        const std::unique_ptr<QPrinter> printer = printer_on(size);
+        for (const QString& file : ilvor::testing::sample_files()) {
+            SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + " on " + size_name(size));
+            const paper::LoadedPaper loaded = paper::load_paper(file);
+            const paper::Paper& paper = loaded.paper;
+            const auto document = printer::_document(layouts::result_html(
+                paper, QStringLiteral("Asha"), mixed_results(paper), 7, paper.total_marks,
+                QStringLiteral("2026-03-06"), &loaded.key));
+            const printer::Pages pages = printer::paginate(*document, *printer);
+            const QTextCursor last_row =
+                document->find(QStringLiteral("Q") + QString::number(paper.questions().back().number));
+            const QTextCursor closing = document->find(QStringLiteral("Printed from"));
+            ASSERT_FALSE(last_row.isNull());
+            ASSERT_FALSE(closing.isNull());
+            EXPECT_EQ(page_of(*document, closing, pages), page_of(*document, last_row, pages));
+        }
+    }
+}
+
+TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
+{
+    // Blocks moved to the top of the next page, and lines of text that run
+    // over: each printed once, so that a PDF reader finds and reads it once.
+    QString body;
+    for (int i = 0; i < 40; ++i)
+        body += _block(QStringLiteral("Block %1 top line<br/>").arg(i, 2, 10, QLatin1Char('0')) +
+                       QStringLiteral("more<br/>").repeated(i % 7));
+    for (int i = 0; i < 60; ++i)
+        body += QStringLiteral("<p style='margin:0px;'>Closing line %1.</p>").arg(i, 2, 10, QLatin1Char('0'));
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
+    printer::save_pdf(_page(body), pdf);
+    const std::optional<QString> text = pdf_text(pdf);
+    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    for (int i = 0; i < 40; ++i) {
+        const QString line = QStringLiteral("Block %1 top line").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(text->count(line), 1) << line.toStdString();
+    }
+    for (int i = 0; i < 60; ++i) {
+        const QString line = QStringLiteral("Closing line %1.").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(text->count(line), 1) << line.toStdString();
     }
 }
