@@ -50,10 +50,14 @@
 
 #include <QDate>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -1248,6 +1252,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The questions of each record's paper file; none for a file that does not open.
+// Reading and checking the files is most of this: a few threads share them,
+// each taking the next file not yet taken.
+std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::vector<PaperRecord>& records)
+{
+    std::vector<std::optional<std::vector<QuestionShape>>> shapes(records.size());
+    std::atomic<std::size_t> next{0};
+    const auto open = [&] {
+        for (std::size_t i = next++; i < records.size(); i = next++) {
+            try {
+                shapes[i] = question_shapes(library::open_paper(records[i]).paper);
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    for (std::size_t t = 1; t < std::min(threads, records.size()); ++t) {
+        try {
+            helpers.push_back(std::async(std::launch::async, open));
+        } catch (const std::system_error&) {
+            break;  // no more threads: the ones there share the rest
+        }
+    }
+    open();
+    for (std::future<void>& helper : helpers) helper.get();
+    return shapes;
+}
+
+}  // namespace
+
 void Database::_recount_progress(const Progress& progress)
 {
     PassProgress told(progress, 3);
@@ -1263,17 +1300,14 @@ void Database::_recount_progress(const Progress& progress)
             while (papers.step()) records.push_back(_paper_record(papers));
         }
         told.begin(records.size());
-        for (const PaperRecord& record : records) {
+        const auto shapes = file_shapes(records);
+        for (std::size_t i = 0; i < records.size(); ++i) {
             told.step();
+            const PaperRecord& record = records[i];
             subjects.emplace(std::pair(record.paper_id.toStdString(), qint64(record.version)), record.subject);
-            std::vector<QuestionShape> shape;
-            try {
-                shape = question_shapes(library::open_paper(record).paper);
-            } catch (const std::exception&) {
-                continue;
-            }
-            store_shape(conn_.handle(), record.paper_id, record.version, shape,
-                        kept_questions(record.paper_id, record.version));
+            if (shapes[i])
+                store_shape(conn_.handle(), record.paper_id, record.version, *shapes[i],
+                            kept_questions(record.paper_id, record.version));
         }
     }
     std::map<std::pair<std::string, qint64>, RecountShape> shapes;
