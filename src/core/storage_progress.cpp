@@ -297,6 +297,30 @@ struct VersionAreas {
         return count.first_attempt == 0 || std::tie(started, id) < std::tie(count.first_started, count.first_attempt);
     }
 
+    // Adds what the attempt (`started`, `id`) brings to one area, which it met
+    // as `name` at `place`.
+    static void add_part(AreaCount& count, const std::string& started, qint64 id, const QString& name, int place,
+                         int answered, int right, double marks, double max_marks)
+    {
+        if (earlier(started, id, count)) {
+            count.name = name;
+            count.first_started = started;
+            count.first_attempt = id;
+            count.first_place = place;
+        }
+        count.answered += answered;
+        count.right += right;
+        count.marks += marks;
+        count.max_marks += max_marks;
+    }
+
+    // Adds a scorable attempt's counted answers to the version's share of its subject.
+    static void add_share(AreaCount& share, const std::string& started, qint64 id, const Totals& totals)
+    {
+        if (totals.counted == 0) return;
+        add_part(share, started, id, share.name, 0, totals.counted, totals.right, totals.marks, totals.max_marks);
+    }
+
     void add(const std::string& started, qint64 id, const std::vector<AreaPart>& parts, const Totals& totals)
     {
         for (const AreaPart& part : parts) {
@@ -308,28 +332,11 @@ struct VersionAreas {
                 found->area = *part.area;
                 found->key = part.key;
             }
-            AreaCount& count = *found;
-            if (earlier(started, id, count)) {
-                count.name = part.name;
-                count.first_started = started;
-                count.first_attempt = id;
-                count.first_place = part.place;
-            }
-            count.answered += part.answered;
-            count.right += part.right;
-            count.marks += part.marks;
-            count.max_marks += part.max_marks;
+            add_part(*found, started, id, part.name, part.place, part.answered, part.right, part.marks,
+                     part.max_marks);
         }
         taken = true;
-        if (totals.counted == 0) return;
-        if (earlier(started, id, share)) {
-            share.first_started = started;
-            share.first_attempt = id;
-        }
-        share.answered += totals.counted;
-        share.right += totals.right;
-        share.marks += totals.marks;
-        share.max_marks += totals.max_marks;
+        add_share(share, started, id, totals);
     }
 
     std::vector<AreaCount> rows() const
@@ -823,11 +830,12 @@ void Database::_update_counts()
             move_subject(taken.get_int(0), now, taken.get_int(1), taken.get_double(2));
         }
     }
-    // Versions whose questions changed: the areas of every child who took them.
+    // Versions whose questions changed: the areas of every child who took them
+    // (the few noted versions looked up in the attempts, never the other way round).
     {
         sqlite::Statement shapes(conn_,
                                  "SELECT DISTINCT a.student_id, a.paper_id, a.paper_version FROM temp.touched_shapes s "
-                                 "JOIN attempts a ON a.paper_id = s.paper_id AND a.paper_version = s.version");
+                                 "CROSS JOIN attempts a ON a.paper_id = s.paper_id AND a.paper_version = s.version");
         while (shapes.step()) versions_to_count.emplace(shapes.get_int(0), shapes.get_text(1), shapes.get_int(2));
     }
 
@@ -1221,17 +1229,8 @@ public:
         if (version.areas.size() < version.shape->areas.size()) version.areas.resize(version.shape->areas.size());
         for (const int area : met_) {
             Part& part = parts_[static_cast<std::size_t>(area)];
-            AreaCount& count = version.areas[static_cast<std::size_t>(area)];
-            if (VersionAreas::earlier(started, id, count)) {
-                count.name = *part.name;
-                count.first_started = started;
-                count.first_attempt = id;
-                count.first_place = part.place;
-            }
-            count.answered += part.answered;
-            count.right += part.right;
-            count.marks += part.marks;
-            count.max_marks += part.max_marks;
+            VersionAreas::add_part(version.areas[static_cast<std::size_t>(area)], started, id, *part.name, part.place,
+                                   part.answered, part.right, part.marks, part.max_marks);
             part = Part{};
         }
         met_.clear();
@@ -1405,15 +1404,7 @@ void Database::_recount_progress(const Progress& progress)
             attempt_areas.move_to(version, facts.started, facts.id);
         }
         version.taken = true;
-        if (totals.counted == 0) return;
-        if (VersionAreas::earlier(facts.started, facts.id, version.share)) {
-            version.share.first_started = facts.started;
-            version.share.first_attempt = facts.id;
-        }
-        version.share.answered += totals.counted;
-        version.share.right += totals.right;
-        version.share.marks += totals.marks;
-        version.share.max_marks += totals.max_marks;
+        VersionAreas::add_share(version.share, facts.started, facts.id, totals);
     };
     {
         sqlite::Statement query(conn_,
