@@ -75,38 +75,47 @@ void BM_save_five_marks(benchmark::State& state) { save_marks(state, 5); }
 BENCHMARK(BM_save_one_mark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_five_marks)->Unit(benchmark::kMillisecond);
 
-// The floor of counting afresh: every marked answer stepped through in the order
-// the count reads them, with the columns it reads, nothing built.
+// The floor of counting afresh: the submitted attempts and every marked answer
+// stepped through in the order the count reads them, with the columns it reads,
+// nothing built.
 void answers_pass(storage::Database& db)
 {
+    double sum = 0;
+    sqlite::Statement attempts(db.conn(),
+                               "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, "
+                               "a.score, a.max_score, a.time_taken_s, a.mode FROM attempts a "
+                               "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL ORDER BY a.id");
+    while (attempts.step())
+        sum += attempts.get_double(6) + attempts.get_double(7)
+               + double(attempts.get_utf8(2).size() + attempts.get_utf8(4).size() + attempts.get_utf8(5).size()
+                        + attempts.get_utf8(9).size());
     sqlite::Statement query(db.conn(),
                             "SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
                             "FROM responses WHERE max_score IS NOT NULL ORDER BY attempt_id, question_id");
-    double sum = 0;
     while (query.step())
-        sum += query.get_double(2) + query.get_double(3) + double(query.get_utf8(1).size() + query.get_utf8(5).size());
+        sum += query.get_double(2) + query.get_double(3)
+               + double(query.get_utf8(1).size() + query.get_utf8(4).size() + query.get_utf8(5).size());
     benchmark::DoNotOptimize(sum);
 }
 
+// Counting afresh and its floor taken in turns, so that the load of the machine
+// weighs on both alike; the ratio by wall and by processor time.
 void BM_recount_progress(benchmark::State& state)
 {
     Family& f = family();
     write_papers(f);
-    std::vector<double> times;
-    for (auto _ : state) times.push_back(timed_ms([&] { f.db->recount_progress(); }));
-    report_median(state, times);
+    for (auto _ : state) {
+        const std::vector<Took> took =
+            medians_in_turns(3, {[&] { f.db->recount_progress(); }, [&] { answers_pass(*f.db); }});
+        state.counters["recount_ms"] = took[0].wall_ms;
+        state.counters["floor_ms"] = took[1].wall_ms;
+        state.counters["recount_x_floor"] = took[0].wall_ms / took[1].wall_ms;
+        state.counters["recount_cpu_ms"] = took[0].cpu_ms;
+        state.counters["floor_cpu_ms"] = took[1].cpu_ms;
+        state.counters["recount_cpu_x_floor"] = took[0].cpu_ms / took[1].cpu_ms;
+    }
 }
-BENCHMARK(BM_recount_progress)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_recount_floor_answers_pass(benchmark::State& state)
-{
-    Family& f = family();
-    write_papers(f);
-    std::vector<double> times;
-    for (auto _ : state) times.push_back(timed_ms([&] { answers_pass(*f.db); }));
-    report_median(state, times);
-}
-BENCHMARK(BM_recount_floor_answers_pass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_recount_progress)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

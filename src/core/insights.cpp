@@ -265,13 +265,14 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         return rows;
     };
 
-    // The days practised on, and the answers of the week's days. The local days of
-    // a plain day's tests run from that of its first submission to that of its
-    // last while the clock's offset stays the same; only a day whose answers may
-    // fall on more than one of the week's days is read test by test.
+    // The days practised on (a test with an answer handed in), and the answers of
+    // the week's days. The local days of a plain day's tests with an answer run
+    // from that of its first submission to that of its last while the clock's
+    // offset stays the same; only a day whose answers may fall on more than one
+    // of the week's days is read test by test.
     const QDate week_start = day_today.addDays(-6);
     for (const storage::DayCount& day : days) {
-        if (day.tests == 0) continue;
+        if (day.tests == 0 || day.answered == 0) continue;
         if (day.plain) {
             if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
                 const auto& [first, last] = *span;
@@ -285,7 +286,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             }
         }
         for (const Row& row : rows_of(day)) {
-            if (!row.day) continue;
+            if (!row.day || row.answered == 0) continue;
             practice_days.insert(*row.day);
             day_answers[*row.day] += row.answered;
         }

@@ -64,6 +64,8 @@ struct Insights {
     int stars = 0;            // stars of the scorable attempts
     int seconds = 0;          // their time taken
     int average = 0;          // mean test percentage of every scorable attempt
+    // Practice days: the local days a scorable test with at least one question
+    // answered was handed in on.
     int streak = 0;           // current run of consecutive practice days
     int best_streak = 0;      // longest run of consecutive practice days
     int today_questions = 0;  // questions answered in tests submitted today

@@ -126,8 +126,9 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
         counts.perfect += day.perfect;
         counts.mistakes_tests += day.mistakes_tests;
         counts.practice += day.practice_tests;
-        // The local days of a day's submissions from its first and last, when
-        // they tell them all; else from each test.
+        // The days practised on: the local days of a day's submissions with an
+        // answer, from its first and last when they tell them all; else from each test.
+        if (day.answered == 0) continue;
         if (day.plain) {
             if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
                 days.insert(span->first);
@@ -136,6 +137,7 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
             }
         }
         for (const storage::DayTest& test : db.day_tests(student_id, day.day)) {
+            if (test.answered == 0) continue;
             std::optional<QDate> stamp_day;
             if (!stamp_days.offset_stamp_day(test.submitted_at, stamp_day))
                 stamp_day = detail::submission_day(QString::fromStdString(test.submitted_at));

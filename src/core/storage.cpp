@@ -249,12 +249,18 @@ Database::Database(const QString& path, bool migrate_now) : path_(path)
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
     _make_notes();
-    if (migrate_now) migrate();
+    // Worked out once per opening (comparing the counts reads every attempt). A
+    // file up to date keeps its counts from here on; any other waits for migrate().
+    needs_migration_ = version_ < SCHEMA_VERSION || !_counted_by_this_rule() || !_counts_look_right();
+    if (!needs_migration_)
+        _take_notes();
+    else if (migrate_now)
+        migrate();
 }
 
 bool Database::needs_migration() const
 {
-    return version_ < SCHEMA_VERSION || !_counted_by_this_rule() || !_counts_look_right();
+    return needs_migration_;
 }
 
 void Database::migrate(const Progress& progress)
@@ -264,8 +270,8 @@ void Database::migrate(const Progress& progress)
     // left between two steps is brought up by the rest of them at the next start).
     // Filling them is nearly all of the work, so it is what progress tells of;
     // a file up to date tells nothing.
-    const bool work = needs_migration();
-    if (work && progress) progress(0, 1);
+    if (!needs_migration_) return;
+    if (progress) progress(0, 1);
     if (version_ < SCHEMA_VERSION) {
         storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
             if (number != SCHEMA_VERSION) return;
@@ -273,17 +279,17 @@ void Database::migrate(const Progress& progress)
             _mark_counted();
         });
         version_ = SCHEMA_VERSION;
-    }
-    // Counts kept by an older rule, or that disagree with the attempts they count
-    // (a file written by another program), are counted again.
-    if (!_counted_by_this_rule() || !_counts_look_right()) {
+    } else {
+        // Counts kept by an older rule, or that disagree with the attempts they
+        // count (a file written by another program), are counted again.
         sqlite::Transaction transaction(conn_);
         _recount_progress(progress);
         _mark_counted();
         transaction.commit();
     }
+    needs_migration_ = false;
     _take_notes();
-    if (work && progress) progress(1, 1);
+    if (progress) progress(1, 1);
 }
 
 int Database::_version() const

@@ -314,7 +314,9 @@ public:
 
     // Whether the file's schema is older than SCHEMA_VERSION, or its kept
     // progress counts must be worked out afresh (kept by an older rule, or not
-    // agreeing with the tests they count).
+    // agreeing with the tests they count), as found when the file was opened;
+    // false once migrate() has run. A file that needs nothing keeps its counts
+    // from its opening on.
     bool needs_migration() const;
     // Brings the schema up to SCHEMA_VERSION, one step per transaction (a file cut
     // off between two steps is brought up the rest of the way at its next
@@ -461,6 +463,8 @@ private:
     sqlite::Connection conn_;
     // The schema version the file had when opened, SCHEMA_VERSION once migrated.
     int version_ = SCHEMA_VERSION;
+    // Whether migrate() has work left: the schema or the kept counts to bring up.
+    bool needs_migration_ = false;
     // Prepared on first use by get_marks; declared after conn_ so that it is
     // finalised first.
     mutable std::unique_ptr<sqlite::Statement> marks_query_;

@@ -132,6 +132,26 @@ QString status_after(int pending)
     return pending != 0 ? GRADING_PENDING : GRADED;
 }
 
+// Sets a parent's mark of one stored answer, after checking it lies between 0
+// and the answer's maximum; the attempt's total is left to the caller.
+void set_mark(sqlite3* conn, qint64 attempt_id, const QString& question_id, double score)
+{
+    double maximum = 0;
+    {
+        sqlite::Statement query(conn, "SELECT max_score FROM responses WHERE attempt_id = ? AND question_id = ?");
+        query.bind_all(attempt_id, question_id);
+        if (!query.step()) throw KeyError(question_id);
+        maximum = query.get_optional_double(0).value_or(0.0);
+    }
+    if (!(score >= 0 && score <= maximum))
+        throw ValueError(QStringLiteral("Mark must be between 0 and the question's marks"));
+    sqlite::Statement(conn,
+                      "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
+                      "WHERE attempt_id = ? AND question_id = ?")
+        .bind_all(score, _now(), attempt_id, question_id)
+        .run();
+}
+
 }  // namespace
 
 QString response_text(const Json& response)
@@ -413,30 +433,16 @@ void Database::delete_attempt(qint64 attempt_id)
 
 void Database::override_score(qint64 attempt_id, const QString& question_id, double score)
 {
-    double maximum = 0;
-    {
-        sqlite::Statement query(conn_, "SELECT max_score FROM responses WHERE attempt_id = ? AND question_id = ?");
-        query.bind_all(attempt_id, question_id);
-        if (!query.step()) throw KeyError(question_id);
-        maximum = query.get_optional_double(0).value_or(0.0);
-    }
-    if (!(score >= 0 && score <= maximum))
-        throw ValueError(QStringLiteral("Mark must be between 0 and the question's marks"));
-
-    Change transaction(*this);
-    sqlite::Statement(conn_,
-                      "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
-                      "WHERE attempt_id = ? AND question_id = ?")
-        .bind_all(score, _now(), attempt_id, question_id)
-        .run();
-    _recalculate(attempt_id);
-    transaction.commit();
+    override_scores(attempt_id, {{question_id, score}});
 }
 
 void Database::override_scores(qint64 attempt_id, const std::map<QString, double>& scores)
 {
+    if (scores.empty()) return;
     Change transaction(*this);
-    for (const auto& [question_id, score] : scores) override_score(attempt_id, question_id, score);
+    for (const auto& [question_id, score] : scores) set_mark(conn_.handle(), attempt_id, question_id, score);
+    // The attempt's total and state once, whatever the number of marks.
+    _recalculate(attempt_id);
     transaction.commit();
 }
 

@@ -31,10 +31,11 @@
 // started on (the first ten characters of the start stamp, so that the days sort
 // as the stamps do): how many scorable tests, of them in practice, their stars,
 // time, whole percentages, answered and counted answers, and the first and last
-// submission stamp. A day is "plain" when every scorable submission stamp has the
-// stored form in UTC; a summary reads the attempts of any other day one by one.
-// A day is counted again as a whole when one of its attempts changes: it holds a
-// day's tests, never more.
+// submission stamp of its scorable tests with an answer (the days practised on
+// run between them). A day is "plain" when every scorable submission stamp has
+// the stored form in UTC; a summary reads the attempts of any other day one by one.
+// A day's count changes by difference too; its first and last submission are
+// found again from its tests only when a test at either end of them leaves.
 //
 // Per child and subject (of the paper version taken, as registered now), the
 // scorable tests and the sum of their shares of full marks, each share in whole
@@ -49,10 +50,14 @@
 
 #include <QDate>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -292,6 +297,30 @@ struct VersionAreas {
         return count.first_attempt == 0 || std::tie(started, id) < std::tie(count.first_started, count.first_attempt);
     }
 
+    // Adds what the attempt (`started`, `id`) brings to one area, which it met
+    // as `name` at `place`.
+    static void add_part(AreaCount& count, const std::string& started, qint64 id, const QString& name, int place,
+                         int answered, int right, double marks, double max_marks)
+    {
+        if (earlier(started, id, count)) {
+            count.name = name;
+            count.first_started = started;
+            count.first_attempt = id;
+            count.first_place = place;
+        }
+        count.answered += answered;
+        count.right += right;
+        count.marks += marks;
+        count.max_marks += max_marks;
+    }
+
+    // Adds a scorable attempt's counted answers to the version's share of its subject.
+    static void add_share(AreaCount& share, const std::string& started, qint64 id, const Totals& totals)
+    {
+        if (totals.counted == 0) return;
+        add_part(share, started, id, share.name, 0, totals.counted, totals.right, totals.marks, totals.max_marks);
+    }
+
     void add(const std::string& started, qint64 id, const std::vector<AreaPart>& parts, const Totals& totals)
     {
         for (const AreaPart& part : parts) {
@@ -303,28 +332,11 @@ struct VersionAreas {
                 found->area = *part.area;
                 found->key = part.key;
             }
-            AreaCount& count = *found;
-            if (earlier(started, id, count)) {
-                count.name = part.name;
-                count.first_started = started;
-                count.first_attempt = id;
-                count.first_place = part.place;
-            }
-            count.answered += part.answered;
-            count.right += part.right;
-            count.marks += part.marks;
-            count.max_marks += part.max_marks;
+            add_part(*found, started, id, part.name, part.place, part.answered, part.right, part.marks,
+                     part.max_marks);
         }
         taken = true;
-        if (totals.counted == 0) return;
-        if (earlier(started, id, share)) {
-            share.first_started = started;
-            share.first_attempt = id;
-        }
-        share.answered += totals.counted;
-        share.right += totals.right;
-        share.marks += totals.marks;
-        share.max_marks += totals.max_marks;
+        add_share(share, started, id, totals);
     }
 
     std::vector<AreaCount> rows() const
@@ -362,10 +374,17 @@ struct DaySum {
 
     void add(const DayEntry& entry)
     {
+        if (add_sums(entry)) add_span(entry);
+    }
+
+    // Adds what sums up of a test (false for a test that is not scorable, which
+    // adds only that the day has a test).
+    bool add_sums(const DayEntry& entry)
+    {
         any = true;
         // As a summary reads them: a NULL reads as 0.
         const double max_score = entry.max_score.value_or(0);
-        if (max_score == 0) return;
+        if (max_score == 0) return false;
         const double score = entry.score.value_or(0);
         ++tests;
         if (entry.mode == "practice") ++practice;
@@ -377,17 +396,32 @@ struct DaySum {
         answered += entry.answered;
         counted += entry.counted;
         right += entry.right;
+        return true;
+    }
+
+    // Adds a scorable test's submission stamp to the day's span.
+    void add_span(const DayEntry& entry)
+    {
         if (!plain_stamp(entry.submitted)) {
             plain = false;
             return;
         }
+        if (entry.answered == 0) return;  // a test handed in blank makes no practice day
         if (first.empty() || entry.submitted < first) first = std::string(entry.submitted);
         if (last.empty() || entry.submitted > last) last = std::string(entry.submitted);
+    }
+
+    // What a scorable test brings to the span: whether its stamp is plain, whether
+    // it is in the span, and its stamp.
+    static std::tuple<bool, bool, std::string_view> span_of(const DayEntry& entry)
+    {
+        const bool plain = plain_stamp(entry.submitted);
+        return {plain, plain && entry.answered != 0, entry.submitted};
     }
 };
 
 constexpr const char* INSERT_DAY_SQL =
-    "INSERT INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, marked, answered, "
+    "INSERT OR REPLACE INTO day_counts (student_id, day, tests, practice_tests, stars, seconds, percents, marked, answered, "
     "right_answers, perfect, mistakes_tests, first_submitted, last_submitted, plain) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
@@ -398,6 +432,74 @@ void insert_day(sqlite::Statement& insert, qint64 student_id, const QString& day
                     sum.counted, sum.right, sum.perfect, sum.mistakes, QString::fromStdString(sum.first),
                     QString::fromStdString(sum.last), sum.plain ? 1 : 0);
     insert.run();
+}
+
+// What a transaction brings to one child's day: its tests as they were, taken
+// out, and as they are now, put in. A test whose place in the day's span stays
+// the same adds only to the sums.
+struct DayChange {
+    DaySum taken;
+    DaySum put;
+};
+
+// Brings a day's kept count up to date by difference. False when it cannot be
+// (a test at an end of the day's span, or one with a stamp of another form, was
+// taken out; or the day has no count to change): the day is counted again then.
+bool move_day(sqlite3* conn, qint64 student_id, const QString& day, const DayChange& change)
+{
+    const DaySum& taken = change.taken;
+    const DaySum& put = change.put;
+    sqlite::Statement read(conn,
+                           "SELECT tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, "
+                           "perfect, mistakes_tests, first_submitted, last_submitted, plain FROM day_counts "
+                           "WHERE student_id = ? AND day = ?");
+    read.bind_all(student_id, day);
+    DaySum sum;
+    if (read.step()) {
+        sum.any = true;
+        sum.tests = read.get_int(0);
+        sum.practice = read.get_int(1);
+        sum.stars = read.get_int(2);
+        sum.seconds = read.get_int(3);
+        sum.percents = read.get_int(4);
+        sum.answered = read.get_int(5);
+        sum.counted = read.get_int(6);
+        sum.right = read.get_int(7);
+        sum.perfect = read.get_int(8);
+        sum.mistakes = read.get_int(9);
+        sum.first = std::string(read.get_utf8(10));
+        sum.last = std::string(read.get_utf8(11));
+        sum.plain = read.get_int(12) != 0;
+    }
+    if ((taken.any && !sum.any) || !taken.plain) return false;
+    if (!taken.first.empty() && (taken.first <= sum.first || taken.last >= sum.last)) return false;
+    sum.tests += put.tests - taken.tests;
+    sum.practice += put.practice - taken.practice;
+    sum.stars += put.stars - taken.stars;
+    sum.seconds += put.seconds - taken.seconds;
+    sum.percents += put.percents - taken.percents;
+    sum.answered += put.answered - taken.answered;
+    sum.counted += put.counted - taken.counted;
+    sum.right += put.right - taken.right;
+    sum.perfect += put.perfect - taken.perfect;
+    sum.mistakes += put.mistakes - taken.mistakes;
+    if (!put.first.empty() && (sum.first.empty() || put.first < sum.first)) sum.first = put.first;
+    if (!put.last.empty() && (sum.last.empty() || put.last > sum.last)) sum.last = put.last;
+    sum.plain = sum.plain && put.plain;
+    if (taken.any && !put.any) {
+        // The day's count goes with its last test.
+        sqlite::Statement left(conn, "SELECT 1 FROM attempt_counts WHERE student_id = ? AND start_day = ?");
+        left.bind_all(student_id, day);
+        if (!left.step()) {
+            sqlite::Statement(conn, "DELETE FROM day_counts WHERE student_id = ? AND day = ?")
+                .bind_all(student_id, day)
+                .run();
+            return true;
+        }
+    }
+    sqlite::Statement insert(conn, INSERT_DAY_SQL);
+    insert_day(insert, student_id, day, sum);
+    return true;
 }
 
 constexpr const char* INSERT_TOTALS_SQL =
@@ -728,11 +830,12 @@ void Database::_update_counts()
             move_subject(taken.get_int(0), now, taken.get_int(1), taken.get_double(2));
         }
     }
-    // Versions whose questions changed: the areas of every child who took them.
+    // Versions whose questions changed: the areas of every child who took them
+    // (the few noted versions looked up in the attempts, never the other way round).
     {
         sqlite::Statement shapes(conn_,
                                  "SELECT DISTINCT a.student_id, a.paper_id, a.paper_version FROM temp.touched_shapes s "
-                                 "JOIN attempts a ON a.paper_id = s.paper_id AND a.paper_version = s.version");
+                                 "CROSS JOIN attempts a ON a.paper_id = s.paper_id AND a.paper_version = s.version");
         while (shapes.step()) versions_to_count.emplace(shapes.get_int(0), shapes.get_text(1), shapes.get_int(2));
     }
 
@@ -790,7 +893,7 @@ void Database::_update_counts()
                                  "WHERE student_id = ? AND paper_id = ? AND paper_version = ? AND area = ? AND key = ?");
     std::set<std::tuple<qint64, QString, qint64>> versions_left;  // versions a scorable attempt left
     std::set<std::tuple<qint64, QString, qint64>> versions_taken_from;
-    std::set<std::pair<qint64, QString>> days;
+    std::map<std::pair<qint64, QString>, DayChange> days;
     std::map<std::pair<QString, qint64>, ShapeMap> shapes;
     const auto shape_of = [&](const QString& paper_id, qint64 version) -> const ShapeMap& {
         const auto key = std::pair(paper_id, version);
@@ -871,9 +974,37 @@ void Database::_update_counts()
                                    totals_after.counted, totals_after.right, totals_after.marks,
                                    totals_after.max_marks);
             insert_totals.run();
-            days.emplace(after.student_id, day_of(after.started));
         }
-        if (before_counts) days.emplace(before.student_id, day_of(before.started));
+
+        // The attempt's day as it was and as it is.
+        const std::string paper_before = before.paper_id.toStdString(), paper_after = after.paper_id.toStdString();
+        const auto entry_of = [](const AttemptState& state, const std::string& paper_id, const Totals& totals) {
+            return DayEntry{*state.submitted, state.score, state.max_score, state.seconds, state.mode, paper_id,
+                            totals.answered, totals.counted, totals.right};
+        };
+        std::optional<DayEntry> entry_before, entry_after;
+        if (before_counts) entry_before = entry_of(before, paper_before, totals_before);
+        if (after_counts) entry_after = entry_of(after, paper_after, totals_after);
+        DaySum* taken = nullptr;
+        DaySum* put = nullptr;
+        bool scorable_before = false, scorable_after = false;
+        if (entry_before) {
+            taken = &days[{before.student_id, day_of(before.started)}].taken;
+            scorable_before = taken->add_sums(*entry_before);
+        }
+        if (entry_after) {
+            put = &days[{after.student_id, day_of(after.started)}].put;
+            scorable_after = put->add_sums(*entry_after);
+        }
+        // Its place in the span changes only when its stamp, its day or whether
+        // it counts there does.
+        const bool same_span = scorable_before && scorable_after && before.student_id == after.student_id
+                               && day_of(before.started) == day_of(after.started)
+                               && DaySum::span_of(*entry_before) == DaySum::span_of(*entry_after);
+        if (!same_span) {
+            if (scorable_before) taken->add_span(*entry_before);
+            if (scorable_after) put->add_span(*entry_after);
+        }
 
         if (before_counts && before.scorable()) {
             move_subject(before.student_id, subject_then(before.paper_id, before.version), -1,
@@ -922,8 +1053,10 @@ void Database::_update_counts()
     }
     for (const auto& [student_id, paper_id, version] : versions_to_count)
         if (exists(student_id)) _count_version(student_id, paper_id, version);
-    for (const auto& [student_id, day] : days)
-        if (exists(student_id)) _count_day(student_id, day);
+    for (const auto& [key, change] : days) {
+        const auto& [student_id, day] = key;
+        if (exists(student_id) && !move_day(conn_.handle(), student_id, day, change)) _count_day(student_id, day);
+    }
     for (const auto& [student_id, subject] : subjects_changed)
         sqlite::Statement(conn_, "DELETE FROM subject_counts WHERE student_id = ? AND subject = ? AND tests <= 0")
             .bind_all(student_id, subject)
@@ -952,10 +1085,11 @@ void Database::recount_progress()
     transaction.commit();
 }
 
-// The file's application id says which program's rules its counts follow ("ILV2":
-// answers left blank are not answered). A file from before, or from elsewhere, is
-// counted again when opened.
-constexpr qint64 COUNTED_FILE_ID = 0x494C5632;
+// The file's application id says which program's rules its counts follow ("ILV3":
+// answers left blank are not answered, and a day's first and last submission are
+// of tests with an answer). A file from before, or from elsewhere, is counted
+// again when opened.
+constexpr qint64 COUNTED_FILE_ID = 0x494C5633;
 
 bool Database::_counted_by_this_rule() const
 {
@@ -1036,6 +1170,120 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A paper version's questions as a count of everything reads them: each
+// question's kind and topic as places in the version's list of areas.
+struct RecountShape {
+    struct Question {
+        int kind = -1;
+        int topic = -1;  // -1: no topic
+        QString topic_name;
+    };
+    std::unordered_map<std::string, Question> questions;  // by id, the first of two with one id
+    std::vector<std::pair<const QString*, QString>> areas;  // (KIND or TOPIC, key)
+    std::map<std::pair<bool, QString>, int> places;          // (a topic, key) -> place in areas
+
+    int area(bool topic, const QString& key)
+    {
+        const auto [found, added] = places.try_emplace({topic, key}, static_cast<int>(areas.size()));
+        if (added) areas.emplace_back(topic ? &TOPIC : &KIND, key);
+        return found->second;
+    }
+};
+
+// A child's scorable tests on one version summed, with the areas by their place in
+// the version's shape.
+struct RecountVersion {
+    const RecountShape* shape = nullptr;  // none: no questions kept for the version
+    std::vector<AreaCount> areas;         // by place; met once first_attempt is set
+    AreaCount share;
+    bool taken = false;
+};
+
+// What one attempt's counted answers add to each area of its version, in the
+// order they were met; cleared after each attempt.
+class AttemptAreas {
+public:
+    void start(std::size_t areas)
+    {
+        if (parts_.size() < areas) parts_.resize(areas);
+    }
+    void add(int area, const QString& name, double got, double worth)
+    {
+        Part& part = parts_[static_cast<std::size_t>(area)];
+        if (part.place < 0) {
+            part.place = static_cast<int>(met_.size());
+            part.name = &name;
+            met_.push_back(area);
+        }
+        part.answered += 1;
+        if (got >= worth) part.right += 1;
+        part.marks += got;
+        part.max_marks += worth;
+    }
+    // Adds them to the sums of the version (one with a shape) as the attempt
+    // (`started`, `id`) brings them, and clears them.
+    void move_to(RecountVersion& version, const std::string& started, qint64 id)
+    {
+        if (version.areas.size() < version.shape->areas.size()) version.areas.resize(version.shape->areas.size());
+        for (const int area : met_) {
+            Part& part = parts_[static_cast<std::size_t>(area)];
+            VersionAreas::add_part(version.areas[static_cast<std::size_t>(area)], started, id, *part.name, part.place,
+                                   part.answered, part.right, part.marks, part.max_marks);
+            part = Part{};
+        }
+        met_.clear();
+    }
+
+private:
+    struct Part {
+        int place = -1;
+        const QString* name = nullptr;
+        int answered = 0;
+        int right = 0;
+        double marks = 0;
+        double max_marks = 0;
+    };
+    std::vector<Part> parts_;
+    std::vector<int> met_;
+};
+
+}  // namespace
+
+namespace {
+
+// The questions of each record's paper file; none for a file that does not open.
+// Reading and checking the files is most of this: a few threads share them,
+// each taking the next file not yet taken.
+std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::vector<PaperRecord>& records)
+{
+    std::vector<std::optional<std::vector<QuestionShape>>> shapes(records.size());
+    std::atomic<std::size_t> next{0};
+    const auto open = [&] {
+        for (std::size_t i = next++; i < records.size(); i = next++) {
+            try {
+                shapes[i] = question_shapes(library::open_paper(records[i]).paper);
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    for (std::size_t t = 1; t < std::min(threads, records.size()); ++t) {
+        try {
+            helpers.push_back(std::async(std::launch::async, open));
+        } catch (const std::system_error&) {
+            break;  // no more threads: the ones there share the rest
+        }
+    }
+    open();
+    for (std::future<void>& helper : helpers) helper.get();
+    return shapes;
+}
+
+}  // namespace
+
 void Database::_recount_progress(const Progress& progress)
 {
     PassProgress told(progress, 3);
@@ -1051,113 +1299,147 @@ void Database::_recount_progress(const Progress& progress)
             while (papers.step()) records.push_back(_paper_record(papers));
         }
         told.begin(records.size());
-        for (const PaperRecord& record : records) {
+        const auto shapes = file_shapes(records);
+        for (std::size_t i = 0; i < records.size(); ++i) {
             told.step();
+            const PaperRecord& record = records[i];
             subjects.emplace(std::pair(record.paper_id.toStdString(), qint64(record.version)), record.subject);
-            std::vector<QuestionShape> shape;
-            try {
-                shape = question_shapes(library::open_paper(record).paper);
-            } catch (const std::exception&) {
-                continue;
-            }
-            store_shape(conn_.handle(), record.paper_id, record.version, shape,
-                        kept_questions(record.paper_id, record.version));
+            if (shapes[i])
+                store_shape(conn_.handle(), record.paper_id, record.version, *shapes[i],
+                            kept_questions(record.paper_id, record.version));
         }
     }
-    std::map<std::pair<std::string, qint64>, ShapeMap> shapes;
+    std::map<std::pair<std::string, qint64>, RecountShape> shapes;
     {
         sqlite::Statement query(conn_, "SELECT paper_id, version, question_id, type, topic FROM paper_questions");
         while (query.step()) {
-            ShapeMap& shape = shapes[{std::string(query.get_utf8(0)), query.get_int(1)}];
-            const QString topic = query.get_text(4);
-            shape.try_emplace(std::string(query.get_utf8(2)), ShapeQuestion{query.get_text(3), topic, topic.toLower()});
+            RecountShape& shape = shapes[{std::string(query.get_utf8(0)), query.get_int(1)}];
+            const auto [question, added] = shape.questions.try_emplace(std::string(query.get_utf8(2)));
+            if (!added) continue;
+            question->second.kind = shape.area(false, query.get_text(3));
+            question->second.topic_name = query.get_text(4);
+            if (!question->second.topic_name.isEmpty())
+                question->second.topic = shape.area(true, question->second.topic_name.toLower());
         }
     }
 
-    // The submitted attempts of children that are there, by id.
+    // The submitted attempts of children that are there, in id order, each with the
+    // sums its answers go to.
     struct Facts {
+        qint64 id = 0;
         qint64 student_id = 0;
         std::string paper_id;
-        qint64 version = 0;
         std::string started;
         std::string submitted;
         std::optional<double> score;
         std::optional<double> max_score;
         qint64 seconds = 0;
         std::string mode;
-        bool counted = false;
+        DaySum* day = nullptr;
+        RecountVersion* version = nullptr;  // a scorable attempt's
     };
-    std::unordered_map<qint64, Facts> attempts;
+    std::vector<Facts> attempts;
+    std::map<std::tuple<qint64, std::string, qint64>, RecountVersion> versions;
+    std::map<std::pair<qint64, std::string>, DaySum> days;
+    std::map<std::pair<qint64, QString>, std::pair<qint64, double>> subject_sums;
     {
         sqlite::Statement query(conn_,
                                 "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, "
                                 "a.score, a.max_score, a.time_taken_s, a.mode FROM attempts a "
-                                "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL");
-        while (query.step())
-            attempts.emplace(query.get_int(0),
-                             Facts{query.get_int(1), std::string(query.get_utf8(2)), query.get_int(3),
-                                   std::string(query.get_utf8(4)), std::string(query.get_utf8(5)),
-                                   query.get_optional_double(6), query.get_optional_double(7), query.get_int(8),
-                                   std::string(query.get_utf8(9))});
+                                "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL "
+                                "ORDER BY a.id");
+        while (query.step()) {
+            Facts& facts = attempts.emplace_back(Facts{query.get_int(0), query.get_int(1),
+                                                       std::string(query.get_utf8(2)), std::string(query.get_utf8(4)),
+                                                       std::string(query.get_utf8(5)), query.get_optional_double(6),
+                                                       query.get_optional_double(7), query.get_int(8),
+                                                       std::string(query.get_utf8(9))});
+            facts.day = &days[{facts.student_id, facts.started.substr(0, 10)}];
+            if (!facts.max_score || *facts.max_score == 0) continue;
+            const qint64 version = query.get_int(3);
+            const auto version_key = std::pair(facts.paper_id, version);
+            const auto subject = subjects.find(version_key);
+            auto& [tests, fractions] =
+                subject_sums[{facts.student_id, subject == subjects.end() ? QString() : subject->second}];
+            ++tests;
+            fractions += share_of(facts.score, *facts.max_score);
+            const auto [counted, added] = versions.try_emplace({facts.student_id, facts.paper_id, version});
+            if (added) {
+                const auto shape = shapes.find(version_key);
+                if (shape != shapes.end()) counted->second.shape = &shape->second;
+            }
+            facts.version = &counted->second;
+        }
     }
 
-    // One pass over the marked answers, an attempt's answers together in question id order.
-    std::map<std::tuple<qint64, std::string, qint64>, VersionAreas> versions;
-    std::map<std::pair<qint64, std::string>, DaySum> days;
-    std::map<std::pair<qint64, QString>, std::pair<qint64, double>> subject_sums;
+    // One pass over the marked answers, an attempt's answers together in question
+    // id order (the order SQLite gives them, unless a crafted file stored ids that
+    // are no text).
     sqlite::Statement insert_totals(conn_, INSERT_TOTALS_SQL);
-    static const ShapeMap no_shape;
-    const auto count_attempt = [&](qint64 id, const Facts& facts, std::vector<Answer>& answers) {
-        sort_answers(answers);
+    AttemptAreas attempt_areas;
+    const auto count_attempt = [&](const Facts& facts, std::vector<Answer>& answers) {
+        if (!std::is_sorted(answers.begin(), answers.end(),
+                            [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; }))
+            sort_answers(answers);
         const Totals totals = totals_of(answers);
         insert_totals.reset();
-        insert_totals.bind_all(id, facts.student_id, day_of(facts.started), totals.answered, totals.counted,
+        insert_totals.bind_all(facts.id, facts.student_id, day_of(facts.started), totals.answered, totals.counted,
                                totals.right, totals.marks, totals.max_marks);
         insert_totals.run();
-        days[{facts.student_id, facts.started.substr(0, 10)}].add(
-            DayEntry{facts.submitted, facts.score, facts.max_score, facts.seconds, facts.mode, facts.paper_id,
-                     totals.answered, totals.counted, totals.right});
-        if (!facts.max_score || *facts.max_score == 0) return;
-        const auto version_key = std::pair(facts.paper_id, facts.version);
-        const auto subject = subjects.find(version_key);
-        auto& [tests, fractions] =
-            subject_sums[{facts.student_id, subject == subjects.end() ? QString() : subject->second}];
-        ++tests;
-        fractions += share_of(facts.score, *facts.max_score);
-        const auto shape = shapes.find(version_key);
-        versions[{facts.student_id, facts.paper_id, facts.version}].add(
-            facts.started, id, areas_of(shape == shapes.end() ? no_shape : shape->second, answers), totals);
+        facts.day->add(DayEntry{facts.submitted, facts.score, facts.max_score, facts.seconds, facts.mode,
+                                facts.paper_id, totals.answered, totals.counted, totals.right});
+        if (!facts.version) return;
+        RecountVersion& version = *facts.version;
+        if (const RecountShape* shape = version.shape) {
+            attempt_areas.start(shape->areas.size());
+            for (const Answer& answer : answers) {
+                if (!answer.counted()) continue;
+                const auto found = shape->questions.find(answer.question_id);
+                if (found == shape->questions.end()) continue;
+                const RecountShape::Question& question = found->second;
+                attempt_areas.add(question.kind, shape->areas[std::size_t(question.kind)].second, answer.got,
+                                  answer.worth);
+                if (question.topic >= 0) attempt_areas.add(question.topic, question.topic_name, answer.got, answer.worth);
+            }
+            attempt_areas.move_to(version, facts.started, facts.id);
+        }
+        version.taken = true;
+        VersionAreas::add_share(version.share, facts.started, facts.id, totals);
     };
     {
         sqlite::Statement query(conn_,
                                 "SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
                                 "FROM responses WHERE max_score IS NOT NULL ORDER BY attempt_id, question_id");
-        std::optional<qint64> current;
-        Facts* facts = nullptr;
-        std::vector<Answer> answers;
         told.begin(attempts.size());
+        auto next = attempts.begin();  // the first attempt not yet counted
+        const Facts* current = nullptr;
+        std::vector<Answer> answers;
+        // Counts the attempt being read, and those before `id` without a marked answer.
+        const auto count_up_to = [&](std::optional<qint64> id) {
+            if (current) {
+                count_attempt(*current, answers);
+                told.step();
+                current = nullptr;
+            }
+            answers.clear();
+            for (; next != attempts.end() && (!id || next->id < *id); ++next) {
+                count_attempt(*next, answers);
+                told.step();
+            }
+        };
+        bool skipping = false;  // the answers of an attempt not counted (not submitted, or no child's)
+        qint64 reading = 0;
         while (query.step()) {
             const qint64 id = query.get_int(0);
-            if (id != current) {
-                if (facts) {
-                    count_attempt(*current, *facts, answers);
-                    told.step();
-                }
-                current = id;
-                const auto found = attempts.find(id);
-                facts = found == attempts.end() ? nullptr : &found->second;
-                if (facts) facts->counted = true;
-                answers.clear();
+            if (id != reading || (!current && !skipping)) {
+                count_up_to(id);
+                reading = id;
+                skipping = next == attempts.end() || next->id != id;
+                if (!skipping) current = &*next++;
             }
-            if (facts) answers.push_back(read_answer(query, 1));
+            if (!skipping) answers.push_back(read_answer(query, 1));
         }
-        if (facts) count_attempt(*current, *facts, answers);
-    }
-    // Submitted attempts without a marked answer.
-    {
-        std::vector<Answer> none;
-        for (const auto& [id, facts] : attempts)
-            if (!facts.counted) count_attempt(id, facts, none);
+        count_up_to(std::nullopt);
     }
 
     told.begin(versions.size() + days.size() + subject_sums.size());
@@ -1166,7 +1448,17 @@ void Database::_recount_progress(const Progress& progress)
         told.step();
         const auto& [student_id, paper_id, version] = key;
         const QString paper = QString::fromStdString(paper_id);
-        for (const AreaCount& count : sums.rows()) insert_area(insert_area_row, student_id, paper, version, count);
+        for (std::size_t place = 0; place < sums.areas.size(); ++place) {
+            AreaCount count = sums.areas[place];
+            if (count.first_attempt == 0) continue;  // never met
+            count.area = *sums.shape->areas[place].first;
+            count.key = sums.shape->areas[place].second;
+            insert_area(insert_area_row, student_id, paper, version, count);
+        }
+        if (!sums.taken) continue;
+        AreaCount share = sums.share;
+        share.area = PAPER;
+        insert_area(insert_area_row, student_id, paper, version, share);
     }
     sqlite::Statement insert_day_row(conn_, INSERT_DAY_SQL);
     for (const auto& [key, sum] : days) insert_day(insert_day_row, key.first, QString::fromStdString(key.second), sum);

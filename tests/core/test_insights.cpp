@@ -6,6 +6,7 @@
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/paper.h"
+#include "core/rewards.h"
 #include "core/storage.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
@@ -321,12 +322,19 @@ TEST_F(InsightsSummary, BlankQuestionsAreNotAnswered)
     ScopedTimeZone zone("UTC0");
     const paper::Paper p = add_paper("p", "english", {{"a", "true_false", "Nouns", 1}, {"b", "true_false", "", 1},
                                                       {"c", "short_answer", "", 2}});
-    {
-        clock::FixedClock fixed(utc(0));
+    const auto hand_in_blank = [&](const QDateTime& when) {
+        clock::FixedClock fixed(when);
         const qint64 id = db.start_attempt(child, p);
         db.submit_attempt(id, {{"a", Json()}, {"b", Json("  ")}, {"c", Json::array({""})}},
                           grading::AttemptResult{{marked("a", 0, 1), marked("b", 0, 1), marked("c", 0, 2)}}, 20);
-    }
+    };
+    // The streak badges' progress: the longest run of practice days.
+    const auto streak_badge = [&] {
+        for (const rewards::Badge& badge : rewards::badges(db, child))
+            if (badge.key == "streak3") return badge.progress;
+        return -1;
+    };
+    hand_in_blank(utc(0));
     auto s = summary();
     EXPECT_EQ(s.tests, 1);
     EXPECT_EQ(s.average, 0);
@@ -337,13 +345,41 @@ TEST_F(InsightsSummary, BlankQuestionsAreNotAnswered)
     ASSERT_EQ(s.subjects.size(), 1u);
     EXPECT_EQ(s.subjects[0].percent(), 0);
     EXPECT_DOUBLE_EQ(s.subjects[0].max_marks, 4);
+    // A day with nothing answered is no practice day.
+    EXPECT_EQ(std::pair(s.streak, s.best_streak), std::pair(0, 0));
+    EXPECT_EQ(streak_badge(), 0);
 
-    // One of them answered in the next test: one question answered.
+    // Blank tests the two days before, one of them handed in with a stamp of
+    // another form (its day is read test by test): still no practice day.
+    hand_in_blank(utc(1));
+    hand_in_blank(utc(2));
+    ilvor::testing::sql_exec(db, "UPDATE attempts SET submitted_at = replace(submitted_at, '+00:00', 'Z') "
+                                 "WHERE started_at LIKE '2024-03-08%'");
+    db.recount_progress();  // written past the operations
+    s = summary();
+    EXPECT_EQ(std::pair(s.streak, s.best_streak), std::pair(0, 0));
+    EXPECT_EQ(streak_badge(), 0);
+
+    // One of them answered in the next test: one question answered, one day practised.
     submit(p, utc(0, 11), {marked("a", 1, 1)});
     s = summary();
     EXPECT_EQ(s.questions, 1);
     EXPECT_EQ(s.today_questions, 1);
     EXPECT_EQ(s.week[6].answers, 1);
+    EXPECT_EQ(std::pair(s.streak, s.best_streak), std::pair(1, 1));
+    EXPECT_EQ(streak_badge(), 1);
+
+    // A written answer waiting for its mark is answered: both days before are
+    // practised now, the one whose stamps are read test by test included.
+    submit(p, utc(1, 12), {waiting("c", 2)});
+    submit(p, utc(2, 12), {marked("b", 0, 1)});
+    ilvor::testing::sql_exec(db, "UPDATE attempts SET submitted_at = replace(submitted_at, '+00:00', 'Z') "
+                                 "WHERE started_at LIKE '2024-03-08%'");
+    db.recount_progress();
+    s = summary();
+    EXPECT_EQ(s.questions, 3);
+    EXPECT_EQ(std::pair(s.streak, s.best_streak), std::pair(3, 3));
+    EXPECT_EQ(streak_badge(), 3);
 }
 
 TEST_F(InsightsSummary, BrokenPaperFileLeavesOnlyTheSubjectArea)

@@ -98,7 +98,9 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
         s.seconds += int(attempt.time_taken_s.value_or(0));
         percents.push_back(format::whole_percent(attempt.score.value_or(0), *attempt.max_score));
         const QDate day = clock::parse_stamp(*attempt.submitted_at)->toLocalTime().date();
-        days.insert(day);
+        // A practice day: a test with a question answered.
+        if (std::any_of(responses.begin(), responses.end(), [](const auto& r) { return answered(r.second); }))
+            days.insert(day);
         s.recent.push_back({day.toString(Qt::ISODate), percents.back(), attempt.subject});
         // The kinds and topics of a version still registered whose file is there.
         const paper::Paper* taken = nullptr;
@@ -167,10 +169,14 @@ std::vector<std::pair<bool, int>> plain_badges(const storage::Database& db, qint
         paper_ids.insert(attempt.paper_id);
         fractions[attempt.subject].push_back(score / *attempt.max_score);
     }
-    std::vector<storage::Attempt> scorable;
-    for (const storage::Attempt& attempt : attempts)
-        if (attempt.max_score && *attempt.max_score != 0) scorable.push_back(attempt);
-    const int streak = rewards::detail::best_streak(scorable);
+    std::vector<storage::Attempt> practised;  // scorable, with a question answered
+    for (const storage::Attempt& attempt : attempts) {
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        const auto responses = db.get_responses(attempt.id);
+        if (std::any_of(responses.begin(), responses.end(), [](const auto& r) { return answered(r.second); }))
+            practised.push_back(attempt);
+    }
+    const int streak = rewards::detail::best_streak(practised);
     const std::pair<int, int> rules[] = {{tests, 1}, {tests, 5}, {tests, 10}, {tests, 25}, {perfect, 1},
                                          {perfect, 3}, {int(paper_ids.size()), 5}, {fixer, 1}, {answers, 100},
                                          {streak, 3}, {streak, 7}, {practice, 5}};
@@ -631,4 +637,28 @@ TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
         db.migrate([&told](qint64 done, qint64 total) { told.push_back(double(done) / double(total)); });
         EXPECT_TRUE(told.empty());
     }
+}
+
+// A file up to date, opened as the program opens it (its migration left to be
+// asked for), keeps its counts from the first write on.
+TEST(ProgressReads, UpToDateFileOpenedWithoutItsMigrationKeepsItsCounts)
+{
+    ilvor::testing::TempDataDir dir;
+    paper::Paper p;
+    qint64 child = 0;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        child = db.add_student("Asha", 3).id;
+        p = write_paper(dir, "paper-0", "english", 3, 0);
+        db.register_paper(p, dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
+    }
+    storage::Database db = storage::Database::open_unmigrated(dir.file("ilvor.db"));
+    ASSERT_FALSE(db.needs_migration());
+    const qint64 id = db.start_attempt(child, p);
+    grading::AttemptResult result;
+    for (const auto& question : p.questions()) result.results.push_back({question.id, 1.0, 1.0, grading::AUTO});
+    db.submit_attempt(id, {{"q0", Json("8")}}, result, 60);
+    EXPECT_EQ(db.count_attempts(child), 1);
+    EXPECT_EQ(insights::insights(db, child, QDate(2030, 1, 1)).tests, 1);
+    expect_counts_as_rebuilt(db);
 }
