@@ -74,7 +74,9 @@ Opened summary_of(const storage::PaperRecord& record)
     const QString& path = record.package_path;
     // Taken before reading: a file changed while it is read is read again next time.
     const std::optional<FileStamp> stamp = stamp_of(path);
-    if (stamp) {
+    // A kept summary serves only while the path still leads into the papers
+    // folders: a link may since have been turned elsewhere.
+    if (stamp && library::is_paper_location(path)) {
         const std::lock_guard hold(kept_lock);
         if (const auto found = kept().find(path); found != kept().end() && found->second.stamp == *stamp)
             return found->second.opened;

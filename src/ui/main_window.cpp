@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/library.h"
+#include "ui/paper_opening.h"
 #include "ui/brand.h"
 #include "ui/pages/dashboard.h"
 #include "ui/interaction.h"
@@ -230,8 +231,9 @@ void MainWindow::show_result(qint64 attempt_id, const std::vector<rewards::Badge
         interaction::warning(this, library::APP_NAME, QStringLiteral("This result could not be found."));
         return;
     }
-    const auto loaded = library::open_paper(*record);
-    auto* page = new pages::ResultPage(db_, *attempt, *student, loaded.paper, loaded.key, new_badges);
+    const auto loaded = paper_opening::open_or_tell(this, *record, QStringLiteral(", so this result can't be shown"));
+    if (!loaded) return;
+    auto* page = new pages::ResultPage(db_, *attempt, *student, loaded->paper, loaded->key, new_badges);
     connect(page, &pages::ResultPage::mistakes_requested, this, &MainWindow::practise_mistakes);
     connect(page, &pages::ResultPage::papers_requested, this, &MainWindow::show_papers);
     show_page(page);

@@ -7,6 +7,7 @@
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/parent_support.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/pages/papers_page.h"
 #include "ui/parent/question_bank.h"
@@ -134,5 +135,35 @@ TEST_F(PaperLocationsBank, PapersOutsideThePapersFolderAddNoQuestions)
     }
     const question_bank::QuestionBankTab tab(db);
     EXPECT_EQ(bank_total(tab), own_only);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A paper whose file went away after the list was filled, and an old result
+// of it: printing, starting and opening the result each name the paper and
+// why, the page stays as it was, and nothing is an unexpected error.
+TEST_F(PaperLocationsPage, APaperThatWentAwayIsNamedWithItsReasonWhereverItIsOpened)
+{
+    const storage::PaperRecord record = add_paper({.id = "gone", .title = "Gone paper"});
+    const qint64 result = finish_attempt(mia, QStringLiteral("gone"), {{QStringLiteral("q1"), 1.0}}).id;
+    window->show_papers(mia);
+    auto* shown = page<pages::PapersPage>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QFile::remove(record.package_path));
+
+    const QString why = QStringLiteral("Gone paper could not be opened: No such file or directory: ") + record.package_path;
+    for (const QString& button : {QStringLiteral("Print blank paper"), QStringLiteral("Start test")}) {
+        answers.messages.clear();
+        click(*shown, button);
+        ASSERT_EQ(answers.messages.size(), 1u) << button.toStdString();
+        EXPECT_EQ(answers.messages[0].text, why);
+        EXPECT_EQ(page<pages::PapersPage>(), shown);
+    }
+    answers.messages.clear();
+    window->show_result(result);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text,
+              QStringLiteral("Gone paper could not be opened, so this result can't be shown: No such file or directory: ")
+                  + record.package_path);
+    EXPECT_EQ(page<pages::PapersPage>(), shown);
     EXPECT_TRUE(answers.errors.empty());
 }

@@ -6,6 +6,7 @@
 #include "core/paper_summary.h"
 #include "core/settings.h"
 #include "printing/layouts.h"
+#include "ui/paper_opening.h"
 #include "ui/interaction.h"
 #include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
@@ -151,7 +152,7 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
 {
     auto [card, card_layout] = _card();
     if (!opened.summary) {
-        card_layout->addWidget(_plain_label(record.title + QStringLiteral(" could not be opened: ") + opened.problem));
+        card_layout->addWidget(_plain_label(paper_opening::could_not_open(record.title, opened.problem)));
         return card;
     }
     const paper_summary::Summary& paper = *opened.summary;
@@ -175,8 +176,8 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
         row->addWidget(_button(QStringLiteral("Remove"), [this, record] { _remove(record); }));
     // The paper itself is read when it is wanted: the list keeps only what it shows.
     row->addWidget(_button(QStringLiteral("Print blank paper"), [this, record] {
-        const paper::Paper paper = library::open_paper(record).paper;
-        printer::print_preview(this, layouts::question_paper_html(paper, student.name), paper.title);
+        const auto loaded = paper_opening::open_or_tell(this, record);
+        if (loaded) printer::print_preview(this, layouts::question_paper_html(loaded->paper, student.name), loaded->paper.title);
     }));
     row->addWidget(_button(QStringLiteral("Start test"), [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);
@@ -193,7 +194,9 @@ void PapersPage::_remove(const storage::PaperRecord& record)
 
 void PapersPage::_start(const storage::PaperRecord& record)
 {
-    const paper::LoadedPaper loaded = library::open_paper(record);
+    const auto opened = paper_opening::open_or_tell(this, record);
+    if (!opened) return;
+    const paper::LoadedPaper& loaded = *opened;
     const paper::Paper& paper = loaded.paper;
     const auto limit = time_limit(paper.duration_minutes);
     const QString timing = limit ? QStringLiteral("You will have ") + plural::counted(*limit, QStringLiteral("minute")) + QLatin1Char('.')

@@ -5,6 +5,7 @@
 #include "core/package.h"
 #include "core/paper.h"
 #include "printing/layouts.h"
+#include "ui/paper_opening.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
@@ -197,16 +198,8 @@ void PapersView::_view_answers()
 {
     const auto record = _selected_paper();
     if (!record) return;
-    std::optional<paper::LoadedPaper> loaded;
-    try {
-        loaded.emplace(library::open_paper(*record));
-    } catch (const FileError& error) {  // missing, or not where the program keeps papers
-        interaction::warning(&page_, library::APP_NAME, record->title + QStringLiteral(" could not be opened: ") + error.message());
-        return;
-    } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
-        interaction::warning(&page_, library::APP_NAME, record->title + QStringLiteral(" could not be opened: ") + error.message());
-        return;
-    }
+    const auto loaded = paper_opening::open_or_tell(&page_, *record);
+    if (!loaded) return;
     printer::print_preview(&page_, layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key),
                            loaded->paper.title + QStringLiteral(" - answer key"));
 }

@@ -8,6 +8,7 @@
 #include "core/plural.h"
 #include "core/rewards.h"
 #include "printing/layouts.h"
+#include "ui/paper_opening.h"
 #include "ui/charts.h"
 #include "ui/interaction.h"
 #include "ui/pages/attempt_rows.h"
@@ -56,7 +57,7 @@ QString area_list(const std::vector<insights::Area>& areas, const QString& none)
 // Why a result's details cannot be shown: its paper `title` could not be opened.
 QString unavailable(const QString& title, const QString& reason)
 {
-    return title + QStringLiteral(" could not be opened, so details can't be shown: ") + reason;
+    return paper_opening::could_not_open(title, reason, QStringLiteral(", so details can't be shown"));
 }
 
 }  // namespace
