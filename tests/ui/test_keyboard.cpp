@@ -360,12 +360,19 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonOnThePagesAsSpaceDoes)
     auto answering = interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>());
     QString asked;
     QTimer returner;
+    int waited = 0;
     QObject::connect(&returner, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
+        // The key goes where the focus is once the box has it; on a busy
+        // machine the focus may still be on the window's Finish button, where
+        // a Return would press it again. After two seconds the box takes it.
+        QWidget* focused = QApplication::focusWidget();
+        const bool in_box = focused && box->isAncestorOf(focused);
+        if (!in_box && ++waited < 100) return;
         returner.stop();
         asked = box->text();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+        QTest::keyClick(in_box ? focused : box, Qt::Key_Return);
     });
     returner.start(20);
     press(QStringLiteral("Finish test"));
