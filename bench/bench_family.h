@@ -84,6 +84,9 @@ inline Family& family()
 {
     static const std::unique_ptr<Family> made = [] {
         auto f = std::make_unique<Family>();
+        // The family's folder is the data folder: its paper files (write_papers)
+        // lie in its papers folder, the only place papers are opened from.
+        qputenv("ILVOR_DATA_DIR", f->dir.path().toUtf8());
         f->db = std::make_shared<storage::Database>(f->dir.filePath(QStringLiteral("ilvor.db")));
         storage::Database& db = *f->db;
         for (int i = 0; i < CHILDREN; ++i)
