@@ -71,8 +71,13 @@ bool same_file(const QString& a, const QString& b)
 // still leaves the family's database untouched.
 void open_staged(const QString& staged)
 {
-    storage::Database copy(staged);
-    copy.recount_progress();  // counts are derived: never trusted from a file
+    // Counts are derived, never trusted from a file: an older file's migration
+    // counts them from its answers, any other file is counted here (once).
+    storage::Database copy = storage::Database::open_unmigrated(staged);
+    if (copy.needs_migration())
+        copy.migrate();
+    else
+        copy.recount_progress();
     copy.list_students();
     copy.list_papers(std::nullopt, false);
     copy.list_attempts(std::nullopt, false);

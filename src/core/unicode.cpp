@@ -117,10 +117,16 @@ bool ends_in_virama(const QString& cluster)
 QStringList grapheme_clusters(const QString& text)
 {
     QStringList out;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks) {
+    // Made once per thread: making one loads its rules, which costs far more
+    // than splitting a word (papers are read on several threads at once).
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    if (!breaks) {
         for (const char32_t c : code_points(text)) out << QString::fromUcs4(&c, 1);
         return out;
     }
