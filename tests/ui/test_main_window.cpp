@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, ShowResultWarnsWhenTheAttemptItsPaperOrItsChildIsGone)
     }
 }
 
-TEST_F(MainWindowTest, ShowResultPassesOnAPaperFileThatCannotBeOpened)
+TEST_F(MainWindowTest, ShowResultNamesAPaperFileThatCannotBeOpened)
 {
     // A copy of a sample paper registered from the papers folder, then removed.
     ASSERT_TRUE(QDir().mkpath(library::papers_dir()));
@@ -379,9 +379,14 @@ TEST_F(MainWindowTest, ShowResultPassesOnAPaperFileThatCannotBeOpened)
 
     MainWindow window(db);
     QWidget* before = window.page();
-    EXPECT_THROW(window.show_result(attempt), FileError);
+    window.show_result(attempt);
     EXPECT_EQ(window.page(), before);
-    EXPECT_TRUE(answers.messages.empty());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, loaded.paper.title
+                                            + QStringLiteral(" could not be opened, so this result can't be shown: "
+                                                             "No such file or directory: ")
+                                            + path);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(MainWindowTest, OpenChildWithoutPasscodeGoesStraightToTheirPapers)

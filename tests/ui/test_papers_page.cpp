@@ -388,8 +388,9 @@ TEST_F(PapersPageTest, ThePapersFileGoneAtStartIsReportedAndNothingIsAsked)
     PapersPage* shown = open(mia);
     QFile::remove(path);
     QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
-    EXPECT_EQ(answers.errors.size(), 1u);
-    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.errors.empty());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Sums could not be opened: No such file or directory: " + path);
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(page<PapersPage>(), shown);
 }
