@@ -71,6 +71,8 @@ QCheckBox { spacing: 8px; }
 QCheckBox, QRadioButton { border: 2px solid transparent; border-radius: 6px; }
 QCheckBox:focus, QRadioButton:focus { border-color: {ACCENT}; background: #FFF7E6; }
 QTableView:focus, QListView:focus, QTreeView:focus { border: 2px solid {ACCENT}; }
+QToolButton[picture="true"] { border: 2px solid transparent; border-radius: 12px; }
+QToolButton[picture="true"]:focus { border-color: {ACCENT}; }
 QCheckBox:disabled, QRadioButton:disabled { color: #A9A6B8; }
 QToolTip { font-size: 13px; padding: 4px; }
 QMenu { background: white; border: 1px solid #CFCBE3; padding: 6px; font-size: 15px; }

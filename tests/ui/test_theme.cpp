@@ -3,6 +3,7 @@
 
 #include "core/paper.h"
 #include "support/ui/themed_app.h"
+#include "ui/avatar.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/question_widget.h"
 
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -241,8 +243,15 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
     for (auto* button : question->findChildren<QPushButton*>())
         if (button->text().contains(QStringLiteral("Land"))) basket = button;
     ASSERT_NE(basket, nullptr);
+    // A child's picture that opens the dashboard or the picture chooser.
+    auto* picture = new QToolButton;
+    picture->setIcon(QIcon(profile::avatar_pixmap(nullptr, 128)));
+    picture->setIconSize(QSize(64, 64));
+    picture->setAutoRaise(true);
+    picture->setProperty("picture", true);
     auto* elsewhere = new QLineEdit;
-    for (QWidget* w : std::initializer_list<QWidget*>{elsewhere, box, tabs, table, question.get()}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{elsewhere, box, tabs, table, question.get(), picture})
+        layout->addWidget(w);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
@@ -261,7 +270,7 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
             }
         return count;
     };
-    for (QWidget* w : std::initializer_list<QWidget*>{box, tabs, table, basket}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{box, tabs, table, basket, picture}) {
         elsewhere->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
         const int before = accent_pixels(w);

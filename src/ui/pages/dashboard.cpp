@@ -112,6 +112,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     picture->setIcon(QIcon(profile::avatar_pixmap(&student, 240)));
     picture->setIconSize(QSize(104, 104));
     picture->setAutoRaise(true);
+    picture->setProperty("picture", true);  // framed in the accent colour when focused
     picture->setToolTip(QStringLiteral("Change my picture"));
     picture->setAccessibleName(QStringLiteral("Change my picture"));
     connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _change_picture(); }));

@@ -62,6 +62,7 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     avatar->setIcon(QIcon(profile::avatar_pixmap(&student, 128)));
     avatar->setIconSize(QSize(64, 64));
     avatar->setAutoRaise(true);
+    avatar->setProperty("picture", true);  // framed in the accent colour when focused
     avatar->setToolTip(QStringLiteral("My dashboard"));
     avatar->setAccessibleName(QStringLiteral("My dashboard"));
     connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student); }));

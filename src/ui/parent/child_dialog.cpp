@@ -67,6 +67,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     picture_->setObjectName(QStringLiteral("ChildPicture"));
     picture_->setIconSize(QSize(80, 80));  // small enough for the dialog to fit a netbook
     picture_->setAutoRaise(true);
+    picture_->setProperty("picture", true);  // framed in the accent colour when focused
     picture_->setToolTip(QStringLiteral("Change picture"));
     picture_->setAccessibleName(QStringLiteral("Change picture"));
     connect(picture_, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
