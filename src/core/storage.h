@@ -244,8 +244,9 @@ struct DayCount {
     int right = 0;
     int perfect = 0;
     int mistakes_tests = 0;
-    // The first and last submission stamp, when `plain`: every scorable test's
-    // submission stamp has the stored form in UTC.
+    // The first and last submission stamp of the scorable tests with at least
+    // one answer (the ones that make the day a practice day), kept when `plain`:
+    // every scorable test's submission stamp has the stored form in UTC.
     std::string first_submitted;
     std::string last_submitted;
     bool plain = false;
