@@ -452,6 +452,9 @@ private:
     void _count_day(qint64 student_id, const QString& day);
     void _count_paper_questions(const paper::Paper& paper);
     void _recount_progress(const Progress& progress = {});
+    // The file that other connections may read beside this one while it writes:
+    // none unless it is a file kept with a write-ahead log.
+    std::optional<QString> _shared_path() const;
     // Whether the kept counts agree with the attempts in what is cheap to compare.
     bool _counts_look_right() const;
     // The file's mark that its counts follow the rules of this program.

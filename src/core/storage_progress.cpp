@@ -49,10 +49,15 @@
 #include "core/storage.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -1097,6 +1102,15 @@ bool Database::_counted_by_this_rule() const
     return query.step() && query.get_int(0) == COUNTED_FILE_ID;
 }
 
+std::optional<QString> Database::_shared_path() const
+{
+    sqlite::Statement mode(conn_, "PRAGMA journal_mode");
+    if (!mode.step() || mode.get_utf8(0) != "wal") return std::nullopt;
+    const char* file = sqlite3_db_filename(conn_.handle(), "main");
+    if (!file || !*file) return std::nullopt;  // in memory, or a temporary file
+    return QString::fromUtf8(file);
+}
+
 void Database::_mark_counted()
 {
     conn_.exec(QStringLiteral("PRAGMA application_id = %1").arg(COUNTED_FILE_ID).toUtf8().constData());
@@ -1201,57 +1215,251 @@ struct RecountVersion {
     bool taken = false;
 };
 
-// What one attempt's counted answers add to each area of its version, in the
-// order they were met; cleared after each attempt.
-class AttemptAreas {
-public:
-    void start(std::size_t areas)
-    {
-        if (parts_.size() < areas) parts_.resize(areas);
-    }
-    void add(int area, const QString& name, double got, double worth)
-    {
-        Part& part = parts_[static_cast<std::size_t>(area)];
-        if (part.place < 0) {
-            part.place = static_cast<int>(met_.size());
-            part.name = &name;
-            met_.push_back(area);
-        }
-        part.answered += 1;
-        if (got >= worth) part.right += 1;
-        part.marks += got;
-        part.max_marks += worth;
-    }
-    // Adds them to the sums of the version (one with a shape) as the attempt
-    // (`started`, `id`) brings them, and clears them.
-    void move_to(RecountVersion& version, const std::string& started, qint64 id)
-    {
-        if (version.areas.size() < version.shape->areas.size()) version.areas.resize(version.shape->areas.size());
-        for (const int area : met_) {
-            Part& part = parts_[static_cast<std::size_t>(area)];
-            VersionAreas::add_part(version.areas[static_cast<std::size_t>(area)], started, id, *part.name, part.place,
-                                   part.answered, part.right, part.marks, part.max_marks);
-            part = Part{};
-        }
-        met_.clear();
-    }
+// A submitted attempt of a child that is there, as counting afresh reads it, with
+// the sums its answers go to.
+struct RecountAttempt {
+    qint64 id = 0;
+    qint64 student_id = 0;
+    std::string paper_id;
+    std::string started;
+    std::string submitted;
+    std::optional<double> score;
+    std::optional<double> max_score;
+    qint64 seconds = 0;
+    std::string mode;
+    DaySum* day = nullptr;
+    RecountVersion* version = nullptr;    // a scorable attempt's
+    const RecountShape* shape = nullptr;  // its version's questions, when they are kept
+};
 
-private:
-    struct Part {
-        int place = -1;
+// What one attempt's answers come to: its totals and what they add to each area
+// of its version, in the order the areas were met.
+struct AttemptCount {
+    struct Area {
+        int area = 0;  // place in the version's areas
         const QString* name = nullptr;
+        int place = 0;  // the order it was met in
         int answered = 0;
         int right = 0;
         double marks = 0;
         double max_marks = 0;
     };
-    std::vector<Part> parts_;
-    std::vector<int> met_;
+    Totals totals;
+    std::vector<Area> areas;
 };
+
+// Works out what an attempt's counted answers add to each area of its version;
+// one per thread, reused from attempt to attempt.
+class AttemptAreas {
+public:
+    std::vector<AttemptCount::Area> of(const RecountShape& shape, const std::vector<Answer>& answers)
+    {
+        if (places_.size() < shape.areas.size()) places_.resize(shape.areas.size(), -1);
+        std::vector<AttemptCount::Area> met;
+        const auto add = [&](int area, const QString& name, const Answer& answer) {
+            int& place = places_[static_cast<std::size_t>(area)];
+            if (place < 0) {
+                place = static_cast<int>(met.size());
+                met.push_back({area, &name, place});
+            }
+            AttemptCount::Area& part = met[static_cast<std::size_t>(place)];
+            part.answered += 1;
+            if (answer.got >= answer.worth) part.right += 1;
+            part.marks += answer.got;
+            part.max_marks += answer.worth;
+        };
+        for (const Answer& answer : answers) {
+            if (!answer.counted()) continue;
+            const auto found = shape.questions.find(answer.question_id);
+            if (found == shape.questions.end()) continue;
+            const RecountShape::Question& question = found->second;
+            add(question.kind, shape.areas[static_cast<std::size_t>(question.kind)].second, answer);
+            if (question.topic >= 0) add(question.topic, question.topic_name, answer);
+        }
+        for (const AttemptCount::Area& part : met) places_[static_cast<std::size_t>(part.area)] = -1;
+        return met;
+    }
+
+private:
+    std::vector<int> places_;  // by area: its place among those met, or -1
+};
+
+AttemptCount count_attempt(const RecountAttempt& attempt, std::vector<Answer>& answers, AttemptAreas& areas)
+{
+    if (!std::is_sorted(answers.begin(), answers.end(),
+                        [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; }))
+        sort_answers(answers);
+    AttemptCount count{totals_of(answers), {}};
+    if (attempt.shape) count.areas = areas.of(*attempt.shape, answers);
+    return count;
+}
+
+// The marked answers of a run of attempts, an attempt's answers together in
+// question id order (the order SQLite gives them, unless a crafted file stored
+// ids that are no text).
+constexpr const char* ANSWERS_OF_ATTEMPTS_SQL =
+    "SELECT attempt_id, question_id, score, max_score, grading_status, response_json FROM responses "
+    "WHERE attempt_id BETWEEN ? AND ? AND max_score IS NOT NULL ORDER BY attempt_id, question_id";
+
+// Counts the answers of attempts[begin, end) (in id order) with `query`, a
+// statement of ANSWERS_OF_ATTEMPTS_SQL; an attempt without a marked answer
+// comes to nothing.
+std::vector<AttemptCount> count_attempts(sqlite::Statement& query, const std::vector<RecountAttempt>& attempts,
+                                         std::size_t begin, std::size_t end, AttemptAreas& areas)
+{
+    std::vector<AttemptCount> counts(end - begin);
+    query.reset();
+    query.bind_all(attempts[begin].id, attempts[end - 1].id);
+    constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    std::size_t next = begin;    // the first attempt not yet reached
+    std::size_t current = NONE;  // the attempt whose answers are being read
+    std::vector<Answer> answers;
+    const auto finish = [&] {
+        if (current != NONE) counts[current - begin] = count_attempt(attempts[current], answers, areas);
+        current = NONE;
+        answers.clear();
+    };
+    std::optional<qint64> reading;
+    while (query.step()) {
+        const qint64 id = query.get_int(0);
+        if (id != reading) {
+            finish();
+            reading = id;
+            while (next < end && attempts[next].id < id) ++next;
+            if (next < end && attempts[next].id == id) current = next++;
+        }
+        if (current != NONE) answers.push_back(read_answer(query, 1));  // others: not submitted, or no child's
+    }
+    finish();
+    return counts;
+}
+
+// Counts the answers of every attempt, chunk by chunk, and hands each attempt's
+// count to `merge` in id order on the caller's thread. With `path`, a few threads
+// read chunks ahead on read-only connections of their own, which see the file as
+// last committed: the caller's transaction must not have changed the attempts or
+// their answers. The caller's thread reads a chunk itself whenever the next one
+// is not taken, and again when a reader failed on it.
+void count_in_chunks(const sqlite::Connection& own, const std::optional<QString>& path,
+                     const std::vector<RecountAttempt>& attempts,
+                     const std::function<void(const RecountAttempt&, const AttemptCount&)>& merge)
+{
+    constexpr std::size_t CHUNK = 256;   // attempts
+    constexpr std::size_t AHEAD = 16;    // chunks read and not yet merged, at most
+    const std::size_t chunks = (attempts.size() + CHUNK - 1) / CHUNK;
+    struct Chunk {
+        std::vector<AttemptCount> counts;
+        bool ready = false;
+        bool failed = false;
+    };
+    std::vector<Chunk> read(chunks);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t taken = 0, merged = 0;  // chunks
+    bool stop = false;
+    const auto bounds = [&](std::size_t chunk) {
+        return std::pair(chunk * CHUNK, std::min(attempts.size(), (chunk + 1) * CHUNK));
+    };
+
+    const auto reader = [&] {
+        try {
+            const sqlite::Connection conn(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+            sqlite3_busy_timeout(conn.handle(), 5000);
+            sqlite::Statement query(conn, ANSWERS_OF_ATTEMPTS_SQL);
+            AttemptAreas areas;
+            for (;;) {
+                std::size_t chunk = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || taken >= chunks || taken < merged + AHEAD; });
+                    if (stop || taken >= chunks) return;
+                    chunk = taken++;
+                }
+                Chunk done;
+                try {
+                    const auto [begin, end] = bounds(chunk);
+                    done.counts = count_attempts(query, attempts, begin, end, areas);
+                } catch (const std::exception&) {
+                    done.failed = true;
+                }
+                done.ready = true;
+                {
+                    const std::lock_guard lock(mutex);
+                    read[chunk] = std::move(done);
+                }
+                changed.notify_all();
+            }
+        } catch (const std::exception&) {
+            // A reader that cannot open leaves the chunks to the others.
+        }
+    };
+    std::vector<std::thread> readers;
+    const auto stop_readers = qScopeGuard([&] {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : readers) thread.join();
+    });
+    if (path && chunks > 1) {
+        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        for (std::size_t t = 1; t < std::min(threads, chunks); ++t) {
+            try {
+                readers.emplace_back(reader);
+            } catch (const std::system_error&) {
+                break;  // no more threads: the ones there share the rest
+            }
+        }
+    }
+
+    sqlite::Statement query(own, ANSWERS_OF_ATTEMPTS_SQL);
+    AttemptAreas areas;
+    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+        const auto [begin, end] = bounds(chunk);
+        Chunk done;
+        {
+            std::unique_lock lock(mutex);
+            if (taken == chunk) {
+                ++taken;
+                lock.unlock();
+                done.counts = count_attempts(query, attempts, begin, end, areas);
+            } else {
+                changed.wait(lock, [&] { return read[chunk].ready; });
+                done = std::move(read[chunk]);
+            }
+        }
+        if (done.failed) done.counts = count_attempts(query, attempts, begin, end, areas);
+        for (std::size_t i = begin; i < end; ++i) merge(attempts[i], done.counts[i - begin]);
+        {
+            const std::lock_guard lock(mutex);
+            merged = chunk + 1;
+        }
+        changed.notify_all();
+    }
+}
 
 }  // namespace
 
 namespace {
+
+// Empties the tables by dropping them and making them again as the file has them,
+// with their indexes: a DELETE of every row of a table with a foreign key goes
+// row by row. Each text is run as one statement, whatever a crafted file put after it.
+void empty_tables(const sqlite::Connection& conn, std::initializer_list<const char*> tables)
+{
+    for (const char* table : tables) {
+        std::vector<std::string> made;
+        {
+            sqlite::Statement query(conn, "SELECT sql FROM sqlite_schema WHERE tbl_name = ? AND sql IS NOT NULL "
+                                          "AND type IN ('table', 'index') ORDER BY type != 'table', rowid");
+            query.bind(1, QString::fromUtf8(table));
+            while (query.step()) made.emplace_back(query.get_utf8(0));
+        }
+        sqlite::Statement(conn, "DROP TABLE " + std::string(table)).run();
+        for (const std::string& sql : made) sqlite::Statement(conn, sql).run();
+    }
+}
 
 // The questions of each record's paper file; none for a file that does not open.
 // Reading and checking the files is most of this: a few threads share them,
@@ -1287,8 +1495,7 @@ std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::ve
 void Database::_recount_progress(const Progress& progress)
 {
     PassProgress told(progress, 3);
-    conn_.exec("DELETE FROM attempt_counts; DELETE FROM area_counts; DELETE FROM day_counts; "
-               "DELETE FROM subject_counts;");
+    empty_tables(conn_, {"attempt_counts", "area_counts", "day_counts", "subject_counts"});
     // The questions of every registered version whose file opens; the areas of a
     // version whose file does not are left out, as a summary leaves them out.
     std::map<std::pair<std::string, qint64>, QString> subjects;  // of every registered version
@@ -1323,22 +1530,8 @@ void Database::_recount_progress(const Progress& progress)
         }
     }
 
-    // The submitted attempts of children that are there, in id order, each with the
-    // sums its answers go to.
-    struct Facts {
-        qint64 id = 0;
-        qint64 student_id = 0;
-        std::string paper_id;
-        std::string started;
-        std::string submitted;
-        std::optional<double> score;
-        std::optional<double> max_score;
-        qint64 seconds = 0;
-        std::string mode;
-        DaySum* day = nullptr;
-        RecountVersion* version = nullptr;  // a scorable attempt's
-    };
-    std::vector<Facts> attempts;
+    // The submitted attempts of children that are there, in id order.
+    std::vector<RecountAttempt> attempts;
     std::map<std::tuple<qint64, std::string, qint64>, RecountVersion> versions;
     std::map<std::pair<qint64, std::string>, DaySum> days;
     std::map<std::pair<qint64, QString>, std::pair<qint64, double>> subject_sums;
@@ -1349,98 +1542,52 @@ void Database::_recount_progress(const Progress& progress)
                                 "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL "
                                 "ORDER BY a.id");
         while (query.step()) {
-            Facts& facts = attempts.emplace_back(Facts{query.get_int(0), query.get_int(1),
-                                                       std::string(query.get_utf8(2)), std::string(query.get_utf8(4)),
-                                                       std::string(query.get_utf8(5)), query.get_optional_double(6),
-                                                       query.get_optional_double(7), query.get_int(8),
-                                                       std::string(query.get_utf8(9))});
-            facts.day = &days[{facts.student_id, facts.started.substr(0, 10)}];
-            if (!facts.max_score || *facts.max_score == 0) continue;
+            RecountAttempt& attempt = attempts.emplace_back(RecountAttempt{
+                query.get_int(0), query.get_int(1), std::string(query.get_utf8(2)), std::string(query.get_utf8(4)),
+                std::string(query.get_utf8(5)), query.get_optional_double(6), query.get_optional_double(7),
+                query.get_int(8), std::string(query.get_utf8(9))});
+            attempt.day = &days[{attempt.student_id, attempt.started.substr(0, 10)}];
+            if (!attempt.max_score || *attempt.max_score == 0) continue;
             const qint64 version = query.get_int(3);
-            const auto version_key = std::pair(facts.paper_id, version);
+            const auto version_key = std::pair(attempt.paper_id, version);
             const auto subject = subjects.find(version_key);
             auto& [tests, fractions] =
-                subject_sums[{facts.student_id, subject == subjects.end() ? QString() : subject->second}];
+                subject_sums[{attempt.student_id, subject == subjects.end() ? QString() : subject->second}];
             ++tests;
-            fractions += share_of(facts.score, *facts.max_score);
-            const auto [counted, added] = versions.try_emplace({facts.student_id, facts.paper_id, version});
+            fractions += share_of(attempt.score, *attempt.max_score);
+            const auto [counted, added] = versions.try_emplace({attempt.student_id, attempt.paper_id, version});
             if (added) {
                 const auto shape = shapes.find(version_key);
                 if (shape != shapes.end()) counted->second.shape = &shape->second;
             }
-            facts.version = &counted->second;
+            attempt.version = &counted->second;
+            attempt.shape = counted->second.shape;
         }
     }
 
-    // One pass over the marked answers, an attempt's answers together in question
-    // id order (the order SQLite gives them, unless a crafted file stored ids that
-    // are no text).
+    // One pass over the marked answers; each attempt's count is added up in id order.
     sqlite::Statement insert_totals(conn_, INSERT_TOTALS_SQL);
-    AttemptAreas attempt_areas;
-    const auto count_attempt = [&](const Facts& facts, std::vector<Answer>& answers) {
-        if (!std::is_sorted(answers.begin(), answers.end(),
-                            [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; }))
-            sort_answers(answers);
-        const Totals totals = totals_of(answers);
+    told.begin(attempts.size());
+    const auto add_up = [&](const RecountAttempt& attempt, const AttemptCount& count) {
+        told.step();
+        const Totals& totals = count.totals;
         insert_totals.reset();
-        insert_totals.bind_all(facts.id, facts.student_id, day_of(facts.started), totals.answered, totals.counted,
-                               totals.right, totals.marks, totals.max_marks);
+        insert_totals.bind_all(attempt.id, attempt.student_id, day_of(attempt.started), totals.answered,
+                               totals.counted, totals.right, totals.marks, totals.max_marks);
         insert_totals.run();
-        facts.day->add(DayEntry{facts.submitted, facts.score, facts.max_score, facts.seconds, facts.mode,
-                                facts.paper_id, totals.answered, totals.counted, totals.right});
-        if (!facts.version) return;
-        RecountVersion& version = *facts.version;
-        if (const RecountShape* shape = version.shape) {
-            attempt_areas.start(shape->areas.size());
-            for (const Answer& answer : answers) {
-                if (!answer.counted()) continue;
-                const auto found = shape->questions.find(answer.question_id);
-                if (found == shape->questions.end()) continue;
-                const RecountShape::Question& question = found->second;
-                attempt_areas.add(question.kind, shape->areas[std::size_t(question.kind)].second, answer.got,
-                                  answer.worth);
-                if (question.topic >= 0) attempt_areas.add(question.topic, question.topic_name, answer.got, answer.worth);
-            }
-            attempt_areas.move_to(version, facts.started, facts.id);
-        }
+        attempt.day->add(DayEntry{attempt.submitted, attempt.score, attempt.max_score, attempt.seconds, attempt.mode,
+                                  attempt.paper_id, totals.answered, totals.counted, totals.right});
+        if (!attempt.version) return;
+        RecountVersion& version = *attempt.version;
+        if (version.shape && version.areas.size() < version.shape->areas.size())
+            version.areas.resize(version.shape->areas.size());
+        for (const AttemptCount::Area& area : count.areas)
+            VersionAreas::add_part(version.areas[static_cast<std::size_t>(area.area)], attempt.started, attempt.id,
+                                   *area.name, area.place, area.answered, area.right, area.marks, area.max_marks);
         version.taken = true;
-        VersionAreas::add_share(version.share, facts.started, facts.id, totals);
+        VersionAreas::add_share(version.share, attempt.started, attempt.id, totals);
     };
-    {
-        sqlite::Statement query(conn_,
-                                "SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
-                                "FROM responses WHERE max_score IS NOT NULL ORDER BY attempt_id, question_id");
-        told.begin(attempts.size());
-        auto next = attempts.begin();  // the first attempt not yet counted
-        const Facts* current = nullptr;
-        std::vector<Answer> answers;
-        // Counts the attempt being read, and those before `id` without a marked answer.
-        const auto count_up_to = [&](std::optional<qint64> id) {
-            if (current) {
-                count_attempt(*current, answers);
-                told.step();
-                current = nullptr;
-            }
-            answers.clear();
-            for (; next != attempts.end() && (!id || next->id < *id); ++next) {
-                count_attempt(*next, answers);
-                told.step();
-            }
-        };
-        bool skipping = false;  // the answers of an attempt not counted (not submitted, or no child's)
-        qint64 reading = 0;
-        while (query.step()) {
-            const qint64 id = query.get_int(0);
-            if (id != reading || (!current && !skipping)) {
-                count_up_to(id);
-                reading = id;
-                skipping = next == attempts.end() || next->id != id;
-                if (!skipping) current = &*next++;
-            }
-            if (!skipping) answers.push_back(read_answer(query, 1));
-        }
-        count_up_to(std::nullopt);
-    }
+    count_in_chunks(conn_, _shared_path(), attempts, add_up);
 
     told.begin(versions.size() + days.size() + subject_sums.size());
     sqlite::Statement insert_area_row(conn_, INSERT_AREA_SQL);

@@ -201,8 +201,10 @@ void expect_same_summary(const insights::Insights& a, const insights::Insights& 
         for (std::size_t i = 0; i < x.size(); ++i) {
             EXPECT_EQ(std::tie(x[i].key, x[i].name, x[i].group, x[i].answered, x[i].right),
                       std::tie(y[i].key, y[i].name, y[i].group, y[i].answered, y[i].right));
-            EXPECT_DOUBLE_EQ(x[i].marks, y[i].marks);
-            EXPECT_DOUBLE_EQ(x[i].max_marks, y[i].max_marks);
+            // Marks summed in another order may differ in their last digits; what is
+            // shown of them (the percentage) may not.
+            EXPECT_NEAR(x[i].marks, y[i].marks, 1e-12 * std::max(1.0, std::abs(x[i].marks)));
+            EXPECT_NEAR(x[i].max_marks, y[i].max_marks, 1e-12 * std::max(1.0, std::abs(x[i].max_marks)));
             EXPECT_EQ(x[i].percent(), y[i].percent());
         }
     };
@@ -314,7 +316,7 @@ storage::Responses hand_in(const paper::Paper& paper, std::mt19937& random)
 }
 
 // A family's tests `hours` apart on average, from 2004 on, checked after every kind of write.
-void check_family(int hours)
+void check_family(int hours, int tests = 90)
 {
     ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // days that are not UTC days
     ilvor::testing::TempDataDir dir;
@@ -343,7 +345,7 @@ void check_family(int hours)
         }
 
         std::mt19937 random(7);
-        for (int n = 0; n < 90; ++n) {
+        for (int n = 0; n < tests; ++n) {
             const paper::Paper& p = papers[random() % papers.size()];
             const qint64 who = n % 4 == 3 ? sibling : child;
             when = when.addSecs(3600 * (1 + random() % (2 * hours)));
@@ -470,6 +472,12 @@ TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswer)
 TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswerOverTwentyYears)
 {
     check_family(24 * 80);  // 90 tests over twenty years
+}
+
+// Enough tests that counting afresh reads them in several runs on threads of its own.
+TEST(ProgressReads, MatchTotalsWorkedOutAnswerByAnswerOverManyTests)
+{
+    check_family(24 * 12, 800);  // 800 tests over twenty-six years
 }
 
 // A file's counts are never trusted: emptied, kept for a child who is not there,
