@@ -70,7 +70,8 @@ QString normalise_text(const QString& text);
 QString normalise_text(const json::Json& value);
 
 // Reads a typed number leniently ("12", " 12 ", "1,200", "12.0", "twelve"); empty
-// when nothing can be read. Commas are thousands separators and are dropped.
+// when nothing can be read. Commas between digits grouped in threes are thousands
+// separators; a lone comma otherwise is a decimal comma ("0,75" reads 0.75).
 std::optional<double> parse_number(const QString& text);
 std::optional<double> parse_number(const json::Json& value);
 

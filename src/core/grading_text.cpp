@@ -3,6 +3,7 @@
 #include "core/unicode.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -124,19 +125,54 @@ std::optional<int> digits_value(const QString& digits)
     return value;
 }
 
+// A typed text made comparable (see normalise_text), as code points. A number may
+// open with its point (".75"); when asked, also with a decimal comma (",75").
+std::u32string normalised_points(const QString& text, bool comma_opens_number)
+{
+    const std::u32string cps = unicode::code_points(unicode::collapse_space(unicode::nfkc(text)));
+    std::size_t begin = 0, end = cps.size();
+    const auto opens_number = [&](std::size_t i) {
+        const bool mark = cps[i] == U'.' || (comma_opens_number && cps[i] == U',');
+        return mark && i + 1 < end && unicode::digit_value(cps[i + 1]) >= 0;
+    };
+    while (begin < end && is_end_punctuation(cps[begin]) && !opens_number(begin)) ++begin;
+    while (end > begin && is_end_punctuation(cps[end - 1])) --end;
+    return cps.substr(begin, end - begin);
+}
+
+bool all_digits(const std::u32string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char32_t c) { return unicode::digit_value(c) >= 0; });
+}
+
+// Commas in a typed number. Where the digits are grouped in threes ("1,200",
+// "12,345,678", "-1,200.5") they are thousands separators and go. One comma
+// between digits with no point, no grouping and nothing else ("3,5", "0,75",
+// ",5") is a decimal comma: the number box takes one as well as a point.
+// "1,200" could be meant as 1.2 too; it stays 1200, as marks already given
+// read it. Every other text loses its commas, as it always has ("1,2,3" is 123).
+void read_commas(std::u32string& s)
+{
+    const auto comma = s.find(U',');
+    if (comma == std::u32string::npos) return;
+    const std::size_t sign = s[0] == U'+' || s[0] == U'-' ? 1 : 0;
+    const std::u32string head = s.substr(sign, comma - sign), tail = s.substr(comma + 1);
+    if (all_digits(head) && !tail.empty() && all_digits(tail)) {
+        const bool grouped =
+            !head.empty() && head.size() <= 3 && unicode::digit_value(head[0]) != 0 && tail.size() == 3;
+        if (!grouped) {
+            s[comma] = U'.';
+            return;
+        }
+    }
+    std::erase(s, U',');
+}
+
 }  // namespace
 
 QString normalise_text(const QString& text)
 {
-    const std::u32string cps = unicode::code_points(unicode::collapse_space(unicode::nfkc(text)));
-    std::size_t begin = 0, end = cps.size();
-    // A point right before a digit is the number's own (".75"), not punctuation.
-    const auto opens_number = [&](std::size_t i) {
-        return cps[i] == U'.' && i + 1 < end && unicode::digit_value(cps[i + 1]) >= 0;
-    };
-    while (begin < end && is_end_punctuation(cps[begin]) && !opens_number(begin)) ++begin;
-    while (end > begin && is_end_punctuation(cps[end - 1])) --end;
-    return unicode::from_code_points(cps.substr(begin, end - begin));
+    return unicode::from_code_points(normalised_points(text, false));
 }
 
 QString normalise_text(const json::Json& value)
@@ -146,9 +182,9 @@ QString normalise_text(const json::Json& value)
 
 std::optional<double> parse_number(const QString& text)
 {
-    QString folded = normalise_text(text);
-    folded.remove(QLatin1Char(','));
-    folded = unicode::casefold(folded);
+    std::u32string typed = normalised_points(text, true);
+    read_commas(typed);
+    const QString folded = unicode::casefold(unicode::from_code_points(typed));
     for (const auto& [word, number] : NUMBER_WORDS)
         if (folded == word) return static_cast<double>(number);
     return read_decimal(unicode::code_points(folded));

@@ -182,7 +182,7 @@ TEST(GradingNumbers, NumericAcceptsNumbersAndAcceptedTexts)
 {
     const Json answer = {{"value", 12}, {"accepted", {"a dozen"}}};
     const std::vector<std::pair<Json, double>> cases = {
-        {"12", 1}, {"12.0", 1}, {"twelve", 1}, {"1,2", 1}, {" A Dozen! ", 1}, {12, 1},
+        {"12", 1}, {"12.0", 1}, {"twelve", 1}, {" A Dozen! ", 1}, {12, 1},
         {"12 cm", 0}, {"13", 0}, {"", 0}, {Json(), 0}, {"dozen", 0}};
     for (const char* type : {"numeric", "arithmetic"})
         for (const auto& [response, expected] : cases)
@@ -214,6 +214,26 @@ TEST(GradingNumbers, TypedNumbersReadAsTheNumberMeant)
         for (const Case& c : cases)
             EXPECT_EQ(score(question(type), {{"value", c.value}}, c.response), c.marks)
                 << type << " " << c.value << " " << c.response.dump();
+}
+
+// A child may type a decimal comma in the number box: it is marked as the
+// number meant, while digits grouped in threes stay thousands.
+TEST(GradingNumbers, ADecimalCommaIsMarkedAsTheNumberMeant)
+{
+    struct Case {
+        double value;
+        const char* response;
+        double marks;
+    };
+    const Case cases[] = {
+        {0.75, "0,75", 1}, {0.75, ",75", 1},   {0.75, "75", 0},     {75, "0,75", 0},     {12.5, "12,5", 1},
+        {125, "12,5", 0},  {1.2, "1,2", 1},    {12, "1,2", 0},      {-0.125, "-0,125", 1}, {1200, "1,200", 1},
+        {1.2, "1,200", 0}, {1200.5, "1,200.5", 1},
+    };
+    for (const char* type : {"numeric", "arithmetic", "number_line", "count_objects"})
+        for (const Case& c : cases)
+            EXPECT_EQ(score(question(type), {{"value", c.value}}, c.response), c.marks)
+                << type << " " << c.value << " " << c.response;
 }
 
 TEST(GradingNumbers, NumberLineAndCountingAllowOnlyRoundingErrors)

@@ -68,7 +68,7 @@ TEST(GradingParseNumber, ReadsNumbersLeniently)
 {
     const std::vector<std::pair<QString, double>> cases = {
         {" 12 ", 12}, {"12.0", 12}, {"+12", 12}, {"twelve", 12}, {"TWELVE!", 12}, {"Zero", 0},
-        {"1,2", 12}, {"1,200", 1200}, {"3,5", 35}, {"1e3", 1000}, {"1E3", 1000}, {"-4", -4},
+        {"1,200", 1200}, {"1e3", 1000}, {"1E3", 1000}, {"-4", -4},
         {QString::fromUtf8("１２"), 12}, {QString::fromUtf8("\u0967\u0968"), 12},  // Devanagari
         {"12.", 12}, {".5", 0.5}, {".75", 0.75}, {"'.75'", 0.75}, {"-.5", -0.5}, {"-.5.", -0.5},
         {"1,000", 1000}, {QString::fromUtf8("\u0967\u0968\u0964"), 12}, {"1_000", 1000}, {"1_0.2_5e1", 102.5},
@@ -80,6 +80,35 @@ TEST(GradingParseNumber, ReadsNumbersLeniently)
         ASSERT_TRUE(value) << in.toStdString();
         EXPECT_DOUBLE_EQ(*value, out) << in.toStdString();
     }
+}
+
+// The number box takes a decimal comma as well as a point. Digits grouped in
+// threes keep their commas as thousands separators; a single comma in a number
+// without a point that is no such grouping is a decimal comma; anything else
+// drops its commas.
+TEST(GradingParseNumber, ReadsACommaAsThousandsOnlyWhereTheDigitsAreGroupedInThrees)
+{
+    const std::vector<std::pair<QString, double>> cases = {
+        // thousands separators
+        {"1,200", 1200}, {"12,345,678", 12345678}, {"-1,200.5", -1200.5}, {"+999,999", 999999},
+        {"1,000,000.25", 1000000.25},
+        // a decimal comma
+        {"3,5", 3.5}, {"0,75", 0.75}, {"12,5", 12.5}, {"-0,125", -0.125}, {"0,125", 0.125}, {"1,2", 1.2},
+        {"1,20", 1.2}, {"1,2345", 1.2345}, {"1234,567", 1234.567}, {"00,125", 0.125}, {",5", 0.5},
+        {"-,5", -0.5}, {"'0,75'", 0.75}, {"0,75.", 0.75},
+        {QString::fromUtf8("１２，５"), 12.5},  // full-width digits and comma
+        {QString::fromUtf8("१२,५"), 12.5},       // Devanagari digits
+        // everything else reads as it always has
+        {"5,", 5}, {"1.200", 1.2}, {"1,2,3", 123}, {"1,200,5", 12005}, {"1,20,000", 120000},
+        {"Twelve,", 12},
+    };
+    for (const auto& [in, out] : cases) {
+        const auto value = grading::parse_number(in);
+        ASSERT_TRUE(value) << in.toStdString();
+        EXPECT_DOUBLE_EQ(*value, out) << in.toStdString();
+    }
+    for (const QString& in : {QStringLiteral("12,5 cm"), QStringLiteral(","), QStringLiteral("-,"), QStringLiteral("1,x")})
+        EXPECT_FALSE(grading::parse_number(in)) << in.toStdString();
 }
 
 TEST(GradingParseNumber, GivesNoneForWhatIsNoNumber)
