@@ -163,7 +163,7 @@ QString progress_report_html(const QString& student_name, int grade, const insig
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +
             (earned.isEmpty() ? QStringLiteral("-") : earned.join(QStringLiteral(", "))) + QStringLiteral("</p>");
 
-    return _page(body, QStringLiteral("Progress report - ") + student_name);
+    return _page(body, QStringLiteral("Progress report - ") + student_name, true);
 }
 
 }  // namespace ilvor::layouts
