@@ -740,6 +740,21 @@ TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperS
     }
 }
 
+TEST_F(PaperPages, AReportsTopicsInTwoHalvesStartLevel)
+{
+    insights::Insights info;
+    for (const char* name : {"Shapes", "Time", "Money", "Length"})
+        info.topics.push_back({QString::fromLatin1(name).toLower(), QString::fromLatin1(name), QStringLiteral("topic"),
+                               4, 3, 3, 4});
+    const auto document = printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
+    printer::paginate(*document, a4_.printer);
+    const QTextCursor left = document->find(QStringLiteral("Shapes"));
+    const QTextCursor right = document->find(QStringLiteral("Money"));
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    EXPECT_NEAR(line_y(*document, left.selectionStart()), line_y(*document, right.selectionStart()), 1);
+}
+
 TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
 {
     for (const PaperSize& size : PAPER_SIZES) {
