@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/format.h"
 #include "core/library.h"
+#include "printing/printer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,10 +90,11 @@ QString _header(const paper::Paper& paper, const QString& extra_rows)
     return out;
 }
 
-QString _page(const QString& body, const QString& title)
+QString _page(const QString& body, const QString& title, bool one_page)
 {
-    const QString head =
-        title.isEmpty() ? QString() : QStringLiteral("<head><title>") + _escape(title) + QStringLiteral("</title></head>");
+    QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + _escape(title) + QStringLiteral("</title>");
+    if (one_page) head += QLatin1String(printer::ONE_PAGE_MARK);
+    if (!head.isEmpty()) head = QStringLiteral("<head>") + head + QStringLiteral("</head>");
     return QStringLiteral("<html>") + head +
            QStringLiteral("<body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
            QStringLiteral("</body></html>");

@@ -112,8 +112,9 @@ int _percent(double score, double max_score);
 QString _marks(double n);
 // The heading block of a paper's documents; extra_rows (complete table rows) end its table.
 QString _header(const paper::Paper& paper, const QString& extra_rows = QString());
-// The finished document around a body, with its title (the PDF's title) when one is given.
-QString _page(const QString& body, const QString& title = QString());
+// The finished document around a body, with its title (the PDF's title) when
+// one is given; a one-page document is printed on one page of any paper.
+QString _page(const QString& body, const QString& title = QString(), bool one_page = false);
 // Escaped text whose line breaks stay line breaks.
 QString _escape_lines(const QString& text);
 // "1 question", "2 questions": n with the word for one or for many.

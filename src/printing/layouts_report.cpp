@@ -66,7 +66,9 @@ QString topics_html(const std::vector<Area>& topics)
 {
     if (topics.size() <= 2 * TOPIC_ROWS) {
         const auto half = static_cast<std::ptrdiff_t>((topics.size() + 1) / 2);
-        return two_columns(QStringLiteral("Topics"), bars({topics.begin(), topics.begin() + half}), QString(),
+        // The right half's empty heading keeps its rows level with the left half's.
+        return two_columns(QStringLiteral("Topics"), bars({topics.begin(), topics.begin() + half}),
+                           QStringLiteral("&nbsp;"),
                            topics.size() > 1 ? bars({topics.begin() + half, topics.end()}) : QString());
     }
     std::vector<Area> ranked = topics;
@@ -163,7 +165,7 @@ QString progress_report_html(const QString& student_name, int grade, const insig
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +
             (earned.isEmpty() ? QStringLiteral("-") : earned.join(QStringLiteral(", "))) + QStringLiteral("</p>");
 
-    return _page(body, QStringLiteral("Progress report - ") + student_name);
+    return _page(body, QStringLiteral("Progress report - ") + student_name, true);
 }
 
 }  // namespace ilvor::layouts

@@ -40,13 +40,70 @@ void set_break_before(QTextFrame& frame, bool on)
     frame.setFrameFormat(format);
 }
 
+// Marks the root frame of a document that asks to be printed on one page.
+constexpr int ONE_PAGE_PROPERTY = QTextFormat::UserProperty + 1;
+
+// The device's strip for the page number, in its own pixels.
+double footer_height(const QPaintDevice& device)
+{
+    return FOOTER * device.logicalDpiY() / 96.0;
+}
+
+// Lays the whole document out, without page breaks of its own, on the device's
+// page enlarged by 1 / scale, the strip at the foot kept as high on paper as at
+// full size. Gives the document's height in its units, that strip included.
+double lay_out(QTextDocument& document, const QPagedPaintDevice& device, double scale)
+{
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setMargin(0);
+    root.setBottomMargin(FOOTER / scale);  // scaled to the device by the layout, like every length in pixels
+    document.rootFrame()->setFrameFormat(root);
+    document.setPageSize(QSizeF(device.width() / scale, device.height() / scale));
+    // The whole document is laid out once before any block's format changes:
+    // such a change lays out again only the frames it touches, and text of the
+    // root frame that was never laid out would stay without lines, so unprinted.
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    layout->documentSize();
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) set_break_before(*frame, false);
+    return layout->documentSize().height();
+}
+
+// The largest scale, at most 1, at which the document fits one page of the
+// device; 1 when it fits at full size or only below MIN_FIT_SCALE.
+double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device)
+{
+    const auto fits = [&](double scale) { return lay_out(document, device, scale) * scale <= device.height(); };
+    if (fits(1.0) || !fits(MIN_FIT_SCALE)) return 1.0;
+    // A wider page wraps fewer lines, so the text is measured again at every
+    // scale tried, halving the range between one that fits and one that does not.
+    double low = MIN_FIT_SCALE;
+    double high = 1.0;
+    for (int step = 0; step < 8; ++step) {
+        const double middle = (low + high) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
+}
+
 }  // namespace
 
 std::unique_ptr<QTextDocument> _document(const QString& html)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setHtml(html);
+    // Texts from outside are escaped before they enter a document, so only the
+    // program's own head can hold the mark.
+    if (html.contains(QLatin1String(ONE_PAGE_MARK))) {
+        QTextFrameFormat root = document->rootFrame()->frameFormat();
+        root.setProperty(ONE_PAGE_PROPERTY, true);
+        document->rootFrame()->setFrameFormat(root);
+    }
     return document;
+}
+
+bool one_page(const QTextDocument& document)
+{
+    return document.rootFrame()->frameFormat().boolProperty(ONE_PAGE_PROPERTY);
 }
 
 void _setup(QPrinter& printer)
@@ -59,20 +116,12 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->setPaintDevice(&device);
-    QTextFrameFormat root = document.rootFrame()->frameFormat();
-    root.setMargin(0);
-    root.setBottomMargin(FOOTER);  // scaled to the device by the layout, like every length in pixels
-    document.rootFrame()->setFrameFormat(root);
-    document.setPageSize(QSizeF(device.width(), device.height()));
+    const double scale = one_page(document) ? one_page_scale(document, device) : 1.0;
+    lay_out(document, device, scale);
 
-    const double page_height = device.height();
-    const double body_height = page_height - FOOTER * device.logicalDpiY() / 96.0;
+    const double page_height = device.height() / scale;
+    const double body_height = (device.height() - footer_height(device)) / scale;
     const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
-    // The whole document is laid out once before any block's format changes:
-    // such a change lays out again only the frames it touches, and text of the
-    // root frame that was never laid out would stay without lines, so unprinted.
-    layout->documentSize();
-    for (QTextFrame* frame : blocks) set_break_before(*frame, false);
 
     // Moving a block down moves every later one, so the first block that
     // crosses a boundary is moved and the rest measured again.
@@ -87,7 +136,7 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
                 break;
             }
         }
-        if (!moved) return {page_height, body_height};
+        if (!moved) return {page_height, body_height, scale};
         set_break_before(*moved, true);
     }
 }
@@ -115,7 +164,9 @@ void print_document(const QTextDocument& document, QPrinter& printer)
     const Pages laid_out = paginate(*copy, printer);
     const double page_height = laid_out.height;
     const double width = copy->pageSize().width();
-    const double footer_top = laid_out.body;
+    // The page number is written at full size, in the printer's own pixels.
+    const double footer_top = laid_out.body * laid_out.scale;
+    const QSizeF paper(width * laid_out.scale, page_height * laid_out.scale);
     QFont number_font = copy->defaultFont();
     number_font.setPointSizeF(9);
 
@@ -124,6 +175,7 @@ void print_document(const QTextDocument& document, QPrinter& printer)
         if (page > 0 && !printer.newPage()) return;
         const QRectF view(0, page * page_height, width, page_height);
         painter.save();
+        painter.scale(laid_out.scale, laid_out.scale);
         painter.translate(0, -view.top());
         painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
@@ -138,7 +190,7 @@ void print_document(const QTextDocument& document, QPrinter& printer)
 
         painter.setFont(number_font);
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(0, footer_top, width, page_height - footer_top), Qt::AlignRight | Qt::AlignBottom,
+        painter.drawText(QRectF(0, footer_top, paper.width(), paper.height() - footer_top), Qt::AlignRight | Qt::AlignBottom,
                          QString::number(page + 1));
     }
 }

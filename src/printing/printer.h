@@ -8,6 +8,11 @@
 // top-level table of a document is one block (a question with its answer
 // space, a key entry, a result row) that starts and ends on one page, and only
 // a block taller than a page is broken.
+//
+// A one-page summary (the progress report) marks itself with ONE_PAGE_MARK and
+// is printed on one page of whatever paper the user picks: when it runs over,
+// it is laid out on a larger page and printed scaled down to fit, as long as
+// its text stays readable (MIN_FIT_SCALE); beyond that it is paged as usual.
 
 #include <QSizeF>
 #include <QString>
@@ -21,22 +26,35 @@ class QTextDocument;
 
 namespace ilvor::printer {
 
-// A new document without parent holding html; laid out on the printer's page when printed.
+// Written in the head of a document's HTML, it asks for the document to be
+// printed on one page (see above).
+inline constexpr char ONE_PAGE_MARK[] = "<meta name=\"page-fit\" content=\"one page\"/>";
+// The smallest scale at which a one-page document is printed: its smallest
+// text, 9 pt, stays above 6 pt on paper.
+inline constexpr double MIN_FIT_SCALE = 0.7;
+
+// A new document without parent holding html; laid out on the printer's page
+// when printed, on one page when the html carries ONE_PAGE_MARK.
 std::unique_ptr<QTextDocument> _document(const QString& html);
+// Whether the document asks to be printed on one page.
+bool one_page(const QTextDocument& document);
 
 // Gives the printer its page: A4, portrait, 15 mm margins on every side.
 void _setup(QPrinter& printer);
 
 // The pages of a laid-out document in its own units: page n (from 0) spans
 // n x height to (n + 1) x height, of which the first body units hold text.
+// One unit of the document is scale device pixels on paper.
 struct Pages {
     double height;
     double body;
+    double scale = 1.0;
 };
 
 // Lays the document out in pages on the device (its printable area, less a
 // strip at the foot for the page number) and moves every block that would
-// cross a page boundary to the top of the next page.
+// cross a page boundary to the top of the next page. A one-page document that
+// runs over is laid out on a page larger by 1 / scale instead, so that it fits.
 Pages paginate(QTextDocument& document, QPagedPaintDevice& device);
 
 // Where each block of a laid-out document starts and ends, top to bottom, in

@@ -435,43 +435,6 @@ TEST_F(PaperPages, OptionsItemsAndPairsReadAcross)
     EXPECT_NEAR(dots[2], dots[3], 1);
 }
 
-TEST_F(PaperPages, AProgressReportOfAYearOfTestsFitsOnePage)
-{
-    insights::Insights info;
-    info.tests = 240;
-    info.questions = 3100;
-    const auto area = [](const QString& name, const char* group, int percent) {
-        return insights::Area{name.toLower(), name, QString::fromLatin1(group), 40, 20, double(percent), 100};
-    };
-    for (int i = 0; i < 6; ++i) info.subjects.push_back(area(QStringLiteral("Subject %1").arg(i), "subject", 60 + i));
-    for (const QString& type : paper::QUESTION_TYPES) info.kinds.push_back(area(paper::TYPE_NAMES.at(type), "kind", 70));
-    for (int i = 0; i < 110; ++i)
-        info.topics.push_back(area(QStringLiteral("Fractions part %1").arg(i, 3, 10, QLatin1Char('0')), "topic",
-                                   (i * 37) % 101));
-    std::vector<storage::Attempt> attempts(240);
-    for (storage::Attempt& a : attempts) {
-        a.paper_title = QStringLiteral("Grade 4 Mathematics - Fractions, decimals and measurement practice");
-        a.score = 17;
-        a.max_score = 20;
-        a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
-    }
-    std::vector<rewards::Badge> badges(15);
-    for (std::size_t i = 0; i < badges.size(); ++i) {
-        badges[i].name = QStringLiteral("Nature expert %1").arg(i);  // as long as the longest badge's name
-        badges[i].earned = true;
-    }
-    const QString html = layouts::progress_report_html(QStringLiteral("Asha"), 4, info, attempts, badges);
-    const auto document = printer::_document(html);
-    printer::paginate(*document, a4_.printer);
-    EXPECT_EQ(document->pageCount(), 1);
-    // The strongest and the weakest topics are among those printed.
-    const QString text = document->toPlainText();
-    EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 011")));  // 100 %
-    EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 000")));  // 0 %
-    EXPECT_TRUE(text.contains(QStringLiteral("110 topics")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Badges earned (15 of 15)")));
-}
-
 TEST_F(PaperPages, LineBreaksCountsAndTitlesAsWritten)
 {
     const Json questions = Json::parse(R"([
@@ -659,6 +622,13 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
         a.max_score = 16;
         a.submitted_at = QStringLiteral("2026-03-02T10:00:00+00:00");
     }
+    // So many badges after them that no report fits one page at a readable
+    // size: each is paged at full size, its page boundary wherever the rows above put it.
+    std::vector<rewards::Badge> badges(1500);
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        badges[i].name = QStringLiteral("Badge %1").arg(i);
+        badges[i].earned = true;
+    }
     int broken = 0;  // how many of the reports run over a page at all
     for (const PaperSize& paper : PAPER_SIZES) {
         const std::unique_ptr<QPrinter> printer = printer_on(paper);
@@ -676,7 +646,7 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
                 info.topics.push_back({name, name, QStringLiteral("topic"), 20, 10, 50, 100});
             }
             const auto document =
-                printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, {}));
+                printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, badges));
             const printer::Pages pages = printer::paginate(*document, *printer);
             if (document->pageCount() > 1) ++broken;
             const QTextCursor heading = document->find(QStringLiteral("Recent tests"));
@@ -687,6 +657,102 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
         }
     }
     EXPECT_GT(broken, 0);  // some report was long enough to be broken somewhere
+}
+
+namespace {
+
+// The progress report of a child with `tests` tests: with a dozen a few areas,
+// with a year of them every subject, every kind of question and a hundred
+// topics; the longest titles and names the program prints.
+QString report_of(int tests)
+{
+    const bool year = tests > layouts::REPORT_TESTS;
+    insights::Insights info;
+    info.tests = tests;
+    info.questions = tests * 13;
+    info.trend = QStringLiteral("down");
+    const auto area = [](const QString& name, const char* group, int percent) {
+        return insights::Area{name.toLower(), name, QString::fromLatin1(group), 40, 20, double(percent), 100};
+    };
+    for (int i = 0; i < (year ? 6 : 3); ++i)
+        info.subjects.push_back(area(QStringLiteral("Subject %1").arg(i), "subject", 60 + i));
+    for (const QString& type : paper::QUESTION_TYPES)
+        if (year || info.kinds.size() < 6) info.kinds.push_back(area(paper::TYPE_NAMES.at(type), "kind", 70));
+    for (int i = 0; i < (year ? 110 : 9); ++i)
+        info.topics.push_back(area(QStringLiteral("Fractions part %1").arg(i, 3, 10, QLatin1Char('0')), "topic",
+                                   (i * 37) % 101));
+    std::vector<storage::Attempt> attempts(static_cast<std::size_t>(tests));
+    for (storage::Attempt& a : attempts) {
+        a.paper_title = QStringLiteral("Grade 4 Mathematics - Fractions, decimals and measurement practice");
+        a.mode = storage::MODE_PRACTICE;
+        a.score = 17;
+        a.max_score = 20;
+        a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
+    }
+    std::vector<rewards::Badge> badges(15);
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        badges[i].name = QStringLiteral("Nature expert %1").arg(i);  // as long as the longest badge's name
+        badges[i].earned = true;
+    }
+    return layouts::progress_report_html(QStringLiteral("Asha"), 4, info, attempts, badges);
+}
+
+}  // namespace
+
+TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperSize)
+{
+    QTemporaryDir folder;
+    for (const int tests : {12, 200}) {
+        const QString html = report_of(tests);
+        for (const PaperSize& size : PAPER_SIZES) {
+            SCOPED_TRACE(std::to_string(tests) + " tests on " + size_name(size));
+            const std::unique_ptr<QPrinter> printer = printer_on(size);
+            const auto document = printer::_document(html);
+            const printer::Pages pages = printer::paginate(*document, *printer);
+            EXPECT_EQ(document->pageCount(), 1);
+            EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
+            // On the A4 portrait page it was made for it is printed at full size.
+            if (size.size == QPageSize::A4 && size.orientation == QPageLayout::Portrait) EXPECT_EQ(pages.scale, 1.0);
+            const QString text = document->toPlainText();
+            EXPECT_EQ(text.count(QStringLiteral("measurement practice (practice)")), 12);
+            if (tests == 200) {
+                // The strongest and the weakest topics are among those printed.
+                EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 011")));  // 100 %
+                EXPECT_TRUE(text.contains(QStringLiteral("Fractions part 000")));  // 0 %
+                EXPECT_TRUE(text.contains(QStringLiteral("110 topics")));
+            }
+
+            // The printed file: one page holding the report from its top line to its last.
+            const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
+            printer->setOutputFileName(pdf);
+            printer::print_document(*document, *printer);
+            const std::optional<std::vector<QImage>> printed = pdf_pages(pdf, 20);
+            if (!printed) continue;  // without poppler the laid-out pages above are the check
+            EXPECT_EQ(printed->size(), 1u);
+            const std::optional<QString> printed_text = pdf_text(pdf);
+            ASSERT_TRUE(printed_text.has_value());
+            const QString flat = printed_text->simplified();
+            EXPECT_TRUE(flat.contains(QStringLiteral("Progress report - Asha")));
+            EXPECT_EQ(flat.count(QStringLiteral("measurement practice (practice)")), 12);
+            EXPECT_TRUE(flat.contains(QStringLiteral("Badges earned (15 of 15): Nature expert 0,")));
+            EXPECT_TRUE(flat.contains(QStringLiteral("Nature expert 14")));
+        }
+    }
+}
+
+TEST_F(PaperPages, AReportsTopicsInTwoHalvesStartLevel)
+{
+    insights::Insights info;
+    for (const char* name : {"Shapes", "Time", "Money", "Length"})
+        info.topics.push_back({QString::fromLatin1(name).toLower(), QString::fromLatin1(name), QStringLiteral("topic"),
+                               4, 3, 3, 4});
+    const auto document = printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
+    printer::paginate(*document, a4_.printer);
+    const QTextCursor left = document->find(QStringLiteral("Shapes"));
+    const QTextCursor right = document->find(QStringLiteral("Money"));
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    EXPECT_NEAR(line_y(*document, left.selectionStart()), line_y(*document, right.selectionStart()), 1);
 }
 
 TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)

@@ -1,10 +1,12 @@
-// PDF output of printed documents: A4 pages, replacement of an older file, and
-// failures that are reported instead of passing for success.
+// PDF output of printed documents: A4 pages, replacement of an older file,
+// failures that are reported instead of passing for success, and one-page
+// documents on any paper.
 #include "core/errors.h"
 #include "printing/printer.h"
 
 #include <QFile>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,4 +90,56 @@ TEST(Printer, AFileThatCannotBeWrittenIsAnError)
     // A folder in the way is not replaced.
     EXPECT_THROW(printer::save_pdf(QStringLiteral("<p>x</p>"), dir.path()), FileError);
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+TEST(Printer, AOnePageDocumentShrinksToItsPageWhileItStaysReadable)
+{
+    // Lines on an A4 landscape page, about 36 to a page at full size.
+    const auto lines = [](int count, const QString& head) {
+        QString body;
+        for (int i = 0; i < count; ++i) body += QStringLiteral("<p style='margin:0px;'>Line %1 of a summary.</p>").arg(i);
+        return QStringLiteral("<html><head>") + head + QStringLiteral("</head><body>") + body +
+               QStringLiteral("</body></html>");
+    };
+    const QString mark = QString::fromLatin1(printer::ONE_PAGE_MARK);
+    const QString escaped_mark = QString(mark).replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    const struct {
+        const char* what;
+        QString html;
+        int pages;
+        bool scaled;
+    } cases[] = {
+        {"one page asked for, a little over", lines(45, mark), 1, true},
+        {"one page asked for, fits at full size", lines(20, mark), 1, false},
+        {"one page asked for, far too long to read at that scale", lines(120, mark), 4, false},
+        {"no page count asked for", lines(45, QString()), 2, false},
+        {"the mark only as text", lines(45, QStringLiteral("<title>") + escaped_mark + QStringLiteral("</title>")), 2,
+         false},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
+                                          QPageLayout::Millimeter));
+        const auto document = printer::_document(c.html);
+        const printer::Pages pages = printer::paginate(*document, printer);
+        EXPECT_EQ(document->pageCount(), c.pages);
+        if (c.scaled) {
+            EXPECT_LT(pages.scale, 1.0);
+            EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
+        } else {
+            EXPECT_EQ(pages.scale, 1.0);
+        }
+
+        // The printed file has as many pages, each the paper chosen, every line on them.
+        const QString path = dir.filePath(QStringLiteral("summary.pdf"));
+        printer.setOutputFileName(path);
+        printer::print_document(*document, printer);
+        const QByteArray pdf = read_all(path);
+        const QStringList boxes = media_boxes(pdf);
+        EXPECT_EQ(boxes.size(), c.pages);
+        for (const QString& box : boxes) EXPECT_EQ(box, QStringLiteral("0 0 842 595"));
+    }
 }
