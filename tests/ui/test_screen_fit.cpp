@@ -497,6 +497,65 @@ TEST_F(SmallScreens, ALongPaperShowsEveryQuestionButtonAndKeepsRoomForTheQuestio
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// Mended: a long name wrapped the history page's heading into three lines on
+// a netbook, pushing its table down; the dashboard's and the result page's
+// headings did the same.
+TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
+{
+    const QString name = QStringLiteral("Maximiliana Wolkenstein-Oberhausen von Hohenzollern-Sigmaringen");
+    const storage::Student long_named = db->add_student(name, 3);
+    add_paper({});
+    for (int i = 0; i < 6; ++i) finish_attempt(long_named, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}});
+    const qint64 attempt = db->list_attempts(long_named.id).front().id;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString heading;
+    };
+    const Case cases[] = {
+        {"history", [&] { window->show_history(long_named); }, name + QStringLiteral("'s results")},
+        {"dashboard", [&] { window->show_profile(long_named); }, name + QStringLiteral("'s dashboard")},
+        {"result", [&] { window->show_result(attempt); }, QStringLiteral("Well done for finishing, ") + name + QStringLiteral("!")},
+    };
+    for (const auto& screen : SMALL_SCREENS) {
+        const OnScreen on(screen.area);
+        open_on(screen.area);
+        for (const Case& c : cases) {
+            c.open();
+            settle();
+            const std::string where = std::string(c.name) + " on " + screen.name;
+            QLabel* heading = nullptr;
+            for (auto* label : window->page()->findChildren<QLabel*>(QStringLiteral("Title")))
+                if (label->isVisible()) heading = label;
+            ASSERT_NE(heading, nullptr) << where;
+            EXPECT_LT(heading->height(), 2 * heading->fontMetrics().height()) << where;
+            EXPECT_TRUE(ilvor::testing::in_view(heading)) << where;
+            EXPECT_EQ(heading->accessibleName(), c.heading) << where;
+            EXPECT_EQ(heading->toolTip(), c.heading) << where;
+            if (heading->text() != c.heading) {
+                EXPECT_TRUE(heading->text().endsWith(QStringLiteral("\u2026"))) << where;
+                EXPECT_TRUE(c.heading.startsWith(heading->text().chopped(1))) << where;
+            }
+            EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width()) << where;
+        }
+        // The history table below keeps its rows in view.
+        window->show_history(long_named);
+        settle();
+        auto* table = window->page()->findChild<QTableView*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_GE(ilvor::testing::rows_seen(table), 4) << screen.name;
+    }
+    // Where the whole text fits, it is shown whole.
+    const OnScreen desktop(ilvor::testing::DESKTOP);
+    open_on(ilvor::testing::DESKTOP);
+    window->show_history(child);
+    settle();
+    auto* heading = window->page()->findChild<QLabel*>(QStringLiteral("Title"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), child.name + QStringLiteral("'s results"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(SmallScreens, ASortQuestionKeepsItsQuestionAndTheWordsToPlaceInView)
 {
     const OnScreen netbook(SMALL_SCREENS[0].area);
