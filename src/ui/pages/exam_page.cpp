@@ -5,8 +5,8 @@
 #include "core/clock.h"
 #include "core/settings.h"
 #include "ui/interaction.h"
-#include "ui/pages/flow_layout.h"
 #include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"
 
@@ -171,7 +171,8 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     // The buttons that move on end the last row where they fit there, so a
     // short paper keeps everything on one line, as Tab visits it.
     auto* foot = new QWidget;
-    auto* flow = new FlowLayout(6, foot);
+    auto* flow = new question_widgets::FlowLayout(foot, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
     palette.reserve(questions.size());
     for (int i = 0; i < static_cast<int>(questions.size()); ++i) {
         QPushButton* button = _button(QString::number(questions[static_cast<std::size_t>(i)].number),
