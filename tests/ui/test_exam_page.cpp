@@ -624,7 +624,7 @@ TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
     }
 }
 
-TEST_F(ExamPageTest, ALongPaperKeepsItsPaletteInOneReadableRow)
+TEST_F(ExamPageTest, ALongPaperWrapsItsPaletteIntoReadableRows)
 {
     // Fifty questions of every type, pictures included.
     Json data = fixture_json();
@@ -654,24 +654,33 @@ TEST_F(ExamPageTest, ALongPaperKeepsItsPaletteInOneReadableRow)
 
     const auto palette = palette_of(page);
     ASSERT_EQ(palette.size(), 50u);
-    for (std::size_t i = 1; i < palette.size(); ++i) {
-        EXPECT_EQ(palette[i]->y(), palette[0]->y()) << i;
-        EXPECT_GT(palette[i]->x(), palette[i - 1]->geometry().right()) << "buttons overlap at " << i;
+    // Side by side, then on in further rows: none squeezed, none over another,
+    // none beyond the page's edge.
+    int rows = 1;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const QRect place(palette[i]->mapTo(page, QPoint(0, 0)), palette[i]->size());
+        EXPECT_TRUE(page->rect().contains(place)) << i;
         EXPECT_GE(palette[i]->width(), palette[i]->sizeHint().width()) << "button squeezed at " << i;
+        if (i == 0) continue;
+        const QRect before(palette[i - 1]->mapTo(page, QPoint(0, 0)), palette[i - 1]->size());
+        if (place.y() == before.y())
+            EXPECT_GT(place.x(), before.right()) << "buttons overlap at " << i;
+        else if (place.y() > before.bottom())
+            ++rows;
+        else
+            ADD_FAILURE() << "button " << i << " is neither beside nor below the one before";
     }
+    EXPECT_GE(rows, 2);
     // The card is as tall as the question on screen, not as the tallest
     // question: a short multiple-choice question needs no scrolling.
     auto* card_area = qobject_cast<QScrollArea*>(card_of(page)->parentWidget()->parentWidget());
     ASSERT_NE(card_area, nullptr);
     EXPECT_EQ(card_area->verticalScrollBar()->maximum(), 0);
 
-    // The button of the question on screen is scrolled into view.
-    QTest::mouseClick(palette.back(), Qt::LeftButton);  // may be out of view: clicked all the same
-    for (int i = 0; i < 3; ++i) click(page, QStringLiteral("\u25C0  Back"));
-    QCoreApplication::processEvents();
-    QWidget* viewport = palette[46]->parentWidget()->parentWidget();
-    const QRect shown = QRect(palette[46]->mapTo(viewport, QPoint(0, 0)), palette[46]->size());
-    EXPECT_TRUE(viewport->rect().contains(shown)) << shown.x() << " in " << viewport->width();
+    // The last question's button marks it as the one on screen.
+    QTest::mouseClick(palette.back(), Qt::LeftButton);
+    EXPECT_EQ(palette.back()->objectName(), QStringLiteral("PaletteCurrent"));
+    EXPECT_EQ(shown_index(page), 49);
     EXPECT_TRUE(answers.errors.empty());
 }
 

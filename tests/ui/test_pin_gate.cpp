@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -281,6 +284,43 @@ TEST_F(PinGate, NewPinLabelsSitLevelWithTheirFieldsAndOkIsTheMainAction)
     auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     const QImage look = ok->grab().toImage();
     EXPECT_EQ(QColor(look.pixel(6, look.height() / 2)), QColor(theme::PRIMARY));  // filled, as the main action
+}
+
+// A window that can be resized gets the window manager's resize handle drawn
+// as a strip along its bottom edge; these small forms keep their own size,
+// and grow with a message rather than cut it off.
+TEST_F(PinGate, PinFormsKeepTheirOwnSizeAndShowTheirMessagesWhole)
+{
+    const ilvor::testing::ThemedApp themed;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+    };
+    const Case cases[] = {
+        {"gate", [&] { return std::make_unique<PinDialog>(db, lockout); }},
+        {"forgotten PIN", [&] { return std::make_unique<ResetPinDialog>(db, nullptr, true); }},
+        {"change PIN", [&] { return std::make_unique<ResetPinDialog>(db, nullptr, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> dialog = c.make();
+        dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+        EXPECT_EQ(dialog->size(), dialog->minimumSize());
+        for (auto* field : dialog->findChildren<QLineEdit*>())
+            EXPECT_GE(field->height(), field->sizeHint().height()) << field->objectName().toStdString();
+    }
+
+    // The lock-out's message is shown whole.
+    PinDialog gate(db, lockout);
+    gate.show();
+    for (int i = 0; i < PinLockout::MAX_TRIES; ++i) open_with(gate, QStringLiteral("0000"));
+    ASSERT_EQ(message(gate)->text(), locked(60));
+    QCoreApplication::processEvents();
+    QLabel* shown = message(gate);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_EQ(gate.size(), gate.minimumSize());
 }
 
 TEST_F(PinGate, NewPinIsRefusedWithTheFirstFailingRule)

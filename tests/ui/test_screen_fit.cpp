@@ -5,7 +5,9 @@
 // program's source is tried.
 #include "support/ui/child_pages_fixture.h"
 
+#include "core/json.h"
 #include "core/library.h"
+#include "core/paper.h"
 #include "core/passcode.h"
 #include "core/security.h"
 #include "core/settings.h"
@@ -420,6 +422,140 @@ TEST_F(SmallScreens, TheMarkingDialogOpensAtTheFirstAnswerWaitingForMarks)
 
 // Mended: in a sort question each word put in a basket made the basket a line
 // taller, until the question and the words still to place scrolled away.
+// Mended: on a netbook a paper of more than about 13 questions showed the rest
+// of its question buttons only by scrolling sideways.
+TEST_F(SmallScreens, ALongPaperShowsEveryQuestionButtonAndKeepsRoomForTheQuestion)
+{
+    const QString file = library::SAMPLE_PAPERS + QStringLiteral("/mathematics-grade-3.json");
+    const json::Json sample = json::parse_file(file);
+    json::Json all = json::Json::array();
+    for (const auto& section : sample["sections"])
+        for (const auto& question : section["questions"]) all.push_back(question);
+    const auto long_paper = [&](std::size_t count) {
+        json::Json data = sample;
+        json::Json questions = json::Json::array();
+        double marks = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            json::Json question = all[i % all.size()];
+            question["id"] = question["id"].get<std::string>() + "-" + std::to_string(i);
+            marks += question["marks"].get<double>();
+            questions.push_back(question);
+        }
+        data["sections"] = json::Json::array({data["sections"][0]});
+        data["sections"][0]["questions"] = questions;
+        data["total_marks"] = marks;
+        return paper::paper_from_dict(data, QFileInfo(file).absolutePath());
+    };
+
+    const OnScreen netbook(SMALL_SCREENS[0].area);
+    open_on(SMALL_SCREENS[0].area);
+    for (const std::size_t count : {25u, 40u}) {
+        for (const QString& mode : {storage::MODE_TEST, storage::MODE_PRACTICE}) {
+            const std::string where = std::to_string(count) + " questions, " + mode.toStdString();
+            const paper::LoadedPaper loaded = long_paper(count);
+            window->show_exam(child, loaded.paper, loaded.key, mode);
+            settle();
+            auto* exam = dynamic_cast<pages::ExamPage*>(window->page());
+            ASSERT_NE(exam, nullptr) << where;
+            QStringList numbers;
+            for (std::size_t i = 1; i <= count; ++i) numbers << QString::number(i);
+            EXPECT_EQ(not_in_view(exam, numbers), QStringList()) << where;
+            for (auto* area : exam->findChildren<QAbstractScrollArea*>())
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << where;
+            // The question keeps most of the page: the card is at least as tall
+            // as the buttons below it with their gaps.
+            QWidget* card = nullptr;
+            for (auto* label : exam->findChildren<QLabel*>(QStringLiteral("Prompt")))
+                if (label->isVisible()) card = label->parentWidget();
+            ASSERT_NE(card, nullptr) << where;
+            auto* card_area = qobject_cast<QScrollArea*>(card->parentWidget()->parentWidget());
+            ASSERT_NE(card_area, nullptr) << where;
+            const int below = exam->height() - card_area->geometry().bottom();
+            EXPECT_GE(card_area->height(), 220) << where;
+            EXPECT_GE(card_area->height(), below) << where;
+
+            // Keys go through the buttons row by row: from the end of one row
+            // to the start of the next, with the focus marked where it lands.
+            auto* last = ilvor::testing::button(exam, QString::number(count));
+            last->click();
+            settle();
+            EXPECT_EQ(last->objectName(), QStringLiteral("PaletteCurrent")) << where;
+            EXPECT_TRUE(ilvor::testing::in_view(last)) << where;
+            for (std::size_t i = 1; i < count; ++i) {
+                auto* from = ilvor::testing::button(exam, QString::number(i));
+                auto* to = ilvor::testing::button(exam, QString::number(i + 1));
+                if (to->y() == from->y()) continue;
+                from->setFocus();
+                QTest::keyClick(from, Qt::Key_Right);
+                EXPECT_EQ(QApplication::focusWidget(), to) << where << " from " << i;
+                QTest::keyClick(to, Qt::Key_Tab, Qt::ShiftModifier);
+                EXPECT_EQ(QApplication::focusWidget(), from) << where << " back to " << i;
+            }
+            window->show_page(new pages::PapersPage(db, child));  // leaves without asking
+        }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Mended: a long name wrapped the history page's heading into three lines on
+// a netbook, pushing its table down; the dashboard's and the result page's
+// headings did the same.
+TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
+{
+    const QString name = QStringLiteral("Maximiliana Wolkenstein-Oberhausen von Hohenzollern-Sigmaringen");
+    const storage::Student long_named = db->add_student(name, 3);
+    add_paper({});
+    for (int i = 0; i < 6; ++i) finish_attempt(long_named, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}});
+    const qint64 attempt = db->list_attempts(long_named.id).front().id;
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString heading;
+    };
+    const Case cases[] = {
+        {"history", [&] { window->show_history(long_named); }, name + QStringLiteral("'s results")},
+        {"dashboard", [&] { window->show_profile(long_named); }, name + QStringLiteral("'s dashboard")},
+        {"result", [&] { window->show_result(attempt); }, QStringLiteral("Well done for finishing, ") + name + QStringLiteral("!")},
+    };
+    for (const auto& screen : SMALL_SCREENS) {
+        const OnScreen on(screen.area);
+        open_on(screen.area);
+        for (const Case& c : cases) {
+            c.open();
+            settle();
+            const std::string where = std::string(c.name) + " on " + screen.name;
+            QLabel* heading = nullptr;
+            for (auto* label : window->page()->findChildren<QLabel*>(QStringLiteral("Title")))
+                if (label->isVisible()) heading = label;
+            ASSERT_NE(heading, nullptr) << where;
+            EXPECT_LT(heading->height(), 2 * heading->fontMetrics().height()) << where;
+            EXPECT_TRUE(ilvor::testing::in_view(heading)) << where;
+            EXPECT_EQ(heading->accessibleName(), c.heading) << where;
+            EXPECT_EQ(heading->toolTip(), c.heading) << where;
+            if (heading->text() != c.heading) {
+                EXPECT_TRUE(heading->text().endsWith(QStringLiteral("\u2026"))) << where;
+                EXPECT_TRUE(c.heading.startsWith(heading->text().chopped(1))) << where;
+            }
+            EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width()) << where;
+        }
+        // The history table below keeps its rows in view.
+        window->show_history(long_named);
+        settle();
+        auto* table = window->page()->findChild<QTableView*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_GE(ilvor::testing::rows_seen(table), 4) << screen.name;
+    }
+    // Where the whole text fits, it is shown whole.
+    const OnScreen desktop(ilvor::testing::DESKTOP);
+    open_on(ilvor::testing::DESKTOP);
+    window->show_history(child);
+    settle();
+    auto* heading = window->page()->findChild<QLabel*>(QStringLiteral("Title"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), child.name + QStringLiteral("'s results"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(SmallScreens, ASortQuestionKeepsItsQuestionAndTheWordsToPlaceInView)
 {
     const OnScreen netbook(SMALL_SCREENS[0].area);

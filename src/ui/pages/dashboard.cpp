@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "ui/charts.h"
 #include "ui/pages/dashboard_cards.h"
+#include "ui/pages/one_line_label.h"
 #include "ui/interaction.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_scroll.h"
@@ -119,7 +120,8 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     top->addWidget(picture);
 
     auto* text = new QVBoxLayout;
-    text->addWidget(plain_label(title_, QStringLiteral("Title")));
+    // One line, cut short for a long name.
+    text->addWidget(new pages::OneLineLabel(title_, QStringLiteral("Title")));
     QStringList details{QStringLiteral("Grade ") + QString::number(student.grade)};
     if (student.class_section && !student.class_section->isEmpty())
         details << QStringLiteral("Class ") + *student.class_section;

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,15 +98,6 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
 
 ExamPage::~ExamPage() = default;
 
-void ExamPage::showEvent(QShowEvent* event)
-{
-    Page::showEvent(event);
-    // The buttons' size comes from the style sheet, known once they are
-    // polished for showing: room for the row and a scroll bar below it.
-    QWidget* row = palette_strip->widget();
-    palette_strip->setFixedHeight(row->sizeHint().height() + palette_strip->horizontalScrollBar()->sizeHint().height());
-}
-
 void ExamPage::_build_header(QVBoxLayout* main)
 {
     auto* row = new QHBoxLayout;
@@ -166,29 +157,6 @@ void ExamPage::_build_card(QVBoxLayout* main)
     main->addWidget(card_area, 1);
 }
 
-QScrollArea* ExamPage::_build_palette()
-{
-    palette_row = new QHBoxLayout;
-    palette_row->setSpacing(6);
-    palette.reserve(questions.size());
-    for (int i = 0; i < static_cast<int>(questions.size()); ++i) {
-        QPushButton* button = _button(QString::number(questions[static_cast<std::size_t>(i)].number),
-                                      _handler([this, i] { go(i); }), QStringLiteral("Palette"));
-        palette.push_back(button);
-        palette_row->addWidget(button);
-    }
-    palette_row->addStretch(1);
-    auto* row = new QWidget;
-    row->setLayout(palette_row);
-    // Still one row; a long paper's row scrolls sideways instead of squeezing
-    // its buttons over each other.
-    palette_strip = _scroll(row);
-    palette_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    palette_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    palette_strip->setFrameShape(QFrame::NoFrame);
-    return palette_strip;
-}
-
 void ExamPage::_build_navigation(QVBoxLayout* main)
 {
     back = _button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
@@ -198,19 +166,29 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     // Hidden before it has a parent; shown with the page in practice mode.
     if (mode != storage::MODE_PRACTICE) check->hide();
 
-    // One row at the foot of the page: Back, the questions' palette, then the
-    // buttons that go on.
-    auto* row = new QHBoxLayout;
-    // The buttons line up with the palette's, above its scroll bar.
-    row->setAlignment(Qt::AlignTop);
+    // The question buttons side by side, a long paper's on in further rows:
+    // every one stays whole and in view, none scrolls sideways out of sight.
+    // The buttons that move on end the last row where they fit there, so a
+    // short paper keeps everything on one line, as Tab visits it.
+    auto* foot = new QWidget;
+    auto* flow = new question_widgets::FlowLayout(foot, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    palette.reserve(questions.size());
+    for (int i = 0; i < static_cast<int>(questions.size()); ++i) {
+        QPushButton* button = _button(QString::number(questions[static_cast<std::size_t>(i)].number),
+                                      _handler([this, i] { go(i); }), QStringLiteral("Palette"));
+        palette.push_back(button);
+        flow->addWidget(button);
+    }
+    auto* moves = new QWidget;
+    auto* row = new QHBoxLayout(moves);
+    row->setContentsMargins(8, 0, 0, 0);
     row->addWidget(back);
-    row->addSpacing(8);
-    row->addWidget(_build_palette(), 1);
-    row->addSpacing(8);
     row->addWidget(check);
     row->addWidget(finish);
     row->addWidget(next);
-    main->addLayout(row);
+    flow->set_trailing(moves);
+    main->addWidget(foot);
 }
 
 std::vector<QWidget*> ExamPage::_tab_order() const
@@ -244,8 +222,7 @@ bool ExamPage::focusNextPrevChild(bool forward)
     const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
     QWidget* target = order[static_cast<std::size_t>(place)];
     target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    for (QScrollArea* area : {card_area, palette_strip})
-        if (area->widget()->isAncestorOf(target)) area->ensureWidgetVisible(target);
+    if (card_area->widget()->isAncestorOf(target)) card_area->ensureWidgetVisible(target);
     return true;
 }
 

@@ -18,7 +18,6 @@
 #include <set>
 #include <vector>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -54,7 +53,6 @@ signals:
     void finished(qint64 attempt_id, const std::vector<rewards::Badge>& new_badges);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     // Tab and Shift+Tab go from the question to its answer, then through the
     // palette and the buttons, whatever order the widgets were built in.
     bool focusNextPrevChild(bool next) override;
@@ -79,8 +77,8 @@ private:
     // Building (exam_page.cpp).
     void _build_header(QVBoxLayout* main);
     void _build_card(QVBoxLayout* main);
-    // The palette's strip of question buttons, for the navigation row.
-    QScrollArea* _build_palette();
+    // The foot of the page: the palette of question buttons, wrapping into
+    // rows, with Back and the buttons that go on at the end of its last row.
     void _build_navigation(QVBoxLayout* main);
     // The page's controls in the order Tab visits them, those that can take the
     // focus now.
@@ -152,9 +150,7 @@ private:
     bool time_up_reported_ = false;
     // True while a box saying that the test was not stored is open.
     bool reporting_not_stored_ = false;
-    QHBoxLayout* palette_row = nullptr;
     std::vector<QPushButton*> palette;
-    QScrollArea* palette_strip = nullptr;
     QLabel* feedback = nullptr;
     QPushButton* back = nullptr;
     QPushButton* next = nullptr;

@@ -75,7 +75,6 @@ void ExamPage::go(int to)
     next->setVisible(!last);
     restyle(finish, last ? QStringLiteral("Primary") : QString());
     _refresh_palette();
-    palette_strip->ensureWidgetVisible(palette[static_cast<std::size_t>(index_)]);
 }
 
 question_widgets::QuestionWidget* ExamPage::_widget_at(int index)

@@ -3,7 +3,7 @@
 #include "core/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/attempt_rows.h"
-#include "ui/pages/plain_label.h"
+#include "ui/pages/one_line_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -124,8 +124,8 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
     auto* top = new QHBoxLayout;
-    top->addWidget(_plain_label(student.name + QStringLiteral("'s results"), QStringLiteral("Title")));
-    top->addStretch(1);
+    // One line, cut short for a long name, so the table keeps the page's height.
+    top->addWidget(new OneLineLabel(student.name + QStringLiteral("'s results"), QStringLiteral("Title")), 1);
     top->addWidget(_button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 

@@ -9,6 +9,7 @@
 #include "ui/celebrate.h"
 #include "ui/certificate_dialog.h"
 #include "ui/interaction.h"
+#include "ui/pages/one_line_label.h"
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
 
@@ -126,10 +127,9 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     layout->setContentsMargins(40, 12, 40, 12);
     auto* top = new QHBoxLayout;
     auto* heading = new QVBoxLayout;
-    QLabel* greeting =
-        _plain_label(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title"));
-    greeting->setWordWrap(true);
-    heading->addWidget(greeting);
+    // One line, cut short for a long name.
+    heading->addWidget(
+        new OneLineLabel(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title")));
     QLabel* title_label = _plain_label(paper.title, QStringLiteral("Subtitle"));
     title_label->setWordWrap(true);
     heading->addWidget(title_label);

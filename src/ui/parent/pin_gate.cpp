@@ -69,6 +69,15 @@ QPushButton* button(const QString& text, const QString& name = {})
     return widget;
 }
 
+// The PIN forms are always exactly as large as their contents ask: a window
+// that can be resized gets the window manager's resize handle, a stray strip
+// along its bottom edge, and a form this small has nothing to gain from
+// resizing. A message that needs another line grows the window.
+void keep_own_size(QLayout* layout)
+{
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 }  // namespace
 
 int PinLockout::seconds_left() const
@@ -110,6 +119,7 @@ PinDialog::PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent
 {
     setWindowTitle(QStringLiteral("Parent PIN"));
     auto* layout = new QVBoxLayout(this);
+    keep_own_size(layout);
     QLabel* heading = label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section"));
     layout->addWidget(heading);
     pin_ = _pin_edit(QStringLiteral("PIN"));
@@ -165,6 +175,7 @@ ResetPinDialog::ResetPinDialog(storage::Database& db, QWidget* parent, bool need
 {
     setWindowTitle(QStringLiteral("Set a new PIN"));
     auto* form = new QFormLayout(this);
+    keep_own_size(form);
     if (need_recovery) {
         form->addRow(label(QStringLiteral(
             "Type the recovery code you wrote down when you set up Ilvor Prax.")));

@@ -18,7 +18,15 @@ FlowLayout::~FlowLayout()
 
 void FlowLayout::addItem(QLayoutItem* item)
 {
-    items_.append(item);
+    items_.insert(trailing_ ? items_.size() - 1 : items_.size(), item);
+}
+
+void FlowLayout::set_trailing(QWidget* widget)
+{
+    addChildWidget(widget);
+    trailing_ = new QWidgetItem(widget);
+    items_.append(trailing_);
+    invalidate();
 }
 
 int FlowLayout::count() const
@@ -33,7 +41,10 @@ QLayoutItem* FlowLayout::itemAt(int index) const
 
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    if (index < 0 || index >= items_.size()) return nullptr;
+    QLayoutItem* item = items_.takeAt(index);
+    if (item == trailing_) trailing_ = nullptr;
+    return item;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -115,6 +126,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         int left = area.left();
         for (QLayoutItem* item : line.items) {
             const QSize size = item->sizeHint();
+            if (item == trailing_) left = std::max(left, area.right() + 1 - size.width());
             item->setGeometry(QRect(QPoint(left, y + (line.height - size.height()) / 2), size));
             left += size.width() + gap;
         }

@@ -2,7 +2,8 @@
 // A layout that places its items left to right at their preferred sizes with
 // even gaps, and starts a new line when the next item would not fit the width,
 // so a row is as full as the width allows. When the layout is given more height
-// than its lines need, the lines sit in the middle.
+// than its lines need, the lines sit in the middle. One widget may trail the
+// others at the right end of the last line (or of a line of its own).
 
 #include <QLayout>
 #include <QList>
@@ -18,6 +19,8 @@ public:
     FlowLayout& operator=(const FlowLayout&) = delete;
 
     void addItem(QLayoutItem* item) override;
+    // Adds the trailing widget, once; items added later are placed before it.
+    void set_trailing(QWidget* widget);
     int count() const override;
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
@@ -35,6 +38,7 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items_;
+    QLayoutItem* trailing_ = nullptr;  // also the last of items_
 };
 
 }  // namespace ilvor::question_widgets
