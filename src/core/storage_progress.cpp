@@ -1158,9 +1158,11 @@ public:
         tell(0);
     }
     // One more item of the pass is done.
-    void step()
+    void step() { reach(done_ + 1); }
+    // So many items of the pass are done.
+    void reach(std::size_t done)
     {
-        if (done_ < items_) ++done_;
+        done_ = std::min(done, items_);
         tell(static_cast<qint64>(done_ * SHARE / items_));
     }
 
@@ -1463,30 +1465,35 @@ void empty_tables(const sqlite::Connection& conn, std::initializer_list<const ch
 
 // The questions of each record's paper file; none for a file that does not open.
 // Reading and checking the files is most of this: a few threads share them,
-// each taking the next file not yet taken.
-std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::vector<PaperRecord>& records)
+// each taking the next file not yet taken. `read` hears on the caller's thread,
+// as it goes, how many files all of them have read.
+std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::vector<PaperRecord>& records,
+                                                                   const std::function<void(std::size_t)>& read)
 {
     std::vector<std::optional<std::vector<QuestionShape>>> shapes(records.size());
-    std::atomic<std::size_t> next{0};
-    const auto open = [&] {
+    std::atomic<std::size_t> next{0}, done{0};
+    const auto open = [&](bool tell) {
         for (std::size_t i = next++; i < records.size(); i = next++) {
             try {
                 shapes[i] = question_shapes(library::open_paper(records[i]).paper);
             } catch (const std::exception&) {
             }
+            const std::size_t now = ++done;
+            if (tell) read(now);
         }
     };
     std::vector<std::future<void>> helpers;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
     for (std::size_t t = 1; t < std::min(threads, records.size()); ++t) {
         try {
-            helpers.push_back(std::async(std::launch::async, open));
+            helpers.push_back(std::async(std::launch::async, open, false));
         } catch (const std::system_error&) {
             break;  // no more threads: the ones there share the rest
         }
     }
-    open();
+    open(true);
     for (std::future<void>& helper : helpers) helper.get();
+    read(records.size());
     return shapes;
 }
 
@@ -1506,9 +1513,8 @@ void Database::_recount_progress(const Progress& progress)
             while (papers.step()) records.push_back(_paper_record(papers));
         }
         told.begin(records.size());
-        const auto shapes = file_shapes(records);
+        const auto shapes = file_shapes(records, [&told](std::size_t read) { told.reach(read); });
         for (std::size_t i = 0; i < records.size(); ++i) {
-            told.step();
             const PaperRecord& record = records[i];
             subjects.emplace(std::pair(record.paper_id.toStdString(), qint64(record.version)), record.subject);
             if (shapes[i])
