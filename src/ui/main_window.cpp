@@ -9,6 +9,7 @@
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/home_page.h"
+#include "ui/pages/one_line_label.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
@@ -54,9 +55,8 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
     bar->addWidget(name);
     bar->addStretch(1);
 
-    page_title_ = new QLabel;
-    page_title_->setTextFormat(Qt::PlainText);
-    bar->addWidget(page_title_);
+    page_title_ = new pages::OneLineLabel(QString(), QStringLiteral("PageTitle"));
+    bar->addWidget(page_title_, 0, Qt::AlignVCenter);
     bar->addSpacing(16);
 
     home_button_ = new QPushButton(QStringLiteral("Home"));
@@ -76,7 +76,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::page_title_text() const
 {
-    return page_title_->text();
+    return page_title_->full_text();
 }
 
 bool MainWindow::home_button_visible() const
@@ -142,7 +142,7 @@ void MainWindow::show_page(QWidget* next)
     page_ = next;
     layout_->addWidget(next, 1);
     auto* contract = dynamic_cast<PageContract*>(next);
-    page_title_->setText(contract ? contract->title() : QString());
+    page_title_->set_full_text(contract ? contract->title() : QString());
     home_button_->setVisible(!(contract && contract->is_exam()));
     // The keyboard starts on the new page, not on the header's Home (or on no
     // control at all). The page is shown on the next turn of the event loop,

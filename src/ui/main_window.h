@@ -20,6 +20,9 @@
 #include <vector>
 
 class QLabel;
+namespace ilvor::pages {
+class OneLineLabel;
+}
 class QPushButton;
 class QVBoxLayout;
 
@@ -94,7 +97,7 @@ private:
     bool other_grades_ = false;
 
     QVBoxLayout* layout_ = nullptr;
-    QLabel* page_title_ = nullptr;
+    pages::OneLineLabel* page_title_ = nullptr;
     QPushButton* home_button_ = nullptr;
     QPointer<QWidget> page_;
 };

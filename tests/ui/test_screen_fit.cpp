@@ -538,6 +538,17 @@ TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
             }
             EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width()) << where;
         }
+        // The window's own title in its header bar is cut short the same way,
+        // and leaves the Home button in view.
+        window->show_history(long_named);
+        settle();
+        auto* title = window->findChild<QLabel*>(QStringLiteral("PageTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for ") + name);
+        EXPECT_EQ(title->toolTip(), window->page_title_text());
+        EXPECT_TRUE(title->text().endsWith(QStringLiteral("\u2026"))) << screen.name;
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << screen.name;
+        EXPECT_TRUE(ilvor::testing::in_view(ilvor::testing::button(window.get(), QStringLiteral("Home")))) << screen.name;
         // The history table below keeps its rows in view.
         window->show_history(long_named);
         settle();

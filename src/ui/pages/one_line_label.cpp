@@ -5,15 +5,23 @@
 
 namespace ilvor::pages {
 
-OneLineLabel::OneLineLabel(const QString& text, const QString& name, QWidget* parent) : QLabel(parent), full_(text)
+OneLineLabel::OneLineLabel(const QString& text, const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    set_full_text(text);
+}
+
+void OneLineLabel::set_full_text(const QString& text)
+{
+    full_ = text;
     setToolTip(full_);
     setAccessibleName(full_);
     setText(full_);
+    updateGeometry();
+    _elide();
 }
 
 QSize OneLineLabel::sizeHint() const

@@ -14,6 +14,7 @@ public:
     OneLineLabel(const QString& text, const QString& name, QWidget* parent = nullptr);
 
     QString full_text() const { return full_; }
+    void set_full_text(const QString& text);
     // As wide as the whole text.
     QSize sizeHint() const override;
     // As narrow as "…": the layout may give it less than its whole text.
