@@ -45,6 +45,13 @@ std::optional<long long> time_limit(const std::optional<long long>& duration_min
     return std::nullopt;
 }
 
+// Takes a widget off the page at once; it is deleted when control is back in the event loop.
+void drop(QWidget* widget)
+{
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 }  // namespace
 
 PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storage::Student& student_, QWidget* parent)
@@ -108,45 +115,50 @@ void PapersPage::_fill()
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
     const auto records = db->list_papers(grade, true, student.id);
 
-    // The cards of papers still listed, made from the same record and file,
-    // are taken off the list and put back in their new places; every other item goes.
-    std::vector<paper_summary::Opened> opened;
-    opened.reserve(records.size());
-    std::map<std::pair<QString, long long>, Card> kept;
-    std::set<QWidget*> kept_widgets;
-    for (const auto& record : records) {
-        opened.push_back(paper_summary::summary_of(record));
-        const auto key = std::pair(record.paper_id, record.version);
-        if (const auto found = cards_.find(key);
-            found != cards_.end() && found->second.record == record && found->second.opened == opened.back()) {
-            kept.insert(*found);
-            kept_widgets.insert(found->second.widget);
-        }
-    }
+    // Everything is taken off the list; the cards stay at hand until the
+    // summaries show which of them can be put back.
+    std::map<std::pair<QString, long long>, Card> old = std::move(cards_);
+    cards_.clear();
+    std::set<QWidget*> old_cards;
+    for (const auto& [key, card] : old) old_cards.insert(card.widget);
     while (QLayoutItem* item = list_layout->takeAt(0)) {
-        QWidget* widget = item->widget();
-        if (widget && !kept_widgets.contains(widget)) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget(); widget && !old_cards.contains(widget)) drop(widget);
         delete item;
     }
-    cards_.clear();
+    // Whatever happens below, the cards not put back go and the list ends in its stretch.
+    const auto finish = [&] {
+        for (const auto& [key, card] : old) drop(card.widget);
+        list_layout->addStretch(1);
+    };
 
     if (records.empty())
         list_layout->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
                                                      "see other grades.")
                                           .arg(student.grade),
                                       QStringLiteral("Subtitle")));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto& record = records[i];
-        const auto key = std::pair(record.paper_id, record.version);
-        const auto found = kept.find(key);
-        QWidget* card = found != kept.end() ? found->second.widget : _paper_card(record, opened[i]);
-        cards_.emplace(key, Card{card, record, opened[i]});
-        list_layout->addWidget(card);
+    try {
+        // A card is made as soon as its file is read, while the files after it
+        // are still being read. The card of a paper that was listed is put back
+        // when it was made from the same record and file.
+        paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
+            const storage::PaperRecord& record = records[i];
+            auto key = std::pair(record.paper_id, record.version);
+            QWidget* widget = nullptr;
+            if (const auto found = old.find(key);
+                found != old.end() && found->second.record == record && found->second.opened == opened) {
+                widget = found->second.widget;
+                old.erase(found);
+            } else {
+                widget = _paper_card(record, opened);
+            }
+            list_layout->addWidget(widget);
+            cards_.insert_or_assign(std::move(key), Card{widget, record, opened});
+        });
+    } catch (...) {
+        finish();
+        throw;
     }
-    list_layout->addStretch(1);
+    finish();
 }
 
 QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened)
