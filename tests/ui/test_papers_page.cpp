@@ -241,6 +241,17 @@ TEST_F(PapersPageTest, ALongListShowsEveryCardInOrderAsItIsReached)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// A window so tall that the cards made first leave room below them shows the
+// rest without a scroll.
+TEST_F(PapersPageTest, AViewTallerThanTheFirstCardsShowsTheRest)
+{
+    for (int i = 0; i < 60; ++i) add_paper({.id = QStringLiteral("p%1").arg(i), .title = QStringLiteral("Paper %1").arg(i)});
+    window->resize(1200, 9000);
+    PapersPage* shown = open(mia);
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
+    EXPECT_EQ(cards(shown).size(), 60u);
+}
+
 // Mended: the box came back cleared each time the page was opened again.
 TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
 {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,6 +166,7 @@ void PapersPage::_fill()
         throw;
     }
     drop_old();
+    _make_more_soon();
 }
 
 void PapersPage::_make_more()
@@ -175,6 +177,14 @@ void PapersPage::_make_more()
     Cards none;
     for (auto it = unmade_.begin(); it != next; ++it) _add_card(it->first, it->second, none);
     unmade_.erase(unmade_.begin(), next);
+    _make_more_soon();
+}
+
+void PapersPage::_make_more_soon()
+{
+    // A view taller than the cards made moves no scroll bar, so the view is
+    // looked at again once the list is laid out.
+    if (!unmade_.empty()) QTimer::singleShot(0, this, interaction::guard([this] { _make_more(); }));
 }
 
 void PapersPage::_add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old)

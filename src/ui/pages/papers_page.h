@@ -58,6 +58,8 @@ private:
     // Makes the cards of the next listed papers when the view is within a
     // screen of the end of the cards made so far.
     void _make_more();
+    // Calls _make_more on the next turn of the event loop while cards are to be made.
+    void _make_more_soon();
     // Puts the paper's card at the end of the list: the one in `old` when it was
     // made from the same record and file (taken out of `old`), else a new one.
     void _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
