@@ -77,11 +77,11 @@ int page_through(Scene& scene, std::size_t listed)
     }
 }
 
-// Ticking "Show tests for other grades too": every one of the 200 papers read
-// and checked, the cards of the top of the list made.
-void BM_papers_page_every_grade(benchmark::State& state)
+// Ticks the box on a newly opened page each turn and times it with `then`
+// after it; the box is cleared again untimed.
+template <class Then>
+void time_ticking(benchmark::State& state, Scene& scene, Then&& then)
 {
-    Scene scene;
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -89,13 +89,24 @@ void BM_papers_page_every_grade(benchmark::State& state)
         settle_deletions();
         QCheckBox* box = other_grades_box(scene);
         state.ResumeTiming();
-        times.push_back(timed_ms([&] { box->setChecked(true); }));
+        times.push_back(timed_ms([&] {
+            box->setChecked(true);
+            then();
+        }));
         state.PauseTiming();
         box->setChecked(false);
         settle_deletions();
         state.ResumeTiming();
     }
     report_median(state, times);
+}
+
+// Ticking "Show tests for other grades too": every one of the 200 papers read
+// and checked, the cards of the top of the list made.
+void BM_papers_page_every_grade(benchmark::State& state)
+{
+    Scene scene;
+    time_ticking(state, scene, [] {});
 }
 BENCHMARK(BM_papers_page_every_grade)->Unit(benchmark::kMillisecond);
 
@@ -105,24 +116,8 @@ void BM_papers_page_every_grade_scrolled_through(benchmark::State& state)
 {
     Scene scene;
     const std::size_t listed = scene.f.db->list_papers(std::nullopt, true, scene.child.id).size();
-    std::vector<double> times;
     int steps = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        scene.window.show_papers(scene.child);
-        settle_deletions();
-        QCheckBox* box = other_grades_box(scene);
-        state.ResumeTiming();
-        times.push_back(timed_ms([&] {
-            box->setChecked(true);
-            steps = page_through(scene, listed);
-        }));
-        state.PauseTiming();
-        box->setChecked(false);
-        settle_deletions();
-        state.ResumeTiming();
-    }
-    report_median(state, times);
+    time_ticking(state, scene, [&] { steps = page_through(scene, listed); });
     state.counters["cards"] = double(listed);
     state.counters["steps"] = steps;
 }
