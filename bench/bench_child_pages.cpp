@@ -15,6 +15,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -52,10 +55,33 @@ QCheckBox* other_grades_box(Scene& scene)
     return scene.window.page()->findChild<QCheckBox*>();
 }
 
-// Ticking "Show tests for other grades too": every one of the 200 papers loaded.
-void BM_papers_page_every_grade(benchmark::State& state)
+// The cards on the papers page on show.
+int cards_made(Scene& scene)
 {
-    Scene scene;
+    int made = 0;
+    for (const QFrame* frame : scene.window.page()->findChildren<QFrame*>())
+        made += frame->objectName() == QStringLiteral("Card");
+    return made;
+}
+
+// Pages the papers page on show down from the top to the end of its list, one
+// screen a step, each step laid out and painted as the child sees it, until
+// every listed paper has its card; returns the number of steps.
+int page_through(Scene& scene, std::size_t listed)
+{
+    QScrollBar* bar = scene.window.page()->findChild<QScrollArea*>()->verticalScrollBar();
+    for (int steps = 0;; ++steps) {
+        QApplication::processEvents();
+        if (bar->value() >= bar->maximum() && std::size_t(cards_made(scene)) >= listed) return steps;
+        bar->setValue(bar->value() + bar->pageStep());
+    }
+}
+
+// Ticks the box on a newly opened page each turn and times it with `then`
+// after it; the box is cleared again untimed.
+template <class Then>
+void time_ticking(benchmark::State& state, Scene& scene, Then&& then)
+{
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -63,7 +89,10 @@ void BM_papers_page_every_grade(benchmark::State& state)
         settle_deletions();
         QCheckBox* box = other_grades_box(scene);
         state.ResumeTiming();
-        times.push_back(timed_ms([&] { box->setChecked(true); }));
+        times.push_back(timed_ms([&] {
+            box->setChecked(true);
+            then();
+        }));
         state.PauseTiming();
         box->setChecked(false);
         settle_deletions();
@@ -71,7 +100,28 @@ void BM_papers_page_every_grade(benchmark::State& state)
     }
     report_median(state, times);
 }
+
+// Ticking "Show tests for other grades too": every one of the 200 papers read
+// and checked, the cards of the top of the list made.
+void BM_papers_page_every_grade(benchmark::State& state)
+{
+    Scene scene;
+    time_ticking(state, scene, [] {});
+}
 BENCHMARK(BM_papers_page_every_grade)->Unit(benchmark::kMillisecond);
+
+// Ticking the box, then paging down through the whole list: what a child who
+// looks at every one of the 200 papers waits for in all (steps: the pages).
+void BM_papers_page_every_grade_scrolled_through(benchmark::State& state)
+{
+    Scene scene;
+    const std::size_t listed = scene.f.db->list_papers(std::nullopt, true, scene.child.id).size();
+    int steps = 0;
+    time_ticking(state, scene, [&] { steps = page_through(scene, listed); });
+    state.counters["cards"] = double(listed);
+    state.counters["steps"] = steps;
+}
+BENCHMARK(BM_papers_page_every_grade_scrolled_through)->Unit(benchmark::kMillisecond);
 
 void BM_history_page_build(benchmark::State& state)
 {
@@ -127,17 +177,22 @@ void read_every_grade(Scene& scene)
 }
 
 // Ticking the box against reading its papers bare, taken in turns in one run, by
-// wall time and by the whole process's processor time, both on this one thread.
+// wall time and by the whole process's processor time (the tick reads on
+// several threads, the floor on this one). The tick reads and checks every
+// paper and makes the cards of the top of the list (first_tick_cards); the
+// rest are made as the list is scrolled (BM_papers_page_every_grade_scrolled_through).
 void BM_every_grade_against_reads(benchmark::State& state)
 {
     Scene scene;
     std::vector<double> tick_wall, tick_cpu, read_wall, read_cpu;
+    int first_tick_cards = -1;
     for (auto _ : state) {
         for (int turn = 0; turn < 9; ++turn) {
             scene.window.show_papers(scene.child);
             settle_deletions();
             QCheckBox* box = other_grades_box(scene);
             const Took tick = timed([&] { box->setChecked(true); });
+            if (first_tick_cards < 0) first_tick_cards = cards_made(scene);
             box->setChecked(false);
             settle_deletions();
             const Took read = timed([&] { read_every_grade(scene); });
@@ -150,6 +205,7 @@ void BM_every_grade_against_reads(benchmark::State& state)
     // The first tick of a run alone (--benchmark_filter) is the process's first.
     state.counters["first_tick_ms"] = tick_wall.front();
     state.counters["first_tick_x_reads"] = tick_wall.front() / median(read_wall);
+    state.counters["first_tick_cards"] = first_tick_cards;
     state.counters["tick_ms"] = median(tick_wall);
     state.counters["reads_ms"] = median(read_wall);
     state.counters["tick_x_reads"] = median(tick_wall) / median(read_wall);

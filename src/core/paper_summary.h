@@ -8,7 +8,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace ilvor::paper_summary {
 
@@ -36,5 +39,14 @@ struct Opened {
 // `problem`), unless the file is unchanged since it was last opened here. A
 // file that could not be read is tried again each time.
 Opened summary_of(const storage::PaperRecord& record);
+
+// The summaries of the records' files (each as summary_of gives it), read on a
+// few threads at once and handed to `take` on the calling thread one by one in
+// the records' order, each as soon as it is read: the caller can show one while
+// the next ones are still being read. An error that summary_of raises is raised
+// here at its record, before `take` sees it or any record after it, once every
+// reading thread has stopped.
+void summaries_of(const std::vector<storage::PaperRecord>& records,
+                  const std::function<void(std::size_t index, const Opened& opened)>& take);
 
 }  // namespace ilvor::paper_summary

@@ -1,5 +1,6 @@
 // The summary of a paper file as the papers list shows it, kept while the file
 // is unchanged: every change of the file on disk shows the next time it is asked for.
+// A list's summaries read on several threads come back in the list's order.
 #include "core/paper_summary.h"
 
 #include "core/library.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using namespace ilvor;
 
@@ -100,6 +103,64 @@ TEST_F(PaperSummary, FollowsEveryChangeOfTheFile)
     opened = paper_summary::summary_of(record);
     EXPECT_FALSE(opened.summary);
     EXPECT_FALSE(opened.problem.isEmpty());
+}
+
+// Many files, good and broken in turn, read on several threads: each summary
+// is handed over once, in the list's order, and is the one its own file gives.
+TEST_F(PaperSummary, AListsSummariesComeInTheListsOrder)
+{
+    std::vector<storage::PaperRecord> records;
+    for (int i = 0; i < 60; ++i) {
+        storage::PaperRecord one;
+        const QString folder = library::papers_dir() + QStringLiteral("/p%1").arg(i);
+        json::Json doc = titled("");
+        doc["title"] = QStringLiteral("Paper %1").arg(i).toStdString();
+        one.package_path = ilvor::testing::write_paper_file(folder, doc);
+        if (i % 5 == 1) ASSERT_TRUE(QFile::remove(one.package_path));  // cannot be read
+        if (i % 5 == 3) {  // no JSON document
+            QFile file(one.package_path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{ not json");
+        }
+        records.push_back(one);
+    }
+
+    std::vector<std::size_t> order;
+    paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
+        order.push_back(i);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(opened, paper_summary::summary_of(records[i]));
+        if (i % 5 == 1 || i % 5 == 3) {
+            EXPECT_FALSE(opened.summary);
+            EXPECT_FALSE(opened.problem.isEmpty());
+        } else {
+            ASSERT_TRUE(opened.summary) << opened.problem.toStdString();
+            EXPECT_EQ(opened.summary->title, QStringLiteral("Paper %1").arg(i));
+        }
+    });
+    std::vector<std::size_t> expected(records.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+
+    bool none = true;
+    paper_summary::summaries_of({}, [&](std::size_t, const paper_summary::Opened&) { none = false; });
+    EXPECT_TRUE(none);
+}
+
+// What the caller does with a summary may raise: the reading stops, nothing
+// after it is handed over, and the error reaches the caller.
+TEST_F(PaperSummary, AnErrorWhileTakingStopsTheReading)
+{
+    write(titled("Sums"), 0);
+    const std::vector<storage::PaperRecord> records(40, record);
+    std::size_t taken = 0;
+    EXPECT_THROW(paper_summary::summaries_of(records,
+                                             [&](std::size_t i, const paper_summary::Opened&) {
+                                                 ++taken;
+                                                 if (i == 2) throw std::runtime_error("full");
+                                             }),
+                 std::runtime_error);
+    EXPECT_EQ(taken, 3u);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -178,6 +180,76 @@ TEST_F(PapersPageTest, FilledAgainTheListShowsEachFileAsItIsNow)
     EXPECT_FALSE(gone(card_lines(again)));
     EXPECT_TRUE(card(again, "Words"));
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// A list longer than the screen makes its cards further down as they are
+// reached, by scrolling or by Tab: in the end every listed paper has its card,
+// in the list's order, a broken file far down shows its line, and a list filled
+// again after a removal keeps every card it had.
+TEST_F(PapersPageTest, ALongListShowsEveryCardInOrderAsItIsReached)
+{
+    add_paper({.id = "made", .title = "A made test"}, storage::ORIGIN_GENERATED, mia.id);
+    for (int i = 0; i < 70; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        add_paper({.id = "p" + number, .title = "Paper " + number});
+    }
+    QFile::remove(add_paper({.id = "broken", .title = "Paper 99"}).package_path);
+    QStringList listed;
+    for (const auto& record : db->list_papers(mia.grade, true, mia.id)) listed << record.title;
+    ASSERT_EQ(listed.size(), 72);
+    ASSERT_EQ(listed.back(), "Paper 99");
+    // The titles of the cards on the list, top to bottom.
+    const auto titles = [](PapersPage* shown) {
+        QStringList out;
+        const QLayout* list = cards(shown).front()->parentWidget()->layout();
+        for (int i = 0; i < list->count(); ++i)
+            if (auto* item = list->itemAt(i)->widget(); item && item->objectName() == QStringLiteral("Card")) {
+                const QStringList lines = shown_texts(item);
+                out << (lines.size() == 1 ? lines[0].section(QStringLiteral(" could not be opened: "), 0, 0)
+                                          : lines.value(1));
+            }
+        return out;
+    };
+
+    PapersPage* shown = open(mia);
+    QScrollBar* bar = shown->findChild<QScrollArea*>()->verticalScrollBar();
+    for (int turn = 0; turn < 50 && titles(shown).size() < listed.size(); ++turn) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(titles(shown), listed);
+
+    // Tab reaches the Start button of every paper from the top of a new page.
+    shown = open(mia);
+    QApplication::setActiveWindow(window.get());
+    grade_box(shown)->setFocus(Qt::TabFocusReason);
+    QSet<QString> started;
+    for (int press = 0; press < 400 && started.size() < listed.size() - 1; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (focused && focused->text() == QStringLiteral("Start test"))
+            started << shown_texts(focused->parentWidget()).value(1);
+    }
+    EXPECT_EQ(started.size(), listed.size() - 1);  // all but the broken one
+    EXPECT_EQ(titles(shown), listed);
+
+    answers.next_button(QMessageBox::Yes);
+    QTest::mouseClick(button(card(shown, "A made test"), "Remove"), Qt::LeftButton);
+    listed.removeFirst();
+    EXPECT_EQ(titles(shown), listed);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A window so tall that the cards made first leave room below them shows the
+// rest without a scroll.
+TEST_F(PapersPageTest, AViewTallerThanTheFirstCardsShowsTheRest)
+{
+    for (int i = 0; i < 60; ++i) add_paper({.id = QStringLiteral("p%1").arg(i), .title = QStringLiteral("Paper %1").arg(i)});
+    window->resize(1200, 9000);
+    PapersPage* shown = open(mia);
+    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
+    EXPECT_EQ(cards(shown).size(), 60u);
 }
 
 // Mended: the box came back cleared each time the page was opened again.

@@ -18,9 +18,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace ilvor::pages {
@@ -43,6 +46,18 @@ std::optional<long long> time_limit(const std::optional<long long>& duration_min
 {
     if (duration_minutes && *duration_minutes > 0) return duration_minutes;
     return std::nullopt;
+}
+
+// Cards made at a time: more than the tallest screen shows, so that a list
+// filled anew covers the view and the next ones are made before they are
+// scrolled to.
+constexpr std::size_t CARDS_AT_ONCE = 24;
+
+// Takes a widget off the page at once; it is deleted when control is back in the event loop.
+void drop(QWidget* widget)
+{
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 }  // namespace
@@ -92,7 +107,12 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     list_host = new QWidget;
     list_layout = new QVBoxLayout(list_host);
     list_layout->setSpacing(14);
-    layout->addWidget(new PageScroll(list_host), 1);
+    list_scroll = new PageScroll(list_host);
+    layout->addWidget(list_scroll, 1);
+    // Queued: cards are added once the scroll area has finished laying out.
+    const QScrollBar* bar = list_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, interaction::guard([this] { _make_more(); }), Qt::QueuedConnection);
+    connect(bar, &QScrollBar::rangeChanged, this, interaction::guard([this] { _make_more(); }), Qt::QueuedConnection);
 
     _fill();
 }
@@ -107,46 +127,79 @@ void PapersPage::_fill()
     const std::optional<int> grade =
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
     const auto records = db->list_papers(grade, true, student.id);
+    // A list filled again (after a removal) keeps as much of it made as before.
+    const std::size_t made = std::max(CARDS_AT_ONCE, cards_.size());
 
-    // The cards of papers still listed, made from the same record and file,
-    // are taken off the list and put back in their new places; every other item goes.
-    std::vector<paper_summary::Opened> opened;
-    opened.reserve(records.size());
-    std::map<std::pair<QString, long long>, Card> kept;
-    std::set<QWidget*> kept_widgets;
-    for (const auto& record : records) {
-        opened.push_back(paper_summary::summary_of(record));
-        const auto key = std::pair(record.paper_id, record.version);
-        if (const auto found = cards_.find(key);
-            found != cards_.end() && found->second.record == record && found->second.opened == opened.back()) {
-            kept.insert(*found);
-            kept_widgets.insert(found->second.widget);
-        }
-    }
+    // Everything is taken off the list; the cards stay at hand until the
+    // summaries show which of them can be put back.
+    Cards old = std::move(cards_);
+    cards_.clear();
+    unmade_.clear();
+    std::set<QWidget*> old_cards;
+    for (const auto& [key, card] : old) old_cards.insert(card.widget);
     while (QLayoutItem* item = list_layout->takeAt(0)) {
-        QWidget* widget = item->widget();
-        if (widget && !kept_widgets.contains(widget)) {
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget(); widget && !old_cards.contains(widget)) drop(widget);
         delete item;
     }
-    cards_.clear();
 
     if (records.empty())
         list_layout->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
                                                      "see other grades.")
                                           .arg(student.grade),
                                       QStringLiteral("Subtitle")));
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto& record = records[i];
-        const auto key = std::pair(record.paper_id, record.version);
-        const auto found = kept.find(key);
-        QWidget* card = found != kept.end() ? found->second.widget : _paper_card(record, opened[i]);
-        cards_.emplace(key, Card{card, record, opened[i]});
-        list_layout->addWidget(card);
-    }
     list_layout->addStretch(1);
+    // Whatever happens below, the cards not put back go.
+    const auto drop_old = [&] {
+        for (const auto& [key, card] : old) drop(card.widget);
+    };
+    try {
+        // A card is made as soon as its file is read, while the files after it
+        // are still being read.
+        paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
+            if (i < made)
+                _add_card(records[i], opened, old);
+            else
+                unmade_.emplace_back(records[i], opened);
+        });
+    } catch (...) {
+        drop_old();
+        throw;
+    }
+    drop_old();
+    _make_more_soon();
+}
+
+void PapersPage::_make_more()
+{
+    const QScrollBar* bar = list_scroll->verticalScrollBar();
+    if (unmade_.empty() || bar->maximum() - bar->value() > bar->pageStep()) return;
+    const auto next = unmade_.begin() + std::ptrdiff_t(std::min(unmade_.size(), CARDS_AT_ONCE));
+    Cards none;
+    for (auto it = unmade_.begin(); it != next; ++it) _add_card(it->first, it->second, none);
+    unmade_.erase(unmade_.begin(), next);
+    _make_more_soon();
+}
+
+void PapersPage::_make_more_soon()
+{
+    // A view taller than the cards made moves no scroll bar, so the view is
+    // looked at again once the list is laid out.
+    if (!unmade_.empty()) QTimer::singleShot(0, this, interaction::guard([this] { _make_more(); }));
+}
+
+void PapersPage::_add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old)
+{
+    auto key = std::pair(record.paper_id, record.version);
+    QWidget* widget = nullptr;
+    if (const auto found = old.find(key);
+        found != old.end() && found->second.record == record && found->second.opened == opened) {
+        widget = found->second.widget;
+        old.erase(found);
+    } else {
+        widget = _paper_card(record, opened);
+    }
+    list_layout->insertWidget(list_layout->count() - 1, widget);  // before the stretch
+    cards_.insert_or_assign(std::move(key), Card{widget, record, opened});
 }
 
 QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened)

@@ -10,8 +10,10 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ilvor::pages {
@@ -37,26 +39,43 @@ signals:
                         const QString& mode);
 
 private:
-    // Fills the list again from the database, keeping the cards of papers still
-    // listed whose files are unchanged: ticking the box adds the other grades'
-    // cards to the child's own, and a file changed on disk gets a new card.
-    void _fill();
-    QWidget* _paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened);
-    void _remove(const storage::PaperRecord& record);
-    void _start(const storage::PaperRecord& record);
-
-    const storage::Student student;
-    QCheckBox* all_grades = nullptr;
-    QWidget* list_host = nullptr;
-    QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
     // A card on the list and what it was made from.
     struct Card {
         QWidget* widget = nullptr;
         storage::PaperRecord record;
         paper_summary::Opened opened;
     };
-    // The cards on the list, by paper id and version.
-    std::map<std::pair<QString, long long>, Card> cards_;
+    // Cards by paper id and version.
+    using Cards = std::map<std::pair<QString, long long>, Card>;
+
+    // Fills the list again from the database, keeping the cards of papers still
+    // listed whose files are unchanged: ticking the box adds the other grades'
+    // cards to the child's own, and a file changed on disk gets a new card.
+    // Every listed file is read; the cards are made for the top of the list,
+    // at least as far down as they were made before, and the rest as the list
+    // is scrolled towards them (_make_more).
+    void _fill();
+    // Makes the cards of the next listed papers when the view is within a
+    // screen of the end of the cards made so far.
+    void _make_more();
+    // Calls _make_more on the next turn of the event loop while cards are to be made.
+    void _make_more_soon();
+    // Puts the paper's card at the end of the list: the one in `old` when it was
+    // made from the same record and file (taken out of `old`), else a new one.
+    void _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
+    QWidget* _paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened);
+    void _remove(const storage::PaperRecord& record);
+    void _start(const storage::PaperRecord& record);
+
+    const storage::Student student;
+    QCheckBox* all_grades = nullptr;
+    QScrollArea* list_scroll = nullptr;
+    QWidget* list_host = nullptr;
+    QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
+    Cards cards_;  // the cards on the list
+    // The listed papers after the last card made, in list order, with what
+    // their files gave when the list was filled.
+    std::vector<std::pair<storage::PaperRecord, paper_summary::Opened>> unmade_;
 };
 
 }  // namespace ilvor::pages
