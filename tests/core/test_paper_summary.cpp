@@ -116,7 +116,9 @@ TEST_F(PaperSummary, AListsSummariesComeInTheListsOrder)
         json::Json doc = titled("");
         doc["title"] = QStringLiteral("Paper %1").arg(i).toStdString();
         one.package_path = ilvor::testing::write_paper_file(folder, doc);
-        if (i % 5 == 1) ASSERT_TRUE(QFile::remove(one.package_path));  // cannot be read
+        if (i % 5 == 1) {
+            ASSERT_TRUE(QFile::remove(one.package_path));  // cannot be read
+        }
         if (i % 5 == 3) {  // no JSON document
             QFile file(one.package_path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
