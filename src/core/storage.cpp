@@ -272,10 +272,12 @@ void Database::migrate(const Progress& progress)
     // a file up to date tells nothing.
     if (!needs_migration_) return;
     if (progress) progress(0, 1);
+    // Begun here, the transaction that counts has changed nothing the count reads.
+    const bool outermost = sqlite3_get_autocommit(conn_.handle()) != 0;
     if (version_ < SCHEMA_VERSION) {
-        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
+        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress, outermost](int number) {
             if (number != SCHEMA_VERSION) return;
-            _recount_progress(progress);
+            _recount_progress(progress, outermost);
             _mark_counted();
         });
         version_ = SCHEMA_VERSION;
@@ -283,7 +285,7 @@ void Database::migrate(const Progress& progress)
         // Counts kept by an older rule, or that disagree with the attempts they
         // count (a file written by another program), are counted again.
         sqlite::Transaction transaction(conn_);
-        _recount_progress(progress);
+        _recount_progress(progress, outermost);
         _mark_counted();
         transaction.commit();
     }

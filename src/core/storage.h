@@ -451,7 +451,9 @@ private:
     // A child's tests started on one day, counted again from their totals.
     void _count_day(qint64 student_id, const QString& day);
     void _count_paper_questions(const paper::Paper& paper);
-    void _recount_progress(const Progress& progress = {});
+    // `answers_committed`: the transaction it runs in has changed no child, test
+    // or answer, so that other connections may read them beside this one.
+    void _recount_progress(const Progress& progress = {}, bool answers_committed = false);
     // The file that other connections may read beside this one while it writes:
     // none unless it is a file kept with a write-ahead log.
     std::optional<QString> _shared_path() const;

@@ -1084,8 +1084,9 @@ void Database::_count_paper_questions(const paper::Paper& paper)
 
 void Database::recount_progress()
 {
+    const bool outermost = sqlite3_get_autocommit(conn_.handle()) != 0;
     sqlite::Transaction transaction(conn_);
-    _recount_progress();
+    _recount_progress({}, outermost);
     _mark_counted();
     transaction.commit();
 }
@@ -1104,6 +1105,7 @@ bool Database::_counted_by_this_rule() const
 
 std::optional<QString> Database::_shared_path() const
 {
+    if (sqlite3_threadsafe() == 0) return std::nullopt;
     sqlite::Statement mode(conn_, "PRAGMA journal_mode");
     if (!mode.step() || mode.get_utf8(0) != "wal") return std::nullopt;
     const char* file = sqlite3_db_filename(conn_.handle(), "main");
@@ -1301,17 +1303,23 @@ AttemptCount count_attempt(const RecountAttempt& attempt, std::vector<Answer>& a
 // ids that are no text).
 constexpr const char* ANSWERS_OF_ATTEMPTS_SQL =
     "SELECT attempt_id, question_id, score, max_score, grading_status, response_json FROM responses "
-    "WHERE attempt_id BETWEEN ? AND ? AND max_score IS NOT NULL ORDER BY attempt_id, question_id";
+    "WHERE attempt_id >= ? AND attempt_id < ? AND max_score IS NOT NULL ORDER BY attempt_id, question_id";
 
 // Counts the answers of attempts[begin, end) (in id order) with `query`, a
 // statement of ANSWERS_OF_ATTEMPTS_SQL; an attempt without a marked answer
-// comes to nothing.
+// comes to nothing. The run reaches up to the next attempt's id, so that an id
+// a crafted file stored as a fraction is read with the attempt before it, as
+// it is when every answer is read in one run.
 std::vector<AttemptCount> count_attempts(sqlite::Statement& query, const std::vector<RecountAttempt>& attempts,
                                          std::size_t begin, std::size_t end, AttemptAreas& areas)
 {
     std::vector<AttemptCount> counts(end - begin);
     query.reset();
-    query.bind_all(attempts[begin].id, attempts[end - 1].id);
+    query.bind(1, attempts[begin].id);
+    if (end < attempts.size())
+        query.bind(2, attempts[end].id);
+    else
+        query.bind(2, std::numeric_limits<double>::infinity());
     constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
     std::size_t next = begin;    // the first attempt not yet reached
     std::size_t current = NONE;  // the attempt whose answers are being read
@@ -1445,20 +1453,46 @@ void count_in_chunks(const sqlite::Connection& own, const std::optional<QString>
 
 namespace {
 
-// Empties the tables by dropping them and making them again as the file has them,
-// with their indexes: a DELETE of every row of a table with a foreign key goes
-// row by row. Each text is run as one statement, whatever a crafted file put after it.
+// Whether `sql` begins with `words` (letter case aside), as the texts SQLite keeps
+// of the tables and indexes it made begin.
+bool begins_with(std::string_view sql, std::string_view words)
+{
+    return sql.size() >= words.size()
+           && std::equal(words.begin(), words.end(), sql.begin(), [](char a, char b) {
+                  return QChar::toUpper(char16_t(uchar(a))) == QChar::toUpper(char16_t(uchar(b)));
+              });
+}
+
+// Empties the tables. One the file keeps as this program makes it (its CREATE
+// TABLE and CREATE INDEX texts, under its own name, with no trigger) is dropped
+// and made again from those texts, each run as one statement: a DELETE of every
+// row of a table with a foreign key goes row by row. Any other table (a crafted
+// or foreign file's) is emptied row by row as it stands.
 void empty_tables(const sqlite::Connection& conn, std::initializer_list<const char*> tables)
 {
     for (const char* table : tables) {
         std::vector<std::string> made;
+        bool as_made = true;
         {
-            sqlite::Statement query(conn, "SELECT sql FROM sqlite_schema WHERE tbl_name = ? AND sql IS NOT NULL "
-                                          "AND type IN ('table', 'index') ORDER BY type != 'table', rowid");
+            sqlite::Statement query(conn, "SELECT type, name, sql FROM main.sqlite_schema "
+                                          "WHERE tbl_name = ? COLLATE NOCASE ORDER BY type != 'table', rowid");
             query.bind(1, QString::fromUtf8(table));
-            while (query.step()) made.emplace_back(query.get_utf8(0));
+            while (query.step()) {
+                const std::string_view type = query.get_utf8(0), sql = query.get_utf8(2);
+                if (type == "index" && query.is_null(2)) continue;  // a key's own index, made with its table
+                if (type == "table")
+                    as_made = as_made && made.empty() && query.get_utf8(1) == table && begins_with(sql, "CREATE TABLE ");
+                else
+                    as_made = as_made && type == "index"
+                              && (begins_with(sql, "CREATE INDEX ") || begins_with(sql, "CREATE UNIQUE INDEX "));
+                made.emplace_back(sql);
+            }
         }
-        sqlite::Statement(conn, "DROP TABLE " + std::string(table)).run();
+        if (!as_made || made.empty()) {
+            sqlite::Statement(conn, "DELETE FROM main." + std::string(table)).run();
+            continue;
+        }
+        sqlite::Statement(conn, "DROP TABLE main." + std::string(table)).run();
         for (const std::string& sql : made) sqlite::Statement(conn, sql).run();
     }
 }
@@ -1499,7 +1533,7 @@ std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::ve
 
 }  // namespace
 
-void Database::_recount_progress(const Progress& progress)
+void Database::_recount_progress(const Progress& progress, bool answers_committed)
 {
     PassProgress told(progress, 3);
     empty_tables(conn_, {"attempt_counts", "area_counts", "day_counts", "subject_counts"});
@@ -1593,7 +1627,7 @@ void Database::_recount_progress(const Progress& progress)
         version.taken = true;
         VersionAreas::add_share(version.share, attempt.started, attempt.id, totals);
     };
-    count_in_chunks(conn_, _shared_path(), attempts, add_up);
+    count_in_chunks(conn_, answers_committed ? _shared_path() : std::nullopt, attempts, add_up);
 
     told.begin(versions.size() + days.size() + subject_sums.size());
     sqlite::Statement insert_area_row(conn_, INSERT_AREA_SQL);

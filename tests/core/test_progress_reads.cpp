@@ -670,3 +670,50 @@ TEST(ProgressReads, UpToDateFileOpenedWithoutItsMigrationKeepsItsCounts)
     EXPECT_EQ(insights::insights(db, child, QDate(2030, 1, 1)).tests, 1);
     expect_counts_as_rebuilt(db);
 }
+
+// Count tables a crafted file keeps otherwise than this program makes them (one
+// said to be temporary, one under another letter case, one with a trigger) are
+// counted afresh where they are: no table leaves the file, and the counts read
+// what the answers say.
+TEST(ProgressReads, CountTablesKeptOtherwiseAreCountedInPlace)
+{
+    ilvor::testing::TempDataDir dir;
+    std::vector<QString> kept;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        const qint64 child = db.add_student("Asha", 3).id;
+        const paper::Paper p = write_paper(dir, "paper-0", "english", 3, 0);
+        db.register_paper(p, dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
+        for (int n = 0; n < 3; ++n) {
+            const qint64 id = db.start_attempt(child, p);
+            grading::AttemptResult result;
+            for (const auto& question : p.questions()) result.results.push_back({question.id, 1.0, 1.0, grading::AUTO});
+            db.submit_attempt(id, {{"q0", Json("8")}}, result, 60);
+        }
+        kept = kept_counts(db);
+        ASSERT_GT(kept.size(), 6u);
+    }
+    {
+        sqlite::Connection raw(dir.file("ilvor.db"), SQLITE_OPEN_READWRITE);
+        raw.exec("PRAGMA writable_schema = ON;"
+                 "UPDATE sqlite_schema SET sql = replace(sql, 'CREATE TABLE', 'CREATE TEMP TABLE') "
+                 "WHERE name = 'subject_counts';"
+                 "UPDATE sqlite_schema SET name = 'Day_Counts', tbl_name = 'Day_Counts', "
+                 "sql = replace(sql, 'day_counts', 'Day_Counts') WHERE name = 'day_counts';"
+                 "UPDATE sqlite_schema SET tbl_name = 'Day_Counts' WHERE tbl_name = 'day_counts';"
+                 "PRAGMA writable_schema = OFF;"
+                 "CREATE TRIGGER area_counts_noted AFTER INSERT ON area_counts BEGIN SELECT 1; END;"
+                 "UPDATE subject_counts SET tests = tests + 5; DELETE FROM area_counts;");
+    }
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        db.recount_progress();
+        EXPECT_EQ(kept_counts(db), kept);
+    }
+    const storage::Database reopened(dir.file("ilvor.db"));
+    EXPECT_EQ(kept_counts(reopened), kept);
+    EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'table' AND "
+                                                "name IN ('subject_counts', 'Day_Counts', 'area_counts', 'attempt_counts')"),
+              4);
+    EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'trigger'"), 1);
+}
