@@ -1389,15 +1389,17 @@ void count_in_chunks(const sqlite::Connection& own, const std::optional<QString>
                 try {
                     const auto [begin, end] = bounds(chunk);
                     done.counts = count_attempts(query, attempts, begin, end, areas);
-                } catch (const std::exception&) {
-                    done.failed = true;
+                } catch (...) {
+                    done.failed = true;  // read again by the caller's thread
                 }
                 done.ready = true;
+                const bool failed = done.failed;
                 {
                     const std::lock_guard lock(mutex);
                     read[chunk] = std::move(done);
                 }
                 changed.notify_all();
+                if (failed) return;  // a reader that failed once leaves the rest to the others
             }
         } catch (const std::exception&) {
             // A reader that cannot open leaves the chunks to the others.
