@@ -2,20 +2,10 @@
 
 #include "core/errors.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
+#include "core/outside_file.h"
+
 #include <QStringDecoder>
 
-#include <algorithm>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #include <vector>
 
 namespace ilvor::json {
@@ -71,56 +61,9 @@ Json parse(const QByteArray& utf8)
     }
 }
 
-namespace {
-
-[[noreturn]] void cannot_read(const QString& why, const QString& path)
-{
-    throw FileError(QStringLiteral("%1: %2").arg(why, path));
-}
-
-QString too_large() { return QStringLiteral("The file is larger than a document can be"); }
-
-}  // namespace
-
 QByteArray read_file(const QString& path)
 {
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    if (!info.isFile()) cannot_read(QStringLiteral("Not a file"), path);
-    if (info.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) cannot_read(file.errorString(), path);
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (file.error() != QFileDevice::NoError) cannot_read(file.errorString(), path);
-    if (bytes.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
-    return bytes;
-#else
-    // Opened without blocking, so that a named pipe in the file's place is
-    // never waited on, then taken only when it is a regular file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
-    if (!S_ISREG(info.st_mode)) cannot_read(QStringLiteral("Not a file"), path);
-    if (info.st_size > MAX_FILE_BYTES) cannot_read(too_large(), path);
-    // Read to its end and no further than the limit: the file may grow meanwhile.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > MAX_FILE_BYTES) cannot_read(too_large(), path);
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, MAX_FILE_BYTES + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) cannot_read(QString::fromLocal8Bit(std::strerror(errno)), path);
-        if (n == 0) break;
-        filled += n;
-    }
-    bytes.truncate(filled);
-    return bytes;
-#endif
+    return outside_file::read(path, {MAX_FILE_BYTES, "a paper"});
 }
 
 Json parse_file(const QString& path) { return parse(read_file(path)); }

@@ -1,5 +1,6 @@
 #include "core/package.h"
 
+#include "core/outside_file.h"
 #include "core/unicode.h"
 
 #include <QDateTime>
@@ -40,13 +41,21 @@ QStringList components(const QString& name)
     return parts;
 }
 
-// Opens the package for reading (`_open_zip`). A file larger than any package
-// can be is refused before it is read; anything that is not a readable zip
-// archive is "not a valid paper file".
+// Opens the package for reading (`_open_zip`) once the check of every outside
+// file has passed it: a named pipe, a device or a folder is refused in its
+// words, and a file larger than any package can be before it is read; a file
+// that cannot be opened, and anything that is not a readable zip archive, is
+// "not a valid paper file".
 std::unique_ptr<Archive> _open_zip(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isFile() && quint64(info.size()) > MAX_FILE_SIZE) throw PackageError(QStringLiteral("Package is too large"));
+    try {
+        outside_file::check(path, {qint64(MAX_FILE_SIZE), "a paper package"});
+    } catch (const outside_file::Refused& refused) {
+        if (refused.why() == outside_file::Refused::Why::too_large) throw PackageError(QStringLiteral("Package is too large"));
+        throw PackageError(refused.message());
+    } catch (const FileError&) {
+        throw not_valid();
+    }
     try {
         return std::make_unique<Archive>(path);
     } catch (const zip_reader::NotAZipError&) {

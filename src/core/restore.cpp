@@ -1,6 +1,8 @@
 #include "core/restore.h"
 
+#include "core/backup_bounds.h"
 #include "core/settings.h"
+#include "core/sqlite.h"
 #include "core/storage.h"
 #include "core/write_fault.h"
 
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sqlite3.h>
 #include <system_error>
 
 namespace ilvor::restore {
@@ -101,8 +104,10 @@ void keep_aside(const QString& live, const QString& aside)
 }
 
 // Puts `from` in the place of `to` in one step; `to` is never missing meanwhile.
-void rename_over(const QString& from, const QString& to)
+// `step` names it for the write-fault seam of the tests.
+void rename_over(const QString& from, const QString& to, const char* step)
 {
+    write_fault::step(step);
     std::error_code error;
     fs::rename(fs_path(from), fs_path(to), error);
     check(error, "rename", from);
@@ -152,6 +157,24 @@ QString read_only_words(const QString& folder)
     throw;
 }
 
+// Whether the database in place opens as the program opens it and is one this
+// program made (its schema version set): only then is the file kept aside no
+// longer the family's. An empty, damaged or unreadable file is not.
+bool opens(const QString& live) noexcept
+{
+    try {
+        {
+            const sqlite::Connection file(live, SQLITE_OPEN_READONLY);
+            sqlite::Statement version(file, "PRAGMA user_version");
+            if (!version.step() || version.get_int(0) < 1) return false;
+        }
+        const storage::Database in_place(live);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 qint64 size_of(const QString& path)
 {
     std::error_code error;
@@ -193,6 +216,7 @@ void stage(const QString& backup, const QString& live)
     const QString staged = staged_path(live);
     const qint64 bytes = size_of(backup);
     if (write_fault::lacks_room(folder, bytes)) throw RestoreError(no_room_words(folder, bytes));
+    storage::check_backup_file(backup);  // before anything is copied: never waits on a pipe
     discard_database_file(staged);  // left over from a restore that failed
     try {
         std::error_code error;
@@ -217,7 +241,7 @@ storage::Database put_in_place(const QString& live)
     try {
         for (const QString& ending : side_endings()) remove_file(live + ending);
         keep_aside(live, aside);
-        rename_over(staged, live);
+        rename_over(staged, live, "restore: swap in");
     } catch (...) {
         discard_database_file(staged);
         remove_quietly(aside);
@@ -230,7 +254,7 @@ storage::Database put_in_place(const QString& live)
     } catch (...) {
         // The restored file would not open here: the earlier one goes back.
         for (const QString& ending : side_endings()) remove_quietly(live + ending);
-        rename_over(aside, live);
+        rename_over(aside, live, "restore: put back");
         throw;
     }
 }
@@ -241,14 +265,20 @@ void recover(const QString& live) noexcept
     const QString aside = aside_path(live);
     for (const QString& file : with_journals(staged))
         if (QFileInfo(file).isFile()) remove_quietly(file);
-    // The kept-aside file is the family's only copy when a restore was cut off
-    // with no database in its place: then it goes back.
+    // The kept-aside file is the family's only copy until the database in its
+    // place opens: a restore cut off before its swap, or whose restored file
+    // did not open and could not be swapped back, leaves it as that. It goes
+    // back then, and is removed only once the database in place opens.
     if (QFileInfo(aside).isFile()) {
         std::error_code ignored;
-        if (!QFileInfo::exists(live))
+        if (!QFileInfo::exists(live)) {
             fs::rename(fs_path(aside), fs_path(live), ignored);
-        else
+        } else if (opens(live)) {
             fs::remove(fs_path(aside), ignored);
+        } else {
+            for (const QString& ending : side_endings()) remove_quietly(live + ending);
+            fs::rename(fs_path(aside), fs_path(live), ignored);
+        }
     }
 }
 

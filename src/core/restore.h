@@ -8,7 +8,8 @@
 //     under a second name, the staged copy is renamed into its place and
 //     opened; when that fails, the kept file goes back;
 //  3. recover: at the next start, what a restore cut off left behind is
-//     removed, or the kept file put back when no database is in its place.
+//     removed, or the kept file put back when no database that opens is in
+//     its place.
 //
 // The window asks for these steps, shows the busy bar while the copy is staged
 // and shows the outcome (ui/main_window_actions.cpp); start-up runs recover
@@ -62,7 +63,9 @@ storage::Database put_in_place(const QString& live);
 
 // Step 3, at start, before the database is opened: removes a staged copy and
 // its journal files; puts the kept-aside file back when no database is in its
-// place, else removes it. Failures are ignored.
+// place or the one there does not open (a restored file that failed while its
+// swap back failed too), and removes it only once the database in place opens.
+// Failures are ignored: the kept-aside file then stays for the next start.
 void recover(const QString& live) noexcept;
 
 }  // namespace ilvor::restore

@@ -2,7 +2,9 @@
 #include "core/library.h"
 #include "core/storage.h"
 
+#include "core/backup_bounds.h"
 #include "core/backup_error.h"
+#include "core/outside_file.h"
 #include "core/write_fault.h"
 
 #include <QDir>
@@ -14,15 +16,13 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <span>
+#include <string>
 #include <sqlite3.h>
 
 namespace ilvor::storage {
 
 namespace {
-
-// The longest a check of a chosen file may run. A real family's file is checked in
-// well under a second; a crafted one that would need longer is refused.
-constexpr std::chrono::seconds CHECK_TIME_LIMIT{10};
 
 // Called by SQLite every few thousand steps of the check: non-zero interrupts it.
 int past_deadline(void* deadline)
@@ -274,14 +274,33 @@ QStringList own_schema(int version)
     return schema_of(memory);
 }
 
+// Refuses a table holding more rows than its bound, counting no further.
+// The table names come from the fixed list of bounds; a table the file's
+// schema version does not have holds none.
+void check_rows(const sqlite::Connection& backup, std::span<const TableBound> bounds)
+{
+    sqlite::Statement exists(backup, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    for (const TableBound& bound : bounds) {
+        exists.reset();
+        exists.bind(1, QString::fromLatin1(bound.table));
+        if (!exists.step() || exists.get_int(0) == 0) continue;
+        sqlite::Statement rows(backup,
+                               "SELECT COUNT(*) FROM (SELECT 1 FROM main." + std::string(bound.table) + " LIMIT ?)");
+        rows.bind(1, bound.max_rows + 1);
+        if (rows.step() && rows.get_int(0) > bound.max_rows)
+            refuse(QStringLiteral("more rows in %1 than a family makes").arg(QString::fromLatin1(bound.table)));
+    }
+}
+
 // The number of children in the file, once it is known to be this program's
 // database: a schema version this program knows, exactly the tables, indexes
 // and nothing else that this program's schema of that version has (a trigger,
 // a view or a changed table would run whatever the file holds once restored),
-// and no damage SQLite's quick check finds.
-qint64 count_children(const QString& path)
+// no table holding more rows than its bound, and no damage SQLite's quick
+// check finds.
+qint64 count_children(const QString& path, std::span<const TableBound> bounds)
 {
-    auto deadline = std::chrono::steady_clock::now() + CHECK_TIME_LIMIT;
+    auto deadline = std::chrono::steady_clock::now() + BACKUP_CHECK_TIME;
     const sqlite::Connection backup(read_only_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     sqlite3_progress_handler(backup.handle(), 1000, past_deadline, &deadline);
 
@@ -290,6 +309,7 @@ qint64 count_children(const QString& path)
     if (version < 1 || version > SCHEMA_VERSION) refuse(QStringLiteral("schema version %1").arg(version));
     if (schema_of(backup) != own_schema(static_cast<int>(version)))
         refuse(QStringLiteral("a schema other than this program's of version %1").arg(version));
+    check_rows(backup, bounds);
 
     sqlite::Statement check(backup, "PRAGMA quick_check");
     if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
@@ -308,17 +328,36 @@ qint64 count_children(const QString& path)
     return count.get_int(0);
 }
 
+const QString NOT_A_BACKUP = QStringLiteral("This is not an Ilvor Prax backup file.");
+
 }  // namespace
+
+void check_backup_file(const QString& path)
+{
+    try {
+        outside_file::check(path, {BACKUP_MAX_BYTES, "a backup"});
+    } catch (const outside_file::Refused& refused) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    } catch (const FileError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    }
+}
+
+qint64 detail::check_backup_rows(const QString& path, std::span<const TableBound> rows)
+{
+    check_backup_file(path);
+    try {
+        return count_children(path, rows);
+    } catch (const SqliteError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    } catch (const ValueError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    }
+}
 
 qint64 Database::check_backup(const QString& path)
 {
-    try {
-        return count_children(path);
-    } catch (const SqliteError&) {
-        std::throw_with_nested(ValueError(QStringLiteral("This is not an Ilvor Prax backup file.")));
-    } catch (const ValueError&) {
-        std::throw_with_nested(ValueError(QStringLiteral("This is not an Ilvor Prax backup file.")));
-    }
+    return detail::check_backup_rows(path, BACKUP_ROWS);
 }
 
 }  // namespace ilvor::storage

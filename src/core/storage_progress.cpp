@@ -1500,27 +1500,42 @@ void empty_tables(const sqlite::Connection& conn, std::initializer_list<const ch
 }
 
 // The questions of each record's paper file; none for a file that does not open.
-// Reading and checking the files is most of this: a few threads share them,
-// each taking the next file not yet taken. `read` hears on the caller's thread,
-// as it goes, how many files all of them have read.
+// Records naming one file share it: each file is read once. Reading and
+// checking the files is most of this: a few threads share them, each taking the
+// next file not yet taken. `read` hears on the caller's thread, as it goes, how
+// many records the files read so far serve.
 std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::vector<PaperRecord>& records,
                                                                    const std::function<void(std::size_t)>& read)
 {
-    std::vector<std::optional<std::vector<QuestionShape>>> shapes(records.size());
+    std::vector<std::size_t> file_of(records.size());  // each record's place in `files`
+    std::vector<std::size_t> files, served;           // a record naming each file, and how many name it
+    {
+        std::unordered_map<QString, std::size_t> seen;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto [at, added] = seen.try_emplace(records[i].package_path, files.size());
+            if (added) {
+                files.push_back(i);
+                served.push_back(0);
+            }
+            file_of[i] = at->second;
+            ++served[at->second];
+        }
+    }
+    std::vector<std::optional<std::vector<QuestionShape>>> file_shape(files.size());
     std::atomic<std::size_t> next{0}, done{0};
     const auto open = [&](bool tell) {
-        for (std::size_t i = next++; i < records.size(); i = next++) {
+        for (std::size_t f = next++; f < files.size(); f = next++) {
             try {
-                shapes[i] = question_shapes(library::open_paper(records[i]).paper);
+                file_shape[f] = question_shapes(library::open_paper(records[files[f]]).paper);
             } catch (const std::exception&) {
             }
-            const std::size_t now = ++done;
+            const std::size_t now = done += served[f];
             if (tell) read(now);
         }
     };
     std::vector<std::future<void>> helpers;
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    for (std::size_t t = 1; t < std::min(threads, records.size()); ++t) {
+    for (std::size_t t = 1; t < std::min(threads, files.size()); ++t) {
         try {
             helpers.push_back(std::async(std::launch::async, open, false));
         } catch (const std::system_error&) {
@@ -1530,6 +1545,8 @@ std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::ve
     open(true);
     for (std::future<void>& helper : helpers) helper.get();
     read(records.size());
+    std::vector<std::optional<std::vector<QuestionShape>>> shapes(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) shapes[i] = file_shape[file_of[i]];
     return shapes;
 }
 

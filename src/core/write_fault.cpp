@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -75,5 +78,20 @@ Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes)
     if (lacks_room(folder, bytes)) return Fault::NoRoom;
     return Fault::Unknown;
 }
+
+namespace {
+std::atomic<const char*> failing{nullptr};
+}  // namespace
+
+void step(const char* name)
+{
+    const char* fails = failing.load();
+    if (fails && std::strcmp(fails, name) == 0)
+        throw std::filesystem::filesystem_error(name, std::make_error_code(std::errc::read_only_file_system));
+}
+
+Failing::Failing(const char* name) { failing.store(name); }
+
+Failing::~Failing() { failing.store(nullptr); }
 
 }  // namespace ilvor::write_fault

@@ -33,4 +33,17 @@ bool writable(const QString& folder);
 // file system), else what the folder is like now.
 Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes);
 
+// A seam for tests: the file steps of a restore that can fail pass through
+// `step` with their name; while a Failing for that name lives, the step fails
+// as on a disk that has turned read-only. Without one it does nothing.
+void step(const char* name);
+
+class Failing {
+public:
+    explicit Failing(const char* name);
+    ~Failing();
+    Failing(const Failing&) = delete;
+    Failing& operator=(const Failing&) = delete;
+};
+
 }  // namespace ilvor::write_fault

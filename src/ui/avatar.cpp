@@ -2,12 +2,15 @@
 
 #include "core/errors.h"
 #include "core/library.h"
+#include "core/outside_file.h"
 #include "printing/output.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -204,6 +207,28 @@ QPixmap builtin_avatar(qint64 index, int size)
     return pixmap;
 }
 
+QImage read_picture(const QString& path)
+{
+    QByteArray bytes;
+    try {
+        bytes = outside_file::read(path, {PICTURE_BYTES, "a picture"});
+    } catch (const outside_file::Refused&) {
+        throw;
+    } catch (const FileError&) {
+        return {};  // missing or not readable: no picture
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > PICTURE_PIXELS)
+        throw outside_file::Refused(outside_file::Refused::Why::too_large,
+                                    QStringLiteral("The picture has more pixels than a child's picture can have (at "
+                                                   "most %1 million): %2")
+                                        .arg(QString::number(PICTURE_PIXELS / 1'000'000), path));
+    return reader.read();
+}
+
 QPixmap avatar_pixmap(const storage::Student* student, int size)
 {
     size = std::max(size, 1);
@@ -212,9 +237,9 @@ QPixmap avatar_pixmap(const storage::Student* student, int size)
     if (value.startsWith(BUILTIN_PREFIX)) return builtin_avatar(builtin_number(value), size);
     QPixmap photo;
     try {
-        if (const auto path = photo_path(value)) photo.load(*path);
+        if (const auto path = photo_path(value)) photo = QPixmap::fromImage(read_picture(*path));
     } catch (const FileError&) {
-        // No avatars folder: shown like a missing photo.
+        // No avatars folder, or a file there past the bounds: shown like a missing photo.
     }
     if (photo.isNull()) return builtin_avatar(default_index(student), size);
     return _circle(photo, size);
@@ -222,8 +247,8 @@ QPixmap avatar_pixmap(const storage::Student* student, int size)
 
 std::optional<QString> save_photo(const QString& path)
 {
-    QImage image;
-    if (!image.load(path) || image.isNull()) return std::nullopt;
+    const QImage image = read_picture(path);
+    if (image.isNull()) return std::nullopt;
     const QImage square = centre_square(image).scaled(PHOTO_SIDE, PHOTO_SIDE, Qt::IgnoreAspectRatio,
                                                       Qt::SmoothTransformation);
     const QDir folder(avatars_dir());

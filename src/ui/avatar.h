@@ -10,6 +10,7 @@
 #include "core/storage.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -37,6 +38,21 @@ inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
     {QStringLiteral("Red"), QStringLiteral("#EF4444")},
 }};
 
+// The bounds of a picture file a parent chooses for a child (and of the photos
+// kept in the avatars folder, read the same way), checked in read_picture:
+//   bytes   at most PICTURE_BYTES, a regular file (core/outside_file.h): a
+//           photo from a camera or phone is a few megabytes
+//   pixels  at most PICTURE_PIXELS by the picture's own header, before it is
+//           decoded: a 50-megapixel photo, about 200 MB once decoded, which
+//           also bounds the time the decoding takes (a second or two)
+inline constexpr qint64 PICTURE_BYTES = 50ll * 1024 * 1024;
+inline constexpr qint64 PICTURE_PIXELS = 50'000'000;
+
+// The picture in the file at `path`, read within the bounds above: a file
+// past them is an outside_file::Refused whose words say why; a file that is
+// missing, cannot be read or is no picture gives a null image.
+QImage read_picture(const QString& path);
+
 // The avatars folder in the data folder, created with its parents when missing.
 // A FileError when it cannot be created.
 QString avatars_dir();
@@ -51,10 +67,11 @@ QPixmap builtin_avatar(qint64 index, int size);
 // folder, gives the child's default built-in picture.
 QPixmap avatar_pixmap(const storage::Student* student, int size);
 
-// Copies the centre square of the picture file at `path`, at 400 x 400 pixels,
-// into the avatars folder as "photo-<milliseconds>.png" and returns that name.
-// None when the file is not a readable picture (nothing is written then); a
-// FileError when the photo cannot be written.
+// Copies the centre square of the picture file at `path` (read by
+// read_picture), at 400 x 400 pixels, into the avatars folder as
+// "photo-<milliseconds>.png" and returns that name. None when the file is not
+// a readable picture, an outside_file::Refused when it is past the bounds
+// (nothing is written then); a FileError when the photo cannot be written.
 std::optional<QString> save_photo(const QString& path);
 
 // The avatar value of built-in picture `index`: "builtin:<index>".

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/library.h"
+#include "core/outside_file.h"
 #include "ui/avatar.h"
 #include "ui/interaction.h"
 #include "ui/theme.h"
@@ -65,6 +66,10 @@ void AvatarPicker::_photo()
     std::optional<QString> name;
     try {
         name = save_photo(path);
+    } catch (const outside_file::Refused& refused) {
+        interaction::warning(this, library::APP_NAME,
+                             QStringLiteral("That picture could not be opened.\n\n") + refused.message());
+        return;
     } catch (const FileError&) {
         interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
         return;

@@ -391,6 +391,23 @@ TEST(AddPaperFile, RegistersAGoodPackageAndRefusesEveryOtherWithItsReason)
          ilvor::testing::PackageBuilder().add_paper(sample_paper("../x")).write(data.file("in/d.ilvor")),
          "Unsafe paper id in package: ../x"},
         {"encrypted member", ilvor::testing::PackageBuilder().add_member(encrypted).write(data.file("in/e.ilvor")), ""},
+        // Refused at once by what they are, never read or waited on.
+        {"a named pipe",
+         [&] {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(data.file("in/pipe.ilvor")).constData(), 0600), 0);
+             return data.file("in/pipe.ilvor");
+         }(),
+         "This is a named pipe, not a file: " + data.file("in/pipe.ilvor")},
+        {"a folder", [&] { QDir().mkpath(data.file("in/folder.ilvor")); return data.file("in/folder.ilvor"); }(),
+         "This is a folder, not a file: " + data.file("in/folder.ilvor")},
+        {"larger than a package can be",
+         [&] {
+             const QString heavy =
+                 ilvor::testing::PackageBuilder().add_paper(sample_paper("heavy")).write(data.file("in/heavy.ilvor"));
+             EXPECT_TRUE(QFile(heavy).resize(qint64(package::MAX_FILE_SIZE) + 1));
+             return heavy;
+         }(),
+         "Package is too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

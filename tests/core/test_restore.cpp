@@ -4,7 +4,9 @@
 #include "core/grading.h"
 #include "core/library.h"
 #include "core/restore.h"
+#include "core/sqlite.h"
 #include "core/storage.h"
+#include "core/write_fault.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
@@ -16,6 +18,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,14 +110,39 @@ TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
          },
          QStringLiteral("The backup could not be restored: the disk that holds the Ilvor Prax data has not enough "
                         "free space")},
-        {"gone since it was chosen", [&] { return usb.filePath(QStringLiteral("gone.ilvorbackup")); }, {}},
-        {"a named pipe",  // never read: it would wait for a writer for ever
+        {"gone since it was chosen", [&] { return usb.filePath(QStringLiteral("gone.ilvorbackup")); },
+         QStringLiteral("This is not an Ilvor Prax backup file.")},
+        // Never read, never waited on: refused before anything is copied.
+        {"a named pipe",
          [&] {
              const QString pipe = usb.filePath(QStringLiteral("pipe.ilvorbackup"));
              EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
              return pipe;
          },
-         {}},
+         QStringLiteral("This is not an Ilvor Prax backup file.\n\nThis is a named pipe, not a file: ")},
+        {"a device", [&] { return QStringLiteral("/dev/zero"); },
+         QStringLiteral("This is not an Ilvor Prax backup file.\n\nThis is a device, not a file: ")},
+        {"a folder",
+         [&] {
+             const QString folder = usb.filePath(QStringLiteral("folder.ilvorbackup"));
+             EXPECT_TRUE(QDir().mkpath(folder));
+             return folder;
+         },
+         QStringLiteral("This is not an Ilvor Prax backup file.\n\nThis is a folder, not a file: ")},
+        // 200,000 paper rows naming one paper: refused by its count, without
+        // opening the paper once.
+        {"more paper rows than a family makes",
+         [&] {
+             const QString rows = usb.filePath(QStringLiteral("rows.ilvorbackup"));
+             EXPECT_TRUE(QFile::copy(backup, rows));
+             sqlite::Connection conn(rows, SQLITE_OPEN_READWRITE);
+             conn.exec("INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, "
+                       "package_path, installed_at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 200000) SELECT 'p' || i, 1, 'Sums', 1, 'math', 1, 'sample', 'papers/sums.json', "
+                       "'2024-01-01T00:00:00+00:00' FROM n");
+             return rows;
+         },
+         QStringLiteral("This is not an Ilvor Prax backup file.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +208,48 @@ TEST_F(RestoreSteps, SwapThatFailsPutsTheEarlierFileBack)
         QDir(restore::aside_path(live)).removeRecursively();  // the obstacle of the last case
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     }
+}
+
+// The file kept aside is the family's until the database in its place opens.
+// A restored file that does not open, whose swap back fails too (the disk
+// turned read-only for a moment), leaves it as the only copy: the next start
+// puts it back instead of removing it. Once the database in place opens, or
+// when no restore was cut off, start-up removes the kept file.
+TEST_F(RestoreSteps, KeptAsideFileStaysUntilTheDatabaseInPlaceOpens)
+{
+    const QString aside = restore::aside_path(live);
+    const auto spoil = [](const QString& file, const QByteArray& bytes) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    restore::stage(backup, live);
+    spoil(restore::staged_path(live), QByteArray("these are not the pages of a database\n").repeated(300));
+    {
+        const write_fault::Failing swap_back(/*step=*/"restore: put back");
+        EXPECT_ANY_THROW(restore::put_in_place(live));
+    }
+    ASSERT_TRUE(QFileInfo(aside).isFile());
+    EXPECT_ANY_THROW(Database{live});  // the spoilt copy lies in its place
+
+    restore::recover(live);
+    EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+
+    // An empty file in its place is no database of the family's either.
+    ASSERT_TRUE(QFile::copy(live, aside));
+    spoil(live, {});
+    restore::recover(live);
+    EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+
+    // A restore cut off after its swap: the restored database opens and stays.
+    ASSERT_TRUE(QFile::copy(live, aside));
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QFile::copy(backup, live));
+    restore::recover(live);
+    EXPECT_EQ(names_of(Database(live)), QStringList{"Ann"});
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 // A backup of an older release (schema 4) is migrated inside the restore, and

@@ -1,6 +1,11 @@
 // Backups: a complete copy of the open database, and the check of a chosen file.
+#include "core/backup_bounds.h"
 #include "core/backup_error.h"
+#include "core/grading.h"
+#include "core/paper.h"
 #include "core/storage.h"
+#include "support/paper_file.h"
+#include "support/package_builder.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 
@@ -10,6 +15,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -208,7 +214,9 @@ TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
             EXPECT_EQ(e.message(), NOT_A_BACKUP);
             // SQLite's own error (no file, no database), or the reason of the refusal
             // (an empty database, another program's), travels along as the cause.
-            if (path == missing || path == text)
+            if (path == missing)
+                EXPECT_THROW(std::rethrow_if_nested(e), FileError);
+            else if (path == text)
                 EXPECT_THROW(std::rethrow_if_nested(e), SqliteError);
             else
                 EXPECT_THROW(std::rethrow_if_nested(e), ValueError);
@@ -292,6 +300,134 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
     }
+}
+
+// What is no regular file, or larger than a backup can be, is refused before
+// SQLite opens it, at once and with the reason: a named pipe would hold the
+// check for ever.
+TEST_F(StorageBackup, NoRegularFileOrOneLargerThanABackupIsRefusedAtOnce)
+{
+    const QString pipe = dir.file(QStringLiteral("pipe.ilvorbackup"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = dir.file(QStringLiteral("folder.ilvorbackup"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString heavy = dir.file(QStringLiteral("heavy.ilvorbackup"));
+    db.backup_to(heavy);
+    ASSERT_TRUE(QFile(heavy).resize(storage::BACKUP_MAX_BYTES + 1));  // a real backup, one byte too long
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {pipe, "This is a named pipe, not a file: " + pipe},
+        {folder, "This is a folder, not a file: " + folder},
+        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a file: /dev/zero")},
+        {heavy, "The file is larger than a backup can be (at most 2048 MB): " + heavy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        try {
+            Database::check_backup(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), NOT_A_BACKUP + QStringLiteral("\n\n") + c.reason);
+        }
+    }
+}
+
+namespace {
+
+// A backup with a row in every table: a child, a registered paper, a test
+// handed in with its answers and counts, and a setting.
+QString full_backup(const ilvor::testing::TempDataDir& dir, const QString& name)
+{
+    const QString path = dir.file(name + QStringLiteral(".ilvorbackup"));
+    Database family(dir.file(name + QStringLiteral("/ilvor.db")));
+    const qint64 kim = family.add_student(QStringLiteral("Kim"), 2).id;
+    const QString copy = ilvor::testing::copy_paper_to_papers_folder(
+        ilvor::testing::write_paper_file(dir.file(name + QStringLiteral("/source")), ilvor::testing::sample_paper(name)),
+        name);
+    const paper::LoadedPaper loaded = paper::load_paper(copy);
+    family.register_paper(loaded.paper, copy, storage::ORIGIN_PURCHASED);
+    const qint64 attempt = family.start_attempt(kim, loaded.paper);
+    grading::AttemptResult result;
+    for (const auto& question : loaded.paper.questions())
+        result.results.push_back({question.id, question.marks, question.marks, grading::AUTO});
+    family.submit_attempt(attempt, {}, result, 60);
+    family.set_setting(QStringLiteral("daily_goal"), QStringLiteral("5"));
+    family.backup_to(path);
+    return path;
+}
+
+qint64 bound_of(std::string_view table)
+{
+    for (const storage::TableBound& bound : storage::BACKUP_ROWS)
+        if (table == bound.table) return bound.max_rows;
+    ADD_FAILURE() << "no bound for " << table;
+    return 0;
+}
+
+qint64 rows_in(const QString& backup, const char* table)
+{
+    const sqlite::Connection conn(backup, SQLITE_OPEN_READONLY);
+    sqlite::Statement count(conn, "SELECT COUNT(*) FROM " + std::string(table));
+    count.step();
+    return count.get_int(0);
+}
+
+}  // namespace
+
+// Every table is counted against its bound, no further than the bound: one row
+// past it refuses the file with the one message, and a file at it is taken.
+TEST_F(StorageBackup, ATableWithMoreRowsThanItsBoundIsRefused)
+{
+    const QString backup = full_backup(dir, QStringLiteral("full"));
+    for (const storage::TableBound& bound : storage::BACKUP_ROWS) {
+        SCOPED_TRACE(bound.table);
+        const qint64 rows = rows_in(backup, bound.table);
+        ASSERT_GE(rows, 1);
+        std::vector<storage::TableBound> bounds(storage::BACKUP_ROWS.begin(), storage::BACKUP_ROWS.end());
+        for (storage::TableBound& own : bounds)
+            if (std::string_view(own.table) == bound.table) own.max_rows = rows;
+        EXPECT_EQ(storage::detail::check_backup_rows(backup, bounds), 1);
+        for (storage::TableBound& own : bounds)
+            if (std::string_view(own.table) == bound.table) own.max_rows = rows - 1;
+        try {
+            storage::detail::check_backup_rows(backup, bounds);
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), NOT_A_BACKUP);
+            try {
+                std::rethrow_if_nested(e);
+            } catch (const ValueError& cause) {
+                EXPECT_EQ(cause.message(), "more rows in " + QString::fromLatin1(bound.table) + " than a family makes");
+            }
+        }
+    }
+
+    // The program's own figures: paper rows naming one paper file, and children.
+    const auto add_rows = [&](const char* sql, qint64 count) {
+        sqlite::Connection conn(backup, SQLITE_OPEN_READWRITE);
+        sqlite::Statement insert(conn, sql);
+        insert.bind(1, count);
+        insert.run();
+    };
+    const char* papers = "INSERT INTO papers SELECT paper_id || '-' || n.i, version, title, grade, subject, total_marks, "
+                         "origin, package_path, installed_at, is_active, created_for FROM papers, "
+                         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n) n";
+    add_rows(papers, bound_of("papers") - 1);
+    EXPECT_EQ(Database::check_backup(backup), 1);
+    add_rows("INSERT INTO papers SELECT 'extra', version, title, grade, subject, total_marks, origin, package_path, "
+             "installed_at, is_active, created_for FROM papers LIMIT ?",
+             1);
+    EXPECT_THROW(Database::check_backup(backup), ValueError);
+
+    const QString children = full_backup(dir, QStringLiteral("children"));
+    add_rows("INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students, "
+             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n)",
+             bound_of("students") - 1);
+    EXPECT_EQ(Database::check_backup(children), bound_of("students"));
+    add_rows("INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students LIMIT ?", 1);
+    EXPECT_THROW(Database::check_backup(children), ValueError);
 }
 
 TEST_F(StorageBackup, PathCharactersAreNeverReadAsUriSyntax)

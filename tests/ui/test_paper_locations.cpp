@@ -88,7 +88,7 @@ TEST_F(PaperLocationsPage, PapersOutsideThePapersFolderShowAsNotAvailable)
         EXPECT_TRUE(cards.count(line)) << line.toStdString();
     bool pipe_inside_refused = false;
     for (const auto& [first, lines] : cards)
-        pipe_inside_refused |= first.startsWith(QStringLiteral("Pipe inside could not be opened: Not a file: "));
+        pipe_inside_refused |= first.startsWith(QStringLiteral("Pipe inside could not be opened: This is a named pipe, not a file: "));
     EXPECT_TRUE(pipe_inside_refused);
     EXPECT_TRUE(answers.errors.empty());
     // Refused, not changed: the file outside is still there as it was.

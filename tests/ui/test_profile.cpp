@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <zlib.h>
 #include <optional>
 #include "support/qt_printers.h"
 
@@ -368,6 +370,65 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     EXPECT_EQ(asked.parent, &picker);
     EXPECT_EQ(asked.caption + " | " + asked.initial + " | " + asked.filter,
               "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
+}
+
+// A picture file past the picture bounds (no regular file, more bytes or more
+// pixels than a photo has) is refused at once with the reason, whether chosen
+// in the picker or found in the avatars folder; nothing is written.
+TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
+{
+    ilvor::testing::TempDataDir data;
+    const QString pipe = data.file("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = data.file("folder.png");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString heavy = data.file("heavy.png");  // one byte past the bound, holding nothing
+    {
+        QFile file(heavy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(PICTURE_BYTES + 1));
+    }
+    // A PNG whose header gives 8000 x 8000 pixels: 64 million, past the bound.
+    const QString wide = data.file("wide.png");
+    {
+        QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
+        QByteArray ihdr = QByteArray("IHDR") + QByteArray::fromHex("00001f4000001f400802000000");
+        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), uInt(ihdr.size())));
+        png += QByteArray::fromHex("0000000d") + ihdr;
+        for (int shift : {24, 16, 8, 0}) png += char((crc >> shift) & 0xff);
+        QFile file(wide);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {pipe, "This is a named pipe, not a file: " + pipe},
+        {folder, "This is a folder, not a file: " + folder},
+        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a file: /dev/zero")},
+        {heavy, "The file is larger than a picture can be (at most 50 MB): " + heavy},
+        {wide, "The picture has more pixels than a child's picture can have (at most 50 million): " + wide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        answers.messages.clear();
+        answers.next_file(c.file);
+        AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
+        QTest::mouseClick(labelled(picker, PHOTO), Qt::LeftButton);
+        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened.\n\n" + c.reason});
+        EXPECT_EQ(picker.choice(), QStringLiteral("builtin:1"));
+    }
+    EXPECT_TRUE(QDir(avatars_dir()).isEmpty());
+
+    // The same files in the avatars folder show the child's own built-in picture.
+    const QString kept = QDir(avatars_dir()).filePath(QStringLiteral("photo-1.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::copy(wide, QDir(avatars_dir()).filePath(QStringLiteral("photo-2.png"))));
+    for (const QString& value : {QStringLiteral("photo-1.png"), QStringLiteral("photo-2.png")}) {
+        const Student s = child(7, value);
+        EXPECT_EQ(avatar_pixmap(&s, 64).toImage(), builtin_avatar(7, 64).toImage()) << value.toStdString();
+    }
 }
 
 TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)

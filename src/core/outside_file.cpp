@@ -1,0 +1,122 @@
+#include "core/outside_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ilvor::outside_file {
+
+namespace {
+
+QString shown(const QString& path) { return QStringLiteral(": ") + path; }
+
+[[noreturn]] void too_large(const QString& path, const Bound& bound)
+{
+    throw Refused(Refused::Why::too_large, QStringLiteral("The file is larger than %1 can be (at most %2 MB)")
+                      .arg(QString::fromLatin1(bound.kind), QString::number(bound.max_bytes / (1024 * 1024)))
+                  + shown(path));
+}
+
+[[noreturn]] void not_a_file(const QString& path, const QString& what)
+{
+    throw Refused(Refused::Why::not_a_file, QStringLiteral("This is %1, not a file").arg(what) + shown(path));
+}
+
+#ifdef Q_OS_WIN
+
+// The file, opened once it is known to be a regular file (a pipe or a device
+// on Windows has a name of its own, never taken for a file's).
+std::unique_ptr<QFile> opened(const QString& path, const Bound& bound)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) not_a_file(path, QStringLiteral("a folder"));
+    if (info.exists() && !info.isFile()) not_a_file(path, QStringLiteral("a device"));
+    if (info.size() > bound.max_bytes) too_large(path, bound);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) throw FileError(file->errorString() + shown(path));
+    return file;
+}
+
+#else
+
+[[noreturn]] void system_error(const QString& path)
+{
+    throw FileError(QString::fromLocal8Bit(std::strerror(errno)) + shown(path));
+}
+
+// A descriptor of the file, opened without blocking (a named pipe with no
+// writer would otherwise hold the open for ever) and checked through itself,
+// so that nothing can be put in the file's place between the check and the read.
+int opened(const QString& path, const Bound& bound)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) system_error(path);
+    auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) system_error(path);
+    if (S_ISDIR(info.st_mode)) not_a_file(path, QStringLiteral("a folder"));
+    if (S_ISFIFO(info.st_mode)) not_a_file(path, QStringLiteral("a named pipe"));
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) not_a_file(path, QStringLiteral("a device"));
+    if (!S_ISREG(info.st_mode)) not_a_file(path, QStringLiteral("a socket or another special entry"));
+    if (info.st_size > bound.max_bytes) too_large(path, bound);
+    closing.dismiss();
+    return fd;
+}
+
+#endif
+
+}  // namespace
+
+void check(const QString& path, const Bound& bound)
+{
+#ifdef Q_OS_WIN
+    opened(path, bound);
+#else
+    ::close(opened(path, bound));
+#endif
+}
+
+QByteArray read(const QString& path, const Bound& bound)
+{
+#ifdef Q_OS_WIN
+    const std::unique_ptr<QFile> file = opened(path, bound);
+    const QByteArray bytes = file->read(bound.max_bytes + 1);
+    if (file->error() != QFileDevice::NoError) throw FileError(file->errorString() + shown(path));
+    if (bytes.size() > bound.max_bytes) too_large(path, bound);
+    return bytes;
+#else
+    const int fd = opened(path, bound);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) system_error(path);
+    // Read to its end and no further than the bound: the file may grow meanwhile.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > bound.max_bytes) too_large(path, bound);
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, bound.max_bytes + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) system_error(path);
+        if (n == 0) break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return bytes;
+#endif
+}
+
+}  // namespace ilvor::outside_file

@@ -1,0 +1,80 @@
+// The one check of a file handed to the program from outside: only a regular
+// file within its kind's bytes is read, and anything else is refused at once,
+// in plain words, without waiting on it.
+#include "core/outside_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/qt_printers.h"
+
+using namespace ilvor;
+
+namespace {
+
+constexpr outside_file::Bound TEST_BOUND{2 * 1024 * 1024, "a test file"};
+
+QString sized_file(const QString& path, qint64 bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(bytes));
+    return path;
+}
+
+}  // namespace
+
+TEST(OutsideFile, OnlyARegularFileWithinItsBoundIsRead)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString heavy = sized_file(dir.filePath(QStringLiteral("heavy")), TEST_BOUND.max_bytes + 1);
+    const struct {
+        QString path;
+        QString message;
+        outside_file::Refused::Why why;
+    } refused[] = {
+        {pipe, "This is a named pipe, not a file: " + pipe, outside_file::Refused::Why::not_a_file},
+        {dir.path(), "This is a folder, not a file: " + dir.path(), outside_file::Refused::Why::not_a_file},
+        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a file: /dev/zero"),
+         outside_file::Refused::Why::not_a_file},
+        {heavy, "The file is larger than a test file can be (at most 2 MB): " + heavy,
+         outside_file::Refused::Why::too_large},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const bool reading : {false, true}) {
+            try {
+                if (reading)
+                    outside_file::read(c.path, TEST_BOUND);
+                else
+                    outside_file::check(c.path, TEST_BOUND);
+                ADD_FAILURE() << "taken";
+            } catch (const outside_file::Refused& e) {
+                EXPECT_EQ(e.message(), c.message);
+                EXPECT_EQ(e.why(), c.why);
+            }
+        }
+    }
+
+    // A missing file is the system's reason, not a refusal of what it is.
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    try {
+        outside_file::read(missing, TEST_BOUND);
+        ADD_FAILURE() << "read";
+    } catch (const outside_file::Refused&) {
+        ADD_FAILURE() << "refused";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.message(), "No such file or directory: " + missing);
+    }
+
+    // A file of exactly the bound is read whole, as is an empty one.
+    const QString full = sized_file(dir.filePath(QStringLiteral("full")), TEST_BOUND.max_bytes);
+    EXPECT_NO_THROW(outside_file::check(full, TEST_BOUND));
+    EXPECT_EQ(outside_file::read(full, TEST_BOUND).size(), TEST_BOUND.max_bytes);
+    EXPECT_EQ(outside_file::read(sized_file(dir.filePath(QStringLiteral("empty")), 0), TEST_BOUND), QByteArray());
+}
