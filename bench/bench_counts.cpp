@@ -1,18 +1,43 @@
 // The upkeep of the kept progress counts at the family's scale (ILVOR_BENCH_SCALE
-// times five years of tests): a submit and a parent's marks, which should cost
-// the same however long the history, and counting everything afresh (what the
-// migration and a restore do), beside a bare pass over the answers it reads.
-//   cmake --build build --target bench_counts && ILVOR_BENCH_SCALE=4 build/bench/bench_counts
+// times five years of tests; ILVOR_BENCH_YEARS=1 for years): a submit, finishing
+// a test and a parent's marks on the oldest and newest test of a paper the child
+// has taken all along, which should cost the same however long the history, and
+// counting everything afresh (what the migration and a restore do), beside a bare
+// pass over the answers it reads.
+//   cmake --build build --target bench_counts && ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=4 build/bench/bench_counts
 #include "bench_family.h"
 #include "bench_main.h"
+
+#include "core/finishing.h"
 
 using namespace ilvor;
 using namespace ilvor::bench;
 
 namespace {
 
-// A test of the family's first paper, which the child has taken many times:
-// 25 answers, five of them written answers waiting for a parent's mark.
+// The family's first paper as its real file, and the child who has taken it
+// over all the family's years (every 200th test of the family).
+struct Taken {
+    Family& f = family();
+    paper::LoadedPaper loaded;
+    qint64 child = 0;
+
+    Taken()
+    {
+        write_papers(f);
+        loaded = paper::load_paper(f.db->get_paper(QStringLiteral("paper-0"), 1)->package_path);
+        child = f.children[0];
+    }
+};
+
+Taken& taken()
+{
+    static Taken made;
+    return made;
+}
+
+// A test of that paper: its 25 answers, five of them written answers waiting for
+// a parent's mark.
 grading::AttemptResult a_result()
 {
     grading::AttemptResult result;
@@ -30,50 +55,76 @@ storage::Responses some_responses()
     return responses;
 }
 
-qint64 submitted_test(Family& f)
-{
-    const qint64 attempt = f.db->start_attempt(f.children[1], f.paper);
-    f.db->submit_attempt(attempt, some_responses(), a_result(), 420);
-    return attempt;
-}
-
 void BM_submit_25_answers(benchmark::State& state)
 {
-    Family& f = family();
-    write_papers(f);
+    Taken& t = taken();
     const auto result = a_result();
     const auto responses = some_responses();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 attempt = f.db->start_attempt(f.children[1], f.paper);
+        const qint64 attempt = t.f.db->start_attempt(t.child, t.loaded.paper);
         state.ResumeTiming();
-        times.push_back(timed_ms([&] { f.db->submit_attempt(attempt, responses, result, 420); }));
+        const Took took = timed([&] { t.f.db->submit_attempt(attempt, responses, result, 420); });
+        times.push_back(took.wall_ms);
+        cpu.push_back(took.cpu_ms);
     }
     report_median(state, times);
+    state.counters["cpu_median_ms"] = median(cpu);
 }
-BENCHMARK(BM_submit_25_answers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_submit_25_answers)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A parent's marks for one answer, and for five of one test saved at once.
-void save_marks(benchmark::State& state, int marks)
+// Finishing a test as the exam page does: marked, stored, and its new badges.
+void BM_finish_test(benchmark::State& state)
 {
-    Family& f = family();
-    write_papers(f);
-    std::vector<double> times;
+    Taken& t = taken();
+    const auto responses = some_responses();
+    std::vector<double> times, cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        const qint64 attempt = submitted_test(f);
-        std::map<QString, double> scores;
-        for (int q = 0; q < marks; ++q) scores[QStringLiteral("q%1").arg(q)] = 0.5;
+        const qint64 attempt = t.f.db->start_attempt(t.child, t.loaded.paper);
         state.ResumeTiming();
-        times.push_back(timed_ms([&] { f.db->override_scores(attempt, scores); }));
+        const Took took = timed([&] {
+            benchmark::DoNotOptimize(finishing::finish_attempt(*t.f.db, t.loaded.paper, t.loaded.key,
+                                                               {attempt, responses, 420}));
+        });
+        times.push_back(took.wall_ms);
+        cpu.push_back(took.cpu_ms);
     }
     report_median(state, times);
+    state.counters["cpu_median_ms"] = median(cpu);
 }
-void BM_save_one_mark(benchmark::State& state) { save_marks(state, 1); }
-void BM_save_five_marks(benchmark::State& state) { save_marks(state, 5); }
-BENCHMARK(BM_save_one_mark)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_save_five_marks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_finish_test)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A parent's marks on the child's oldest and newest test of the paper (the oldest
+// met every kind and topic first), one answer and five at once.
+void save_marks(benchmark::State& state, bool oldest, int marks)
+{
+    Taken& t = taken();
+    const auto tests = t.f.db->list_attempts(t.child);
+    qint64 attempt = 0;
+    for (const storage::Attempt& test : tests)  // newest first
+        if (test.paper_id == QLatin1String("paper-0") && (oldest || attempt == 0)) attempt = test.id;
+    std::vector<double> times, cpu;
+    int turn = 0;
+    for (auto _ : state) {
+        std::map<QString, double> scores;
+        for (int q = 0; q < marks; ++q) scores[QStringLiteral("q%1").arg(q)] = ++turn % 2 ? 0.5 : 1.0;
+        const Took took = timed([&] { t.f.db->override_scores(attempt, scores); });
+        times.push_back(took.wall_ms);
+        cpu.push_back(took.cpu_ms);
+    }
+    report_median(state, times);
+    state.counters["cpu_median_ms"] = median(cpu);
+}
+void BM_mark_oldest_one(benchmark::State& state) { save_marks(state, true, 1); }
+void BM_mark_oldest_five(benchmark::State& state) { save_marks(state, true, 5); }
+void BM_mark_newest_one(benchmark::State& state) { save_marks(state, false, 1); }
+void BM_mark_newest_five(benchmark::State& state) { save_marks(state, false, 5); }
+BENCHMARK(BM_mark_oldest_one)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_mark_oldest_five)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_mark_newest_one)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_mark_newest_five)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The floor of counting afresh: the submitted attempts and every marked answer
 // stepped through in the order the count reads them, with the columns it reads,

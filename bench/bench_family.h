@@ -47,11 +47,14 @@ inline bool bench_in_years()
 }
 inline const int ATTEMPTS = 22000 * bench_scale();
 
-// The start (and hand-in) stamp of the family's attempt number i, from 1 January 2020.
+// The start (and hand-in) stamp of the family's attempt number i: the newest a
+// month before today, as a family that has kept the program up to now has them.
 inline QString attempt_stamp(int i)
 {
     const qint64 apart_s = bench_in_years() ? 7200 : 7200 / bench_scale();
-    return clock::utc_stamp(QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).addSecs(qint64(i) * apart_s));
+    static const QDateTime first = QDateTime(QDate::currentDate().addMonths(-1), QTime(8, 0), Qt::UTC)
+                                       .addSecs(-qint64(ATTEMPTS - 1) * apart_s);
+    return clock::utc_stamp(first.addSecs(qint64(i) * apart_s));
 }
 constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
 constexpr int PAPERS = 200;

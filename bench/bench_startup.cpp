@@ -1,8 +1,9 @@
 // Start-up at the scale of a family over five years (the storage benchmark's
-// family: 4 children, 5,500 attempts and 137,500 answers each): from the
-// application's look to the main window built on its home page, the splash's
-// fixed wait aside; and the resident memory of the running program on that
-// data. Run by hand:
+// family: 4 children, 5,500 attempts and 137,500 answers each; ILVOR_BENCH_YEARS=1
+// with ILVOR_BENCH_SCALE=4 or 8 for 20 or 40 years): from the application's look
+// to the main window built on its home page, the splash's fixed wait aside, alone
+// and beside a bare Qt window and a bare open of the file; and the resident memory
+// of the running program on that data. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_startup ilvor-prax && build-bench/bench/bench_startup
 #include "bench_family.h"
@@ -21,6 +22,8 @@
 #include <QProcess>
 #include <QSplashScreen>
 #include <QThread>
+#include <QWidget>
+#include <memory>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -67,6 +70,64 @@ void BM_startup_to_main_window(benchmark::State& state)
     report_median(state, times);
 }
 BENCHMARK(BM_startup_to_main_window)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The start beside its floors, taken in turns so that the load of the machine
+// weighs on all alike: a bare Qt window made, shown and painted once; opening the
+// family's database as the program does (its counts found up to date); and a bare
+// open of the file that reads its schema version. By wall and processor time.
+void BM_startup_against_floors(benchmark::State& state)
+{
+    Family& f = family();
+    qputenv("ILVOR_DATA_DIR", QFile::encodeName(f.dir.path()));
+    auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QString path = f.db->path();
+    enum { START, WINDOW, OPEN, BARE_OPEN, CALLS };
+    std::vector<double> wall[CALLS], cpu[CALLS];
+    const auto record = [&](int call, const Took& took) {
+        wall[call].push_back(took.wall_ms);
+        cpu[call].push_back(took.cpu_ms);
+    };
+    for (auto _ : state) {
+        for (int turn = 0; turn < 9; ++turn) {
+            {
+                startup::Program program;
+                record(START, timed([&] {
+                    startup::configure_application(app);
+                    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+                    splash.show();
+                    QApplication::processEvents();
+                    program = startup::build_program();
+                }));
+                program = {};
+                settle_deletions();
+            }
+            {
+                std::unique_ptr<QWidget> window;
+                record(WINDOW, timed([&] {
+                    window = std::make_unique<QWidget>();
+                    window->resize(1024, 600);
+                    window->show();
+                    QApplication::processEvents();
+                }));
+            }
+            record(OPEN, timed([&] { storage::Database db(path); }));
+            record(BARE_OPEN, timed([&] {
+                sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
+                sqlite::Statement(conn, "PRAGMA user_version").run();
+            }));
+        }
+    }
+    const char* names[CALLS] = {"start", "window", "open", "bare_open"};
+    for (int call = 0; call < CALLS; ++call) {
+        state.counters[std::string(names[call]) + "_ms"] = median(wall[call]);
+        state.counters[std::string(names[call]) + "_cpu_ms"] = median(cpu[call]);
+    }
+    state.counters["start_x_window"] = median(wall[START]) / median(wall[WINDOW]);
+    state.counters["start_cpu_x_window"] = median(cpu[START]) / median(cpu[WINDOW]);
+    state.counters["open_x_bare"] = median(wall[OPEN]) / median(wall[BARE_OPEN]);
+    state.counters["open_cpu_x_bare"] = median(cpu[OPEN]) / median(cpu[BARE_OPEN]);
+}
+BENCHMARK(BM_startup_against_floors)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The real program started on the family's data folder as on any day after
 // the first (notice accepted, Parent PIN set), measured once its window is up

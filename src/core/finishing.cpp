@@ -31,13 +31,10 @@ Finished finish_attempt(storage::Database& db, const paper::Paper& paper, const 
 
     Finished finished;
     finished.result = grading::grade_attempt(paper, key, submission.responses);
-    // Taken while this attempt does not count yet.
-    const std::vector<rewards::Badge> before = before_storing([&] {
-        auto badges = rewards::badges(db, attempt->student_id);
+    before_storing([&] {
         db.submit_attempt(submission.attempt_id, submission.responses, finished.result, submission.time_taken_s);
-        return badges;
     });
-    finished.new_badges = rewards::new_badges(before, rewards::badges(db, attempt->student_id));
+    finished.new_badges = rewards::badges_earned_by(db, submission.attempt_id);
     return finished;
 }
 

@@ -113,6 +113,34 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const 
 
 namespace {
 
+// The local day a test was handed in on.
+std::optional<QDate> test_day(const insights::detail::StampDays& stamp_days, const std::string& submitted_at)
+{
+    std::optional<QDate> day;
+    if (!stamp_days.offset_stamp_day(submitted_at, day)) day = detail::submission_day(QString::fromStdString(submitted_at));
+    return day;
+}
+
+// Adds the days practised on of one kept day of a child's tests: the local days of
+// its submissions with an answer, from its first and last when they tell them
+// all; else from each test, the test `leave_out` left out.
+void add_practice_days(const storage::Database& db, qint64 student_id, const storage::DayCount& day,
+                       const insights::detail::StampDays& stamp_days, std::set<QDate>& days, qint64 leave_out = 0)
+{
+    if (day.tests == 0 || day.answered == 0) return;
+    if (day.plain && leave_out == 0) {
+        if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+            days.insert(span->first);
+            days.insert(span->second);
+            return;
+        }
+    }
+    for (const storage::DayTest& test : db.day_tests(student_id, day.day)) {
+        if (test.answered == 0 || test.id == leave_out) continue;
+        if (const auto stamp_day = test_day(stamp_days, test.submitted_at)) days.insert(*stamp_day);
+    }
+}
+
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers)
 {
     // What the database keeps of the child's tests: per day they were started on,
@@ -126,23 +154,7 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
         counts.perfect += day.perfect;
         counts.mistakes_tests += day.mistakes_tests;
         counts.practice += day.practice_tests;
-        // The days practised on: the local days of a day's submissions with an
-        // answer, from its first and last when they tell them all; else from each test.
-        if (day.answered == 0) continue;
-        if (day.plain) {
-            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
-                days.insert(span->first);
-                days.insert(span->second);
-                continue;
-            }
-        }
-        for (const storage::DayTest& test : db.day_tests(student_id, day.day)) {
-            if (test.answered == 0) continue;
-            std::optional<QDate> stamp_day;
-            if (!stamp_days.offset_stamp_day(test.submitted_at, stamp_day))
-                stamp_day = detail::submission_day(QString::fromStdString(test.submitted_at));
-            if (stamp_day) days.insert(*stamp_day);
-        }
+        add_practice_days(db, student_id, day, stamp_days, days);
     }
     counts.papers = db.papers_tried(student_id);
     std::map<std::string, std::pair<double, int>, std::less<>> subjects;  // fraction sum and tests per subject code
@@ -163,7 +175,94 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
     return list;
 }
 
+// The run of days practised on that the test (`id`, handed in with an answer on
+// local day `day`) made, when it is `target` days or more and no such run was
+// there without it; else 0. The days around it are read, and every day only when
+// the run it made is long enough and neither run beside it was.
+int made_streak(const storage::Database& db, qint64 student_id, qint64 id, const std::string& start_day, QDate day,
+                 const insights::detail::StampDays& stamp_days, int target, std::optional<std::set<QDate>>& near)
+{
+    constexpr int REACH = 7;  // the longest run a badge asks for
+    if (!near) {
+        // A stamp's local day is within a day of the date it is written with.
+        near.emplace();
+        const auto stamp = [&](int days) { return day.addDays(days).toString(Qt::ISODate).toStdString(); };
+        for (const storage::DayCount& kept : db.days_submitted_between(student_id, stamp(-REACH - 2), stamp(REACH + 3)))
+            add_practice_days(db, student_id, kept, stamp_days, *near, kept.day == start_day ? id : 0);
+    }
+    if (near->count(day)) return 0;  // practised on that day without it
+    const auto run_from = [&](int step) {
+        int run = 0;
+        while (run < REACH && near->count(day.addDays(step * (run + 1)))) ++run;
+        return run;
+    };
+    const int before = run_from(-1), after = run_from(1);
+    const int run = before + 1 + after;
+    if (run < target || before >= target || after >= target) return 0;
+    std::set<QDate> all;
+    for (const storage::DayCount& kept : db.day_counts(student_id))
+        add_practice_days(db, student_id, kept, stamp_days, all, kept.day == start_day ? id : 0);
+    return insights::detail::best_run(all) < target ? run : 0;
+}
+
 }  // namespace
+
+std::vector<Badge> badges_earned_by(const storage::Database& db, qint64 attempt_id)
+{
+    const std::optional<storage::Attempt> attempt = db.get_attempt(attempt_id);
+    if (!attempt || !attempt->submitted_at || !is_scorable(*attempt)) return {};
+    const qint64 child = attempt->student_id;
+    const std::string start_day = attempt->started_at.left(10).toStdString();
+    std::optional<storage::DayTest> test;
+    for (const storage::DayTest& kept : db.day_tests(child, start_day))
+        if (kept.id == attempt_id) test = kept;
+    if (!test) return {};  // not counted for the child
+
+    // What the test adds to each count, and which day column counts it.
+    const double score = attempt->score.value_or(0), max_score = *attempt->max_score;
+    const bool tried = db.tried_paper_besides(child, attempt->paper_id, attempt_id);
+    const auto added = [&](int Counts::*count) -> std::pair<int, std::optional<storage::DayColumn>> {
+        using storage::DayColumn;
+        if (count == &Counts::tests) return {1, DayColumn::tests};
+        if (count == &Counts::perfect) return {score >= max_score ? 1 : 0, DayColumn::perfect};
+        if (count == &Counts::mistakes_tests)
+            return {attempt->paper_id.startsWith(QLatin1String("mistakes-")) ? 1 : 0, DayColumn::mistakes_tests};
+        if (count == &Counts::practice)
+            return {attempt->mode == storage::MODE_PRACTICE ? 1 : 0, DayColumn::practice_tests};
+        if (count == &Counts::answers) return {test->answered, DayColumn::answered};
+        if (count == &Counts::papers) return {tried ? 0 : 1, std::nullopt};
+        return {0, std::nullopt};  // the streaks, worked out on their own
+    };
+
+    std::vector<Badge> earned;
+    const insights::detail::StampDays stamp_days;
+    const std::optional<QDate> day = test->answered > 0 ? test_day(stamp_days, test->submitted_at) : std::nullopt;
+    std::optional<std::set<QDate>> near;
+    for (const auto& [info, count] : RULE_BADGES) {
+        if (count == &Counts::best_streak) {
+            if (!day) continue;
+            if (const int run = made_streak(db, child, attempt_id, start_day, *day, stamp_days, info.target, near))
+                earned.push_back(make_badge(info, true, run));
+            continue;
+        }
+        const auto [by, column] = added(count);
+        if (by == 0) continue;
+        // Earned now and not before: the count reached the target with this test.
+        const qint64 now = column ? db.day_sum_reaching(child, *column, info.target + by) : db.papers_tried(child);
+        if (now >= info.target && now - by < info.target) earned.push_back(make_badge(info, true, int(now)));
+    }
+    for (const auto& [info, subject] : SUBJECT_BADGES) {
+        if (attempt->subject != QLatin1String(subject)) continue;
+        for (const storage::SubjectCount& kept : db.subject_counts(child)) {
+            if (kept.subject != attempt->subject) continue;
+            const auto now = detail::subject_star_of(kept.fractions, kept.tests);
+            const auto then =
+                detail::subject_star_of(kept.fractions - storage::share_billionths(score, max_score), kept.tests - 1);
+            if (now.earned && !then.earned) earned.push_back(make_badge(info, true, now.progress, now.detail));
+        }
+    }
+    return earned;
+}
 
 std::vector<Badge> new_badges(const std::vector<Badge>& before, const std::vector<Badge>& after)
 {

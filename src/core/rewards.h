@@ -43,6 +43,12 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id);
 // just read, instead of counting them again.
 std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const insights::Insights& summary);
 
+// The badges a child's scorable test, just handed in, has earned: those earned
+// now that were not without it, in the badge list's order. Worked out from the
+// kept counts and that test, at a cost that does not grow with the child's
+// history (but for the streaks, when the test made a run as long as a badge's).
+std::vector<Badge> badges_earned_by(const storage::Database& db, qint64 attempt_id);
+
 // The badges of `after` that are earned and were not earned in `before`, in the
 // order of `after`. Only key and earned are compared.
 std::vector<Badge> new_badges(const std::vector<Badge>& before, const std::vector<Badge>& after);

@@ -194,6 +194,48 @@ CREATE TABLE subject_counts (
     PRIMARY KEY (student_id, subject)
 ) WITHOUT ROWID;
 )sql",
+    // Whether the kept counts may lag behind what they count. Any change of the
+    // tables they count sets the mark, whoever makes it; this program brings the
+    // counts up to date in the transaction of each of its changes and clears it
+    // there. A file changed otherwise (by another program or a tool) is counted
+    // afresh when next opened, and opening a file up to date reads one row.
+    R"sql(
+CREATE TABLE counts_state (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    stale INTEGER NOT NULL
+);
+INSERT INTO counts_state VALUES (1, 1);
+CREATE TRIGGER students_insert_stales_counts AFTER INSERT ON students WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER students_update_stales_counts AFTER UPDATE ON students WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER students_delete_stales_counts AFTER DELETE ON students WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER papers_insert_stales_counts AFTER INSERT ON papers WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER papers_update_stales_counts AFTER UPDATE ON papers WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER papers_delete_stales_counts AFTER DELETE ON papers WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER attempts_insert_stales_counts AFTER INSERT ON attempts WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER attempts_update_stales_counts AFTER UPDATE ON attempts WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER attempts_delete_stales_counts AFTER DELETE ON attempts WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER responses_insert_stales_counts AFTER INSERT ON responses WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER responses_update_stales_counts AFTER UPDATE ON responses WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER responses_delete_stales_counts AFTER DELETE ON responses WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER paper_questions_insert_stales_counts AFTER INSERT ON paper_questions WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER paper_questions_update_stales_counts AFTER UPDATE ON paper_questions WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+CREATE TRIGGER paper_questions_delete_stales_counts AFTER DELETE ON paper_questions WHEN (SELECT stale FROM counts_state) = 0
+BEGIN UPDATE counts_state SET stale = 1; END;
+)sql",
 };
 
 QString checked_name(const QString& name)
@@ -249,9 +291,8 @@ Database::Database(const QString& path, bool migrate_now) : path_(path)
     // journal_mode answers with a row; stepping it to its end is all that is needed.
     sqlite::Statement(conn_, "PRAGMA journal_mode = WAL").run();
     _make_notes();
-    // Worked out once per opening (comparing the counts reads every attempt). A
-    // file up to date keeps its counts from here on; any other waits for migrate().
-    needs_migration_ = version_ < SCHEMA_VERSION || !_counted_by_this_rule() || !_counts_look_right();
+    // A file up to date keeps its counts from here on; any other waits for migrate().
+    needs_migration_ = version_ < SCHEMA_VERSION || !_counted_by_this_rule() || _counts_stale();
     if (!needs_migration_)
         _take_notes();
     else if (migrate_now)
@@ -272,20 +313,18 @@ void Database::migrate(const Progress& progress)
     // a file up to date tells nothing.
     if (!needs_migration_) return;
     if (progress) progress(0, 1);
-    // Begun here, the transaction that counts has changed nothing the count reads.
-    const bool outermost = sqlite3_get_autocommit(conn_.handle()) != 0;
     if (version_ < SCHEMA_VERSION) {
-        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress, outermost](int number) {
+        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
             if (number != SCHEMA_VERSION) return;
-            _recount_progress(progress, outermost);
+            _recount_progress(progress);
             _mark_counted();
         });
         version_ = SCHEMA_VERSION;
     } else {
-        // Counts kept by an older rule, or that disagree with the attempts they
-        // count (a file written by another program), are counted again.
+        // Counts kept by an older rule, or that may lag behind what they count
+        // (a file changed by another program), are counted again.
         sqlite::Transaction transaction(conn_);
-        _recount_progress(progress, outermost);
+        _recount_progress(progress);
         _mark_counted();
         transaction.commit();
     }

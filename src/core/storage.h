@@ -34,7 +34,7 @@ using json::Json;
 QString _now();
 
 // The schema version a file reaches after every migration.
-inline constexpr int SCHEMA_VERSION = 5;
+inline constexpr int SCHEMA_VERSION = 6;
 
 // How far a long piece of work has come: `done` of `total` steps, told on the
 // thread that does the work and often, so a listener keeps its part cheap.
@@ -264,6 +264,14 @@ struct DayTest {
     int answered = 0;
 };
 
+// The day counts that add up to the rule badges' counts.
+enum class DayColumn { tests, perfect, mistakes_tests, practice_tests, answered };
+
+// A scorable test's share of full marks in whole billionths, as the subject counts
+// keep it (a crafted file's share is kept within a million times full marks; what
+// is no number counts as none).
+double share_billionths(std::optional<double> score, double max_score);
+
 // A child's kept area count on one paper version.
 struct VersionArea {
     QString paper_id;
@@ -314,8 +322,8 @@ public:
     }
 
     // Whether the file's schema is older than SCHEMA_VERSION, or its kept
-    // progress counts must be worked out afresh (kept by an older rule, or not
-    // agreeing with the tests they count), as found when the file was opened;
+    // progress counts must be worked out afresh (kept by an older rule, or the
+    // file was changed by another program), as found when the file was opened;
     // false once migrate() has run. A file that needs nothing keeps its counts
     // from its opening on.
     bool needs_migration() const;
@@ -383,6 +391,15 @@ public:
     std::vector<VersionArea> area_counts(qint64 student_id) const;
     // How many different papers the child has a scorable test of.
     int papers_tried(qint64 student_id) const;
+    // Whether the child has a scorable test of the paper other than `attempt_id`.
+    bool tried_paper_besides(qint64 student_id, const QString& paper_id, qint64 attempt_id) const;
+    // One of a child's day counts summed until it reaches `at_least`: the sum, or
+    // some number from `at_least` up (the rows are read only that far).
+    qint64 day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const;
+    // The child's days with a test handed in with an answer between the stamps
+    // `from` and `to` (as texts compare), and every day not plain; oldest first.
+    std::vector<DayCount> days_submitted_between(qint64 student_id, const std::string& from,
+                                                 const std::string& to) const;
     std::vector<SubjectCount> subject_counts(qint64 student_id) const;
     // The questions a paper version's counts were kept by, in paper order.
     std::vector<QuestionShape> kept_questions(const QString& paper_id, qint64 version) const;
@@ -451,17 +468,16 @@ private:
     // A child's tests started on one day, counted again from their totals.
     void _count_day(qint64 student_id, const QString& day);
     void _count_paper_questions(const paper::Paper& paper);
-    // `answers_committed`: the transaction it runs in has changed no child, test
-    // or answer, so that other connections may read them beside this one.
-    void _recount_progress(const Progress& progress = {}, bool answers_committed = false);
-    // The file that other connections may read beside this one while it writes:
-    // none unless it is a file kept with a write-ahead log.
-    std::optional<QString> _shared_path() const;
-    // Whether the kept counts agree with the attempts in what is cheap to compare.
-    bool _counts_look_right() const;
-    // The file's mark that its counts follow the rules of this program.
+    void _recount_progress(const Progress& progress = {});
+    // Whether the file's counts may lag behind what they count (its stale mark
+    // is set, or it has none).
+    bool _counts_stale() const;
+    // The file's mark that its counts follow the rules of this program and are
+    // up to date.
     bool _counted_by_this_rule() const;
     void _mark_counted();
+    // Clears the stale mark of counts brought up to date.
+    void _mark_fresh();
 
     Database(const QString& path, bool migrate_now);
 

@@ -5,6 +5,9 @@
 #include "core/sqlite.h"
 #include "core/storage.h"
 
+#include <algorithm>
+#include <string>
+
 namespace ilvor::storage {
 
 qint64 Database::count_attempts(qint64 student_id) const
@@ -17,13 +20,14 @@ qint64 Database::count_attempts(qint64 student_id) const
     return query.get_int(0);
 }
 
-std::vector<DayCount> Database::day_counts(qint64 student_id) const
+namespace {
+
+constexpr const char* DAY_COLUMNS =
+    "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, perfect, "
+    "mistakes_tests, first_submitted, last_submitted, plain FROM day_counts ";
+
+std::vector<DayCount> read_days(sqlite::Statement& query)
 {
-    sqlite::Statement query(conn_,
-                            "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, "
-                            "right_answers, perfect, mistakes_tests, first_submitted, last_submitted, plain "
-                            "FROM day_counts WHERE student_id = ? ORDER BY day");
-    query.bind(1, student_id);
     std::vector<DayCount> days;
     while (query.step()) {
         DayCount& day = days.emplace_back();
@@ -43,6 +47,53 @@ std::vector<DayCount> Database::day_counts(qint64 student_id) const
         day.plain = query.get_int(13) != 0;
     }
     return days;
+}
+
+}  // namespace
+
+std::vector<DayCount> Database::day_counts(qint64 student_id) const
+{
+    sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "WHERE student_id = ? ORDER BY day");
+    query.bind(1, student_id);
+    return read_days(query);
+}
+
+std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,
+                                                       const std::string& to) const
+{
+    // A test is handed in after it was started: no day after `to` has one.
+    sqlite::Statement query(conn_, std::string(DAY_COLUMNS)
+                                       + "WHERE student_id = ? AND day <= ? AND (plain = 0 OR "
+                                         "(last_submitted >= ? AND first_submitted <= ?)) ORDER BY day");
+    query.bind_all(student_id, QString::fromStdString(to), QString::fromStdString(from), QString::fromStdString(to));
+    return read_days(query);
+}
+
+qint64 Database::day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const
+{
+    // Each day read adds at least 1: the first `at_least` days with any reach it
+    // when all of them do.
+    const char* name = column == DayColumn::tests            ? "tests"
+                       : column == DayColumn::perfect        ? "perfect"
+                       : column == DayColumn::mistakes_tests ? "mistakes_tests"
+                       : column == DayColumn::practice_tests ? "practice_tests"
+                                                             : "marked";
+    sqlite::Statement query(conn_, QStringLiteral("SELECT TOTAL(n) FROM (SELECT %1 AS n FROM day_counts "
+                                                  "WHERE student_id = ? AND %1 > 0 LIMIT ?)")
+                                       .arg(QLatin1String(name))
+                                       .toStdString());
+    query.bind_all(student_id, std::max<qint64>(at_least, 0));
+    query.step();
+    return static_cast<qint64>(query.get_double(0));
+}
+
+bool Database::tried_paper_besides(qint64 student_id, const QString& paper_id, qint64 attempt_id) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT 1 FROM attempts WHERE paper_id = ? AND student_id = ? AND id != ? "
+                            "AND submitted_at IS NOT NULL AND max_score IS NOT NULL AND max_score != 0 LIMIT 1");
+    query.bind_all(paper_id, student_id, attempt_id);
+    return query.step();
 }
 
 std::vector<DayTest> Database::day_tests(qint64 student_id, const std::string& day) const

@@ -49,14 +49,11 @@
 #include "core/storage.h"
 
 #include <QDate>
-#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <limits>
 #include <map>
 #include <set>
@@ -161,14 +158,6 @@ QString triggers_sql()
     return sql;
 }
 
-// A test's share of full marks in whole billionths (a crafted file's share is kept
-// within a million times full marks; what is no number counts as none).
-double share_of(std::optional<double> score, double max_score)
-{
-    const double share = score.value_or(0) / max_score;
-    if (!std::isfinite(share)) return 0;
-    return static_cast<double>(std::llround(std::clamp(share, -1e6, 1e6) * 1e9));
-}
 
 constexpr const char* CLEAR_NOTES_SQL =
     "DELETE FROM temp.touched_attempts; DELETE FROM temp.answers_before; DELETE FROM temp.touched_papers; "
@@ -195,7 +184,7 @@ bool plain_stamp(std::string_view stamp)
 
 // One marked answer (a maximum stored) as the counts read it.
 struct Answer {
-    std::string question_id;  // UTF-8: in the order SQLite gives texts
+    std::string question_id;  // UTF-8, put in order by utf16_less
     double got = 0;           // a score of NULL reads as 0
     double worth = 0;
     bool queued = false;
@@ -585,13 +574,46 @@ void read_attempt(const sqlite::Statement& row, int first, AttemptState& state)
     state.mode = std::string(row.get_utf8(first + 8));
 }
 
+// Whether UTF-8 text `a` comes before `b` in the order of their UTF-16 code units,
+// the order QString compares in (and so the order get_responses lists answers in).
+// Byte order is code point order; the two differ only where a character above
+// U+FFFF (a surrogate pair in UTF-16, D800-DBFF first) meets one in U+E000-U+FFFF.
+bool utf16_less(std::string_view a, std::string_view b)
+{
+    const auto [at_a, at_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (at_b == b.end()) return false;
+    if (at_a == a.end()) return true;
+    // Back to the first byte of the character the texts differ in.
+    std::size_t at = static_cast<std::size_t>(at_a - a.begin());
+    while (at > 0 && (uchar(a[at]) & 0xC0) == 0x80) --at;
+    // The code point there, or the lead byte of a broken sequence; read as
+    // UTF-16 would place it.
+    const auto unit = [at](std::string_view text) -> char32_t {
+        const uchar lead = uchar(text[at]);
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length == 1 || at + std::size_t(length) > text.size()) return lead;
+        char32_t code = lead & (0x3F >> (length - 1));
+        for (int i = 1; i < length; ++i) code = (code << 6) | (uchar(text[at + std::size_t(i)]) & 0x3F);
+        // U+E000-U+FFFF come after every surrogate pair; the rest keep their order.
+        return code >= 0xE000 && code <= 0xFFFF ? code + 0x110000 : code;
+    };
+    return unit(a) < unit(b);
+}
+
 void sort_answers(std::vector<Answer>& answers)
 {
     std::sort(answers.begin(), answers.end(),
-              [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; });
+              [](const Answer& a, const Answer& b) { return utf16_less(a.question_id, b.question_id); });
 }
 
 }  // namespace
+
+double share_billionths(std::optional<double> score, double max_score)
+{
+    const double share = score.value_or(0) / max_score;
+    if (!std::isfinite(share)) return 0;
+    return static_cast<double>(std::llround(std::clamp(share, -1e6, 1e6) * 1e9));
+}
 
 bool blank_response(std::string_view text)
 {
@@ -672,7 +694,11 @@ Database::Change::Change(Database& db)
 
 void Database::Change::commit()
 {
-    if (outermost_) db_._update_counts();
+    if (outermost_) {
+        db_._update_counts();
+        // Every change since the outermost transaction began was noted and counted.
+        if (!db_.needs_migration_) db_._mark_fresh();
+    }
     transaction_.commit();
 }
 
@@ -771,6 +797,64 @@ void Database::_count_day(qint64 student_id, const QString& day)
     sqlite::Statement insert(conn_, INSERT_DAY_SQL);
     insert_day(insert, student_id, day, sum);
 }
+
+namespace {
+
+// Finds again where a child's areas on a version were first met, for those whose
+// first meeting was one of the attempts `ids` before a change: the version's
+// scorable tests are read in the order of their start, each with its answers,
+// until every such area has met one (most often the first test read).
+void find_firsts(sqlite3* conn, qint64 student_id, const QString& paper_id, qint64 version,
+                 const std::set<qint64>& ids, const ShapeMap& shape)
+{
+    std::set<std::pair<QString, QString>> pending;  // (area, key)
+    {
+        sqlite::Statement query(conn,
+                                "SELECT area, key FROM area_counts WHERE student_id = ? AND paper_id = ? "
+                                "AND paper_version = ? AND first_attempt = ?");
+        for (const qint64 id : ids) {
+            query.reset();
+            query.bind_all(student_id, paper_id, version, id);
+            while (query.step()) pending.emplace(query.get_text(0), query.get_text(1));
+        }
+    }
+    if (pending.empty()) return;
+    sqlite::Statement move_first(conn,
+                                 "UPDATE area_counts SET name = ?, first_started = ?, first_attempt = ?, first_place = ? "
+                                 "WHERE student_id = ? AND paper_id = ? AND paper_version = ? AND area = ? AND key = ?");
+    const auto set_first = [&](const QString& area, const QString& key, const QString& name, const QString& started,
+                               qint64 id, int place) {
+        move_first.reset();
+        move_first.bind_all(name, started, id, place, student_id, paper_id, version, area, key);
+        move_first.run();
+    };
+    sqlite::Statement tests(conn,
+                            "SELECT id, started_at FROM attempts WHERE paper_id = ? AND paper_version = ? AND "
+                            "student_id = ? AND submitted_at IS NOT NULL AND max_score IS NOT NULL AND max_score != 0 "
+                            "ORDER BY started_at, id");
+    tests.bind_all(paper_id, version, student_id);
+    sqlite::Statement answers(conn,
+                              "SELECT question_id, score, max_score, grading_status, response_json FROM responses "
+                              "WHERE attempt_id = ? AND max_score IS NOT NULL");
+    std::vector<Answer> marked;
+    while (!pending.empty() && tests.step()) {
+        const qint64 id = tests.get_int(0);
+        const QString started = tests.get_text(1);
+        marked.clear();
+        answers.reset();
+        answers.bind(1, id);
+        while (answers.step()) marked.push_back(read_answer(answers, 0));
+        sort_answers(marked);
+        for (const AreaPart& part : areas_of(shape, marked))
+            if (pending.erase({*part.area, part.key})) set_first(*part.area, part.key, part.name, started, id, part.place);
+        if (totals_of(marked).counted != 0 && pending.erase({PAPER, QString()}))
+            set_first(PAPER, QString(), QString(), started, id, 0);
+    }
+    // Met by none (a paper's share with no counted answer left): no first meeting.
+    for (const auto& [area, key] : pending) set_first(area, key, QString(), QString(), 0, 0);
+}
+
+}  // namespace
 
 void Database::_update_counts()
 {
@@ -898,6 +982,8 @@ void Database::_update_counts()
                                  "WHERE student_id = ? AND paper_id = ? AND paper_version = ? AND area = ? AND key = ?");
     std::set<std::tuple<qint64, QString, qint64>> versions_left;  // versions a scorable attempt left
     std::set<std::tuple<qint64, QString, qint64>> versions_taken_from;
+    // Versions whose areas one of these attempts met first, as it was.
+    std::map<std::tuple<qint64, QString, qint64>, std::set<qint64>> firsts_to_find;
     std::map<std::pair<qint64, QString>, DayChange> days;
     std::map<std::pair<QString, qint64>, ShapeMap> shapes;
     const auto shape_of = [&](const QString& paper_id, qint64 version) -> const ShapeMap& {
@@ -1013,21 +1099,21 @@ void Database::_update_counts()
 
         if (before_counts && before.scorable()) {
             move_subject(before.student_id, subject_then(before.paper_id, before.version), -1,
-                         -share_of(before.score, *before.max_score));
+                         -share_billionths(before.score, *before.max_score));
             const auto version = std::tuple(before.student_id, before.paper_id, before.version);
-            first_of.reset();
-            first_of.bind_all(before.student_id, before.paper_id, before.version, before.id);
-            // Where this attempt met an area first, the next first is found by counting again.
-            if (first_of.step())
-                versions_to_count.insert(version);
-            else if (!versions_to_count.count(version))
+            if (!versions_to_count.count(version)) {
                 apply_areas(before, totals_before, -1);
+                // Where this attempt met an area first, the first meeting is looked for again.
+                first_of.reset();
+                first_of.bind_all(before.student_id, before.paper_id, before.version, before.id);
+                if (first_of.step()) firsts_to_find[version].insert(before.id);
+            }
             versions_left.insert(version);
             versions_taken_from.insert(version);
         }
         if (after_counts && after.scorable()) {
             move_subject(after.student_id, subject_now(after.paper_id, after.version), 1,
-                         share_of(after.score, *after.max_score));
+                         share_billionths(after.score, *after.max_score));
             const auto version = std::tuple(after.student_id, after.paper_id, after.version);
             if (!versions_to_count.count(version)) apply_areas(after, totals_after, 1);
             versions_left.erase(version);
@@ -1055,6 +1141,11 @@ void Database::_update_counts()
             sqlite::Statement(conn_, "DELETE FROM area_counts WHERE student_id = ? AND paper_id = ? AND paper_version = ?")
                 .bind_all(student_id, paper_id, version)
                 .run();
+    }
+    for (const auto& [key, ids] : firsts_to_find) {
+        const auto& [student_id, paper_id, version] = key;
+        if (!versions_to_count.count(key) && exists(student_id))
+            find_firsts(conn_.handle(), student_id, paper_id, version, ids, shape_of(paper_id, version));
     }
     for (const auto& [student_id, paper_id, version] : versions_to_count)
         if (exists(student_id)) _count_version(student_id, paper_id, version);
@@ -1084,18 +1175,18 @@ void Database::_count_paper_questions(const paper::Paper& paper)
 
 void Database::recount_progress()
 {
-    const bool outermost = sqlite3_get_autocommit(conn_.handle()) != 0;
     sqlite::Transaction transaction(conn_);
-    _recount_progress({}, outermost);
+    _recount_progress();
     _mark_counted();
     transaction.commit();
 }
 
-// The file's application id says which program's rules its counts follow ("ILV3":
-// answers left blank are not answered, and a day's first and last submission are
-// of tests with an answer). A file from before, or from elsewhere, is counted
-// again when opened.
-constexpr qint64 COUNTED_FILE_ID = 0x494C5633;
+// The file's application id says which program's rules its counts follow ("ILV4":
+// answers left blank are not answered, a day's first and last submission are of
+// tests with an answer, and a test's answers are met in the order of their
+// question ids' UTF-16 code units). A file from before, or from elsewhere, is
+// counted again when opened.
+constexpr qint64 COUNTED_FILE_ID = 0x494C5634;
 
 bool Database::_counted_by_this_rule() const
 {
@@ -1103,43 +1194,24 @@ bool Database::_counted_by_this_rule() const
     return query.step() && query.get_int(0) == COUNTED_FILE_ID;
 }
 
-std::optional<QString> Database::_shared_path() const
-{
-    if (sqlite3_threadsafe() == 0) return std::nullopt;
-    sqlite::Statement mode(conn_, "PRAGMA journal_mode");
-    if (!mode.step() || mode.get_utf8(0) != "wal") return std::nullopt;
-    const char* file = sqlite3_db_filename(conn_.handle(), "main");
-    if (!file || !*file) return std::nullopt;  // in memory, or a temporary file
-    return QString::fromUtf8(file);
-}
-
 void Database::_mark_counted()
 {
     conn_.exec(QStringLiteral("PRAGMA application_id = %1").arg(COUNTED_FILE_ID).toUtf8().constData());
+    sqlite::Statement kept(conn_, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'counts_state'");
+    if (kept.step()) _mark_fresh();  // a file brought up to its last schema step only then has the mark
 }
 
-bool Database::_counts_look_right() const
+bool Database::_counts_stale() const
 {
-    // Every submitted attempt of a child that is there has its totals, under its
-    // child and start day, and nothing else has; the days and the subjects hold
-    // every scorable test once; no count is kept for a child that is not there.
-    sqlite::Statement query(conn_, R"sql(
-WITH submitted AS (
-    SELECT a.id, a.student_id, substr(a.started_at, 1, 10) AS day, a.max_score IS NOT NULL AND a.max_score != 0
-        AS scorable
-    FROM attempts a JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL)
-SELECT (SELECT COUNT(*) FROM submitted) = (SELECT COUNT(*) FROM attempt_counts)
-   AND (SELECT COUNT(*) FROM submitted t JOIN attempt_counts c ON c.attempt_id = t.id AND c.student_id = t.student_id
-        AND c.start_day = t.day) = (SELECT COUNT(*) FROM submitted)
-   AND (SELECT TOTAL(scorable) FROM submitted) = (SELECT TOTAL(tests) FROM day_counts)
-   AND (SELECT TOTAL(scorable) FROM submitted) = (SELECT TOTAL(tests) FROM subject_counts)
-   AND (SELECT TOTAL(marked) FROM attempt_counts c JOIN attempts a ON a.id = c.attempt_id
-        WHERE a.max_score IS NOT NULL AND a.max_score != 0) = (SELECT TOTAL(marked) FROM day_counts)
-   AND NOT EXISTS (SELECT 1 FROM area_counts WHERE student_id NOT IN (SELECT id FROM students))
-   AND NOT EXISTS (SELECT 1 FROM day_counts WHERE student_id NOT IN (SELECT id FROM students))
-   AND NOT EXISTS (SELECT 1 FROM subject_counts WHERE student_id NOT IN (SELECT id FROM students))
-)sql");
-    return query.step() && query.get_int(0) != 0;
+    sqlite::Statement kept(conn_, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = 'counts_state'");
+    if (!kept.step()) return true;
+    sqlite::Statement query(conn_, "SELECT stale FROM main.counts_state WHERE id = 1");
+    return !query.step() || query.get_int(0) != 0;
+}
+
+void Database::_mark_fresh()
+{
+    sqlite::Statement(conn_, "UPDATE main.counts_state SET stale = 0 WHERE stale != 0").run();
 }
 
 namespace {
@@ -1253,7 +1325,7 @@ struct AttemptCount {
 };
 
 // Works out what an attempt's counted answers add to each area of its version;
-// one per thread, reused from attempt to attempt.
+// one reused from attempt to attempt.
 class AttemptAreas {
 public:
     std::vector<AttemptCount::Area> of(const RecountShape& shape, const std::vector<Answer>& answers)
@@ -1291,16 +1363,17 @@ private:
 AttemptCount count_attempt(const RecountAttempt& attempt, std::vector<Answer>& answers, AttemptAreas& areas)
 {
     if (!std::is_sorted(answers.begin(), answers.end(),
-                        [](const Answer& a, const Answer& b) { return a.question_id < b.question_id; }))
+                        [](const Answer& a, const Answer& b) { return utf16_less(a.question_id, b.question_id); }))
         sort_answers(answers);
     AttemptCount count{totals_of(answers), {}};
     if (attempt.shape) count.areas = areas.of(*attempt.shape, answers);
     return count;
 }
 
-// The marked answers of a run of attempts, an attempt's answers together in
-// question id order (the order SQLite gives them, unless a crafted file stored
-// ids that are no text).
+// The marked answers of a run of attempts, an attempt's answers together, in
+// question id order by their bytes: the order answers are counted in
+// (utf16_less) but where ids differ at a character above U+FFFF against one in
+// U+E000-U+FFFF, or a crafted file stored ids that are no text.
 constexpr const char* ANSWERS_OF_ATTEMPTS_SQL =
     "SELECT attempt_id, question_id, score, max_score, grading_status, response_json FROM responses "
     "WHERE attempt_id >= ? AND attempt_id < ? AND max_score IS NOT NULL ORDER BY attempt_id, question_id";
@@ -1344,110 +1417,20 @@ std::vector<AttemptCount> count_attempts(sqlite::Statement& query, const std::ve
     return counts;
 }
 
-// Counts the answers of every attempt, chunk by chunk, and hands each attempt's
-// count to `merge` in id order on the caller's thread. With `path`, a few threads
-// read chunks ahead on read-only connections of their own, which see the file as
-// last committed: the caller's transaction must not have changed the attempts or
-// their answers. The caller's thread reads a chunk itself whenever the next one
-// is not taken, and again when a reader failed on it.
-void count_in_chunks(const sqlite::Connection& own, const std::optional<QString>& path,
-                     const std::vector<RecountAttempt>& attempts,
-                     const std::function<void(const RecountAttempt&, const AttemptCount&)>& merge)
+// Counts the answers of every attempt, a run of attempts at a time, and hands
+// each attempt's count to `merge` in id order. On one thread: the count is little
+// more than reading the answers, and other threads reading beside it cost more
+// processor time than they save on a busy machine.
+void count_in_order(const sqlite::Connection& conn, const std::vector<RecountAttempt>& attempts,
+                    const std::function<void(const RecountAttempt&, const AttemptCount&)>& merge)
 {
-    constexpr std::size_t CHUNK = 256;   // attempts
-    constexpr std::size_t AHEAD = 16;    // chunks read and not yet merged, at most
-    const std::size_t chunks = (attempts.size() + CHUNK - 1) / CHUNK;
-    struct Chunk {
-        std::vector<AttemptCount> counts;
-        bool ready = false;
-        bool failed = false;
-    };
-    std::vector<Chunk> read(chunks);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t taken = 0, merged = 0;  // chunks
-    bool stop = false;
-    const auto bounds = [&](std::size_t chunk) {
-        return std::pair(chunk * CHUNK, std::min(attempts.size(), (chunk + 1) * CHUNK));
-    };
-
-    const auto reader = [&] {
-        try {
-            const sqlite::Connection conn(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-            sqlite3_busy_timeout(conn.handle(), 5000);
-            sqlite::Statement query(conn, ANSWERS_OF_ATTEMPTS_SQL);
-            AttemptAreas areas;
-            for (;;) {
-                std::size_t chunk = 0;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return stop || taken >= chunks || taken < merged + AHEAD; });
-                    if (stop || taken >= chunks) return;
-                    chunk = taken++;
-                }
-                Chunk done;
-                try {
-                    const auto [begin, end] = bounds(chunk);
-                    done.counts = count_attempts(query, attempts, begin, end, areas);
-                } catch (...) {
-                    done.failed = true;  // read again by the caller's thread
-                }
-                done.ready = true;
-                const bool failed = done.failed;
-                {
-                    const std::lock_guard lock(mutex);
-                    read[chunk] = std::move(done);
-                }
-                changed.notify_all();
-                if (failed) return;  // a reader that failed once leaves the rest to the others
-            }
-        } catch (const std::exception&) {
-            // A reader that cannot open leaves the chunks to the others.
-        }
-    };
-    std::vector<std::thread> readers;
-    const auto stop_readers = qScopeGuard([&] {
-        {
-            const std::lock_guard lock(mutex);
-            stop = true;
-        }
-        changed.notify_all();
-        for (std::thread& thread : readers) thread.join();
-    });
-    if (path && chunks > 1) {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-        for (std::size_t t = 1; t < std::min(threads, chunks); ++t) {
-            try {
-                readers.emplace_back(reader);
-            } catch (const std::system_error&) {
-                break;  // no more threads: the ones there share the rest
-            }
-        }
-    }
-
-    sqlite::Statement query(own, ANSWERS_OF_ATTEMPTS_SQL);
+    constexpr std::size_t RUN = 256;  // attempts
+    sqlite::Statement query(conn, ANSWERS_OF_ATTEMPTS_SQL);
     AttemptAreas areas;
-    for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
-        const auto [begin, end] = bounds(chunk);
-        Chunk done;
-        {
-            std::unique_lock lock(mutex);
-            if (taken == chunk) {
-                ++taken;
-                lock.unlock();
-                done.counts = count_attempts(query, attempts, begin, end, areas);
-            } else {
-                changed.wait(lock, [&] { return read[chunk].ready; });
-                done = std::move(read[chunk]);
-            }
-        }
-        if (done.failed) done.counts = count_attempts(query, attempts, begin, end, areas);
-        for (std::size_t i = begin; i < end; ++i) merge(attempts[i], done.counts[i - begin]);
-        {
-            const std::lock_guard lock(mutex);
-            merged = chunk + 1;
-        }
-        changed.notify_all();
+    for (std::size_t begin = 0; begin < attempts.size(); begin += RUN) {
+        const std::size_t end = std::min(attempts.size(), begin + RUN);
+        const std::vector<AttemptCount> counts = count_attempts(query, attempts, begin, end, areas);
+        for (std::size_t i = begin; i < end; ++i) merge(attempts[i], counts[i - begin]);
     }
 }
 
@@ -1552,7 +1535,7 @@ std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::ve
 
 }  // namespace
 
-void Database::_recount_progress(const Progress& progress, bool answers_committed)
+void Database::_recount_progress(const Progress& progress)
 {
     PassProgress told(progress, 3);
     empty_tables(conn_, {"attempt_counts", "area_counts", "day_counts", "subject_counts"});
@@ -1613,7 +1596,7 @@ void Database::_recount_progress(const Progress& progress, bool answers_committe
             auto& [tests, fractions] =
                 subject_sums[{attempt.student_id, subject == subjects.end() ? QString() : subject->second}];
             ++tests;
-            fractions += share_of(attempt.score, *attempt.max_score);
+            fractions += share_billionths(attempt.score, *attempt.max_score);
             const auto [counted, added] = versions.try_emplace({attempt.student_id, attempt.paper_id, version});
             if (added) {
                 const auto shape = shapes.find(version_key);
@@ -1646,7 +1629,7 @@ void Database::_recount_progress(const Progress& progress, bool answers_committe
         version.taken = true;
         VersionAreas::add_share(version.share, attempt.started, attempt.id, totals);
     };
-    count_in_chunks(conn_, answers_committed ? _shared_path() : std::nullopt, attempts, add_up);
+    count_in_order(conn_, attempts, add_up);
 
     told.begin(versions.size() + days.size() + subject_sums.size());
     sqlite::Statement insert_area_row(conn_, INSERT_AREA_SQL);

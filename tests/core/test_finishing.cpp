@@ -2,6 +2,7 @@
 // that test has just earned; a store that fails leaves everything as it was.
 #include "core/finishing.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/paper.h"
@@ -9,8 +10,11 @@
 #include "core/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "support/qt_printers.h"
 
@@ -133,4 +137,60 @@ TEST_F(Finishing, AStoreThatFailsChangesNothingAndCanBeTriedAgain)
     EXPECT_EQ(keys(done.new_badges), (QStringList{"first", "perfect"}));
     EXPECT_EQ(db.get_attempt(attempt)->status, storage::GRADED);
     EXPECT_EQ(earned(rewards::badges(db, child)), (QStringList{"first", "perfect"}));
+}
+
+// The badges a finished test reports are those every badge read before and after
+// it tells apart, whatever the test brought: tests handed in on days in any
+// order (runs of days made, joined and filled in), perfect and practice tests,
+// a mistakes test, answers left blank, the subject stars and a hundred answers.
+TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
+{
+    ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // local days that are not UTC days
+    ilvor::testing::TempDataDir dir;
+    storage::Database db(dir.file(QStringLiteral("ilvor.db")));
+    const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
+    std::vector<paper::LoadedPaper> papers;
+    for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),
+                                      std::pair("p-evs", "evs"), std::pair("mistakes-1", "mathematics"),
+                                      std::pair("p-hindi", "hindi")}) {
+        Json doc = TWO_QUESTIONS;
+        doc["paper_id"] = id;
+        doc["subject"] = subject;
+        papers.push_back(paper::paper_from_dict(doc));
+        db.register_paper(papers.back().paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
+    }
+    std::mt19937 random(11);
+    const QDateTime start(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+    QStringList reported;
+    for (int n = 0; n < 90; ++n) {
+        // Days spread over six weeks at first, in no order; later day after day.
+        const int day = n < 40 ? int(random() % 42) : 42 + n / 2;
+        const QDateTime when = start.addDays(day).addSecs(3600 * int(random() % 20));
+        const paper::LoadedPaper& taken = papers[random() % papers.size()];
+        const Json answers[] = {YES, NO, Json(""), YES};
+        storage::Responses responses;
+        for (const char* q : {"q1", "q2"})
+            if (random() % 5) responses[q] = answers[random() % 4];
+        const auto before = rewards::badges(db, child);
+        finishing::Finished done;
+        {
+            const clock::FixedClock at(when);
+            const qint64 attempt =
+                db.start_attempt(child, taken.paper, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
+            done = finishing::finish_attempt(db, taken.paper, taken.key, {attempt, responses, 60});
+        }
+        const auto expected = rewards::new_badges(before, rewards::badges(db, child));
+        ASSERT_EQ(keys(done.new_badges), keys(expected)) << "test " << n;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(done.new_badges[i].earned);
+            EXPECT_EQ(done.new_badges[i].progress, expected[i].progress) << expected[i].key.toStdString();
+            EXPECT_EQ(done.new_badges[i].detail, expected[i].detail) << expected[i].key.toStdString();
+        }
+        reported << keys(done.new_badges);
+    }
+    // The sequence earned every badge (a subject star may be lost and earned again).
+    reported.removeDuplicates();
+    reported.sort();
+    EXPECT_EQ(reported, (QStringList{"century", "english", "evs", "explorer", "first", "five", "fixer", "hattrick",
+                                     "maths", "perfect", "practice", "streak3", "streak7", "ten", "twentyfive"}));
 }

@@ -715,5 +715,157 @@ TEST(ProgressReads, CountTablesKeptOtherwiseAreCountedInPlace)
     EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'table' AND "
                                                 "name IN ('subject_counts', 'Day_Counts', 'area_counts', 'attempt_counts')"),
               4);
-    EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'trigger'"), 1);
+    EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT COUNT(*) FROM main.sqlite_schema WHERE type = 'trigger' "
+                                                "AND tbl_name = 'area_counts'"),
+              1);
+}
+
+namespace {
+
+// A child with three tests of a paper of three questions (a true-or-false, a
+// number and a clock question), in a data folder of its own.
+struct SmallFamily {
+    ilvor::testing::TempDataDir dir;
+    std::vector<paper::Paper> papers;
+    qint64 child = 0;
+    std::vector<qint64> tests;
+
+    SmallFamily()
+    {
+        storage::Database db(path());
+        child = db.add_student("Asha", 3).id;
+        papers.push_back(write_paper(dir, "paper-0", "english", 3, 0));
+        db.register_paper(papers[0], dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
+        for (int n = 0; n < 3; ++n) {
+            const clock::FixedClock at(QDateTime(QDate(2024, 5, 1 + n), QTime(9, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(child, papers[0]);
+            // The first test's true-or-false answer waits for a parent's mark.
+            grading::AttemptResult result{{{"q0", n == 0 ? std::nullopt : std::optional<double>(1.0), 1.0,
+                                            n == 0 ? grading::QUEUED : grading::AUTO},
+                                           {"q1", 0.0, 2.0, grading::AUTO},
+                                           {"q2", 1.0, 1.0, grading::AUTO}}};
+            db.submit_attempt(id, {{"q0", Json(true)}, {"q1", Json("7")}, {"q2", Json("3:30")}}, result, 60);
+            tests.push_back(id);
+        }
+    }
+    QString path() const { return dir.file("ilvor.db"); }
+};
+
+}  // namespace
+
+// A parent's marks on a paper's first test, which met its areas first, move those
+// first meetings as counting afresh would (a kind met by a later test is now met
+// first, and the places of the others in the test follow); so does removing it.
+TEST(ProgressReads, MarksOnAPapersFirstTestMoveItsFirstMeetings)
+{
+    SmallFamily family;
+    storage::Database db(family.path());
+    const QDate today(2024, 5, 10);
+    const auto first_of = [&](const char* key) {
+        return ilvor::testing::sql_int(db, QStringLiteral("SELECT first_attempt FROM area_counts WHERE area = 'kind' "
+                                                          "AND key = '%1'")
+                                               .arg(QLatin1String(key))
+                                               .toUtf8()
+                                               .constData());
+    };
+    EXPECT_EQ(first_of("true_false"), family.tests[1]);
+    db.override_score(family.tests[0], "q0", 1.0);
+    EXPECT_EQ(first_of("true_false"), family.tests[0]);
+    expect_counts_as_rebuilt(db);
+    expect_plain_reads(db, family.papers, family.child, today);
+
+    db.override_scores(family.tests[0], {{"q1", 2.0}, {"q2", 0.0}});  // still its first meetings
+    expect_counts_as_rebuilt(db);
+    db.delete_attempt(family.tests[0]);
+    EXPECT_EQ(first_of("numeric"), family.tests[1]);
+    expect_counts_as_rebuilt(db);
+    expect_plain_reads(db, family.papers, family.child, today);
+}
+
+// A file whose counts are up to date opens reading its stale mark alone. The
+// program's own writes leave the mark clear; a change made past the program (by
+// another program or a tool) sets it, and the next opening counts afresh.
+TEST(ProgressReads, CountsChangedPastTheProgramAreCountedAgainWhenNextOpened)
+{
+    SmallFamily family;
+    {
+        storage::Database db = storage::Database::open_unmigrated(family.path());
+        EXPECT_FALSE(db.needs_migration());
+        db.update_student(family.child, "Asha K", 3);  // a table the counts do not read
+        db.override_score(family.tests[0], "q0", 1.0);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT stale FROM counts_state"), 0);
+    }
+    for (const char* change : {"DELETE FROM responses WHERE attempt_id = 1; DELETE FROM attempts WHERE id = 1",
+                               "UPDATE responses SET score = 0 WHERE attempt_id = 2",
+                               "UPDATE papers SET subject = 'evs'"}) {
+        SCOPED_TRACE(change);
+        {
+            sqlite::Connection other(family.path(), SQLITE_OPEN_READWRITE);
+            other.exec(change);
+        }
+        storage::Database db = storage::Database::open_unmigrated(family.path());
+        EXPECT_TRUE(db.needs_migration());
+        db.migrate();
+        expect_counts_as_rebuilt(db);
+        expect_plain_reads(db, family.papers, family.child, QDate(2024, 5, 10));
+        EXPECT_FALSE(storage::Database::open_unmigrated(family.path()).needs_migration());
+    }
+}
+
+// A file of version 5 (no stale mark) is brought up with its counts as they were.
+TEST(ProgressReads, FileOfVersion5IsBroughtUpWithItsCounts)
+{
+    SmallFamily family;
+    std::vector<QString> kept;
+    {
+        storage::Database db(family.path());
+        kept = kept_counts(db);
+        ilvor::testing::take_back_to_version(db.conn(), 5);
+    }
+    {
+        storage::Database db = storage::Database::open_unmigrated(family.path());
+        EXPECT_TRUE(db.needs_migration());
+        db.migrate();
+        EXPECT_EQ(ilvor::testing::sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_EQ(kept_counts(db), kept);
+    }
+    const storage::Database reopened = storage::Database::open_unmigrated(family.path());
+    EXPECT_FALSE(reopened.needs_migration());
+    EXPECT_EQ(ilvor::testing::sql_int(reopened, "SELECT stale FROM counts_state"), 0);
+}
+
+// Two kinds met by as many answers are listed in the order their questions come
+// in a test's answers by question id, compared as Qt compares them (UTF-16): a
+// character above U+FFFF comes before one in U+E000-U+FFFF, unlike their bytes.
+TEST(ProgressReads, KindsTiedInAnswersAreListedInTheOrderOfTheirQuestionIds)
+{
+    ilvor::testing::TempDataDir dir;
+    storage::Database db(dir.file("ilvor.db"));
+    const qint64 child = db.add_student("Asha", 3).id;
+    const std::string smile = "\xF0\x9F\x98\x80" "a", wide = "\xEF\xBC\xA1" "b";  // U+1F600 "a", U+FF21 "b"
+    const Json list = Json::array({{{"id", wide}, {"type", "numeric"}, {"marks", 1}, {"prompt", "?"}, {"topic", "Wide"},
+                                    {"answer", {{"value", 8}}}},
+                                   {{"id", smile}, {"type", "true_false"}, {"marks", 1}, {"prompt", "?"},
+                                    {"topic", "Smile"}, {"answer", {{"value", true}}}}});
+    const Json doc = {{"schema_version", 1}, {"paper_id", "paper-0"}, {"version", 1}, {"title", "Paper"},
+                      {"grade", 3}, {"subject", "english"}, {"total_marks", 2},
+                      {"sections", Json::array({{{"title", ""}, {"questions", list}}})}};
+    const paper::Paper p =
+        paper::load_paper(ilvor::testing::write_paper_file(dir.file("papers/paper-0/v1"), doc)).paper;
+    db.register_paper(p, dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
+    const qint64 id = db.start_attempt(child, p);
+    db.submit_attempt(id, {{QString::fromStdString(wide), Json("8")}, {QString::fromStdString(smile), Json(true)}},
+                      grading::AttemptResult{{{QString::fromStdString(wide), 1.0, 1.0, grading::AUTO},
+                                              {QString::fromStdString(smile), 1.0, 1.0, grading::AUTO}}},
+                      60);
+    const QDate today(2030, 1, 1);
+    for (const bool afresh : {false, true}) {
+        SCOPED_TRACE(afresh ? "counted afresh" : "counted as written");
+        if (afresh) db.recount_progress();
+        const auto summary = insights::insights(db, child, today);
+        ASSERT_EQ(summary.kinds.size(), 2u);
+        EXPECT_EQ(summary.kinds[0].key, "true_false");
+        expect_plain_reads(db, {p}, child, today);
+    }
+    expect_counts_as_rebuilt(db);
 }

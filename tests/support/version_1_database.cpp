@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <span>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 namespace ilvor::testing {
@@ -58,7 +60,17 @@ void take_back_to_version(sqlite3* conn, int version)
         "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
-    if (version != 3 && version != 4) throw std::invalid_argument("only versions 3 and 4");
+    if (version < 3 || version > 5) throw std::invalid_argument("only versions 3 to 5");
+    // Version 5 had no stale mark of its counts, nor the triggers that set it.
+    std::vector<std::string> triggers;
+    {
+        sqlite::Statement query(conn, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%_stales_counts'");
+        while (query.step()) triggers.emplace_back(query.get_utf8(0));
+    }
+    for (const std::string& trigger : triggers) sqlite::Statement(conn, "DROP TRIGGER " + trigger).run();
+    sqlite::Statement(conn, "DROP TABLE IF EXISTS counts_state").run();
+    sqlite::Statement(conn, "PRAGMA user_version = 5").run();
+    if (version == 5) return;
     for (const char* sql : version == 3 ? std::span<const char* const>(to_3) : std::span<const char* const>(to_4))
         sqlite::Statement(conn, sql).run();
 }

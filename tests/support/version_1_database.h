@@ -13,7 +13,8 @@ namespace ilvor::testing {
 void write_version_1_database(const QString& path, const char* rows);
 
 // Takes an up-to-date file back to the schema of version 3 (before the progress
-// counts were kept) or 4 (counts kept per attempt, not per day), keeping its rows.
+// counts were kept), 4 (counts kept per attempt, not per day) or 5 (no stale mark
+// of the counts), keeping its rows.
 void take_back_to_version(sqlite3* conn, int version);
 
 }  // namespace ilvor::testing
