@@ -42,10 +42,8 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
                                                         const QString& text, QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton default_button)
 {
-    QMessageBox box(icon_of(kind), title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
-    const int chosen = box.exec();
+    const std::unique_ptr<QMessageBox> box = make_box(parent, kind, title, text, buttons, default_button);
+    const int chosen = box->exec();
     return static_cast<QMessageBox::StandardButton>(chosen);
 }
 
@@ -82,6 +80,16 @@ std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next)
     if (!next) next = std::make_unique<DesktopInteraction>();
     std::swap(slot(), next);
     return next;
+}
+
+std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& title, const QString& text,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton default_button)
+{
+    auto box = std::make_unique<QMessageBox>(icon_of(kind), title, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    return box;
 }
 
 int exec(QDialog& dialog)
