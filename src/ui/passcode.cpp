@@ -2,6 +2,7 @@
 
 #include "core/library.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/avatar.h"
 #include "ui/screen_fit.h"
@@ -436,9 +437,9 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     // The boxes keep a visible name once their placeholders are typed over.
     const std::pair<const char*, QLineEdit*> boxes[] = {{"Code", code1_}, {"Again", code2_}};
     for (const auto& [name, box] : boxes) {
-        box->setMaxLength(passcode::NUMBER_LENGTH);
         box->setEchoMode(QLineEdit::Password);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
+        limited_field::limit(box, passcode::NUMBER_LENGTH);
         auto* label = new QLabel(QString::fromLatin1(name), number_box_);
         label->setBuddy(box);
         number_row->addWidget(label);

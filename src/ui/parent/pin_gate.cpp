@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/theme.h"
 
 #include <QDialogButtonBox>
@@ -108,9 +109,9 @@ QLineEdit* _pin_edit(const QString& placeholder)
 {
     auto* edit = new QLineEdit;
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(8);
     edit->setPlaceholderText(placeholder);
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    limited_field::limit(edit, 8);
     return edit;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/brand.h"
 #include "ui/interaction.h"
 #include "ui/keyboard.h"
+#include "ui/limited_field.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/pin_gate.h"
@@ -121,7 +122,7 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         auto* form = new QFormLayout;
         child_name = new QLineEdit;
         child_name->setObjectName(QStringLiteral("ChildName"));
-        child_name->setMaxLength(40);
+        limited_field::limit(child_name, 40);
         child_grade = new QComboBox;
         child_grade->setObjectName(QStringLiteral("ChildGrade"));
         for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
