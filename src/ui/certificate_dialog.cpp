@@ -82,6 +82,7 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { save_pdf(); }));
     connect(png, &QPushButton::clicked, this, interaction::guard([this] { save_png(); }));
     connect(close, &QPushButton::clicked, this, interaction::guard([this] { accept(); }));
+    print->setFocus();
 }
 
 

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -105,6 +106,13 @@ void information(QWidget* parent, const QString& title, const QString& text)
 void warning(QWidget* parent, const QString& title, const QString& text)
 {
     current().message(parent, Box::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void warning_about(QWidget* field, const QString& title, const QString& text)
+{
+    warning(field->window(), title, text);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
 }
 
 void critical(QWidget* parent, const QString& title, const QString& text)

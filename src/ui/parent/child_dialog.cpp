@@ -125,6 +125,8 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
+    // What is typed at once is the name; the picture is chosen by Tab or a click.
+    name_->setFocus();
 }
 
 QString ChildDialog::name() const
@@ -170,7 +172,7 @@ void ChildDialog::_choose_avatar()
 void ChildDialog::_ok()
 {
     if (name_->text().trimmed().isEmpty()) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
+        interaction::warning_about(name_, library::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }
     accept();

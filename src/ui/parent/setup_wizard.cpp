@@ -172,28 +172,28 @@ bool SetupWizard::_valid(int index)
     switch (index) {
     case PIN_PAGE:
         if (!security::valid_pin(pin1->text()))
-            return _warn(QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
+            return _warn(pin1, QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
         // A second box left empty is not yet typed, so not yet different.
-        if (pin2->text().isEmpty()) return _warn(CONFIRM_PIN);
+        if (pin2->text().isEmpty()) return _warn(pin2, CONFIRM_PIN);
         if (pin1->text() != pin2->text())
-            return _warn(QStringLiteral("The two PINs don't match. Please type them again."));
+            return _warn(pin2, QStringLiteral("The two PINs don't match. Please type them again."));
         return true;
     case RECOVERY_PAGE:
         if (!wrote_it->isChecked())
-            return _warn(QStringLiteral("Please write down your recovery code, then tick the box."));
+            return _warn(wrote_it, QStringLiteral("Please write down your recovery code, then tick the box."));
         return true;
     case CHILD_PAGE:
         if (unicode::strip(child_name->text()).isEmpty())
-            return _warn(QStringLiteral("Please type your child's name."));
+            return _warn(child_name, QStringLiteral("Please type your child's name."));
         return true;
     default:
         return true;
     }
 }
 
-bool SetupWizard::_warn(const QString& text)
+bool SetupWizard::_warn(QWidget* field, const QString& text)
 {
-    interaction::warning(this, library::APP_NAME, text);
+    interaction::warning_about(field, library::APP_NAME, text);
     return false;
 }
 
