@@ -29,6 +29,7 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
                                  "QToolButton:checked { background: #E6E1FB; border-color: %1; }")
                       .arg(theme::PRIMARY));
     auto* grid = new QGridLayout;
+    QToolButton* first = nullptr;
     for (int i = 0; i < BUILTIN_COUNT; ++i) {
         auto* button = new QToolButton(this);
         const QString value = builtin_value(i);
@@ -38,6 +39,8 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setChecked(current.has_value() && *current == value);
+        // The focus starts on the picture chosen now, else on the first.
+        if (!first || button->isChecked()) first = button;
         connect(button, &QToolButton::clicked, this, interaction::guard([this, value] { _pick(value); }));
         grid->addWidget(button, i / 6, i % 6);
     }
@@ -50,6 +53,7 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
     auto* cancel_button = new QPushButton(QStringLiteral("Cancel"), this);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(cancel_button, 0, Qt::AlignRight);
+    first->setFocus();
 }
 
 void AvatarPicker::_pick(const QString& value)

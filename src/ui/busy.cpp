@@ -17,6 +17,24 @@ namespace {
 // The bar's range when it shows how far the work has come.
 constexpr int STEPS = 1000;
 
+// Refuses to let the indicator close while the work runs: the work cannot be
+// stopped halfway, and without a parent the indicator is the program's only
+// window, whose closing (the window manager's close button, Alt+F4) would end
+// the program as soon as the work was done.
+class StaysOpen : public QObject {
+public:
+    using QObject::QObject;
+    bool open = true;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!open || event->type() != QEvent::Close) return false;
+        event->ignore();
+        return true;
+    }
+};
+
 // Runs work on a worker thread while the indicator stands over parent; `measured`
 // gives the indicator a bar from 0 to STEPS that work's report moves.
 void run_showing(QWidget* parent, const QString& text, bool measured, const std::function<void(const Report&)>& work)
@@ -35,6 +53,8 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     auto* bar = new QProgressBar;
     bar->setRange(0, measured ? STEPS : 0);
     indicator.setBar(bar);
+    StaysOpen stays_open;
+    indicator.installEventFilter(&stays_open);
 
     // Told on the worker thread, shown on this one, once per step of the bar.
     int shown = -1;
@@ -63,6 +83,7 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     worker->wait();
     // The last of what was told reaches the bar before it goes.
     QCoreApplication::sendPostedEvents(&indicator, QEvent::MetaCall);
+    stays_open.open = false;
     indicator.close();
 
     if (failure) std::rethrow_exception(failure);

@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "printing/output.h"
 #include "ui/interaction.h"
+#include "ui/print_preview.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
 
@@ -40,6 +41,7 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
                          interaction::guarded([&] { certificate::_paint_on(*target, info); });
                      });
     screen_fit::resize_within(&preview, QSize(1100, 820));
+    printer::keep_dialogs_within(&preview);
     interaction::exec(preview);
 }
 
@@ -80,6 +82,7 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { save_pdf(); }));
     connect(png, &QPushButton::clicked, this, interaction::guard([this] { save_png(); }));
     connect(close, &QPushButton::clicked, this, interaction::guard([this] { accept(); }));
+    print->setFocus();
 }
 
 

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,10 +43,8 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
                                                         const QString& text, QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton default_button)
 {
-    QMessageBox box(icon_of(kind), title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
-    const int chosen = box.exec();
+    const std::unique_ptr<QMessageBox> box = make_box(parent, kind, title, text, buttons, default_button);
+    const int chosen = box->exec();
     return static_cast<QMessageBox::StandardButton>(chosen);
 }
 
@@ -84,6 +83,16 @@ std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next)
     return next;
 }
 
+std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& title, const QString& text,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton default_button)
+{
+    auto box = std::make_unique<QMessageBox>(icon_of(kind), title, text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    return box;
+}
+
 int exec(QDialog& dialog)
 {
     return current().exec(dialog);
@@ -97,6 +106,13 @@ void information(QWidget* parent, const QString& title, const QString& text)
 void warning(QWidget* parent, const QString& title, const QString& text)
 {
     current().message(parent, Box::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void warning_about(QWidget* field, const QString& title, const QString& text)
+{
+    warning(field->window(), title, text);
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
 }
 
 void critical(QWidget* parent, const QString& title, const QString& text)

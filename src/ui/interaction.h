@@ -67,14 +67,28 @@ Interaction& current();
 // none was set). A null `next` restores a default DesktopInteraction.
 std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next);
 
+// The message box DesktopInteraction shows: its text as plain text, and
+// `default_button` (unless NoButton) the one that has the focus and that
+// Return presses.
+std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& title, const QString& text,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton default_button);
+
 // The short forms every screen uses.
 int exec(QDialog& dialog);
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
-// Yes and No; true only for Yes.
+// A warning about what `field` holds, shown over the field's window; once it
+// is answered the focus is back on the field (a text field's text selected, to
+// be typed over), not on the button that asked.
+void warning_about(QWidget* field, const QString& title, const QString& text);
+// Yes and No; true only for Yes. No is the default, the answer that keeps
+// things as they are: a question before a step that ends, deletes, restores or
+// locks something is never answered by a stray Return. A question whose Yes
+// loses nothing may make Yes the default.
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
-                QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+                QMessageBox::StandardButton default_button = QMessageBox::No);
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button = QMessageBox::NoButton);

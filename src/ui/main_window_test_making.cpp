@@ -23,7 +23,8 @@ void MainWindow::make_test(const storage::Student& student)
     const QString question = QStringLiteral("Your test is ready: ")
                              + QString::number(loaded.paper.questions().size())
                              + QStringLiteral(" questions.\n\nStart it now?");
-    if (interaction::ask_yes_no(this, library::APP_NAME, question))
+    // Either answer keeps the test: Return may start it.
+    if (interaction::ask_yes_no(this, library::APP_NAME, question, QMessageBox::Yes))
         show_exam(student, loaded.paper, loaded.key, storage::MODE_TEST);
     else
         show_papers(student);

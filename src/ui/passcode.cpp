@@ -2,6 +2,7 @@
 
 #include "core/library.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/avatar.h"
 #include "ui/screen_fit.h"
@@ -235,6 +236,8 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
 
     _show_slots();
     _fit_to_screen();
+    // The first key (a number or a picture) has the focus, never Undo.
+    keys_.front()->setFocus();
 }
 
 void ChildPasscodeDialog::_fit_to_screen()
@@ -436,9 +439,9 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     // The boxes keep a visible name once their placeholders are typed over.
     const std::pair<const char*, QLineEdit*> boxes[] = {{"Code", code1_}, {"Again", code2_}};
     for (const auto& [name, box] : boxes) {
-        box->setMaxLength(passcode::NUMBER_LENGTH);
         box->setEchoMode(QLineEdit::Password);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
+        limited_field::limit(box, passcode::NUMBER_LENGTH);
         auto* label = new QLabel(QString::fromLatin1(name), number_box_);
         label->setBuddy(box);
         number_row->addWidget(label);
@@ -454,6 +457,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     auto* grid = new QGridLayout;
     for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
         QToolButton* button = _picture_button(i, 64);
+        if (i == 0) first_picture_ = button;
         connect(button, &QToolButton::clicked, this, interaction::guard([this, i] { _pick(i); }));
         grid->addWidget(button, i / 5, i % 5);
     }
@@ -493,6 +497,9 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
         connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));
     _mode();
     _pick(std::nullopt);
+    // The choice made now: Up and Down move along the choices.
+    for (QRadioButton* radio : {none_, number_, picture_})
+        if (radio->isChecked()) radio->setFocus();
 }
 
 void SetPasscodeDialog::_mode()
@@ -514,17 +521,20 @@ void SetPasscodeDialog::_pick(std::optional<int> n)
 
 void SetPasscodeDialog::_save()
 {
-    auto warn = [this](const char* text) { interaction::warning(this, library::APP_NAME, QString::fromUtf8(text)); };
+    auto warn = [](QWidget* field, const char* text) {
+        interaction::warning_about(field, library::APP_NAME, QString::fromUtf8(text));
+    };
     if (none_->isChecked()) {
         passcode::clear(db_, student_.id);
     } else if (number_->isChecked()) {
         const QString code = code1_->text().trimmed();
-        if (!passcode::valid(NUMBER, code)) return warn("Type exactly 4 numbers.");
+        if (!passcode::valid(NUMBER, code)) return warn(code1_, "Type exactly 4 numbers.");
         if (code != code2_->text().trimmed())
-            return warn("The two codes are different. Type the same 4 numbers twice.");
+            return warn(code2_, "The two codes are different. Type the same 4 numbers twice.");
         passcode::set_passcode(db_, student_.id, NUMBER, code);
     } else {
-        if (static_cast<int>(pictures_.size()) != passcode::PICTURE_LENGTH) return warn("Tap 3 pictures.");
+        if (static_cast<int>(pictures_.size()) != passcode::PICTURE_LENGTH)
+            return warn(first_picture_, "Tap 3 pictures.");
         passcode::set_passcode(db_, student_.id, PICTURE, pictures_);
         interaction::information(this, library::APP_NAME,
                               student_.name + QStringLiteral("'s secret pictures: ") + chosen_->text() + u'.');

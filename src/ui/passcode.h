@@ -111,6 +111,7 @@ private:
     QWidget* number_box_ = nullptr;
     QLineEdit* code1_ = nullptr;
     QLineEdit* code2_ = nullptr;
+    QToolButton* first_picture_ = nullptr;
     QWidget* picture_box_ = nullptr;
     QLabel* chosen_ = nullptr;
 };

@@ -5,11 +5,65 @@
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace ilvor::printer {
+
+namespace {
+
+// Moves (and if need be shrinks) a top-level window so that it and its frame
+// lie in its screen's free area.
+void fit_in_free_area(QWidget* window)
+{
+    const QRect area = screen_fit::available_area(window);
+    if (area.isEmpty()) return;
+    QSize frame = window->frameGeometry().size() - window->size();
+    if (frame.isEmpty()) frame = screen_fit::FRAME_ROOM;  // not framed yet
+    const QSize room = area.size() - frame;
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    const QSize outer = window->size() + frame;
+    const QPoint at = window->frameGeometry().topLeft();
+    const QPoint fitted(std::clamp(at.x(), area.left(), std::max(area.left(), area.left() + area.width() - outer.width())),
+                        std::clamp(at.y(), area.top(), std::max(area.top(), area.top() + area.height() - outer.height())));
+    if (fitted != at) window->move(fitted);
+}
+
+class DialogsWithin : public QObject {
+public:
+    explicit DialogsWithin(QWidget* preview) : QObject(preview), preview_(preview) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (fitting_ || !dialog || !dialog->isWindow() || dialog == preview_ || !dialog->parentWidget() ||
+            dialog->parentWidget()->window() != preview_)
+            return false;
+        fitting_ = true;
+        interaction::guarded([dialog] { fit_in_free_area(dialog); });
+        fitting_ = false;
+        return false;
+    }
+
+private:
+    QWidget* preview_;
+    bool fitting_ = false;
+};
+
+}  // namespace
+
+void keep_dialogs_within(QWidget* preview)
+{
+    qApp->installEventFilter(new DialogsWithin(preview));
+}
 
 void print_preview(QWidget* parent, const QString& html, const QString& title)
 {
@@ -24,6 +78,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&document](QPrinter* target) { interaction::guarded([&] { print_document(*document, *target); }); });
     screen_fit::resize_within(&dialog, QSize(900, 1000));
+    keep_dialogs_within(&dialog);
     interaction::exec(dialog);
 }
 

@@ -15,6 +15,12 @@ namespace ilvor::printer {
 // from which the user prints; returns when the preview is closed.
 void print_preview(QWidget* parent, const QString& html, const QString& title);
 
+// Keeps the dialogs that `preview` opens over itself (the print dialog, which
+// grows when its options are shown, and the page set-up) within the screen's
+// free area, moved up or left and made smaller where they would reach past it,
+// for as long as the preview lives.
+void keep_dialogs_within(QWidget* preview);
+
 // Asks for a file name (suggested_name first), adds ".pdf" when the chosen name
 // lacks it, writes the document there as a PDF and returns the path; none when
 // the user cancels. A FileError when the file cannot be written.

@@ -96,6 +96,10 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
     text->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: 1px solid #E3E1EE; "
                                        "border-radius: 10px; padding: 12px; font-size: 15px; }"));
     layout->addWidget(text, 1);
+    // The notice opens to be read: the arrow keys scroll it, and Tab goes on
+    // to the choice below it rather than from link to link.
+    text->setTabChangesFocus(true);
+    text->setFocus();
 
     auto* row = new QHBoxLayout;
     if (read_only) {
@@ -116,6 +120,9 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
     ok->setEnabled(false);
     auto* quit = new QPushButton(QStringLiteral("Close Ilvor Prax"));
     connect(agree, &QCheckBox::toggled, ok, &QPushButton::setEnabled);
+    // Return continues once the notice is agreed to, and never closes the program.
+    ok->setDefault(true);
+    quit->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &PrivacyDialog::accept_notice);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(agree, 1);

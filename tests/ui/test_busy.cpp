@@ -56,3 +56,40 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
         EXPECT_EQ(error.message(), QStringLiteral("disk gone"));
     }
 }
+
+TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
+{
+    // Without a parent the indicator is a window of its own (the update of the
+    // family's records at start): closing it must neither hide it nor end the
+    // program, and the work goes on to its end.
+    std::atomic<bool> release{false};
+    bool tried = false;
+    bool refused = false;
+    bool still_shown = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* indicator = qobject_cast<QProgressDialog*>(top);
+            if (!indicator || indicator->objectName() != QStringLiteral("BusyIndicator") || !indicator->isVisible())
+                continue;
+            tried = true;
+            refused = !indicator->close();  // as the window manager's close does
+            still_shown = indicator->isVisible();
+            release = true;
+        }
+    });
+    timer.start(10);
+    bool done = false;
+    busy::run_with_progress(nullptr, QStringLiteral("Updating\u2026"), [&](const busy::Report&) {
+        for (int i = 0; i < 2000 && !release; ++i) QThread::msleep(5);
+        done = true;
+    });
+    timer.stop();
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(still_shown);
+    EXPECT_TRUE(done);
+    // Once the work is over the indicator goes as before.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("BusyIndicator")) EXPECT_FALSE(top->isVisible());
+}

@@ -124,10 +124,11 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     EXPECT_EQ(row(0), (QStringList{HOSTILE, "Grade 4", "4A", "", "0", "Off"}));
     EXPECT_EQ(db->get_student(added.id)->grade, 4);
 
-    // Removed, after the question names the child twice; No first changes nothing.
+    // Removed, after the question names the child twice; Return alone answers
+    // No, which changes nothing.
     attempt(added.id, storage::MODE_TEST, true);
     choose(HOSTILE);
-    answers.next_button(QMessageBox::No);
+    answers.next_key(Qt::Key_Return);
     click(QStringLiteral("Remove"));
     EXPECT_EQ(answers.last().text,
               "Remove " + HOSTILE + " and ALL of " + HOSTILE + "'s results?\n\nThis cannot be undone.");

@@ -868,7 +868,8 @@ TEST_F(ExamPageTest, FinishingMarksAndStoresTheAttempt)
     type_into(page, 2, QStringLiteral("kitten"));
     now += 95.7;
 
-    // No: nothing happens, the clock goes on.
+    // Return alone answers No: nothing happens, the clock goes on.
+    answers.next_key(Qt::Key_Return);
     click(page, QStringLiteral("Finish test"));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().title, QStringLiteral("Finish test"));
@@ -1227,6 +1228,8 @@ TEST_F(ExamPageTest, LeavingAsksAndKeepsTheAttemptUnmarked)
     choose(page, 0, 1);
     QTimer* ticker = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
 
+    // Return alone keeps the child in the test.
+    answers.next_key(Qt::Key_Return);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(answers.last().title, QStringLiteral("Leave the test?"));
     EXPECT_EQ(answers.last().text,

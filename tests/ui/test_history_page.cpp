@@ -118,7 +118,7 @@ TEST_F(HistoryPageTest, ListsFinishedAttemptsNewestFirstWithTheirTexts)
     db->start_attempt(mia.id, library::open_paper(*db->get_paper("thirds", 1)).paper);  // left unfinished
 
     HistoryPage* shown = open(mia);
-    EXPECT_TRUE(shown_texts(shown).contains("Double-click a row to see the full result."));
+    EXPECT_TRUE(shown_texts(shown).contains("Double-click a row, or choose it with the arrow keys and press Enter, to see the full result."));
     auto* table = shown->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     QStringList headers;

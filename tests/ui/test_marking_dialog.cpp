@@ -358,7 +358,7 @@ TEST_F(MarkingDialog, MarkingTheLastAnswerToEightyPercentOffersTheCertificate)
 TEST_F(MarkingDialog, DeleteAsksFirstAndClosesAfterDeleting)
 {
     const auto dialog = open();
-    answers.next_button(QMessageBox::No);
+    answers.next_key(Qt::Key_Return);  // No, the default
     click(*dialog, QStringLiteral("Delete this result"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Delete this result permanently?"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Question);

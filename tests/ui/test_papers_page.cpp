@@ -332,7 +332,7 @@ TEST_F(PapersPageTest, RemovingAMadeTestAsksFirstAndKeepsTheResults)
     finish_attempt(mia, "family", {{"q1", 1.0}});
     PapersPage* shown = open(mia);
 
-    answers.next_button(QMessageBox::No);
+    answers.next_key(Qt::Key_Return);  // No, the default
     QTest::mouseClick(button(card(shown, "Family test"), "Remove"), Qt::LeftButton);
     EXPECT_EQ(answers.last().title, QStringLiteral("Remove test"));
     EXPECT_EQ(answers.last().text, QStringLiteral("Remove \"Family test\"? Your results are kept."));
@@ -376,7 +376,8 @@ TEST_F(PapersPageTest, WithoutPracticeReadyAsksYesOrNoWithTheTimeLimit)
         EXPECT_EQ(answers.last().text, "Start \"Timed\"?\n\n" + c.sentence);
         EXPECT_EQ(page<PapersPage>(), shown);
 
-        answers.next_button(QMessageBox::Yes);
+        // Starting loses nothing: Return alone starts.
+        answers.next_key(Qt::Key_Return);
         QTest::mouseClick(button(shown, "Start test"), Qt::LeftButton);
         EXPECT_NE(page<pages::ExamPage>(), nullptr);
     }

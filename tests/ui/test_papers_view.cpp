@@ -307,7 +307,7 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     EXPECT_EQ(table().rowCount(), 10);
 
     table().setCurrentCell(added, 1);
-    answers.next_button(QMessageBox::No);
+    answers.next_key(Qt::Key_Return);  // No, the default
     click(QStringLiteral("Remove paper"));
     EXPECT_EQ(answers.last().text, "Remove \"" + HOSTILE_TITLE + "\"? Past results are kept.");
     EXPECT_EQ(table().rowCount(), 10);

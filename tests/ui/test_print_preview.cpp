@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QAbstractButton>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -105,4 +109,34 @@ TEST(PrintPreview, CancellingTheSaveWritesNothing)
     EXPECT_EQ(printer::ask_and_save_pdf(nullptr, HTML, dir.filePath(QStringLiteral("x"))), std::nullopt);
     EXPECT_EQ(answers.files_asked.size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
+{
+    ilvor::testing::Answering answers;
+    const QRect netbook(0, 0, 1024, 560);  // 1024x600 less a 40-pixel task bar
+    const ilvor::testing::OnScreen screen(netbook);
+    bool ran = false;
+    answers.next_dialog([&](QDialog& preview) {
+        ran = true;
+        // The print dialog the preview's print button opens, where a window manager put it.
+        QPrintDialog print(qobject_cast<QPrintPreviewDialog*>(&preview)->printer(), &preview);
+        print.show();
+        print.move(180, 114);
+        QAbstractButton* options = nullptr;
+        for (auto* button : print.findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Options"))) options = button;
+        EXPECT_NE(options, nullptr);
+        if (options) QTest::mouseClick(options, Qt::LeftButton);
+        QApplication::processEvents();
+        const QRect outer(print.pos(), print.size() + screen_fit::FRAME_ROOM);
+        EXPECT_TRUE(netbook.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                             << outer.height();
+        for (auto* button : print.findChildren<QPushButton*>())
+            if (button->isVisible()) EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
+        return int(QDialog::Rejected);
+    });
+    printer::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.errors.empty());
 }

@@ -245,6 +245,39 @@ TEST_F(Progress, PrintsTheProgressReportInAPreview)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+TEST_F(Progress, ReturnOrSpaceOnTheChosenRowOpensTheTestAsADoubleClickDoes)
+{
+    family.take(ann.id, family.add_paper(written_paper()), written_answers());
+    family.take(ann.id, family.add_paper(written_paper("maths", "mathematics", "Sums")), written_answers());
+    open();
+    const QString hint =
+        QStringLiteral("Double-click a test, or choose it with the arrow keys and press Enter, to see answers and change marks.");
+    bool hinted = false;
+    for (const QLabel* label : page->findChildren<QLabel*>()) hinted = hinted || label->text() == hint;
+    EXPECT_TRUE(hinted);
+    QTableView* table = tests_table();
+    table->setFocus();
+    // Nothing chosen yet: Down chooses the first row rather than passing it by.
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 0);
+
+    const std::vector<std::pair<Qt::Key, QString>> opened = {
+        {Qt::Key_Return, "Ann - Sums"}, {Qt::Key_Space, "Ann - Sums"}, {Qt::Key_Enter, "Ann - Sums"}};
+    for (const auto& [key, title] : opened) {
+        answers.dialogs.clear();
+        QTest::keyClick(table, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(answers.dialogs, std::vector<QString>({title})) << key;
+    }
+    // Down then Return: the older test.
+    answers.dialogs.clear();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Written work"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
 {
     const auto english = family.add_paper(written_paper());

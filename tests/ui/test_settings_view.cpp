@@ -456,12 +456,13 @@ TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
     EXPECT_EQ(answers.texts(), std::vector<QString>{"This is not an Ilvor Prax backup file."});
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
 
-    // An empty backup, and the parent says No.
+    // An empty backup, and the parent presses Return: No, the default.
     QTemporaryDir other;
     const QString empty = other.filePath(QStringLiteral("empty.ilvorbackup"));
     storage::Database(other.filePath(QStringLiteral("data/x.db"))).backup_to(empty);
     answers.messages.clear();
     answers.next_file(empty);
+    answers.next_key(Qt::Key_Return);
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Question);

@@ -114,10 +114,8 @@ void ExamPage::_confirm_finish()
         text = QStringLiteral("You have not answered question") + (missing.size() > 1 ? QStringLiteral("s") : QString())
                + QStringLiteral(" ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(".\n\n") + text;
     }
-    // With questions left to answer, Return alone goes back to the test.
-    if (interaction::ask_yes_no(this, QStringLiteral("Finish test"), text,
-                                missing.empty() ? QMessageBox::NoButton : QMessageBox::No))
-        _submit(false);
+    // Finishing ends the test: Return alone goes back to it.
+    if (interaction::ask_yes_no(this, QStringLiteral("Finish test"), text)) _submit(false);
 }
 
 void ExamPage::_submit(bool auto_)

@@ -4,18 +4,16 @@
 #include "ui/interaction.h"
 #include "ui/pages/attempt_rows.h"
 #include "ui/pages/one_line_label.h"
+#include "ui/row_opening.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHash>
 #include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <array>
-#include <functional>
 
 namespace ilvor::pages {
 
@@ -80,40 +78,6 @@ void fit_column(QTableView* table, const HistoryModel& model, int column)
     table->horizontalHeader()->resizeSection(column, width);
 }
 
-// Opens the table's current row when Enter or Space is pressed on it. While no
-// row is selected, Down or Up selects the row the table's focus mark is on (the
-// first when it has none) instead of moving past it.
-class RowKeys : public QObject {
-public:
-    RowKeys(QTableView* table, std::function<void(const QModelIndex&)> open)
-        : QObject(table), table_(table), open_(std::move(open))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == table_ && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            const QModelIndex current = table_->currentIndex();
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()) {
-                open_(current);
-                return true;
-            }
-            if ((key == Qt::Key_Down || key == Qt::Key_Up) && !table_->selectionModel()->hasSelection() &&
-                table_->model()->rowCount() > 0) {
-                table_->selectRow(current.isValid() ? current.row() : 0);
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QTableView* table_;
-    std::function<void(const QModelIndex&)> open_;
-};
-
 }  // namespace
 
 HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const storage::Student& student, QWidget* parent)
@@ -135,7 +99,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
         layout->addStretch(1);
         return;
     }
-    layout->addWidget(_label(QStringLiteral("Double-click a row to see the full result."), QStringLiteral("Muted")));
+    layout->addWidget(_label(row_opening::hint(QStringLiteral("row"), QStringLiteral("see the full result")), QStringLiteral("Muted")));
 
     auto* table = new QTableView;
     auto* model = new HistoryModel(row_texts(attempts), table);
@@ -150,16 +114,11 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     // in the font the table's style gives it.
     table->ensurePolished();
     for (int column : {0, 2, 3, 4}) fit_column(table, *model, column);
-    // Tab and Shift+Tab leave the table for the page's buttons; Enter or Space
-    // opens the current row as a double-click does.
+    // Tab and Shift+Tab leave the table for the page's buttons.
     table->setTabKeyNavigation(false);
-    const auto open = [this](const QModelIndex& index) {
-        interaction::guarded([this, row = index.row()] {
-            if (row >= 0 && row < int(attempts.size())) emit result_requested(attempts[std::size_t(row)].id);
-        });
-    };
-    connect(table, &QTableView::doubleClicked, this, open);
-    table->installEventFilter(new RowKeys(table, open));
+    row_opening::open_rows(table, [this](int row) {
+        if (row >= 0 && row < int(attempts.size())) emit result_requested(attempts[std::size_t(row)].id);
+    });
     layout->addWidget(table, 1);
 }
 

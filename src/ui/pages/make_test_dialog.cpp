@@ -76,6 +76,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     layout->addWidget(ok_cancel(QStringLiteral("Make the test"), [this] { _ok(); }));
 
     _refresh();
+    grade->setFocus();
 }
 
 QStringList MakeTestDialog::subjects() const
@@ -121,7 +122,12 @@ void MakeTestDialog::_ok()
     const QStringList ticked = subjects();
     const std::optional<int> chosen_grade = grade_of(*grade);
     if (ticked.isEmpty() || !chosen_grade) {
-        interaction::warning(this, TITLE, QStringLiteral("Choose at least one subject."));
+        // Back to the first subject's box, or the grade when it has none.
+        QWidget* first = nullptr;
+        for (int i = 0; i < subject_box->count() && !first; ++i)
+            first = qobject_cast<QCheckBox*>(subject_box->itemAt(i)->widget());
+        interaction::warning_about(first ? first : static_cast<QWidget*>(grade), TITLE,
+                                   QStringLiteral("Choose at least one subject."));
         return;
     }
     make({.student_id = student_id,

@@ -259,7 +259,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
     if (!settings::get(*db, settings::PRACTICE_MODE)) {
         const QString text =
             QStringLiteral("Start \"") + paper.title + QStringLiteral("\"?\n\n") + timing;
-        if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text))
+        if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text, QMessageBox::Yes))
             emit test_requested(student, paper, loaded.key, storage::MODE_TEST);
         return;
     }

@@ -7,6 +7,7 @@
 #include "ui/avatar_picker.h"
 #include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,28 +29,12 @@ namespace ilvor::parent {
 
 namespace {
 
-// Keeps a line edit to at most `limit` characters. Characters are counted as
-// code points, so one outside the Basic Multilingual Plane (two UTF-16 units,
-// which a plain maximum length would cut in half) counts once and stays whole.
-class CharacterLimit : public QValidator {
-public:
-    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
-    State validate(QString& text, int&) const override
-    {
-        return unicode::code_points(text).size() <= static_cast<std::size_t>(limit_) ? Acceptable : Invalid;
-    }
-
-private:
-    int limit_;
-};
-
-// Fills `box` with its first `limit` characters of `text` and limits it to them.
+// Fills `box` with `text` and limits it to `limit` characters: a longer stored
+// text shows cut, with its count saying so.
 void fill_limited(QLineEdit* box, const QString& text, int limit)
 {
-    std::u32string points = unicode::code_points(text);
-    if (points.size() > static_cast<std::size_t>(limit)) points.resize(limit);
-    box->setText(unicode::from_code_points(points));
-    box->setValidator(new CharacterLimit(limit, box));
+    limited_field::limit(box, limit);
+    box->setText(text);
 }
 
 }  // namespace
@@ -141,6 +125,8 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
+    // What is typed at once is the name; the picture is chosen by Tab or a click.
+    name_->setFocus();
 }
 
 QString ChildDialog::name() const
@@ -186,7 +172,7 @@ void ChildDialog::_choose_avatar()
 void ChildDialog::_ok()
 {
     if (name_->text().trimmed().isEmpty()) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("Please type a name."));
+        interaction::warning_about(name_, library::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }
     accept();

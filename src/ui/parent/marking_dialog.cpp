@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace ilvor::parent {
@@ -139,7 +140,9 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     _fill();
 
     // The dialog opens at the first answer waiting for its marks, its box
-    // ready to type in, rather than at the first question.
+    // ready to type in, rather than at the first question; with none waiting,
+    // at the first question's marks.
+    if (!questions.empty()) spins.at(questions.front().id)->setFocus();
     for (int row = 0; row < int(questions.size()); ++row) {
         const auto found = responses.find(questions[row].id);
         if (found == responses.end() || found->second.status != grading::QUEUED) continue;
@@ -265,7 +268,12 @@ void AttemptDetailDialog::_save()
                              QStringLiteral("The marks could not be saved.\n\n") + error.message());
         return;
     }
+    // The boxes are made afresh: the focus stays on the question it was on.
+    std::optional<QString> focused;
+    for (const auto& [id, spin] : spins)
+        if (spin == focusWidget() || spin->isAncestorOf(focusWidget())) focused = id;
     _fill();
+    if (focused) spins.at(*focused)->setFocus();
 
     const int left = _pending();
     QString text = QStringLiteral("Marks saved.");

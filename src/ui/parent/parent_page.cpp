@@ -4,6 +4,7 @@
 #include "ui/parent/children_view.h"
 #include "ui/parent/papers_view.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
@@ -107,6 +108,11 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
 }
 
 ParentPage::~ParentPage() = default;
+
+QWidget* ParentPage::first_control()
+{
+    return keyboard::first_control(tabs_->currentWidget());
+}
 
 QString ParentPage::title() const
 {

@@ -37,6 +37,9 @@ public:
     ~ParentPage() override;
 
     QString title() const override;
+    // The first control of the tab shown, not "Lock and exit" above the tabs:
+    // a Return pressed on the way in must not lock the section again.
+    QWidget* first_control() override;
 
 signals:
     // "Lock and exit": the grown-up leaves the parent section for the home page.

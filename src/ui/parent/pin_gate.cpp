@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "ui/form_row.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/theme.h"
 
 #include <QDialogButtonBox>
@@ -108,9 +109,9 @@ QLineEdit* _pin_edit(const QString& placeholder)
 {
     auto* edit = new QLineEdit;
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(8);
     edit->setPlaceholderText(placeholder);
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    limited_field::limit(edit, 8);
     return edit;
 }
 
@@ -142,6 +143,7 @@ PinDialog::PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent
     row->addWidget(cancel);
     row->addWidget(open);
     layout->addLayout(row);
+    pin_->setFocus();
 }
 
 void PinDialog::_check()
@@ -197,27 +199,30 @@ ResetPinDialog::ResetPinDialog(storage::Database& db, QWidget* parent, bool need
     connect(buttons, &QDialogButtonBox::accepted, this, &ResetPinDialog::_save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    (recovery_ ? recovery_ : pin1_)->setFocus();
 }
 
 void ResetPinDialog::_save()
 {
     interaction::guarded([&] {
-        auto refuse = [&](const QString& text) { interaction::warning(this, library::APP_NAME, text); };
+        auto refuse = [&](QWidget* field, const QString& text) {
+            interaction::warning_about(field, library::APP_NAME, text);
+        };
         if (recovery_
             && !matches(security::normalise_recovery_code(recovery_->text()), settings::get(db_, settings::PARENT_RECOVERY_HASH))) {
-            refuse(QStringLiteral("That recovery code is not right."));
+            refuse(recovery_, QStringLiteral("That recovery code is not right."));
             return;
         }
         if (!security::valid_pin(pin1_->text())) {
-            refuse(QStringLiteral("The PIN must be 4 to 8 digits."));
+            refuse(pin1_, QStringLiteral("The PIN must be 4 to 8 digits."));
             return;
         }
         if (pin2_->text().isEmpty()) {
-            refuse(CONFIRM_PIN);
+            refuse(pin2_, CONFIRM_PIN);
             return;
         }
         if (pin1_->text() != pin2_->text()) {
-            refuse(QStringLiteral("The two PINs don't match."));
+            refuse(pin2_, QStringLiteral("The two PINs don't match."));
             return;
         }
         settings::set(db_, settings::PARENT_PIN_HASH, security::hash_secret(pin1_->text()));

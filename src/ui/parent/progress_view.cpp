@@ -15,6 +15,7 @@
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/print_preview.h"
+#include "ui/row_opening.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -128,7 +129,7 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
 
     // The tests come first, under the child's name: on a netbook's short
     // screen a parent sees them without scrolling, the figures below them.
-    layout->addWidget(_label(QStringLiteral("Double-click a test to see answers and change marks."),
+    layout->addWidget(_label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
                              QStringLiteral("Muted")));
 
     rows_ = new AttemptRows(attempts, this);
@@ -136,9 +137,7 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attempt_table->setMinimumHeight(260);
     attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
-    connect(attempt_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        interaction::guarded([this, row = index.row()] { _open_attempt(row); });
-    });
+    row_opening::open_rows(attempt_table, [this](int row) { _open_attempt(row); });
     layout->addWidget(attempt_table, 1);
 
     summary_grid = new QGridLayout;

@@ -120,6 +120,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
 
     connect(grade, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
     _refresh();
+    title->setFocus();
 }
 
 std::optional<int> MakeTestForChildren::_grade() const
@@ -200,8 +201,11 @@ void MakeTestForChildren::_create()
     const QStringList subjects = _chosen(subject_checks);
     const QStringList types = _chosen(type_checks);
     if (subjects.isEmpty() || types.isEmpty()) {
-        interaction::warning(this, library::APP_NAME,
-                             QStringLiteral("Choose at least one subject and one kind of question."));
+        // Back to the first box of the list that has none ticked.
+        const Checks& empty = subjects.isEmpty() ? subject_checks : type_checks;
+        interaction::warning_about(empty.empty() ? static_cast<QWidget*>(grade) : empty.front().second,
+                                   library::APP_NAME,
+                                   QStringLiteral("Choose at least one subject and one kind of question."));
         return;
     }
     const QVariant for_child = child->currentData();

@@ -8,6 +8,7 @@
 #include "ui/brand.h"
 #include "ui/interaction.h"
 #include "ui/keyboard.h"
+#include "ui/limited_field.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/pin_gate.h"
@@ -121,7 +122,7 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         auto* form = new QFormLayout;
         child_name = new QLineEdit;
         child_name->setObjectName(QStringLiteral("ChildName"));
-        child_name->setMaxLength(40);
+        limited_field::limit(child_name, 40);
         child_grade = new QComboBox;
         child_grade->setObjectName(QStringLiteral("ChildGrade"));
         for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
@@ -171,28 +172,28 @@ bool SetupWizard::_valid(int index)
     switch (index) {
     case PIN_PAGE:
         if (!security::valid_pin(pin1->text()))
-            return _warn(QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
+            return _warn(pin1, QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
         // A second box left empty is not yet typed, so not yet different.
-        if (pin2->text().isEmpty()) return _warn(CONFIRM_PIN);
+        if (pin2->text().isEmpty()) return _warn(pin2, CONFIRM_PIN);
         if (pin1->text() != pin2->text())
-            return _warn(QStringLiteral("The two PINs don't match. Please type them again."));
+            return _warn(pin2, QStringLiteral("The two PINs don't match. Please type them again."));
         return true;
     case RECOVERY_PAGE:
         if (!wrote_it->isChecked())
-            return _warn(QStringLiteral("Please write down your recovery code, then tick the box."));
+            return _warn(wrote_it, QStringLiteral("Please write down your recovery code, then tick the box."));
         return true;
     case CHILD_PAGE:
         if (unicode::strip(child_name->text()).isEmpty())
-            return _warn(QStringLiteral("Please type your child's name."));
+            return _warn(child_name, QStringLiteral("Please type your child's name."));
         return true;
     default:
         return true;
     }
 }
 
-bool SetupWizard::_warn(const QString& text)
+bool SetupWizard::_warn(QWidget* field, const QString& text)
 {
-    interaction::warning(this, library::APP_NAME, text);
+    interaction::warning_about(field, library::APP_NAME, text);
     return false;
 }
 

@@ -42,8 +42,8 @@ private:
     void _go(int step);
     // The check of page `index`; on failure it warns and returns false.
     bool _valid(int index);
-    // Shows the warning and returns false.
-    bool _warn(const QString& text);
+    // Shows the warning about `field`, puts the focus back on it and returns false.
+    bool _warn(QWidget* field, const QString& text);
     // Stores everything and accepts the dialog.
     void _finish();
 };

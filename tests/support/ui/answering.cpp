@@ -3,6 +3,7 @@
 #include "ui/save_folder.h"
 
 #include <QDialog>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ilvor::testing {
@@ -26,15 +27,21 @@ public:
         return result;
     }
 
-    QMessageBox::StandardButton message(QWidget*, interaction::Box kind, const QString& title, const QString& text,
-                                        QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton) override
+    QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton default_button) override
     {
         owner_.messages.push_back({kind, title, text});
         if (!owner_.buttons_.empty()) {
-            const auto button = owner_.buttons_.front();
+            const BoxAnswer answer = owner_.buttons_.front();
             owner_.buttons_.pop_front();
-            return button;
+            if (answer.key == Qt::Key_unknown) return answer.button;
+            const std::unique_ptr<QMessageBox> box =
+                interaction::make_box(parent, kind, title, text, buttons, default_button);
+            box->show();
+            QWidget* focused = box->focusWidget();
+            QTest::keyClick(focused ? focused : box.get(), answer.key);
+            return box->standardButton(box->clickedButton());
         }
         if (buttons == QMessageBox::Ok) return QMessageBox::Ok;
         if (buttons.testFlag(QMessageBox::No)) return QMessageBox::No;
@@ -85,7 +92,12 @@ Answering::~Answering()
 
 void Answering::next_button(QMessageBox::StandardButton button)
 {
-    buttons_.push_back(button);
+    buttons_.push_back({button, Qt::Key_unknown});
+}
+
+void Answering::next_key(Qt::Key key)
+{
+    buttons_.push_back({QMessageBox::NoButton, key});
 }
 
 void Answering::next_dialog(DialogAnswer answer)

@@ -49,6 +49,10 @@ public:
     // closed). A dialog without a queued answer is rejected, file choosers
     // without one are cancelled.
     void next_button(QMessageBox::StandardButton button);
+    // The next message box is shown for real, as the program shows it, and
+    // answered by pressing `key` on the widget that has its focus (or on the
+    // box): Return shows which answer is its default.
+    void next_key(Qt::Key key);
     void next_dialog(DialogAnswer answer);
     void next_file(const QString& path);
 
@@ -68,7 +72,12 @@ public:
 private:
     class Runner;
     friend class Runner;
-    std::deque<QMessageBox::StandardButton> buttons_;
+    // A queued answer to a message box: a button, or a key pressed on the real box.
+    struct BoxAnswer {
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        Qt::Key key = Qt::Key_unknown;
+    };
+    std::deque<BoxAnswer> buttons_;
     std::deque<DialogAnswer> dialog_answers_;
     std::deque<QString> files_;
     std::unique_ptr<interaction::Interaction> previous_;

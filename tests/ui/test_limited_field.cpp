@@ -1,0 +1,139 @@
+// Fields with a most number of characters: the limit is shown, typing and
+// pasting stop at it visibly, and every field of the program with a limit
+// (the wizard's child name, the child dialog's fields, the PINs, the number
+// codes) is one of them.
+#include "ui/limited_field.h"
+
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/parent_support.h"
+#include "ui/parent/child_dialog.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/parent/setup_wizard.h"
+#include "ui/passcode.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTest>
+#include <gtest/gtest.h>
+#include "support/qt_printers.h"
+
+using namespace ilvor;
+using ilvor::testing::part;
+
+namespace {
+
+QLabel* count_of(const QLineEdit* field)
+{
+    return field->findChild<QLabel*>(QStringLiteral("Limit"));
+}
+
+TEST(LimitedField, TypingStopsAtTheLimitAndTheCountSaysSo)
+{
+    QLineEdit field;
+    limited_field::limit(&field, 5);
+    field.show();
+    QLabel* count = count_of(&field);
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), QStringLiteral("0/5"));
+
+    QTest::keyClicks(&field, QStringLiteral("abc"));
+    EXPECT_EQ(count->text(), QStringLiteral("3/5"));
+    EXPECT_FALSE(limited_field::is_full(&field));
+
+    QTest::keyClicks(&field, QStringLiteral("defg"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcde"));
+    EXPECT_TRUE(limited_field::is_full(&field));
+    EXPECT_EQ(count->text(), QStringLiteral("full 5/5"));
+    EXPECT_TRUE(field.accessibleDescription().startsWith(QStringLiteral("Full: up to 5 characters")));
+    // The count sits inside the field, clear of the text.
+    EXPECT_TRUE(field.rect().contains(count->geometry()));
+    EXPECT_GE(field.textMargins().right(), count->width());
+
+    // Shortened, the field takes typing again and the warning goes.
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_FALSE(limited_field::is_full(&field));
+    EXPECT_EQ(count->text(), QStringLiteral("4/5"));
+    QTest::keyClicks(&field, QStringLiteral("z"));
+    EXPECT_EQ(field.text(), QStringLiteral("abcdz"));
+    EXPECT_FALSE(limited_field::is_full(&field));
+}
+
+TEST(LimitedField, WhatIsPastedOrTypedInsideKeepsItsStartAndTheRestOfTheText)
+{
+    const QString flower = QString::fromUtf8("\xF0\x9F\x8C\xB8");  // two UTF-16 units, one character
+    const struct Case {
+        QString before;
+        int cursor;
+        QString pasted;
+        QString after;
+    } cases[] = {
+        {"abc", 1, "XYZW", "aXYbc"},     // the start of the paste fits
+        {"abcde", 2, "X", "abcde"},      // full: a letter typed in the middle is not taken
+        {"ab", 2, flower + flower + flower + flower, "ab" + flower + flower + flower},
+        {"abcd", 4, flower + "x", "abcd" + flower},  // a character is never cut in half
+    };
+    for (const Case& c : cases) {
+        QLineEdit field;
+        limited_field::limit(&field, 5);
+        field.setText(c.before);
+        field.setCursorPosition(c.cursor);
+        field.insert(c.pasted);
+        EXPECT_EQ(field.text(), c.after) << c.before.toStdString() << " + " << c.pasted.toStdString();
+        EXPECT_TRUE(limited_field::is_full(&field)) << c.before.toStdString();
+    }
+}
+
+TEST(LimitedField, AValidatorTheFieldHadStillApplies)
+{
+    QLineEdit field;
+    field.setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &field));
+    limited_field::limit(&field, 4);
+    QTest::keyClicks(&field, QStringLiteral("12a345"));
+    EXPECT_EQ(field.text(), QStringLiteral("1234"));
+    EXPECT_TRUE(limited_field::is_full(&field));
+}
+
+// Every field of the program with a limit: typed one character past it, the
+// field holds the limit and shows that it stopped.
+TEST(LimitedField, EveryLimitedFieldOfTheProgramShowsAndStops)
+{
+    ilvor::testing::TempDataDir data;
+    storage::Database db(data.file(QStringLiteral("ilvor.db")));
+    const ilvor::testing::Answering answers;
+    const storage::Student child = db.add_student(QStringLiteral("Mia"), 2);
+
+    parent::SetupWizard wizard(db);
+    parent::ChildDialog child_dialog(nullptr);
+    parent::PinLockout lockout;
+    parent::PinDialog gate(db, lockout);
+    parent::ResetPinDialog reset(db, nullptr, true);
+    passcode_ui::SetPasscodeDialog code(nullptr, db, child);
+    const struct Case {
+        const QWidget& dialog;
+        const char* field;
+        int limit;
+        QChar typed;
+    } cases[] = {
+        {wizard, "ChildName", 40, u'n'}, {wizard, "Pin", 8, u'1'},         {wizard, "PinAgain", 8, u'1'},
+        {child_dialog, "ChildName", 40, u'n'}, {child_dialog, "School", 80, u's'}, {child_dialog, "ClassSection", 20, u'c'},
+        {gate, "Pin", 8, u'2'},                {reset, "NewPin", 8, u'3'},         {reset, "ConfirmPin", 8, u'3'},
+        {code, "Code", 4, u'4'},               {code, "CodeAgain", 4, u'4'},
+    };
+    for (const Case& c : cases) {
+        auto* field = part<QLineEdit>(c.dialog, QString::fromLatin1(c.field));
+        QTest::keyClicks(field, QString(c.limit + 1, c.typed));
+        EXPECT_EQ(field->text(), QString(c.limit, c.typed)) << c.field;
+        EXPECT_TRUE(limited_field::is_full(field)) << c.field;
+        ASSERT_NE(count_of(field), nullptr) << c.field;
+        EXPECT_EQ(count_of(field)->text(), "full " + QString::number(c.limit) + '/' + QString::number(c.limit)) << c.field;
+    }
+}
+
+}  // namespace
