@@ -511,15 +511,19 @@ TEST(ProgressReads, RestoredBackupCountsComeFromItsAnswers)
         std::vector<const char*> sql;
         bool mended_at_open;  // cheap to see when the file is opened
     };
+    // A file's counts are seen to lag at its opening when what they count was
+    // changed past the program (its stale mark), or they follow an older rule.
     const Lie lies[] = {
         {"emptied",
          {"DELETE FROM attempt_counts", "DELETE FROM area_counts", "DELETE FROM day_counts",
           "DELETE FROM subject_counts"},
-         true},
+         false},
         {"kept for nobody",
          {"INSERT INTO area_counts SELECT 99, paper_id, paper_version, area, key, name, first_started, first_attempt, "
           "first_place, answered, right_answers, marks, max_marks FROM area_counts",
           "INSERT INTO subject_counts SELECT 99, subject, 0, fractions FROM subject_counts"},
+         false},
+        {"a test removed past the program", {"DELETE FROM responses WHERE attempt_id = 2", "DELETE FROM attempts WHERE id = 2"},
          true},
         {"by an older rule", {"UPDATE attempt_counts SET marked = answered", "PRAGMA application_id = 0"}, true},
         {"inflated",

@@ -128,7 +128,8 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
     EXPECT_EQ(table_columns(db, "attempts"), attempts);
     EXPECT_EQ(table_columns(db, "responses"), responses);
     EXPECT_EQ(table_columns(db, "settings"), settings);
-    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 10);
+    EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 11);
+    EXPECT_EQ(sql_int(db, "SELECT stale FROM counts_state"), 0);  // a new file's counts are up to date
 
     EXPECT_EQ(foreign_keys(db, "attempts"), (std::vector<ForeignKey>{{"student_id", "students", "id", "NO ACTION"}}));
     EXPECT_EQ(foreign_keys(db, "responses"), (std::vector<ForeignKey>{{"attempt_id", "attempts", "id", "CASCADE"}}));
