@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -409,11 +410,16 @@ TEST_F(Keyboard, AfterAPageChangesTheFocusIsOnThePagesFirstControl)
         ASSERT_NE(focused, nullptr) << name;
         EXPECT_TRUE(window->page()->isAncestorOf(focused)) << name << ": " << focused->metaObject()->className();
         // Shift+Tab from there leaves the page only for the header (or, in the
-        // exam, which has no Home, goes round the page), so it was the first stop.
+        // exam, which has no Home, goes round the page), so it was the first
+        // stop. The parent section starts on its tab's first control, after
+        // the tabs themselves and never on "Lock and exit".
         QTest::keyClick(focused, Qt::Key_Tab, Qt::ShiftModifier);
         QWidget* before = QApplication::focusWidget();
         const bool exam = std::string(name) == "exam";
-        EXPECT_TRUE(exam ? window->page()->isAncestorOf(before) : !window->page()->isAncestorOf(before)) << name;
+        const bool parent = std::string(name) == "parent section";
+        EXPECT_TRUE(exam || parent ? window->page()->isAncestorOf(before) : !window->page()->isAncestorOf(before))
+            << name;
+        if (parent) EXPECT_NE(qobject_cast<QTabBar*>(before), nullptr) << before->metaObject()->className();
     }
 }
 

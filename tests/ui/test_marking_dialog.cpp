@@ -175,6 +175,28 @@ TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)
     EXPECT_EQ(summary(*dialog)->text(), QStringLiteral("Ann scored 5 / 6 on 02 Mar 2026"));
 }
 
+// By keys alone: the dialog opens on the first answer waiting for marks, a
+// mark typed there and Return save it, and the focus stays on that question.
+TEST_F(MarkingDialog, AMarkIsTypedAndSavedByKeysAndTheFocusStaysOnItsQuestion)
+{
+    const auto dialog = open();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    const auto on_box = [&](int number) {
+        QWidget* focused = dialog->focusWidget();
+        return focused && (focused == mark_box(*dialog, number) || mark_box(*dialog, number)->isAncestorOf(focused));
+    };
+    EXPECT_TRUE(on_box(3));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("2"));
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n1 written answer still to mark."));
+    EXPECT_EQ(stored(QStringLiteral("q3")).score, 2.0);
+    // The boxes were made afresh; the new box of question 3 has the focus.
+    EXPECT_TRUE(on_box(3));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // Marks that one decimal cannot hold, and a stored score between two steps:
 // an untouched box is not a change, so nothing is marked again.
 TEST_F(MarkingDialog, BoxesHoldTheQuestionsMarksExactlyAndUntouchedRowsStayAsMarked)

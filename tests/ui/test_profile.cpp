@@ -581,6 +581,9 @@ TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(warnings(), QStringList(2, library::APP_NAME + " | Please type a name."));
 
+    // The warning leaves the name chosen to be typed over; End keeps it.
+    EXPECT_EQ(f.name->selectedText(), "   ");
+    QTest::keyClick(f.name, Qt::Key_End);
     QTest::keyClicks(f.name, QStringLiteral("Zoe "));
     QTest::mouseClick(f.ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
