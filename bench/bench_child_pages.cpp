@@ -1,4 +1,5 @@
-// Building a child's papers page and history page at the scale of five years:
+// Building a child's papers page and history page at the scale of five years
+// (or more: bench_family.h):
 // the benchmark family's child with 5,500 finished attempts (137,500 answers),
 // the family's 200 papers as real paper files of every kind of question (about
 // 34 of them in the child's grade). Each page is built by the real main window, in the program's style,
@@ -176,14 +177,34 @@ void read_every_grade(Scene& scene)
         benchmark::DoNotOptimize(json::parse_file(record.package_path).size());
 }
 
-// Ticking the box against reading its papers bare, taken in turns in one run, by
-// wall time and by the whole process's processor time (the tick reads on
-// several threads, the floor on this one). The tick reads and checks every
-// paper and makes the cards of the top of the list (first_tick_cards); the
-// rest are made as the list is scrolled (BM_papers_page_every_grade_scrolled_through).
+// The first tick of a process: the window on the family, the papers page of
+// the child's own grade open, then the box ticked (every one of the 200 papers
+// read and checked, the cards of the top of the list made) and the page
+// painted after it. Every cache of the process is empty.
+constexpr int FRESH_RUNS = 5;
+const FreshRegistered first_tick{"first_tick", [] {
+                                     Scene scene;
+                                     scene.window.show_papers(scene.child);
+                                     settle_deletions();
+                                     QApplication::processEvents();
+                                     QCheckBox* box = other_grades_box(scene);
+                                     const Took tick = timed([&] { box->setChecked(true); });
+                                     const Took paint = timed([] { QApplication::processEvents(); });
+                                     return std::vector{tick, paint};
+                                 }};
+
+// Ticking the box against reading its papers bare, by wall time and by the
+// whole process's processor time (the tick reads on several threads, the floor
+// on this one). first_tick is the first tick of a fresh process (the median of
+// FRESH_RUNS processes) and first_paint the painting of the page after it;
+// tick is a tick of this process, taken in turns with the floor, where the
+// files' summaries are kept from the turns before. The tick makes the cards of
+// the top of the list (first_tick_cards); the rest are made as the list is
+// scrolled (BM_papers_page_every_grade_scrolled_through).
 void BM_every_grade_against_reads(benchmark::State& state)
 {
     Scene scene;
+    const std::vector<Took> first = in_fresh_processes("first_tick", scene.f.folder, FRESH_RUNS);
     std::vector<double> tick_wall, tick_cpu, read_wall, read_cpu;
     int first_tick_cards = -1;
     for (auto _ : state) {
@@ -202,9 +223,15 @@ void BM_every_grade_against_reads(benchmark::State& state)
             read_cpu.push_back(read.cpu_ms);
         }
     }
-    // The first tick of a run alone (--benchmark_filter) is the process's first.
-    state.counters["first_tick_ms"] = tick_wall.front();
-    state.counters["first_tick_x_reads"] = tick_wall.front() / median(read_wall);
+    const Took& tick = first[0];
+    const Took& paint = first[1];
+    state.counters["first_tick_ms"] = tick.wall_ms;
+    state.counters["first_tick_cpu_ms"] = tick.cpu_ms;
+    state.counters["first_tick_x_reads"] = tick.wall_ms / median(read_wall);
+    state.counters["first_tick_cpu_x_reads"] = tick.cpu_ms / median(read_cpu);
+    state.counters["first_paint_ms"] = paint.wall_ms;
+    state.counters["first_paint_cpu_ms"] = paint.cpu_ms;
+    state.counters["first_tick_painted_cpu_x_reads"] = (tick.cpu_ms + paint.cpu_ms) / median(read_cpu);
     state.counters["first_tick_cards"] = first_tick_cards;
     state.counters["tick_ms"] = median(tick_wall);
     state.counters["reads_ms"] = median(read_wall);
@@ -232,6 +259,7 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(theme::palette());
     app.setStyleSheet(theme::STYLESHEET());
+    if (run_fresh_child()) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

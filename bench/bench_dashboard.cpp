@@ -27,7 +27,7 @@ struct Scene {
     storage::Student child = *f.db->get_student(f.children[0]);
     // The day of the child's newest test, so that today's goal and the week have answers.
     QDateTime last = [this] {
-        qputenv("ILVOR_DATA_DIR", f.dir.path().toUtf8());
+        qputenv("ILVOR_DATA_DIR", f.folder.toUtf8());
         write_papers(f);
         return clock::parse_stamp(*f.db->list_attempts(child.id).front().submitted_at).value();
     }();

@@ -17,14 +17,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +35,7 @@
 namespace ilvor::bench {
 
 constexpr int CHILDREN = 4;
-// ILVOR_BENCH_SCALE (1 when unset) times five years of tests: 2 gives 44,000
+// ILVOR_BENCH_SCALE (1 when unset) times five years of tests, the newest a month ago: 2 gives 44,000
 // attempts with 1,100,000 answers, 8 gives 176,000. By default they are taken
 // over the same five years, closer together; with ILVOR_BENCH_YEARS=1 they stay
 // two hours apart and the family's history grows in years instead (4 gives 20
@@ -47,14 +50,25 @@ inline bool bench_in_years()
 }
 inline const int ATTEMPTS = 22000 * bench_scale();
 
-// The start (and hand-in) stamp of the family's attempt number i: the newest a
-// month before today, as a family that has kept the program up to now has them.
+// The seconds between two of the family's tests.
+inline qint64 attempt_apart_s()
+{
+    return bench_in_years() ? 7200 : 7200 / bench_scale();
+}
+
+// The family's newest test: a month before today at 08:00 UTC, so that a family
+// of any size ends where a real one does, and its oldest test lies as many
+// years back as it has years of tests.
+inline QDateTime newest_attempt_time()
+{
+    static const QDateTime newest(QDate::currentDate().addMonths(-1), QTime(8, 0), Qt::UTC);
+    return newest;
+}
+
+// The start (and hand-in) stamp of the family's attempt number i, the oldest first.
 inline QString attempt_stamp(int i)
 {
-    const qint64 apart_s = bench_in_years() ? 7200 : 7200 / bench_scale();
-    static const QDateTime first = QDateTime(QDate::currentDate().addMonths(-1), QTime(8, 0), Qt::UTC)
-                                       .addSecs(-qint64(ATTEMPTS - 1) * apart_s);
-    return clock::utc_stamp(first.addSecs(qint64(i) * apart_s));
+    return clock::utc_stamp(newest_attempt_time().addSecs(-qint64(ATTEMPTS - 1 - i) * attempt_apart_s()));
 }
 constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
 constexpr int PAPERS = 200;
@@ -74,24 +88,42 @@ inline paper::Paper make_paper(int number)
 }
 
 struct Family {
-    QTemporaryDir dir;
+    QTemporaryDir dir;    // the family's folder when this process built it
+    QString folder;       // the family's data folder
+    bool opened = false;  // built by another process (in_fresh_processes) and opened here
     std::shared_ptr<storage::Database> db;
     std::vector<qint64> children;  // every child in grade 2
     paper::Paper paper = make_paper(0);
 };
 
+// The folder of a family another process built, named to a fresh process
+// (in_fresh_processes); empty in the process that builds it.
+inline QString opened_family_folder()
+{
+    return qEnvironmentVariable("ILVOR_BENCH_FAMILY");
+}
+
 // Filled once with raw statements in one transaction (one commit per row through the
 // operations would take far longer); the rows have the shape the operations write.
-// The papers are registered with the file "x", which does not exist.
+// The papers are registered with the file "x", which does not exist, until
+// write_papers gives them real files. A fresh process opens the family its
+// parent built.
 inline Family& family()
 {
     static const std::unique_ptr<Family> made = [] {
         auto f = std::make_unique<Family>();
+        f->opened = !opened_family_folder().isEmpty();
+        f->folder = f->opened ? opened_family_folder() : f->dir.path();
         // The family's folder is the data folder: its paper files (write_papers)
         // lie in its papers folder, the only place papers are opened from.
-        qputenv("ILVOR_DATA_DIR", f->dir.path().toUtf8());
-        f->db = std::make_shared<storage::Database>(f->dir.filePath(QStringLiteral("ilvor.db")));
+        qputenv("ILVOR_DATA_DIR", f->folder.toUtf8());
+        f->db = std::make_shared<storage::Database>(QDir(f->folder).filePath(QStringLiteral("ilvor.db")));
         storage::Database& db = *f->db;
+        if (f->opened) {
+            for (const storage::Student& child : db.list_students())
+                if (child.name.startsWith(QStringLiteral("Child "))) f->children.push_back(child.id);
+            return f;
+        }
         for (int i = 0; i < CHILDREN; ++i)
             f->children.push_back(db.add_student(QStringLiteral("Child %1").arg(i), 2).id);
         for (int i = 0; i < PAPERS; ++i) db.register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_SAMPLE);
@@ -125,15 +157,13 @@ inline Family& family()
     return *made;
 }
 
-// The family's papers registered again with real files, once per process: each
-// holds the questions "q0" to "q24" that the family's answers belong to, of
-// every kind in turn (the questions of tests/fixtures/all_types.json), each on
-// one of 30 topics, so that summaries find every kind and topic.
-inline void write_papers(Family& f)
+// The family's papers written as real files in the data folder's papers folder
+// and registered again with them, with the origin given: each holds the
+// questions "q0" to "q24" that the family's answers belong to, of every kind in
+// turn (the questions of tests/fixtures/all_types.json), each on one of 30
+// topics, so that summaries find every kind and topic.
+inline void write_paper_files(const QString& data_folder, storage::Database& db, const QString& origin)
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
     std::vector<json::Json> kinds;
     const json::Json fixture = json::parse_file(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
     for (const json::Json& section : fixture["sections"])
@@ -153,15 +183,25 @@ inline void write_papers(Family& f)
                                 {"title", meta.title.toStdString()}, {"grade", meta.grade},
                                 {"subject", meta.subject.toStdString()}, {"total_marks", marks},
                                 {"sections", json::Json::array({{{"id", "A"}, {"title", ""}, {"questions", questions}}})}};
-        const QString folder = f.dir.filePath(QStringLiteral("papers/%1/v1").arg(meta.paper_id));
+        const QString folder = QDir(data_folder).filePath(QStringLiteral("papers/%1/v1").arg(meta.paper_id));
         QDir().mkpath(folder);
         const QString path = folder + QStringLiteral("/paper.json");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json::dump_pretty(doc)) < 0)
             qFatal("cannot write %s", qPrintable(path));
         file.close();
-        f.db->register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_SAMPLE);
+        db.register_paper(paper::load_paper(path).paper, path, origin);
     }
+}
+
+// The family's papers given real files (write_paper_files), once per process;
+// a family opened from its folder has them already.
+inline void write_papers(Family& f)
+{
+    static bool done = false;
+    if (done || f.opened) return;
+    done = true;
+    write_paper_files(f.folder, *f.db, storage::ORIGIN_SAMPLE);
 }
 
 // A floor of the progress summary: every row it reads of the counts kept, the
@@ -338,6 +378,76 @@ inline void report_ratios(benchmark::State& state, Family& f, int turns, const s
     record(cold, "_cold");
 }
 
+// ---- "First" figures, taken in fresh processes --------------------------------
+// What the first time in a process costs (caches empty, first widgets of a
+// kind, the heap small) is timed in a child process of the benchmark's own
+// binary, so that nothing other benchmarks of the same run left behind makes
+// it cheaper. The child opens the family this process built (its folder in
+// ILVOR_BENCH_FAMILY), runs only the measure named in ILVOR_BENCH_FRESH and
+// prints what it took.
+
+// A measure of a fresh process: makes what it needs untimed and returns the
+// times of its first calls (one or more, in an order of its own).
+using FreshMeasure = std::function<std::vector<Took>()>;
+
+inline std::map<std::string, FreshMeasure>& fresh_measures()
+{
+    static std::map<std::string, FreshMeasure> measures;
+    return measures;
+}
+
+// Registers a measure at start-up: `const FreshRegistered name{"name", measure};`.
+struct FreshRegistered {
+    FreshRegistered(const std::string& name, FreshMeasure measure) { fresh_measures()[name] = std::move(measure); }
+};
+
+// In a fresh child process: runs the measure named and prints its times; true
+// then, and main returns. False in the benchmark's own process.
+inline bool run_fresh_child()
+{
+    const std::string name = qEnvironmentVariable("ILVOR_BENCH_FRESH").toStdString();
+    if (name.empty()) return false;
+    const auto found = fresh_measures().find(name);
+    if (found == fresh_measures().end()) qFatal("no fresh measure %s", name.c_str());
+    for (const Took& took : found->second()) std::printf("fresh %.3f %.3f\n", took.wall_ms, took.cpu_ms);
+    std::fflush(stdout);
+    return true;
+}
+
+// The measure named, each time in a new process opening the family in `folder`:
+// the median wall and processor time of each of its calls over the runs.
+inline std::vector<Took> in_fresh_processes(const std::string& name, const QString& folder, int runs)
+{
+    std::vector<std::vector<double>> walls, cpus;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ILVOR_BENCH_FRESH"), QString::fromStdString(name));
+        environment.insert(QStringLiteral("ILVOR_BENCH_FAMILY"), folder);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            qFatal("fresh run of %s failed", name.c_str());
+        std::size_t call = 0;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            if (words.size() != 3 || words[0] != "fresh") continue;
+            if (walls.size() <= call) {
+                walls.resize(call + 1);
+                cpus.resize(call + 1);
+            }
+            walls[call].push_back(words[1].toDouble());
+            cpus[call].push_back(words[2].toDouble());
+            ++call;
+        }
+        if (call == 0) qFatal("fresh run of %s printed no times", name.c_str());
+    }
+    std::vector<Took> medians;
+    for (std::size_t call = 0; call < walls.size(); ++call) medians.push_back({median(walls[call]), median(cpus[call])});
+    return medians;
+}
+
 // Runs the benchmarks of screens: an application with widgets (offscreen unless
 // a platform is named), on request with the program's look (its style,
 // stylesheet and fonts decide much of the cost of laying out a page), then
@@ -347,6 +457,7 @@ inline int run_widget_benchmarks(int argc, char** argv, bool program_look = fals
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (program_look) startup::configure_application(app);
+    if (run_fresh_child()) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

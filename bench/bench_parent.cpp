@@ -1,6 +1,8 @@
 // The parent section at the scale of a family over five years (the storage
 // benchmark's family: 4 children, 22,000 attempts, 550,000 stored answers, with
-// answers a little longer so that the database is about 65 MB):
+// answers a little longer so that the database is about 65 MB; more with
+// ILVOR_BENCH_SCALE and ILVOR_BENCH_YEARS, as bench_family.h tells), its 200
+// papers real paper files:
 // opening the parent page with all its tabs built, and restoring a backup of
 // that database. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -70,6 +72,7 @@ public:
 
 struct Family {
     QTemporaryDir dir;
+    QString folder;  // the data folder: dir, or the family a parent process built
     QTemporaryDir usb;  // where the backup is saved: never inside the data folder
     // The database the window was given; once a restore has closed it, the
     // data folder's database opened afresh.
@@ -86,18 +89,29 @@ struct Family {
 // Made on first use; gone before the application object.
 std::unique_ptr<Family> made;
 
-// The data folder, filled once with raw statements in one transaction, then a
-// backup of it and a main window on it.
+// The data folder, filled once with raw statements in one transaction, its 200
+// papers real files in the papers folder as added papers are, then a backup of
+// it and a main window on it. A fresh process (bench::in_fresh_processes) opens
+// the folder its parent built and makes only the window.
 Family& family()
 {
     if (!made) made = [] {
         auto f = std::make_unique<Family>();
-        qputenv("ILVOR_DATA_DIR", f->dir.path().toUtf8());
+        const QString built = bench::opened_family_folder();
+        f->folder = built.isEmpty() ? f->dir.path() : built;
+        qputenv("ILVOR_DATA_DIR", f->folder.toUtf8());
         auto db = std::make_shared<storage::Database>(library::open_database());
+        f->db = db;
+        if (!built.isEmpty()) {
+            f->window = std::make_unique<main_window::MainWindow>(db);
+            f->window->show();
+            QApplication::processEvents();
+            return f;
+        }
         std::vector<qint64> children;
         for (int i = 0; i < CHILDREN; ++i) children.push_back(db->add_student(QStringLiteral("Child %1").arg(i), 2).id);
         library::install_sample_papers(*db);
-        for (int i = 0; i < PAPERS; ++i) db->register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_PURCHASED);
+        bench::write_paper_files(f->folder, *db, storage::ORIGIN_PURCHASED);
 
         sqlite::Statement(db->conn(), "BEGIN").run();
         sqlite::Statement attempt(db->conn(),
@@ -126,7 +140,6 @@ Family& family()
 
         f->backup = f->usb.filePath(QStringLiteral("family.ilvorbackup"));
         db->backup_to(f->backup);
-        f->db = db;
         f->window = std::make_unique<main_window::MainWindow>(db);
         f->window->show();
         QApplication::processEvents();
@@ -161,42 +174,54 @@ parent::ParentPage* open_parent_section(Family& f)
 
 // From the click that passed the PIN gate to the parent page on screen: every
 // tab built and filled, the page laid out and painted once. first_ms is the
-// first open of the process, which also pays for what is done once (image
-// plugins, the first widgets of a kind, the heap growing; the speech plugins
-// load only when the settings tab is first shown, outside this time); the
-// _cpu_ms counters are the whole process's processor time, less disturbed by
-// the machine's load than the time waited.
+// first open of a fresh process (the median of FRESH_RUNS processes), which
+// also pays for what is done once (image plugins, the first widgets of a kind,
+// the heap growing, every cache empty; the speech plugins load only when the
+// settings tab is first shown, outside this time); the others are the openings
+// after it in this process. The _cpu_ms counters are the whole process's
+// processor time, less disturbed by the machine's load than the time waited.
+constexpr int FRESH_RUNS = 5;
+
+bench::Took open_and_paint(Family& f)
+{
+    return bench::timed([&] {
+        open_parent_section(f);
+        f.window->page()->grab();
+    });
+}
+
+const bench::FreshRegistered first_open{"open_parent_section",
+                                        [] { return std::vector{open_and_paint(family())}; }};
+
 void BM_open_parent_section(benchmark::State& state)
 {
     Family& f = family();
+    const bench::Took first = bench::in_fresh_processes("open_parent_section", f.folder, FRESH_RUNS).front();
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
-        const double cpu_begin = process_cpu_ms();
-        times.push_back(timed_ms([&] {
-            open_parent_section(f);
-            f.window->page()->grab();
-        }));
-        cpu.push_back(process_cpu_ms() - cpu_begin);
-        if (times.size() == 1) {
-            state.counters["first_ms"] = times.front();
-            state.counters["first_cpu_ms"] = cpu.front();
-        }
+        const bench::Took took = open_and_paint(f);
+        times.push_back(took.wall_ms);
+        cpu.push_back(took.cpu_ms);
         state.PauseTiming();
         f.window->show_home();
         settle_deletions();
         state.ResumeTiming();
     }
     report(state, times, cpu);
+    state.counters["first_ms"] = first.wall_ms;
+    state.counters["first_cpu_ms"] = first.cpu_ms;
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Where opening the parent section spends its time, in processor time of the
 // whole process: the whole page built and painted, then the reads it makes outside
-// the program's screens on their own (the core reads of the results tab, the
-// counts of the children tab and the bank's counts) and the share of the page
-// they make up; beside them, the list of voices that the settings tab reads when
-// it is first shown, which opening the page does not wait for.
+// the program's screens on their own (the core reads of the results tab and the
+// counts of the children tab) and the share of the page they make up; beside
+// them, what the page leaves until it is wanted: the question bank tab filled
+// when it is first shown (its files kept from the fills before) with the bank's
+// counts alone, and the list of voices that the settings tab reads when it is
+// first shown.
 void BM_open_parent_section_breakdown(benchmark::State& state)
 {
     Family& f = family();
@@ -221,8 +246,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
         time("core_bank_counts_ms", [&] { benchmark::DoNotOptimize(generator::bank_counts(db)); });
         time("voices_ms", [&] { benchmark::DoNotOptimize(speech::list_voices()); });
         double outside = 0;
-        for (const char* name : {"core_child_attempts_ms", "core_insights_ms", "core_children_counts_ms",
-                                 "core_bank_counts_ms"})
+        for (const char* name : {"core_child_attempts_ms", "core_insights_ms", "core_children_counts_ms"})
             outside += state.counters[name];
         state.counters["core_share_of_page"] = outside / state.counters["page_ms"];
         state.PauseTiming();
@@ -293,6 +317,10 @@ int main(int argc, char** argv)
     auto silent = std::make_unique<Silent>();
     Silent* answering = silent.get();
     interaction::set_interaction(std::move(silent));
+    if (bench::run_fresh_child()) {
+        made.reset();
+        return answering->errors == 0 ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

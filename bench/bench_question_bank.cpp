@@ -1,6 +1,7 @@
 // Speed of the parent page's question bank tab over a large family library:
 // 300 installed papers of 40 questions each (12,000 questions) in six grades
-// and four subjects. The tab reads every paper file each time it is filled.
+// and four subjects. The tab reads a paper file once per version of it: the
+// first fill of a process reads them all, the fills after it none that did not change.
 
 #include "bench_family.h"
 #include "core/json.h"
@@ -90,15 +91,33 @@ main_window::MainWindow& window()
     return instance;
 }
 
-// Building the tab, as the parent page does on every visit.
+// Building the tab and letting its layout settle, as showing it in the parent page does.
+bench::Took fill_tab()
+{
+    return bench::timed([] {
+        question_bank::QuestionBankTab tab(library().db);
+        benchmark::DoNotOptimize(&tab);
+        QApplication::processEvents();
+    });
+}
+
+// The first fill of a fresh process (the library made there, untimed), which reads every file.
+const bench::FreshRegistered first_fill{"first_bank_tab", [] {
+                                            window();
+                                            return std::vector{fill_tab()};
+                                        }};
+
+// Building the tab on every visit of the bank after the first; first_ms is the
+// first of a fresh process (the median of five).
 void BM_QuestionBankTab(benchmark::State& state)
 {
     window();
-    for (auto _ : state) {
-        question_bank::QuestionBankTab tab(library().db);
-        benchmark::DoNotOptimize(&tab);
-        QApplication::processEvents();  // lets the layout settle, as showing the page would
-    }
+    const bench::Took first = bench::in_fresh_processes("first_bank_tab", {}, 5).front();
+    std::vector<double> times;
+    for (auto _ : state) times.push_back(fill_tab().wall_ms);
+    bench::report_median(state, times);
+    state.counters["first_ms"] = first.wall_ms;
+    state.counters["first_cpu_ms"] = first.cpu_ms;
 }
 BENCHMARK(BM_QuestionBankTab)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,15 @@
 // The question bank: every question of the family's installed, active papers,
-// read afresh from the paper files on every call.
+// each paper file parsed once per version of it.
 
 #include "core/errors.h"
+#include "core/file_stamp.h"
 #include "core/generator.h"
 #include "core/library.h"
 
 #include <QSet>
+
+#include <mutex>
+#include <unordered_map>
 
 namespace ilvor::generator {
 
@@ -26,6 +30,64 @@ QString type_of(const Json& question)
 {
     const Json& type = json::get(question, "type");
     return type.is_string() ? json::to_qstring(type) : QString();
+}
+
+// The parsed documents of the paper files read so far, each kept with the
+// version it is registered as and the stamp its file had before it was read:
+// the bank is counted on every visit to the parent's question bank and read by
+// every test made from it, while a paper file changes only when a paper is
+// added again. A file that could not be read is forgotten and tried again each
+// time; a path that no longer leads into the papers folders is read (and
+// refused) afresh.
+class Documents {
+public:
+    struct Read {
+        std::shared_ptr<const Json> document;
+        QString base_dir;
+    };
+
+    std::optional<Read> of(const storage::PaperRecord& record)
+    {
+        const QString& path = record.package_path;
+        const std::optional<file_stamp::FileStamp> stamp = file_stamp::stamp_of(path);
+        if (stamp && library::is_paper_location(path)) {
+            const std::lock_guard hold(lock_);
+            if (const auto found = kept_.find(path);
+                found != kept_.end() && found->second.stamp == *stamp && found->second.version == record.version)
+                return found->second.read;
+        }
+        auto raw = _raw(record);
+        if (!raw) {
+            // Whatever comes back at this place is read afresh, even with the same stamp.
+            const std::lock_guard hold(lock_);
+            kept_.erase(path);
+            return std::nullopt;
+        }
+        Read read{std::make_shared<const Json>(std::move(raw->first)), std::move(raw->second)};
+        if (stamp) {
+            const std::lock_guard hold(lock_);
+            if (kept_.size() >= MAX_KEPT) kept_.clear();
+            kept_.insert_or_assign(path, Kept{*stamp, record.version, read});
+        }
+        return read;
+    }
+
+private:
+    struct Kept {
+        file_stamp::FileStamp stamp;
+        long long version = 0;
+        Read read;
+    };
+    // Far more papers than a family keeps; the store starts again beyond it.
+    static constexpr std::size_t MAX_KEPT = 4096;
+    std::mutex lock_;
+    std::unordered_map<QString, Kept> kept_;
+};
+
+Documents& documents()
+{
+    static Documents kept;
+    return kept;
 }
 
 }  // namespace
@@ -65,11 +127,11 @@ std::vector<BankQuestion> question_bank(storage::Database& db,
          db.list_papers(grade, /*active_only=*/true, /*student_id=*/std::nullopt,
                         /*include_generated=*/false)) {
         if (!subject_set.isEmpty() && !subject_set.contains(record.subject)) continue;
-        auto read = _raw(record);
+        const auto read = documents().of(record);
         if (!read) continue;
         // The bank questions share the parsed document instead of copying it.
-        const auto document = std::make_shared<const Json>(std::move(read->first));
-        const QString& base_dir = read->second;
+        const std::shared_ptr<const Json>& document = read->document;
+        const QString& base_dir = read->base_dir;
         for (const Json& section : detail::list_of(*document, "sections")) {
             for (const Json& question : detail::list_of(section, "questions")) {
                 if (!question.is_object()) continue;

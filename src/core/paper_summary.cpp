@@ -1,13 +1,13 @@
 #include "core/paper_summary.h"
 
 #include "core/errors.h"
+#include "core/file_stamp.h"
 #include "core/library.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,32 +17,8 @@ namespace ilvor::paper_summary {
 
 namespace {
 
-// What tells one version of a file from another without reading it.
-struct FileStamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type modified;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-// A regular file's stamp; none when the file is missing, is no regular file
-// or cannot be looked at, so that reading it reports why.
-std::optional<FileStamp> stamp_of(const QString& path)
-{
-    try {
-        const std::filesystem::path file(path.toStdU16String());
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error) || error) return std::nullopt;
-        FileStamp stamp;
-        stamp.size = std::filesystem::file_size(file, error);
-        if (error) return std::nullopt;
-        stamp.modified = std::filesystem::last_write_time(file, error);
-        if (error) return std::nullopt;
-        return stamp;
-    } catch (const std::exception&) {  // a name the file system cannot take
-        return std::nullopt;
-    }
-}
+using file_stamp::FileStamp;
+using file_stamp::stamp_of;
 
 struct Kept {
     FileStamp stamp;
@@ -142,8 +118,12 @@ Opened summary_of(const storage::PaperRecord& record)
     } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
         opened.problem = error.message();
     } catch (const FileError& error) {
-        // Not kept: what keeps a file from being read can pass without changing it.
+        // Not kept: what keeps a file from being read can pass without changing
+        // it. Nor what was kept of it: a file put back in its place is read
+        // afresh, even with the size and time it had.
         opened.problem = error.message();
+        const std::lock_guard hold(kept_lock);
+        kept().erase(path);
         return opened;
     }
     if (stamp) {

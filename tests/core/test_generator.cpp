@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -259,6 +260,56 @@ TEST_F(GeneratorTest, CountsFollowBankOrder)
     EXPECT_EQ(counts.grade_subject,
               (Pairs{{{1, "mathematics"}, 2}, {{2, "english"}, 3}, {{2, "evs"}, 5}}));
     EXPECT_EQ(counts.type, (Subjects{{"clock", 1}, {"mcq", 9}}));
+}
+
+// The bank keeps each paper file's document while the file and its registered
+// version stay the same; whatever changes one of them is read again.
+TEST_F(GeneratorTest, BankReadsAPaperFileAgainWhenItChanges)
+{
+    const QString path = add_paper(paper_doc("p", 1, "mathematics", {mcq("q1"), mcq("q2")}));
+    const QDateTime first = QFileInfo(path).lastModified().toUTC();
+    const auto rewrite = [&](const Json& doc, const QDateTime& modified) {
+        write_bytes(path, json::dump_pretty(doc));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    ASSERT_EQ(bank_ids(generator::question_bank(*db_)), QStringList({"p/q1", "p/q2"}));
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"a question added, the same time",
+         [&] { rewrite(paper_doc("p", 1, "mathematics", {mcq("q1"), mcq("q2"), mcq("q3")}), first); },
+         {"p/q1", "p/q2", "p/q3"}},
+        {"the same size, written later",
+         [&] { rewrite(paper_doc("p", 1, "mathematics", {mcq("q7"), mcq("q8"), mcq("q9")}), first.addSecs(5)); },
+         {"p/q7", "p/q8", "p/q9"}},
+        {"no longer JSON", [&] { write_bytes(path, "{not json"); }, {}},
+        {"written again", [&] { rewrite(paper_doc("p", 1, "mathematics", {mcq("q1")}), first.addSecs(10)); },
+         {"p/q1"}},
+        {"removed", [&] { QFile::remove(path); }, {}},
+        // Back with the size and time the file had before it was removed.
+        {"back again", [&] { rewrite(paper_doc("p", 1, "mathematics", {mcq("q4")}), first.addSecs(10)); },
+         {"p/q4"}},
+        // A new version registered at the same place, its file the same size
+        // with the same modification time.
+        {"registered as a new version",
+         [&] {
+             const Json doc = paper_doc("p", 1, "mathematics", {mcq("q5")}, {}, 2);
+             rewrite(doc, first.addSecs(10));
+             db_->register_paper(paper::paper_from_dict(doc).paper, path, "sample");
+         },
+         {"p/q5"}},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(bank_ids(generator::question_bank(*db_)), c.expected) << c.change;
+        EXPECT_EQ(generator::bank_counts(*db_).total, c.expected.size()) << c.change;
+    }
 }
 
 TEST_F(GeneratorTest, EverySampleQuestionMakesAValidTestWithItsPictures)

@@ -97,6 +97,12 @@ TEST_F(PaperSummary, FollowsEveryChangeOfTheFile)
     write(titled("Sums again"), 3);
     EXPECT_EQ(title(), "Sums again");
 
+    // Removed, then put back with the size and date it had: read afresh.
+    ASSERT_TRUE(QFile::remove(record.package_path));
+    EXPECT_TRUE(title().startsWith("(not read)"));
+    write(titled("Sumz again"), 3);
+    EXPECT_EQ(title(), "Sumz again");
+
     // A folder in the file's place is no paper, and never waited on.
     ASSERT_TRUE(QFile::remove(record.package_path));
     ASSERT_TRUE(QDir().mkpath(record.package_path));

@@ -241,6 +241,37 @@ TEST_F(PapersPageTest, ALongListShowsEveryCardInOrderAsItIsReached)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// Opening the list reads the files of the cards it makes; a card further down
+// is made from its file as the file is when the card is reached.
+TEST_F(PapersPageTest, ACardFurtherDownShowsItsFileAsItIsWhenReached)
+{
+    QStringList paths;
+    for (int i = 0; i < 60; ++i)
+        paths << add_paper({.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                            .title = QStringLiteral("Paper %1").arg(i, 2, 10, QLatin1Char('0'))})
+                     .package_path;
+    PapersPage* shown = open(mia);
+    const auto has_line = [&](const QString& start) {
+        for (const QStringList& lines : card_lines(shown))
+            if (lines.value(0).startsWith(start) || lines.value(1).startsWith(start)) return true;
+        return false;
+    };
+    ASSERT_LT(cards(shown).size(), 60u);
+    ASSERT_FALSE(has_line("Paper 59"));
+    QFile::remove(paths.back());
+    write_paper({.id = "p58", .title = "Paper 58, rewritten"});
+
+    QScrollBar* bar = shown->findChild<QScrollArea*>()->verticalScrollBar();
+    for (int turn = 0; turn < 50 && cards(shown).size() < 60u; ++turn) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(cards(shown).size(), 60u);
+    EXPECT_TRUE(has_line("Paper 58, rewritten"));
+    EXPECT_TRUE(has_line("Paper 59 could not be opened: "));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // A window so tall that the cards made first leave room below them shows the
 // rest without a scroll.
 TEST_F(PapersPageTest, AViewTallerThanTheFirstCardsShowsTheRest)

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+
+#include <optional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -128,28 +130,32 @@ TEST_F(PapersTab, APaperIsHiddenAndShownAgain)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-// The count the question bank tab shows at its top.
-int bank_total(const QWidget& page)
+// The count the question bank tab shows at its top; none before it has counted.
+std::optional<int> bank_total(const QWidget& page)
 {
     static const QRegularExpression count(QStringLiteral(">(\\d+)</span>&nbsp;&nbsp;questions in your question bank"));
     for (const QLabel* label : page.findChildren<QLabel*>()) {
         const auto match = count.match(label->text());
         if (match.hasMatch()) return match.captured(1).toInt();
     }
-    ADD_FAILURE() << "no question count on the bank tab";
-    return -1;
+    return std::nullopt;
 }
 
-TEST_F(PapersTab, TheBankTabCountsAgainWhenItIsNextShown)
+// The bank tab counts when it is shown: opening the section reads no paper for
+// it, its first showing counts, and so does the next one after a change.
+TEST_F(PapersTab, TheBankTabCountsWhenItIsShown)
 {
     install_samples();
     open_page();
     auto* tabs = page->findChild<QTabWidget*>();
-    const int all = bank_total(*page);
+    EXPECT_EQ(bank_total(*page), std::nullopt);
     const QString id = QStringLiteral("sample-mathematics-grade-3");
+    const int all = generator::bank_counts(*db).total;
+    ASSERT_GT(all, 17);
 
     tabs->setCurrentIndex(2);
     tick(row_of(id))->click();
+    EXPECT_EQ(bank_total(*page), std::nullopt);
     tabs->setCurrentIndex(3);
     EXPECT_EQ(bank_total(*page), all - 17);
 

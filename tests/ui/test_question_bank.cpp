@@ -372,6 +372,8 @@ TEST_F(QuestionBank, TheParentPageShowsTheFilledBankTab)
     open_page();
     EXPECT_EQ(page->findChild<QTabWidget*>()->tabText(3), QStringLiteral("Question bank"));
     ASSERT_TRUE(page->findChild<QuestionBankTab*>());
+    page->findChild<QTabWidget*>()->setCurrentIndex(3);
+    ASSERT_FALSE(page->findChild<QuestionBankTab*>()->findChildren<QLabel*>().isEmpty());
     EXPECT_TRUE(page->findChild<QuestionBankTab*>()->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
 }
 
@@ -380,6 +382,8 @@ TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
     const ilvor::testing::ProgramLook look;
     install_samples();
     open_smallest(3);
+    // The tab counts when it is first shown: its rows settle in the turns after.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QuestionBankTab& tab = *page->findChild<QuestionBankTab*>();
     ilvor::testing::shot(window.get(), QStringLiteral("parent15-bank"));
     ilvor::testing::shot(&tab, QStringLiteral("parent15-bank-content"));

@@ -152,21 +152,25 @@ void PapersPage::_fill()
     const auto drop_old = [&] {
         for (const auto& [key, card] : old) drop(card.widget);
     };
+    const auto first_unmade = records.begin() + std::ptrdiff_t(std::min(made, records.size()));
     try {
-        // A card is made as soon as its file is read, while the files after it
-        // are still being read.
-        paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
-            if (i < made)
-                _add_card(records[i], opened, old);
-            else
-                unmade_.emplace_back(records[i], opened);
-        });
+        _add_cards({records.begin(), first_unmade}, old);
     } catch (...) {
         drop_old();
         throw;
     }
     drop_old();
+    unmade_.assign(first_unmade, records.end());
     _make_more_soon();
+}
+
+void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Cards& old)
+{
+    // A card is made as soon as its file is read, while the files after it
+    // are still being read.
+    paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
+        _add_card(records[i], opened, old);
+    });
 }
 
 void PapersPage::_make_more()
@@ -175,7 +179,7 @@ void PapersPage::_make_more()
     if (unmade_.empty() || bar->maximum() - bar->value() > bar->pageStep()) return;
     const auto next = unmade_.begin() + std::ptrdiff_t(std::min(unmade_.size(), CARDS_AT_ONCE));
     Cards none;
-    for (auto it = unmade_.begin(); it != next; ++it) _add_card(it->first, it->second, none);
+    _add_cards({unmade_.begin(), next}, none);
     unmade_.erase(unmade_.begin(), next);
     _make_more_soon();
 }

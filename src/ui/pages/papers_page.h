@@ -51,15 +51,18 @@ private:
     // Fills the list again from the database, keeping the cards of papers still
     // listed whose files are unchanged: ticking the box adds the other grades'
     // cards to the child's own, and a file changed on disk gets a new card.
-    // Every listed file is read; the cards are made for the top of the list,
-    // at least as far down as they were made before, and the rest as the list
-    // is scrolled towards them (_make_more).
+    // The cards are made for the top of the list, at least as far down as they
+    // were made before, and the rest as the list is scrolled towards them
+    // (_make_more); a paper's file is read when its card is made, so that
+    // ticking the box for other grades reads only the files of the cards shown.
     void _fill();
     // Makes the cards of the next listed papers when the view is within a
     // screen of the end of the cards made so far.
     void _make_more();
     // Calls _make_more on the next turn of the event loop while cards are to be made.
     void _make_more_soon();
+    // Reads the records' files and puts their cards at the end of the list, in order (_add_card).
+    void _add_cards(const std::vector<storage::PaperRecord>& records, Cards& old);
     // Puts the paper's card at the end of the list: the one in `old` when it was
     // made from the same record and file (taken out of `old`), else a new one.
     void _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
@@ -73,9 +76,8 @@ private:
     QWidget* list_host = nullptr;
     QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
     Cards cards_;  // the cards on the list
-    // The listed papers after the last card made, in list order, with what
-    // their files gave when the list was filled.
-    std::vector<std::pair<storage::PaperRecord, paper_summary::Opened>> unmade_;
+    // The listed papers after the last card made, in list order.
+    std::vector<storage::PaperRecord> unmade_;
 };
 
 }  // namespace ilvor::pages

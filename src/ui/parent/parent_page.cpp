@@ -64,8 +64,12 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     tabs_->addTab(bank_area, QStringLiteral("Question bank"));
     tabs_->addTab(settings_tab, QStringLiteral("Settings"));
 
-    bank_ = new question_bank::QuestionBankTab(db_, bank_area->viewport());
+    // Counting the bank reads every shown paper, so the tab counts first when
+    // it is first shown, not on every opening of the section.
+    bank_ = new question_bank::QuestionBankTab(db_, bank_area->viewport(),
+                                               question_bank::QuestionBankTab::Fill::ON_REFRESH);
     bank_area->setWidget(bank_);
+    bank_stale_ = true;
     // Both tabs show the children: they are read once for the two.
     const std::vector<storage::Student> children = db_->list_students();
     results_ = new ResultsView(db_, *this, results_tab, children);
@@ -86,8 +90,8 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
         papers_->refresh();
         bank_->refresh();
     }));
-    // A paper shown, hidden, added or removed changes what the bank counts.
-    // Counting reads every paper, so a hidden bank tab counts once, when shown.
+    // A paper shown, hidden, added or removed changes what the bank counts; a
+    // hidden bank tab counts once, when shown.
     const int bank_index = tabs_->indexOf(bank_area);
     connect(papers_, &PapersView::papers_changed, this, interaction::guard([this, bank_index] {
         bank_stale_ = tabs_->currentIndex() != bank_index;

@@ -55,8 +55,8 @@ private:
     PapersView* papers_ = nullptr;
     SettingsView* settings_ = nullptr;
     question_bank::QuestionBankTab* bank_ = nullptr;
-    // The papers changed since the bank tab last counted them: it counts again
-    // when it is next shown.
+    // The bank tab has not counted yet, or the papers changed since it last
+    // did: it counts when it is next shown.
     bool bank_stale_ = false;
 };
 

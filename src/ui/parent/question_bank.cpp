@@ -130,11 +130,11 @@ QTableWidgetItem* _cell(const QString& text, bool bold)
     return item;
 }
 
-QuestionBankTab::QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent)
+QuestionBankTab::QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent, Fill fill)
     : QWidget(parent), db_(std::move(db))
 {
     lay_ = new QVBoxLayout(this);
-    refresh();
+    if (fill == Fill::NOW) refresh();
 }
 
 void QuestionBankTab::refresh()

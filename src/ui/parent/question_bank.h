@@ -20,9 +20,11 @@ QTableWidgetItem* _cell(const QString& text, bool bold = false);
 class QuestionBankTab : public QWidget {
     Q_OBJECT
 public:
+    // Whether the tab counts the bank as it is made, or first when refresh() is called.
+    enum class Fill { NOW, ON_REFRESH };
     // `parent` is where the tab will live, when it is known already: built in
     // place, its widgets are styled once rather than again when it is moved.
-    explicit QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr);
+    explicit QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent = nullptr, Fill fill = Fill::NOW);
     // Empties the tab and fills it again from the bank's current counts.
     void refresh();
 
