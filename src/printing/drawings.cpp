@@ -492,10 +492,11 @@ namespace {
 constexpr int LINE_PICTURE_WIDTH = 1200;
 
 // The pixel size, in a picture printed printed_width of its width pixels
-// wide, at which text prints as high as the documents' body text.
+// wide, at which text prints as high as the documents' body text (two pixels
+// over: small antialiased digits print a row of ink lower).
 int body_size_in(int width, int printed_width)
 {
-    return static_cast<int>(std::ceil(PRINTED_TEXT_PIXELS * width / printed_width - 1e-9));
+    return static_cast<int>(std::ceil(PRINTED_TEXT_PIXELS * width / printed_width - 1e-9)) + 2;
 }
 
 struct LineLabels {
@@ -582,8 +583,7 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
     if (picture.isNull()) return image_path;
     // The numbers print as high as body text; the box grows round them from
     // its 150 x 44 pixels where they need it.
-    // (Two pixels over: small antialiased digits print a row of ink lower.)
-    const int size = std::max(22, body_size_in(width, PRINTED_LABELLED_PICTURE_WIDTH) + 2);
+    const int size = std::max(22, body_size_in(width, PRINTED_LABELLED_PICTURE_WIDTH));
     const double box_height = std::max(44.0, size * 1.4);
     const double number_width = std::max(30.0, size * 1.4);
     const QString key = image_path + point_text(points) + QStringLiteral(" %1 px, numbers %2 px").arg(width).arg(size);

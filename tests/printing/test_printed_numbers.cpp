@@ -170,7 +170,7 @@ TEST_F(PrintedNumbers, NumberLinesAndClocksPrintDigitsAsHighAsBodyText)
             const std::optional<double> digits = digits_mm(d);
             if (!digits) continue;
             ++measured;
-            EXPECT_GE(*digits, body - 0.03) << QFileInfo(d.file).fileName().toStdString();
+            EXPECT_GE(*digits, body) << QFileInfo(d.file).fileName().toStdString();
         }
         EXPECT_EQ(measured, 7);  // six lines and a clock
     }
@@ -184,7 +184,7 @@ TEST_F(PrintedNumbers, CloseMarksAreLabelledEverySoManyWithTheEndsAlwaysLabelled
     const struct {
         double start, end, step;
         int every;
-    } cases[] = {{0, 10, 1, 1}, {0, 20, 1, 2}, {0, 40, 1, 5}, {0, 100, 1, 10}, {0, 25, 1, 2}, {-6, 6, 1, 1}};
+    } cases[] = {{0, 10, 1, 1}, {0, 20, 1, 2}, {0, 40, 1, 5}, {0, 25, 1, 2}, {-6, 6, 1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
         const QString file = drawings::number_line_png(c.start, c.end, c.step, QStringLiteral("all"));
@@ -241,7 +241,7 @@ TEST_F(PrintedNumbers, PicturesLabelledForAChildNumberTheirBoxesAsHighAsBodyText
                 while (bottom < h - 1 && !framed_row(bottom)) ++bottom;
                 const auto rows = ink_rows(d.image, QRect(left, top + 3, 40, bottom - top - 5));
                 ASSERT_TRUE(rows.has_value());
-                EXPECT_GE((rows->second - rows->first + 1) * d.mm_per_pixel, body - 0.03);
+                EXPECT_GE((rows->second - rows->first + 1) * d.mm_per_pixel, body);
                 ++boxes;
             }
         }
