@@ -280,7 +280,7 @@ double line_x(const QRectF& rect, double start, double end, double value)
 
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels, std::optional<double> marker,
-                       std::optional<double> highlight, std::optional<double> label_size)
+                       std::optional<double> highlight, std::optional<double> label_size, int label_every)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -302,6 +302,12 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
     const double label_width = std::max(80.0, font_size * 3.5);
     const double label_height = std::max(rect.height() * 0.4, font_size * 1.4);
     const bool label_all = labels == QLatin1String("all");
+    const std::size_t every = static_cast<std::size_t>(std::max(1, label_every));
+    const std::size_t last = values.empty() ? 0 : values.size() - 1;
+    const auto labelled = [&](std::size_t i) {
+        if (i == 0 || i == last) return true;
+        return label_all && i % every == 0 && last - i >= every;
+    };
 
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
@@ -313,7 +319,7 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
         }
         p.setPen(QPen(INK, 2.5));
         p.drawLine(QPointF(x, y - 12), QPointF(x, y + 12));
-        if (label_all || i == 0 || i + 1 == values.size()) {
+        if (labelled(i)) {
             p.setPen(INK);
             p.drawText(QRectF(x - label_width / 2, y + 14, label_width, label_height), Qt::AlignHCenter | Qt::AlignTop,
                        fmt_number(v));
@@ -471,36 +477,77 @@ void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, 
 
 QString clock_png(int hour, int minute)
 {
+    // paint_clock's numerals are a tenth of the face's side.
+    static_assert(PRINTED_CLOCK_HEIGHT * 0.1 >= PRINTED_TEXT_PIXELS, "clock numerals print smaller than body text");
     const QString name = QStringLiteral("clock-%1-%2.png").arg(hour).arg(minute);
     return cached_drawing(name, 400, 400, [&](QPainter& p) {
         paint_clock(p, QRectF(0, 0, 400, 400), hour, minute);
     });
 }
 
+namespace {
+
+// The number line's picture: 1200 pixels wide, of which the line takes the
+// 1140 between its end marks.
+constexpr int LINE_PICTURE_WIDTH = 1200;
+
+// The pixel size, in a picture printed printed_width of its width pixels
+// wide, at which text prints as high as the documents' body text (two pixels
+// over: small antialiased digits print a row of ink lower).
+int body_size_in(int width, int printed_width)
+{
+    return static_cast<int>(std::ceil(PRINTED_TEXT_PIXELS * width / printed_width - 1e-9)) + 2;
+}
+
+struct LineLabels {
+    int every;  // every how many marks a number stands
+    int size;   // the numbers' pixel size
+};
+
+// The labels of a printed number line: the largest size up to 48 pixels at
+// which the widest number leaves a quarter of the gap between labelled marks
+// free, never under body text; as few marks without a number as that allows.
+LineLabels line_labels(const std::vector<double>& values, double mark_gap, bool label_all)
+{
+    const int smallest = body_size_in(LINE_PICTURE_WIDTH, PRINTED_NUMBER_LINE_WIDTH);
+    std::vector<double> widest;  // the widest number at smallest, smallest + 1 ... 48 pixels
+    for (int size = smallest; size <= std::max(smallest, 48); ++size) {
+        const QFontMetricsF metrics(drawing_font(size));
+        double w = 0;
+        for (const double v : values) w = std::max(w, metrics.horizontalAdvance(fmt_number(v)));
+        widest.push_back(w);
+    }
+    const auto size_for = [&](double gap) -> std::optional<int> {
+        for (int i = static_cast<int>(widest.size()) - 1; i >= 0; --i)
+            if (widest[static_cast<std::size_t>(i)] <= 0.75 * gap) return smallest + i;
+        return std::nullopt;
+    };
+    if (!label_all || values.size() < 2) return {1, size_for(400.0).value_or(smallest)};
+    const int marks = static_cast<int>(values.size()) - 1;
+    // Every 1st, 2nd, 5th, 10th, 20th, 50th ... mark: the steps a child counts in.
+    for (int every = 1, n = 0; every < marks; every = n % 3 == 1 ? every * 5 / 2 : every * 2, ++n)
+        if (const std::optional<int> size = size_for(mark_gap * every)) return {every, *size};
+    return {marks, size_for(mark_gap * marks).value_or(smallest)};
+}
+
+}  // namespace
+
 QString number_line_png(double start, double end, double step, const QString& labels)
 {
-    // The numbers are printed as large as a child reads them at arm's length
-    // (the picture prints about a third of its size), as far as the labels
-    // beside each other leave room: the widest label fits the gap between marks.
-    const QString name = QStringLiteral("numberline-%1-%2-%3-%4.png")
-                             .arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
-    return cached_drawing(name, 1200, 170, [&](QPainter& p) {
-        const QRectF rect(0, 20, 1200, 140);
-        const std::vector<double> values = line_values(start, end, step);
-        const bool label_all = labels == QLatin1String("all");
-        const double gap = values.size() > 1 && label_all
-                               ? std::abs(line_x(rect, start, end, values[1]) - line_x(rect, start, end, values[0]))
-                               : 400.0;
-        // The largest size at which the widest label leaves a quarter of the gap
-        // free, measured in the font the line is drawn in.
-        int size = 48;
-        for (; size > 12; --size) {
-            const QFontMetricsF metrics(drawing_font(size));
-            double widest = 0;
-            for (const double v : values) widest = std::max(widest, metrics.horizontalAdvance(fmt_number(v)));
-            if (widest <= 0.75 * gap) break;
-        }
-        paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, double(size));
+    // The numbers are printed as large as a child reads them at arm's length,
+    // as far as the labels beside each other leave room, and never smaller
+    // than the text around the picture: marks too close for that get no number.
+    const std::vector<double> values = line_values(start, end, step);
+    const QRectF rect(0, 20, LINE_PICTURE_WIDTH, 140);
+    const bool label_all = labels == QLatin1String("all");
+    const double gap = values.size() > 1 ? std::abs(line_x(rect, start, end, values[1]) - line_x(rect, start, end, values[0]))
+                                         : 400.0;
+    const LineLabels chosen = line_labels(values, gap, label_all);
+    QString name = QStringLiteral("numberline-%1-%2-%3-%4").arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
+    if (chosen.every > 1) name += QStringLiteral("-every%1").arg(chosen.every);
+    return cached_drawing(name + QStringLiteral(".png"), LINE_PICTURE_WIDTH, 170, [&](QPainter& p) {
+        paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, double(chosen.size),
+                          chosen.every);
     });
 }
 
@@ -534,8 +581,13 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
 {
     const QImage picture(image_path);
     if (picture.isNull()) return image_path;
-    const QString path =
-        cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(image_path + point_text(points)).left(10)));
+    // The numbers print as high as body text; the box grows round them from
+    // its 150 x 44 pixels where they need it.
+    const int size = std::max(22, body_size_in(width, PRINTED_LABELLED_PICTURE_WIDTH));
+    const double box_height = std::max(44.0, size * 1.4);
+    const double number_width = std::max(30.0, size * 1.4);
+    const QString key = image_path + point_text(points) + QStringLiteral(" %1 px, numbers %2 px").arg(width).arg(size);
+    const QString path = cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(key).left(10)));
     if (QFileInfo::exists(path)) return path;
 
     QImage image = drawable_copy(picture, width);
@@ -544,17 +596,15 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
     const double h = image.height();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont font(QStringLiteral("Segoe UI"));
-    font.setPixelSize(22);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(drawing_font(size));
     int k = 0;
     for (const paper::LabelPoint& point : points) {
-        const QRectF box(point.x * w - 75, point.y * h - 22, 150, 44);
+        const QRectF box(point.x * w - 75, point.y * h - box_height / 2, 150, box_height);
         p.setPen(QPen(INK, 3));
         p.setBrush(QColor(Qt::white));
         p.drawRect(box);
-        p.drawText(QRectF(box.left() + 4, box.top(), 30, 44), Qt::AlignLeft | Qt::AlignVCenter, QString::number(++k));
+        p.drawText(QRectF(box.left() + 4, box.top(), number_width, box_height), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::number(++k));
     }
     p.end();
     return _save(image, path);

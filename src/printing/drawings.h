@@ -19,6 +19,16 @@ namespace ilvor::drawings {
 // Outline and text colour of every drawing.
 inline const QColor INK{0x1F, 0x1B, 0x2E};
 
+// The body text of the printed documents, 11 points, in the documents' pixels
+// (a 96th of an inch). A drawing prints its numbers at least this large, so
+// that they are as high on paper as the digits of the text around them.
+inline constexpr double PRINTED_TEXT_PIXELS = 11.0 * 96 / 72;
+// How large the printed documents show the drawings that carry numbers, in
+// the documents' pixels: each drawing sizes its numbers from it.
+inline constexpr int PRINTED_CLOCK_HEIGHT = 150;
+inline constexpr int PRINTED_NUMBER_LINE_WIDTH = 440;
+inline constexpr int PRINTED_LABELLED_PICTURE_WIDTH = 380;
+
 // General number format with 6 significant digits, no trailing zeros:
 // 2, 0.5, 0.333333, 1e-05, 1e+06, -0, nan, inf.
 QString fmt_number(double v);
@@ -38,16 +48,17 @@ std::vector<double> line_values(double start, double end, double step);
 // right - 30, not clamped. When end equals start every value lies at left + 30.
 double line_x(const QRectF& rect, double start, double end, double value);
 
-// A number line with arrow ends, a tick at every mark and number labels (every
-// mark when labels is "all", else the first and last); optionally a pale disc
-// behind the highlighted mark and a marker triangle pointing at marker. The
-// labels are label_size pixels high when given, else a fifth of the height
-// (at most 22 pixels).
+// A number line with arrow ends, a tick at every mark and number labels (when
+// labels is "all", every label_every-th mark from the start, the last mark
+// taking the place of a labelled one closer to it than that; else the first
+// and last); optionally a pale disc behind the highlighted mark and a marker
+// triangle pointing at marker. The labels are label_size pixels high when
+// given, else a fifth of the height (at most 22 pixels).
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels = QStringLiteral("all"),
                        std::optional<double> marker = std::nullopt,
                        std::optional<double> highlight = std::nullopt,
-                       std::optional<double> label_size = std::nullopt);
+                       std::optional<double> label_size = std::nullopt, int label_every = 1);
 
 // One countable object ("apple", "star", "ball", "heart", "flower", "fish",
 // "car", "balloon", "duck" or "tree", matched exactly) in the square of side
@@ -73,19 +84,25 @@ void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, 
 // with forward slashes. A failure to prepare the folder or write the file
 // raises a FileError.
 
-// A 400 x 400 clock face with its hands: "clock-H-M.png".
+// A 400 x 400 clock face with its hands: "clock-H-M.png". Printed
+// PRINTED_CLOCK_HEIGHT pixels high, its numerals are as high as body text.
 QString clock_png(int hour, int minute);
 
-// A 1200 x 170 number line without marker, its numbers large enough to read
-// when printed a third of its size: "numberline-START-END-STEP-LABELS.png".
+// A 1200 x 170 number line without marker, its numbers at least as high as
+// body text when printed PRINTED_NUMBER_LINE_WIDTH pixels wide. Where marks
+// stand too close for every number at that size, only every 2nd, 5th, 10th,
+// 20th ... mark is labelled: "numberline-START-END-STEP-LABELS.png", with
+// "-everyK" after LABELS when only every Kth mark is.
 QString number_line_png(double start, double end, double step, const QString& labels);
 
 // n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".
 QString objects_png(const QString& name, int n, const QString& seed);
 
 // The picture at image_path scaled to width, with an empty box numbered 1, 2, 3 ...
-// at each point: "labels-<md5 of path and points>.png". When the picture cannot
-// be read, image_path comes back unchanged and nothing is written.
+// at each point, the numbers as high as body text when the picture is printed
+// PRINTED_LABELLED_PICTURE_WIDTH pixels wide: "labels-<md5 of path, points,
+// width and number size>.png". When the picture cannot be read, image_path
+// comes back unchanged and nothing is written.
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,
                              int width = 900);
 

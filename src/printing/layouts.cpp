@@ -113,23 +113,32 @@ QString _plural(long long n, const QString& one, const QString& many)
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
-double _text_width(const QString& text, double points)
+double _text_width(const QString& text, double points, bool bold)
 {
     // Measured in the face the printed documents ask for, with room to spare
     // for the face the printer picks in its place.
     QFont face(QStringLiteral("Segoe UI"));
     face.setPixelSize(std::max(1, qRound(points * 96 / 72)));
+    face.setBold(bold);
     return QFontMetricsF(face).horizontalAdvance(text) * 1.1;
 }
 
-std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room)
+double _widest_word(const QString& text, double points, bool bold)
+{
+    double widest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, _text_width(word, points, bold));
+    return widest;
+}
+
+std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room, bool long_alone)
 {
     std::vector<std::vector<std::size_t>> lines;
     double used = 0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-        const bool own_line = widths[i] > room / 3;
+        const bool own_line = long_alone && widths[i] > room / 3;
         const bool starts_line = lines.empty() || own_line || used + widths[i] > room ||
-                                 (lines.back().size() == 1 && widths[lines.back().front()] > room / 3);
+                                 (long_alone && lines.back().size() == 1 && widths[lines.back().front()] > room / 3);
         if (starts_line) {
             lines.push_back({});
             used = 0;
@@ -138,6 +147,51 @@ std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& width
         used += widths[i];
     }
     return lines;
+}
+
+QString _cell_rows(const std::vector<Cell>& cells, const QString& table, double room, bool long_alone)
+{
+    std::vector<double> widths;
+    for (const Cell& cell : cells) widths.push_back(cell.width);
+    QString out;
+    for (const std::vector<std::size_t>& line : _lines_of(widths, room, long_alone)) {
+        std::size_t rows = 0;
+        for (const std::size_t i : line) rows = std::max(rows, static_cast<std::size_t>(cells[i].rows.size()));
+        out += table;
+        for (std::size_t row = 0; row < rows; ++row) {
+            out += QStringLiteral("<tr>");
+            for (const std::size_t i : line)
+                if (row < static_cast<std::size_t>(cells[i].rows.size())) out += cells[i].rows[static_cast<qsizetype>(row)];
+            out += QStringLiteral("</tr>");
+        }
+        out += QStringLiteral("</table>");
+    }
+    return out;
+}
+
+QString _option_lines(const paper::Question& q, bool letters, bool circles, double points)
+{
+    QStringList options;
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < q.options.size(); ++i) {
+        // No line break between the circle, the letter and the option's first word.
+        QString mark = circles ? QStringLiteral("&#9675;&nbsp;") : QString();
+        QString plain = circles ? QStringLiteral("\u25CB ") : QString();
+        if (letters) {
+            mark += QStringLiteral("(") + _letter(i) + QStringLiteral(")&nbsp;");
+            plain += QStringLiteral("(") + _letter(i) + QStringLiteral(") ");
+        }
+        options << mark + _escape(q.options[i].text);
+        widths.push_back(_text_width(plain + q.options[i].text + QStringLiteral("     "), points));
+    }
+    QStringList lines;
+    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
+        QStringList pieces;
+        for (const std::size_t i : line) pieces << options[static_cast<qsizetype>(i)];
+        lines << pieces.join(QStringLiteral("&nbsp;&nbsp;&nbsp; "));
+    }
+    return QStringLiteral("<br/><span style=\"font-size:") + QString::number(points) + QStringLiteral("pt;\">") +
+           lines.join(QStringLiteral("<br/>")) + QStringLiteral("</span>");
 }
 
 std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)

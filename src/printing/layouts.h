@@ -16,6 +16,7 @@
 #include "core/storage.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -121,11 +122,36 @@ QString _escape_lines(const QString& text);
 QString _plural(long long n, const QString& one, const QString& many);
 // About how wide a plain text prints at a size in points, in the document's
 // pixels, with a tenth to spare.
-double _text_width(const QString& text, double points);
+double _text_width(const QString& text, double points, bool bold = false);
+// The _text_width of the widest word of a text.
+double _widest_word(const QString& text, double points, bool bold = false);
 // Pieces of the given widths put on lines of room pixels in their order: a
-// piece wider than a third of the room has a line of its own, the others share
-// a line while they fit. The pieces' indexes, line by line.
-std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room);
+// piece wider than a third of the room has a line of its own when long_alone
+// is true, the others share a line while they fit. The pieces' indexes, line
+// by line.
+std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room,
+                                                bool long_alone = true);
+
+// One column of a row of cells: its table cells top to bottom (each one or
+// more complete <td> or <th>), and how wide it is with every text in it on
+// one line, padding and spacing included, in the document's pixels.
+struct Cell {
+    QStringList rows;
+    double width;
+};
+// Cells side by side across room pixels, in rows as _lines_of puts them:
+// each row a table of its own (table is its opening tag) whose cells fit the
+// room together at their full widths. Qt narrows a cell that does not fit
+// below its text and then breaks its words anywhere; here a line breaks only
+// between words, unless one word is wider than the whole room.
+QString _cell_rows(const std::vector<Cell>& cells, const QString& table, double room = BODY_WIDTH,
+                   bool long_alone = false);
+// The options of a choice question on lines across the question's column at
+// a size in points: "(a) text" when letters is true, after a circle to tick
+// when circles is true. A long option has a line of its own and short ones
+// share one while they fit, so that no line breaks inside an option that
+// shares its line, nor between an option's letter and its first word.
+QString _option_lines(const paper::Question& q, bool letters, bool circles, double points);
 // A bordered table cell for a child to write a number of up to digits digits
 // in, as wide and as tall as the grade's handwriting needs.
 QString _number_box(int grade, int digits = 1);

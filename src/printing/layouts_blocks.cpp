@@ -17,6 +17,9 @@ using namespace detail;
 using paper::Choice;
 using paper::Question;
 
+static_assert(drawings::PRINTED_NUMBER_LINE_WIDTH <= BODY_WIDTH && drawings::PRINTED_LABELLED_PICTURE_WIDTH <= BODY_WIDTH,
+              "a drawing is printed wider than the question's column");
+
 namespace {
 
 // What a picture cell adds to its picture's width: padding 8 on both sides and
@@ -61,14 +64,16 @@ QString sort_block(const paper::Paper& paper, const Question& q)
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Write each one in the right group.</i><br/>");
     out += words.join(QStringLiteral(", "));
     if (!pictured.empty()) out += _picture_cells(paper, pictured, false);
-    out += QStringLiteral("<table width='90%' cellspacing='0' cellpadding='6'><tr>");
+    // Each group a column with its name over room to write in, as many side by
+    // side as the column holds with every name on one line.
+    const double room = BODY_WIDTH * 0.9;
+    std::vector<Cell> columns;
     for (const Choice& group : q.groups)
-        out += QStringLiteral("<th style='border:1px solid #333;'>") + _escape(group.text) + QStringLiteral("</th>");
-    out += QStringLiteral("</tr><tr>");
-    for (std::size_t i = 0; i < q.groups.size(); ++i)
-        out += QStringLiteral("<td style='border:1px solid #333;'>&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>");
-    out += QStringLiteral("</tr></table>");
-    return out;
+        columns.push_back({{QStringLiteral("<th style='border:1px solid #333;'>") + _escape(group.text) +
+                                QStringLiteral("</th>"),
+                            QStringLiteral("<td style='border:1px solid #333;'>&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>")},
+                           std::max(room / static_cast<double>(q.groups.size()) - 1, _text_width(group.text, 11, true) + 14)});
+    return out + _cell_rows(columns, QStringLiteral("<table width='90%' cellspacing='0' cellpadding='6'>"), room);
 }
 
 QString label_block(const paper::Paper& paper, const Question& q)
@@ -84,8 +89,9 @@ QString label_block(const paper::Paper& paper, const Question& q)
     QStringList words;
     for (const Choice& label : paper::display_order(q)) words << _escape(label.text);
     const QString png = drawings::labelled_picture_png(QDir::toNativeSeparators(*picture), q.points);
-    return QStringLiteral("<br/><img src='") + _escape(png) +
-           QStringLiteral("' width='380'/><br/><i style='font-size:9pt;'>Words: ") + words.join(QStringLiteral(", ")) +
+    return QStringLiteral("<br/><img src='") + _escape(png) + QStringLiteral("' width='") +
+           QString::number(drawings::PRINTED_LABELLED_PICTURE_WIDTH) +
+           QStringLiteral("'/><br/><i style='font-size:9pt;'>Words: ") + words.join(QStringLiteral(", ")) +
            QStringLiteral("</i><br/>") + numbered;
 }
 
@@ -106,20 +112,26 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
     int height = picture_height;
     if (widths_per_height > 0) height = std::max(1, std::min(height, static_cast<int>(room / widths_per_height)));
 
-    QString out = QStringLiteral("<table cellpadding='8'><tr>");
+    // Options whose texts are wider than their pictures take more than one row.
+    std::vector<Cell> cells;
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        const Choice& choice = choices[i];
-        out += QStringLiteral("<td align='center' valign='bottom'>");
-        if (pictures[i])
-            out += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
-                   QString::number(height) + QStringLiteral("\"/><br/>");
+        QString cell = QStringLiteral("<td align='center' valign='bottom'>");
+        double width = 0;
+        if (pictures[i]) {
+            cell += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
+                    QString::number(height) + QStringLiteral("\"/><br/>");
+            width = height * 1000.0 / _fitted_height(*pictures[i], 1000, 1000);
+        }
         // The letter never parts from its option's first word.
-        if (letters) out += QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
-        out += _escape(choice.text);
-        out += QStringLiteral("</td>");
+        QString label;
+        if (letters) {
+            cell += QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
+            label = QStringLiteral("\u25CB (") + _letter(i) + QStringLiteral(") ");
+        }
+        cell += _escape(choices[i].text) + QStringLiteral("</td>");
+        cells.push_back({{cell}, std::max(width, _text_width(label + choices[i].text, 11)) + CELL_ROOM});
     }
-    out += QStringLiteral("</tr></table>");
-    return out;
+    return _cell_rows(cells, QStringLiteral("<table cellpadding='8'>"));
 }
 
 QString detail::_tiles_html(const Question& q, const QString& font_size)
@@ -146,8 +158,10 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
             used = 0;
         }
         used += width;
-        out += QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + _escape(tile.text) +
-               QStringLiteral("&nbsp;</td>");
+        // A tile wider than the whole column wraps rather than runs off the page.
+        const QString nowrap = width <= BODY_WIDTH ? QStringLiteral(" white-space:nowrap;") : QString();
+        out += QStringLiteral("<td style='border:1px solid #333;") + nowrap + QStringLiteral("'>&nbsp;") +
+               _escape(tile.text) + QStringLiteral("&nbsp;</td>");
     }
     return out + end;
 }
@@ -181,11 +195,12 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
         return note(QStringLiteral("Draw a circle round the right place on the picture."));
     if (type == QLatin1String("label_picture")) return label_block(paper, q);
     if (type == QLatin1String("clock"))
-        return drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='150'")) +
+        return drawing(drawings::clock_png(q.clock_hour, q.clock_minute),
+                       QStringLiteral("height='%1'").arg(drawings::PRINTED_CLOCK_HEIGHT)) +
                QStringLiteral("<br/>Time: ") + half_blank(paper.grade) + QStringLiteral(" : ") + half_blank(paper.grade);
     if (type == QLatin1String("number_line"))
         return drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                       QStringLiteral("width='%1'").arg(std::min(440, BODY_WIDTH)));
+                       QStringLiteral("width='%1'").arg(drawings::PRINTED_NUMBER_LINE_WIDTH));
     if (type == QLatin1String("count_objects")) {
         QString out;
         if (!q.count_object.isEmpty())

@@ -20,31 +20,6 @@ namespace {
 // The space above a section's heading.
 constexpr int SECTION_GAP = 12;
 
-// Options or items on lines across the column: a long one on a line of its
-// own, short ones side by side while they fit, so no line breaks inside one
-// that is not alone on its line.
-QString choices_html(const Question& q, bool lettered)
-{
-    QStringList options;
-    std::vector<double> widths;
-    for (std::size_t i = 0; i < q.options.size(); ++i) {
-        // No line break between the circle, the letter and the option's first word.
-        const QString label = lettered ? QStringLiteral("(") + _letter(i) + QStringLiteral(") ") : QString();
-        const QString mark = lettered ? QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;")
-                                      : QStringLiteral("&#9675;&nbsp;");
-        options << mark + _escape(q.options[i].text);
-        widths.push_back(_text_width(QStringLiteral("\u25CB ") + label + q.options[i].text + QStringLiteral("     "), 11));
-    }
-    QStringList lines;
-    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
-        QStringList pieces;
-        for (const std::size_t i : line) pieces << options[static_cast<qsizetype>(i)];
-        lines << pieces.join(QStringLiteral("&nbsp;&nbsp;&nbsp; "));
-    }
-    return QStringLiteral("<br/><span style=\"font-size:11pt;\">") + lines.join(QStringLiteral("<br/>")) +
-           QStringLiteral("</span>");
-}
-
 // Two columns of entries with a dot beside each and room between to draw the
 // lines. The columns take their entries' widths, and each dot has a cell of
 // its own in the middle of its row, so the two dots of a row stay level
@@ -71,26 +46,22 @@ QString match_html(const Question& q)
 // lines as the options are.
 QString ordering_html(const paper::Paper& paper, const Question& q)
 {
-    const std::vector<Choice> items = paper::display_order(q);
-    std::vector<double> widths;
-    for (const Choice& item : items) widths.push_back(_text_width(item.text, 11) + 80);
-    QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i>");
-    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
-        out += QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'><tr>");
-        for (const std::size_t i : line)
-            out += _number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + _escape(items[i].text) +
-                   QStringLiteral("&nbsp;&nbsp;&nbsp;</td>");
-        out += QStringLiteral("</tr></table>");
-    }
-    return out;
+    std::vector<Cell> cells;
+    for (const Choice& item : paper::display_order(q))
+        cells.push_back({{_number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + _escape(item.text) +
+                          QStringLiteral("&nbsp;&nbsp;&nbsp;</td>")},
+                         _text_width(item.text, 11) + 80});
+    return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i>") +
+           _cell_rows(cells, QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'>"),
+                      BODY_WIDTH, true);
 }
 
 // The answer space of a question, by type.
 QString answer_space(const paper::Paper& paper, const Question& q)
 {
     const QString& type = q.type;
-    if (type == QLatin1String("mcq")) return choices_html(q, true);
-    if (type == QLatin1String("true_false")) return choices_html(q, false);
+    if (type == QLatin1String("mcq")) return _option_lines(q, true, true, 11);
+    if (type == QLatin1String("true_false")) return _option_lines(q, false, true, 11);
     if (type == QLatin1String("fill_blank"))
         return q.prompt.contains(paper::BLANK_MARK) ? QString()
                                                     : QStringLiteral("<br/>Answer: ") + QString(30, QLatin1Char('_'));

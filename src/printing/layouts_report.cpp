@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ilvor::layouts {
 
@@ -20,6 +21,8 @@ namespace {
 // come first), so that a year of tests still fits one page.
 constexpr std::size_t TOPIC_ROWS = 5;
 constexpr std::size_t KIND_ROWS = 8;
+// The width of one of two lists side by side, in the document's pixels.
+constexpr double LIST_WIDTH = TEXT_WIDTH * 0.49;
 
 QString trend_word(const QString& trend)
 {
@@ -29,18 +32,38 @@ QString trend_word(const QString& trend)
     return QStringLiteral("-");
 }
 
+// "12 questions, 9 fully right".
+QString count_text(const Area& area)
+{
+    return _plural(area.answered, QStringLiteral("question"), QStringLiteral("questions")) + QStringLiteral(", ") +
+           QString::number(area.right) + QStringLiteral(" fully right");
+}
+
 // Rows of areas: name, percentage and how many answers, in a compact table
 // that fills its column.
 QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
 {
     if (areas.empty()) return QStringLiteral("<p><i>Not enough results yet.</i></p>");
+    // Qt narrows every column of a list too full for its line, and then cuts
+    // a long name inside a word: the names' column is given what the counts
+    // leave, and never less than its longest word.
+    double names = 0, words = 0, counts = 0;
+    for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
+        names = std::max(names, _text_width(areas[i].name, 9));
+        words = std::max(words, _widest_word(areas[i].name, 9));
+        counts = std::max(counts, _text_width(count_text(areas[i]), 9));
+    }
+    // (Measured without _text_width's tenth to spare: a list that Qt fits as it is stays as it was.)
+    const double left = LIST_WIDTH - (counts + _text_width(QStringLiteral("100%"), 9, true)) / 1.1 - 6;
+    names /= 1.1;
+    const QString name_cell = names <= left ? QStringLiteral("<tr><td>")
+                                            : QStringLiteral("<tr><td width='%1'>").arg(std::ceil(std::max(words, left)));
     QString out = QStringLiteral("<table width='100%' cellpadding='1' style='font-size:9pt;'>");
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
         const Area& area = areas[i];
-        out += QStringLiteral("<tr><td>") + _escape(area.name) + QStringLiteral("</td><td align='right'><b>") +
+        out += name_cell + _escape(area.name) + QStringLiteral("</td><td align='right'><b>") +
                QString::number(area.percent()) + QStringLiteral("%</b></td><td align='right' style='color:#555555;'>") +
-               _plural(area.answered, QStringLiteral("question"), QStringLiteral("questions")) +
-               QStringLiteral(", ") + QString::number(area.right) + QStringLiteral(" fully right</td></tr>");
+               count_text(area) + QStringLiteral("</td></tr>");
     }
     if (areas.size() > limit)
         out += QStringLiteral("<tr><td colspan='3' style='color:#555555;'>and ") +

@@ -107,7 +107,8 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
         // The answers name the boxes by number: the picture shows the numbered boxes.
         if (const std::optional<QString> picture = _picture_file(paper, q.image)) {
             const QString png = drawings::labelled_picture_png(QDir::toNativeSeparators(*picture), q.points);
-            out += drawing(QDir::fromNativeSeparators(png), QStringLiteral("width='300'"));
+            out += drawing(QDir::fromNativeSeparators(png),
+                           QStringLiteral("width='%1'").arg(drawings::PRINTED_LABELLED_PICTURE_WIDTH));
         }
     } else if (const std::optional<QString> picture = _picture_file(paper, q.image))
         out += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
@@ -115,11 +116,7 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
 
     const QString& type = q.type;
     if (type == QLatin1String("mcq")) {
-        QStringList options;
-        for (std::size_t i = 0; i < q.options.size(); ++i)
-            options << QStringLiteral("(") + _letter(i) + QStringLiteral(")&nbsp;") + _escape(q.options[i].text);
-        // A line may break between options, never inside one's label.
-        out += small(options.join(QStringLiteral("&nbsp;&nbsp; ")));
+        out += _option_lines(q, true, false, 10);
     } else if (type == QLatin1String("arithmetic")) {
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
                _escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
@@ -135,10 +132,11 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
     } else if (type == QLatin1String("sort_groups")) {
         out += small(QStringLiteral("Groups: ") + escaped_texts(q.groups));
     } else if (type == QLatin1String("clock")) {
-        out += drawing(drawings::clock_png(q.clock_hour, q.clock_minute), QStringLiteral("height='70'"));
+        out += drawing(drawings::clock_png(q.clock_hour, q.clock_minute),
+                       QStringLiteral("height='%1'").arg(drawings::PRINTED_CLOCK_HEIGHT));
     } else if (type == QLatin1String("number_line")) {
         out += drawing(drawings::number_line_png(q.line_start, q.line_end, q.line_step, q.line_labels),
-                       QStringLiteral("width='%1'").arg(RESULT_PICTURE_WIDTH));
+                       QStringLiteral("width='%1'").arg(drawings::PRINTED_NUMBER_LINE_WIDTH));
     } else if (type == QLatin1String("count_objects")) {
         if (!q.count_object.isEmpty())
             out += drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='200'"));

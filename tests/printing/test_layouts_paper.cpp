@@ -240,7 +240,7 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
               QStringLiteral("<table cellpadding='8'><tr><td align='center' valign='bottom'>Gone</td>"
                              "<td align='center' valign='bottom'>Out</td><td align='center' valign='bottom'>Dir</td>"
                              "</tr></table>"));
-    EXPECT_EQ(_picture_cells(paper, {}), QStringLiteral("<table cellpadding='8'><tr></tr></table>"));
+    EXPECT_EQ(_picture_cells(paper, {}), QString());
 
     // A picture path that climbs out of the paper's folder is never shown, even when the file exists.
     QTemporaryDir root;

@@ -79,7 +79,7 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
 
     EXPECT_EQ(row_of(html, 1),
               QStringLiteral("<tr><td width='60' valign='top'><b>Q1</b></td><td valign='top'>Which number is even?"
-                             "<br/><span style='font-size:10pt;'>(a)&nbsp;3&nbsp;&nbsp; (b)&nbsp;4&nbsp;&nbsp; (c)&nbsp;7</span>"
+                             "<br/><span style=\"font-size:10pt;\">(a)&nbsp;3&nbsp;&nbsp;&nbsp; (b)&nbsp;4&nbsp;&nbsp;&nbsp; (c)&nbsp;7</span>"
                              "<br/><span style='font-size:10pt;'>Your answer: <b>4</b></span></td>"
                              "<td width='110' valign='top' align='right' style='color:#15803d;'>"
                              "<span style='font-size:14pt; font-weight:bold;'>&#10003;</span><br/>1 / 1</td></tr>"));
@@ -177,10 +177,10 @@ TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
     const QString labelled = _question_text(paper, q("label_picture"));
     EXPECT_TRUE(labelled.startsWith(QStringLiteral("Label the parts of the plant.<br/><img src='") + temp_.path()));
     EXPECT_TRUE(labelled.contains(QStringLiteral("/labels-")));
-    EXPECT_TRUE(labelled.endsWith(QStringLiteral(".png' width='300'/>")));
+    EXPECT_TRUE(labelled.endsWith(QStringLiteral(".png' width='380'/>")));
 
-    EXPECT_TRUE(_question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='70'/>")));
-    EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='420'/>")));
+    EXPECT_TRUE(_question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='150'/>")));
+    EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
     EXPECT_TRUE(_question_text(paper, q("count_objects")).endsWith(QStringLiteral(".png' width='200'/>")));
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();
