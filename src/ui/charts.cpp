@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QSizePolicy>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -238,15 +239,42 @@ void GoalRing::paintEvent(QPaintEvent*)
 
 // ---- bar list ----
 
+namespace {
+
+// The font of a bar list's labels and percentages.
+QFont bar_font()
+{
+    QFont font = chart_font();
+    font.setPixelSize(14);
+    return font;
+}
+
+// The narrowest a bar's track is made to give its label more room.
+constexpr double MIN_TRACK = 60;
+
+}  // namespace
+
 BarList::BarList(std::vector<Row> rows, QString empty) : QWidget(nullptr), rows_(std::move(rows)), empty_(std::move(empty))
 {
     setMinimumHeight(std::max(40, 34 * static_cast<int>(rows_.size()) + 8));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const QFontMetricsF metrics(bar_font());
+    QStringList spoken;
+    for (const Row& row : rows_) {
+        widest_label_ = std::max(widest_label_, std::ceil(metrics.horizontalAdvance(row.label)));
+        spoken.append(row.label + QStringLiteral(": ") + QString::number(row.pct) + QLatin1Char('%'));
+    }
+    // The whole labels, for a screen reader, however short the painted ones are cut.
+    setAccessibleName(rows_.empty() ? empty_ : spoken.join(QStringLiteral("; ")));
 }
 
 std::vector<BarList::RowShape> BarList::shapes(double width) const
 {
-    const double label_w = std::min(170.0, 0.38 * width);
+    // The label column: the common 170 px (less on a narrow list, so that lists
+    // side by side line up), or wider where a label needs it and the bar can
+    // spare it.
+    const double usual = std::min(170.0, 0.38 * width);
+    const double label_w = std::max(usual, std::min(widest_label_, width - 70 - MIN_TRACK));
     const double bar_x = label_w + 10;
     const double bar_w = width - label_w - 70;
     std::vector<RowShape> result;
@@ -269,6 +297,17 @@ int BarList::row_at(QPoint point) const
     if (point.x() < 0 || point.x() >= width() || point.y() < 6) return -1;
     const auto row = static_cast<std::size_t>((point.y() - 6) / 34);
     return row < rows_.size() ? static_cast<int>(row) : -1;
+}
+
+QString BarList::_shown(const QString& label, double room)
+{
+    return QFontMetrics(bar_font()).elidedText(label, Qt::ElideRight, static_cast<int>(room));
+}
+
+QString BarList::shown_label(int row) const
+{
+    const auto at = static_cast<std::size_t>(row);
+    return _shown(rows_.at(at).label, shapes(width()).at(at).label.width());
 }
 
 QString BarList::row_tip(int row) const
@@ -296,9 +335,7 @@ void BarList::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QFont font = chart_font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    p.setFont(bar_font());
 
     if (rows_.empty()) {
         p.setPen(QColor(theme::MUTED));
@@ -311,8 +348,7 @@ void BarList::paintEvent(QPaintEvent*)
         const Row& row = rows_[i];
         const RowShape& shape = row_shapes[i];
         p.setPen(QColor(theme::TEXT));
-        p.drawText(shape.label, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(row.label, Qt::ElideRight, static_cast<int>(shape.label.width())));
+        p.drawText(shape.label, Qt::AlignLeft | Qt::AlignVCenter, _shown(row.label, shape.label.width()));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xEC, 0xEA, 0xF6));
         p.drawRoundedRect(shape.track, 7, 7);

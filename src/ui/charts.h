@@ -67,7 +67,9 @@ private:
     const int goal_;
 };
 
-// Labelled horizontal percentage bars, one row per entry.
+// Labelled horizontal percentage bars, one row per entry. A label is shown
+// whole where the list is wide enough, else cut short with its row's tooltip
+// showing it whole; the list's accessible name reads every row whole.
 class BarList : public QWidget {
 public:
     struct Row {
@@ -89,6 +91,8 @@ public:
 
     std::vector<RowShape> shapes(double width) const;
 
+    // A row's label as painted at the list's width: whole, or cut short with "…".
+    QString shown_label(int row) const;
     // The row whose band (34 px high) holds the point; -1 for none.
     int row_at(QPoint point) const;
     // What a row's tooltip shows: its whole label, which the list cuts short
@@ -106,8 +110,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // A label cut to the room it has.
+    static QString _shown(const QString& label, double room);
+
     const std::vector<Row> rows_;
     const QString empty_;
+    double widest_label_ = 0;  // the widest label's width in the list's font
 };
 
 // One bar per day of the last week, scaled to the busiest day; today is last.

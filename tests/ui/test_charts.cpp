@@ -293,12 +293,13 @@ TEST(BarList, ColumnsFillsAndColoursFollowThePercent)
 
 TEST(BarList, PaintsBarsElidesLongLabelsAndKeepsTheLastDetailAsTooltip)
 {
+    // The label column takes all but the narrowest bar (60 px) for the long label.
     BarList list({{QString(60, QLatin1Char('W')), 100, "A"}, {"Short", 0, ""}});
     const QImage image = shot(list, QSize(500, list.minimumHeight()));
-    EXPECT_TRUE(near(image.pixelColor(300, 18), QColor("#15803D")));     // row 0: full green bar
-    EXPECT_TRUE(near(image.pixelColor(187, 52), QColor("#B91C1C")));     // row 1: 14 px red disc
-    EXPECT_TRUE(near(image.pixelColor(300, 52), QColor("#ECEAF6")));     // then the pale track
-    EXPECT_FALSE(has_text(image, QRect(171, 6, 8, 24)));                 // the long label stops at its column
+    EXPECT_TRUE(near(image.pixelColor(420, 18), QColor("#15803D")));     // row 0: full green bar
+    EXPECT_TRUE(near(image.pixelColor(387, 52), QColor("#B91C1C")));     // row 1: 14 px red disc
+    EXPECT_TRUE(near(image.pixelColor(420, 52), QColor("#ECEAF6")));     // then the pale track
+    EXPECT_FALSE(has_text(image, QRect(371, 6, 8, 24)));                 // the long label stops at its column
     EXPECT_TRUE(has_text(image, QRect(448, 6, 52, 24)));                 // "100%"
     EXPECT_EQ(list.toolTip(), "A");                                      // an empty detail does not clear it
 
@@ -331,6 +332,31 @@ TEST(BarList, EachRowsTooltipShowsItsWholeLabelAndDetail)
         EXPECT_EQ(QToolTip::text(), tip);
     }
     QToolTip::hideText();
+}
+
+// A long name is shown whole where the list has room for it beside a bar of
+// 60 px, past the common 170 px column, and cut only where it has not; the
+// list's accessible name reads every row whole.
+TEST(BarList, LongLabelsAreWholeWhereThereIsRoomAndCutOnlyWhereNot)
+{
+    const QString kind = QStringLiteral("Choose the right picture");
+    BarList list({{kind, 40, ""}, {"Maths", 90, ""}});
+    EXPECT_EQ(list.accessibleName(), "Choose the right picture: 40%; Maths: 90%");
+
+    const QImage wide = shot(list, QSize(420, list.minimumHeight()));
+    EXPECT_EQ(list.shown_label(0), kind);
+    EXPECT_EQ(list.shown_label(1), "Maths");
+    EXPECT_TRUE(has_text(wide, QRect(172, 6, 6, 24)));  // the name goes on past 170 px
+    const auto shapes = list.shapes(420);
+    EXPECT_GE(shapes[0].track.left(), shapes[0].label.right());
+    EXPECT_GE(shapes[0].track.width(), 60);
+    EXPECT_EQ(shapes[1].track.left(), shapes[0].track.left());  // every row's bar starts at one place
+
+    (void)shot(list, QSize(230, list.minimumHeight()));
+    EXPECT_TRUE(list.shown_label(0).endsWith(QChar(0x2026))) << list.shown_label(0).toStdString();
+    EXPECT_EQ(list.shown_label(1), "Maths");
+    EXPECT_GE(list.shapes(230)[0].track.width(), 60);
+    EXPECT_TRUE(list.row_tip(0).startsWith(kind));
 }
 
 TEST(BarList, WithoutRowsShowsTheEmptyText)

@@ -487,6 +487,44 @@ TEST_F(Dashboard, ChartsAndBarListsAreCut)
     EXPECT_EQ(charts[0]->series()[0].second, std::vector<double>(15, 100.0));
 }
 
+// The kinds' names are whole on a common laptop's screen; on the smallest, a
+// name cut short is whole in its row's tooltip and the list's accessible name.
+TEST_F(Dashboard, KindNamesAreWholeWhereThereIsRoom)
+{
+    struct ProgramLook {
+        ProgramLook() { qApp->setStyleSheet(theme::STYLESHEET()); }
+        ~ProgramLook() { qApp->setStyleSheet(QString()); }
+    } look;
+    const auto child = db->add_student("Omar", 3);
+    const auto topics = add_paper("topics", "evs", 3, questions(2, [](int) { return QString("Plants"); }));
+    finish(child.id, topics, 1, now.addSecs(-600));
+    const auto every_kind = ilvor::testing::register_paper_copy(
+                                *db, QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"), storage::ORIGIN_SAMPLE)
+                                .paper;
+    finish(child.id, every_kind, 0, now.addSecs(-60));
+    window->show();
+    ProfilePage* page = open(child);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(panel(*page, "Topics"), nullptr);  // three lists side by side
+    charts::BarList* kinds = widgets_of<charts::BarList>(*panel(*page, "Kinds of questions"))[0];
+    ASSERT_GT(kinds->rows().size(), 3u);
+
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 600)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        for (int row = 0; row < int(kinds->rows().size()); ++row) {
+            const QString& name = kinds->rows()[std::size_t(row)].label;
+            if (size.width() == 1366) {
+                EXPECT_EQ(kinds->shown_label(row), name) << kinds->width();
+            } else if (kinds->shown_label(row) != name) {
+                EXPECT_TRUE(kinds->row_tip(row).startsWith(name.toHtmlEscaped())) << name.toStdString();
+                EXPECT_TRUE(kinds->accessibleName().contains(name)) << name.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(Dashboard, PractiseTheseNowStartsAPracticeTestOnTheAreas)
 {
     const auto asha = db->add_student("Asha", 3);

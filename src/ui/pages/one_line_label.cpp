@@ -2,6 +2,9 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+
+#include <cmath>
 
 namespace ilvor::pages {
 
@@ -26,10 +29,8 @@ void OneLineLabel::set_full_text(const QString& text)
 
 QSize OneLineLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
     const QMargins margins = contentsMargins();
-    return QSize(metrics.horizontalAdvance(full_) + 2 * margin() + margins.left() + margins.right(),
-                 QLabel::sizeHint().height());
+    return QSize(_text_width() + 2 * margin() + margins.left() + margins.right(), QLabel::sizeHint().height());
 }
 
 QSize OneLineLabel::minimumSizeHint() const
@@ -52,9 +53,17 @@ void OneLineLabel::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _elide();
 }
 
+int OneLineLabel::_text_width() const
+{
+    // The exact width rounded up: the whole pixels of QFontMetrics round a
+    // text down, and a label that size would cut its own last letters.
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+}
+
 void OneLineLabel::_elide()
 {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width() - 2 * margin());
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = _text_width() <= room ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, room);
     if (shown != text()) setText(shown);
 }
 

@@ -25,7 +25,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Cuts the shown text only when the whole text is wider than the room.
     void _elide();
+    // The whole text's width in whole pixels, never less than it takes.
+    int _text_width() const;
 
     QString full_;
 };

@@ -1,6 +1,7 @@
 #include "ui/question_widgets/label_picture.h"
 
 #include "ui/interaction.h"
+#include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace ilvor::question_widgets {
 
@@ -153,15 +155,14 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
 void LabelPictureWidget::_redraw()
 {
     // A word button with the focus is rebuilt too: its successor takes the
-    // focus, so that a word picked from the keyboard keeps it.
+    // focus, so that a word picked from the keyboard keeps it; a word no
+    // longer free gives it to the picture.
+    const FocusKeeper keeper(this);
     int focused = -1;
-    for (int i = 0; i < bank->count(); ++i) {
-        if (QWidget* button = bank->itemAt(i)->widget(); button && button->hasFocus()) {
-            focused = i;
-            button->clearFocus();
-        }
-    }
+    for (int i = 0; i < bank->count(); ++i)
+        if (QWidget* button = bank->itemAt(i)->widget(); button && button->hasFocus()) focused = i;
     _clear(bank);
+    std::vector<QWidget*> order{canvas};
     std::set<QString> used;
     for (const auto& word_id : placed) used.insert(id_text(word_id));
     for (const paper::Choice& word : paper::display_order(question())) {
@@ -173,14 +174,12 @@ void LabelPictureWidget::_redraw()
         connect(button, &QPushButton::clicked, this,
                 [this, word_id] { interaction::guarded([&] { _pick(word_id); }); });
         bank->addWidget(button);
+        order.push_back(button);
     }
     bank->addStretch();
-    if (focused >= 0) {
-        QWidget* button = bank->itemAt(focused)->widget();
-        QWidget* next = button && button->isEnabled() ? button : canvas;
-        next->show();  // a new button shows only on the next turn of the loop, too late for the focus
-        next->setFocus(Qt::TabFocusReason);
-    }
+    chain_tab_order(order);
+    QWidget* button = focused >= 0 ? bank->itemAt(focused)->widget() : nullptr;
+    keeper.land(button && button->isEnabled() ? button : canvas);
     canvas->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/interaction.h"
 #include "ui/question_widgets/flow_layout.h"
+#include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QAbstractButton>
@@ -101,6 +102,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         connect(header, &QPushButton::clicked, this,
                 [this, group_id] { interaction::guarded([&] { _drop(group_id); }); });
         inside->addWidget(header);
+        headers.push_back(header);
 
         // The words put in a basket sit side by side and wrap, so that a
         // filling basket grows by lines, not by a line for each word, and the
@@ -135,6 +137,7 @@ QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected
 
 void SortGroupsWidget::_tap(const QString& item_id)
 {
+    const FocusKeeper keeper(this);
     const std::string key = item_id.toStdString();
     if (placed.contains(key)) {
         placed.erase(key);
@@ -146,26 +149,50 @@ void SortGroupsWidget::_tap(const QString& item_id)
         selected = item_id;
     }
     _redraw();
+    // The same word, picked or not, now in the tray.
+    keeper.land(_chip_of(item_id));
 }
 
 void SortGroupsWidget::_drop(const QString& group_id)
 {
     if (!selected) return;
+    const FocusKeeper keeper(this);
+    const auto slot = std::find_if(tray_chips.begin(), tray_chips.end(),
+                                   [&](const auto& chip) { return chip.first == *selected; }) - tray_chips.begin();
     placed[selected->toStdString()] = json::from_qstring(group_id);
     selected.reset();
     emit changed();
     _redraw();
+    // The next word to sort: the one that took the dropped word's place in
+    // the tray (or the tray's last); once all are sorted, the basket.
+    QWidget* next = nullptr;
+    if (!tray_chips.empty()) next = tray_chips[std::min<std::size_t>(slot, tray_chips.size() - 1)].second;
+    for (std::size_t i = 0; !next && i < basket_lists.size(); ++i)
+        if (basket_lists[i].first == group_id) next = headers[i];
+    keeper.land(next);
+}
+
+QPushButton* SortGroupsWidget::_chip_of(const QString& item_id) const
+{
+    for (const auto& [id, chip] : tray_chips)
+        if (id == item_id) return chip;
+    for (const auto& [id, chip] : basket_chips)
+        if (id == item_id) return chip;
+    return nullptr;
 }
 
 void SortGroupsWidget::_redraw()
 {
     _clear(tray);
     for (const auto& [group_id, chips] : basket_lists) _clear(chips);
+    tray_chips.clear();
+    basket_chips.clear();
 
     int index = 0;
     for (const paper::Choice& item : paper::display_order(question())) {
         if (placed.contains(item.id.toStdString())) continue;
-        tray->addWidget(_chip(item, selected == item.id), index / 4, index % 4);
+        tray_chips.emplace_back(item.id, _chip(item, selected == item.id));
+        tray->addWidget(tray_chips.back().second, index / 4, index % 4);
         ++index;
     }
     if (index == 0)
@@ -178,8 +205,24 @@ void SortGroupsWidget::_redraw()
         if (it == placed.end()) continue;
         const QString group_id = id_text(*it);
         for (const auto& [id, chips] : basket_lists)
-            if (id == group_id) chips->addWidget(_chip(item, false));
+            if (id == group_id) {
+                basket_chips.emplace_back(item.id, _chip(item, false));
+                chips->addWidget(basket_chips.back().second);
+            }
     }
+
+    // Tab goes through the tray, then each basket: its name, then its words.
+    std::vector<QWidget*> order;
+    for (const auto& [id, chip] : tray_chips) order.push_back(chip);
+    for (std::size_t i = 0; i < basket_lists.size(); ++i) {
+        order.push_back(headers[i]);
+        for (const paper::Choice& item : question().items) {
+            const auto it = placed.find(item.id.toStdString());
+            if (it == placed.end() || id_text(*it) != basket_lists[i].first) continue;
+            order.push_back(_chip_of(item.id));
+        }
+    }
+    chain_tab_order(order);
 }
 
 Json SortGroupsWidget::value() const

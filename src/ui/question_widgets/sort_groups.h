@@ -7,6 +7,8 @@
 
 #include <QMap>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QGridLayout;
 class QLayout;
@@ -34,6 +36,8 @@ private:
     void _drop(const QString& group_id);
     // Rebuilds the tray and every basket from placed and selected.
     void _redraw();
+    // The chip of an item, in the tray or a basket, as the latest redraw made it.
+    QPushButton* _chip_of(const QString& item_id) const;
 
     std::optional<QString> base_dir;
     Json placed = Json::object();
@@ -43,6 +47,12 @@ private:
     // Group id to the layout of that basket's chips, in the order of the
     // groups (each named "BasketItems").
     std::vector<std::pair<QString, QLayout*>> basket_lists;
+    // The baskets' header buttons, in the same order.
+    std::vector<QPushButton*> headers;
+    // Item id to chip, as the latest redraw made them: the tray's in its order,
+    // the baskets' in the items' order.
+    std::vector<std::pair<QString, QPushButton*>> tray_chips;
+    std::vector<std::pair<QString, QPushButton*>> basket_chips;
 };
 
 }  // namespace ilvor::question_widgets

@@ -2,6 +2,7 @@
 
 #include "core/assets.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
@@ -41,6 +42,11 @@ void _clear(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Hiding the focused control would pass the focus on along the
+            // window's chain, out of the question: the layout's widget holds it.
+            const QWidget* focused = QApplication::focusWidget();
+            if (focused && (focused == widget || widget->isAncestorOf(focused)) && layout->parentWidget())
+                layout->parentWidget()->setFocus(Qt::OtherFocusReason);
             widget->hide();
             widget->deleteLater();
         } else if (QLayout* nested = item->layout()) {

@@ -29,7 +29,8 @@ std::optional<QPixmap> _picture(const std::optional<QString>& base_dir, const st
 
 // Empties a layout, nested layouts included. Removed widgets are hidden and
 // deleted once control is back in the event loop, so a button may clear the
-// layout that holds it from its own click.
+// layout that holds it from its own click. A removed widget's focus stays
+// with the layout's widget (FocusKeeper gives it on).
 void _clear(QLayout* layout);
 
 // The grey instruction line above a widget's controls (word-wrapped, "Muted").

@@ -2,13 +2,15 @@
 
 #include "ui/interaction.h"
 #include "ui/question_widgets/flow_layout.h"
+#include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace ilvor::question_widgets {
 
@@ -63,44 +65,43 @@ QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QSt
 void TilesWidget::_add(const QString& tid)
 {
     if (chosen.contains(tid)) return;
-    const bool had_focus = isAncestorOf(QApplication::focusWidget());
+    const FocusKeeper keeper(this);
     chosen.append(tid);
     emit changed();
     _redraw();
-    _keep_focus(had_focus, tid);
+    keeper.land(_next_free(tid));
 }
 
 void TilesWidget::_remove(const QString& tid)
 {
-    const bool had_focus = isAncestorOf(QApplication::focusWidget());
+    const FocusKeeper keeper(this);
     chosen.removeOne(tid);
     emit changed();
     _redraw();
-    _keep_focus(had_focus, tid);
+    keeper.land(_next_free(tid));
 }
 
 void TilesWidget::_reset()
 {
+    const FocusKeeper keeper(this);
     chosen.clear();
     emit changed();
     _redraw();
+    keeper.land(_next_free({}));
 }
 
-void TilesWidget::_keep_focus(bool had_focus, const QString& tid)
+QPushButton* TilesWidget::_next_free(const QString& tid) const
 {
-    if (!had_focus || bank_tiles_.isEmpty()) return;
+    if (bank_tiles_.isEmpty()) return nullptr;
     qsizetype from = 0;
     while (from < bank_tiles_.size() && bank_tiles_[from].first != tid) ++from;
     if (from == bank_tiles_.size()) from = 0;
     for (qsizetype step = 0; step < bank_tiles_.size(); ++step) {
         QPushButton* tile = bank_tiles_[(from + step) % bank_tiles_.size()].second;
-        if (tile->isEnabled()) {
-            tile->setFocus(Qt::TabFocusReason);
-            return;
-        }
+        if (tile->isEnabled()) return tile;
     }
     // Every tile is in the answer: its last one.
-    if (!answer_tiles_.isEmpty()) answer_tiles_.last()->setFocus(Qt::TabFocusReason);
+    return answer_tiles_.isEmpty() ? nullptr : answer_tiles_.last();
 }
 
 void TilesWidget::_redraw()
@@ -127,14 +128,10 @@ void TilesWidget::_redraw()
     }
     // Tab goes through the new tiles as they stand (the answer's, then the
     // bank's) and on to "Start again".
-    QWidget* previous = nullptr;
-    const auto chain = [&previous](QWidget* next) {
-        if (previous) QWidget::setTabOrder(previous, next);
-        previous = next;
-    };
-    for (QPushButton* tile : answer_tiles_) chain(tile);
-    for (const auto& [id, tile] : bank_tiles_) chain(tile);
-    if (again_) chain(again_);
+    std::vector<QWidget*> order(answer_tiles_.begin(), answer_tiles_.end());
+    for (const auto& [id, tile] : bank_tiles_) order.push_back(tile);
+    if (again_) order.push_back(again_);
+    chain_tab_order(order);
 }
 
 Json TilesWidget::value() const

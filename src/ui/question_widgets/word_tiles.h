@@ -49,9 +49,10 @@ private:
     FlowLayout* answer = nullptr;
     FlowLayout* bank = nullptr;
 
-    // Gives the focus back to a tile after a tap rebuilt the tiles, when the
-    // tapped tile had it: the bank tile `tid`, else the next one free after it.
-    void _keep_focus(bool had_focus, const QString& tid);
+    // Where the keyboard goes after a rebuild: the bank tile `tid` when it is
+    // free, else the next free one after it (the first free one for no `tid`);
+    // with none free, the answer's last tile.
+    QPushButton* _next_free(const QString& tid) const;
 
     QPushButton* again_ = nullptr;
     // The tiles of the latest redraw: the answer's in order, the bank's by id
