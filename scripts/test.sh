@@ -45,15 +45,23 @@ cmake --build build-fuzz --parallel "$jobs" --target fuzz_all
 rm -rf build-fuzz/seeds build-fuzz/findings
 mkdir -p build-fuzz/findings
 build-fuzz/fuzz/fuzz_make_seeds build-fuzz/seeds
-for pair in paper:fuzz_paper_reader package:fuzz_package_reader answer:fuzz_typed_answer backup:fuzz_backup_check; do
+# The exam page grows its own corpus from the paper seeds, with room for whole
+# papers: larger inputs than the readers' targets take.
+for pair in paper:fuzz_paper_reader package:fuzz_package_reader answer:fuzz_typed_answer backup:fuzz_backup_check \
+  exam:fuzz_exam_page:65536; do
   corpus="${pair%%:*}"
-  target="${pair#*:}"
+  rest="${pair#*:}"
+  target="${rest%%:*}"
+  seeds="$corpus"
+  max_len=()
+  if [[ "$target" == fuzz_exam_page ]]; then seeds=paper; fi
+  if [[ "$rest" == *:* ]]; then max_len=(-max_len="${rest#*:}"); fi
   mkdir -p "build-fuzz/corpus/$corpus"
   log="build-fuzz/findings/$target.log"
   echo "-- $target"
   if ! "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
-    "build-fuzz/corpus/$corpus" "build-fuzz/seeds/$corpus" >"$log" 2>&1; then
+    "${max_len[@]}" -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target-" \
+    "build-fuzz/corpus/$corpus" "build-fuzz/seeds/$seeds" >"$log" 2>&1; then
     tail -n 80 "$log"
     echo "$target: a finding; the input is kept in build-fuzz/findings/"
     exit 1

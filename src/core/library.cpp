@@ -1,6 +1,7 @@
 #include "core/library.h"
 
 #include "core/errors.h"
+#include "core/paper_bounds.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,12 +168,12 @@ bool names_foreign_paper_file(const QString& path)
 
 std::pair<json::Json, QString> paper_data(const storage::PaperRecord& record)
 {
-    return {json::parse(read_paper_file(record.package_path)), QFileInfo(record.package_path).path()};
+    return {paper::parse_document(read_paper_file(record.package_path)), QFileInfo(record.package_path).path()};
 }
 
 paper::LoadedPaper open_paper(const storage::PaperRecord& record)
 {
-    return paper::paper_from_dict(json::parse(read_paper_file(record.package_path)),
+    return paper::paper_from_dict(paper::parse_document(read_paper_file(record.package_path)),
                                   QFileInfo(record.package_path).path());
 }
 

@@ -1,6 +1,7 @@
 #include "core/package.h"
 
 #include "core/outside_file.h"
+#include "core/paper_bounds.h"
 #include "core/unicode.h"
 
 #include <QDateTime>
@@ -82,8 +83,22 @@ bool file_and_folder(const std::vector<Member>& files)
     return false;
 }
 
-// Tests every member (`_safe_members`) from the central directory alone and
-// returns the file members in archive order. The first offending member decides.
+// What a package may hold, all checked here from the central directory alone,
+// before any member is unpacked, so that a crafted package is refused at once:
+//   bytes    a package file of at most MAX_FILE_SIZE (_open_zip); the declared
+//            sizes of its file members at most MAX_UNCOMPRESSED together; its
+//            "paper.json" at most paper::MAX_PAPER_BYTES (the zip reader never
+//            passes on more than a member's declared size);
+//   entries  the members are bounded by the file size (an entry of the central
+//            directory takes at least 46 bytes); the paper inside holds to the
+//            bounds of paper_bounds.h, checked before any question is read;
+//   depth    member names stay inside the package: no "..", no absolute name,
+//            no file where a folder must be; the document's nesting is the
+//            JSON parser's bound;
+//   time     reading is linear in the bytes, and nothing is unpacked before
+//            every bound above has passed.
+// Tests every member (`_safe_members`) and returns the file members in archive
+// order. The first offending member decides.
 std::vector<Member> _safe_members(const Archive& z)
 {
     quint64 total = 0;
@@ -97,6 +112,10 @@ std::vector<Member> _safe_members(const Archive& z)
         if (m.name != PAPER_FILE && (parts.isEmpty() || parts.first() != QStringLiteral("assets")))
             throw PackageError(QStringLiteral("Unexpected file in package: ") + m.name);
         if (m.size > MAX_UNCOMPRESSED - total) throw PackageError(QStringLiteral("Package is too large"));
+        if (m.name == PAPER_FILE && m.size > quint64(paper::MAX_PAPER_BYTES))
+            throw PackageError(QStringLiteral("The paper in this package is too large: %1 bytes; a paper may be at most %2 bytes")
+                                   .arg(m.size)
+                                   .arg(paper::MAX_PAPER_BYTES));
         total += m.size;
         files.push_back(m);
     }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/paper.h"
+#include "core/paper_bounds.h"
 #include "core/unicode.h"
 
 #include <QFileInfo>
@@ -22,49 +23,6 @@ using json::truthy;
 bool is_non_blank_text(const Json& v)
 {
     return v.is_string() && !unicode::is_blank(json::to_qstring(v));
-}
-
-// Every list or object inside one question that holds more than
-// MAX_QUESTION_ENTRIES entries, as problems naming it by its keys and places
-// ("question 3: 'answer.blanks[1]' has ..."). A crowded one is not looked into.
-void crowded_entries(const Json& value, const QString& name, const QString& prefix, QStringList& problems)
-{
-    if (!value.is_array() && !value.is_object()) return;
-    if (value.size() > std::size_t(MAX_QUESTION_ENTRIES)) {
-        problems << QStringLiteral("%1: '%2' has %3 entries; a question may have at most %4")
-                        .arg(prefix, name)
-                        .arg(value.size())
-                        .arg(MAX_QUESTION_ENTRIES);
-        return;
-    }
-    if (value.is_array()) {
-        std::size_t place = 0;
-        for (const Json& entry : value)
-            crowded_entries(entry, name + QStringLiteral("[%1]").arg(place++), prefix, problems);
-    } else {
-        for (auto it = value.begin(); it != value.end(); ++it)
-            crowded_entries(it.value(), name + u'.' + QString::fromStdString(it.key()), prefix, problems);
-    }
-}
-
-// The crowded lists of every question, numbered as the paper numbers them. The
-// question object's own keys are not counted: a paper may carry notes of its own.
-QStringList crowded_questions(const Json& raw_sections)
-{
-    QStringList problems;
-    int number = 0;
-    for (const Json& raw_section : raw_sections) {
-        const Json& questions = get(raw_section, "questions");
-        if (!questions.is_array()) continue;
-        for (const Json& question : questions) {
-            ++number;
-            if (!question.is_object()) continue;
-            const QString prefix = QStringLiteral("question %1").arg(number);
-            for (auto it = question.begin(); it != question.end(); ++it)
-                crowded_entries(it.value(), QString::fromStdString(it.key()), prefix, problems);
-        }
-    }
-    return problems;
 }
 
 QString key_problem(const char* key)
@@ -212,12 +170,14 @@ const Json& detail::TypeStep::answer() const
 
 LoadedPaper load_paper(const QString& path)
 {
-    return paper_from_dict(json::parse_file(path), QFileInfo(path).path());
+    return paper_from_dict(parse_document(json::read_file(path)), QFileInfo(path).path());
 }
 
 LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
 {
     if (!data.is_object()) throw ValueError(QStringLiteral("A question paper must be a JSON object"));
+    // The bounds come before everything else: no text past them is ever read.
+    if (QStringList beyond = detail::check_bounds(data); !beyond.isEmpty()) throw PaperError(beyond);
     QStringList problems;
 
     auto req = [&](const char* key, bool (*kind)(const Json&)) -> const Json& {
@@ -243,17 +203,6 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
     const Json& raw_sections = get(data, "sections");
     if (!raw_sections.is_array() || raw_sections.empty())
         problems << QStringLiteral("'sections' must be a non-empty list");
-
-    if (raw_sections.is_array()) {
-        std::size_t entries = 0;
-        for (const Json& raw_section : raw_sections)
-            if (const Json& questions = get(raw_section, "questions"); questions.is_array()) entries += questions.size();
-        if (entries > static_cast<std::size_t>(MAX_QUESTIONS))
-            throw PaperError({QStringLiteral("the paper has %1 questions; a paper may have at most %2")
-                                  .arg(entries)
-                                  .arg(MAX_QUESTIONS)});
-        if (QStringList crowded = crowded_questions(raw_sections); !crowded.isEmpty()) throw PaperError(crowded);
-    }
 
     std::vector<Section> sections;
     AnswerKey key;

@@ -61,35 +61,43 @@ QString from_code_points(const std::u32string& points)
     return text;
 }
 
+// Every Unicode white space character is in the Basic Multilingual Plane, and
+// half of a surrogate pair is no space: the white space of a text is found by
+// looking at its UTF-16 units one by one, without converting it.
+namespace {
+
+bool is_space_unit(QChar unit) { return is_space(unit.unicode()); }
+
+}  // namespace
+
 QString strip(const QString& text)
 {
-    const std::u32string cps = code_points(text);
-    std::size_t begin = 0, end = cps.size();
-    while (begin < end && is_space(cps[begin])) ++begin;
-    while (end > begin && is_space(cps[end - 1])) --end;
-    return from_code_points(cps.substr(begin, end - begin));
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && is_space_unit(text[begin])) ++begin;
+    while (end > begin && is_space_unit(text[end - 1])) --end;
+    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
 }
 
 bool is_blank(const QString& text)
 {
-    for (char32_t c : code_points(text))
-        if (!is_space(c)) return false;
+    for (const QChar unit : text)
+        if (!is_space_unit(unit)) return false;
     return true;
 }
 
 QStringList split_space(const QString& text)
 {
     QStringList parts;
-    std::u32string current;
-    for (char32_t c : code_points(text)) {
-        if (is_space(c)) {
-            if (!current.empty()) parts << from_code_points(current);
-            current.clear();
-        } else {
-            current.push_back(c);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || is_space_unit(text[i]);
+        if (space && start >= 0) {
+            parts << text.mid(start, i - start);
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
         }
     }
-    if (!current.empty()) parts << from_code_points(current);
     return parts;
 }
 

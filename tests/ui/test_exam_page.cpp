@@ -746,23 +746,34 @@ TEST_F(ExamPageTest, CountdownSubmitsWhatWasAnsweredWhenTimeRunsOut)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-TEST_F(ExamPageTest, NeverSubmitsFromInsideItsConstructor)
+// The child's clock starts when question 1 is first painted: the time the page
+// takes to be built and laid out is not the child's, and nothing runs out or is
+// submitted before.
+TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
 {
-    // A clock that jumps an hour at every reading: the page's first look at the
-    // clock, while it is being built, already finds the 30 minutes gone.
-    clock::set_monotonic([this] { return now += 3600; });
-    ExamPage* page = start(install(small_paper(2, 30)));
-    EXPECT_TRUE(answers.messages.empty());
-    EXPECT_FALSE(submitted());
-    EXPECT_EQ(window->page(), page);
-    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("Timer"))->text(), QStringLiteral("Time's up!"));
-    EXPECT_EQ(db->get_attempt(attempt_id)->status, storage::IN_PROGRESS);
+    const auto loaded = install(small_paper(2, 30));
+    window->show_exam(child, loaded.paper, loaded.key, storage::MODE_TEST);
+    auto* page = qobject_cast<ExamPage*>(window->page());
+    ASSERT_NE(page, nullptr);
+    QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
 
-    // The first tick of the running page submits it, once.
+    // Built but not yet painted: an hour goes by.
+    now += 3600;
     tick(page);
-    EXPECT_TRUE(submitted());
-    EXPECT_EQ(answers.texts(), std::vector<QString>{TIME_UP});
-    EXPECT_TRUE(on_result_page());
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
+    EXPECT_EQ(window->page(), page);
+    EXPECT_TRUE(answers.messages.empty());
+
+    // On the screen, the clock runs from there.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    now += 65;
+    tick(page);
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  28:55"));
+    const auto attempts = db->list_attempts(child.id, false);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts.front().status, storage::IN_PROGRESS);
 }
 
 // --- practice -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "ui/speech.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,7 +73,6 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
         for (const auto& question : section.questions) section_of[question.id] = &section;
 
     attempt_id_ = db->start_attempt(student.id, paper, mode);
-    started = clock::monotonic();
     submitted_ = false;
     index_ = 0;
 
@@ -93,7 +93,16 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
     ticker->start(1000);
     _tick();
     go(0);
-    constructing_ = false;
+    prompt_label->installEventFilter(this);
+}
+
+bool ExamPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == prompt_label && event->type() == QEvent::Paint && !started) {
+        started = clock::monotonic();
+        prompt_label->removeEventFilter(this);
+    }
+    return Page::eventFilter(watched, event);
 }
 
 ExamPage::~ExamPage() = default;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -34,8 +35,10 @@ namespace ilvor::pages {
 class ExamPage : public Page {
     Q_OBJECT
 public:
-    // Starts a new attempt in the database and shows question 1 with the clock
-    // running. Only the exact mode "practice" turns the practice checks on.
+    // Starts a new attempt in the database and shows question 1. The clock
+    // starts when question 1 is first painted on the screen: the time the page
+    // takes to appear is not the child's. Only the exact mode "practice" turns
+    // the practice checks on.
     ExamPage(std::shared_ptr<storage::Database> db, const storage::Student& student, const paper::Paper& paper,
              const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST, QWidget* parent = nullptr);
     ~ExamPage() override;
@@ -56,6 +59,8 @@ protected:
     // Tab and Shift+Tab go from the question to its answer, then through the
     // palette and the buttons, whatever order the widgets were built in.
     bool focusNextPrevChild(bool next) override;
+    // Starts the clock at the first paint of the question.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // One handler of the page running: counted, so that a test the clock
@@ -119,7 +124,9 @@ private:
     std::vector<paper::Question> questions;
     std::map<QString, const paper::Section*> section_of;
     qint64 attempt_id_ = 0;
-    double started = 0;
+    // The monotonic clock's reading when question 1 was first on the screen;
+    // none before, when no time has passed for the child.
+    std::optional<double> started;
     bool submitted_ = false;
     int index_ = 0;
     std::unique_ptr<speech::Reader> reader_;
@@ -159,9 +166,6 @@ private:
     QPushButton* read_aloud_ = nullptr;
     QTimer* ticker = nullptr;
 
-    // True while the constructor runs: its first tick shows the clock but never
-    // submits; a test already out of time is submitted by the first timer tick.
-    bool constructing_ = true;
     // Handlers of the page now running (nested ones inside open boxes included).
     int busy_ = 0;
     // A submission whose handover to the result page waits for the handlers

@@ -155,7 +155,8 @@ void ExamPage::_save_unsaved()
 
 qint64 ExamPage::elapsed() const
 {
-    const double seconds = clock::monotonic() - started;
+    if (!started) return 0;
+    const double seconds = clock::monotonic() - *started;
     return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
 }
 
@@ -174,9 +175,7 @@ void ExamPage::_tick()
     const qint64 left = *paper.duration_minutes * 60 - elapsed();
     if (left <= 0) {
         timer_label->setText(QStringLiteral("Time's up!"));
-        // Never submitted from inside the constructor: the ticker's first
-        // timeout does it once the page is in place.
-        if (!constructing_) _submit(true);
+        _submit(true);
         return;
     }
     timer_label->setText(QStringLiteral("Time left  ") + minutes_seconds(left));

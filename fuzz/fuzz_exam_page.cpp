@@ -1,0 +1,73 @@
+// A paper document that reads reaches the child's exam page: every question is
+// shown in turn and the page is laid out and painted offscreen. Whatever the
+// paper holds, the page is built, moves through every question and reports no
+// unexpected error.
+#include "support.h"
+
+#include "core/errors.h"
+#include "core/paper.h"
+#include "core/paper_bounds.h"
+#include "core/storage.h"
+#include "ui/interaction.h"
+#include "ui/pages/exam_page.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+
+using namespace ilvor;
+
+// Answers every box as closed; an error that escapes a handler is a finding.
+class Silent : public interaction::Interaction {
+public:
+    int exec(QDialog&) override { return 0; }
+    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString&,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Cancel;
+    }
+    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    void unexpected(std::exception_ptr) noexcept override { fuzz::finding("an unexpected error on the exam page"); }
+};
+
+struct Family {
+    std::shared_ptr<storage::Database> db =
+        std::make_shared<storage::Database>(fuzz::work_folder() + QStringLiteral("/ilvor.db"));
+    storage::Student child = db->add_student(QStringLiteral("Asha"), 3);
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    interaction::set_interaction(std::make_unique<Silent>());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Family family;
+    std::optional<paper::LoadedPaper> loaded;
+    try {
+        loaded = paper::paper_from_dict(paper::parse_document(fuzz::bytes(data, size)));
+    } catch (const Error&) {
+        return 0;
+    }
+    pages::ExamPage page(family.db, family.child, loaded->paper, loaded->key);
+    page.resize(1024, 600);
+    page.show();
+    QPushButton* next = nullptr;
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button->text().startsWith(QStringLiteral("Next"))) next = button;
+    if (!next) fuzz::finding("no Next button");
+    const std::size_t questions = loaded->paper.questions().size();
+    for (std::size_t i = 0; i < questions; ++i) {
+        page.grab();  // lays the page out and paints it
+        if (i + 1 < questions) next->click();
+    }
+    return 0;
+}
