@@ -339,9 +339,10 @@ TEST(BarList, EachRowsTooltipShowsItsWholeLabelAndDetail)
 // list's accessible name reads every row whole.
 TEST(BarList, LongLabelsAreWholeWhereThereIsRoomAndCutOnlyWhereNot)
 {
-    const QString kind = QStringLiteral("Choose the right picture");
+    // Wider than 170 px and narrower than 290 px in any usual face at 14 px.
+    const QString kind = QStringLiteral("Choose the right picture to match");
     BarList list({{kind, 40, ""}, {"Maths", 90, ""}});
-    EXPECT_EQ(list.accessibleName(), "Choose the right picture: 40%; Maths: 90%");
+    EXPECT_EQ(list.accessibleName(), "Choose the right picture to match: 40%; Maths: 90%");
 
     const QImage wide = shot(list, QSize(420, list.minimumHeight()));
     EXPECT_EQ(list.shown_label(0), kind);
