@@ -1,6 +1,7 @@
 #include "ui/question_widgets/text_widgets.h"
 
 #include "printing/layouts.h"
+#include "ui/limited_field.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -26,7 +27,7 @@ FillBlankWidget::FillBlankWidget(paper::Question q) : QuestionWidget(std::move(q
 {
     auto* layout = new QVBoxLayout(this);
     edit = new QLineEdit;
-    edit->setMaxLength(80);
+    limited_field::limit(edit, 80);
     edit->setMinimumHeight(52);
     edit->setPlaceholderText(QStringLiteral("Your answer"));
     edit->setAccessibleName(QStringLiteral("Your answer"));
@@ -81,7 +82,7 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
         layout->addWidget(name, i + 1, 0);
         auto* entry = new QLineEdit;
         name->setBuddy(entry);
-        entry->setMaxLength(60);
+        limited_field::limit(entry, 60);
         entry->setMinimumHeight(48);
         layout->addWidget(entry, i + 1, 1);
         connect(entry, &QLineEdit::textChanged, this, [this] { emit changed(); });

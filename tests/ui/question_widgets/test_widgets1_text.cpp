@@ -4,6 +4,7 @@
 #include "ui/question_widgets/text_widgets.h"
 
 #include "support/ui/question_parts.h"
+#include "ui/limited_field.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>
@@ -48,7 +49,8 @@ QLineEdit* blank(const MultiBlankWidget& w, int index) { return w.findChildren<Q
 QStringList label_texts(const QWidget& w)
 {
     QStringList out;
-    for (const QLabel* l : w.findChildren<QLabel*>()) out << l->text();
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        if (l->objectName() != "Limit") out << l->text();  // a box's count of characters is its own
     return out;
 }
 
@@ -75,6 +77,7 @@ TEST(FillBlankWidget, KeepsTheTextAsTypedWithinEightyCharacters)
     QTest::keyClicks(box(w), QString(85, QLatin1Char('x')));
     EXPECT_EQ(box(w)->text().size(), 80);
     EXPECT_EQ(rec.seen.size(), 80u);  // refused keystrokes emit nothing
+    EXPECT_TRUE(limited_field::is_full(box(w)));  // and the box shows that it stopped
     w.set_value(json::from_qstring(QString(100, QLatin1Char('y'))));
     EXPECT_EQ(box(w)->text(), QString(80, QLatin1Char('y')));
 }
@@ -121,6 +124,8 @@ TEST(MultiBlankWidget, OneTextPerBlankAsTyped)
 
     QTest::keyClicks(blank(w, 2), QString(70, QLatin1Char('z')));
     EXPECT_EQ(blank(w, 2)->text().size(), 60);
+    EXPECT_TRUE(limited_field::is_full(blank(w, 2)));
+    EXPECT_FALSE(limited_field::is_full(blank(w, 1)));
 
     const paper::Question& fq = fixture_question("multi_blank");
     MultiBlankWidget roses(fq);
