@@ -130,9 +130,10 @@ TEST_F(Package, RefusesFilesThatAreNoPackage)
     cut.write(truncated);
     cut.close();
 
-    for (const QString& file : {path("missing.ilvor"), path("notes.ilvor"), path("empty.ilvor"),
-                                path("cut.ilvor"), tmp.path()})
+    for (const QString& file : {path("missing.ilvor"), path("notes.ilvor"), path("empty.ilvor"), path("cut.ilvor")})
         EXPECT_EQ(package_error(file), NOT_VALID) << file.toStdString();
+    // What is no file at all is told so, before anything tries to read it.
+    EXPECT_EQ(package_error(tmp.path()), "This is a folder, not a file: " + tmp.path());
 }
 
 TEST_F(Package, RefusesAPaperDocumentThatCannotBeRead)

@@ -405,8 +405,8 @@ TEST_F(StorageBackup, ATableWithMoreRowsThanItsBoundIsRefused)
     }
 
     // The program's own figures: paper rows naming one paper file, and children.
-    const auto add_rows = [&](const char* sql, qint64 count) {
-        sqlite::Connection conn(backup, SQLITE_OPEN_READWRITE);
+    const auto add_rows = [](const QString& file, const char* sql, qint64 count) {
+        sqlite::Connection conn(file, SQLITE_OPEN_READWRITE);
         sqlite::Statement insert(conn, sql);
         insert.bind(1, count);
         insert.run();
@@ -414,19 +414,21 @@ TEST_F(StorageBackup, ATableWithMoreRowsThanItsBoundIsRefused)
     const char* papers = "INSERT INTO papers SELECT paper_id || '-' || n.i, version, title, grade, subject, total_marks, "
                          "origin, package_path, installed_at, is_active, created_for FROM papers, "
                          "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n) n";
-    add_rows(papers, bound_of("papers") - 1);
+    add_rows(backup, papers, bound_of("papers") - 1);
     EXPECT_EQ(Database::check_backup(backup), 1);
-    add_rows("INSERT INTO papers SELECT 'extra', version, title, grade, subject, total_marks, origin, package_path, "
+    add_rows(backup, "INSERT INTO papers SELECT 'extra', version, title, grade, subject, total_marks, origin, package_path, "
              "installed_at, is_active, created_for FROM papers LIMIT ?",
              1);
     EXPECT_THROW(Database::check_backup(backup), ValueError);
 
     const QString children = full_backup(dir, QStringLiteral("children"));
-    add_rows("INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students, "
+    add_rows(children,
+             "INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students, "
              "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n)",
              bound_of("students") - 1);
     EXPECT_EQ(Database::check_backup(children), bound_of("students"));
-    add_rows("INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students LIMIT ?", 1);
+    add_rows(children, "INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students LIMIT ?",
+             1);
     EXPECT_THROW(Database::check_backup(children), ValueError);
 }
 

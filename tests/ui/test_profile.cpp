@@ -391,11 +391,18 @@ TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
     // A PNG whose header gives 8000 x 8000 pixels: 64 million, past the bound.
     const QString wide = data.file("wide.png");
     {
-        QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
-        QByteArray ihdr = QByteArray("IHDR") + QByteArray::fromHex("00001f4000001f400802000000");
-        const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(ihdr.constData()), uInt(ihdr.size())));
-        png += QByteArray::fromHex("0000000d") + ihdr;
-        for (int shift : {24, 16, 8, 0}) png += char((crc >> shift) & 0xff);
+        const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+            QByteArray out;
+            for (int shift : {24, 16, 8, 0}) out += char((data.size() >> shift) & 0xff);
+            const QByteArray body = type + data;
+            const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+            out += body;
+            for (int shift : {24, 16, 8, 0}) out += char((crc >> shift) & 0xff);
+            return out;
+        };
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") +
+                               chunk("IHDR", QByteArray::fromHex("00001f4000001f400802000000")) +
+                               chunk("IDAT", qCompress(QByteArray(100, '\0')).mid(4)) + chunk("IEND", {});
         QFile file(wide);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(png);

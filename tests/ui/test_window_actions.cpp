@@ -333,9 +333,10 @@ TEST_F(Restore, NoRoomToStageTheCopyIsToldAndNothingIsLost)
 {
     const QString huge = usb.filePath(QStringLiteral("huge.ilvorbackup"));
     ASSERT_TRUE(QFile::copy(backup, huge));
-    // Longer than the disk's free space, without taking any of it.
-    ASSERT_TRUE(QFile(huge).resize(QStorageInfo(data.path()).bytesAvailable() + (qint64(1) << 30)));
     ASSERT_EQ(storage::Database::check_backup(huge), 1);
+    // Longer than the disk's free space, without taking any of it: the room is
+    // looked at before anything else of the file.
+    ASSERT_TRUE(QFile(huge).resize(QStorageInfo(data.path()).bytesAvailable() + (qint64(1) << 30)));
     db()->add_student(QStringLiteral("Zed"), 4);
     const auto live = db();
     const QWidget* page = window->page();
