@@ -235,9 +235,10 @@ void SortGroupsWidget::set_value(const Json& value)
     Json kept = Json::object();
     if (value.is_object()) {
         for (const auto& [item_id, group_id] : value.items()) {
-            const bool known = group_id.is_string() &&
-                               std::any_of(question().groups.begin(), question().groups.end(),
-                                           [&](const paper::Choice& g) { return g.id == id_text(group_id); });
+            if (!group_id.is_string()) continue;
+            const QString group = id_text(group_id);
+            const bool known = std::any_of(question().groups.begin(), question().groups.end(),
+                                           [&group](const paper::Choice& g) { return g.id == group; });
             if (known) kept[item_id] = group_id;
         }
     }
