@@ -382,8 +382,6 @@ TEST_F(QuestionBank, AtTheSmallestWindowEverythingOnTheTabIsShownWhole)
     const ilvor::testing::ProgramLook look;
     install_samples();
     open_smallest(3);
-    // The tab counts when it is first shown: its rows settle in the turns after.
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     QuestionBankTab& tab = *page->findChild<QuestionBankTab*>();
     ilvor::testing::shot(window.get(), QStringLiteral("parent15-bank"));
     ilvor::testing::shot(&tab, QStringLiteral("parent15-bank-content"));

@@ -169,6 +169,13 @@ void QuestionBankTab::refresh()
     lay_->addLayout(cards);
     kind_cards(cards, counts);
     lay_->addStretch(1);
+    // Filled while shown (the tab counts when it is first shown): laid out at
+    // once, as a tab filled before it is shown is, so that no card is painted
+    // before it has its height.
+    if (isVisible()) {
+        lay_->activate();
+        adjustSize();
+    }
 }
 
 void QuestionBankTab::_make()
