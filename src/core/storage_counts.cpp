@@ -61,12 +61,16 @@ std::vector<DayCount> Database::day_counts(qint64 student_id) const
 std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,
                                                        const std::string& to) const
 {
-    // A test is handed in after it was started: no day after `to` has one.
+    // A test is handed in after it was started: no day after `to` has one. The
+    // days not plain, few, are read on their own (each index serves one half).
     sqlite::Statement query(conn_, std::string(DAY_COLUMNS)
-                                       + "WHERE student_id = ? AND day <= ? AND (plain = 0 OR "
-                                         "(last_submitted >= ? AND first_submitted <= ?)) ORDER BY day");
-    query.bind_all(student_id, QString::fromStdString(to), QString::fromStdString(from), QString::fromStdString(to));
-    return read_days(query);
+                                       + "WHERE student_id = ?1 AND last_submitted >= ?2 AND first_submitted <= ?3 "
+                                         "AND day <= ?3 AND plain != 0 UNION ALL "
+                                       + DAY_COLUMNS + "WHERE student_id = ?1 AND plain = 0 AND day <= ?3");
+    query.bind_all(student_id, QString::fromStdString(from), QString::fromStdString(to));
+    std::vector<DayCount> days = read_days(query);
+    std::sort(days.begin(), days.end(), [](const DayCount& a, const DayCount& b) { return a.day < b.day; });
+    return days;
 }
 
 qint64 Database::day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const
