@@ -398,7 +398,6 @@ public:
     qint64 day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const;
     // The child's days with a test handed in with an answer between the stamps
     // `from` and `to` (as texts compare), and every day not plain; oldest first.
-    // Needs the indexes of schema 6.
     std::vector<DayCount> days_submitted_between(qint64 student_id, const std::string& from,
                                                  const std::string& to) const;
     std::vector<SubjectCount> subject_counts(qint64 student_id) const;
