@@ -72,7 +72,8 @@ void BM_startup_to_main_window(benchmark::State& state)
 BENCHMARK(BM_startup_to_main_window)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The start beside its floors, taken in turns so that the load of the machine
-// weighs on all alike: a bare Qt window made, shown and painted once; opening the
+// weighs on all alike: a bare Qt window made, shown and painted once (and both
+// after the application made, as a process starts them); opening the
 // family's database as the program does (its counts found up to date); and a bare
 // open of the file that reads its schema version. By wall and processor time.
 void BM_startup_against_floors(benchmark::State& state)
@@ -108,6 +109,7 @@ void BM_startup_against_floors(benchmark::State& state)
                     window->resize(1024, 600);
                     window->show();
                     QApplication::processEvents();
+                    window->repaint();
                 }));
             }
             record(OPEN, timed([&] { storage::Database db(path); }));
@@ -124,6 +126,10 @@ void BM_startup_against_floors(benchmark::State& state)
     }
     state.counters["start_x_window"] = median(wall[START]) / median(wall[WINDOW]);
     state.counters["start_cpu_x_window"] = median(cpu[START]) / median(cpu[WINDOW]);
+    // As a process starts: the application made first (timed once, in main), then the window.
+    state.counters["application_ms"] = application_ms;
+    state.counters["process_start_x_window"] =
+        (application_ms + median(wall[START])) / (application_ms + median(wall[WINDOW]));
     state.counters["open_x_bare"] = median(wall[OPEN]) / median(wall[BARE_OPEN]);
     state.counters["open_cpu_x_bare"] = median(cpu[OPEN]) / median(cpu[BARE_OPEN]);
 }

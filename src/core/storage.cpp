@@ -199,12 +199,18 @@ CREATE TABLE subject_counts (
     // counts up to date in the transaction of each of its changes and clears it
     // there. A file changed otherwise (by another program or a tool) is counted
     // afresh when next opened, and opening a file up to date reads one row.
+    // A child's tests of a paper version in the order they were started, and
+    // the days handed in on around a day, are found without reading the rest.
     R"sql(
 CREATE TABLE counts_state (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     stale INTEGER NOT NULL
 );
 INSERT INTO counts_state VALUES (1, 1);
+DROP INDEX attempts_by_paper;
+CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id, started_at);
+CREATE INDEX day_counts_by_last ON day_counts (student_id, last_submitted);
+CREATE INDEX day_counts_not_plain ON day_counts (student_id) WHERE plain = 0;
 CREATE TRIGGER students_insert_stales_counts AFTER INSERT ON students WHEN (SELECT stale FROM counts_state) = 0
 BEGIN UPDATE counts_state SET stale = 1; END;
 CREATE TRIGGER students_update_stales_counts AFTER UPDATE ON students WHEN (SELECT stale FROM counts_state) = 0

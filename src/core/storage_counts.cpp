@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* DAY_COLUMNS =
     "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, perfect, "
-    "mistakes_tests, first_submitted, last_submitted, plain FROM day_counts ";
+    "mistakes_tests, first_submitted, last_submitted, plain ";
 
 std::vector<DayCount> read_days(sqlite::Statement& query)
 {
@@ -53,7 +53,7 @@ std::vector<DayCount> read_days(sqlite::Statement& query)
 
 std::vector<DayCount> Database::day_counts(qint64 student_id) const
 {
-    sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "WHERE student_id = ? ORDER BY day");
+    sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "FROM day_counts WHERE student_id = ? ORDER BY day");
     query.bind(1, student_id);
     return read_days(query);
 }
@@ -61,12 +61,18 @@ std::vector<DayCount> Database::day_counts(qint64 student_id) const
 std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,
                                                        const std::string& to) const
 {
-    // A test is handed in after it was started: no day after `to` has one.
+    // Each half read through its own index: the plain days by their last
+    // submission, and the days not plain (few, all of them).
     sqlite::Statement query(conn_, std::string(DAY_COLUMNS)
-                                       + "WHERE student_id = ? AND day <= ? AND (plain = 0 OR "
-                                         "(last_submitted >= ? AND first_submitted <= ?)) ORDER BY day");
-    query.bind_all(student_id, QString::fromStdString(to), QString::fromStdString(from), QString::fromStdString(to));
-    return read_days(query);
+                                       + "FROM day_counts WHERE student_id = ?1 AND last_submitted >= ?2 "
+                                         "AND first_submitted <= ?3 AND plain != 0 UNION ALL "
+                                       + DAY_COLUMNS
+                                       + "FROM day_counts INDEXED BY day_counts_not_plain "
+                                         "WHERE student_id = ?1 AND plain = 0");
+    query.bind_all(student_id, QString::fromStdString(from), QString::fromStdString(to));
+    std::vector<DayCount> days = read_days(query);
+    std::sort(days.begin(), days.end(), [](const DayCount& a, const DayCount& b) { return a.day < b.day; });
+    return days;
 }
 
 qint64 Database::day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const

@@ -61,7 +61,8 @@ void take_back_to_version(sqlite3* conn, int version)
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
     if (version < 3 || version > 5) throw std::invalid_argument("only versions 3 to 5");
-    // Version 5 had no stale mark of its counts, nor the triggers that set it.
+    // Version 5 had no stale mark of its counts, nor the triggers that set it,
+    // and fewer indexes.
     std::vector<std::string> triggers;
     {
         sqlite::Statement query(conn, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%_stales_counts'");
@@ -69,6 +70,10 @@ void take_back_to_version(sqlite3* conn, int version)
     }
     for (const std::string& trigger : triggers) sqlite::Statement(conn, "DROP TRIGGER " + trigger).run();
     sqlite::Statement(conn, "DROP TABLE IF EXISTS counts_state").run();
+    sqlite::Statement(conn, "DROP INDEX IF EXISTS day_counts_by_last").run();
+    sqlite::Statement(conn, "DROP INDEX IF EXISTS day_counts_not_plain").run();
+    sqlite::Statement(conn, "DROP INDEX attempts_by_paper").run();
+    sqlite::Statement(conn, "CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id)").run();
     sqlite::Statement(conn, "PRAGMA user_version = 5").run();
     if (version == 5) return;
     for (const char* sql : version == 3 ? std::span<const char* const>(to_3) : std::span<const char* const>(to_4))
