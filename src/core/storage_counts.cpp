@@ -6,6 +6,7 @@
 #include "core/storage.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace ilvor::storage {
@@ -62,13 +63,22 @@ std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const 
                                                        const std::string& to) const
 {
     // Each half read through its own index: the plain days by their last
-    // submission, and the days not plain (few, all of them).
-    sqlite::Statement query(conn_, std::string(DAY_COLUMNS)
-                                       + "FROM day_counts WHERE student_id = ?1 AND last_submitted >= ?2 "
-                                         "AND first_submitted <= ?3 AND plain != 0 UNION ALL "
-                                       + DAY_COLUMNS
-                                       + "FROM day_counts INDEXED BY day_counts_not_plain "
-                                         "WHERE student_id = ?1 AND plain = 0");
+    // submission, and the days not plain (few, all of them). The planner must be
+    // told the second index; a file that lacks it (made by another tool) is read
+    // the slow way rather than not at all.
+    const auto days_sql = [](const char* indexed_by) {
+        return std::string(DAY_COLUMNS)
+               + "FROM day_counts WHERE student_id = ?1 AND last_submitted >= ?2 "
+                 "AND first_submitted <= ?3 AND plain != 0 UNION ALL "
+               + DAY_COLUMNS + "FROM day_counts " + indexed_by + "WHERE student_id = ?1 AND plain = 0";
+    };
+    std::optional<sqlite::Statement> prepared;
+    try {
+        prepared.emplace(conn_, days_sql("INDEXED BY day_counts_not_plain "));
+    } catch (const SqliteError&) {
+        prepared.emplace(conn_, days_sql(""));
+    }
+    sqlite::Statement& query = *prepared;
     query.bind_all(student_id, QString::fromStdString(from), QString::fromStdString(to));
     std::vector<DayCount> days = read_days(query);
     std::sort(days.begin(), days.end(), [](const DayCount& a, const DayCount& b) { return a.day < b.day; });

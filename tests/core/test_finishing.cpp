@@ -13,6 +13,7 @@
 #include "support/time_zone.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <random>
 
@@ -143,57 +144,64 @@ TEST_F(Finishing, AStoreThatFailsChangesNothingAndCanBeTriedAgain)
 // it tells apart, whatever the test brought: tests handed in on days in any
 // order (runs of days made, joined and filled in), perfect and practice tests,
 // a mistakes test, answers left blank, the subject stars and a hundred answers.
+// A file without the index the streaks are read through (made by another tool)
+// tells the same badges.
 TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
 {
-    ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // local days that are not UTC days
-    ilvor::testing::TempDataDir dir;
-    storage::Database db(dir.file(QStringLiteral("ilvor.db")));
-    const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
-    std::vector<paper::LoadedPaper> papers;
-    for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),
-                                      std::pair("p-evs", "evs"), std::pair("mistakes-1", "mathematics"),
-                                      std::pair("p-hindi", "hindi")}) {
-        Json doc = TWO_QUESTIONS;
-        doc["paper_id"] = id;
-        doc["subject"] = subject;
-        papers.push_back(paper::paper_from_dict(doc));
-        db.register_paper(papers.back().paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
-    }
-    std::mt19937 random(11);
-    const QDateTime start(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
-    QStringList reported;
-    for (int n = 0; n < 130; ++n) {
-        // Days spread over three weeks at first, in no order; later day after day.
-        const int day = n < 20 ? int(random() % 21) : 21 + n / 2;
-        const QDateTime when = start.addDays(day).addSecs(3600 * int(random() % 20));
-        const paper::LoadedPaper& taken = papers[random() % papers.size()];
-        // Answers of every kind at first; later all right.
-        const Json answers[] = {NO, Json(""), YES};
-        storage::Responses responses;
-        for (const char* q : {"q1", "q2"})
-            if (n >= 20) responses[q] = YES;
-            else if (random() % 5) responses[q] = answers[random() % 3];
-        const auto before = rewards::badges(db, child);
-        finishing::Finished done;
-        {
-            const clock::FixedClock at(when);
-            const qint64 attempt =
-                db.start_attempt(child, taken.paper, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
-            done = finishing::finish_attempt(db, taken.paper, taken.key, {attempt, responses, 60});
+    for (const bool without_day_index : {false, true}) {
+        SCOPED_TRACE(without_day_index ? "without the day index" : "as the program makes the file");
+        ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // local days that are not UTC days
+        ilvor::testing::TempDataDir dir;
+        storage::Database db(dir.file(QStringLiteral("ilvor.db")));
+        if (without_day_index)
+            ASSERT_EQ(sqlite3_exec(db.conn(), "DROP INDEX day_counts_not_plain", nullptr, nullptr, nullptr), SQLITE_OK);
+        const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
+        std::vector<paper::LoadedPaper> papers;
+        for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),
+                                          std::pair("p-evs", "evs"), std::pair("mistakes-1", "mathematics"),
+                                          std::pair("p-hindi", "hindi")}) {
+            Json doc = TWO_QUESTIONS;
+            doc["paper_id"] = id;
+            doc["subject"] = subject;
+            papers.push_back(paper::paper_from_dict(doc));
+            db.register_paper(papers.back().paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
         }
-        const auto expected = rewards::new_badges(before, rewards::badges(db, child));
-        ASSERT_EQ(keys(done.new_badges), keys(expected)) << "test " << n;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_TRUE(done.new_badges[i].earned);
-            EXPECT_EQ(done.new_badges[i].progress, expected[i].progress) << expected[i].key.toStdString();
-            EXPECT_EQ(done.new_badges[i].detail, expected[i].detail) << expected[i].key.toStdString();
+        std::mt19937 random(11);
+        const QDateTime start(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC);
+        QStringList reported;
+        for (int n = 0; n < 130; ++n) {
+            // Days spread over three weeks at first, in no order; later day after day.
+            const int day = n < 20 ? int(random() % 21) : 21 + n / 2;
+            const QDateTime when = start.addDays(day).addSecs(3600 * int(random() % 20));
+            const paper::LoadedPaper& taken = papers[random() % papers.size()];
+            // Answers of every kind at first; later all right.
+            const Json answers[] = {NO, Json(""), YES};
+            storage::Responses responses;
+            for (const char* q : {"q1", "q2"})
+                if (n >= 20) responses[q] = YES;
+                else if (random() % 5) responses[q] = answers[random() % 3];
+            const auto before = rewards::badges(db, child);
+            finishing::Finished done;
+            {
+                const clock::FixedClock at(when);
+                const qint64 attempt =
+                    db.start_attempt(child, taken.paper, random() % 3 ? storage::MODE_TEST : storage::MODE_PRACTICE);
+                done = finishing::finish_attempt(db, taken.paper, taken.key, {attempt, responses, 60});
+            }
+            const auto expected = rewards::new_badges(before, rewards::badges(db, child));
+            ASSERT_EQ(keys(done.new_badges), keys(expected)) << "test " << n;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_TRUE(done.new_badges[i].earned);
+                EXPECT_EQ(done.new_badges[i].progress, expected[i].progress) << expected[i].key.toStdString();
+                EXPECT_EQ(done.new_badges[i].detail, expected[i].detail) << expected[i].key.toStdString();
+            }
+            reported << keys(done.new_badges);
         }
-        reported << keys(done.new_badges);
+        // The sequence earned the badges of every kind of count (a subject star may be
+        // lost and earned again).
+        reported.removeDuplicates();
+        for (const char* key : {"first", "twentyfive", "hattrick", "explorer", "fixer", "century", "streak3", "streak7",
+                                "practice", "maths", "english"})
+            EXPECT_TRUE(reported.contains(QLatin1String(key))) << key;
     }
-    // The sequence earned the badges of every kind of count (a subject star may be
-    // lost and earned again).
-    reported.removeDuplicates();
-    for (const char* key : {"first", "twentyfive", "hattrick", "explorer", "fixer", "century", "streak3", "streak7",
-                            "practice", "maths", "english"})
-        EXPECT_TRUE(reported.contains(QLatin1String(key))) << key;
 }
