@@ -36,9 +36,9 @@ inline constexpr std::array<TableBound, 10> BACKUP_ROWS = {{
     // Children are added by hand: a family, or a teacher's classes on one computer.
     {"students", 1'000},
     // Papers are the sample papers, the papers a parent adds one file at a time
-    // and one per practice test made: three children making a test every day
-    // for nine years stay below this.
-    {"papers", 10'000},
+    // and one per practice test made: at most one per test taken, and room for
+    // ten thousand added.
+    {"papers", 110'000},
     // A test takes a child minutes: three children handing in ten a day for
     // nine years stay below this.
     {"attempts", 100'000},
@@ -46,8 +46,9 @@ inline constexpr std::array<TableBound, 10> BACKUP_ROWS = {{
     {"responses", 5'000'000},
     // A few dozen named options.
     {"settings", 1'000},
-    // The questions of every registered paper, two hundred on average.
-    {"paper_questions", 2'000'000},
+    // The questions of every registered paper: two hundred on each added paper,
+    // a few dozen on each test made.
+    {"paper_questions", 5'000'000},
     // The counts, worked out afresh from the rows above on restore: at most one
     // row per test handed in, or per test and kind of question or topic.
     {"attempt_counts", 100'000},

@@ -1,6 +1,7 @@
 #include "core/finishing.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <utility>
 
@@ -34,7 +35,14 @@ Finished finish_attempt(storage::Database& db, const paper::Paper& paper, const 
     before_storing([&] {
         db.submit_attempt(submission.attempt_id, submission.responses, finished.result, submission.time_taken_s);
     });
-    finished.new_badges = rewards::badges_earned_by(db, submission.attempt_id);
+    // The test is stored: a read of its badges that fails now only leaves the
+    // result page without them (they show on the dashboard), never ends the program.
+    try {
+        finished.new_badges = rewards::badges_earned_by(db, submission.attempt_id);
+    } catch (const SqliteError& failed) {
+        qWarning("The badges of test %lld could not be read: %s", static_cast<long long>(submission.attempt_id),
+                 qPrintable(failed.message()));
+    }
     return finished;
 }
 

@@ -157,21 +157,29 @@ QString read_only_words(const QString& folder)
     throw;
 }
 
-// Whether the database in place opens as the program opens it and is one this
-// program made (its schema version set): only then is the file kept aside no
-// longer the family's. An empty, damaged or unreadable file is not.
-bool opens(const QString& live) noexcept
+enum class InPlace {
+    opens,    // as the program opens it: the file kept aside is no longer the family's
+    broken,   // empty, no database, damaged or not one of this program's
+    unknown,  // could not be told now (a full disk, a newer version, a busy file)
+};
+
+// What the database in place is. Only a file shown to be broken gives way to
+// the one kept aside; one that merely failed to open now is left for a later start.
+InPlace judge(const QString& live) noexcept
 {
     try {
         {
             const sqlite::Connection file(live, SQLITE_OPEN_READONLY);
             sqlite::Statement version(file, "PRAGMA user_version");
-            if (!version.step() || version.get_int(0) < 1) return false;
+            if (!version.step() || version.get_int(0) < 1) return InPlace::broken;
         }
         const storage::Database in_place(live);
-        return true;
+        return InPlace::opens;
+    } catch (const SqliteError& error) {
+        const int primary = error.code() & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? InPlace::broken : InPlace::unknown;
     } catch (...) {
-        return false;
+        return InPlace::unknown;
     }
 }
 
@@ -192,6 +200,11 @@ QString staged_path(const QString& live)
 QString aside_path(const QString& live)
 {
     return live + QStringLiteral(".restore.old");
+}
+
+QString failed_path(const QString& live)
+{
+    return live + QStringLiteral(".restore.failed");
 }
 
 const QStringList& side_endings()
@@ -252,9 +265,16 @@ storage::Database put_in_place(const QString& live)
         remove_quietly(aside);
         return restored;
     } catch (...) {
-        // The restored file would not open here: the earlier one goes back.
+        // The restored file would not open here: the earlier one goes back. If
+        // it cannot now, the next start puts it back (recover).
         for (const QString& ending : side_endings()) remove_quietly(live + ending);
-        rename_over(aside, live, "restore: put back");
+        try {
+            rename_over(aside, live, "restore: put back");
+        } catch (...) {
+            std::throw_with_nested(PutBackAtNextStart(QStringLiteral(
+                "The backup could not be opened, and your earlier records could not be put back just now. "
+                "Ilvor Prax will close; your earlier records come back when it next starts.")));
+        }
         throw;
     }
 }
@@ -269,15 +289,29 @@ void recover(const QString& live) noexcept
     // place opens: a restore cut off before its swap, or whose restored file
     // did not open and could not be swapped back, leaves it as that. It goes
     // back then, and is removed only once the database in place opens.
+    // A broken file in place is moved aside whole (with its journals), not
+    // deleted: it may be the family's own, damaged after the restore.
     if (QFileInfo(aside).isFile()) {
         std::error_code ignored;
         if (!QFileInfo::exists(live)) {
             fs::rename(fs_path(aside), fs_path(live), ignored);
-        } else if (opens(live)) {
+            return;
+        }
+        switch (judge(live)) {
+        case InPlace::opens:
             fs::remove(fs_path(aside), ignored);
-        } else {
-            for (const QString& ending : side_endings()) remove_quietly(live + ending);
-            fs::rename(fs_path(aside), fs_path(live), ignored);
+            break;
+        case InPlace::broken: {
+            const QString failed = failed_path(live);
+            for (const QString& file : with_journals(failed)) remove_quietly(file);
+            for (const QString& ending : side_endings())
+                if (QFileInfo::exists(live + ending)) fs::rename(fs_path(live + ending), fs_path(failed + ending), ignored);
+            fs::rename(fs_path(live), fs_path(failed), ignored);
+            if (!ignored) fs::rename(fs_path(aside), fs_path(live), ignored);
+            break;
+        }
+        case InPlace::unknown:
+            break;
         }
     }
 }

@@ -40,6 +40,18 @@ public:
     using ValueError::ValueError;
 };
 
+// A restored file that would not open, whose earlier database could not be put
+// back at once: it is put back when the program next starts (recover), and
+// nothing may open the file in place until then.
+class PutBackAtNextStart : public RestoreError {
+public:
+    using RestoreError::RestoreError;
+};
+
+// Where recover moves a broken database found in place of the family's, with
+// its journals, so that nothing of it is deleted.
+QString failed_path(const QString& live);
+
 // Refuses (RestoreError) a chosen file that is the live database or one of the
 // files kept beside it, however it is named (links and other spellings).
 void refuse_own_file(const QString& backup, const QString& live);

@@ -453,6 +453,9 @@ private:
         Database& db_;
         bool outermost_;
         sqlite::Transaction transaction_;
+        // The counts were already stale when the change began (the file was
+        // changed by another program): the mark stays for the next opening.
+        bool was_stale_ = false;
     };
 
     // The kept progress counts (storage_progress.cpp). The connection's notes of

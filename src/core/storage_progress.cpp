@@ -690,14 +690,16 @@ std::vector<QuestionShape> question_shapes(const paper::Paper& paper)
 Database::Change::Change(Database& db)
     : db_(db), outermost_(sqlite3_get_autocommit(db.conn_.handle()) != 0), transaction_(db.conn_)
 {
+    if (outermost_ && !db_.needs_migration_) was_stale_ = db_._counts_stale();
 }
 
 void Database::Change::commit()
 {
     if (outermost_) {
         db_._update_counts();
-        // Every change since the outermost transaction began was noted and counted.
-        if (!db_.needs_migration_) db_._mark_fresh();
+        // Every change since the outermost transaction began was noted and
+        // counted; a change made before it by another program was not.
+        if (!db_.needs_migration_ && !was_stale_) db_._mark_fresh();
     }
     transaction_.commit();
 }
@@ -1211,7 +1213,9 @@ bool Database::_counts_stale() const
 
 void Database::_mark_fresh()
 {
-    sqlite::Statement(conn_, "UPDATE main.counts_state SET stale = 0 WHERE stale != 0").run();
+    // The row is made again where another tool removed it.
+    sqlite::Statement(conn_, "INSERT INTO main.counts_state (id, stale) VALUES (1, 0) "
+                             "ON CONFLICT (id) DO UPDATE SET stale = 0 WHERE stale != 0").run();
 }
 
 namespace {

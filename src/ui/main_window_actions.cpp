@@ -15,6 +15,7 @@
 #include "ui/parent/setup_wizard.h"
 #include "ui/privacy.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <optional>
@@ -101,6 +102,12 @@ void MainWindow::restore_database(const QString& path)
     db_->close();
     try {
         db_ = std::make_shared<storage::Database>(restore::put_in_place(live));
+    } catch (const restore::PutBackAtNextStart& refused) {
+        // No database may be opened here now: the program closes, and its next
+        // start puts the family's records back.
+        interaction::warning(this, library::APP_NAME, refused.message());
+        QCoreApplication::exit(1);
+        return;
     } catch (const restore::RestoreError& refused) {
         db_ = std::make_shared<storage::Database>(live);
         show_home();

@@ -814,6 +814,21 @@ TEST(ProgressReads, CountsChangedPastTheProgramAreCountedAgainWhenNextOpened)
         expect_plain_reads(db, family.papers, family.child, QDate(2024, 5, 10));
         EXPECT_FALSE(storage::Database::open_unmigrated(family.path()).needs_migration());
     }
+    // Changed by another program while this one has the file open: the
+    // program's next change does not clear the mark over it.
+    {
+        storage::Database db(family.path());
+        {
+            sqlite::Connection other(family.path(), SQLITE_OPEN_READWRITE);
+            other.exec("UPDATE responses SET score = 1 WHERE attempt_id = 2");
+        }
+        db.update_student(family.child, "Asha", 3);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT stale FROM counts_state"), 1);
+    }
+    storage::Database db = storage::Database::open_unmigrated(family.path());
+    EXPECT_TRUE(db.needs_migration());
+    db.migrate();
+    expect_counts_as_rebuilt(db);
 }
 
 // A file of version 5 (no stale mark) is brought up with its counts as they were.

@@ -227,21 +227,40 @@ TEST_F(RestoreSteps, KeptAsideFileStaysUntilTheDatabaseInPlaceOpens)
     spoil(restore::staged_path(live), QByteArray("these are not the pages of a database\n").repeated(300));
     {
         const write_fault::Failing swap_back(/*step=*/"restore: put back");
-        EXPECT_ANY_THROW(restore::put_in_place(live));
+        EXPECT_THROW(restore::put_in_place(live), restore::PutBackAtNextStart);
     }
     ASSERT_TRUE(QFileInfo(aside).isFile());
     EXPECT_ANY_THROW(Database{live});  // the spoilt copy lies in its place
 
+    // The broken file in place is moved aside, not deleted.
+    const QStringList failed_only = {QFileInfo(restore::failed_path(live)).fileName()};
     restore::recover(live);
     EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(leftovers(), failed_only);
 
     // An empty file in its place is no database of the family's either.
     ASSERT_TRUE(QFile::copy(live, aside));
     spoil(live, {});
     restore::recover(live);
     EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(leftovers(), failed_only);
+    ASSERT_TRUE(QFile::remove(restore::failed_path(live)));
+
+    // A file in place that cannot be told broken now (here of a newer version)
+    // stays, and so does the one kept aside, for a later start.
+    ASSERT_TRUE(QFile::copy(live, aside));
+    {
+        sqlite::Connection newer(live, SQLITE_OPEN_READWRITE);
+        newer.exec("PRAGMA user_version = 999");
+    }
+    restore::recover(live);
+    EXPECT_TRUE(QFileInfo(aside).isFile());
+    EXPECT_THROW(Database{live}, storage::NewerDatabaseError);
+    {
+        sqlite::Connection back(live, SQLITE_OPEN_READWRITE);
+        back.exec(("PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION)).c_str());
+    }
+    ASSERT_TRUE(QFile::remove(aside));
 
     // A restore cut off after its swap: the restored database opens and stays.
     ASSERT_TRUE(QFile::copy(live, aside));

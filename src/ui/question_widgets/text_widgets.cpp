@@ -14,6 +14,17 @@ namespace ilvor::question_widgets {
 
 namespace {
 
+// The widget tells a change of the box's text, and only a change: a keystroke
+// refused at the box's limit leaves the text as it was.
+void tell_changes(QLineEdit* box, QuestionWidget* widget)
+{
+    QObject::connect(box, &QLineEdit::textChanged, widget, [widget, last = box->text()](const QString& text) mutable {
+        if (text == last) return;
+        last = text;
+        emit widget->changed();
+    });
+}
+
 QLabel* muted(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -31,7 +42,7 @@ FillBlankWidget::FillBlankWidget(paper::Question q) : QuestionWidget(std::move(q
     edit->setMinimumHeight(52);
     edit->setPlaceholderText(QStringLiteral("Your answer"));
     edit->setAccessibleName(QStringLiteral("Your answer"));
-    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    tell_changes(edit, this);
     layout->addWidget(muted(QStringLiteral("Type your answer:")));
     layout->addWidget(edit);
     layout->addStretch();
@@ -85,7 +96,7 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
         limited_field::limit(entry, 60);
         entry->setMinimumHeight(48);
         layout->addWidget(entry, i + 1, 1);
-        connect(entry, &QLineEdit::textChanged, this, [this] { emit changed(); });
+        tell_changes(entry, this);
         edits.append(entry);
     }
     layout->setRowStretch(question().blanks + 1, 1);
