@@ -4,6 +4,7 @@
 #include "core/library.h"
 #include "core/package.h"
 #include "core/paper.h"
+#include "support/paper_problems.h"
 #include "core/paper_bounds.h"
 #include "core/storage.h"
 #include "support/package_builder.h"
@@ -47,15 +48,7 @@ Json mcq()
         "answer": {"correct_option_ids": ["a"]}})");
 }
 
-QStringList problems_of(const Json& doc)
-{
-    try {
-        paper_from_dict(doc);
-        return {};
-    } catch (const PaperError& e) {
-        return e.problems();
-    }
-}
+using ilvor::testing::problems_of;
 
 // n characters: a letter of three UTF-8 bytes, so that characters and bytes differ.
 std::string chars(qsizetype n) { return QString(n, QChar(0x0915)).toStdString(); }

@@ -2,6 +2,7 @@
 // question has, option lists, and documents refused before any check.
 #include "core/errors.h"
 #include "core/paper.h"
+#include "support/paper_problems.h"
 
 #include <gtest/gtest.h>
 
@@ -45,16 +46,7 @@ Json document(const Json& sections)
 
 Json one_section(const Json& questions) { return document(Json::array({Json{{"questions", questions}}})); }
 
-// Every problem of a document, in order; empty when it reads.
-QStringList problems_of(const Json& doc)
-{
-    try {
-        paper_from_dict(doc);
-        return {};
-    } catch (const PaperError& e) {
-        return e.problems();
-    }
-}
+using ilvor::testing::problems_of;
 
 // The document with the patch's top-level keys set (null included).
 Json patched(Json doc, const char* patch)

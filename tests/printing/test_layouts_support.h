@@ -4,11 +4,13 @@
 
 #include "app/startup.h"
 #include "core/paper.h"
+#include "printing/printer.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QPrinter>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -66,6 +68,20 @@ public:
 
 private:
     std::map<QString, QStringList> saved_;
+};
+
+// A high-resolution PDF printer set up as the program sets up its printers,
+// with the program's fonts and a private drawing cache.
+class PrintedDocumentTest : public ::testing::Test {
+protected:
+    PrintedDocumentTest()
+    {
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer::_setup(printer_);
+    }
+    ScopedTempFolder drawings_;
+    ScopedProgramFonts fonts_;
+    QPrinter printer_{QPrinter::HighResolution};
 };
 
 }  // namespace ilvor::testing

@@ -137,17 +137,7 @@ paper::LoadedPaper drawn_paper(const QTemporaryDir& folder)
     return paper::load_paper(ilvor::testing::write_paper_file(folder.path(), document));
 }
 
-class PrintedNumbers : public ::testing::Test {
-protected:
-    PrintedNumbers()
-    {
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer::_setup(printer_);
-    }
-    ilvor::testing::ScopedTempFolder drawings_;
-    ilvor::testing::ScopedProgramFonts fonts_;
-    QPrinter printer_{QPrinter::HighResolution};
-};
+using PrintedNumbers = ilvor::testing::PrintedDocumentTest;
 
 }  // namespace
 

@@ -78,17 +78,7 @@ std::map<QString, storage::StoredAnswer> answers_to(const paper::LoadedPaper& lo
     return out;
 }
 
-class WordBreaks : public ::testing::Test {
-protected:
-    WordBreaks()
-    {
-        printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer::_setup(printer_);
-    }
-    ilvor::testing::ScopedTempFolder drawings_;
-    ilvor::testing::ScopedProgramFonts fonts_;
-    QPrinter printer_{QPrinter::HighResolution};
-};
+using WordBreaks = ilvor::testing::PrintedDocumentTest;
 
 }  // namespace
 
