@@ -270,16 +270,20 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     // from that of its first submission to that of its last while the clock's
     // offset stays the same; only a day whose answers may fall on more than one
     // of the week's days is read test by test.
+    // Only the answers of the week's days are kept: nothing reads those of any other.
     const QDate week_start = day_today.addDays(-6);
+    const auto add_answers = [&](const QDate& day, int answered) {
+        if (day >= week_start && day <= day_today) day_answers[day] += answered;
+    };
     for (const storage::DayCount& day : days) {
         if (day.tests == 0 || day.answered == 0) continue;
         if (day.plain) {
             if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
                 const auto& [first, last] = *span;
-                practice_days.insert(first);
-                practice_days.insert(last);
+                practice_days.insert(practice_days.end(), first);
+                practice_days.insert(practice_days.end(), last);
                 if (first == last) {
-                    day_answers[first] += day.answered;
+                    add_answers(first, day.answered);
                     continue;
                 }
                 if (last < week_start || first > day_today || day.answered == 0) continue;
@@ -288,7 +292,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         for (const Row& row : rows_of(day)) {
             if (!row.day || row.answered == 0) continue;
             practice_days.insert(*row.day);
-            day_answers[*row.day] += row.answered;
+            add_answers(*row.day, row.answered);
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -77,7 +78,11 @@ int answer_count(const storage::Database& db, qint64 student_id)
     return static_cast<int>(db.answered_count(student_id));
 }
 
+// The badges from the counts of the child's days and the other kept counts.
 std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, int answers);
+// The badges from counts already summed (tests, practice, answers, best streak)
+// and the kept counts the summary does not carry.
+std::vector<Badge> badges_of(const storage::Database& db, qint64 student_id, Counts counts);
 
 Badge make_badge(const BadgeInfo& info, bool earned, int progress, QString detail = {})
 {
@@ -108,7 +113,21 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id)
 
 std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const insights::Insights& summary)
 {
-    return badges_with(db, student_id, summary.marked_answers);
+    // The summary has summed the child's days already, and its practice days are
+    // those of the badges wherever every submission stamp is of the stored form
+    // in UTC (every day plain): then its tests, practice tests and best streak
+    // are the badges', and the days are not read a second time.
+    if (!db.days_submitted_between(student_id, std::string(), std::string()).empty())
+        return badges_with(db, student_id, summary.marked_answers);
+    Counts counts;
+    counts.tests = summary.tests;
+    counts.practice = summary.practice_tests;
+    counts.answers = summary.marked_answers;
+    counts.best_streak = summary.best_streak;
+    const qint64 all = std::numeric_limits<qint64>::max();
+    counts.perfect = static_cast<int>(db.day_sum_reaching(student_id, storage::DayColumn::perfect, all));
+    counts.mistakes_tests = static_cast<int>(db.day_sum_reaching(student_id, storage::DayColumn::mistakes_tests, all));
+    return badges_of(db, student_id, counts);
 }
 
 namespace {
@@ -156,12 +175,17 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
         counts.practice += day.practice_tests;
         add_practice_days(db, student_id, day, stamp_days, days);
     }
+    counts.answers = answers;
+    counts.best_streak = insights::detail::best_run(days);
+    return badges_of(db, student_id, counts);
+}
+
+std::vector<Badge> badges_of(const storage::Database& db, qint64 student_id, Counts counts)
+{
     counts.papers = db.papers_tried(student_id);
     std::map<std::string, std::pair<double, int>, std::less<>> subjects;  // fraction sum and tests per subject code
     for (const storage::SubjectCount& subject : db.subject_counts(student_id))
         subjects.emplace(subject.subject.toStdString(), std::pair(subject.fractions, subject.tests));
-    counts.answers = answers;
-    counts.best_streak = insights::detail::best_run(days);
 
     std::vector<Badge> list;
     for (const auto& [info, count] : RULE_BADGES)

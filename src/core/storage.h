@@ -158,6 +158,12 @@ struct StoredAnswer {
     bool operator==(const StoredAnswer&) const = default;
 };
 
+// Where an attempt stands in a list of attempts: its start stamp, then its id.
+struct AttemptKey {
+    QString started_at;
+    qint64 id = 0;
+};
+
 // The marks of one stored answer without its response: what summaries read.
 struct AnswerMarks {
     std::optional<double> score;
@@ -187,10 +193,23 @@ struct SubjectSummary {
     bool operator==(const SubjectSummary&) const = default;
 };
 
+// A submitted attempt as the sums and charts of all of a child's tests read it:
+// the subject of the version taken (as Attempt has it), its marks, and whether
+// written answers in it wait for a parent's marks.
+struct AttemptScore {
+    QString subject;
+    std::optional<double> score;
+    std::optional<double> max_score;
+    bool waiting = false;
+
+    bool operator==(const AttemptScore&) const = default;
+};
+
 // Each subject's tests, average, best and latest percentage from a child's
 // attempts, newest first (as list_attempts gives them); attempts without marks
 // are left out; subjects in code point order.
 std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first);
+std::vector<SubjectSummary> summarise_subjects(const std::vector<AttemptScore>& newest_first);
 
 // --- kept progress counts (storage_progress.cpp) ------------------------------------
 
@@ -358,10 +377,15 @@ public:
                         qint64 time_taken_s);
     std::optional<Attempt> get_attempt(qint64 attempt_id) const;
     // Attempts newest start first (ties: the higher id first); with a limit, only
-    // the first `limit` of that list are read.
+    // the first `limit` of that list are read; with `older_than`, only those that
+    // come after that attempt in the list (the next page after it).
     std::vector<Attempt> list_attempts(std::optional<qint64> student_id = std::nullopt,
                                        bool submitted_only = true,
-                                       std::optional<std::size_t> limit = std::nullopt) const;
+                                       std::optional<std::size_t> limit = std::nullopt,
+                                       const std::optional<AttemptKey>& older_than = std::nullopt) const;
+    // The scores of a child's submitted attempts in the order of list_attempts(student_id),
+    // read without the texts of each attempt.
+    std::vector<AttemptScore> attempt_scores(qint64 student_id) const;
     // How many submitted attempts a child has: list_attempts(student_id).size() without reading them.
     qint64 count_attempts(qint64 student_id) const;
     std::map<QString, StoredAnswer> get_responses(qint64 attempt_id) const;

@@ -240,7 +240,8 @@ std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
 }
 
 std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
-                                            std::optional<std::size_t> limit) const
+                                            std::optional<std::size_t> limit,
+                                            const std::optional<AttemptKey>& older_than) const
 {
     if (limit == std::size_t(0)) return {};
 
@@ -274,17 +275,25 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // The newest few of a child's submitted attempts are among those started on
     // the newest days that hold that many (or on all of the child's days): only
     // those days' attempts are read.
+    // After `older_than`, only the days up to its own are read; of its own day only
+    // the older attempts count towards the limit, so the whole day is read.
     std::optional<QString> from_day;
+    std::optional<QString> to_day;
+    if (student_id && submitted_only && older_than) {
+        const QByteArray started = older_than->started_at.toUtf8();
+        to_day = QString::fromUtf8(started.left(10));  // the day it is kept under
+    }
     if (student_id && submitted_only && limit) {
-        sqlite::Statement days(conn_,
-                               "SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? "
-                               "GROUP BY start_day ORDER BY start_day DESC");
+        sqlite::Statement days(conn_, std::string("SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? ")
+                                          + (to_day ? "AND start_day <= ? " : "")
+                                          + "GROUP BY start_day ORDER BY start_day DESC");
         days.bind(1, *student_id);
+        if (to_day) days.bind(2, *to_day);
         from_day = QString();  // before every day: none of them
         qint64 found = 0;
         while (found < static_cast<qint64>(*limit) && days.step()) {
-            found += days.get_int(1);
             from_day = days.get_text(0);
+            if (from_day != to_day) found += days.get_int(1);
         }
     }
     std::string sql =
@@ -293,12 +302,14 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     if (student_id) sql += " AND student_id = ?";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
     if (from_day)
-        sql += " AND id IN (SELECT attempt_id FROM attempt_counts WHERE student_id = ? AND start_day >= ?)";
+        sql += std::string(" AND id IN (SELECT attempt_id FROM attempt_counts WHERE student_id = ? AND start_day >= ?")
+               + (to_day ? " AND start_day <= ?)" : ")");
     else
         sql += " ORDER BY id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
     if (from_day) query.bind(2, *student_id).bind(3, *from_day);
+    if (from_day && to_day) query.bind(4, *to_day);
 
     static const QString no_subject = QStringLiteral("");
     static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
@@ -344,9 +355,15 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         return newer_than(a.started_at, a.id, b.started_at, b.id);
     };
 
+    // Whether the row read now comes after `older_than` in the list.
+    const auto wanted = [&](const QString& started_at) {
+        return !older_than || newer_than(older_than->started_at, older_than->id, started_at, query.get_int(0));
+    };
+
     std::vector<Attempt> attempts;
     if (!limit) {
         while (query.step()) {
+            if (older_than && !wanted(query.get_text(4))) continue;
             // Ids count up from 1, so the first (highest) id bounds the number of rows:
             // room for them all at once spares moving every attempt as the list grows
             // (which took most of the time). Room never written to is never brought
@@ -361,6 +378,7 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         // so that a row is read in full only when it is newer than that one.
         while (query.step()) {
             QString started_at = query.get_text(4);
+            if (!wanted(started_at)) continue;
             if (attempts.size() == *limit) {
                 const Attempt& oldest = attempts.front();
                 if (!newer_than(started_at, query.get_int(0), oldest.started_at, oldest.id)) continue;
@@ -373,6 +391,52 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     }
     if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
+}
+
+std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
+{
+    // The subject of each paper version, shared by its attempts.
+    std::unordered_map<std::string, std::vector<std::pair<long long, QString>>, TextHash, std::equal_to<>> subjects;
+    {
+        sqlite::Statement query(conn_, "SELECT paper_id, version, subject FROM papers");
+        while (query.step()) subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));
+    }
+    static const QString no_subject = QStringLiteral("");
+    const auto subject_of = [&](std::string_view paper_id, long long version) -> const QString& {
+        const auto found = subjects.find(paper_id);
+        if (found != subjects.end())
+            for (const auto& [known, subject] : found->second)
+                if (known == version) return subject;
+        return no_subject;
+    };
+
+    // As in list_attempts, the rows come backwards in the table's order, which is
+    // nearly always newest start first; only when a row breaks that order are they
+    // read again sorted by SQLite, whose order of texts is the same.
+    const auto read = [&](const char* order, bool check) {
+        sqlite::Statement query(conn_,
+                                std::string("SELECT id, started_at, paper_id, paper_version, score, max_score, "
+                                            "status = ? FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL ")
+                                    + order);
+        query.bind_all(GRADING_PENDING, student_id);
+        std::vector<AttemptScore> scores;
+        std::string previous;
+        qint64 previous_id = 0;
+        while (query.step()) {
+            if (check) {
+                const std::string_view started = query.get_utf8(1);
+                const qint64 id = query.get_int(0);
+                if (!scores.empty() && (started > previous || (started == previous && id > previous_id))) return std::optional<std::vector<AttemptScore>>();
+                previous.assign(started);
+                previous_id = id;
+            }
+            scores.push_back({subject_of(query.get_utf8(2), query.get_int(3)), query.get_optional_double(4),
+                              query.get_optional_double(5), query.get_int(6) != 0});
+        }
+        return std::optional(std::move(scores));
+    };
+    if (auto in_order = read("ORDER BY id DESC", true)) return std::move(*in_order);
+    return std::move(*read("ORDER BY started_at DESC, id DESC", false));
 }
 
 std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const

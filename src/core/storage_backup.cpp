@@ -55,10 +55,14 @@ QString read_only_uri(const QString& path)
 
 }  // namespace
 
-std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first)
+namespace {
+
+// Attempt or AttemptScore alike.
+template <typename Scored>
+std::vector<SubjectSummary> subjects_of(const std::vector<Scored>& newest_first)
 {
     std::map<QByteArray, SubjectSummary> by_code;  // UTF-8 keys sort in code point order
-    for (const Attempt& attempt : newest_first) {
+    for (const Scored& attempt : newest_first) {
         if (!attempt.max_score || *attempt.max_score == 0) continue;
         const double percent = 100.0 * attempt.score.value_or(0.0) / *attempt.max_score;
         SubjectSummary& subject = by_code[attempt.subject.toUtf8()];
@@ -78,6 +82,18 @@ std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newes
         summary.push_back(std::move(subject));
     }
     return summary;
+}
+
+}  // namespace
+
+std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first)
+{
+    return subjects_of(newest_first);
+}
+
+std::vector<SubjectSummary> summarise_subjects(const std::vector<AttemptScore>& newest_first)
+{
+    return subjects_of(newest_first);
 }
 
 std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const

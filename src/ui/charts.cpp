@@ -105,17 +105,35 @@ ProgressChart::ProgressChart(bool thin_dense_lines) : QWidget(nullptr), thin_den
     setMinimumHeight(200);
 }
 
-void ProgressChart::set_attempts(const std::vector<storage::Attempt>& attempts)
+namespace {
+
+// One line per subject of attempts given newest first (Attempt or AttemptScore).
+template <typename Scored>
+ProgressChart::Series series_of(const std::vector<Scored>& attempts)
 {
-    series_.clear();
+    ProgressChart::Series series;
     for (auto it = attempts.rbegin(); it != attempts.rend(); ++it) {
         if (!it->max_score || *it->max_score == 0) continue;
         const double pct = 100 * it->score.value_or(0) / *it->max_score;
-        auto entry = std::find_if(series_.begin(), series_.end(),
+        auto entry = std::find_if(series.begin(), series.end(),
                                   [&](const auto& pair) { return pair.first == it->subject; });
-        if (entry == series_.end()) entry = series_.insert(series_.end(), {it->subject, {}});
+        if (entry == series.end()) entry = series.insert(series.end(), {it->subject, {}});
         entry->second.push_back(pct);
     }
+    return series;
+}
+
+}  // namespace
+
+void ProgressChart::set_attempts(const std::vector<storage::Attempt>& attempts)
+{
+    series_ = series_of(attempts);
+    update();
+}
+
+void ProgressChart::set_attempts(const std::vector<storage::AttemptScore>& attempts)
+{
+    series_ = series_of(attempts);
     update();
 }
 

@@ -35,6 +35,7 @@ public:
     // Replaces the data with attempts given newest first, as the database lists
     // them; attempts whose maximum is 0 or none are left off.
     void set_attempts(const std::vector<storage::Attempt>& attempts);
+    void set_attempts(const std::vector<storage::AttemptScore>& attempts);
 
     const Series& series() const { return series_; }
 

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/grading.h"
+#include "core/insights.h"
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -328,6 +330,46 @@ TEST_F(RewardsBadges, DayStreaksUseLocalDaysOfTheSubmissions)
     on(at(13, 10));
     EXPECT_EQ(get("streak7").progress, 7);
     EXPECT_TRUE(get("streak7").earned);
+}
+
+// The badges given the summary just read are those read on their own: on stamps of
+// the stored form, and on stamps without an offset, which the summary reads as
+// local time and the badges as UTC (its best streak is then not theirs).
+TEST_F(RewardsBadges, BadgesBesideTheSummaryAreTheBadgesReadAlone)
+{
+    ScopedTimeZone zone("<+0545>-5:45");
+    const paper::Paper p = add_paper("p", "english");
+    const auto same = [&] {
+        const std::vector<Badge> alone = rewards::badges(db, child);
+        const std::vector<Badge> beside = rewards::badges(db, child, insights::insights(db, child));
+        ASSERT_EQ(beside.size(), alone.size());
+        for (std::size_t i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(std::tuple(beside[i].key, beside[i].earned, beside[i].progress, beside[i].detail),
+                      std::tuple(alone[i].key, alone[i].earned, alone[i].progress, alone[i].detail));
+    };
+    for (int hour = 1; hour <= 4; ++hour)
+        submit(p, {marked("q1", hour % 2, 1)}, hour == 2 ? storage::MODE_PRACTICE : storage::MODE_TEST,
+               QDateTime(QDate(2024, 3, 1), QTime(hour, 0), Qt::UTC));
+    submit(add_paper("mistakes-1712", "english"), {marked("q1", 1, 1)});
+    same();
+    EXPECT_EQ(get("perfect").progress, 3);
+    EXPECT_EQ(get("fixer").progress, 1);
+    EXPECT_EQ(get("practice").progress, 1);
+
+    // 20:00 on the 10th and 02:00 on the 11th: two days read as local time, one
+    // (the 11th, from 01:45 to 07:45) read as UTC.
+    for (const char* stamp : {"2024-03-10T20:00:00", "2024-03-11T02:00:00"}) {
+        const qint64 id = submit(p, {marked("q1", 1, 1)});
+        ilvor::testing::sql_exec(db, QStringLiteral("UPDATE attempts SET submitted_at = '%1' WHERE id = %2")
+                                         .arg(QLatin1String(stamp))
+                                         .arg(id)
+                                         .toUtf8()
+                                         .constData());
+    }
+    db.recount_progress();  // written past the operations
+    EXPECT_EQ(insights::insights(db, child).best_streak, 2);
+    EXPECT_EQ(get("streak3").progress, 1);
+    same();
 }
 
 TEST_F(RewardsBadges, SubjectBadgesReadTheSubjectOfThePaperVersionTaken)

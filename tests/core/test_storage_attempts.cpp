@@ -296,7 +296,33 @@ TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
     ASSERT_EQ(everyone.size(), 9u);
     EXPECT_EQ(db.list_attempts(std::nullopt, false, 5), std::vector<Attempt>(everyone.begin(), everyone.begin() + 5));
     EXPECT_TRUE(db.list_attempts(999, true, 3).empty());
+
+    // Page after page, each read after the last row of the one before, make up the
+    // whole list: across ties, days and stamps of other forms.
+    const auto key = [](const Attempt& attempt) { return storage::AttemptKey{attempt.started_at, attempt.id}; };
+    for (const std::size_t page : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5)}) {
+        SCOPED_TRACE(page);
+        std::vector<Attempt> paged = db.list_attempts(child, true, page);
+        for (std::vector<Attempt> next; !(next = db.list_attempts(child, true, page, key(paged.back()))).empty();) {
+            EXPECT_LE(next.size(), page);
+            paged.insert(paged.end(), next.begin(), next.end());
+        }
+        EXPECT_EQ(paged, all);
+    }
+    for (std::size_t after = 0; after < all.size(); ++after)
+        EXPECT_EQ(db.list_attempts(child, true, std::nullopt, key(all[after])),
+                  std::vector<Attempt>(all.begin() + std::ptrdiff_t(after) + 1, all.end()))
+            << after;
+
+    // The scores alone come in the same order, though the table's order is not the list's.
+    std::vector<storage::AttemptScore> scores;
+    for (const Attempt& attempt : all)
+        scores.push_back({attempt.subject, attempt.score, attempt.max_score, attempt.status == storage::GRADING_PENDING});
+    EXPECT_EQ(db.attempt_scores(child), scores);
+    EXPECT_EQ(db.attempt_scores(brother), (std::vector<storage::AttemptScore>{{"mathematics", 1, 2, false}}));
+    EXPECT_TRUE(db.attempt_scores(999).empty());
 }
+
 TEST_F(StorageAttempts, SeveralMarksAreStoredAllOrNone)
 {
     const qint64 id = db.start_attempt(child, maths);
@@ -469,5 +495,6 @@ TEST_F(StorageAttempts, SummaryPerSubject)
     EXPECT_EQ(summary[1].subject, "english");
     EXPECT_DOUBLE_EQ(summary[1].average, 200.0 / 3);
     EXPECT_EQ(summary[2], (storage::SubjectSummary{"mathematics", 2, 75, 100, 100}));
+    EXPECT_EQ(storage::summarise_subjects(db.attempt_scores(child)), summary);  // the results tab's cards
     EXPECT_TRUE(db.subject_summary(child + 1).empty());
 }

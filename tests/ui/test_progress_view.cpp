@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -309,6 +311,75 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
     });
     ilvor::testing::double_click_row(*tests_table(), 0);
     EXPECT_EQ(tests_table()->model()->index(0, 3).data().toString(), QStringLiteral("2 / 6 - written answers to mark"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Years of tests: the table reads them a page at a time as the parent scrolls
+// or moves through it, in the order of the whole list, while the cards, the
+// chart and the widths of the columns count every test from the first.
+TEST_F(Progress, TestsBeyondTheFirstPageAreReachedAndCountedFromTheStart)
+{
+    // The oldest test waits for marks, with a score whose texts are the widest.
+    const qint64 oldest = family.take(ann.id, family.add_paper(written_paper("old", "english", "Old work")),
+                                      written_answers());
+    family.sql("UPDATE attempts SET started_at = '2024-06-01T08:00:00+00:00', score = 1234.5 WHERE id = ?", oldest);
+    // 350 more, two at each hour (ties go to the higher id), scored 0 to 349 of 400.
+    family.add_paper(written_paper());
+    family.sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 349) "
+               "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, score, "
+               "max_score, time_taken_s, mode) "
+               "SELECT ?, 'written', 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-01-01', '+' || (i / 2) || ' hours'), "
+               "'2026-03-01T09:00:00+00:00', 'graded', i, 400, 60, 'test' FROM n",
+               ann.id);
+    const std::vector<storage::Attempt> all = family.db->list_attempts(ann.id);
+    ASSERT_EQ(all.size(), 351u);
+    const auto score_text = [&](std::size_t row) {
+        return QString::number(*all[row].score) + QStringLiteral(" / ") + QString::number(*all[row].max_score)
+               + (row == 350 ? QStringLiteral(" - written answers to mark") : QString());
+    };
+
+    open();
+    QApplication::processEvents();
+    QTableView* table = tests_table();
+    QAbstractItemModel* rows = table->model();
+    ASSERT_LT(rows->rowCount(), 351);  // only what the table shows is read
+    EXPECT_EQ(table_row(0)[3], score_text(0));
+    EXPECT_TRUE(shown(static_cast<QLabel*>(cards()->itemAtPosition(0, 0)->widget())).contains("351 tests"));
+    ASSERT_EQ(chart()->series().size(), 1u);
+    EXPECT_EQ(chart()->series()[0].second.size(), 351u);
+    EXPECT_DOUBLE_EQ(chart()->series()[0].second.front(), 1234.5 / 6 * 100);  // oldest first
+    const QFontMetrics metrics(table->font());
+    EXPECT_GT(table->columnWidth(3), metrics.horizontalAdvance(score_text(350)));
+    EXPECT_GT(table->columnWidth(4), metrics.horizontalAdvance(QStringLiteral("20575%")));
+
+    // Scrolled to the end of the rows read, the table reads on.
+    const int first = rows->rowCount();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(rows->rowCount(), first);
+
+    // Page Down goes on past every page read; End goes to the oldest test.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    for (int press = 0; press < 200 && table->currentIndex().row() < 300; ++press) {
+        QTest::keyClick(table, Qt::Key_PageDown);
+        QApplication::processEvents();
+    }
+    EXPECT_GE(table->currentIndex().row(), 300);
+    QTest::keyClick(table, Qt::Key_Home);
+    QTest::keyClick(table, Qt::Key_End);
+    ASSERT_EQ(rows->rowCount(), 351);
+    EXPECT_EQ(table->currentIndex().row(), 350);
+    for (int row = 0; row < 351; ++row) ASSERT_EQ(table_row(row)[3], score_text(std::size_t(row))) << row;
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+
+    // "Mark now" opens the waiting test, though it is beyond the first page.
+    open();
+    answers.dialogs.clear();
+    ASSERT_LT(tests_table()->model()->rowCount(), 351);
+    QTest::mouseClick(labelled(*page, QStringLiteral("Mark now")), Qt::LeftButton);
+    EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -14,11 +14,24 @@ QString test_text(const storage::Attempt& attempt)
     return attempt.paper_title;
 }
 
+namespace {
+
+QString percent_of(const std::optional<double>& score, const std::optional<double>& max_score)
+{
+    if (!max_score || *max_score == 0) return QStringLiteral("-");
+    return QString::number(format::whole_percent(score.value_or(0.0), *max_score)) + QStringLiteral("%");
+}
+
+}  // namespace
+
 QString percent_text(const storage::Attempt& attempt)
 {
-    if (!attempt.max_score || *attempt.max_score == 0) return QStringLiteral("-");
-    return QString::number(format::whole_percent(attempt.score.value_or(0.0), *attempt.max_score))
-           + QStringLiteral("%");
+    return percent_of(attempt.score, attempt.max_score);
+}
+
+QString percent_text(const storage::AttemptScore& attempt)
+{
+    return percent_of(attempt.score, attempt.max_score);
 }
 
 QString DateTexts::text(const std::optional<QString>& stamp)
@@ -37,7 +50,12 @@ QString DateTexts::text(const std::optional<QString>& stamp)
 
 QString ScoreTexts::text(const storage::Attempt& attempt)
 {
-    const bool waiting = attempt.status == storage::GRADING_PENDING;
+    return text({attempt.subject, attempt.score, attempt.max_score, attempt.status == storage::GRADING_PENDING});
+}
+
+QString ScoreTexts::text(const storage::AttemptScore& attempt)
+{
+    const bool waiting = attempt.waiting;
     QString& text = made[{attempt.score, attempt.max_score, waiting}];
     if (text.isNull()) {
         text = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);

@@ -23,6 +23,7 @@ enum AttemptColumn { DATE_COLUMN, TEST_COLUMN, SUBJECT_COLUMN, SCORE_COLUMN, PER
 QString test_text(const storage::Attempt& attempt);
 // The whole percentage of the maximum, "-" without a maximum.
 QString percent_text(const storage::Attempt& attempt);
+QString percent_text(const storage::AttemptScore& attempt);
 
 // The dates of many submission stamps as the result pages write them. Each
 // day's text is made once; a stamp in the stored form is read without
@@ -45,6 +46,7 @@ public:
     explicit ScoreTexts(QString waiting_note) : waiting_note_(std::move(waiting_note)) {}
 
     QString text(const storage::Attempt& attempt);
+    QString text(const storage::AttemptScore& attempt);
     // Every text made so far, once each.
     template <typename Visit>
     void each(Visit visit) const

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -61,48 +63,101 @@ QString unavailable(const QString& title, const QString& reason)
     return paper_opening::could_not_open(title, reason, QStringLiteral(", so details can't be shown"));
 }
 
+// The rows read at a time: the first page when a child is chosen, each further
+// one when the table is scrolled to the end of those read.
+constexpr std::size_t PAGE_ROWS = 100;
+
+// End (and Ctrl+End) go to the child's oldest test, not to the last row read so far.
+class EndReadsAll : public QObject {
+public:
+    EndReadsAll(QObject* parent, std::function<void()> read_all) : QObject(parent), read_all_(std::move(read_all)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_End)
+            interaction::guarded(read_all_);
+        return false;  // the table moves to the end itself
+    }
+
+private:
+    std::function<void()> read_all_;
+};
+
 }  // namespace
 
 class AttemptRows : public pages::AttemptTableModel {
 public:
-    AttemptRows(const std::vector<storage::Attempt>& attempts, QObject* parent)
-        : AttemptTableModel(parent), attempts_(attempts)
+    AttemptRows(const storage::Database& db, std::vector<storage::Attempt>& attempts, QObject* parent)
+        : AttemptTableModel(parent), db_(db), attempts_(attempts)
     {
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(attempts_.size()); }
 
-    // Around a change of the attempts: the view lets go of the old rows first.
-    void begin_change() { beginResetModel(); }
-    void end_change()
+    // The child's first page of tests in place of the last child's (none: no rows).
+    void show_child(std::optional<qint64> child)
     {
+        // The view lets go of the old rows before the next are read.
+        beginResetModel();
+        attempts_ = {};
         scores_.clear();
+        child_ = child;
+        total_ = child ? std::size_t(std::max<qint64>(db_.count_attempts(*child), 0)) : 0;
+        if (child) attempts_ = db_.list_attempts(*child, true, PAGE_ROWS);
+        if (attempts_.size() < PAGE_ROWS) total_ = attempts_.size();
         endResetModel();
     }
 
-    // The distinct texts of the subject, score and percentage columns.
-    std::set<QString> distinct_texts(int column) const
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !parent.isValid() && attempts_.size() < total_;
+    }
+
+    // The next page, after the oldest row read so far.
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!canFetchMore(parent)) return;
+        const storage::AttemptKey last{attempts_.back().started_at, attempts_.back().id};
+        std::vector<storage::Attempt> more;
+        interaction::guarded([&] { more = db_.list_attempts(*child_, true, PAGE_ROWS, last); });
+        // A short page is the last (the count may have been taken before a change).
+        if (more.size() < PAGE_ROWS) total_ = attempts_.size() + more.size();
+        if (more.empty()) return;
+        beginInsertRows({}, int(attempts_.size()), int(attempts_.size() + more.size()) - 1);
+        attempts_.insert(attempts_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+
+    void fetch_all()
+    {
+        while (canFetchMore({})) fetchMore({});
+    }
+
+    // The distinct texts of the subject, score and percentage columns of all the
+    // child's tests, read or not.
+    std::set<QString> distinct_texts(const std::vector<storage::AttemptScore>& all, int column) const
     {
         std::set<QString> texts;
         if (column == pages::SUBJECT_COLUMN) {
             QSet<QString> codes;
-            for (const storage::Attempt& a : attempts_) codes.insert(a.subject);
+            for (const storage::AttemptScore& a : all) codes.insert(a.subject);
             for (const QString& code : codes) texts.insert(paper::subject_or_code(code));
         } else if (column == pages::SCORE_COLUMN) {
-            for (const storage::Attempt& a : attempts_) scores_.text(a);
+            for (const storage::AttemptScore& a : all) scores_.text(a);
             scores_.each([&texts](const QString& text) { texts.insert(text); });
         } else {
-            for (const storage::Attempt& a : attempts_) texts.insert(cell_of(a, column));
+            std::set<std::pair<std::optional<double>, std::optional<double>>> marks;
+            for (const storage::AttemptScore& a : all) marks.emplace(a.score, a.max_score);
+            for (const auto& [score, max_score] : marks) texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
         }
         return texts;
     }
 
 protected:
-    QString cell(int row, int column) const override { return cell_of(attempts_[std::size_t(row)], column); }
-
-private:
-    QString cell_of(const storage::Attempt& a, int column) const
+    QString cell(int row, int column) const override
     {
+        const storage::Attempt& a = attempts_[std::size_t(row)];
         switch (column) {
         case pages::DATE_COLUMN: return dates_.text(a.submitted_at);
         case pages::TEST_COLUMN: return pages::test_text(a);
@@ -112,7 +167,11 @@ private:
         }
     }
 
-    const std::vector<storage::Attempt>& attempts_;
+private:
+    const storage::Database& db_;
+    std::vector<storage::Attempt>& attempts_;
+    std::optional<qint64> child_;
+    std::size_t total_ = 0;  // the child's tests, read or not
     // Made as the view asks for cells; each day's and each score's text once.
     mutable pages::DateTexts dates_;
     mutable pages::ScoreTexts scores_{QStringLiteral(" - written answers to mark")};
@@ -132,8 +191,9 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(_label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
                              QStringLiteral("Muted")));
 
-    rows_ = new AttemptRows(attempts, this);
+    rows_ = new AttemptRows(*db_, attempts, this);
     attempt_table = _readonly_view(rows_);
+    attempt_table->installEventFilter(new EndReadsAll(attempt_table, [this] { rows_->fetch_all(); }));
     attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     attempt_table->setMinimumHeight(260);
     attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
@@ -164,25 +224,24 @@ void ProgressView::refresh(std::optional<qint64> child)
 {
     child_ = child;
     pages::clear_layout(summary_grid);
-    // The last child's rows go before the next child's are read, so that years of
-    // tests are held once, not twice.
-    rows_->begin_change();
-    attempts = {};
-    attempts = child ? db_->list_attempts(*child) : std::vector<storage::Attempt>{};
-    rows_->end_change();
-    chart->set_attempts(attempts);
-    _fill_cards();
+    // The table reads its first page; the chart, the cards and the widths of the
+    // columns are made from the scores of all the child's tests.
+    rows_->show_child(child);
+    const std::vector<storage::AttemptScore> scores =
+        child ? db_->attempt_scores(*child) : std::vector<storage::AttemptScore>{};
+    chart->set_attempts(scores);
+    _fill_cards(scores);
     insight = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
     _fill_insight();
     focus_button->setEnabled(insight && !insight->needs_practice().empty());
     report_button->setEnabled(child.has_value());
-    _fill_table();
+    _fill_table(scores);
 }
 
-void ProgressView::_fill_cards()
+void ProgressView::_fill_cards(const std::vector<storage::AttemptScore>& scores)
 {
     int n = 0;
-    for (const auto& subject : storage::summarise_subjects(attempts)) {
+    for (const auto& subject : storage::summarise_subjects(scores)) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
                                 + paper::subject_or_code(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + plural::counted(subject.tests, QStringLiteral("test")) + QStringLiteral(" · average <b>")
@@ -221,12 +280,13 @@ void ProgressView::_fill_insight()
     insight_label->show();
 }
 
-void ProgressView::_fill_table()
+void ProgressView::_fill_table(const std::vector<storage::AttemptScore>& scores)
 {
-    // The narrow columns are made wide enough for every cell: each distinct text is measured.
+    // The narrow columns are made wide enough for every cell, of the rows read
+    // later too: each distinct text is measured.
     std::set<QString> narrow[pages::ATTEMPT_COLUMNS];
     for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
-        narrow[column] = rows_->distinct_texts(column);
+        narrow[column] = rows_->distinct_texts(scores, column);
     // Every date has the same shape; the widest month name decides.
     for (int month = 1; month <= 12; ++month)
         narrow[pages::DATE_COLUMN].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
@@ -274,11 +334,17 @@ void ProgressView::_focus_test()
 
 void ProgressView::open_attempt(qint64 attempt)
 {
-    for (std::size_t row = 0; row < attempts.size(); ++row) {
-        if (attempts[row].id == attempt) {
-            _open_attempt(int(row));
-            return;
+    // A test not read yet is looked for in the pages after those read.
+    std::size_t row = 0;
+    while (true) {
+        for (; row < attempts.size(); ++row) {
+            if (attempts[row].id == attempt) {
+                _open_attempt(int(row));
+                return;
+            }
         }
+        if (!rows_->canFetchMore({})) return;
+        rows_->fetchMore({});
     }
 }
 

@@ -55,10 +55,10 @@ private:
     void _focus_test();
     // Opens the test at that row of `attempts` in the marking dialog.
     void _open_attempt(int row);
-    // A card per subject of `attempts`.
-    void _fill_cards();
+    // A card per subject of the child's tests.
+    void _fill_cards(const std::vector<storage::AttemptScore>& scores);
     void _fill_insight();
-    void _fill_table();
+    void _fill_table(const std::vector<storage::AttemptScore>& scores);
 
     QPushButton* focus_button = nullptr;
     QPushButton* report_button = nullptr;
@@ -67,7 +67,7 @@ private:
     charts::ProgressChart* chart = nullptr;
     QTableView* attempt_table = nullptr;
 
-    // The chosen child's submitted attempts, one per table row, latest first.
+    // The chosen child's submitted attempts read so far, one per table row, latest first.
     std::vector<storage::Attempt> attempts;
     // The chosen child's progress summary; none when no child is chosen.
     std::optional<insights::Insights> insight;
