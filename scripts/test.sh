@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless. Then runs the
-# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, and each
-# fuzz target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A failing
+# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# tests of reading on several threads with ThreadSanitizer, and each fuzz
+# target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A failing
 # test, a sanitizer report or a fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,13 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
 cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
 build-sanitize/tests/ilvor_tests --gtest_brief=1
+
+section "tests of reading on several threads with ThreadSanitizer"
+# Only the core and the few tests of what reads on several threads are built.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+cmake -S . -B build-tsan "${generator[@]}" "${light[@]}" -DILVOR_TSAN=ON
+cmake --build build-tsan --parallel "$jobs" --target ilvor_thread_tests
+build-tsan/tests/ilvor_thread_tests --gtest_brief=1
 
 section "fuzz targets, ${fuzz_seconds} s each"
 # The fuzz targets run as before, without leak detection: they have not yet

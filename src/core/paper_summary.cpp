@@ -3,14 +3,9 @@
 #include "core/errors.h"
 #include "core/file_stamp.h"
 #include "core/library.h"
+#include "core/ordered_reader.h"
 
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace ilvor::paper_summary {
@@ -48,55 +43,6 @@ Summary read_summary(const storage::PaperRecord& record)
     for (const paper::Section& section : paper.sections) summary.questions += qsizetype(section.questions.size());
     return summary;
 }
-
-// One record's summary, read by whichever thread claims it first.
-struct Slot {
-    enum State { WAITING, CLAIMED, READ };
-    std::atomic<int> state{WAITING};
-    Opened opened;
-    std::exception_ptr error;
-
-    bool claim()
-    {
-        int waiting = WAITING;
-        return state.compare_exchange_strong(waiting, CLAIMED);
-    }
-};
-
-// Threads that help read, stopped and joined when this goes out of scope, also
-// when the caller's work raised.
-class Helpers {
-public:
-    Helpers() = default;
-    Helpers(const Helpers&) = delete;
-    Helpers& operator=(const Helpers&) = delete;
-    ~Helpers()
-    {
-        stop = true;
-        for (std::thread& thread : threads) thread.join();
-    }
-
-    // Starts up to `count` threads running work; fewer when the system gives no more.
-    void start(std::size_t count, const std::function<void()>& work)
-    {
-        for (std::size_t i = 0; i < count; ++i) {
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // the threads there share the rest
-            }
-        }
-    }
-
-    std::atomic<bool> stop{false};
-
-private:
-    std::vector<std::thread> threads;
-};
-
-// Reading threads beside the caller's; the caller reads too when it gets to a
-// record no helper has taken yet.
-constexpr unsigned MAX_HELPERS = 4;
 
 }  // namespace
 
@@ -137,45 +83,13 @@ Opened summary_of(const storage::PaperRecord& record)
 void summaries_of(const std::vector<storage::PaperRecord>& records,
                   const std::function<void(std::size_t index, const Opened& opened)>& take)
 {
-    const std::size_t count = records.size();
-    std::vector<Slot> summaries(count);
-    std::mutex read_lock;
-    std::condition_variable was_read;
-    const auto read = [&](std::size_t i) {
-        Slot& slot = summaries[i];
-        try {
-            slot.opened = summary_of(records[i]);
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-        {
-            const std::lock_guard hold(read_lock);
-            slot.state = Slot::READ;
-        }
-        was_read.notify_all();
-    };
-
-    std::atomic<std::size_t> next{0};
-    Helpers helpers;  // declared after what the helpers use, so stopped before it goes
-    const auto help = [&] {
-        for (std::size_t i = next++; i < count && !helpers.stop; i = next++)
-            if (summaries[i].claim()) read(i);
-    };
-    if (count > 1)
-        helpers.start(std::min<std::size_t>({std::clamp(std::thread::hardware_concurrency(), 1u, MAX_HELPERS), count - 1}),
-                      help);
-
-    for (std::size_t i = 0; i < count; ++i) {
-        Slot& slot = summaries[i];
-        if (slot.claim()) {
-            read(i);
-        } else {
-            std::unique_lock hold(read_lock);
-            was_read.wait(hold, [&] { return slot.state == Slot::READ; });
-        }
-        if (slot.error) std::rethrow_exception(slot.error);
-        take(i, slot.opened);
-    }
+    ordered_reader::read_in_order<Opened>(
+        records.size(), ordered_reader::files_cap(), "paper file",
+        [&](std::size_t i) { return summary_of(records[i]); },
+        [&](std::size_t i, ordered_reader::Item<Opened>& item) {
+            take(i, item.value ? *item.value : Opened{std::nullopt, item.error});
+            return true;
+        });
 }
 
 }  // namespace ilvor::paper_summary

@@ -43,8 +43,9 @@ Opened summary_of(const storage::PaperRecord& record);
 // The summaries of the records' files (each as summary_of gives it), read on a
 // few threads at once and handed to `take` on the calling thread one by one in
 // the records' order, each as soon as it is read: the caller can show one while
-// the next ones are still being read. An error that summary_of raises is raised
-// here at its record, before `take` sees it or any record after it, once every
+// the next ones are still being read. An error that summary_of raises (beyond
+// those it tells in `problem`) is logged and told as the record's `problem`.
+// An error that `take` raises stops the reading and is raised here once every
 // reading thread has stopped.
 void summaries_of(const std::vector<storage::PaperRecord>& records,
                   const std::function<void(std::size_t index, const Opened& opened)>& take);

@@ -79,7 +79,7 @@ ALTER TABLE papers ADD COLUMN created_for INTEGER;
 ALTER TABLE attempts ADD COLUMN mode TEXT NOT NULL DEFAULT 'test';
 )sql",
     // The counts the progress summary and the badges read, kept beside the answers
-    // they count (storage_progress.cpp): each registered paper version's questions,
+    // they count (storage_count_changes.cpp): each registered paper version's questions,
     // each submitted attempt's totals, and each child's answers on each paper
     // version by kind of question and by topic. Filled from the stored answers
     // when the file is brought up to this version.

@@ -2,6 +2,7 @@
 // pages need without reading every attempt. Nothing outside storage reads the
 // tables with its own SQL.
 
+#include "core/progress_rows.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
 
@@ -182,13 +183,7 @@ std::vector<SubjectCount> Database::subject_counts(qint64 student_id) const
 
 std::vector<QuestionShape> Database::kept_questions(const QString& paper_id, qint64 version) const
 {
-    sqlite::Statement query(conn_,
-                            "SELECT question_id, type, topic FROM paper_questions WHERE paper_id = ? AND version = ? "
-                            "ORDER BY place");
-    query.bind_all(paper_id, version);
-    std::vector<QuestionShape> shape;
-    while (query.step()) shape.push_back({query.get_text(0), query.get_text(1), query.get_text(2)});
-    return shape;
+    return rows::kept_questions(conn_.handle(), paper_id, version);
 }
 
 std::vector<PaperRecord> Database::list_paper_versions() const
