@@ -7,13 +7,18 @@
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_startup ilvor-prax && build-bench/bench/bench_startup
 #include "bench_family.h"
+#include "bench_first_paint.h"
 
+#include "app/crashlog.h"
 #include "app/startup.h"
+#include "core/library.h"
 #include "core/settings.h"
 #include "core/security.h"
 #include "ui/main_window.h"
 #include "ui/parent/pin_gate.h"
+#include "ui/interaction.h"
 #include "ui/privacy.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -168,11 +173,78 @@ void BM_running_program_memory(benchmark::State& state)
 }
 BENCHMARK(BM_running_program_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The program's start in a process of its own, as its main runs it (crash
+// log, application with its look, splash, database, sample papers, window),
+// the window then shown at once (without the splash's fixed wait) and timed to
+// its first paint (bench_first_paint.h). Run when ILVOR_BENCH_START names the
+// data folder.
+int start_to_first_paint(int argc, char** argv)
+{
+    qputenv("ILVOR_DATA_DIR", qgetenv("ILVOR_BENCH_START"));
+    crashlog::install(QDir(library::data_dir()).filePath(QStringLiteral("logs")), library::APP_NAME,
+                      QStringLiteral("bench"));
+    interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
+    QApplication app(argc, argv);
+    startup::configure_application(app);
+    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+    splash.show();
+    QApplication::processEvents();
+    std::optional<startup::Program> program = startup::start_program(&splash);
+    if (!program) return 1;
+    main_window::MainWindow& window = *program->window;
+    bench::wait_for_first_paint(window, [&] {
+        screen_fit::show_within(&window, main_window::WINDOW_SIZE);
+        splash.finish(&window);
+    });
+    bench::print_first_paint();
+    return 0;
+}
+
+// The program's start (start_to_first_paint) against a bare Qt window of its
+// size and style (bench_bare_window), each a fresh process timed from its start
+// to its first paint, taken in turns: by wall time and by the processor time of
+// the process.
+void BM_start_against_bare_window_processes(benchmark::State& state)
+{
+    Family& f = family();
+    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+    if (!QFile::exists(bare)) {
+        state.SkipWithError("build the bench_bare_window target first");
+        return;
+    }
+    QProcessEnvironment start_environment = QProcessEnvironment::systemEnvironment();
+    start_environment.insert(QStringLiteral("ILVOR_BENCH_START"), f.folder);
+    const QProcessEnvironment bare_environment = QProcessEnvironment::systemEnvironment();
+    std::vector<double> start_wall, start_cpu, bare_wall, bare_cpu;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 9; ++turn) {
+            const FirstPaint start = first_paint_of(QCoreApplication::applicationFilePath(), start_environment);
+            const FirstPaint window = first_paint_of(bare, bare_environment);
+            if (start.wall_ms < 0 || window.wall_ms < 0) {
+                state.SkipWithError("a fresh process did not paint");
+                return;
+            }
+            start_wall.push_back(start.wall_ms);
+            start_cpu.push_back(start.cpu_ms);
+            bare_wall.push_back(window.wall_ms);
+            bare_cpu.push_back(window.cpu_ms);
+        }
+    }
+    state.counters["start_ms"] = median(start_wall);
+    state.counters["start_cpu_ms"] = median(start_cpu);
+    state.counters["bare_window_ms"] = median(bare_wall);
+    state.counters["bare_window_cpu_ms"] = median(bare_cpu);
+    state.counters["start_x_bare_window"] = median(start_wall) / median(bare_wall);
+    state.counters["start_cpu_x_bare_window"] = median(start_cpu) / median(bare_cpu);
+}
+BENCHMARK(BM_start_against_bare_window_processes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsEmpty("ILVOR_BENCH_START")) return start_to_first_paint(argc, argv);
     const auto begin = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
     application_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
