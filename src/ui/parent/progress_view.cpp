@@ -163,7 +163,8 @@ public:
         } else {
             std::set<std::pair<std::optional<double>, std::optional<double>>> marks;
             for (const storage::AttemptScore& a : all) marks.emplace(a.score, a.max_score);
-            for (const auto& [score, max_score] : marks) texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
+            for (const auto& [score, max_score] : marks)
+                texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
         }
         return texts;
     }
