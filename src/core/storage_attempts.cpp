@@ -399,7 +399,8 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
     std::unordered_map<std::string, std::vector<std::pair<long long, QString>>, TextHash, std::equal_to<>> subjects;
     {
         sqlite::Statement query(conn_, "SELECT paper_id, version, subject FROM papers");
-        while (query.step()) subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));
+        while (query.step())
+            subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));
     }
     static const QString no_subject = QStringLiteral("");
     const auto subject_of = [&](std::string_view paper_id, long long version) -> const QString& {
@@ -426,7 +427,8 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
             if (check) {
                 const std::string_view started = query.get_utf8(1);
                 const qint64 id = query.get_int(0);
-                if (!scores.empty() && (started > previous || (started == previous && id > previous_id))) return std::optional<std::vector<AttemptScore>>();
+                const bool newer = started > previous || (started == previous && id > previous_id);
+                if (!scores.empty() && newer) return std::optional<std::vector<AttemptScore>>();
                 previous.assign(started);
                 previous_id = id;
             }

@@ -67,20 +67,34 @@ QString unavailable(const QString& title, const QString& reason)
 // one when the table is scrolled to the end of those read.
 constexpr std::size_t PAGE_ROWS = 100;
 
-// End (and Ctrl+End) go to the child's oldest test, not to the last row read so far.
+// End (and Ctrl+End) go to the child's oldest test, not to the last row read so
+// far: the rest are read, and the last row is made the current one.
 class EndReadsAll : public QObject {
 public:
-    EndReadsAll(QObject* parent, std::function<void()> read_all) : QObject(parent), read_all_(std::move(read_all)) {}
+    EndReadsAll(QAbstractItemView* view, std::function<void()> read_all)
+        : QObject(view), view_(view), read_all_(std::move(read_all))
+    {
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_End)
-            interaction::guarded(read_all_);
-        return false;  // the table moves to the end itself
+        if (watched != view_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_End || (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) return false;
+        interaction::guarded([this] {
+            read_all_();
+            const int rows = view_->model()->rowCount();
+            if (rows == 0) return;
+            const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
+            view_->setCurrentIndex(view_->model()->index(rows - 1, column));
+            view_->scrollToBottom();
+        });
+        return true;
     }
 
 private:
+    QAbstractItemView* view_;
     std::function<void()> read_all_;
 };
 
@@ -149,7 +163,8 @@ public:
         } else {
             std::set<std::pair<std::optional<double>, std::optional<double>>> marks;
             for (const storage::AttemptScore& a : all) marks.emplace(a.score, a.max_score);
-            for (const auto& [score, max_score] : marks) texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
+            for (const auto& [score, max_score] : marks)
+                texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
         }
         return texts;
     }
