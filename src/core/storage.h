@@ -211,7 +211,7 @@ struct AttemptScore {
 std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first);
 std::vector<SubjectSummary> summarise_subjects(const std::vector<AttemptScore>& newest_first);
 
-// --- kept progress counts (storage_progress.cpp) ------------------------------------
+// --- kept progress counts (count_changes.h, storage_recount.cpp) ---------------------
 
 // One question of a paper version as the progress counts read it.
 struct QuestionShape {
@@ -466,7 +466,7 @@ private:
     void _recalculate(qint64 attempt_id);
 
     // One store: a transaction whose outermost commit first brings the kept
-    // progress counts up to date with what it changed (storage_progress.cpp).
+    // progress counts up to date with what it changed (storage_count_changes.cpp).
     // Every write of this class goes through one.
     class Change {
     public:
@@ -482,7 +482,7 @@ private:
         bool was_stale_ = false;
     };
 
-    // The kept progress counts (storage_progress.cpp). The connection's notes of
+    // The kept progress counts (storage_count_changes.cpp). The connection's notes of
     // what a transaction touched, and the triggers that take them.
     void _make_notes();
     void _take_notes();
