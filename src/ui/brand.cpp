@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRectF>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace ilvor::theme {
 
@@ -66,12 +68,61 @@ QPixmap logo_pixmap(int size, bool outline)
     return QPixmap::fromImage(detail::_white_border(mark, ring));
 }
 
+namespace {
+
+// The window icon's pictures, drawn once per process when first needed.
+const std::vector<QImage>& icon_images()
+{
+    static const std::vector<QImage> images = [] {
+        std::vector<QImage> drawn;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            drawn.push_back(detail::_render(size <= 32 ? LOGO_SMALL : LOGO, size));
+        return drawn;
+    }();
+    return images;
+}
+
+// The window icon, its pictures drawn only when a picture of it is asked for:
+// a window system that never shows the icon costs no drawing at start-up.
+// Once drawn it answers as the icon of those pictures does.
+class IconEngine : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new IconEngine; }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon()
+    {
+        if (made_.isNull())
+            for (const QImage& image : icon_images()) made_.addPixmap(QPixmap::fromImage(image));
+        return made_;
+    }
+
+    QIcon made_;
+};
+
+}  // namespace
+
 QIcon app_icon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(detail::_render(size <= 32 ? LOGO_SMALL : LOGO, size)));
-    return icon;
+    return QIcon(new IconEngine);
 }
 
 QPixmap splash_pixmap()

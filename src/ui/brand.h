@@ -1,6 +1,7 @@
 #pragma once
-// The program's brand pictures, drawn afresh at every call from the SVG
-// pictures in the resources folder so that they are sharp at any size: the
+// The program's brand pictures, drawn from the SVG pictures in the resources
+// folder so that they are sharp at any size (afresh at every call; the window
+// icon's once per process, when first needed): the
 // logo (plain for light backgrounds, or with a white outline for dark and
 // purple ones), the window icon and the start-up splash picture. Part of the
 // theme module: callers write theme::logo_pixmap.
@@ -29,6 +30,7 @@ inline const QString LOGO_SMALL = library::RESOURCES + QStringLiteral("/ilvor-lo
 QPixmap logo_pixmap(int size, bool outline = false);
 
 // The window icon, with pictures of 16, 24, 32, 48, 64, 128 and 256 pixels.
+// They are drawn when a picture of the icon is first asked for, once per process.
 QIcon app_icon();
 
 // The 640 by 320 picture shown while the program loads.

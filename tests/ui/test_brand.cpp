@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFile>
 #include <QIcon>
+#include <QPainter>
 #include <QRect>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
@@ -138,6 +139,37 @@ TEST(Brand, IconHoldsSevenSizesWithTheSmallDrawingUpTo32)
         const QImage picture = argb(icon.pixmap(QSize(c.size, c.size)).toImage());
         EXPECT_TRUE(picture == theme::detail::_render(c.picture, c.size));
         EXPECT_FALSE(picture == theme::detail::_render(c.other, c.size));
+    }
+}
+
+// The icon draws its pictures only when asked, once per process; every icon it
+// gives, and every copy of one, answers at any size and in any mode as an icon
+// holding the seven pictures does, and paints as one.
+TEST(Brand, IconAnswersAsAnIconOfItsSevenPictures)
+{
+    QIcon pictures;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        pictures.addPixmap(QPixmap::fromImage(theme::detail::_render(size <= 32 ? theme::LOGO_SMALL : theme::LOGO, size)));
+    const QIcon first = theme::app_icon();
+    const QIcon again = theme::app_icon();
+    const QIcon copy = first;
+    for (const QIcon& icon : {first, again, copy}) {
+        EXPECT_FALSE(icon.isNull());
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+            for (const int size : {16, 40, 256, 300}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << ", size " << size);
+                EXPECT_EQ(icon.actualSize(QSize(size, size), mode), pictures.actualSize(QSize(size, size), mode));
+                EXPECT_TRUE(argb(icon.pixmap(QSize(size, size), mode).toImage())
+                            == argb(pictures.pixmap(QSize(size, size), mode).toImage()));
+            }
+        const auto painted = [](const QIcon& drawn) {
+            QImage image(60, 50, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            drawn.paint(&painter, QRect(5, 5, 40, 40));
+            return image;
+        };
+        EXPECT_TRUE(painted(icon) == painted(pictures));
     }
 }
 

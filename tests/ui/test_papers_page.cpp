@@ -283,6 +283,41 @@ TEST_F(PapersPageTest, AViewTallerThanTheFirstCardsShowsTheRest)
     EXPECT_EQ(cards(shown).size(), 60u);
 }
 
+// Ticking the box on a long list shows the first cards of the other grades at
+// once, laid out one below the other, as many as fill the view and the screen
+// below it; the rest are made as they are scrolled to.
+TEST_F(PapersPageTest, TickedOnALongListTheCardsFillingTheViewAreLaidOutInOrder)
+{
+    for (int i = 0; i < 60; ++i)
+        add_paper({.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                   .title = QStringLiteral("Paper %1").arg(i, 2, 10, QLatin1Char('0')), .grade = 2});
+    window->resize(1100, 780);
+    PapersPage* shown = open(mia);
+    QApplication::processEvents();
+    grade_box(shown)->setChecked(true);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+
+    const QWidget* view = shown->findChild<QScrollArea*>()->viewport();
+    const QLayout* list = cards(shown).front()->parentWidget()->layout();
+    QStringList titles;
+    int bottom = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* card = list->itemAt(i)->widget();
+        if (!card || card->objectName() != QStringLiteral("Card")) continue;
+        SCOPED_TRACE(titles.size());
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_GT(card->height(), 0);
+        EXPECT_GT(card->y(), bottom);
+        bottom = card->geometry().bottom();
+        titles << shown_texts(card).value(1);
+    }
+    EXPECT_GE(bottom, 2 * view->height() - 60);
+    EXPECT_LT(titles.size(), 24);
+    EXPECT_EQ(titles.front(), QStringLiteral("Paper 00"));
+    EXPECT_EQ(titles.back(), QStringLiteral("Paper %1").arg(titles.size() - 1, 2, 10, QLatin1Char('0')));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // Mended: the box came back cleared each time the page was opened again.
 TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
 {

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -48,10 +49,13 @@ std::optional<long long> time_limit(const std::optional<long long>& duration_min
     return std::nullopt;
 }
 
-// Cards made at a time: more than the tallest screen shows, so that a list
-// filled anew covers the view and the next ones are made before they are
-// scrolled to.
+// Cards made at a time as the list is scrolled, and the most a list filled
+// anew makes: more than the tallest screen shows, so that the next ones are
+// made before they are scrolled to.
 constexpr std::size_t CARDS_AT_ONCE = 24;
+// The height a card of three short lines takes on the list, its spacing
+// included: what a list filled anew counts on to cover its view.
+constexpr int CARD_PITCH = 110;
 
 // Takes a widget off the page at once; it is deleted when control is back in the event loop.
 void drop(QWidget* widget)
@@ -128,7 +132,7 @@ void PapersPage::_fill()
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
     const auto records = db->list_papers(grade, true, student.id);
     // A list filled again (after a removal) keeps as much of it made as before.
-    const std::size_t made = std::max(CARDS_AT_ONCE, cards_.size());
+    const std::size_t made = std::max(_cards_to_cover(), cards_.size());
 
     // Everything is taken off the list; the cards stay at hand until the
     // summaries show which of them can be put back.
@@ -164,12 +168,34 @@ void PapersPage::_fill()
     _make_more_soon();
 }
 
+std::size_t PapersPage::_cards_to_cover() const
+{
+    // The view once the page is on screen; before that the screen, the most the view can be.
+    const int view = list_scroll->isVisible() ? list_scroll->viewport()->height() : screen()->availableGeometry().height();
+    // The view and the screen below it, which _make_more would otherwise fill at once.
+    return std::min(CARDS_AT_ONCE, std::size_t(std::max(0, 2 * view) / CARD_PITCH + 2));
+}
+
 void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Cards& old)
 {
+    // Qt lays out the parents of a widget as it is shown: cards shown one by
+    // one would each lay the whole list out again. They are shown while the
+    // list's layout is off, and the list is laid out once after the last.
+    const bool on_screen = list_host->isVisible();
+    struct LayoutOff {
+        QLayout* layout;
+        explicit LayoutOff(QLayout* layout) : layout(layout) { layout->setEnabled(false); }
+        ~LayoutOff()
+        {
+            layout->setEnabled(true);
+            layout->invalidate();
+        }
+    } off(list_layout);
     // A card is made as soon as its file is read, while the files after it
     // are still being read.
     paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
-        _add_card(records[i], opened, old);
+        QWidget* card = _add_card(records[i], opened, old);
+        if (on_screen) card->show();
     });
 }
 
@@ -191,7 +217,7 @@ void PapersPage::_make_more_soon()
     if (!unmade_.empty()) QTimer::singleShot(0, this, interaction::guard([this] { _make_more(); }));
 }
 
-void PapersPage::_add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old)
+QWidget* PapersPage::_add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old)
 {
     auto key = std::pair(record.paper_id, record.version);
     QWidget* widget = nullptr;
@@ -204,6 +230,7 @@ void PapersPage::_add_card(const storage::PaperRecord& record, const paper_summa
     }
     list_layout->insertWidget(list_layout->count() - 1, widget);  // before the stretch
     cards_.insert_or_assign(std::move(key), Card{widget, record, opened});
+    return widget;
 }
 
 QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened)

@@ -51,11 +51,14 @@ private:
     // Fills the list again from the database, keeping the cards of papers still
     // listed whose files are unchanged: ticking the box adds the other grades'
     // cards to the child's own, and a file changed on disk gets a new card.
-    // The cards are made for the top of the list, at least as far down as they
-    // were made before, and the rest as the list is scrolled towards them
+    // The cards are made for the top of the list (_cards_to_cover), at least as
+    // far down as they were made before, and the rest as the list is scrolled towards them
     // (_make_more); a paper's file is read when its card is made, so that
     // ticking the box for other grades reads only the files of the cards shown.
     void _fill();
+    // The cards a list filled anew makes: enough to cover the view and the
+    // screen below it (the page shows no more), at most CARDS_AT_ONCE.
+    std::size_t _cards_to_cover() const;
     // Makes the cards of the next listed papers when the view is within a
     // screen of the end of the cards made so far.
     void _make_more();
@@ -64,8 +67,9 @@ private:
     // Reads the records' files and puts their cards at the end of the list, in order (_add_card).
     void _add_cards(const std::vector<storage::PaperRecord>& records, Cards& old);
     // Puts the paper's card at the end of the list: the one in `old` when it was
-    // made from the same record and file (taken out of `old`), else a new one.
-    void _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
+    // made from the same record and file (taken out of `old`), else a new one;
+    // returns the card.
+    QWidget* _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
     QWidget* _paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened);
     void _remove(const storage::PaperRecord& record);
     void _start(const storage::PaperRecord& record);
