@@ -124,8 +124,14 @@ WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, 
     setSizePolicy(height_for_width(sizePolicy()));
 }
 
+bool WrappedLabel::laid_out_here() const
+{
+    return textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+}
+
 QSize WrappedLabel::sizeHint() const
 {
+    if (!laid_out_here()) return QLabel::sizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(lay_out(text(), font(), 1e6).widest)) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics()));
@@ -134,6 +140,7 @@ QSize WrappedLabel::sizeHint() const
 
 QSize WrappedLabel::minimumSizeHint() const
 {
+    if (!laid_out_here()) return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(lay_out(text(), font(), 1e6).widest)) + 1;
     return {std::min(natural, few_letters(fontMetrics())) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
@@ -141,12 +148,14 @@ QSize WrappedLabel::minimumSizeHint() const
 
 int WrappedLabel::heightForWidth(int width) const
 {
+    if (!laid_out_here()) return QLabel::heightForWidth(width);
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     return height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
-void WrappedLabel::paintEvent(QPaintEvent*)
+void WrappedLabel::paintEvent(QPaintEvent* event)
 {
+    if (!laid_out_here()) return QLabel::paintEvent(event);
     QPainter painter(this);
     drawFrame(&painter);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());

@@ -21,7 +21,7 @@ int height_for(const QString& text, const QFont& font, int width);
 // horizontal part, in the painter's pen.
 void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
 
-// A plain-text label whose text is laid out as above. Its minimum width is a
+// A label whose plain text is laid out as above. Its minimum width is a
 // few letters, never its longest word; it takes the height its width needs.
 class WrappedLabel : public QLabel {
 public:
@@ -34,6 +34,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Whether the text is plain, and so laid out here; rich text (the
+    // program's own markup) is left to QLabel.
+    bool laid_out_here() const;
 };
 
 // A push button whose text is laid out as above, for a paper's words on an
