@@ -18,7 +18,9 @@ std::optional<QString> file_inside(const std::optional<QString>& base_dir, const
     // left are then followed by the canonical path.
     const QFileInfo file(QDir::cleanPath(QDir(*base_dir).absoluteFilePath(*rel)));
     const QString target = file.canonicalFilePath();
-    if (folder.isEmpty() || target.isEmpty() || !QFileInfo(target).isFile()) return std::nullopt;
+    // Anything but a folder is handed on: the readers check through the open
+    // file that it is a regular one, and say why when it is not.
+    if (folder.isEmpty() || target.isEmpty() || QFileInfo(target).isDir()) return std::nullopt;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     if (!target.startsWith(prefix)) return std::nullopt;
     return target;

@@ -60,8 +60,19 @@ inline constexpr std::array<TableBound, 10> BACKUP_ROWS = {{
 // Refuses, with the ValueError "This is not an Ilvor Prax backup file." and the
 // reason in plain words after a blank line, a chosen file that is not a regular
 // file of at most BACKUP_MAX_BYTES; opens nothing but the file, never waiting
-// on it. Database::check_backup starts with it.
+// on it.
 void check_backup_file(const QString& path);
+
+// Copies the chosen backup at `path` into the new file `destination` through
+// the handle check_backup_file's check was made on, refusing as it does; a
+// file put in the chosen one's place after the check is never read. A
+// failure to write is a FileError. Nothing is left at `destination` on failure.
+// SQLite opens a backup by name: it only ever opens such a copy.
+void copy_backup_file(const QString& path, const QString& destination);
+
+// The number of children in `copy`, a copy of a backup made by
+// copy_backup_file, checked as Database::check_backup checks a backup.
+qint64 check_backup_copy(const QString& copy);
 
 namespace detail {
 // Database::check_backup with other row bounds (a test's small ones).

@@ -2,6 +2,7 @@
 // new paper folder, writes its "paper.json" and registers it.
 
 #include "core/assets.h"
+#include "core/outside_file.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/generator.h"
@@ -25,17 +26,6 @@ void write_file(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), path));
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), path));
-    return bytes;
 }
 
 // Creates papers_root/<kind>-<ms> and returns its id. Creating the folder claims
@@ -72,7 +62,8 @@ std::vector<Json*> picture_holders(Json& question)
 // Copies the pictures of question number `position` (from 1) into the paper's
 // folder and points its holders at the copies. A missing own picture is dropped;
 // a missing option or item picture keeps its path. A file that lies outside the
-// paper's folder once links are followed counts as missing, and a path that is no
+// paper's folder once links are followed, or that the check of a picture file
+// refuses, counts as missing, and a path that is no
 // picture path of a paper at all (outside "assets/", climbing, absolute) is dropped
 // from every holder: nothing outside the paper is ever read into a made test.
 void copy_pictures(Json& question, int position, const QString& base_dir, const QDir& folder)
@@ -89,7 +80,16 @@ void copy_pictures(Json& question, int position, const QString& base_dir, const 
             continue;
         }
         const std::optional<QString> source = assets::file_inside(base_dir, rel);
-        if (!source) {
+        // Read through the check of a picture file: one that is refused (a
+        // named pipe, too large) counts as missing.
+        std::optional<QByteArray> bytes;
+        if (source) {
+            try {
+                bytes = outside_file::read(*source, assets::PICTURE_FILE);
+            } catch (const outside_file::Refused&) {
+            }
+        }
+        if (!bytes) {
             if (number == 0) dropped.push_back(&holder);
             continue;
         }
@@ -97,7 +97,7 @@ void copy_pictures(Json& question, int position, const QString& base_dir, const 
                                  .arg(position)
                                  .arg(number)
                                  .arg(detail::picture_extension(QFileInfo(rel).fileName()));
-        write_file(folder.filePath(name), read_file(*source));
+        write_file(folder.filePath(name), *bytes);
         holder["image"] = json::from_qstring(name);
     }
     // Erased last, the question's own picture (holder 0) after the others: the

@@ -76,6 +76,54 @@ int opened(const QString& path, const Bound& bound)
 
 #endif
 
+// Runs the seam of the tests, if one is set, once a file has passed the check.
+std::function<void(const QString&)>& after_check()
+{
+    static std::function<void(const QString&)> then;
+    return then;
+}
+
+void checked(const QString& path)
+{
+    if (after_check()) after_check()(path);
+}
+
+using Sink = std::function<void(const char*, qsizetype)>;
+
+// Reads the checked file to its end in pieces handed to sink, no further than
+// the bound: the file may grow meanwhile.
+void read_through(const QString& path, const Bound& bound, const Sink& sink)
+{
+    constexpr qsizetype PIECE = 1024 * 1024;
+    QByteArray piece(PIECE, Qt::Uninitialized);
+    qint64 total = 0;
+#ifdef Q_OS_WIN
+    const std::unique_ptr<QFile> file = opened(path, bound);
+    checked(path);
+    for (;;) {
+        const qint64 n = file->read(piece.data(), PIECE);
+        if (n < 0) throw FileError(file->errorString() + shown(path));
+        if (n == 0) break;
+        total += n;
+        if (total > bound.max_bytes) too_large(path, bound);
+        sink(piece.constData(), qsizetype(n));
+    }
+#else
+    const int fd = opened(path, bound);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    checked(path);
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), std::size_t(PIECE));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) system_error(path);
+        if (n == 0) break;
+        total += n;
+        if (total > bound.max_bytes) too_large(path, bound);
+        sink(piece.constData(), qsizetype(n));
+    }
+#endif
+}
+
 }  // namespace
 
 void check(const QString& path, const Bound& bound)
@@ -89,34 +137,31 @@ void check(const QString& path, const Bound& bound)
 
 QByteArray read(const QString& path, const Bound& bound)
 {
-#ifdef Q_OS_WIN
-    const std::unique_ptr<QFile> file = opened(path, bound);
-    const QByteArray bytes = file->read(bound.max_bytes + 1);
-    if (file->error() != QFileDevice::NoError) throw FileError(file->errorString() + shown(path));
-    if (bytes.size() > bound.max_bytes) too_large(path, bound);
+    QByteArray bytes;
+    read_through(path, bound, [&bytes](const char* data, qsizetype n) { bytes.append(data, n); });
     return bytes;
-#else
-    const int fd = opened(path, bound);
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) system_error(path);
-    // Read to its end and no further than the bound: the file may grow meanwhile.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > bound.max_bytes) too_large(path, bound);
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, bound.max_bytes + 1));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) system_error(path);
-        if (n == 0) break;
-        filled += n;
-    }
-    bytes.truncate(filled);
-    return bytes;
-#endif
 }
+
+void copy(const QString& path, const Bound& bound, const QString& destination)
+{
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    auto removing = qScopeGuard([&out] {
+        out.close();
+        out.remove();
+    });
+    read_through(path, bound, [&out, &destination](const char* data, qsizetype n) {
+        if (out.write(data, n) != n) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    });
+    if (!out.flush()) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    out.close();
+    if (out.error() != QFileDevice::NoError) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    removing.dismiss();
+}
+
+detail::AfterCheck::AfterCheck(std::function<void(const QString&)> then) { after_check() = std::move(then); }
+
+detail::AfterCheck::~AfterCheck() { after_check() = nullptr; }
 
 }  // namespace ilvor::outside_file

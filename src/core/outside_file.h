@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace ilvor::outside_file {
 
 // A file refused by the check: its message says in plain words what is wrong
@@ -41,12 +43,34 @@ struct Bound {
 
 // Opens path without waiting on it and refuses (Refused) anything but a
 // regular file of at most bound.max_bytes; a file that cannot be opened at all
-// (missing, not permitted) is a FileError with the system's reason. For readers
-// that open the file again by name afterwards (SQLite, the zip library).
+// (missing, not permitted) is a FileError with the system's reason. Only for
+// telling early whether a file will do: a reader reads through `read` or
+// `copy`, so that what was checked is what is read.
 void check(const QString& path, const Bound& bound);
 
 // Checks the file as `check` does and reads all of it through the same handle,
 // never more than bound.max_bytes (a file that grows meanwhile is refused).
 QByteArray read(const QString& path, const Bound& bound);
+
+// Checks the file as `check` does and copies it through the same handle into
+// a new file at `destination` (which must not exist), for readers that need a
+// file of their own to open by name (SQLite). Whatever fails, nothing is left
+// at `destination`; a file that grows past the bound meanwhile is refused.
+void copy(const QString& path, const Bound& bound, const QString& destination);
+
+namespace detail {
+
+// A seam for tests: while one lives, `then` runs with the path each time a
+// file has passed the check, before a byte of it is read, so a test can put
+// another file in its place.
+class AfterCheck {
+public:
+    explicit AfterCheck(std::function<void(const QString&)> then);
+    ~AfterCheck();
+    AfterCheck(const AfterCheck&) = delete;
+    AfterCheck& operator=(const AfterCheck&) = delete;
+};
+
+}  // namespace detail
 
 }  // namespace ilvor::outside_file

@@ -1,5 +1,6 @@
 #include "core/package.h"
 
+#include "core/assets.h"
 #include "core/outside_file.h"
 #include "core/paper_bounds.h"
 #include "core/unicode.h"
@@ -49,8 +50,9 @@ QStringList components(const QString& name)
 // "not a valid paper file".
 std::unique_ptr<Archive> _open_zip(const QString& path)
 {
+    QByteArray bytes;
     try {
-        outside_file::check(path, {qint64(MAX_FILE_SIZE), "a paper package"});
+        bytes = outside_file::read(path, {qint64(MAX_FILE_SIZE), "a paper package"});
     } catch (const outside_file::Refused& refused) {
         if (refused.why() == outside_file::Refused::Why::too_large) throw PackageError(QStringLiteral("Package is too large"));
         throw PackageError(refused.message());
@@ -58,7 +60,7 @@ std::unique_ptr<Archive> _open_zip(const QString& path)
         throw not_valid();
     }
     try {
-        return std::make_unique<Archive>(path);
+        return std::make_unique<Archive>(std::move(bytes));
     } catch (const zip_reader::NotAZipError&) {
         throw not_valid();
     }
@@ -388,13 +390,7 @@ QString write_package(const Json& paper_data, const QString& base_dir, const QSt
         const QString name = parts.join(QLatin1Char('/'));
         if (added.contains(name)) continue;  // the same picture written two ways
         added << name;
-        QFile file(source.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), source.filePath()));
-        QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("%1: %2").arg(file.errorString(), source.filePath()));
-        writer.add(name, std::move(data), source.lastModified());
+        writer.add(name, outside_file::read(source.filePath(), assets::PICTURE_FILE), source.lastModified());
     }
     const QByteArray archive = writer.finish();
 

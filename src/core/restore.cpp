@@ -232,10 +232,8 @@ void stage(const QString& backup, const QString& live)
     storage::check_backup_file(backup);  // before anything is copied: never waits on a pipe
     discard_database_file(staged);  // left over from a restore that failed
     try {
-        std::error_code error;
-        fs::copy_file(fs_path(backup), fs_path(staged), error);
-        check(error, "copy", backup);
-        storage::Database::check_backup(staged);
+        storage::copy_backup_file(backup, staged);
+        storage::check_backup_copy(staged);
         open_staged(staged);
     } catch (const ValueError&) {
         discard_database_file(staged);

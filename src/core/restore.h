@@ -56,8 +56,8 @@ QString failed_path(const QString& live);
 // files kept beside it, however it is named (links and other spellings).
 void refuse_own_file(const QString& backup, const QString& live);
 
-// Step 1: copies `backup` beside `live`, checks the copy itself (whatever became
-// of the chosen file since it was checked) and opens it as a database, so that
+// Step 1: copies `backup` beside `live` through the handle its check was made
+// on, checks the copy itself and opens it as a database, so that
 // the schema migrations run and the file is known to work before anything of
 // the live database is touched. Raises ValueError "This is not an Ilvor Prax
 // backup file." for a copy that is no backup, and RestoreError when the disk

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <chrono>
@@ -346,12 +347,14 @@ qint64 count_children(const QString& path, std::span<const TableBound> bounds)
 
 const QString NOT_A_BACKUP = QStringLiteral("This is not an Ilvor Prax backup file.");
 
+constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup"};
+
 }  // namespace
 
 void check_backup_file(const QString& path)
 {
     try {
-        outside_file::check(path, {BACKUP_MAX_BYTES, "a backup"});
+        outside_file::check(path, BACKUP_FILE);
     } catch (const outside_file::Refused& refused) {
         std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
     } catch (const FileError&) {
@@ -359,16 +362,48 @@ void check_backup_file(const QString& path)
     }
 }
 
-qint64 detail::check_backup_rows(const QString& path, std::span<const TableBound> rows)
+void copy_backup_file(const QString& path, const QString& destination)
 {
-    check_backup_file(path);
     try {
-        return count_children(path, rows);
+        outside_file::copy(path, BACKUP_FILE, destination);
+    } catch (const outside_file::Refused& refused) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    }
+}
+
+namespace {
+
+qint64 count_in_copy(const QString& copy, std::span<const TableBound> rows)
+{
+    try {
+        return count_children(copy, rows);
     } catch (const SqliteError&) {
         std::throw_with_nested(ValueError(NOT_A_BACKUP));
     } catch (const ValueError&) {
         std::throw_with_nested(ValueError(NOT_A_BACKUP));
     }
+}
+
+}  // namespace
+
+qint64 check_backup_copy(const QString& copy)
+{
+    return count_in_copy(copy, BACKUP_ROWS);
+}
+
+qint64 detail::check_backup_rows(const QString& path, std::span<const TableBound> rows)
+{
+    check_backup_file(path);  // refused at once, before a copy is begun
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw ValueError(QStringLiteral("The backup could not be checked: ") + folder.errorString());
+    const QString copy = folder.filePath(QStringLiteral("backup.db"));
+    try {
+        copy_backup_file(path, copy);
+    } catch (const FileError& error) {
+        std::throw_with_nested(ValueError(QStringLiteral("The backup could not be checked: ") + error.message()));
+    }
+    return count_in_copy(copy, rows);
 }
 
 qint64 Database::check_backup(const QString& path)

@@ -1,6 +1,6 @@
 #include "core/zip_reader.h"
 
-#include <QFileInfo>
+#include <utility>
 #include <QStringDecoder>
 
 #include <lzma.h>
@@ -50,11 +50,10 @@ quint16 le16(const char* p) { return quint16(uchar(p[0]) | uchar(p[1]) << 8); }
 quint32 le32(const char* p) { return quint32(le16(p)) | quint32(le16(p + 2)) << 16; }
 quint64 le64(const char* p) { return quint64(le32(p)) | quint64(le32(p + 4)) << 32; }
 
-QByteArray read_at(QFile& file, quint64 offset, quint64 length)
+QByteArray read_at(const QByteArray& file, quint64 offset, quint64 length)
 {
     if (offset > quint64(file.size()) || length > quint64(file.size()) - offset) return {};
-    if (!file.seek(qint64(offset))) return {};
-    return file.read(qint64(length));
+    return file.mid(qsizetype(offset), qsizetype(length));
 }
 
 // The name as the zip format prescribes: UTF-8 when flag bit 11 is set, code
@@ -108,7 +107,7 @@ bool apply_zip64_extra(const QByteArray& extra, Member& m, bool need_size, bool 
 }
 
 // The entries of the central directory count entries long, size bytes at offset.
-std::optional<std::vector<Member>> directory_entries(QFile& file, quint64 count, quint64 offset, quint64 size)
+std::optional<std::vector<Member>> directory_entries(const QByteArray& file, quint64 count, quint64 offset, quint64 size)
 {
     // Every entry takes at least 46 bytes, so a count the directory cannot hold
     // is refused before anything is reserved for it.
@@ -161,7 +160,7 @@ struct DirectorySpan {
 // record and the Zip64 records before it alone; none when the record cannot be
 // the archive's own (its comment runs past the end of the file, or the
 // directory would not lie before it).
-std::optional<DirectorySpan> directory_span(QFile& file, const char* record, quint64 record_offset)
+std::optional<DirectorySpan> directory_span(const QByteArray& file, const char* record, quint64 record_offset)
 {
     const quint64 file_size = quint64(file.size());
     if (record_offset + 22 + le16(record + 20) > file_size) return std::nullopt;
@@ -190,7 +189,7 @@ std::optional<DirectorySpan> directory_span(QFile& file, const char* record, qui
 // archive's own; only that record's directory is read. Trying each earlier
 // signature in turn would let a comment full of false end records make the
 // search take time in proportion to their number times the file's size.
-std::optional<std::vector<Member>> read_central_directory(QFile& file)
+std::optional<std::vector<Member>> read_central_directory(const QByteArray& file)
 {
     const quint64 file_size = quint64(file.size());
     const quint64 tail_size = std::min<quint64>(file_size, 22 + 0xffff);
@@ -222,14 +221,20 @@ std::optional<std::vector<Member>> read_central_directory(QFile& file)
 
 }  // namespace
 
-Archive::Archive(const QString& path) : file_(path)
+Archive::Archive(QByteArray bytes) : file_(std::move(bytes))
 {
     const NotAZipError not_a_zip(QStringLiteral("not a readable zip archive"));
-    if (!QFileInfo(path).isFile() || !file_.open(QIODevice::ReadOnly)) throw not_a_zip;
     auto members = read_central_directory(file_);
     if (!members) throw not_a_zip;
-    int error = 0;
-    zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    // libzip reads the same bytes: nothing is opened again by name.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(file_.constData(), zip_uint64_t(file_.size()), 0, &error);
+    if (source) {
+        zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!zip_) zip_source_free(source);
+    }
+    zip_error_fini(&error);
     // Both readers must see the same entries in the same order.
     bool same = zip_ && zip_get_num_entries(zip_, 0) == zip_int64_t(members->size());
     for (std::size_t i = 0; same && i < members->size(); ++i) {

@@ -7,7 +7,6 @@
 #include "core/errors.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -57,8 +56,9 @@ using Sink = std::function<void(const char*, qsizetype)>;
 // An archive open for reading. The entries are read once, when it opens.
 class Archive {
 public:
-    // A NotAZipError when the file is no readable zip archive.
-    explicit Archive(const QString& path);
+    // The archive whose whole file is `bytes` (read through the check of an
+    // outside file). A NotAZipError when it is no readable zip archive.
+    explicit Archive(QByteArray bytes);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -75,7 +75,7 @@ private:
     void read_with_libzip(const Member& m, const Sink& take);
     void read_lzma(const Member& m, const Sink& take);
 
-    QFile file_;
+    QByteArray file_;
     ::zip* zip_ = nullptr;
     std::vector<Member> members_;
 };

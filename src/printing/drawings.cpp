@@ -1,9 +1,12 @@
 #include "printing/drawings.h"
 
+#include "core/assets.h"
 #include "core/errors.h"
+#include "core/outside_file.h"
 #include "core/format.h"
 #include "core/prng.h"
 #include "printing/output.h"
+#include "printing/picture_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -577,9 +580,45 @@ QImage drawable_copy(const QImage& picture, int width)
 
 }  // namespace
 
+std::optional<QString> paper_picture_png(const QString& image_path)
+{
+    QByteArray bytes;
+    try {
+        bytes = outside_file::read(image_path, assets::PICTURE_FILE);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString path = cache_path(QStringLiteral("picture-%1.png").arg(hash));
+    if (QFileInfo::exists(path)) return path;
+    QImage image;
+    try {
+        image = picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (image.isNull()) return std::nullopt;
+    return _save(image, path);
+}
+
+namespace {
+
+// A picture a drawing is made on, read by the one picture reader: null when
+// it is refused or no picture.
+QImage picture_at(const QString& image_path)
+{
+    try {
+        return picture_file::read(image_path, picture_file::QUESTION_PICTURE);
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
 {
-    const QImage picture(image_path);
+    const QImage picture = picture_at(image_path);
     if (picture.isNull()) return image_path;
     // The numbers print as high as body text; the box grows round them from
     // its 150 x 44 pixels where they need it.
@@ -612,7 +651,7 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
 
 QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width)
 {
-    const QImage picture(image_path);
+    const QImage picture = picture_at(image_path);
     if (picture.isNull()) return image_path;
     QString key = image_path;
     for (const QRectF& r : regions) key += QStringLiteral(";%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/format.h"
 #include "core/library.h"
+#include "printing/drawings.h"
 #include "printing/printer.h"
 
 #include <QDir>
@@ -198,7 +199,10 @@ std::optional<QString> _picture_file(const paper::Paper& paper, const std::optio
 {
     // Pictures come from paper files a parent added: only files inside the
     // paper's own folder are ever shown, whatever the path says.
-    const std::optional<QString> path = assets::file_inside(paper.base_dir, rel);
+    const std::optional<QString> inside = assets::file_inside(paper.base_dir, rel);
+    if (!inside) return std::nullopt;
+    // The document reads a checked copy of the picture, never the paper's file.
+    const std::optional<QString> path = drawings::paper_picture_png(*inside);
     if (!path) return std::nullopt;
     // A document reads an image source as a URL: "%2e" is a dot there, and "#" or
     // "?" end the file name, so such a path would show another file than this one.

@@ -2,15 +2,13 @@
 
 #include "core/errors.h"
 #include "core/library.h"
-#include "core/outside_file.h"
+#include "printing/picture_file.h"
 #include "printing/output.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -209,24 +207,7 @@ QPixmap builtin_avatar(qint64 index, int size)
 
 QImage read_picture(const QString& path)
 {
-    QByteArray bytes;
-    try {
-        bytes = outside_file::read(path, {PICTURE_BYTES, "a picture"});
-    } catch (const outside_file::Refused&) {
-        throw;
-    } catch (const FileError&) {
-        return {};  // missing or not readable: no picture
-    }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > PICTURE_PIXELS)
-        throw outside_file::Refused(outside_file::Refused::Why::too_large,
-                                    QStringLiteral("The picture has more pixels than a child's picture can have (at "
-                                                   "most %1 million): %2")
-                                        .arg(QString::number(PICTURE_PIXELS / 1'000'000), path));
-    return reader.read();
+    return picture_file::read(path, QStringLiteral("a child's picture"));
 }
 
 QPixmap avatar_pixmap(const storage::Student* student, int size)

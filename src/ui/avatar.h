@@ -7,6 +7,7 @@
 //   any other text    the file name of a photo in the avatars folder
 // Pictures are painted afresh on every call; nothing is cached.
 
+#include "core/assets.h"
 #include "core/storage.h"
 
 #include <QColor>
@@ -39,14 +40,10 @@ inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
 }};
 
 // The bounds of a picture file a parent chooses for a child (and of the photos
-// kept in the avatars folder, read the same way), checked in read_picture:
-//   bytes   at most PICTURE_BYTES, a regular file (core/outside_file.h): a
-//           photo from a camera or phone is a few megabytes
-//   pixels  at most PICTURE_PIXELS by the picture's own header, before it is
-//           decoded: a 50-megapixel photo, about 200 MB once decoded, which
-//           also bounds the time the decoding takes (a second or two)
-inline constexpr qint64 PICTURE_BYTES = 50ll * 1024 * 1024;
-inline constexpr qint64 PICTURE_PIXELS = 50'000'000;
+// kept in the avatars folder, read the same way): those of every picture
+// (core/assets.h), checked in read_picture.
+inline constexpr qint64 PICTURE_BYTES = assets::PICTURE_FILE.max_bytes;
+inline constexpr qint64 PICTURE_PIXELS = assets::PICTURE_PIXELS;
 
 // The picture in the file at `path`, read within the bounds above: a file
 // past them is an outside_file::Refused whose words say why; a file that is

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -77,4 +78,74 @@ TEST(OutsideFile, OnlyARegularFileWithinItsBoundIsRead)
     EXPECT_NO_THROW(outside_file::check(full, TEST_BOUND));
     EXPECT_EQ(outside_file::read(full, TEST_BOUND).size(), TEST_BOUND.max_bytes);
     EXPECT_EQ(outside_file::read(sized_file(dir.filePath(QStringLiteral("empty")), 0), TEST_BOUND), QByteArray());
+}
+
+// A file put in the checked one's place after the check (another file, or a
+// named pipe that would hold a reader for ever) is never read: reading and
+// copying go on through the handle the check was made on.
+TEST(OutsideFile, WhatIsReadIsTheFileThatWasChecked)
+{
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("chosen"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    for (const bool to_pipe : {false, true}) {
+        SCOPED_TRACE(to_pipe ? "a pipe put in its place" : "another file put in its place");
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write("checked"), 7);
+        file.close();
+        const outside_file::detail::AfterCheck swap([&](const QString& path) {
+            ASSERT_TRUE(QFile::remove(path));
+            if (to_pipe) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            } else {
+                QFile planted(path);
+                ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+                planted.write("planted");
+            }
+        });
+        EXPECT_EQ(outside_file::read(chosen, TEST_BOUND), "checked");
+        QFile::remove(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write("checked"), 7);
+        file.close();
+        QFile::remove(other);
+        outside_file::copy(chosen, TEST_BOUND, other);
+        QFile copied(other);
+        ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copied.readAll(), "checked");
+        QFile::remove(chosen);
+    }
+}
+
+// A refused copy leaves nothing behind, and a copy never writes over a file
+// that is there.
+TEST(OutsideFile, ARefusedCopyLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString heavy = sized_file(dir.filePath(QStringLiteral("heavy")), TEST_BOUND.max_bytes + 1);
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    for (const QString& source : {pipe, heavy, dir.filePath(QStringLiteral("missing"))}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_THROW(outside_file::copy(source, TEST_BOUND, copy), FileError);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+
+    // A file that grows past the bound after the check is refused part way.
+    const QString growing = sized_file(dir.filePath(QStringLiteral("growing")), 10);
+    {
+        const outside_file::detail::AfterCheck grow([&](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            ASSERT_TRUE(file.resize(TEST_BOUND.max_bytes + 10));
+        });
+        EXPECT_THROW(outside_file::copy(growing, TEST_BOUND, copy), outside_file::Refused);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+
+    const QString taken = sized_file(dir.filePath(QStringLiteral("taken")), 3);
+    EXPECT_THROW(outside_file::copy(heavy, {TEST_BOUND.max_bytes * 2, "a test file"}, taken), FileError);
+    EXPECT_EQ(QFileInfo(taken).size(), 3);
 }

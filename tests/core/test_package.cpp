@@ -2,6 +2,7 @@
 // anything is written, and how it is installed and written.
 #include "core/errors.h"
 #include "core/library.h"
+#include "core/outside_file.h"
 #include "core/package.h"
 #include "support/package_builder.h"
 
@@ -630,4 +631,17 @@ TEST_F(Package, PutsBackAVersionLeftOnlyAsItsOldCopy)
     QDir().mkpath(papers() + "/sky/v1.old");
     package::recover_version_folder(papers() + "/sky/v1");
     EXPECT_TRUE(QFileInfo(papers() + "/sky/v1/paper.json").isFile());
+}
+
+// The package read is the file that was checked: another package (or a named
+// pipe) put in its place after the check is never opened by name.
+TEST_F(Package, ReadsThePackageThatWasChecked)
+{
+    const QString file = write(PackageBuilder().add_paper(sample_paper("checked")));
+    const QString other = write(PackageBuilder().add_paper(sample_paper("planted")), QStringLiteral("other.ilvor"));
+    const outside_file::detail::AfterCheck swap([&](const QString& path) {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(other, path));
+    });
+    EXPECT_EQ(package::read_package(file)["paper_id"], "checked");
 }

@@ -3,6 +3,7 @@
 // database as it was, open again, with nothing left beside it.
 #include "core/grading.h"
 #include "core/library.h"
+#include "core/outside_file.h"
 #include "core/restore.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
@@ -338,4 +339,32 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
         EXPECT_EQ(record->package_path, elsewhere);
         EXPECT_THROW(library::open_paper(*record), FileError);
     }
+}
+
+// The backup checked and staged is the file that passed the check of an
+// outside file: a database put in its place afterwards is never opened.
+TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
+{
+    const QString kept = usb.filePath(QStringLiteral("ann.db"));
+    ASSERT_TRUE(QFile::copy(backup, kept));
+    const QString planted = usb.filePath(QStringLiteral("planted.db"));
+    // The chosen file is Ann's backup until its check has passed; then two
+    // strangers' database takes its name.
+    const auto choose = [&] {
+        QFile::remove(backup);
+        ASSERT_TRUE(QFile::copy(kept, backup));
+        Database other(planted);
+        other.add_student(QStringLiteral("Mallory"), 3);
+        other.add_student(QStringLiteral("Trent"), 3);
+    };
+    const outside_file::detail::AfterCheck swap([&](const QString& path) {
+        if (path == backup) ASSERT_TRUE(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path).constData()) == 0);
+    });
+
+    choose();
+    EXPECT_EQ(Database::check_backup(backup), 1);
+    choose();
+    restore::stage(backup, live);
+    const Database staged(restore::staged_path(live));
+    EXPECT_EQ(names_of(staged), QStringList{QStringLiteral("Ann")});
 }

@@ -17,15 +17,6 @@ namespace {
 
 class ZipReader : public ::testing::Test {
 protected:
-    QTemporaryDir tmp;
-
-    QString write(const QByteArray& bytes, const QString& name = QStringLiteral("a.zip")) const
-    {
-        QFile file(tmp.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write";
-        return file.fileName();
-    }
-
     QByteArray content(Archive& z, std::size_t index) const
     {
         QByteArray out;
@@ -47,7 +38,7 @@ TEST_F(ZipReader, ReadsTheDirectoryAndTheData)
     ZipMember cp437;
     cp437.name = "caf\x82\\x.txt";
     cp437.data = "cafe";
-    const QString path = write(PackageBuilder()
+    const QByteArray path = (PackageBuilder()
                                    .add("one.txt", "first", ZipMethod::Deflate)
                                    .add_directory("folder/")
                                    .add_member(cp437)
@@ -72,9 +63,8 @@ TEST_F(ZipReader, RefusesFilesThatAreNoArchive)
     cut.chop(1);
     QByteArray far_directory = PackageBuilder().add("a.txt", "a").bytes();
     put16(far_directory, far_directory.size() - 6, 0x7fff);  // the directory offset points past the record
-    for (const QString& path : {tmp.filePath("missing.zip"), write("not a zip", "text.zip"), write("", "empty.zip"),
-                                write(cut, "cut.zip"), write(far_directory, "far.zip"), tmp.path()})
-        EXPECT_THROW(Archive{path}, zip_reader::NotAZipError) << path.toStdString();
+    for (const QByteArray& bytes : {QByteArray("not a zip"), QByteArray(), cut, far_directory})
+        EXPECT_THROW(Archive{bytes}, zip_reader::NotAZipError) << bytes.toStdString();
 }
 
 // A record's count of 65,535 and full 32-bit fields are their own values when
@@ -83,9 +73,9 @@ TEST_F(ZipReader, TakesTheZip64RecordOnlyWhenItIsThere)
 {
     PackageBuilder full;
     for (int i = 0; i < 0xffff; ++i) full.add_directory(QStringLiteral("d%1/").arg(i));
-    EXPECT_EQ(Archive(write(full.bytes(), "full.zip")).members().size(), 0xffffu);
+    EXPECT_EQ(Archive(full.bytes()).members().size(), 0xffffu);
 
-    const QString zip64 = write(PackageBuilder().add("a.txt", "zip64").zip64_end().bytes(), "zip64.zip");
+    const QByteArray zip64 = PackageBuilder().add("a.txt", "zip64").zip64_end().bytes();
     Archive z(zip64);
     ASSERT_EQ(z.members().size(), 1u);
     EXPECT_EQ(content(z, 0), "zip64");
@@ -107,7 +97,7 @@ TEST_F(ZipReader, ReadsOnlyTheLastPossibleEndRecord)
     put16(leads_nowhere, 10, 2);  // one entry more than the directory holds
 
     for (const auto& [fake, readable] : {std::pair{runs_past, true}, std::pair{leads_nowhere, false}}) {
-        const QString path = write(PackageBuilder()
+        const QByteArray path = (PackageBuilder()
                                        .add("a.txt", QByteArray(200000, 'a'), ZipMethod::Stored)
                                        .comment(fake.repeated(65535 / 22))
                                        .bytes());
@@ -142,7 +132,7 @@ TEST_F(ZipReader, NothingBeyondTheDeclaredSizeReachesTheSink)
         short_data.name = "short";
         short_data.crc.reset();
         short_data.declared_size = 5;
-        Archive z(write(PackageBuilder().add_member(bomb).add_member(wrong_crc).add_member(short_data).bytes()));
+        Archive z(PackageBuilder().add_member(bomb).add_member(wrong_crc).add_member(short_data).bytes());
         for (std::size_t i = 0; i < 3; ++i) {
             qsizetype received = 0;
             const auto read = [&] { z.read(z.members()[i], [&](const char*, qsizetype n) { received += n; }); };

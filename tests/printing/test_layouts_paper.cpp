@@ -1,7 +1,9 @@
 // The blank question paper and the answer-key copy: the blocks of every question
 // type, the key's banner and answers, escaping and picture paths.
 #include "core/errors.h"
+#include "printing/drawings.h"
 #include "printing/layouts.h"
+#include "support/claimed_png.h"
 #include "test_layouts_support.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <sys/stat.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -35,6 +39,15 @@ protected:
 QString fixture_path(const QString& rel)
 {
     return QDir::cleanPath(QStringLiteral(ILVOR_FIXTURES_DIR "/") + rel);
+}
+
+// Where the printed document reads the picture file at path from: its checked
+// copy in the drawing cache.
+QString printed(const QString& path)
+{
+    const std::optional<QString> copy = drawings::paper_picture_png(path);
+    EXPECT_TRUE(copy) << path.toStdString();
+    return copy.value_or(QString());
 }
 
 QString image_sources(const QString& html)
@@ -163,17 +176,17 @@ TEST_F(PaperLayout, Sums)
 TEST_F(PaperLayout, NewerTypeBlocks)
 {
     const paper::Paper& paper = loaded_.paper;
-    const QString cat = fixture_path(QStringLiteral("assets/cat.png"));
+    const QString cat = printed(fixture_path(QStringLiteral("assets/cat.png")));
     // The third option has no text: its cell shows picture and letter only.
     EXPECT_EQ(_new_type_block(paper, q("picture_choice")),
               QStringLiteral("<br/><i style='font-size:9pt;'>Tick the right picture.</i><table cellpadding='8'><tr>"
                              "<td align='center' valign='bottom'><img src=\"") + cat +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(a)&nbsp;Cat</td>"
                                  "<td align='center' valign='bottom'><img src=\"") +
-                  fixture_path(QStringLiteral("assets/dog.png")) +
+                  printed(fixture_path(QStringLiteral("assets/dog.png"))) +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(b)&nbsp;Dog</td>"
                                  "<td align='center' valign='bottom'><img src=\"") +
-                  fixture_path(QStringLiteral("assets/fish.png")) +
+                  printed(fixture_path(QStringLiteral("assets/fish.png"))) +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(c)&nbsp;</td></tr></table>"));
     const QString odd = _new_type_block(paper, q("odd_one_out"));
     EXPECT_TRUE(odd.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Tick the odd one out.</i>")));
@@ -254,16 +267,22 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     tap.image = root.filePath(QStringLiteral("secret.png"));  // absolute
     EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
     // The printed document reads a picture's path as a URL, where %2e stands for a
-    // dot: a file of this name lies inside the folder, the file shown would not.
+    // dot: it is given the checked copy of the file inside the folder, whose
+    // name holds no such code, and never the secret file.
     const QString encoded = QStringLiteral("assets/%2e%2e/%2e%2e/secret.png");
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets/%2e%2e/%2e%2e")));
-    ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(folder + QLatin1Char('/') + encoded));
+    QImage inside(4, 4, QImage::Format_RGB32);
+    inside.fill(Qt::red);
+    ASSERT_TRUE(inside.save(folder + QLatin1Char('/') + encoded));
     tap.image = encoded;
-    EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
-    // A percent sign that is no such code reads as itself.
+    const QString copy = printed(folder + QLatin1Char('/') + encoded);
+    EXPECT_FALSE(copy.contains(u'%'));
+    EXPECT_EQ(QImage(copy).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + copy + u'"'));
+    // A percent sign that is no such code is a name like any other.
     ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(folder + QStringLiteral("/assets/100%.png")));
     tap.image = QStringLiteral("assets/100%.png");
-    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/assets/100%.png\"")));
+    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + printed(folder + QStringLiteral("/assets/100%.png")) + u'"'));
 
     Question label = q("label_picture");
     label.image = QStringLiteral("assets/missing.png");
@@ -272,7 +291,7 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
 
 TEST_F(PaperLayout, PromptPicturesWithForwardSlashesAndEscapedPaths)
 {
-    EXPECT_TRUE(block("tap_picture").contains(QStringLiteral("<br/><img src=\"") + fixture_path(QStringLiteral("assets/map.png")) +
+    EXPECT_TRUE(block("tap_picture").contains(QStringLiteral("<br/><img src=\"") + printed(fixture_path(QStringLiteral("assets/map.png"))) +
                                               QStringLiteral("\" height=\"140\"/>")));
     // The labelled picture replaces the plain one.
     EXPECT_FALSE(block("label_picture").contains(QStringLiteral("height=\"140\"")));
@@ -284,8 +303,8 @@ TEST_F(PaperLayout, PromptPicturesWithForwardSlashesAndEscapedPaths)
     ASSERT_TRUE(QFile::copy(fixture_path(QStringLiteral("assets/cat.png")), folder + QStringLiteral("/assets/cat.png")));
     loaded_.paper.base_dir = folder;
     const QString html = question_paper_html(loaded_.paper);
-    const QString escaped = root.path() + QStringLiteral("/it&#x27;s &quot;a&quot; &lt;b&gt;/assets/cat.png");
-    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"") + escaped + QStringLiteral("\" height=\"90\"/>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"") + printed(folder + QStringLiteral("/assets/cat.png")) +
+                              QStringLiteral("\" height=\"90\"/>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>/assets")));
 }
 
@@ -402,4 +421,29 @@ TEST(PaperLayoutSamples, EverySamplePaperPrintsBlankAndAsKey)
         for (const QString& source : image_sources(key).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             EXPECT_TRUE(QFileInfo(source).isFile()) << source.toStdString();
     }
+}
+
+// A picture file that is a named pipe, or that claims more pixels than any
+// picture may have, is left out of the printed paper at once, as a missing
+// one is; the picture beside it still prints.
+TEST_F(PaperLayout, RefusedPicturesAreLeftOut)
+{
+    QTemporaryDir root;
+    const QString folder = root.path();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/assets/pipe.png")).constData(), 0600), 0);
+    ilvor::testing::write_png_claiming(folder + QStringLiteral("/assets/huge.png"), 100000, 100000);
+    ASSERT_TRUE(QFile::copy(fixture_path(QStringLiteral("assets/cat.png")), folder + QStringLiteral("/assets/cat.png")));
+    paper::Paper& paper = loaded_.paper;
+    paper.base_dir = folder;
+
+    Question tap = q("tap_picture");
+    for (const char* refused : {"assets/pipe.png", "assets/huge.png"}) {
+        tap.image = QString::fromLatin1(refused);
+        EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img"))) << refused;
+        EXPECT_EQ(drawings::paper_picture_png(folder + u'/' + tap.image.value()), std::nullopt) << refused;
+    }
+    const std::vector<Choice> cells = {Choice{QStringLiteral("a"), QStringLiteral("Pipe"), QStringLiteral("assets/pipe.png")},
+                                       Choice{QStringLiteral("b"), QStringLiteral("Cat"), QStringLiteral("assets/cat.png")}};
+    EXPECT_EQ(image_sources(_picture_cells(paper, cells, false)), printed(folder + QStringLiteral("/assets/cat.png")));
 }

@@ -11,6 +11,7 @@
 #include "core/paper.h"
 #include "core/settings.h"
 #include "core/storage.h"
+#include "support/claimed_png.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -42,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 #include <vector>
 
@@ -605,6 +607,45 @@ TEST_F(ExamPageTest, EveryKindOfAnswerSitsRightUnderItsQuestion)
                                << " at " << size.width() << "x" << size.height();
         }
     }
+}
+
+// A word wider than the card (a 400-letter option, a long word in the prompt
+// or the paper's title) breaks inside the card instead of widening it into a
+// sideways scroll; the texts themselves stay as written.
+TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
+{
+    ilvor::testing::ThemedApp look;
+    const QString option(400, u'W');
+    const QString word = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(4);
+    Json data = small_paper(2, 30, QStringLiteral("Title") + word);
+    data["sections"][0]["questions"][0]["prompt"] = ("Which is it? " + word).toStdString();
+    data["sections"][0]["questions"][0]["options"][1]["text"] = option.toStdString();
+    const auto loaded = install(data);
+    window->resize(1024, 600);
+    ExamPage* page = start(loaded);
+    QApplication::processEvents();
+
+    QScrollArea* card_area = nullptr;
+    for (auto* area : page->findChildren<QScrollArea*>())
+        if (area->widget() == card_of(page)) card_area = area;
+    ASSERT_NE(card_area, nullptr);
+    for (auto* area : page->findChildren<QAbstractScrollArea*>())
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_LE(card_of(page)->width(), card_area->viewport()->width());
+
+    QPushButton* long_option = button_with(page, QStringLiteral("  B.   ") + option);
+    ASSERT_NE(long_option, nullptr);
+    EXPECT_LE(long_option->geometry().right(), card_of(page)->width());
+    EXPECT_GE(long_option->height(), 3 * long_option->fontMetrics().height());  // several lines
+    QLabel* prompt = page->findChild<QLabel*>(QStringLiteral("Prompt"));
+    EXPECT_EQ(prompt->text(), QStringLiteral("1.  Which is it? ") + word);
+    EXPECT_LE(prompt->mapTo(card_of(page), QPoint(prompt->width(), 0)).x(), card_of(page)->width());
+
+    // The long option is still chosen with a click, and the title bar of the
+    // page keeps the window's width.
+    QTest::mouseClick(long_option, Qt::LeftButton);
+    EXPECT_TRUE(long_option->isChecked());
+    EXPECT_LE(page->width(), window->width());
 }
 
 TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
@@ -1274,6 +1315,47 @@ TEST_F(ExamPageTest, MissingPicturesLeaveTheQuestionsUsable)
         if (i < 18) click(page, QStringLiteral("Next  \u25B6"));
     }
     EXPECT_EQ(shown_index(page), 18);
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    EXPECT_TRUE(on_result_page());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A picture file that is a named pipe, or a small file that claims more
+// pixels than any picture may have, is refused at once: the question is shown
+// without it, and the card says why.
+TEST_F(ExamPageTest, RefusedPicturesAreToldAndTheQuestionsStayUsable)
+{
+    const auto loaded = all_types();
+    const QDir assets(*loaded.paper.base_dir + QStringLiteral("/assets"));
+    ASSERT_TRUE(QFile::remove(assets.filePath(QStringLiteral("dog.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(assets.filePath(QStringLiteral("dog.png"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(assets.filePath(QStringLiteral("map.png"))));
+    ilvor::testing::write_png_claiming(assets.filePath(QStringLiteral("map.png")), 100000, 100000);
+
+    ExamPage* page = start(loaded);
+    for (int i = 0; i < 19; ++i) {
+        const QString id = loaded.paper.questions()[std::size_t(i)].id;
+        QStringList refused;
+        for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
+            if (label->isVisibleTo(page)) refused << label->text();
+        SCOPED_TRACE(id.toStdString());
+        if (id == QStringLiteral("spell_word")) {
+            // The card's own picture: a pipe, told on the card.
+            EXPECT_FALSE(picture_label(page)->isVisible());
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_TRUE(refused[0].startsWith(QStringLiteral("The picture of this question cannot be shown. This is a named pipe, not a file: ")));
+        } else if (id == QStringLiteral("tap_picture")) {
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_TRUE(refused[0].contains(QStringLiteral("more pixels than a question's picture can have")));
+        } else if (id == QStringLiteral("picture_choice") || id == QStringLiteral("sort_groups")) {
+            ASSERT_EQ(refused.size(), 1);  // the dog's picture; the others are shown
+            EXPECT_TRUE(refused[0].contains(QStringLiteral("named pipe")));
+        } else {
+            EXPECT_TRUE(refused.isEmpty()) << refused.join(u'\n').toStdString();
+        }
+        if (i < 18) click(page, QStringLiteral("Next  \u25B6"));
+    }
     answers.next_button(QMessageBox::Yes);
     click(page, QStringLiteral("Finish test"));
     EXPECT_TRUE(on_result_page());

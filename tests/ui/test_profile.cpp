@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/library.h"
+#include "support/claimed_png.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
@@ -390,23 +391,7 @@ TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
     }
     // A PNG whose header gives 8000 x 8000 pixels: 64 million, past the bound.
     const QString wide = data.file("wide.png");
-    {
-        const auto chunk = [](const QByteArray& type, const QByteArray& data) {
-            QByteArray out;
-            for (int shift : {24, 16, 8, 0}) out += char((data.size() >> shift) & 0xff);
-            const QByteArray body = type + data;
-            const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-            out += body;
-            for (int shift : {24, 16, 8, 0}) out += char((crc >> shift) & 0xff);
-            return out;
-        };
-        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") +
-                               chunk("IHDR", QByteArray::fromHex("00001f4000001f400802000000")) +
-                               chunk("IDAT", qCompress(QByteArray(100, '\0')).mid(4)) + chunk("IEND", {});
-        QFile file(wide);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(png);
-    }
+    ilvor::testing::write_png_claiming(wide, 8000, 8000);
     const struct {
         QString file;
         QString reason;

@@ -146,6 +146,10 @@ void ExamPage::_build_card(QVBoxLayout* main)
     top->addWidget(marks_label, 0, Qt::AlignRight | Qt::AlignVCenter);
     card->addLayout(top);
     card->addWidget(prompt_label);
+    picture_note = plain_label({}, QStringLiteral("Muted"));
+    picture_note->setObjectName(QStringLiteral("PictureRefused"));
+    picture_note->hide();
+    card->addWidget(picture_note);
     card->addSpacing(4);
 
     // A question's picture stands beside its answers rather than above them,

@@ -138,6 +138,9 @@ private:
     QLabel* prompt_label = nullptr;
     QLabel* marks_label = nullptr;
     QLabel* image_label = nullptr;
+    // Why the question's picture is not shown, when its file was refused
+    // (named "PictureRefused"); hidden otherwise.
+    QLabel* picture_note = nullptr;
     QScrollArea* card_area = nullptr;
     // Holds only the answer widget on screen, so that the card is as tall as
     // that question; the other built widgets stay its hidden children.

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/assets.h"
+#include "printing/picture_file.h"
 #include "core/errors.h"
 #include "core/grading.h"
 #include "ui/interaction.h"
@@ -98,8 +99,11 @@ void ExamPage::_show_picture(const paper::Question& question)
     // The tap and label widgets show their picture themselves.
     const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
     const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper.base_dir, question.image);
-    if (path) {
-        image_label->setPixmap(QPixmap(*path).scaledToHeight(220, Qt::SmoothTransformation));
+    const picture_file::Shown shown = path ? picture_file::show(*path) : picture_file::Shown{};
+    picture_note->setText(shown.refused.isEmpty() ? QString() : picture_file::refused_words(shown.refused));
+    picture_note->setVisible(!shown.refused.isEmpty());
+    if (!shown.image.isNull()) {
+        image_label->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(220, Qt::SmoothTransformation));
         image_label->show();
     } else {
         image_label->clear();

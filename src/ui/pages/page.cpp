@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "ui/interaction.h"
+#include "ui/wrapped_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -14,7 +15,8 @@ namespace ilvor::pages {
 
 QLabel* _label(const QString& text, const QString& name, bool wrap)
 {
-    auto* label = new QLabel(text);
+    // A wrapping label keeps to its column however long a word of it is.
+    QLabel* label = wrap ? new wrapped_text::WrappedLabel(text) : new QLabel(text);
     // Texts from papers and children are shown exactly as written: a title
     // such as "<b>&" is never read as markup.
     label->setTextFormat(Qt::PlainText);

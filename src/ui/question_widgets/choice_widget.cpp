@@ -1,6 +1,7 @@
 #include "ui/question_widgets/choice_widget.h"
 
 #include "core/format.h"
+#include "ui/wrapped_text.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -34,7 +35,8 @@ ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         const QString label = lettered ? QStringLiteral("  %1.   %2").arg(option_letter(i), text)
                                        : QStringLiteral("  ") + text;
-        auto* button = new QPushButton(label);
+        // A long option grows the button taller, never the card wider.
+        auto* button = new wrapped_text::WrappedButton(label);
         button->setObjectName(QStringLiteral("Option"));
         button->setCheckable(true);
         button->setMinimumHeight(56);

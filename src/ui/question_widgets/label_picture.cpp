@@ -37,7 +37,9 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     // The words stand in a column beside the picture, so that the picture and
     // every word are seen together on a short screen.
     auto* row = new QHBoxLayout;
-    canvas = new detail::PictureCanvas(_picture(base_dir, question().image, 900), 560, 310);
+    const Picture picture = _picture(base_dir, question().image, 900);
+    if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+    canvas = new detail::PictureCanvas(picture.pixmap, 560, 310);
     row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
     canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });

@@ -42,13 +42,16 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
     const bool pictures = std::any_of(options.begin(), options.end(),
                                       [](const paper::Choice& c) { return c.image && !c.image->isEmpty(); });
     const int per_row = options.size() == 3 ? 3 : 4;
+    QStringList refused;
 
     for (std::size_t i = 0; i < options.size(); ++i) {
         const paper::Choice& option = options[i];
         auto* tile = new QToolButton();
         tile->setCheckable(true);
         tile->setCursor(Qt::PointingHandCursor);
-        if (const auto pixmap = _picture(base_dir, option.image, 130)) {
+        const Picture picture = _picture(base_dir, option.image, 130);
+        if (!picture.refused.isEmpty()) refused << picture.refused;
+        if (const auto& pixmap = picture.pixmap) {
             tile->setIcon(QIcon(*pixmap));
             tile->setIconSize(QSize(120, 120));
             tile->setToolButtonStyle(option.text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
@@ -64,6 +67,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         grid->addWidget(tile, row, column);
     }
     layout->addLayout(grid);
+    for (const QString& reason : refused) layout->addWidget(_refused_note(reason));
     layout->addStretch();
 }
 

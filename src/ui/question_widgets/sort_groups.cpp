@@ -82,6 +82,13 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
     layout->addWidget(_hint(QStringLiteral("Tap a ") + item_noun(question().items)
                             + QStringLiteral(", then tap the basket it belongs in.")));
 
+    // Each item's picture is read once; the chips are built again at every tap.
+    for (const paper::Choice& item : question().items) {
+        Picture picture = _picture(base_dir, item.image, 64);
+        if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+        pictures.emplace(item.id, std::move(picture.pixmap));
+    }
+
     tray = new QGridLayout();
     tray->setSpacing(10);
     tray->setObjectName(QStringLiteral("Tray"));
@@ -123,7 +130,9 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected)
 {
     auto* chip = new QPushButton(button_text(item.text));
-    if (const auto pixmap = _picture(base_dir, item.image, 64)) {
+    const auto picture = pictures.find(item.id);
+    if (picture != pictures.end() && picture->second) {
+        const auto& pixmap = picture->second;
         chip->setIcon(QIcon(*pixmap));
         chip->setIconSize(QSize(56, 56));
     }

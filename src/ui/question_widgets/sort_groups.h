@@ -6,6 +6,8 @@
 #include "ui/question_widgets/question_widget.h"
 
 #include <QMap>
+#include <QPixmap>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,6 +42,8 @@ private:
     QPushButton* _chip_of(const QString& item_id) const;
 
     std::optional<QString> base_dir;
+    // Each item's picture by item id, as read when the widget was built.
+    std::map<QString, std::optional<QPixmap>> pictures;
     Json placed = Json::object();
     std::optional<QString> selected;
     // The items still to sort (named "Tray").

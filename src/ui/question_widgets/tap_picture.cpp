@@ -26,7 +26,9 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the picture.")));
-    canvas = new detail::PictureCanvas(_picture(base_dir, question().image, 900), 600, 340);
+    const Picture picture = _picture(base_dir, question().image, 900);
+    if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+    canvas = new detail::PictureCanvas(picture.pixmap, 600, 340);
     layout->addWidget(canvas, 0, Qt::AlignLeft);
     layout->addStretch();
     connect(canvas, &detail::PictureCanvas::tapped, this, &TapPictureWidget::_tap);

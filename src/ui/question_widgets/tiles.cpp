@@ -1,6 +1,7 @@
 #include "ui/question_widgets/tiles.h"
 
 #include "core/assets.h"
+#include "printing/picture_file.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,13 +30,23 @@ QString _tile_style(bool selected, bool big)
         .arg(big ? 30 : 20);
 }
 
-std::optional<QPixmap> _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
+Picture _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
 {
     const auto path = assets::file_inside(base_dir, rel);
-    if (!path) return std::nullopt;
-    const QPixmap loaded(*path);
-    if (loaded.isNull()) return loaded;
-    return loaded.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!path) return {};
+    const picture_file::Shown shown = picture_file::show(*path);
+    if (!shown.refused.isEmpty()) return {std::nullopt, shown.refused};
+    if (shown.image.isNull()) return {QPixmap(), QString()};
+    return {QPixmap::fromImage(shown.image).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation), QString()};
+}
+
+QLabel* _refused_note(const QString& reason)
+{
+    auto* label = new QLabel(picture_file::refused_words(reason));
+    label->setObjectName(QStringLiteral("PictureRefused"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 void _clear(QLayout* layout)

@@ -5,6 +5,7 @@
 // and the grey instruction line. Event handlers run inside interaction::guarded.
 
 #include <QPixmap>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -20,12 +21,26 @@ namespace ilvor::question_widgets {
 // disabled push button get their own looks from the same text.
 QString _tile_style(bool selected = false, bool big = false);
 
-// The picture rel (relative to the paper's folder base_dir) fitted into a
-// size x size square, keeping its proportions and enlarging small pictures.
-// None when rel is empty, there is no folder, nothing exists at the path or the
-// path leads outside the folder; a file that cannot be decoded gives a null pixmap.
-std::optional<QPixmap> _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel,
-                                int size);
+// A question's picture as a widget shows it.
+struct Picture {
+    // Fitted into the square asked for; none when there is no picture to
+    // show, a null pixmap when the file is no picture that can be decoded.
+    std::optional<QPixmap> pixmap;
+    // Why the file was refused (a named pipe, too many bytes or pixels);
+    // empty when it was not.
+    QString refused;
+};
+
+// The picture rel (relative to the paper's folder base_dir), read by the one
+// picture reader (printing/picture_file.h), fitted into a size x size square,
+// keeping its proportions and enlarging small pictures. No pixmap when rel is
+// empty, there is no folder, nothing exists at the path, the path leads
+// outside the folder or the file is refused.
+Picture _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size);
+
+// What a question widget shows in place of a picture that was refused: a
+// word-wrapped line named "PictureRefused" with the reason.
+QLabel* _refused_note(const QString& reason);
 
 // Empties a layout, nested layouts included. Removed widgets are hidden and
 // deleted once control is back in the event loop, so a button may clear the

@@ -76,24 +76,24 @@ TEST(TileHelpers, PictureLoadsFittedIntoASquareOrGivesNone)
     write_png(dir.filePath("outside.png"), 10, 10);
 
     using question_widgets::_picture;
-    const auto wide = _picture(dir.path(), QString("assets/wide.png"), 130);
+    const auto wide = _picture(dir.path(), QString("assets/wide.png"), 130).pixmap;
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->size(), QSize(130, 65));
-    EXPECT_EQ(_picture(dir.path(), QString("assets/small.png"), 130)->size(), QSize(130, 130));
+    EXPECT_EQ(_picture(dir.path(), QString("assets/small.png"), 130).pixmap->size(), QSize(130, 130));
 
-    const auto undecodable = _picture(dir.path(), QString("assets/broken.png"), 130);
+    const auto undecodable = _picture(dir.path(), QString("assets/broken.png"), 130).pixmap;
     ASSERT_TRUE(undecodable);
     EXPECT_TRUE(undecodable->isNull());
 
-    EXPECT_FALSE(_picture(dir.path(), std::nullopt, 130));
-    EXPECT_FALSE(_picture(dir.path(), QString(), 130));
-    EXPECT_FALSE(_picture(std::nullopt, QString("assets/wide.png"), 130));
-    EXPECT_FALSE(_picture(dir.path(), QString("assets/none.png"), 130));
+    EXPECT_FALSE(_picture(dir.path(), std::nullopt, 130).pixmap);
+    EXPECT_FALSE(_picture(dir.path(), QString(), 130).pixmap);
+    EXPECT_FALSE(_picture(std::nullopt, QString("assets/wide.png"), 130).pixmap);
+    EXPECT_FALSE(_picture(dir.path(), QString("assets/none.png"), 130).pixmap);
     // A path that leads out of the paper's folder loads nothing.
     const QString paper_dir = dir.filePath("assets");
-    EXPECT_FALSE(_picture(paper_dir, QString("../outside.png"), 130));
-    EXPECT_FALSE(_picture(paper_dir, dir.filePath("outside.png"), 130));
-    EXPECT_TRUE(_picture(paper_dir, QString("sub/../wide.png"), 130));
+    EXPECT_FALSE(_picture(paper_dir, QString("../outside.png"), 130).pixmap);
+    EXPECT_FALSE(_picture(paper_dir, dir.filePath("outside.png"), 130).pixmap);
+    EXPECT_TRUE(_picture(paper_dir, QString("sub/../wide.png"), 130).pixmap);
 }
 
 TEST(TileHelpers, ClearEmptiesNestedLayoutsAndDeletesWidgetsLater)
