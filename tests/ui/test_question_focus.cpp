@@ -1,7 +1,8 @@
 // The keyboard keeps its place in a question whose controls are rebuilt by a
 // key press: after each key the focus is still inside the question, on the
-// next thing to do (the same word once picked, the next word to sort or to
-// place once one is placed), never on a button of the page around it.
+// next thing to do (a basket or the picture once a word is picked, the next
+// word to sort or to place once one is placed), never on a button of the page
+// around it.
 #include "support/ui/child_pages_fixture.h"
 
 #include "core/paper.h"
