@@ -17,6 +17,7 @@
 #include "ui/pages/students_page.h"
 #include "ui/question_widgets/question_widget.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -275,13 +277,15 @@ TEST_F(Keyboard, PaintedAnswersComeRightAfterTheQuestionAndAreAnsweredWithKeys)
                   Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return});
         } else if (q.type == QStringLiteral("label_picture")) {
             // Each word: Tab to it, Space, back to the picture, to its box, Space.
+            // Tab to the first word; after that the focus goes on by itself:
+            // a word chosen to the picture, a word put in its box to the next word.
+            keys({Qt::Key_Tab});
             for (int word = 0; word < 2; ++word) {
-                keys({Qt::Key_Tab});
                 auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
                 ASSERT_NE(button, nullptr);
                 const QString text = button->text();
                 keys({Qt::Key_Space});
-                ASSERT_GT(tabs_to(area, true), 0) << text.toStdString();
+                ASSERT_EQ(QApplication::focusWidget(), area) << text.toStdString();
                 keys({Qt::Key_Left});
                 if (text == QStringLiteral("Stem")) keys({Qt::Key_Right});
                 keys({Qt::Key_Space});
@@ -385,42 +389,88 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonOnThePagesAsSpaceDoes)
     EXPECT_EQ(handed_in, 1);  // the one stored before the exam
 }
 
-TEST_F(Keyboard, AfterAPageChangesTheFocusIsOnThePagesFirstControl)
+// Every page opens on its first choice: the control a user came to the page
+// for. That is the first child on the picker, the first listed paper's "Start
+// test" on the papers page, the table of past tests in the results, the
+// answers on a result, "Back to tests" on the dashboard (there to be looked
+// at), the first question in the exam (its "Read aloud", then its answer), the open tab's first control
+// in the parent section; and on a page with nothing of that kind (home, the
+// papers page of a grade without papers) its first control.
+TEST_F(Keyboard, EveryPageOpensOnItsFirstChoice)
 {
     add_paper({});
+    add_paper({.id = QStringLiteral("second-paper"), .title = QStringLiteral("Second paper")});
     finish_attempt(child, QStringLiteral("test-paper"), {{QStringLiteral("q1"), 1}, {QStringLiteral("q2"), 0}});
     const qint64 attempt = db->list_attempts(child.id).front().id;
-    const std::pair<const char*, std::function<void()>> pages_shown[] = {
-        {"home", [&] { window->show_home(); }},
-        {"picker", [&] { window->show_students(); }},
-        {"papers", [&] { window->show_papers(child); }},
-        {"history", [&] { window->show_history(child); }},
-        {"result", [&] { window->show_result(attempt); }},
-        {"exam", [&] { window->show_exam(child, loaded.paper, loaded.key); }},
-        {"parent section", [&] { open_parent_section(); }},
+    const storage::Student older = db->add_student(QStringLiteral("Ravi"), 9);  // no papers for grade 9
+    const auto page = [&] { return window->page(); };
+    const auto named = [&](const QString& name) -> QWidget* {
+        for (QWidget* w : page()->findChildren<QWidget*>())
+            if (w->accessibleName() == name && w->isVisible()) return w;
+        return nullptr;
     };
-    for (const auto& [name, show] : pages_shown) {
+    const auto text_button = [&](const QString& text) -> QWidget* {
+        for (QAbstractButton* b : page()->findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisible()) return b;
+        return nullptr;
+    };
+    // The topmost "Start test" on the page: the first paper's.
+    const auto first_start = [&]() -> QWidget* {
+        QWidget* top = nullptr;
+        for (QPushButton* b : page()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Start test")
+                && (!top || b->mapTo(page(), QPoint()).y() < top->mapTo(page(), QPoint()).y()))
+                top = b;
+        return top;
+    };
+    const auto answer = [&]() -> QWidget* { return page()->findChild<QStackedWidget*>()->currentWidget(); };
+    const auto open_tab = [&]() -> QWidget* { return page()->findChild<QTabWidget*>()->currentWidget(); };
+
+    const struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::function<QWidget*()> first_choice;
+        bool inside = false;  // the focus is on a control inside first_choice
+    } cases[] = {
+        {"home", [&] { window->show_home(); }, [&] { return text_button(QStringLiteral("I'm a Student")); }},
+        {"picker", [&] { window->show_students(); },
+         [&]() -> QWidget* {
+             for (QToolButton* b : page()->findChildren<QToolButton*>())
+                 if (b->text().contains(QStringLiteral("Mia"))) return b;
+             return nullptr;
+         }},
+        {"papers", [&] { window->show_papers(child); }, first_start},
+        {"papers without any", [&] { window->show_papers(older); }, [&] { return named(QStringLiteral("My dashboard")); }},
+        {"history", [&] { window->show_history(child); }, [&] { return named(QStringLiteral("Past tests")); }},
+        {"result", [&] { window->show_result(attempt); }, [&] { return named(QStringLiteral("Answers")); }},
+        {"dashboard", [&] { window->show_profile(child); }, [&] { return text_button(QStringLiteral("Back to tests")); }},
+        {"exam", [&] { window->show_exam(child, loaded.paper, loaded.key); }, answer, true},
+        {"parent section", [&] { open_parent_section(); }, open_tab, true},
+    };
+    for (const Case& c : cases) {
         // From the header's Home, where a page left by it leaves the focus.
         window->show_home();
         QApplication::processEvents();
         focus(ilvor::testing::button(window.get(), QStringLiteral("Home")));
-        show();
+        c.show();
         QApplication::processEvents();
         QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr) << name;
-        EXPECT_TRUE(window->page()->isAncestorOf(focused)) << name << ": " << focused->metaObject()->className();
-        // Shift+Tab from there leaves the page only for the header (or, in the
-        // exam, which has no Home, goes round the page), so it was the first
-        // stop. The parent section starts on its tab's first control, after
-        // the tabs themselves and never on "Lock and exit".
-        QTest::keyClick(focused, Qt::Key_Tab, Qt::ShiftModifier);
-        QWidget* before = QApplication::focusWidget();
-        const bool exam = std::string(name) == "exam";
-        const bool parent = std::string(name) == "parent section";
-        EXPECT_TRUE(exam || parent ? window->page()->isAncestorOf(before) : !window->page()->isAncestorOf(before))
-            << name;
-        if (parent) EXPECT_NE(qobject_cast<QTabBar*>(before), nullptr) << before->metaObject()->className();
+        QWidget* wanted = c.first_choice();
+        ASSERT_NE(wanted, nullptr) << c.name;
+        ASSERT_NE(focused, nullptr) << c.name;
+        if (c.inside && !wanted->isAncestorOf(focused) && std::string(c.name) == "exam") {
+            // The question's own "Read aloud" may come first, the answer right after it.
+            QTest::keyClick(focused, Qt::Key_Tab);
+            EXPECT_TRUE(wanted->isAncestorOf(QApplication::focusWidget())) << c.name;
+        } else if (c.inside)
+            EXPECT_TRUE(wanted->isAncestorOf(focused)) << c.name << ": " << focused->metaObject()->className();
+        else
+            EXPECT_EQ(focused, wanted) << c.name << ": " << focused->metaObject()->className() << " "
+                                       << focused->accessibleName().toStdString();
     }
+    // The parent section starts after the tabs themselves, never on "Lock and exit".
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(qobject_cast<QTabBar*>(QApplication::focusWidget()), nullptr);
 }
 
 TEST_F(Keyboard, TabIntoALongPageBringsTheFocusedControlIntoView)

@@ -1,7 +1,8 @@
 // The keyboard keeps its place in a question whose controls are rebuilt by a
 // key press: after each key the focus is still inside the question, on the
-// next thing to do (the same word once picked, the next word to sort or to
-// place once one is placed), never on a button of the page around it.
+// next thing to do (a basket or the picture once a word is picked, the next
+// word to sort or to place once one is placed), never on a button of the page
+// around it.
 #include "support/ui/child_pages_fixture.h"
 
 #include "core/paper.h"
@@ -62,23 +63,23 @@ struct Case {
 };
 
 const std::vector<Case> CASES = {
-    // Pick a word, take it to a basket, and the next word to sort has the focus;
-    // a word taken back out of its basket keeps it.
+    // A word picked sends the focus to the first basket, a word put in a basket
+    // to the next word to sort; a word taken back out of its basket waits for
+    // a basket too.
     {QStringLiteral("sort_groups"), QStringLiteral("Dog"),
-     {space({QStringLiteral("Dog")}), tab_to(LAND), space({"Fish", "Cat", "Whale"}), tab_to(QStringLiteral("Cat")),
-      space({QStringLiteral("Cat")}), tab_to(WATER), space({"Fish", "Whale"}), tab_to(QStringLiteral("Dog")),
-      space({QStringLiteral("Dog")}),
-      space({QStringLiteral("Dog")})}},
+     {space({LAND}), space({"Fish", "Cat", "Whale"}), tab_to(QStringLiteral("Cat")), space({LAND}), tab_to(WATER),
+      space({"Fish", "Whale"}), tab_to(QStringLiteral("Dog")), space({LAND}), space({"Fish", "Whale"})}},
     // Each letter placed hands the focus to a letter still free; "Start again" to the first.
     {QStringLiteral("spell_word"), QStringLiteral("d"),
      {space({"o", "g", "a", "e"}), space({"o", "g", "a", "e"}), space({"o", "g", "a", "e"}),
       tab_to(QStringLiteral("Start again")), space({"d", "o", "g", "a", "e"}), space({"d", "o", "g", "a", "e"})}},
     {QStringLiteral("make_sentence"), QStringLiteral("cat"),
      {space({"The", "sat", "on", "the", "mat."}), space({"The", "sat", "on", "the", "mat."})}},
-    // A word picked keeps the focus; placed from the picture, the picture keeps it.
+    // A word picked sends the focus to the picture; put in a box from there, on
+    // to the next free word; with none left, the picture keeps it.
     {QStringLiteral("label_picture"), QStringLiteral("Leaves"),
-     {space({QStringLiteral("Leaves")}), {Qt::Key_Tab, {PICTURE}, true, Qt::ShiftModifier}, space({PICTURE}),
-      {Qt::Key_Right, {PICTURE}}, tab_to(QStringLiteral("Stem")), space({QStringLiteral("Stem")})}},
+     {space({PICTURE}), space({QStringLiteral("Stem")}), space({PICTURE}), {Qt::Key_Right, {PICTURE}},
+      space({PICTURE})}},
     {QStringLiteral("match"), CARDS, {space({CARDS}), {Qt::Key_Right, {CARDS}}, space({CARDS})}},
     {QStringLiteral("ordering"), QStringLiteral("Items in order"),
      {{Qt::Key_Down, {QStringLiteral("Items in order")}}, tab_to(QStringLiteral("\u25B2  Up")), space(), space()}},

@@ -135,8 +135,8 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     top->addLayout(text, 1);
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(pages::_button(QStringLiteral("Back to tests"), [this] { _back_to_tests(); },
-                                      QStringLiteral("Primary")));
+    back_ = pages::_button(QStringLiteral("Back to tests"), [this] { _back_to_tests(); }, QStringLiteral("Primary"));
+    buttons->addWidget(back_);
     buttons->addWidget(pages::_button(QStringLiteral("Change my picture"), [this] { _change_picture(); }));
     buttons->addStretch();
     top->addLayout(buttons);

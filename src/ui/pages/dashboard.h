@@ -34,6 +34,9 @@ public:
     // Built with a parent, the page takes that parent's style as it is built.
     ProfilePage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
     QString title() const override { return title_; }
+    // "Back to tests": the page is there to be looked at, and going back to
+    // the tests is the one thing to do next (not changing the picture).
+    QWidget* first_control() override { return back_; }
 
 signals:
     // The child's picture changed: a fresh dashboard of the child as now stored.
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<storage::Database> db;
     storage::Student student;
     QString title_;
+    QWidget* back_ = nullptr;
     insights::Insights info_;
 };
 

@@ -120,6 +120,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
         if (row >= 0 && row < int(attempts.size())) emit result_requested(attempts[std::size_t(row)].id);
     });
     layout->addWidget(table, 1);
+    table_ = table;
 }
 
 }  // namespace ilvor::pages

@@ -14,6 +14,10 @@ class HistoryPage : public Page {
 public:
     HistoryPage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
 
+    // The table of past tests, whose rows open the results; with none, the
+    // page's first control.
+    QWidget* first_control() override { return table_; }
+
 signals:
     void papers_requested(const storage::Student& student);
     void result_requested(qint64 attempt_id);
@@ -21,6 +25,7 @@ signals:
 private:
     // The child's submitted attempts as listed; row i of the table shows entry i.
     std::vector<storage::Attempt> attempts;
+    QWidget* table_ = nullptr;
 };
 
 }  // namespace ilvor::pages

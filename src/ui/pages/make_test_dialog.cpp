@@ -5,6 +5,7 @@
 #include "core/library.h"
 #include "core/paper.h"
 #include "ui/interaction.h"
+#include "ui/number_range.h"
 #include "ui/pages/page.h"
 
 #include <QCheckBox>
@@ -64,6 +65,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     count->setObjectName(QStringLiteral("QuestionCount"));
     count->setRange(1, 50);
     count->setValue(10);
+    number_range::limit(count);
     form->addRow(QStringLiteral("Number of questions"), count);
 
     minutes = time_limit_box({10, 15, 20, 30});

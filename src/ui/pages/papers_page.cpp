@@ -31,6 +31,8 @@ namespace ilvor::pages {
 
 namespace {
 
+const QString START_TEST = QStringLiteral("Start test");
+
 const QString DOT = QStringLiteral(" \u00B7 ");
 
 // The tag a card shows after the grade and subject.
@@ -119,6 +121,17 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     connect(bar, &QScrollBar::rangeChanged, this, interaction::guard([this] { _make_more(); }), Qt::QueuedConnection);
 
     _fill();
+}
+
+QWidget* PapersPage::first_control()
+{
+    for (int i = 0; i < list_layout->count(); ++i) {
+        QWidget* card = list_layout->itemAt(i)->widget();
+        if (!card) continue;
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            if (button->text() == START_TEST) return button;
+    }
+    return nullptr;
 }
 
 void PapersPage::set_other_grades(bool shown)
@@ -264,7 +277,7 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
         const auto loaded = paper_opening::open_or_tell(this, record);
         if (loaded) printer::print_preview(this, layouts::question_paper_html(loaded->paper, student.name), loaded->paper.title);
     }));
-    row->addWidget(_button(QStringLiteral("Start test"), [this, record] { _start(record); }, QStringLiteral("Primary")));
+    row->addWidget(_button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);
     return card;
 }

@@ -27,6 +27,10 @@ public:
     // from one visit of the page to the next.
     void set_other_grades(bool shown);
 
+    // The first listed paper's "Start test": a child comes here to start one.
+    // None (the page's first control) when no paper can be started.
+    QWidget* first_control() override;
+
 signals:
     // The box "Show tests for other grades too" was ticked or cleared.
     void other_grades_changed(bool shown);

@@ -9,6 +9,7 @@
 #include "printing/layouts.h"
 #include "ui/certificate_dialog.h"
 #include "ui/interaction.h"
+#include "ui/number_range.h"
 #include "ui/parent/blocks.h"
 #include "ui/print_preview.h"
 #include "ui/question_widgets/flow_layout.h"
@@ -43,7 +44,11 @@ const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or
 // language.
 class MarkBox : public QDoubleSpinBox {
 public:
-    MarkBox() { setLocale(QLocale::c()); }
+    MarkBox()
+    {
+        setLocale(QLocale::c());
+        number_range::limit(this);
+    }
 
     QString textFromValue(double value) const override { return format::mark(value); }
 };

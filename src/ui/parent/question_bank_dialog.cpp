@@ -6,6 +6,7 @@
 #include "core/library.h"
 #include "core/paper.h"
 #include "ui/interaction.h"
+#include "ui/number_range.h"
 #include "ui/pages/page.h"
 
 #include <QCheckBox>
@@ -99,6 +100,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     count->setObjectName(QStringLiteral("QuestionCount"));
     count->setMinimum(1);
     count->setValue(10);
+    number_range::limit(count);
     form->addRow(QStringLiteral("Number of questions"), count);
 
     minutes = time_limit_box({10, 15, 20, 30, 45, 60});

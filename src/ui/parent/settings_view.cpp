@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
+#include "ui/number_range.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/privacy.h"
@@ -108,6 +109,7 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     goal->setRange(0, 100);
     goal->setSpecialValueText(QStringLiteral("Off"));
     goal->setSuffix(QStringLiteral(" questions a day"));
+    number_range::limit(goal);
     goal->setValue(static_cast<int>(std::clamp(settings::get(db, settings::DAILY_GOAL), 0LL, 100LL)));
     goal_shown_ = goal->value();
     connect(goal, &QSpinBox::valueChanged, this, [this](int value) {

@@ -19,7 +19,7 @@ namespace {
 QLineEdit* two_digit_box()
 {
     // Replaces the number box's own validator: at most two digits, nothing else.
-    QLineEdit* box = _number_box(90);
+    QLineEdit* box = _number_box(90, QStringLiteral("Up to 2 digits"));
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), box));
     return box;
 }

@@ -81,7 +81,8 @@ void LabelPictureWidget::_tap_box(std::size_t index)
 {
     at = index;
     const std::string box = question().points[index].id.toStdString();
-    if (selected && !selected->isEmpty()) {
+    const bool putting = selected && !selected->isEmpty();
+    if (putting) {
         const Json word = json::from_qstring(*selected);
         std::vector<std::string> holding;
         for (const auto& [box_id, word_id] : placed.items())
@@ -93,7 +94,7 @@ void LabelPictureWidget::_tap_box(std::size_t index)
         placed.erase(box);
     }
     emit changed();
-    _redraw();
+    _redraw(putting ? Next::word : Next::kept);
 }
 
 bool LabelPictureWidget::_key(detail::Key key)
@@ -123,7 +124,7 @@ void LabelPictureWidget::_pick(const QString& label_id)
         selected.reset();
     else
         selected = label_id;
-    _redraw();
+    _redraw(selected ? Next::boxes : Next::kept);
 }
 
 void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
@@ -154,11 +155,10 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
     }
 }
 
-void LabelPictureWidget::_redraw()
+void LabelPictureWidget::_redraw(Next next)
 {
     // A word button with the focus is rebuilt too: its successor takes the
-    // focus, so that a word picked from the keyboard keeps it; a word no
-    // longer free gives it to the picture.
+    // focus; a word no longer free gives it to the picture.
     const FocusKeeper keeper(this);
     int focused = -1;
     for (int i = 0; i < bank->count(); ++i)
@@ -181,6 +181,12 @@ void LabelPictureWidget::_redraw()
     bank->addStretch();
     chain_tab_order(order);
     QWidget* button = focused >= 0 ? bank->itemAt(focused)->widget() : nullptr;
+    if (next == Next::boxes) button = canvas;
+    for (std::size_t i = 1; next == Next::word && i < order.size(); ++i)
+        if (order[i]->isEnabled()) {
+            button = order[i];
+            break;
+        }
     keeper.land(button && button->isEnabled() ? button : canvas);
     canvas->update();
 }

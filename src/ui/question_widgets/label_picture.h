@@ -50,8 +50,12 @@ private:
     void _pick(const QString& label_id);
     // Paints the boxes, numbered or showing their word.
     void _draw(QPainter& p, int w, int h) const;
+    // Where the focus goes after a rebuild, when it was in the question: kept
+    // on the word it was on (or the picture), on the picture's boxes once a
+    // word is chosen, on the first free word once a word is put in a box.
+    enum class Next { kept, boxes, word };
     // Rebuilds the word bank and repaints the boxes.
-    void _redraw();
+    void _redraw(Next next = Next::kept);
 
     QHash<QString, QString> texts;
     Json placed = Json::object();

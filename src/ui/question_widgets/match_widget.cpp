@@ -176,7 +176,9 @@ bool MatchWidget::_key(detail::Key key)
 {
     if (!cursor) return false;
     if (key == detail::Key::tap) {
-        _tap(CardRef(*cursor));
+        const CardRef tapped = *cursor;
+        _tap(tapped);
+        cursor = _next_to_do(tapped);
         return true;
     }
     const auto index_in = [](const std::vector<paper::Choice>& items, const QString& id) {
@@ -195,6 +197,44 @@ bool MatchWidget::_key(detail::Key key)
     row = std::clamp(row, 0, static_cast<int>(column.size()) - 1);
     cursor = CardRef{side, column[static_cast<std::size_t>(row)].id};
     return true;
+}
+
+bool MatchWidget::_joined(const CardRef& card) const
+{
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const auto& entry) { return (card.side == LEFT ? entry.first : entry.second) == card.id; });
+}
+
+CardRef MatchWidget::_next_to_do(const CardRef& tapped) const
+{
+    if (picked) {
+        // A card waits for its partner: the first free card of the other
+        // column, else the other column's card in the same row.
+        const bool from_left = picked->side == LEFT;
+        const std::vector<paper::Choice>& other = from_left ? right : left;
+        const QString side = from_left ? RIGHT : LEFT;
+        if (other.empty()) return tapped;
+        for (const paper::Choice& item : other)
+            if (!_joined(CardRef{side, item.id})) return CardRef{side, item.id};
+        const std::vector<paper::Choice>& own = from_left ? left : right;
+        std::size_t row = 0;
+        while (row < own.size() && own[row].id != picked->id) ++row;
+        return CardRef{side, other[std::min(row, other.size() - 1)].id};
+    }
+    // A pair was made: the next left card without a line, after the pair's own
+    // left card and round to the top; with every left card joined, where it was.
+    const QString joined_left = tapped.side == LEFT ? tapped.id : [&] {
+        for (const auto& [lid, rid] : pairs)
+            if (rid == tapped.id) return lid;
+        return QString();
+    }();
+    std::size_t from = 0;
+    while (from < left.size() && left[from].id != joined_left) ++from;
+    for (std::size_t step = 1; step <= left.size(); ++step) {
+        const paper::Choice& item = left[(from + step) % left.size()];
+        if (!_joined(CardRef{LEFT, item.id})) return CardRef{LEFT, item.id};
+    }
+    return tapped;
 }
 
 void MatchWidget::mousePressEvent(QMouseEvent* event)

@@ -4,7 +4,8 @@
 // one card and then the other. Each card has at most one line; tapping a
 // joined card removes its line. Everything is painted; there are no child widgets.
 // From the keyboard, the arrow keys move a cursor from card to card and Space
-// or Enter taps the card under it.
+// or Enter taps the card under it; the cursor then moves on to the next thing
+// to do (the other column for a partner, then the next card without a line).
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -86,7 +87,7 @@ private:
     std::optional<CardRef> picked;   // the card waiting to be joined
     std::optional<QPointF> drag_to;  // the free end of the drag line while pressed
     std::optional<CardRef> hover;    // the card under the pointer at the last move
-    std::optional<CardRef> cursor;   // the keyboard's card: the first left card once focused, then the last tapped
+    std::optional<CardRef> cursor;   // the keyboard's card: the first left card once focused, then moved by the keys
     detail::KeyCursor* keys = nullptr;
 
     // The cards' rectangles for the current width (left column, right column).
@@ -100,6 +101,11 @@ private:
     // to the same row of that column (its last card when shorter); Space or
     // Enter taps the cursor's card.
     bool _key(detail::Key key);
+    // Where the keyboard's cursor goes after Space tapped `tapped`: to the other
+    // column while a card waits for its partner, to the next left card without
+    // a line once a pair is made.
+    CardRef _next_to_do(const CardRef& tapped) const;
+    bool _joined(const CardRef& card) const;
     // The rectangle of a card among the columns' rectangles, or null.
     static const QRectF* _rect_of(const std::pair<Rects, Rects>& columns, const CardRef& card);
     void _join(const CardRef& a, const CardRef& b);

@@ -1,5 +1,7 @@
 #include "ui/question_widgets/number_box.h"
 
+#include "ui/number_range.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,11 +11,12 @@
 
 namespace ilvor::question_widgets {
 
-QLineEdit* _number_box(int width)
+QLineEdit* _number_box(int width, const QString& limits)
 {
     auto* box = new QLineEdit;
     box->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(-?\d{0,7}([.,]\d{0,3})?)")), box));
+    number_range::limit(box, limits);
     box->setAlignment(Qt::AlignCenter);
     box->setFixedWidth(width);
     box->setMinimumHeight(56);

@@ -158,8 +158,9 @@ void SortGroupsWidget::_tap(const QString& item_id)
         selected = item_id;
     }
     _redraw();
-    // The same word, picked or not, now in the tray.
-    keeper.land(_chip_of(item_id));
+    // A word picked goes next into a basket: the first basket's button; a
+    // word put down again keeps the focus.
+    keeper.land(selected && !headers.empty() ? headers.front() : _chip_of(item_id));
 }
 
 void SortGroupsWidget::_drop(const QString& group_id)

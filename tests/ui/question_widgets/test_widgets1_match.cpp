@@ -284,8 +284,11 @@ TEST(MatchWidget, EverySampleMatchKeyCanBeDrawnForFullMarks)
 
 // From the keyboard: the cursor starts on the first left card, the arrows move
 // it (Left and Right keep the row where the column has it), and Space or Enter
-// taps its card as the mouse does. The cursor is painted only with the focus,
-// and not after a mouse press gave the focus.
+// taps its card as the mouse does. After a tap the cursor goes on to the next
+// thing to do: a card waiting for its partner sends it to the other column's
+// first free card, a pair made to the next left card without a line. The
+// cursor is painted only with the focus, and not after a mouse press gave the
+// focus.
 TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
 {
     MatchWidget w(match(3, 2));
@@ -307,15 +310,21 @@ TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
         Json value;
     };
     const Json none = Json({{"l1", nullptr}, {"l2", nullptr}, {"l3", nullptr}});
+    const Json first = Json({{"l1", "r1"}, {"l2", nullptr}, {"l3", nullptr}});
+    const Json both = Json({{"l1", "r1"}, {"l2", "r2"}, {"l3", nullptr}});
     const Step steps[] = {
         {{}, card("L", "l1"), {}, none},
         {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, card("L", "l3"), {}, none},  // stops at the last card
         {{Qt::Key_Right}, card("R", "r2"), {}, none},                             // the right column is shorter
-        {{Qt::Key_Up, Qt::Key_Space}, card("R", "r1"), card("R", "r1"), none},
-        {{Qt::Key_Left, Qt::Key_Up, Qt::Key_Space}, card("L", "l1"), {}, Json({{"l1", "r1"}, {"l2", nullptr}, {"l3", nullptr}})},
-        {{Qt::Key_Down, Qt::Key_Return, Qt::Key_Right, Qt::Key_Enter}, card("R", "r2"), {},
-         Json({{"l1", "r1"}, {"l2", "r2"}, {"l3", nullptr}})},
-        {{Qt::Key_Up, Qt::Key_Space}, card("R", "r1"), card("R", "r1"), Json({{"l1", nullptr}, {"l2", "r2"}, {"l3", nullptr}})},
+        {{Qt::Key_Up, Qt::Key_Space}, card("L", "l1"), card("R", "r1"), none},    // a right card waits: to the left
+        {{Qt::Key_Space}, card("L", "l2"), {}, first},                           // joined: the next free left card
+        {{Qt::Key_Return}, card("R", "r2"), card("L", "l2"), first},             // the first free right card
+        {{Qt::Key_Enter}, card("L", "l3"), {}, both},
+        // A joined card tapped loses its line and waits; the freed card is next.
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Space}, card("R", "r1"), card("L", "l1"),
+         Json({{"l1", nullptr}, {"l2", "r2"}, {"l3", nullptr}})},
+        // Every right card joined: the row of the waiting card in the other column.
+        {{Qt::Key_Space, Qt::Key_Down, Qt::Key_Space}, card("R", "r2"), card("L", "l3"), both},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -325,9 +334,9 @@ TEST(MatchWidget, TheKeyboardMovesACursorAndTapsItsCard)
         EXPECT_EQ(w.value(), s.value) << i;
         EXPECT_EQ(w.drag_end(), std::nullopt) << i;  // no drag line from the keyboard
     }
-    EXPECT_EQ(rec.seen.size(), 3u);  // two joins and one line removed
-    EXPECT_TRUE(is_focus_colour(ring_at(card("R", "r1"))));
-    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l1"))));
+    EXPECT_EQ(rec.seen.size(), 4u);  // three joins and one line removed
+    EXPECT_TRUE(is_focus_colour(ring_at(card("R", "r2"))));
+    EXPECT_FALSE(is_focus_colour(ring_at(card("L", "l3"))));
 
     // A mouse tap moves the cursor to its card but hides it until a key is used.
     tap(w, "L", 2);

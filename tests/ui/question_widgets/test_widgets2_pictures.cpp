@@ -390,25 +390,35 @@ TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
     Recorder rec(w);
     EXPECT_TRUE(cursor_at(0));
 
+    // A word put in a box sends the focus on to the next free word, the
+    // next thing to do; an emptied box keeps it on the picture.
     struct Step {
         std::optional<QString> word;  // picked before the keys
         std::vector<QKeyCombination> keys;
         std::size_t at;
         Json value;
+        bool on_to_a_word;
     };
     const Step steps[] = {
-        {"p3", {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p2", "p3"}})},
-        {"p1", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, Json({{"p2", "p3"}, {"p3", "p1"}})},
-        {{}, {Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, 0, Json({{"p2", "p3"}, {"p3", "p1"}})},
-        {{}, {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p3", "p1"}})},  // no word chosen: the box empties
+        {"p3", {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p2", "p3"}}), true},
+        {"p1", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, Json({{"p2", "p3"}, {"p3", "p1"}}), true},
+        {{}, {Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, 0, Json({{"p2", "p3"}, {"p3", "p1"}}), false},
+        {{}, {Qt::Key_Right, Qt::Key_Space}, 1, Json({{"p3", "p1"}}), false},  // no word chosen: the box empties
     };
     for (const Step& s : steps) {
-        if (s.word) {
-            pick(w, QStringLiteral("Word ") + *s.word);
-            canvas_of(w)->setFocus(Qt::TabFocusReason);  // back to the picture, as Tab would
-        }
+        if (s.word) pick(w, QStringLiteral("Word ") + *s.word);
+        canvas_of(w)->setFocus(Qt::TabFocusReason);  // back to the picture, as Tab would
         press_keys(*canvas_of(w), s.keys);
         flush();
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (s.on_to_a_word) {
+            ASSERT_NE(focused, nullptr) << s.value.dump();
+            EXPECT_TRUE(focused->isEnabled() && focused->text().startsWith(QStringLiteral("Word ")));
+            EXPECT_EQ(word_button(w, focused->text()), focused);
+            canvas_of(w)->setFocus(Qt::TabFocusReason);
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), canvas_of(w)) << s.value.dump();
+        }
         EXPECT_TRUE(cursor_at(s.at)) << s.value.dump();
         EXPECT_EQ(w.value(), s.value);
         EXPECT_FALSE(chosen_word(w));
@@ -424,11 +434,15 @@ TEST(LabelPictureWidget, TheKeyboardMovesFromBoxToBoxAndTapsThem)
     canvas_of(w)->clearFocus();
     EXPECT_FALSE(cursor_at(1));
 
-    // A word button picked from the keyboard keeps the focus through the rebuild.
+    // A word picked from the keyboard sends the focus to the picture's boxes,
+    // where it goes next; Space there puts it in the box under the cursor.
     QPushButton* word = word_button(w, "Word p2");
     ASSERT_TRUE(focus_by_tab(*word));
     QTest::keyClick(word, Qt::Key_Space);
     flush();
     EXPECT_EQ(chosen_word(w), "p2");
-    EXPECT_EQ(QApplication::focusWidget(), word_button(w, "Word p2"));
+    EXPECT_EQ(QApplication::focusWidget(), canvas_of(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(w.value(), Json({{"p2", "p2"}}));  // the press above emptied box p3
 }

@@ -274,3 +274,31 @@ TEST(SortGroupsWidget, AQuestionWithoutGroupsLetsItemsBePickedOnly)
     EXPECT_TRUE(picked(w));
     EXPECT_EQ(w.value(), Json::object());
 }
+
+// From the keyboard the focus goes to the next thing to do: a word picked with
+// Space sends it to the first basket, a word dropped there to the word that
+// took its place in the tray, and a word put down again stays where it is.
+TEST(SortGroupsWidget, SpaceMovesTheFocusOnToTheNextThingToDo)
+{
+    Sorter s;
+    const QStringList words = s.tray();
+    ASSERT_GE(words.size(), 2);
+    QPushButton* first = s.chip(tray_of(s.w), words[0]);
+    ASSERT_TRUE(focus_by_tab(*first));
+
+    QTest::keyClick(first, Qt::Key_Space);
+    flush();
+    EXPECT_EQ(QApplication::focusWidget(), s.header(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(s.basket(0), QStringList{words[0]});
+    EXPECT_EQ(QApplication::focusWidget(), s.chip(tray_of(s.w), words[1]));
+
+    // Picked and put down again: the same word keeps the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    flush();
+    QTest::keyClick(s.chip(tray_of(s.w), words[1]), Qt::Key_Space);
+    flush();
+    EXPECT_FALSE(picked(s.w));
+    EXPECT_EQ(QApplication::focusWidget(), s.chip(tray_of(s.w), words[1]));
+}

@@ -1,0 +1,196 @@
+// Number boxes with limits: each shows what it takes, and a key refused because
+// the number would go past the limits is told beside the box, with real key
+// events, in the marking dialog, the test-making dialogs and a child's answer
+// boxes.
+#include "ui/number_range.h"
+
+#include "core/format.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/results_family.h"
+#include "ui/pages/make_test_dialog.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/question_bank_dialog.h"
+#include "ui/question_widgets/clock_widget.h"
+#include "ui/question_widgets/number_box.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include "support/qt_printers.h"
+
+#include <functional>
+#include <memory>
+
+using namespace ilvor;
+
+namespace {
+
+// Types `text` over the whole number of `box`, as a user does after Tab.
+void type_over(QAbstractSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+QString note_text(const QWidget* box)
+{
+    const QLabel* note = number_range::note_of(box);
+    return note && note->isVisible() ? note->text() : QString();
+}
+
+// A child's submitted test with written answers waiting for their marks.
+struct MarkedTest {
+    ilvor::testing::ResultsFamily family;
+    const paper::LoadedPaper paper = family.add_paper(ilvor::testing::written_paper());
+    const storage::Student ann = family.db->add_student(QStringLiteral("Ann"), 3);
+    const qint64 attempt = family.take(ann.id, paper, ilvor::testing::written_answers());
+    const ilvor::testing::Answering answers;
+
+    std::unique_ptr<parent::AttemptDetailDialog> new_dialog() const
+    {
+        return std::make_unique<parent::AttemptDetailDialog>(*family.db, *family.db->get_attempt(attempt), ann);
+    }
+};
+
+// The example: a mark past the question's marks, typed in the marking dialog.
+TEST(NumberRange, AMarkPastTheMostIsToldBesideItsBox)
+{
+    const MarkedTest marked;
+    const auto opened = marked.new_dialog();
+    parent::AttemptDetailDialog& dialog = *opened;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QDoubleSpinBox* box = ilvor::testing::mark_box(dialog, 1);
+    ASSERT_NE(box, nullptr);
+    const QString most = format::mark(box->maximum());
+    EXPECT_EQ(box->toolTip(), QStringLiteral("From 0 to ") + most);
+    EXPECT_EQ(note_text(box), QString());
+
+    type_over(box, QStringLiteral("99"));
+    EXPECT_LE(box->value(), box->maximum());
+    EXPECT_EQ(note_text(box), most + QStringLiteral(" is the most"));
+    const QLabel* note = number_range::note_of(box);
+    EXPECT_TRUE(dialog.rect().contains(QRect(note->mapTo(&dialog, QPoint()), note->size())));
+    EXPECT_TRUE(box->accessibleDescription().startsWith(most + QStringLiteral(" is the most")));
+
+    // Edited again, the note goes and the description is the limits again.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(note_text(box), QString());
+    EXPECT_EQ(box->accessibleDescription(), QStringLiteral("From 0 to ") + most);
+
+    // A pending answer's box takes "pending" at its minimum, and numbers from 0.
+    QDoubleSpinBox* pending = nullptr;
+    for (int number = 1; number <= 5 && !pending; ++number)
+        if (QDoubleSpinBox* b = ilvor::testing::mark_box(dialog, number); b && !b->specialValueText().isEmpty()) pending = b;
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->toolTip(), QStringLiteral("From 0 to ") + format::mark(pending->maximum()) + QStringLiteral(", or pending"));
+    type_over(pending, QStringLiteral("-1"));
+    EXPECT_EQ(note_text(pending), QStringLiteral("0 is the least"));
+}
+
+// The child's test-making dialog: past the most, below the least (put back
+// when the focus leaves), and a letter.
+TEST(NumberRange, TheQuestionCountTellsEveryNumberItRefuses)
+{
+    const MarkedTest marked;  // a paper of the child's grade to make tests from
+    pages::MakeTestDialog dialog(nullptr, *marked.family.db, marked.ann);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* count = ilvor::testing::part<QSpinBox>(dialog, "QuestionCount");
+    // The most is the number of questions there are to make the test from.
+    ASSERT_GT(count->maximum(), 1);
+    const QString most = QString::number(count->maximum());
+    EXPECT_EQ(count->toolTip(), QStringLiteral("From 1 to ") + most);
+
+    const struct Case {
+        QString typed;
+        QString kept;
+        QString note;
+    } cases[] = {
+        {most + "0", most, most + " is the most"},
+        {"1x", "1", "Only numbers from 1 to " + most},
+        {"1", "1", ""},
+    };
+    for (const Case& c : cases) {
+        type_over(count, c.typed);
+        EXPECT_EQ(count->text(), c.kept) << c.typed.toStdString();
+        EXPECT_EQ(note_text(count), c.note) << c.typed.toStdString();
+    }
+
+    // 0 is held as typed until the focus leaves, then the box puts 1 back: said.
+    type_over(count, QStringLiteral("0"));
+    QTest::keyClick(count, Qt::Key_Tab);
+    EXPECT_EQ(count->value(), 1);
+    EXPECT_EQ(note_text(count), QStringLiteral("1 is the least: not taken"));
+}
+
+// A child's answer boxes are bounded by digits: the key past them is told.
+TEST(NumberRange, AnAnswerBoxTellsTheDigitItRefuses)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* number = question_widgets::_number_box();
+    layout->addWidget(number);
+    question_widgets::ClockWidget clock(paper::Question{.id = "q1", .number = 1, .type = "clock", .marks = 1, .prompt = "?"});
+    layout->addWidget(&clock);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* hours = ilvor::testing::named<QLineEdit>(clock, QStringLiteral("Hours"));
+    ASSERT_NE(hours, nullptr);
+
+    const struct Case {
+        QLineEdit* box;
+        QString typed;
+        QString kept;
+        QString note;
+    } cases[] = {
+        {number, "12345678", "1234567", "A number: up to 7 digits, and 3 after the point"},
+        {number, "1.5a", "1.5", "A number: up to 7 digits, and 3 after the point"},
+        {hours, "123", "12", "Up to 2 digits"},
+        {hours, "7", "7", ""},
+    };
+    for (const Case& c : cases) {
+        c.box->clear();
+        c.box->setFocus();
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), c.kept) << c.typed.toStdString();
+        EXPECT_EQ(note_text(c.box), c.note) << c.typed.toStdString();
+        EXPECT_EQ(c.box->toolTip(), c.note.isEmpty() ? QStringLiteral("Up to 2 digits") : c.note);
+    }
+}
+
+// Every number box of a dialog shows its limits and tells a number past them.
+TEST(NumberRange, EveryNumberBoxOfTheDialogsShowsAndTellsItsLimits)
+{
+    const MarkedTest marked;
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
+        {"marking", [&] { return marked.new_dialog(); }},
+        {"make a test", [&] { return std::make_unique<pages::MakeTestDialog>(nullptr, *marked.family.db, marked.ann); }},
+        {"make a test for children", [&] { return std::make_unique<question_bank::MakeTestForChildren>(nullptr, *marked.family.db); }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QWidget> dialog = make();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        const auto boxes = dialog->findChildren<QAbstractSpinBox*>();
+        EXPECT_FALSE(boxes.isEmpty()) << name;
+        for (QAbstractSpinBox* box : boxes) {
+            if (!box->isVisible()) continue;
+            EXPECT_TRUE(box->toolTip().startsWith(QStringLiteral("From "))) << name << ": " << box->toolTip().toStdString();
+            type_over(box, QStringLiteral("99999"));
+            EXPECT_TRUE(note_text(box).endsWith(QStringLiteral(" is the most"))) << name << ": " << box->text().toStdString();
+        }
+    }
+}
+
+}  // namespace
