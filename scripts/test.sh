@@ -33,7 +33,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
 cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
-build-sanitize/tests/ilvor_tests --gtest_brief=1
+for layer in core printing ui app; do
+  echo "-- ilvor_${layer}_tests"
+  "build-sanitize/tests/ilvor_${layer}_tests" --gtest_brief=1
+done
 
 section "fuzz targets, ${fuzz_seconds} s each"
 # The fuzz targets run as before, without leak detection: they have not yet

@@ -13,7 +13,6 @@
 #include "support/time_zone.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 
@@ -154,7 +153,7 @@ TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
         ilvor::testing::TempDataDir dir;
         storage::Database db(dir.file(QStringLiteral("ilvor.db")));
         if (without_day_index)
-            ASSERT_EQ(sqlite3_exec(db.conn(), "DROP INDEX day_counts_not_plain", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_NO_THROW(ilvor::testing::DatabasePeek(db).exec("DROP INDEX day_counts_not_plain"));
         const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
         std::vector<paper::LoadedPaper> papers;
         for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),

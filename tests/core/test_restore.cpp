@@ -300,7 +300,7 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
         }
         {
             const Database old(path);
-            ilvor::testing::take_back_to_version(old.conn(), 4);
+            ilvor::testing::take_back_to_version(old, 4);
         }
         return path;
     };
