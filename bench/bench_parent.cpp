@@ -14,6 +14,7 @@
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -113,13 +113,11 @@ Family& family()
         library::install_sample_papers(*db);
         bench::write_paper_files(f->folder, *db, storage::ORIGIN_PURCHASED);
 
-        sqlite::Statement(db->conn(), "BEGIN").run();
-        sqlite::Statement attempt(db->conn(),
-                                  "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
+        ilvor::testing::DatabasePeek(*db).statement("BEGIN").run();
+        auto attempt = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
                                   "submitted_at, status, score, max_score, time_taken_s, mode) "
                                   "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
-        sqlite::Statement answer(db->conn(),
-                                 "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+        auto answer = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
         for (int i = 0; i < ATTEMPTS; ++i) {
             const QString stamp = bench::attempt_stamp(i);
@@ -127,7 +125,7 @@ Family& family()
             attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));
             attempt.run();
-            const qint64 id = sqlite3_last_insert_rowid(db->conn());
+            const qint64 id = ilvor::testing::DatabasePeek(*db).last_insert_rowid();
             for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
                 answer.reset();
                 answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2", "a word the child typed in"])").arg(q),
@@ -135,7 +133,7 @@ Family& family()
                 answer.run();
             }
         }
-        sqlite::Statement(db->conn(), "COMMIT").run();
+        ilvor::testing::DatabasePeek(*db).statement("COMMIT").run();
         db->recount_progress();  // the counts the operations would have kept
 
         f->backup = f->usb.filePath(QStringLiteral("family.ilvorbackup"));

@@ -1,6 +1,7 @@
 #include "core/restore.h"
 
 #include "core/backup_bounds.h"
+#include "core/library.h"
 #include "core/settings.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -258,10 +260,10 @@ storage::Database put_in_place(const QString& live)
         remove_quietly(aside);
         refuse_or_rethrow(folder, size_of(live));
     }
+    std::optional<storage::Database> restored;
     try {
-        storage::Database restored(live);
+        restored.emplace(live);
         remove_quietly(aside);
-        return restored;
     } catch (...) {
         // The restored file would not open here: the earlier one goes back. If
         // it cannot now, the next start puts it back (recover).
@@ -275,6 +277,11 @@ storage::Database put_in_place(const QString& live)
         }
         throw;
     }
+    // The restored records offer the sample papers this program ships, as after
+    // every start: a backup made before one was added, or after one was removed,
+    // does not take them away.
+    library::install_sample_papers(*restored);
+    return std::move(*restored);
 }
 
 void recover(const QString& live) noexcept

@@ -67,7 +67,8 @@ void refuse_own_file(const QString& backup, const QString& live);
 void stage(const QString& backup, const QString& live);
 
 // Step 2, after stage and with every connection to `live` closed: puts the
-// staged copy in the place of `live` and returns it opened. When a step fails
+// staged copy in the place of `live`, installs the sample papers in it
+// (library::install_sample_papers) and returns it opened. When a step fails
 // the earlier file is back under `live` before the error is raised: a
 // RestoreError for a disk with no room or a folder that may not be written,
 // else the error itself.

@@ -326,10 +326,6 @@ public:
 
     // The path as given to the constructor.
     const QString& path() const { return path_; }
-    // The open connection, for tests and benchmarks that look behind the
-    // operations; the program itself reads and writes only through the functions
-    // below. Raises a SqliteError once the database is closed.
-    sqlite3* conn() const { return conn_.handle(); }
     bool is_open() const { return conn_.is_open(); }
     // Closes the connection; closing again does nothing. Every later operation
     // raises a SqliteError.
@@ -458,6 +454,13 @@ public:
     void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 private:
+    // The test support's one look behind the operations (statements run on the
+    // connection itself, tests/support/database_peek.h); the program reads and
+    // writes only through the functions above.
+    friend class DatabasePeek;
+    // The open connection; raises a SqliteError once the database is closed.
+    sqlite3* conn() const { return conn_.handle(); }
+
     // The file's schema version; raises NewerDatabaseError above SCHEMA_VERSION.
     int _version() const;
     static Student _student(const sqlite::Statement& row);

@@ -119,7 +119,6 @@ void MainWindow::restore_database(const QString& path)
         throw;
     }
 
-    library::install_sample_papers(*db_);
     interaction::information(this, library::APP_NAME, QStringLiteral("Backup restored."));
     show_home();
 }

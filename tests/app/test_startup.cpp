@@ -133,7 +133,7 @@ TEST(Startup, OlderDatabaseIsUpdatedShowingItsProgress)
                         .arg(n + 1)
                         .toUtf8()
                         .constData());
-        ilvor::testing::take_back_to_version(db.conn(), 3);
+        ilvor::testing::take_back_to_version(db, 3);
     }
     {
         IndicatorWatch watch;

@@ -10,6 +10,7 @@
 #include "core/write_fault.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
+#include "support/sample_papers.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
 
@@ -79,6 +80,28 @@ TEST_F(RestoreSteps, StagedCopyTakesThePlaceOfTheLiveFile)
     EXPECT_EQ(names_of(restored), QStringList{"Ann"});
     EXPECT_EQ(restored.path(), live);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A restore done without the window leaves the records as the window's restore
+// does: every sample paper the program ships is offered, though the backup was
+// made before any was installed.
+TEST_F(RestoreSteps, RestoredRecordsOfferTheSamplePapers)
+{
+    restore::stage(backup, live);
+    const Database restored = restore::put_in_place(live);
+
+    QStringList files;
+    for (const auto& record : restored.list_papers()) {
+        EXPECT_EQ(record.origin, storage::ORIGIN_SAMPLE) << record.paper_id.toStdString();
+        files << QFileInfo(record.package_path).fileName();
+    }
+    files.sort();
+    QStringList shipped;
+    for (const QString& path : ilvor::testing::sample_files()) shipped << QFileInfo(path).fileName();
+    shipped.sort();
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(files, shipped);
+    EXPECT_EQ(names_of(restored), QStringList{"Ann"});
 }
 
 // Whatever stops the copy before the swap, the live database is as it was and
@@ -301,7 +324,7 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
         }
         {
             const Database old(path);
-            ilvor::testing::take_back_to_version(old.conn(), 4);
+            ilvor::testing::take_back_to_version(old, 4);
         }
         return path;
     };

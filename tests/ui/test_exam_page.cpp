@@ -12,9 +12,12 @@
 #include "core/settings.h"
 #include "core/storage.h"
 #include "support/claimed_png.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
+#include "support/ui/fake_speech.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "ui/interaction.h"
@@ -54,6 +57,8 @@ using pages::ExamPage;
 
 namespace {
 
+using ilvor::testing::find_button;
+
 const QString FIXTURE = QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
 const QString FINISH_ALL = QStringLiteral("Are you sure you want to finish the test?");
 const QString TIME_UP = QStringLiteral("Time is up! Your answers have been saved.");
@@ -63,27 +68,6 @@ const QString TIME_UP_NOT_STORED = QStringLiteral("Time is up, but your test cou
                                                   "are still here, and the test will be saved as soon as it can.");
 const QString NOT_AUTOSAVED = QStringLiteral("Your answers could not be saved just now. They are kept on the screen "
                                              "and will be saved again when you change an answer or finish the test.");
-
-// A voice that keeps what it was asked to say.
-struct Voice {
-    std::vector<QString> said;
-    int stops = 0;
-};
-
-class FakeEngine final : public speech::SpeechEngine {
-public:
-    explicit FakeEngine(std::shared_ptr<Voice> voice) : voice_(std::move(voice)) {}
-    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("en_GB"))}; }
-    void set_locale(const QLocale&) override {}
-    QStringList voice_names() const override { return {QStringLiteral("Fake")}; }
-    void set_voice(qsizetype) override {}
-    void set_rate(double) override {}
-    void say(const QString& text) override { voice_->said.push_back(text); }
-    void stop() override { ++voice_->stops; }
-
-private:
-    std::shared_ptr<Voice> voice_;
-};
 
 // Runs a hook when a message box with a given title opens, before the queued
 // answer is given: the box is "open" while the hook runs.
@@ -144,16 +128,9 @@ Json small_paper(int count, const Json& duration, const QString& title = QString
     return data;
 }
 
-QPushButton* button_with(QWidget* root, const QString& text)
-{
-    for (auto* button : root->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
 void click(QWidget* root, const QString& text)
 {
-    QPushButton* button = button_with(root, text);
+    QPushButton* button = find_button(*root, text);
     ASSERT_NE(button, nullptr) << text.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -292,7 +269,8 @@ class ExamPageTest : public ::testing::Test {
 protected:
     ExamPageTest()
     {
-        previous_factory_ = speech::set_engine_factory([voice = voice] { return std::make_unique<FakeEngine>(voice); });
+        previous_factory_ = speech::set_engine_factory(
+            [voice = voice] { return std::make_unique<ilvor::testing::FakeSpeechEngine>(voice); });
         clock::set_monotonic([this] { return now; });
         child = db->add_student(QStringLiteral("Asha"), 3);
         // Closing the window in a test must not end the application.
@@ -360,7 +338,7 @@ protected:
 
     ilvor::testing::TempDataDir data_dir;
     std::shared_ptr<storage::Database> db = std::make_shared<storage::Database>(library::open_database());
-    std::shared_ptr<Voice> voice = std::make_shared<Voice>();
+    std::shared_ptr<ilvor::testing::SpeechLog> voice = std::make_shared<ilvor::testing::SpeechLog>();
     double now = 5000.0;
     ilvor::testing::Answering answers;
     storage::Student child;
@@ -406,10 +384,10 @@ TEST_F(ExamPageTest, StartsAnAttemptWithQuestionOneOnScreen)
         EXPECT_EQ(palette[0]->objectName(), QStringLiteral("PaletteCurrent"));
         EXPECT_EQ(palette_names(page).count(QStringLiteral("Palette")), 18);
 
-        EXPECT_FALSE(button_with(page, QStringLiteral("\u25C0  Back"))->isEnabled());
-        EXPECT_EQ(button_with(page, QStringLiteral("Check my answer"))->isVisible(), practice);
+        EXPECT_FALSE(find_button(*page, QStringLiteral("\u25C0  Back"))->isEnabled());
+        EXPECT_EQ(find_button(*page, QStringLiteral("Check my answer"))->isVisible(), practice);
         EXPECT_FALSE(feedback_of(page)->isVisible());
-        EXPECT_TRUE(button_with(page, QStringLiteral("\U0001F50A  Read aloud")));
+        EXPECT_TRUE(find_button(*page, QStringLiteral("\U0001F50A  Read aloud")));
     }
     // Leaving a test and starting the paper again gives a second attempt; the
     // first stays unfinished.
@@ -439,7 +417,7 @@ TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
     speech::set_engine_factory([] { return std::unique_ptr<speech::SpeechEngine>(); });
     voice->said.clear();
     page = start(loaded);
-    EXPECT_EQ(button_with(page, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
+    EXPECT_EQ(find_button(*page, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
     EXPECT_TRUE(voice->said.empty());
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -481,9 +459,9 @@ TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
 TEST_F(ExamPageTest, MovesBetweenQuestions)
 {
     ExamPage* page = start(all_types());
-    QPushButton* back = button_with(page, QStringLiteral("\u25C0  Back"));
-    QPushButton* next = button_with(page, QStringLiteral("Next  \u25B6"));
-    QPushButton* finish = button_with(page, QStringLiteral("Finish test"));
+    QPushButton* back = find_button(*page, QStringLiteral("\u25C0  Back"));
+    QPushButton* next = find_button(*page, QStringLiteral("Next  \u25B6"));
+    QPushButton* finish = find_button(*page, QStringLiteral("Finish test"));
 
     click(page, QStringLiteral("Next  \u25B6"));
     click(page, QStringLiteral("Next  \u25B6"));
@@ -823,7 +801,7 @@ TEST_F(ExamPageTest, PracticeGivesASecondTry)
 {
     ExamPage* page = start(all_types(), storage::MODE_PRACTICE);
     QLabel* feedback = feedback_of(page);
-    QPushButton* check = button_with(page, QStringLiteral("Check my answer"));
+    QPushButton* check = find_button(*page, QStringLiteral("Check my answer"));
     auto* mcq = answer_widget<question_widgets::ChoiceWidget>(page, 0);
     const auto colour = [&] { return feedback->styleSheet().section(QLatin1Char(';'), 0, 0); };
 
@@ -841,7 +819,7 @@ TEST_F(ExamPageTest, PracticeGivesASecondTry)
     EXPECT_TRUE(feedback->isVisible());
     EXPECT_TRUE(mcq->isEnabled());
     EXPECT_TRUE(check->isEnabled());
-    EXPECT_EQ(voice->said, std::vector<QString>{feedback->text()});
+    EXPECT_EQ(voice->said, QStringList{feedback->text()});
 
     // A wrong second try: the explanation, locked.
     choose(page, 0, 2);
@@ -902,7 +880,7 @@ TEST_F(ExamPageTest, PracticeJudgesPartAndWrittenAnswers)
         EXPECT_EQ(feedback->text(), QStringLiteral("A grown-up will mark this one."));
     }
     EXPECT_TRUE(written->isEnabled());
-    EXPECT_TRUE(button_with(page, QStringLiteral("Check my answer"))->isEnabled());
+    EXPECT_TRUE(find_button(*page, QStringLiteral("Check my answer"))->isEnabled());
     // Coming back after a grey note shows nothing.
     click(page, QStringLiteral("\u25C0  Back"));
     click(page, QStringLiteral("Next  \u25B6"));
@@ -1052,7 +1030,7 @@ TEST_F(ExamPageTest, OnlyBadgesThisTestEarnedAreHandedOver)
 // write fail as a full disk would, until they are dropped.
 void run_sql(storage::Database& db, const char* sql)
 {
-    sqlite::Statement(db.conn(), sql).run();
+    ilvor::testing::DatabasePeek(db).statement(sql).run();
 }
 
 const char* const FINISH_FAILS = "CREATE TRIGGER full_disk BEFORE UPDATE OF submitted_at ON attempts "

@@ -5,6 +5,7 @@
 
 #include "core/finishing.h"
 #include "core/generator.h"
+#include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
@@ -22,7 +23,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include <optional>
 #include "support/qt_printers.h"
@@ -70,11 +70,8 @@ protected:
 
     void refuse_paper_updates()
     {
-        ASSERT_EQ(sqlite3_exec(db->conn(),
-                               "CREATE TRIGGER refuse BEFORE UPDATE ON papers "
-                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_NO_THROW(ilvor::testing::DatabasePeek(*db).exec("CREATE TRIGGER refuse BEFORE UPDATE ON papers "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     }
 
     // A package file of a small paper with a subject outside the known ones.

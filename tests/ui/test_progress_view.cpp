@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/charts.h"
@@ -292,8 +293,8 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
 
     answers.next_dialog([&](QDialog& dialog) {
         answers.next_button(QMessageBox::Yes);
-        for (auto* button : dialog.findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Delete this result")) QTest::mouseClick(button, Qt::LeftButton);
+        if (QPushButton* remove = ilvor::testing::find_button(dialog, QStringLiteral("Delete this result")))
+            QTest::mouseClick(remove, Qt::LeftButton);
         return dialog.result();
     });
     ilvor::testing::double_click_row(*tests_table(), 0);  // the maths test, the latest
