@@ -611,7 +611,7 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     EXPECT_LE(card_of(page)->width(), card_area->viewport()->width());
 
-    QPushButton* long_option = button_with(page, QStringLiteral("  B.   ") + option);
+    QPushButton* long_option = find_button(*page, QStringLiteral("  B.   ") + option);
     ASSERT_NE(long_option, nullptr);
     EXPECT_LE(long_option->geometry().right(), card_of(page)->width());
     EXPECT_GE(long_option->height(), 3 * long_option->fontMetrics().height());  // several lines
