@@ -1175,10 +1175,10 @@ void Database::_count_paper_questions(const paper::Paper& paper)
 
 // --- counting everything afresh ----------------------------------------------------
 
-void Database::recount_progress()
+void Database::recount_progress(const Progress& progress)
 {
     sqlite::Transaction transaction(conn_);
-    _recount_progress();
+    _recount_progress(progress);
     _mark_counted();
     transaction.commit();
 }
