@@ -103,6 +103,17 @@ inline QString opened_family_folder()
     return qEnvironmentVariable("ILVOR_BENCH_FAMILY");
 }
 
+// The raw statements a benchmark family's tests and answers are written with, in
+// the shape the operations write them: a graded test (student, paper, start,
+// hand-in, score, out of) and an automatically marked answer (test, question,
+// response, score, marked at).
+inline constexpr const char* INSERT_ATTEMPT =
+    "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+    "time_taken_s, mode) VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')";
+inline constexpr const char* INSERT_ANSWER =
+    "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, grading_status, graded_at) "
+    "VALUES (?, ?, ?, ?, 1, 'auto', ?)";
+
 // Filled once with raw statements in one transaction (one commit per row through the
 // operations would take far longer); the rows have the shape the operations write.
 // The papers are registered with the file "x", which does not exist, until
@@ -129,11 +140,8 @@ inline Family& family()
         for (int i = 0; i < PAPERS; ++i) db.register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_SAMPLE);
 
         ilvor::testing::DatabasePeek(db).statement("BEGIN").run();
-        auto attempt = ilvor::testing::DatabasePeek(db).statement("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
-                                  "submitted_at, status, score, max_score, time_taken_s, mode) "
-                                  "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
-        auto answer = ilvor::testing::DatabasePeek(db).statement("INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
-                                 "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
+        auto attempt = ilvor::testing::DatabasePeek(db).statement(INSERT_ATTEMPT);
+        auto answer = ilvor::testing::DatabasePeek(db).statement(INSERT_ANSWER);
         for (int i = 0; i < ATTEMPTS; ++i) {
             const QString stamp = attempt_stamp(i);
             attempt.reset();

@@ -9,6 +9,7 @@
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
 #include "app/startup.h"
 #include "bench_family.h"
+#include "bench_silent.h"
 #include "core/clock.h"
 #include "core/insights.h"
 #include "core/library.h"
@@ -46,29 +47,7 @@ using bench::settle_deletions;
 using bench::process_cpu_ms;
 using bench::timed_ms;
 
-// Answers every box at once and counts what nobody expected, so that nothing
-// waits for a user.
-class Silent : public interaction::Interaction {
-public:
-    int exec(QDialog& dialog) override
-    {
-        dialog.reject();
-        return QDialog::Rejected;
-    }
-    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString&,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Ok;
-    }
-    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    void unexpected(std::exception_ptr error) noexcept override
-    {
-        ++errors;
-        qWarning("unexpected error: %s", qPrintable(interaction::describe_error(error)));
-    }
-    int errors = 0;
-};
+using Silent = bench::Silent;
 
 struct Family {
     QTemporaryDir dir;

@@ -74,20 +74,21 @@ bool same_file(const QString& a, const QString& b)
 // schema migrations run and every table is read once. Whatever the restored
 // data needs before it is used is done here, to the copy, where a failure
 // still leaves the family's database untouched.
-void open_staged(const QString& staged)
+void open_staged(const QString& staged, const storage::Progress& progress)
 {
     // Counts are derived, never trusted from a file: an older file's migration
     // counts them from its answers, any other file is counted here (once).
     storage::Database copy = storage::Database::open_unmigrated(staged);
     if (copy.needs_migration())
-        copy.migrate();
+        copy.migrate(progress);
     else
-        copy.recount_progress();
+        copy.recount_progress(progress);
     copy.list_students();
     copy.list_papers(std::nullopt, false);
     copy.list_attempts(std::nullopt, false);
     settings::get(copy, settings::PARENT_PIN_HASH);
     copy.close();
+    if (progress) progress(1, 1);  // the counting's last pass tells no end of its own
     for (const QString& ending : side_endings())
         if (QFileInfo::exists(staged + ending))
             throw FileError(QStringLiteral("The restored database %1 could not be closed cleanly").arg(staged));
@@ -225,7 +226,7 @@ void refuse_own_file(const QString& backup, const QString& live)
                                               "Choose a backup file to restore."));
 }
 
-void stage(const QString& backup, const QString& live)
+void stage(const QString& backup, const QString& live, const std::function<void(qint64 done, qint64 total)>& progress)
 {
     const QString folder = QFileInfo(live).absolutePath();
     const QString staged = staged_path(live);
@@ -236,7 +237,7 @@ void stage(const QString& backup, const QString& live)
     try {
         storage::copy_backup_file(backup, staged);
         storage::check_backup_copy(staged);
-        open_staged(staged);
+        open_staged(staged, progress);
     } catch (const ValueError&) {
         discard_database_file(staged);
         throw;

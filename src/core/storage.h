@@ -400,7 +400,8 @@ public:
     // registered papers' questions: what the schema's migration fills them with,
     // and what a restored backup's counts are replaced with (a file's counts are
     // never trusted). For rows written past the operations above, too.
-    void recount_progress();
+    // `progress` hears how far it has come, as migrate's does.
+    void recount_progress(const Progress& progress = {});
 
     // The kept progress counts (storage_counts.cpp). A child's days, oldest first.
     std::vector<DayCount> day_counts(qint64 student_id) const;

@@ -106,6 +106,24 @@ TEST_F(RestoreSteps, RestoredRecordsOfferTheSamplePapers)
 
 // Whatever stops the copy before the swap, the live database is as it was and
 // no staged file is left; a disk without room is told in plain words.
+// Staging tells how far it has come, for a backup counted afresh and for an
+// older one migrated: forward only, and to its end.
+TEST_F(RestoreSteps, StagingTellsHowFarItHasCome)
+{
+    const QString older = usb.filePath(QStringLiteral("older.ilvorbackup"));
+    ilvor::testing::write_version_1_database(
+        older, "INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');");
+    for (const QString& chosen : {backup, older}) {
+        std::vector<std::pair<qint64, qint64>> told;
+        restore::stage(chosen, live, [&told](qint64 done, qint64 total) { told.emplace_back(done, total); });
+        ASSERT_FALSE(told.empty()) << chosen.toStdString();
+        EXPECT_GT(told.back().second, 0);
+        EXPECT_EQ(told.back().first, told.back().second) << chosen.toStdString();
+        for (std::size_t i = 1; i < told.size(); ++i)
+            EXPECT_LE(told[i - 1].first * told[i].second, told[i].first * told[i - 1].second) << i;
+    }
+}
+
 TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
 {
     struct Case {
