@@ -100,7 +100,10 @@ QSize fitted(const QLayoutItem* item, int width)
     QSize size = item->sizeHint();
     if (size.width() > width) {
         size.setWidth(std::max(width, item->minimumSize().width()));
-        if (item->hasHeightForWidth()) size.setHeight(item->heightForWidth(size.width()));
+        if (item->hasHeightForWidth())
+            size.setHeight(item->heightForWidth(size.width()));
+        else if (const QWidget* widget = item->widget(); widget && widget->heightForWidth(size.width()) > 0)
+            size.setHeight(widget->heightForWidth(size.width()));  // a fixed-size tile of wrapped text
     }
     return size;
 }

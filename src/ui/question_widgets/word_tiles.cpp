@@ -56,9 +56,7 @@ QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QSt
     auto* tile = new wrapped_text::WrappedButton(button_text(text.value(tid)));
     tile->setStyleSheet(_tile_style(false, big));
     tile->setMinimumSize(big ? 64 : 0, 60);
-    QSizePolicy fixed(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    fixed.setHeightForWidth(true);  // a tile too wide for the line wraps its text
-    tile->setSizePolicy(fixed);
+    tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     connect(tile, &QPushButton::clicked, this,
             [tid, on_click = std::move(on_click)] { interaction::guarded([&] { on_click(tid); }); });
