@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -624,6 +625,61 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
     QTest::mouseClick(long_option, Qt::LeftButton);
     EXPECT_TRUE(long_option->isChecked());
     EXPECT_LE(page->width(), window->width());
+}
+
+// Every kind of question with each of its texts (options, cards, items,
+// groups, labels, the words of a sentence) one 400-letter word: the answer
+// stays inside the card, without a sideways scroll, at the smallest window.
+TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
+{
+    ilvor::testing::ThemedApp look;
+    const QString word(400, u'W');
+    Json data = fixture_json();
+    for (auto& section : data["sections"])
+        for (auto& question : section["questions"]) {
+            for (const char* list : {"options", "left", "right", "items", "groups", "labels"})
+                if (question.contains(list))
+                    for (auto& entry : question[list])
+                        if (entry.contains("text")) entry["text"] = word.toStdString();
+            if (question["type"] == "make_sentence") {
+                const std::string sentence = "The " + word.left(390).toStdString() + " sat.";  // 400 at most
+                question["sentence"] = sentence;
+                question["answer"]["accepted"] = Json::array({sentence});
+            }
+        }
+    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("long"));
+    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+    QFile::remove(copy);
+    const auto loaded = paper::load_paper(path);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    window->resize(1024, 600);
+    ExamPage* page = start(loaded);
+    QScrollArea* card_area = nullptr;
+    for (auto* area : page->findChildren<QScrollArea*>())
+        if (area->widget() == card_of(page)) card_area = area;
+    ASSERT_NE(card_area, nullptr);
+
+    for (int i = 0; i < int(loaded.paper.questions().size()); ++i) {
+        show_question(page, i);
+        QApplication::processEvents();
+        auto* answer = qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget());
+        ASSERT_NE(answer, nullptr);
+        const std::string kind = answer->question().type.toStdString();
+        // The number line shows no paper text of its own and has its own
+        // width at this window size.
+        if (kind == "number_line") continue;
+        for (auto* area : page->findChildren<QAbstractScrollArea*>())
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << kind;
+        EXPECT_LE(card_of(page)->width(), card_area->viewport()->width()) << kind;
+        // No button of the answer reaches past the card's right edge, and one
+        // carrying the long word shows it on several lines.
+        for (auto* button : answer->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            EXPECT_LE(button->mapTo(card_of(page), QPoint(button->width(), 0)).x(), card_of(page)->width()) << kind;
+            if (button->text().contains(word) && qobject_cast<QPushButton*>(button))
+                EXPECT_GE(button->height(), 3 * button->fontMetrics().height()) << kind;
+        }
+    }
 }
 
 TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
