@@ -280,8 +280,14 @@ storage::Database put_in_place(const QString& live)
     }
     // The restored records offer the sample papers this program ships, as after
     // every start: a backup made before one was added, or after one was removed,
-    // does not take them away.
-    library::install_sample_papers(*restored);
+    // does not take them away. The restore is done by now and the earlier file
+    // is gone, so a failure here is only logged: the next start offers them again.
+    try {
+        write_fault::step("restore: offer the sample papers");
+        library::install_sample_papers(*restored);
+    } catch (const std::exception& error) {
+        qWarning("The restored records were not offered the sample papers: %s", error.what());
+    }
     return std::move(*restored);
 }
 

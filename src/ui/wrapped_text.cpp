@@ -220,7 +220,9 @@ QMargins WrappedButton::text_margins() const
     initStyleOption(&option);
     option.rect = QRect(0, 0, 1000, 1000);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    return {contents.left(), contents.top(), option.rect.right() - contents.right(),
+    // The style puts an icon before the text, inside the contents.
+    const int icon_room = icon().isNull() ? 0 : iconSize().width() + 4;
+    return {contents.left() + icon_room, contents.top(), option.rect.right() - contents.right(),
             option.rect.bottom() - contents.bottom()};
 }
 
@@ -249,7 +251,8 @@ int WrappedButton::heightForWidth(int width) const
 {
     const QMargins m = text_margins();
     const int text_height = height_for(shown_text(), font(), width - m.left() - m.right());
-    return std::max(minimumHeight(), text_height + m.top() + m.bottom());
+    const int icon_height = icon().isNull() ? 0 : iconSize().height();
+    return std::max(minimumHeight(), std::max(text_height, icon_height) + m.top() + m.bottom());
 }
 
 void WrappedButton::paintEvent(QPaintEvent*)
@@ -260,7 +263,7 @@ void WrappedButton::paintEvent(QPaintEvent*)
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     // The style draws the button and its text in its own colours; the text
     // comes with its line breaks already made at the button's width.
-    QString lines = broken(shown_text(), font(), contents.width());
+    QString lines = broken(shown_text(), font(), contents.width() - (icon().isNull() ? 0 : iconSize().width() + 4));
     option.text = lines.replace(u'&', QStringLiteral("&&"));
     painter.drawControl(QStyle::CE_PushButton, option);
 }

@@ -20,6 +20,8 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,19 @@ TEST_F(RestoreSteps, RestoredRecordsOfferTheSamplePapers)
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_EQ(files, shipped);
     EXPECT_EQ(names_of(restored), QStringList{"Ann"});
+}
+
+// Offering the sample papers comes after the swap, when the earlier file is
+// already gone: its failure leaves the restore done, not reported as failed.
+TEST_F(RestoreSteps, ASampleOfferThatFailsLeavesTheRestoreDone)
+{
+    restore::stage(backup, live);
+    const write_fault::Failing offer("restore: offer the sample papers");
+    std::optional<Database> restored;
+    EXPECT_NO_THROW(restored.emplace(restore::put_in_place(live)));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(names_of(*restored), QStringList{"Ann"});
+    EXPECT_FALSE(QFileInfo::exists(restore::aside_path(live)));
 }
 
 // Whatever stops the copy before the swap, the live database is as it was and

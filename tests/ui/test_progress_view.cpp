@@ -374,6 +374,11 @@ TEST_F(Progress, TestsBeyondTheFirstPageAreReachedAndCountedFromTheStart)
     for (int row = 0; row < 351; ++row) ASSERT_EQ(table_row(row)[3], score_text(std::size_t(row))) << row;
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+    // Shown again (as after a mark is given), the list keeps the parent where
+    // they were, far down it.
+    page->findChild<parent::ProgressView*>()->refresh(ann.id);
+    EXPECT_EQ(tests_table()->model()->rowCount(), 351);
+    EXPECT_EQ(tests_table()->currentIndex().row(), 350);
 
     // "Mark now" opens the waiting test, though it is beyond the first page.
     open();

@@ -1,6 +1,8 @@
 #include "ui/wrapped_text.h"
 
 #include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -40,4 +42,24 @@ TEST(WrappedCellsTest, AnUnbrokenWordGrowsItsRowInsteadOfBeingCut)
     EXPECT_GE(first.height(), 3 * list.fontMetrics().height());
     EXPECT_LT(list.visualItemRect(list.item(1)).height(), 2 * list.fontMetrics().height());
     EXPECT_EQ(list.item(0)->text(), word);  // shown broken, kept as written
+}
+
+// A button with a picture before its words makes room for both: as tall as
+// its picture at least, and as wide as the picture and the words together.
+TEST(WrappedCellsTest, AButtonMakesRoomForItsPictureBesideItsWords)
+{
+    ilvor::wrapped_text::WrappedButton plain(QStringLiteral("Cat"));
+    ilvor::wrapped_text::WrappedButton pictured(QStringLiteral("Cat"));
+    QPixmap picture(56, 56);
+    picture.fill(Qt::red);
+    pictured.setIcon(QIcon(picture));
+    pictured.setIconSize(QSize(56, 56));
+    EXPECT_GE(pictured.sizeHint().width(), plain.sizeHint().width() + 56);
+    EXPECT_GE(pictured.heightForWidth(pictured.sizeHint().width()), 56);
+    // A long word breaks for the room the picture leaves it.
+    ilvor::wrapped_text::WrappedButton long_pictured(QString(120, u'W'));
+    long_pictured.setIcon(QIcon(picture));
+    long_pictured.setIconSize(QSize(56, 56));
+    ilvor::wrapped_text::WrappedButton long_plain(QString(120, u'W'));
+    EXPECT_GE(long_pictured.heightForWidth(300), long_plain.heightForWidth(300 - 60));
 }
