@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include "support/qt_printers.h"
 
@@ -176,21 +177,27 @@ TEST(PaperReader, ManyQuestionsReadInLinearTime)
                                      {"prompt", "T?"}, {"answer", {{"value", true}}}});
         return one_section(questions);
     };
-    const auto fastest_read = [](const Json& doc) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            paper_from_dict(doc);
-            best = std::min(best, timer.nsecsElapsed());
-        }
-        return best;
+    // Processor time of this thread, so other work on a busy machine does not
+    // count; the two sizes take turns, and the fastest of each is kept.
+    const auto thread_time = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     };
     // The largest paper there can be, and a fifth of it: growing as the square
     // would take 25 times as long.
     const Json small = paper_of(MAX_QUESTIONS / 5);
     const Json large = paper_of(MAX_QUESTIONS);
-    EXPECT_LT(fastest_read(large), 12 * fastest_read(small));
+    qint64 best_small = std::numeric_limits<qint64>::max();
+    qint64 best_large = best_small;
+    for (int run = 0; run < 5; ++run) {
+        for (auto [doc, best] : {std::pair{&small, &best_small}, std::pair{&large, &best_large}}) {
+            const qint64 start = thread_time();
+            paper_from_dict(*doc);
+            *best = std::min(*best, thread_time() - start);
+        }
+    }
+    EXPECT_LT(best_large, 12 * best_small);
 
     const LoadedPaper loaded = paper_from_dict(large);
     ASSERT_EQ(loaded.key.answers.size(), static_cast<std::size_t>(MAX_QUESTIONS));
