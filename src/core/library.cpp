@@ -63,6 +63,21 @@ QString database_path() { return QDir(data_dir()).filePath(QStringLiteral("ilvor
 
 storage::Database open_database() { return storage::Database(database_path()); }
 
+namespace {
+
+// Whether registering the paper from path would change nothing: its row holds
+// what the file says about itself and its questions are kept as the file has
+// them. Every start registers the samples, and most starts find them so.
+bool registered_as(const storage::Database& db, const paper::Paper& paper, const QString& path)
+{
+    const std::optional<storage::PaperRecord> row = db.get_paper(paper.paper_id, paper.version);
+    return row && row->title == paper.title && row->grade == paper.grade && row->subject == paper.subject
+           && row->total_marks == paper.total_marks && row->package_path == path
+           && db.kept_questions(paper.paper_id, paper.version) == storage::question_shapes(paper);
+}
+
+}  // namespace
+
 QStringList install_sample_papers(storage::Database& db, const QString& folder)
 {
     // Every entry whose name ends in ".json" in any letter case, ordered as
@@ -89,7 +104,7 @@ QStringList install_sample_papers(storage::Database& db, const QString& folder)
             problems << name + QStringLiteral(": ") + e.message();
             continue;
         }
-        db.register_paper(loaded->paper, path, storage::ORIGIN_SAMPLE);
+        if (!registered_as(db, loaded->paper, path)) db.register_paper(loaded->paper, path, storage::ORIGIN_SAMPLE);
     }
     return problems;
 }

@@ -2,6 +2,7 @@
 // registered papers.
 #include "core/errors.h"
 #include "core/library.h"
+#include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/temp_data_dir.h"
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include "support/qt_printers.h"
 
@@ -202,6 +204,54 @@ TEST_F(SampleRegistration, EveryStartUpdatesTheRowsOfTheFirst)
     const auto c = db->get_paper("c", 1);
     EXPECT_EQ(c->origin, storage::ORIGIN_PURCHASED);
     EXPECT_EQ(c->package_path, sample("c.json"));
+}
+
+// A start that finds the samples registered as their files say writes nothing;
+// a file that says something else about itself is registered again.
+TEST_F(SampleRegistration, OnlyWhatChangedIsWrittenAgain)
+{
+    write_paper("a.json", "a");
+    write_paper("b.json", "b");
+    library::install_sample_papers(*db, samples.path());
+    db->set_paper_active("b", false);
+    {
+        const ilvor::testing::DatabasePeek::StatementLog log(*db);
+        EXPECT_EQ(library::install_sample_papers(*db, samples.path()), QStringList());
+        for (const char* write : {"INSERT", "UPDATE", "DELETE", "BEGIN", "SAVEPOINT"})
+            EXPECT_EQ(log.count(write), 0) << write;
+    }
+    EXPECT_FALSE(db->get_paper("b", 1)->is_active);
+
+    struct Edit {
+        const char* what;
+        std::function<void(json::Json&)> edit;
+    };
+    const Edit edits[] = {
+        {"title", [](json::Json& d) { d["title"] = "Cloud questions"; }},
+        {"grade", [](json::Json& d) { d["grade"] = 3; }},
+        {"subject", [](json::Json& d) { d["subject"] = "english"; }},
+        {"marks",
+         [](json::Json& d) {
+             d["sections"][0]["questions"][0]["marks"] = 2;
+             d["total_marks"] = 2;
+         }},
+        {"a question's topic", [](json::Json& d) { d["sections"][0]["questions"][0]["topic"] = "Weather"; }},
+        {"a question's id", [](json::Json& d) { d["sections"][0]["questions"][0]["id"] = "q9"; }},
+    };
+    for (const Edit& edit : edits) {
+        json::Json doc = sample_paper("a");
+        edit.edit(doc);
+        write_file(sample("a.json"), json::dump_pretty(doc));
+        EXPECT_EQ(library::install_sample_papers(*db, samples.path()), QStringList()) << edit.what;
+        const paper::Paper file = paper::load_paper(sample("a.json")).paper;
+        const auto row = db->get_paper("a", 1);
+        ASSERT_TRUE(row) << edit.what;
+        EXPECT_EQ(row->title, file.title) << edit.what;
+        EXPECT_EQ(row->grade, file.grade) << edit.what;
+        EXPECT_EQ(row->subject, file.subject) << edit.what;
+        EXPECT_EQ(row->total_marks, file.total_marks) << edit.what;
+        EXPECT_EQ(db->kept_questions("a", 1), storage::question_shapes(file)) << edit.what;
+    }
 }
 
 TEST_F(SampleRegistration, OpenPaperReadsTheFileEveryTime)

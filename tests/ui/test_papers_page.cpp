@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,6 +145,30 @@ TEST_F(PapersPageTest, TheGradeBoxListsEveryGradeAndBackEachTimeItIsToggled)
     // A test made for another child never shows.
     box->setChecked(true);
     for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Leo's test"));
+}
+
+// The cards the box takes off are deleted there and then (taking a card off
+// by giving it a new parent would restyle every part of it first); a card whose
+// own Remove button is being handled lives on until that is done.
+TEST_F(PapersPageTest, CardsTakenOffAreDeletedAtOnceSaveTheOneBeingRemoved)
+{
+    add_family_papers();
+    PapersPage* shown = open(mia);
+    QCheckBox* box = grade_box(shown);
+    box->setChecked(true);
+    const QPointer<QFrame> other_grade = card(shown, "Hard sums");
+    box->setChecked(false);
+    EXPECT_TRUE(other_grade.isNull());
+
+    const QPointer<QFrame> removed = card(shown, "Family test");
+    answers.next_button(QMessageBox::Yes);
+    QTest::mouseClick(button(removed, "Remove"), Qt::LeftButton);
+    ASSERT_FALSE(removed.isNull());
+    EXPECT_EQ(removed->parentWidget(), nullptr);  // off the page
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(removed.isNull());
+    EXPECT_EQ(cards(shown).size(), 3u);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 // Filling the list again (the box ticked, or the page opened anew) shows each

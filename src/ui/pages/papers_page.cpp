@@ -59,9 +59,16 @@ constexpr std::size_t CARDS_AT_ONCE = 24;
 // included: what a list filled anew counts on to cover its view.
 constexpr int CARD_PITCH = 110;
 
-// Takes a widget off the page at once; it is deleted when control is back in the event loop.
-void drop(QWidget* widget)
+// Takes a widget off the page at once. The card whose own button is being
+// handled (busy) is deleted only when control is back in the event loop, and is
+// taken off by a new parent, which restyles it and all its parts; any other
+// widget is deleted at once, which costs far less.
+void drop(QWidget* widget, const QWidget* busy)
 {
+    if (widget != busy) {
+        delete widget;
+        return;
+    }
     widget->setParent(nullptr);
     widget->deleteLater();
 }
@@ -139,7 +146,7 @@ void PapersPage::set_other_grades(bool shown)
     all_grades->setChecked(shown);
 }
 
-void PapersPage::_fill()
+void PapersPage::_fill(const QWidget* busy)
 {
     const std::optional<int> grade =
         all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
@@ -155,7 +162,7 @@ void PapersPage::_fill()
     std::set<QWidget*> old_cards;
     for (const auto& [key, card] : old) old_cards.insert(card.widget);
     while (QLayoutItem* item = list_layout->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && !old_cards.contains(widget)) drop(widget);
+        if (QWidget* widget = item->widget(); widget && !old_cards.contains(widget)) drop(widget, busy);
         delete item;
     }
 
@@ -167,7 +174,7 @@ void PapersPage::_fill()
     list_layout->addStretch(1);
     // Whatever happens below, the cards not put back go.
     const auto drop_old = [&] {
-        for (const auto& [key, card] : old) drop(card.widget);
+        for (const auto& [key, card] : old) drop(card.widget, busy);
     };
     const auto first_unmade = records.begin() + std::ptrdiff_t(std::min(made, records.size()));
     try {
@@ -287,7 +294,8 @@ void PapersPage::_remove(const storage::PaperRecord& record)
     const QString text = QStringLiteral("Remove \"") + record.title + QStringLiteral("\"? Your results are kept.");
     if (!interaction::ask_yes_no(this, QStringLiteral("Remove test"), text)) return;
     db->remove_paper(record.paper_id);
-    _fill();
+    const auto shown = cards_.find(std::pair(record.paper_id, record.version));
+    _fill(shown != cards_.end() ? shown->second.widget : nullptr);
 }
 
 void PapersPage::_start(const storage::PaperRecord& record)

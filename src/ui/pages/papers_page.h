@@ -59,7 +59,9 @@ private:
     // far down as they were made before, and the rest as the list is scrolled towards them
     // (_make_more); a paper's file is read when its card is made, so that
     // ticking the box for other grades reads only the files of the cards shown.
-    void _fill();
+    // `busy` is the card whose button is being handled, if any: it is deleted
+    // only once that is done.
+    void _fill(const QWidget* busy = nullptr);
     // The cards a list filled anew makes: enough to cover the view and the
     // screen below it (the page shows no more), at most CARDS_AT_ONCE.
     std::size_t _cards_to_cover() const;
