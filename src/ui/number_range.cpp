@@ -83,7 +83,7 @@ bool in_the_way(const QWidget* widget, bool labels_too)
 // Where a note of `size` goes for `box`, in its window: beside it on the
 // right, else under, above or to its left, at the first of these places
 // that is inside the window and covers no other control (nor, if it can be
-// helped, a label); else under the box.
+// helped, a label); else over the box itself.
 QPoint free_place(QWidget* box, QSize size)
 {
     QWidget* window = box->window();
@@ -113,9 +113,11 @@ QPoint free_place(QWidget* box, QSize size)
             if (!covers) return place;
         }
     }
-    int y = at.bottom() + 2;
-    if (y + size.height() > window->height()) y = at.top() - size.height() - 2;
-    return {std::max(0, std::min(at.left(), window->width() - size.width())), std::max(0, y)};
+    // No room round the box: the note goes over the right end of the box's
+    // own text, which it is about, rather than over a neighbour.
+    const auto* field = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box) : box->findChild<QLineEdit*>();
+    const QRect text = field ? QRect(field->mapTo(window, QPoint(0, 0)), field->size()) : at;
+    return {std::max(text.left(), text.right() - size.width() - gap), text.center().y() - size.height() / 2};
 }
 
 // The note beside one box, and the watch on its keys.
