@@ -22,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
@@ -192,18 +191,6 @@ TEST_F(ResultsTab, AtTheSmallestWindowTheChooserRowIsWholeAndALongNameGivesWay)
     }
     for (QPushButton* button : {focus_button(), report_button()})
         EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
-
-    // Cut short in the chooser, the name is whole in its list when opened.
-    ASSERT_LT(chooser()->width(), chooser()->sizeHint().width());
-    chooser()->showPopup();
-    QApplication::processEvents();
-    QAbstractItemView* list = chooser()->view();
-    for (int row = 0; row < chooser()->count(); ++row) {
-        const QString name = chooser()->itemText(row);
-        EXPECT_GE(list->visualRect(list->model()->index(row, 0)).width(), list->fontMetrics().horizontalAdvance(name))
-            << name.toStdString();
-    }
-    chooser()->hidePopup();
 
     // With room to spare, the chooser shows the whole name again.
     window->resize(1400, 800);

@@ -6,7 +6,6 @@
 #include "ui/parent/blocks.h"
 #include "ui/parent/progress_view.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,18 +32,8 @@ QString plural(qsizetype n, const QString& word)
 }
 
 // The child chooser. In a narrow window it gives way to the buttons beside it:
-// the chosen entry is then cut short with "…" (its tooltip holds it whole),
-// and its list opens as wide as its longest entry, each shown whole.
+// the chosen entry is then cut short with "…" (its tooltip holds it whole).
 class ChildChooser : public QComboBox {
-public:
-    void showPopup() override
-    {
-        QAbstractItemView* list = view();
-        const int scroll_bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + scroll_bar);
-        QComboBox::showPopup();
-    }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
