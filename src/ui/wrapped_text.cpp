@@ -1,6 +1,8 @@
 #include "ui/wrapped_text.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
@@ -161,6 +163,13 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
     cell.text = broken(cell.text, cell.font, room.width());
     style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+void wrap_column(QTableView* table, int column)
+{
+    table->setWordWrap(true);
+    table->setItemDelegateForColumn(column, new WrappedItemDelegate(table));
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)

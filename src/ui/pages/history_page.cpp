@@ -112,9 +112,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A paper's title is shown whole: it wraps in its column (a long word
     // breaks inside it) and its row grows to its lines.
-    table->setWordWrap(true);
-    table->setItemDelegateForColumn(1, new wrapped_text::WrappedItemDelegate(table));
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    wrapped_text::wrap_column(table, 1);
     // Date, subject, score and percentage start as wide as their texts (the
     // score's note for a grown-up is long), so that none is cut off; measured
     // in the font the table's style gives it.
