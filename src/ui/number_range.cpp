@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ilvor::number_range {
@@ -82,8 +83,9 @@ bool in_the_way(const QWidget* widget, bool labels_too)
 
 // Where a note of `size` goes for `box`, in its window: beside it on the
 // right, else under, above or to its left, at the first of these places
-// that is inside the window and covers no other control (nor, if it can be
-// helped, a label); else over the box itself.
+// that is inside the window and covers no other control nor a label; else in
+// the box's own right end when that is clear of what is typed; else where it
+// covers a label at most; else over the box itself.
 QPoint free_place(QWidget* box, QSize size)
 {
     QWidget* window = box->window();
@@ -103,7 +105,7 @@ QPoint free_place(QWidget* box, QSize size)
         if (seen.isEmpty()) continue;
         others.emplace_back(seen.translated(widget->mapTo(window, QPoint(0, 0))), !in_the_way(widget, false));
     }
-    for (const bool labels_too : {true, false}) {
+    const auto free = [&](bool labels_too) -> std::optional<QPoint> {
         for (const QPoint& place : places) {
             const QRect note(place, size);
             if (!window->rect().contains(note)) continue;
@@ -112,12 +114,21 @@ QPoint free_place(QWidget* box, QSize size)
             });
             if (!covers) return place;
         }
-    }
-    // No room round the box: the note goes over the right end of the box's
-    // own text, which it is about, rather than over a neighbour.
+        return std::nullopt;
+    };
+    if (const auto place = free(true)) return *place;
+    // A box as wide as its form (its neighbours above and below, its name on
+    // the left) has room in its own right end, past what is typed.
     const auto* field = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box) : box->findChild<QLineEdit*>();
     const QRect text = field ? QRect(field->mapTo(window, QPoint(0, 0)), field->size()) : at;
-    return {std::max(text.left(), text.right() - size.width() - gap), text.center().y() - size.height() / 2};
+    const int right = text.right() - (field ? field->textMargins().right() : 0);  // a count there stays seen
+    const QPoint inside(std::max(text.left(), right - size.width() - gap), text.center().y() - size.height() / 2);
+    const int typed = field ? field->fontMetrics().horizontalAdvance(field->text()) + 2 * gap : 0;
+    if (inside.x() - text.left() >= typed) return inside;
+    if (const auto place = free(false)) return *place;
+    // No room anywhere: over the box's own text, which it is about, rather
+    // than over a neighbour.
+    return inside;
 }
 
 // The note beside one box, and the watch on its keys.

@@ -39,8 +39,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// Makes `column` of `table` show its texts whole: laid out as above in the
-// column's width, each row as tall as its lines.
+// Makes `column` of `table` (its model set) show its texts whole: laid out
+// as above in the column's width, each row as tall as its lines.
 void wrap_column(QTableView* table, int column);
 
 // A label whose plain text is laid out as above. Its minimum width is a
