@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace ilvor::number_range {
 
@@ -70,6 +72,65 @@ QString refusal(const Range& range, const QAbstractSpinBox* box, QString text)
     return QStringLiteral("Only numbers ") + limits_text(range).replace(0, 1, QLatin1Char('f'));
 }
 
+// Whether `widget` is something on screen the note must not cover: a
+// control, or a label's words.
+bool in_the_way(const QWidget* widget, bool labels_too)
+{
+    if (widget->focusPolicy() != Qt::NoFocus) return true;
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return labels_too && label && !label->text().isEmpty();
+}
+
+// Where a note of `size` goes for `box`, in its window: beside it on the
+// right, else under, above or to its left, at the first of these places
+// that is inside the window and covers no other control nor a label; else in
+// the box's own right end when that is clear of what is typed; else where it
+// covers a label at most; else over the box itself.
+QPoint free_place(QWidget* box, QSize size)
+{
+    QWidget* window = box->window();
+    const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
+    const int gap = 4;
+    const QPoint places[] = {
+        {at.right() + gap, at.center().y() - size.height() / 2},
+        {at.left(), at.bottom() + gap},
+        {at.left(), at.top() - size.height() - gap},
+        {at.left() - size.width() - gap, at.center().y() - size.height() / 2},
+    };
+    std::vector<std::pair<QRect, bool>> others;  // each one's place, and whether it is a label
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget == box || box->isAncestorOf(widget) || widget->isAncestorOf(box)) continue;
+        if (widget->objectName() == QLatin1String("RangeNote") || !in_the_way(widget, true)) continue;
+        const QRect seen = widget->visibleRegion().boundingRect();
+        if (seen.isEmpty()) continue;
+        others.emplace_back(seen.translated(widget->mapTo(window, QPoint(0, 0))), !in_the_way(widget, false));
+    }
+    const auto free = [&](bool labels_too) -> std::optional<QPoint> {
+        for (const QPoint& place : places) {
+            const QRect note(place, size);
+            if (!window->rect().contains(note)) continue;
+            const bool covers = std::any_of(others.begin(), others.end(), [&](const auto& other) {
+                return (labels_too || !other.second) && other.first.intersects(note);
+            });
+            if (!covers) return place;
+        }
+        return std::nullopt;
+    };
+    if (const auto place = free(true)) return *place;
+    // A box as wide as its form (its neighbours above and below, its name on
+    // the left) has room in its own right end, past what is typed.
+    const auto* field = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box) : box->findChild<QLineEdit*>();
+    const QRect text = field ? QRect(field->mapTo(window, QPoint(0, 0)), field->size()) : at;
+    const int right = text.right() - (field ? field->textMargins().right() : 0);  // a count there stays seen
+    const QPoint inside(std::max(text.left(), right - size.width() - gap), text.center().y() - size.height() / 2);
+    const int typed = field ? field->fontMetrics().horizontalAdvance(field->text()) + 2 * gap : 0;
+    if (inside.x() - text.left() >= typed) return inside;
+    if (const auto place = free(false)) return *place;
+    // No room anywhere: over the box's own text, which it is about, rather
+    // than over a neighbour.
+    return inside;
+}
+
 // The note beside one box, and the watch on its keys.
 class Watch : public QObject {
 public:
@@ -83,7 +144,11 @@ public:
         // filters, so keys are watched on the box.
         box->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this] { hide_note(); });
-        show_limits();
+        owns_description_ = box->accessibleDescription().isEmpty();
+        if (owns_description_)
+            show_limits();
+        else
+            box_->setToolTip(limits_());
     }
 
     // The note lives on the window, not the box: it goes with its box.
@@ -154,21 +219,24 @@ private:
         note_->setText(text);
         note_->setAccessibleName(text);
         note_->adjustSize();
-        // Under the box, or above it at the window's foot; kept inside the window.
-        const QPoint top_left = box_->mapTo(window, QPoint(0, 0));
-        int y = top_left.y() + box_->height() + 2;
-        if (y + note_->height() > window->height()) y = top_left.y() - note_->height() - 2;
-        const int x = std::max(0, std::min(top_left.x(), window->width() - note_->width()));
-        note_->move(x, std::max(0, y));
+        note_->move(free_place(box_, note_->size()));
         note_->raise();
         note_->show();
-        box_->setAccessibleDescription(text + QStringLiteral(". ") + limits_());
+        if (described_.isEmpty()) base_description_ = box_->accessibleDescription();
+        described_ = text + QStringLiteral(". ") + (owns_description_ ? limits_() : base_description_);
+        box_->setAccessibleDescription(described_);
     }
 
     void hide_note()
     {
         if (note_) note_->hide();
-        show_limits();
+        if (owns_description_) {
+            show_limits();
+        } else if (!described_.isEmpty() && box_->accessibleDescription() == described_) {
+            // Put back what the box said before, unless it has said something new since.
+            box_->setAccessibleDescription(base_description_);
+        }
+        described_.clear();
     }
 
     QWidget* box_;
@@ -176,6 +244,11 @@ private:
     std::function<QString(const QString&)> why_;
     std::function<QString()> limits_;
     QPointer<QLabel> note_;
+    // A box that describes itself (a text field's count) keeps its own
+    // description, the note put before it while shown; else the limits are it.
+    bool owns_description_ = true;
+    QString base_description_;
+    QString described_;
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "core/library.h"
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
+#include "ui/number_range.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/avatar.h"
+#include "ui/box_chain.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
 
@@ -299,7 +301,7 @@ void ChildPasscodeDialog::_show_slots()
 
 void ChildPasscodeDialog::_press(const QString& key)
 {
-    message_->clear();
+    _tell(QString());
     if (key == ERASE) {
         if (!entered_.isEmpty()) entered_.removeLast();
     } else if (entered_.size() < slot_count()) {
@@ -334,7 +336,14 @@ void ChildPasscodeDialog::_check()
     }
     entered_ = QStringList();
     _show_slots();
-    message_->setText(QStringLiteral("Oops! That's not it. Try again."));
+    _tell(QStringLiteral("Oops! That's not it. Try again."));
+}
+
+void ChildPasscodeDialog::_tell(const QString& text)
+{
+    message_->setText(text);
+    // Screen readers find it in the pad's description too.
+    setAccessibleDescription(text);
 }
 
 void ChildPasscodeDialog::_forgot()
@@ -379,6 +388,12 @@ void ChildPasscodeDialog::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_Backspace) {
         interaction::guarded([&] { _press(ERASE); });
+        return;
+    }
+    // Any other character typed is no part of a code: said, not dropped unseen.
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && !text.isEmpty() && text.front().isPrint() && !text.front().isSpace()) {
+        _tell(kind_ == NUMBER ? QStringLiteral("Only the numbers 0 to 9.") : QStringLiteral("Tap your pictures."));
         return;
     }
     QDialog::keyPressEvent(event);
@@ -442,11 +457,13 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
         box->setEchoMode(QLineEdit::Password);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), box));
         limited_field::limit(box, passcode::NUMBER_LENGTH);
+        number_range::limit(box, QStringLiteral("Numbers only, 0 to 9"));
         auto* label = new QLabel(QString::fromLatin1(name), number_box_);
         label->setBuddy(box);
         number_row->addWidget(label);
         number_row->addWidget(box, 1);
     }
+    box_chain::join({code1_, code2_}, passcode::NUMBER_LENGTH);
     layout->addWidget(number_box_);
 
     picture_box_ = new QWidget(this);

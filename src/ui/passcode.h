@@ -72,6 +72,8 @@ private:
     passcode::Code _code() const;
     void _check();
     void _forgot();
+    // Shows `text` above the keys (empty: nothing) and gives it to screen readers.
+    void _tell(const QString& text);
 
     storage::Database& db_;
     storage::Student student_;

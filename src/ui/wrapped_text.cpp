@@ -1,6 +1,8 @@
 #include "ui/wrapped_text.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +164,62 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
     cell.text = broken(cell.text, cell.font, room.width());
     style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+namespace {
+
+// Keeps each row of a table as tall as the lines of its text in one column:
+// a row whose text fits on one line keeps the table's usual height, a longer
+// one grows by its further lines. Fitted once the table has settled after a
+// change of the column's width or of the rows.
+class ColumnRows : public QObject {
+public:
+    ColumnRows(QTableView* table, int column) : QObject(table), table_(table), column_(column)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { fit(); });
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (column == column_) timer_.start();
+        });
+        QAbstractItemModel* model = table->model();
+        const auto again = [this] { timer_.start(); };
+        connect(model, &QAbstractItemModel::modelReset, this, again);
+        connect(model, &QAbstractItemModel::layoutChanged, this, again);
+        connect(model, &QAbstractItemModel::rowsInserted, this, again);
+        connect(model, &QAbstractItemModel::dataChanged, this, again);
+        timer_.start();
+    }
+
+private:
+    void fit()
+    {
+        const int usual = table_->verticalHeader()->defaultSectionSize();
+        const QFont font = table_->font();
+        const int line = QFontMetrics(font).height();
+        // The text's room in its cell: the cell less the style's margins either side.
+        const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
+        const int width = table_->columnWidth(column_) - 2 * margin - (table_->showGrid() ? 1 : 0);
+        QAbstractItemModel* model = table_->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column_).data().toString();
+            const int extra = std::max(0, height_for(text, font, width) - line);
+            if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
+        }
+    }
+
+    QTableView* table_;
+    int column_;
+    QTimer timer_;
+};
+
+}  // namespace
+
+void wrap_column(QTableView* table, int column)
+{
+    table->setWordWrap(true);
+    table->setItemDelegateForColumn(column, new WrappedItemDelegate(table));
+    new ColumnRows(table, column);
 }
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 class QPainter;
+class QTableView;
 
 namespace ilvor::wrapped_text {
 
@@ -37,6 +38,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// Makes `column` of `table` (its model set) show its texts whole: laid out
+// as above in the column's width, each row as tall as its lines.
+void wrap_column(QTableView* table, int column);
 
 // A label whose plain text is laid out as above. Its minimum width is a
 // few letters, never its longest word; it takes the height its width needs.

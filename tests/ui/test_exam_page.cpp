@@ -25,15 +25,18 @@
 #include "ui/pages/result_page.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/match_widget.h"
 #include "ui/question_widgets/text_widgets.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
+#include "ui/wrapped_text.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -662,12 +665,10 @@ TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
     for (int i = 0; i < int(loaded.paper.questions().size()); ++i) {
         show_question(page, i);
         QApplication::processEvents();
+        QApplication::processEvents();  // a scroll bar shows or hides a turn after its range changes
         auto* answer = qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget());
         ASSERT_NE(answer, nullptr);
         const std::string kind = answer->question().type.toStdString();
-        // The number line shows no paper text of its own and has its own
-        // width at this window size.
-        if (kind == "number_line") continue;
         for (auto* area : page->findChildren<QAbstractScrollArea*>())
             EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << kind;
         EXPECT_LE(card_of(page)->width(), card_area->viewport()->width()) << kind;
@@ -678,6 +679,15 @@ TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
             EXPECT_LE(button->mapTo(card_of(page), QPoint(button->width(), 0)).x(), card_of(page)->width()) << kind;
             if (button->text().contains(word) && qobject_cast<QPushButton*>(button))
                 EXPECT_GE(button->height(), 3 * button->fontMetrics().height()) << kind;
+        }
+        // A matching card is as tall as its lines, never clipped at its foot.
+        if (auto* match = qobject_cast<question_widgets::MatchWidget*>(answer)) {
+            QFont card_font = match->font();
+            card_font.setPixelSize(19);
+            card_font.setBold(true);
+            const QRectF card = match->card_rect({QStringLiteral("L"), match->question().left.front().id});
+            EXPECT_GE(card.height(), wrapped_text::height_for(word, card_font, int(card.width()) - 24)) << kind;
+            EXPECT_LE(card.bottom(), match->height());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
+#include "ui/wrapped_text.h"
 
 #include "core/library.h"
 
@@ -203,3 +204,33 @@ TEST_F(HistoryPageTest, BackToTestsAndNamesWithMarkup)
 }
 
 }  // namespace
+
+// A long title is shown whole: it wraps in the title column (a long word
+// breaking inside it) and its row grows to its lines; a short one keeps one line.
+TEST_F(HistoryPageTest, ALongTitleWrapsInItsRowInsteadOfBeingCut)
+{
+    const QString word(150, u'W');
+    const QString sentence = QStringLiteral("A very long paper title about the sums and the stories of the whole school year, every one");
+    add_paper({.id = "word", .title = word});
+    add_paper({.id = "sentence", .title = sentence});
+    add_paper({.id = "short", .title = "Short"});
+    finish_on(1, "word", scored({1, 1}));
+    finish_on(2, "sentence", scored({1, 1}));
+    finish_on(3, "short", scored({1, 1}));
+    window->resize(1024, 560);
+    HistoryPage* shown = open(mia);
+    auto* table = shown->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    QCoreApplication::processEvents();
+    const int line = table->fontMetrics().height();
+    const int column = table->columnWidth(1);
+    for (int r = 0; r < 3; ++r) {
+        const QString title = cell(table, r, 1);
+        const bool fits = table->fontMetrics().horizontalAdvance(title) < column - 12;
+        if (fits)
+            EXPECT_LT(table->rowHeight(r), 2 * line) << title.toStdString();
+        else
+            EXPECT_GE(table->rowHeight(r), wrapped_text::height_for(title, table->font(), column)) << title.toStdString();
+    }
+    EXPECT_GT(table->rowHeight(2), 2 * line);  // the long word, oldest, is last
+}

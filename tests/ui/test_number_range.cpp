@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/on_screen.h"
 #include "support/ui/results_family.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/marking_dialog.h"
@@ -194,7 +195,62 @@ TEST(NumberRange, EveryNumberBoxOfTheDialogsShowsAndTellsItsLimits)
     }
 }
 
+// The other controls of `note`'s window that it covers, by object name or class.
+QStringList covered_by(const QLabel* note, const QWidget* box)
+{
+    QStringList covered;
+    QWidget* window = note->parentWidget();
+    const QRect place(note->pos(), note->size());
+    for (QWidget* other : window->findChildren<QWidget*>()) {
+        if (!other->isVisible() || other->focusPolicy() == Qt::NoFocus) continue;
+        if (other == box || box->isAncestorOf(other) || other->isAncestorOf(box)) continue;
+        const QRect seen = other->visibleRegion().boundingRect().translated(other->mapTo(window, QPoint()));
+        if (!seen.isEmpty() && seen.intersects(place))
+            covered << (other->objectName().isEmpty() ? QString::fromLatin1(other->metaObject()->className()) : other->objectName());
+    }
+    return covered;
+}
+
 }  // namespace
+
+// A note covers no other control: not the field under its box on a netbook's
+// screen, nor in a narrow column of boxes where the room beside is taken.
+TEST(NumberRange, ANoteCoversNoOtherControl)
+{
+    const MarkedTest marked;
+    const ilvor::testing::OnScreen netbook(ilvor::testing::SMALL_SCREENS[0].area);
+    const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
+        {"marking", [&] { return marked.new_dialog(); }},
+        {"make a test", [&] { return std::make_unique<pages::MakeTestDialog>(nullptr, *marked.family.db, marked.ann); }},
+        {"make a test for children", [&] { return std::make_unique<question_bank::MakeTestForChildren>(nullptr, *marked.family.db); }},
+        {"a column of boxes", [] {
+             auto column = std::make_unique<QWidget>();
+             auto* layout = new QVBoxLayout(column.get());
+             layout->addWidget(new QLabel(QStringLiteral("Counts")));
+             for (int i = 0; i < 3; ++i) {
+                 auto* box = new QSpinBox;
+                 box->setRange(0, 10);
+                 number_range::limit(box);
+                 layout->addWidget(box);
+             }
+             column->resize(220, 200);
+             return column;
+         }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QWidget> dialog = make();
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        for (QAbstractSpinBox* box : dialog->findChildren<QAbstractSpinBox*>()) {
+            if (!box->isVisible()) continue;
+            type_over(box, QStringLiteral("99999"));
+            const QLabel* note = number_range::note_of(box);
+            ASSERT_NE(note, nullptr) << name;
+            EXPECT_EQ(covered_by(note, box), QStringList()) << name << ": " << note->text().toStdString();
+            EXPECT_TRUE(dialog->rect().contains(QRect(note->pos(), note->size()))) << name;
+        }
+    }
+}
 
 // A note showing when its box goes away goes with it: it is the window's
 // child, and would stay over whatever the window shows next.

@@ -13,6 +13,7 @@
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
+#include "ui/wrapped_text.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -390,3 +391,26 @@ TEST_F(Progress, TestsBeyondTheFirstPageAreReachedAndCountedFromTheStart)
 }
 
 }  // namespace
+
+// A test's long title is shown whole in the table: its row grows to its
+// lines (a long word breaking inside the column); a short one keeps one line.
+TEST_F(Progress, ALongTitleWrapsInItsRow)
+{
+    Json long_one = written_paper(QStringLiteral("long"));
+    long_one["title"] = QString(150, u'W').toStdString();
+    take_scored(family.add_paper(long_one), 1, 2);
+    take_scored(family.add_paper(written_paper()), 1, 2);
+    open();
+    window->resize(1024, 560);
+    QApplication::processEvents();
+    QTableView* table = tests_table();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    const int line = table->fontMetrics().height();
+    for (int row = 0; row < 2; ++row) {
+        const QString title = table->model()->index(row, 1).data().toString();
+        if (title.size() == 150)
+            EXPECT_GE(table->rowHeight(row), wrapped_text::height_for(title, table->font(), table->columnWidth(1)));
+        else
+            EXPECT_LT(table->rowHeight(row), 2 * line) << title.toStdString();
+    }
+}

@@ -5,6 +5,7 @@
 #include "ui/pages/attempt_rows.h"
 #include "ui/pages/one_line_label.h"
 #include "ui/row_opening.h"
+#include "ui/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -109,6 +110,9 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // A paper's title is shown whole: it wraps in its column (a long word
+    // breaks inside it) and its row grows to its lines.
+    wrapped_text::wrap_column(table, 1);
     // Date, subject, score and percentage start as wide as their texts (the
     // score's note for a grown-up is long), so that none is cut off; measured
     // in the font the table's style gives it.

@@ -69,7 +69,6 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     bank_ = new question_bank::QuestionBankTab(db_, bank_area->viewport(),
                                                question_bank::QuestionBankTab::Fill::ON_REFRESH);
     bank_area->setWidget(bank_);
-    bank_stale_ = true;
     // Both tabs show the children: they are read once for the two.
     const std::vector<storage::Student> children = db_->list_students();
     results_ = new ResultsView(db_, *this, results_tab, children);
@@ -85,17 +84,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     // The papers table reads every paper row (a family may have tens of
     // thousands of made tests), so it is filled when its tab is first shown
     // and, after a change elsewhere, when it is next shown.
-    papers_stale_ = true;
-    const int papers_index = tabs_->indexOf(papers_tab);
-    const auto refresh_papers = [this, papers_index] {
-        papers_stale_ = tabs_->currentIndex() != papers_index;
-        if (!papers_stale_) papers_->refresh();
-    };
-    connect(tabs_, &QTabWidget::currentChanged, this, [this, papers_index](int index) {
-        if (index != papers_index || !papers_stale_) return;
-        papers_stale_ = false;
-        interaction::guarded([this] { papers_->refresh(); });
-    });
+    const auto refresh_papers = _refresh_when_shown(papers_tab, [this] { papers_->refresh(); }, true);
     // A weak-areas test made from the results tab shows in the papers list.
     connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
     connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
@@ -105,17 +94,9 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
         bank_->refresh();
     }));
     // A paper shown, hidden, added or removed changes what the bank counts; a
-    // hidden bank tab counts once, when shown.
-    const int bank_index = tabs_->indexOf(bank_area);
-    connect(papers_, &PapersView::papers_changed, this, interaction::guard([this, bank_index] {
-        bank_stale_ = tabs_->currentIndex() != bank_index;
-        if (!bank_stale_) bank_->refresh();
-    }));
-    connect(tabs_, &QTabWidget::currentChanged, this, [this, bank_index](int index) {
-        if (index != bank_index || !bank_stale_) return;
-        bank_stale_ = false;
-        interaction::guarded([this] { bank_->refresh(); });
-    });
+    // hidden bank tab counts once, when shown (the first time too).
+    connect(papers_, &PapersView::papers_changed, this,
+            interaction::guard(_refresh_when_shown(bank_area, [this] { bank_->refresh(); }, true)));
     // The computer's voices are looked for only when the settings tab is first
     // shown: loading the speech support would slow down every opening of the section.
     const int settings_index = tabs_->indexOf(settings_tab);
@@ -130,6 +111,20 @@ ParentPage::~ParentPage() = default;
 QWidget* ParentPage::first_control()
 {
     return keyboard::first_control(tabs_->currentWidget());
+}
+
+std::function<void()> ParentPage::_refresh_when_shown(QWidget* tab, std::function<void()> refresh, bool stale)
+{
+    auto pending = std::make_shared<bool>(stale);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, tab, refresh, pending](int index) {
+        if (tabs_->widget(index) != tab || !*pending) return;
+        *pending = false;
+        interaction::guarded(refresh);
+    });
+    return [this, tab, refresh, pending] {
+        *pending = tabs_->currentWidget() != tab;
+        if (!*pending) refresh();
+    };
 }
 
 QString ParentPage::title() const

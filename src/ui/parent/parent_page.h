@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QScrollArea;
@@ -48,6 +49,10 @@ signals:
     void restore_requested(const QString& path);
 
 private:
+    // What brings `tab` up to date by `refresh`: at once while the tab is
+    // shown, else when it is next shown (`stale`: already due then).
+    std::function<void()> _refresh_when_shown(QWidget* tab, std::function<void()> refresh, bool stale);
+
     std::shared_ptr<storage::Database> db_;
     QTabWidget* tabs_ = nullptr;
     ResultsView* results_ = nullptr;
@@ -55,11 +60,6 @@ private:
     PapersView* papers_ = nullptr;
     SettingsView* settings_ = nullptr;
     question_bank::QuestionBankTab* bank_ = nullptr;
-    // The bank tab has not counted yet, or the papers changed since it last
-    // did: it counts when it is next shown.
-    bool bank_stale_ = false;
-    // The papers table is to be filled when its tab is next shown.
-    bool papers_stale_ = false;
 };
 
 }  // namespace ilvor::parent

@@ -16,6 +16,7 @@
 #include "ui/parent/marking_dialog.h"
 #include "ui/print_preview.h"
 #include "ui/row_opening.h"
+#include "ui/wrapped_text.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -210,6 +211,8 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     attempt_table = _readonly_view(rows_);
     attempt_table->installEventFilter(new EndReadsAll(attempt_table, [this] { rows_->fetch_all(); }));
     attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // A paper's title is shown whole, its row as tall as its lines.
+    wrapped_text::wrap_column(attempt_table, 1);
     attempt_table->setMinimumHeight(260);
     attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
     row_opening::open_rows(attempt_table, [this](int row) { _open_attempt(row); });

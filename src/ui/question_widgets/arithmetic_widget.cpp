@@ -1,34 +1,51 @@
 #include "ui/question_widgets/arithmetic_widget.h"
 
+#include "ui/box_chain.h"
+#include "ui/number_range.h"
 #include "ui/question_widgets/number_box.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace ilvor::question_widgets {
 
+namespace {
+
+// One digit. A digit typed into a full box takes the place of the one there,
+// so that the leftmost box (which keeps the focus) can be typed over.
+class OneDigit : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& text, int& position) const override
+    {
+        if (text.size() == 2 && text[0].isDigit() && text[1].isDigit()) {
+            text = QString(text[std::clamp(position - 1, 0, 1)]);
+            position = 1;
+        }
+        if (text.isEmpty()) return Intermediate;
+        return text.size() == 1 && text[0].isDigit() ? Acceptable : Invalid;
+    }
+};
+
+}  // namespace
+
 // ---- digit box ----
 
 DigitBox::DigitBox(ArithmeticWidget* owner, int column) : owner_(owner), column_(column)
 {
-    setMaxLength(1);
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"(\d)")), this));
+    setMaxLength(2);  // room for the typed digit beside the one it replaces
+    setValidator(new OneDigit(this));
+    number_range::limit(this, QStringLiteral("One digit, 0 to 9"));
     setAlignment(Qt::AlignCenter);
     setFixedSize(DIGIT_W, 64);
     setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 700; padding: 0; border-radius: 6px;"));
-    connect(this, &QLineEdit::textEdited, this, &DigitBox::_typed);
-}
-
-void DigitBox::_typed(const QString& text)
-{
-    if (!text.isEmpty()) owner_->step(column_, -1);
 }
 
 void DigitBox::focusInEvent(QFocusEvent* event)
@@ -47,17 +64,7 @@ void DigitBox::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Right:
         owner_->step(column_, +1);
         return;
-    case Qt::Key_Backspace:
-        if (text().isEmpty()) {
-            owner_->step(column_, +1, true);
-            return;
-        }
-        break;
     default:
-        // A digit typed into a full box takes the place of the one there (the
-        // leftmost box keeps the focus, and its digit would else be refused
-        // without a sign).
-        if (event->text().size() == 1 && event->text().front().isDigit() && !text().isEmpty()) selectAll();
         break;
     }
     QLineEdit::keyPressEvent(event);
@@ -165,6 +172,8 @@ void ArithmeticWidget::_build_columns(const QString& sign)
     layout->addWidget(hint);
     layout->addStretch();
 
+    // Typed from the ones on the right, each digit moving on to the left.
+    box_chain::join({digits.rbegin(), digits.rend()}, 1);
     if (!digits.isEmpty()) setFocusProxy(digits.last());
 }
 
@@ -200,12 +209,11 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
     return row;
 }
 
-void ArithmeticWidget::step(int column, int direction, bool clear)
+void ArithmeticWidget::step(int column, int direction)
 {
     const int target = column + direction;
     if (target < 0 || target >= digits.size()) return;
     DigitBox* box = digits[target];
-    if (clear) box->clear();
     box->setFocus();
     box->selectAll();
 }

@@ -22,8 +22,8 @@ inline constexpr int DIGIT_W = 52;
 inline constexpr int SIGN_W = 44;
 
 // One digit of the missing number of a column sum. A typed digit carries the
-// focus one column to the left; the arrows and Backspace move it too. The box
-// never moves the focus itself: it asks its sum to.
+// focus one column to the left, Backspace in an empty box back to the right
+// (box_chain); the arrows move it too, which the box asks its sum to do.
 class DigitBox : public QLineEdit {
     Q_OBJECT
 
@@ -39,8 +39,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void _typed(const QString& text);
-
     ArithmeticWidget* const owner_;
     const int column_;
 };
@@ -63,9 +61,9 @@ public:
 private:
     friend class DigitBox;
 
-    // Gives the focus to the digit box at column + direction, emptying it first
-    // when clear is true, and selects its text; nothing when there is no such box.
-    void step(int column, int direction, bool clear = false);
+    // Gives the focus to the digit box at column + direction and selects its
+    // text; nothing when there is no such box.
+    void step(int column, int direction);
 
     // The digit boxes of a column sum, leftmost first; empty in the row layout.
     QList<DigitBox*> digits;

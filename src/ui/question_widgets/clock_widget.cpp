@@ -2,6 +2,7 @@
 
 #include "core/unicode.h"
 #include "printing/drawings.h"
+#include "ui/box_chain.h"
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/number_box.h"
 #include "ui/question_widgets/tiles.h"
@@ -45,6 +46,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     hour->setAccessibleName(QStringLiteral("Hours"));
     minute = two_digit_box();
     minute->setAccessibleName(QStringLiteral("Minutes"));
+    box_chain::join({hour, minute}, 2);
 
     auto* column = new QVBoxLayout();
     column->addStretch();

@@ -18,8 +18,11 @@ class Drawing : public QWidget {
 public:
     using PaintFn = std::function<void(QPainter&, const QRectF&)>;
 
-    // Built without a parent, fixed at w x h.
+    // Built without a parent, fixed at w x h (a caller may let it narrow
+    // with setMinimumWidth; it asks for w).
     Drawing(PaintFn paint, int w, int h);
+
+    QSize sizeHint() const override { return maximumSize(); }
 
     // When set, every press on the area goes here instead (the number line's taps).
     void set_on_press(std::function<void(QMouseEvent*)> handler) { on_press = std::move(handler); }

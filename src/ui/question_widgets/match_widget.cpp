@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ilvor::question_widgets {
@@ -29,9 +30,8 @@ const QRectF* rect_of(const std::vector<std::pair<QString, QRectF>>& rects, cons
 
 MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question().left), right(question().right)
 {
-    const auto rows = static_cast<int>(std::max(left.size(), right.size()));
-    setMinimumHeight(40 + rows * (CARD_H + GAP));
     setMinimumWidth(560);
+    setMinimumHeight(heightForWidth(minimumWidth()));
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     keys = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));
@@ -84,20 +84,58 @@ void MatchWidget::clear()
     emit changed();
 }
 
-std::pair<MatchWidget::Rects, MatchWidget::Rects> MatchWidget::_rects() const
+QFont MatchWidget::_card_font() const
 {
-    const double w = width();
+    QFont text_font = font();
+    text_font.setPixelSize(19);
+    text_font.setBold(true);
+    return text_font;
+}
+
+std::pair<MatchWidget::Rects, MatchWidget::Rects> MatchWidget::_rects(int width) const
+{
+    const double w = width;
     const double card_w = std::min(300.0, 0.36 * w);
     const double gap = std::max(w - 2 * card_w - 40, 120.0);
     const double x_left = 20;
     const double x_right = 20 + card_w + gap;
+    const QFont text_font = _card_font();
+    // A card is as tall as its text needs at the card's width, at least CARD_H.
     const auto column = [&](const std::vector<paper::Choice>& items, double x) {
         Rects rects;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            rects.emplace_back(items[i].id, QRectF(x, 34 + static_cast<double>(i) * (CARD_H + GAP), card_w, CARD_H));
+        double y = 34;
+        for (const paper::Choice& item : items) {
+            const int text_h = wrapped_text::height_for(item.text, text_font, int(card_w) - 2 * CARD_PAD_X);
+            const double h = std::max<double>(CARD_H, text_h + 2 * CARD_PAD_Y);
+            rects.emplace_back(item.id, QRectF(x, y, card_w, h));
+            y += h + GAP;
+        }
         return rects;
     };
     return {column(left, x_left), column(right, x_right)};
+}
+
+std::pair<MatchWidget::Rects, MatchWidget::Rects> MatchWidget::_rects() const
+{
+    return _rects(width());
+}
+
+int MatchWidget::heightForWidth(int width) const
+{
+    const auto [lefts, rights] = _rects(width);
+    double bottom = 34;
+    for (const Rects* column : {&lefts, &rights})
+        if (!column->empty()) bottom = std::max(bottom, column->back().second.bottom());
+    // Room under the last card for the keyboard's frame round it.
+    return int(std::ceil(bottom)) + GAP + 6;
+}
+
+void MatchWidget::resizeEvent(QResizeEvent* event)
+{
+    QuestionWidget::resizeEvent(event);
+    // Cards grow with their text as the widget narrows: the widget takes the room.
+    const int wanted = heightForWidth(width());
+    if (wanted != minimumHeight()) setMinimumHeight(wanted);
 }
 
 QPointF MatchWidget::_dot(const QRectF& rect, const QString& side)
@@ -307,14 +345,12 @@ void MatchWidget::paintEvent(QPaintEvent*)
         p.setBrush(selected || hovered ? QColor(QStringLiteral("#EEEBFA")) : QColor(Qt::white));
         p.drawRoundedRect(rect, 12, 12);
 
-        QFont text_font = font;
-        text_font.setPixelSize(19);
-        text_font.setBold(true);
-        p.setFont(text_font);
+        p.setFont(_card_font());
         p.setPen(QColor(QStringLiteral("#1F1B2E")));
-        // Broken between words, and inside a word wider than the card; what does
-        // not fit is clipped at the rectangle.
-        wrapped_text::draw(p, rect.adjusted(12, 4, -12, -4), item.text, p.font(), Qt::AlignCenter);
+        // Broken between words, and inside a word wider than the card; the
+        // card is as tall as its lines.
+        wrapped_text::draw(p, rect.adjusted(CARD_PAD_X, CARD_PAD_Y, -CARD_PAD_X, -CARD_PAD_Y), item.text, p.font(),
+                           Qt::AlignCenter);
 
         p.setPen(QPen(border, 2));
         p.setBrush(joined ? border : QColor(Qt::white));

@@ -9,6 +9,7 @@
 
 #include "ui/question_widgets/question_widget.h"
 
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -41,7 +42,9 @@ class MatchWidget : public QuestionWidget {
     Q_OBJECT
 
 public:
-    static constexpr int CARD_H = 64;  // height of every card
+    static constexpr int CARD_H = 64;  // height of a card of one or two lines; a longer text makes it taller
+    static constexpr int CARD_PAD_X = 12;  // room beside a card's text
+    static constexpr int CARD_PAD_Y = 4;   // room above and below a card's text
     static constexpr int GAP = 16;     // space between two cards of a column
     static constexpr int DOT = 9;      // radius of a card's dot
 
@@ -54,6 +57,10 @@ public:
     void set_value(const Json& value) override;
     // Removes every line and emits changed(), also when there was none.
     void clear();
+
+    // The height the cards need at `width`: each card is as tall as its text.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     // The rectangle of a card for the current width; empty for no such card.
     QRectF card_rect(const CardRef& card) const;
@@ -75,6 +82,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Card id to its rectangle, in column order.
@@ -90,8 +98,10 @@ private:
     std::optional<CardRef> cursor;   // the keyboard's card: the first left card once focused, then moved by the keys
     detail::KeyCursor* keys = nullptr;
 
-    // The cards' rectangles for the current width (left column, right column).
+    // The cards' rectangles for the current width, or for `width` (left column, right column).
     std::pair<Rects, Rects> _rects() const;
+    std::pair<Rects, Rects> _rects(int width) const;
+    QFont _card_font() const;
     // The centre of a card's dot, 14 px outside the card's inner edge.
     static QPointF _dot(const QRectF& rect, const QString& side);
     // A tap on a card, or on no card: joins it to the picked card of the other

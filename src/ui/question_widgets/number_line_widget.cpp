@@ -18,6 +18,9 @@ namespace ilvor::question_widgets {
 
 namespace {
 
+// The narrowest the line is drawn, with room for its numbers.
+constexpr int NARROWEST = 420;
+
 QRectF line_rect(const QRectF& canvas_rect)
 {
     return canvas_rect.adjusted(0, 30, 0, 0);
@@ -46,6 +49,8 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the number line.")));
     canvas = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
+    // As wide as the card allows up to 700 px: a narrow window never scrolls sideways.
+    canvas->setMinimumWidth(NARROWEST);
     canvas->setCursor(Qt::PointingHandCursor);
     canvas->set_on_press([this](QMouseEvent* event) { _tap(event); });
     keys = new detail::KeyCursor(canvas, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));

@@ -1,0 +1,211 @@
+// Boxes that take typed characters, met with real keys on the focused box:
+// every box that refuses a character says so beside it and in its accessible
+// description, and boxes that take one answer together (a sum's digits, a
+// time's hours and minutes, a code and the code again) are typed as one field.
+#include "core/passcode.h"
+#include "core/storage.h"
+#include "support/temp_data_dir.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "ui/number_range.h"
+#include "ui/passcode.h"
+#include "ui/question_widgets/arithmetic_widget.h"
+#include "ui/question_widgets/clock_widget.h"
+#include "ui/question_widgets/number_box.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include "support/qt_printers.h"
+
+#include <functional>
+#include <vector>
+
+using namespace ilvor;
+using ilvor::testing::named;
+using ilvor::testing::part;
+
+namespace {
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+QString note_text(const QWidget* box)
+{
+    const QLabel* note = number_range::note_of(box);
+    return note && note->isVisible() ? note->text() : QString();
+}
+
+paper::Question column_sum()
+{
+    paper::Question q{.id = "s1", .number = 1, .type = "arithmetic", .marks = 1, .prompt = "Work it out."};
+    q.sum_a = 99;
+    q.sum_op = "+";
+    q.sum_b = 1;
+    q.layout = "vertical";
+    return q;
+}
+
+paper::Question clock_question()
+{
+    return paper::Question{.id = "c1", .number = 1, .type = "clock", .marks = 1, .prompt = "What time is it?"};
+}
+
+// One window holding a box of every kind a child or a parent types into.
+struct EveryBox {
+    ilvor::testing::TempDataDir data;
+    storage::Database db{data.file("ilvor.db")};
+    storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
+    ilvor::testing::Answering answers;
+
+    QWidget window;
+    question_widgets::ArithmeticWidget* sum = new question_widgets::ArithmeticWidget(column_sum());
+    question_widgets::ClockWidget* clock = new question_widgets::ClockWidget(clock_question());
+    QLineEdit* number = question_widgets::_number_box();
+    passcode_ui::SetPasscodeDialog code_dialog{nullptr, db, ann};
+
+    EveryBox()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(sum);
+        layout->addWidget(clock);
+        layout->addWidget(number);
+        window.resize(900, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    // The digit boxes of the sum in the order they are typed, from the ones.
+    std::vector<QLineEdit*> sum_digits() const
+    {
+        const auto boxes = sum->findChildren<question_widgets::DigitBox*>();
+        return {boxes.rbegin(), boxes.rend()};
+    }
+    QLineEdit* hours() const { return named<QLineEdit>(*clock, QStringLiteral("Hours")); }
+    QLineEdit* minutes() const { return named<QLineEdit>(*clock, QStringLiteral("Minutes")); }
+    QLineEdit* code() const { return part<QLineEdit>(code_dialog, QStringLiteral("Code")); }
+    QLineEdit* code_again() const { return part<QLineEdit>(code_dialog, QStringLiteral("CodeAgain")); }
+
+    // Shows the code dialog's number boxes and makes it the active window.
+    void open_code_dialog()
+    {
+        for (QAbstractButton* choice : code_dialog.findChildren<QAbstractButton*>())
+            if (choice->text() == QStringLiteral("4 secret numbers")) choice->setChecked(true);
+        code_dialog.show();
+        QApplication::setActiveWindow(&code_dialog);
+    }
+};
+
+}  // namespace
+
+// A character a box cannot take is refused and said, in every kind of box; a
+// character it takes is never said to be refused.
+TEST(TypedBoxes, EveryBoxSaysWhatItRefuses)
+{
+    EveryBox every;
+    const struct Case {
+        const char* name;
+        std::function<QLineEdit*()> box;
+        bool in_code_dialog;
+        QString typed;
+        QString kept;
+        QString note;
+    } cases[] = {
+        {"sum digit, a letter", [&] { return every.sum_digits()[0]; }, false, "a", "", "One digit, 0 to 9"},
+        {"sum digit, a digit over a digit", [&] { return every.sum_digits()[2]; }, false, "47", "7", ""},
+        {"hours, a letter", [&] { return every.hours(); }, false, "1x", "1", "Up to 2 digits"},
+        {"minutes, a third digit", [&] { return every.minutes(); }, false, "305", "30", "Up to 2 digits"},
+        {"answer box, a letter", [&] { return every.number; }, false, "4b", "4", "A number: up to 7 digits, and 3 after the point"},
+        {"code, a letter", [&] { return every.code(); }, true, "12a", "12", "Numbers only, 0 to 9"},
+        {"code again, a space", [&] { return every.code_again(); }, true, "9 ", "9", "Numbers only, 0 to 9"},
+    };
+    for (const Case& c : cases) {
+        if (c.in_code_dialog) every.open_code_dialog();
+        QLineEdit* box = c.box();
+        box->clear();
+        box->setFocus();
+        ASSERT_EQ(focused(), box) << c.name;
+        for (const QChar ch : c.typed) QTest::keyClick(focused(), ch.toLatin1());
+        EXPECT_EQ(box->text(), c.kept) << c.name;
+        EXPECT_EQ(note_text(box), c.note) << c.name;
+        if (!c.note.isEmpty()) EXPECT_TRUE(box->accessibleDescription().startsWith(c.note + ". ")) << c.name;
+    }
+}
+
+// The code box counts its digits in its description; a refused key puts the
+// note before the count, and typing again gives the count back, brought up to date.
+TEST(TypedBoxes, ACountedBoxKeepsItsCountBesideTheNote)
+{
+    EveryBox every;
+    every.open_code_dialog();
+    QLineEdit* code = every.code();
+    code->setFocus();
+    QTest::keyClick(focused(), Qt::Key_1);
+    const QString count = code->accessibleDescription();
+    EXPECT_TRUE(count.contains(QStringLiteral("1 typed"))) << count.toStdString();
+    QTest::keyClick(focused(), Qt::Key_Q);
+    EXPECT_EQ(code->accessibleDescription(), QStringLiteral("Numbers only, 0 to 9. ") + count);
+    QTest::keyClick(focused(), Qt::Key_2);
+    EXPECT_EQ(note_text(code), QString());
+    EXPECT_TRUE(code->accessibleDescription().contains(QStringLiteral("2 typed")))
+        << code->accessibleDescription().toStdString();
+}
+
+// Boxes that take one answer together: a filled box hands on to the next, and
+// Backspace in an empty box goes back and erases the character before.
+TEST(TypedBoxes, JoinedBoxesAreTypedAsOneField)
+{
+    EveryBox every;
+    const struct Case {
+        const char* name;
+        std::function<std::vector<QLineEdit*>()> boxes;
+        bool in_code_dialog;
+        QString first;  // fills the first box
+    } cases[] = {
+        {"sum digits", [&] { return every.sum_digits(); }, false, "7"},
+        {"hours and minutes", [&] { return std::vector{every.hours(), every.minutes()}; }, false, "10"},
+        {"code and again", [&] { return std::vector{every.code(), every.code_again()}; }, true, "2468"},
+    };
+    for (const Case& c : cases) {
+        if (c.in_code_dialog) every.open_code_dialog();
+        const std::vector<QLineEdit*> boxes = c.boxes();
+        for (QLineEdit* box : boxes) box->clear();
+        boxes[0]->setFocus();
+        // Typed short of full, the box keeps the focus.
+        QTest::keyClick(focused(), c.first.front().toLatin1());
+        if (c.first.size() > 1) EXPECT_EQ(focused(), boxes[0]) << c.name;
+        for (const QChar ch : c.first.mid(1)) QTest::keyClick(focused(), ch.toLatin1());
+        EXPECT_EQ(boxes[0]->text(), c.first) << c.name;
+        EXPECT_EQ(focused(), boxes[1]) << c.name;
+
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        EXPECT_EQ(focused(), boxes[0]) << c.name;
+        EXPECT_EQ(boxes[0]->text(), c.first.chopped(1)) << c.name;
+        // In the first box Backspace only erases.
+        boxes[0]->setText(QString());
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        EXPECT_EQ(focused(), boxes[0]) << c.name;
+    }
+}
+
+// The child's pad takes no box's keys: a letter typed at it is said above the keys.
+TEST(TypedBoxes, ThePadSaysALetterIsNoPartOfTheCode)
+{
+    EveryBox every;
+    passcode::set_passcode(every.db, every.ann.id, "number", QStringLiteral("2468"));
+    parent::PinLockout lockout;
+    passcode_ui::ChildPasscodeDialog pad(nullptr, every.db, every.ann, lockout);
+    pad.show();
+    QApplication::setActiveWindow(&pad);
+    QTest::keyClick(focused(), Qt::Key_A);
+    EXPECT_EQ(part<QLabel>(pad, QStringLiteral("PadMessage"))->text(), QStringLiteral("Only the numbers 0 to 9."));
+    EXPECT_EQ(pad.accessibleDescription(), QStringLiteral("Only the numbers 0 to 9."));
+    QTest::keyClick(focused(), Qt::Key_2);
+    EXPECT_EQ(part<QLabel>(pad, QStringLiteral("PadMessage"))->text(), QString());
+}
