@@ -84,12 +84,12 @@ QLabel* ArithmeticWidget::_sign(const QString& text)
 
 void ArithmeticWidget::_build_row(const QString& sign)
 {
-    edit = _number_box(110);
-    edit->setAccessibleName(QStringLiteral("The missing number"));
-    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    edit_ = _number_box(110);
+    edit_->setAccessibleName(QStringLiteral("The missing number"));
+    connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 
     const auto part = [this](std::optional<long long> number) -> QWidget* {
-        if (!number) return edit;
+        if (!number) return edit_;
         auto* label = new QLabel(QString::number(*number));
         label->setStyleSheet(QStringLiteral("font-size: 38px; font-weight: 700;"));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -165,7 +165,7 @@ void ArithmeticWidget::_build_columns(const QString& sign)
     layout->addWidget(hint);
     layout->addStretch();
 
-    if (!digits.isEmpty()) setFocusProxy(digits.last());
+    if (!digits_.isEmpty()) setFocusProxy(digits_.last());
 }
 
 QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<long long> value, int width)
@@ -183,7 +183,7 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
             box->setAccessibleName(QStringLiteral("Digit %1 of the missing number").arg(c + 1));
             connect(box, &QLineEdit::textChanged, this, [this] { emit changed(); });
             row->addWidget(box);
-            digits.append(box);
+            digits_.append(box);
         }
     } else {
         // Right-aligned: the ones digit stands in the rightmost column.
@@ -203,8 +203,8 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
 void ArithmeticWidget::step(int column, int direction, bool clear)
 {
     const int target = column + direction;
-    if (target < 0 || target >= digits.size()) return;
-    DigitBox* box = digits[target];
+    if (target < 0 || target >= digits_.size()) return;
+    DigitBox* box = digits_[target];
     if (clear) box->clear();
     box->setFocus();
     box->selectAll();
@@ -212,31 +212,31 @@ void ArithmeticWidget::step(int column, int direction, bool clear)
 
 std::vector<QWidget*> ArithmeticWidget::keyboard_order() const
 {
-    if (digits.isEmpty()) return QuestionWidget::keyboard_order();
+    if (digits_.isEmpty()) return QuestionWidget::keyboard_order();
     // The ones box first, then on to the left, the way the digits are typed.
-    return {digits.rbegin(), digits.rend()};
+    return {digits_.rbegin(), digits_.rend()};
 }
 
 Json ArithmeticWidget::value() const
 {
-    if (edit) return json::from_qstring(edit->text());
+    if (edit_) return json::from_qstring(edit_->text());
     QString text;
-    for (const DigitBox* box : digits) text += box->text().isEmpty() ? QStringLiteral(" ") : box->text();
+    for (const DigitBox* box : digits_) text += box->text().isEmpty() ? QStringLiteral(" ") : box->text();
     return json::from_qstring(text.trimmed());
 }
 
 void ArithmeticWidget::set_value(const Json& value)
 {
     const QString text = paper::text_form(value).trimmed();
-    if (edit) {
-        edit->setText(text);
+    if (edit_) {
+        edit_->setText(text);
         return;
     }
-    const qsizetype n = digits.size();
+    const qsizetype n = digits_.size();
     const QString cells = text.right(n).rightJustified(n, QLatin1Char(' '));
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = cells.at(i);
-        digits[i]->setText(ch == u' ' ? QString() : QString(ch));
+        digits_[i]->setText(ch == u' ' ? QString() : QString(ch));
     }
 }
 
