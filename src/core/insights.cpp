@@ -1,6 +1,7 @@
 #include "core/insights.h"
 
 #include "core/clock.h"
+#include "core/count_sums.h"
 #include "core/format.h"
 #include "core/grading.h"
 #include "core/library.h"
@@ -48,8 +49,8 @@ std::vector<Area> pick_areas(const Insights& summary, int limit,
 }
 
 const QString SUBJECT = QStringLiteral("subject");
-const QString KIND = QStringLiteral("kind");
-const QString TOPIC = QStringLiteral("topic");
+using storage::sums::KIND;
+using storage::sums::TOPIC;
 
 // Areas keyed by (group, key), remembering the order in which they were first made.
 class AreaMap {
@@ -196,20 +197,30 @@ std::map<VersionKey, Registered> registered_versions(const storage::Database& db
 }
 
 // One kind or topic area of the child's answers on one paper version, as kept,
-// with where it was first met: the attempt's start stamp and id, and the place in it.
+// with where it was first met: the attempt's start stamp and id, and the place in
+// it (the part's place).
 struct KeptArea {
     std::size_t first_started = 0;  // where the stamp begins in the stamps text
     std::size_t first_started_size = 0;
     qint64 first_attempt = 0;
-    qint64 first_place = 0;
-    bool kind = false;
-    QString key;
-    QString name;
-    int answered = 0;
-    int right = 0;
-    double marks = 0;
-    double max_marks = 0;
+    storage::sums::AreaPart part;  // its area &KIND, or &TOPIC for any other
 };
+
+// A kept count whose first-met stamp begins at `at` in the stamps text.
+KeptArea as_kept(const storage::AreaCount& count, std::size_t at)
+{
+    return {at, count.first_started.size(), count.first_attempt,
+            {count.area == KIND ? &KIND : &TOPIC, count.key, count.name, count.first_place, count.answered,
+             count.right, count.marks, count.max_marks}};
+}
+
+void add_part(Area& area, const storage::sums::AreaPart& part)
+{
+    area.answered += part.answered;
+    area.right += part.right;
+    area.marks += part.marks;
+    area.max_marks += part.max_marks;
+}
 
 // One scorable attempt read on its own.
 struct Row {
@@ -340,7 +351,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         const int order =
             stamp_at(a.first_started, a.first_started_size).compare(stamp_at(b.first_started, b.first_started_size));
         if (order != 0) return order < 0;
-        return std::tie(a.first_attempt, a.first_place) < std::tie(b.first_attempt, b.first_place);
+        return std::tie(a.first_attempt, a.part.place) < std::tie(b.first_attempt, b.part.place);
     };
     {
         std::map<VersionKey, std::vector<KeptArea>> kept;
@@ -350,9 +361,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         for (const storage::VersionArea& kept_area : db.area_counts(student_id)) {
             const storage::AreaCount& area = kept_area.count;
             VersionKey key(kept_area.paper_id.toStdString(), kept_area.version);
-            KeptArea count{stamps.size(), area.first_started.size(), area.first_attempt, area.first_place,
-                           area.area == KIND, QString(), QString(), area.answered, area.right, area.marks,
-                           area.max_marks};
+            KeptArea count = as_kept(area, stamps.size());
             stamps.append(area.first_started);
             if (area.area == QLatin1String("paper")) {
                 if (area.first_attempt == 0) continue;  // a paper tried without counted answers
@@ -361,18 +370,12 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
                 continue;
             }
-            count.key = area.key;
-            count.name = area.name;
             kept[std::move(key)].push_back(std::move(count));
         }
         std::stable_sort(shares.begin(), shares.end(),
                          [&](const auto& a, const auto& b) { return before(a.first, b.first); });
         for (const auto& [share, subject] : shares) {
-            Area& area = areas[areas.slot(SUBJECT, *subject, paper::subject_name(*subject))];
-            area.answered += share.answered;
-            area.right += share.right;
-            area.marks += share.marks;
-            area.max_marks += share.max_marks;
+            add_part(areas[areas.slot(SUBJECT, *subject, paper::subject_name(*subject))], share.part);
         }
 
         std::vector<KeptArea> all;
@@ -387,20 +390,16 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 continue;
             }
             for (const storage::AreaCount& count : db.count_areas(student_id, paper_id, key.second, shape->questions)) {
-                all.push_back({stamps.size(), count.first_started.size(), count.first_attempt, count.first_place,
-                               count.area == KIND, count.key, count.name, count.answered, count.right, count.marks,
-                               count.max_marks});
+                all.push_back(as_kept(count, stamps.size()));
                 stamps.append(count.first_started);
             }
         }
         std::stable_sort(all.begin(), all.end(), before);
         for (const KeptArea& count : all) {
-            Area& area = areas[count.kind ? areas.slot(KIND, count.key, type_name(count.key))
-                                          : areas.slot(TOPIC, count.key, count.name)];
-            area.answered += count.answered;
-            area.right += count.right;
-            area.marks += count.marks;
-            area.max_marks += count.max_marks;
+            const storage::sums::AreaPart& part = count.part;
+            add_part(areas[part.area == &KIND ? areas.slot(KIND, part.key, type_name(part.key))
+                                              : areas.slot(TOPIC, part.key, part.name)],
+                     part);
         }
     }
 

@@ -11,12 +11,12 @@
 
 namespace ilvor::test_making {
 
-TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database) : QDialog(parent), db(database) {}
+TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database) : QDialog(parent), db_(database) {}
 
 void TestMakingDialog::make(const generator::TestRequest& request)
 {
     try {
-        made_ = generator::make_random_test(db, library::papers_dir(), request);
+        made_ = generator::make_random_test(db_, library::papers_dir(), request);
     } catch (const ValueError& refused) {
         interaction::warning(this, library::APP_NAME, refused.message());
         return;

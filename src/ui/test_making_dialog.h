@@ -41,7 +41,7 @@ protected:
     // OK, reading `ok_text`, runs `ok` (guarded); Cancel closes the dialog.
     QDialogButtonBox* ok_cancel(const QString& ok_text, std::function<void()> ok);
 
-    storage::Database& db;
+    storage::Database& db_;
 
 private:
     std::optional<storage::PaperRecord> made_;

@@ -167,7 +167,7 @@ TEST(PageBuilders, FmtWritesMarksWithSixSignificantDigits)
 class Untitled : public Page {
 public:
     using Page::Page;
-    std::shared_ptr<storage::Database> database() const { return db; }
+    std::shared_ptr<storage::Database> database() const { return db_; }
 };
 
 TEST(PageBase, KeepsItsDatabaseAndHasNoTitleUnlessItSetsOne)

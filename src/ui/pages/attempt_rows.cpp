@@ -39,8 +39,8 @@ QString DateTexts::text(const std::optional<QString>& stamp)
     if (stamp) {
         const QByteArray utf8 = stamp->toUtf8();
         std::optional<QDate> day;
-        if (days.offset_stamp_day(std::string_view(utf8.constData(), std::size_t(utf8.size())), day) && day) {
-            QString& text = by_day[day->toJulianDay()];
+        if (days_.offset_stamp_day(std::string_view(utf8.constData(), std::size_t(utf8.size())), day) && day) {
+            QString& text = by_day_[day->toJulianDay()];
             if (text.isNull()) text = layouts::format_date(day->toString(Qt::ISODate));
             return text;
         }
@@ -56,7 +56,7 @@ QString ScoreTexts::text(const storage::Attempt& attempt)
 QString ScoreTexts::text(const storage::AttemptScore& attempt)
 {
     const bool waiting = attempt.waiting;
-    QString& text = made[{attempt.score, attempt.max_score, waiting}];
+    QString& text = made_[{attempt.score, attempt.max_score, waiting}];
     if (text.isNull()) {
         text = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);
         if (waiting) text += waiting_note_;

@@ -35,8 +35,8 @@ public:
     QString text(const std::optional<QString>& stamp);
 
 private:
-    insights::detail::StampDays days;
-    QHash<qint64, QString> by_day;
+    insights::detail::StampDays days_;
+    QHash<qint64, QString> by_day_;
 };
 
 // The score cell, "score / maximum" followed by `waiting_note` while written
@@ -51,13 +51,13 @@ public:
     template <typename Visit>
     void each(Visit visit) const
     {
-        for (const auto& entry : made) visit(entry.second);
+        for (const auto& entry : made_) visit(entry.second);
     }
-    void clear() { made.clear(); }
+    void clear() { made_.clear(); }
 
 private:
     QString waiting_note_;
-    std::map<std::tuple<std::optional<double>, std::optional<double>, bool>, QString> made;
+    std::map<std::tuple<std::optional<double>, std::optional<double>, bool>, QString> made_;
 };
 
 // A read-only table of attempts with the five columns' headers: a row is

@@ -91,8 +91,8 @@ std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badge
 ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const storage::Student& student,
                          QWidget* parent)
     : QWidget(parent),
-      db(std::move(database)),
-      student(student),
+      db_(std::move(database)),
+      student_(student),
       title_(student.name + QStringLiteral("'s dashboard"))
 {
     auto* outer = new QVBoxLayout(this);
@@ -105,7 +105,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     page->setContentsMargins(36, 20, 36, 24);
     page->setSpacing(14);
 
-    info_ = insights::insights(*db, student.id);
+    info_ = insights::insights(*db_, student.id);
 
     // Picture, name, details and the encouragement line, with the buttons.
     auto* top = new QHBoxLayout;
@@ -168,7 +168,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     // Today's goal, the week and the scores over time.
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
-    if (const long long goal = settings::get(*db, settings::DAILY_GOAL); goal != 0) {
+    if (const long long goal = settings::get(*db_, settings::DAILY_GOAL); goal != 0) {
         auto [frame, layout] = _panel(QStringLiteral("Today's goal"), host);
         // A stored goal beyond an int's range can only come from a damaged setting.
         const int ring_goal = int(std::clamp<long long>(goal, INT_MIN, INT_MAX));
@@ -187,7 +187,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     {
         auto [frame, layout] = _panel(QStringLiteral("How my scores are going"), host);
         auto* chart = new charts::ProgressChart;
-        chart->set_attempts(db->list_attempts(student.id, true, CHART_ATTEMPTS));
+        chart->set_attempts(db_->list_attempts(student.id, true, CHART_ATTEMPTS));
         layout->addWidget(chart, 1);
         second->addWidget(frame, 3);
     }
@@ -242,7 +242,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     page->addLayout(fourth);
 
     // Badges, earned first, five to a row.
-    const auto all_badges = rewards::badges(*db, student.id, info_);
+    const auto all_badges = rewards::badges(*db_, student.id, info_);
     const auto earned = std::count_if(all_badges.begin(), all_badges.end(), [](const auto& b) { return b.earned; });
     page->addWidget(plain_label(QStringLiteral("My badges  \u00B7  ") + QString::number(earned) + QStringLiteral(" of ")
                                     + QString::number(all_badges.size()) + QStringLiteral(" earned"),
@@ -299,16 +299,16 @@ QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QSt
 
 void ProfilePage::_change_picture()
 {
-    profile::AvatarPicker picker(this, student.avatar);
+    profile::AvatarPicker picker(this, student_.avatar);
     if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
-    db->update_profile(student.id, {{QStringLiteral("avatar"), *picker.choice()}});
-    if (const auto fresh = db->get_student(student.id)) emit profile_requested(*fresh);
+    db_->update_profile(student_.id, {{QStringLiteral("avatar"), *picker.choice()}});
+    if (const auto fresh = db_->get_student(student_.id)) emit profile_requested(*fresh);
     else emit home_requested();
 }
 
 void ProfilePage::_back_to_tests()
 {
-    if (const auto fresh = db->get_student(student.id)) emit papers_requested(*fresh);
+    if (const auto fresh = db_->get_student(student_.id)) emit papers_requested(*fresh);
     else emit home_requested();
 }
 

@@ -59,8 +59,8 @@ private:
     void _change_picture();
     void _back_to_tests();
 
-    std::shared_ptr<storage::Database> db;
-    storage::Student student;
+    std::shared_ptr<storage::Database> db_;
+    storage::Student student_;
     QString title_;
     QWidget* back_ = nullptr;
     insights::Insights info_;

@@ -61,18 +61,18 @@ std::function<void()> ExamPage::_handler(std::function<void()> body)
     };
 }
 
-ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::Student& student_,
-                   const paper::Paper& paper_, const paper::AnswerKey& key, const QString& mode_, QWidget* parent)
-    : Page(std::move(database), parent), student(student_), paper(paper_), _key(key), mode(mode_)
+ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::Student& student,
+                   const paper::Paper& paper, const paper::AnswerKey& key, const QString& mode, QWidget* parent)
+    : Page(std::move(database), parent), student_(student), paper_(paper), key_(key), mode_(mode)
 {
-    title_ = paper.title;
-    if (mode == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");
+    title_ = paper_.title;
+    if (mode_ == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");
 
-    questions = paper.questions();
-    for (const auto& section : paper.sections)
-        for (const auto& question : section.questions) section_of[question.id] = &section;
+    questions_ = paper_.questions();
+    for (const auto& section : paper_.sections)
+        for (const auto& question : section.questions) section_of_[question.id] = &section;
 
-    attempt_id_ = db->start_attempt(student.id, paper, mode);
+    attempt_id_ = db_->start_attempt(student_.id, paper_, mode_);
     submitted_ = false;
     index_ = 0;
 
@@ -82,25 +82,25 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
     main->setContentsMargins(40, 12, 40, 12);
     _build_header(main);
     _build_card(main);
-    feedback = plain_label({}, QStringLiteral("Section"));
-    feedback->setAlignment(Qt::AlignCenter);
-    feedback->hide();
-    main->addWidget(feedback);
+    feedback_ = plain_label({}, QStringLiteral("Section"));
+    feedback_->setAlignment(Qt::AlignCenter);
+    feedback_->hide();
+    main->addWidget(feedback_);
     _build_navigation(main);
 
-    ticker = new QTimer(this);
-    connect(ticker, &QTimer::timeout, this, _handler([this] { _tick(); }));
-    ticker->start(1000);
+    ticker_ = new QTimer(this);
+    connect(ticker_, &QTimer::timeout, this, _handler([this] { _tick(); }));
+    ticker_->start(1000);
     _tick();
     go(0);
-    prompt_label->installEventFilter(this);
+    prompt_label_->installEventFilter(this);
 }
 
 bool ExamPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == prompt_label && event->type() == QEvent::Paint && !started) {
-        started = clock::monotonic();
-        prompt_label->removeEventFilter(this);
+    if (watched == prompt_label_ && event->type() == QEvent::Paint && !started_) {
+        started_ = clock::monotonic();
+        prompt_label_->removeEventFilter(this);
     }
     return Page::eventFilter(watched, event);
 }
@@ -110,23 +110,23 @@ ExamPage::~ExamPage() = default;
 void ExamPage::_build_header(QVBoxLayout* main)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(plain_label(paper.title, QStringLiteral("Section")), 1);
-    progress = plain_label({}, QStringLiteral("Muted"), false);
-    row->addWidget(progress);
+    row->addWidget(plain_label(paper_.title, QStringLiteral("Section")), 1);
+    progress_ = plain_label({}, QStringLiteral("Muted"), false);
+    row->addWidget(progress_);
     row->addSpacing(12);
 
-    reader_ = std::make_unique<speech::Reader>(db.get());
-    auto_read = settings::get(*db, settings::TTS_AUTO);
+    reader_ = std::make_unique<speech::Reader>(db_.get());
+    auto_read_ = settings::get(*db_, settings::TTS_AUTO);
     if (reader_->available()) {
         read_aloud_ = _button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
-            reader_->say(speech::spoken_text(questions.at(index_)));
+            reader_->say(speech::spoken_text(questions_.at(index_)));
         }));
         row->addWidget(read_aloud_);
     }
 
-    timer_label = plain_label({}, QStringLiteral("Timer"), false);
+    timer_label_ = plain_label({}, QStringLiteral("Timer"), false);
     row->addSpacing(12);
-    row->addWidget(timer_label);
+    row->addWidget(timer_label_);
     main->addLayout(row);
 }
 
@@ -134,50 +134,50 @@ void ExamPage::_build_card(QVBoxLayout* main)
 {
     auto [frame, card] = _card();
     card->setContentsMargins(20, 10, 20, 10);
-    section_label = plain_label({}, QStringLiteral("Section"));
-    prompt_label = plain_label({}, QStringLiteral("Prompt"));
-    prompt_label->setTextInteractionFlags(Qt::NoTextInteraction);
-    marks_label = plain_label({}, QStringLiteral("Muted"), false);
-    image_label = new QLabel;
-    image_label->setAlignment(Qt::AlignLeft);
+    section_label_ = plain_label({}, QStringLiteral("Section"));
+    prompt_label_ = plain_label({}, QStringLiteral("Prompt"));
+    prompt_label_->setTextInteractionFlags(Qt::NoTextInteraction);
+    marks_label_ = plain_label({}, QStringLiteral("Muted"), false);
+    image_label_ = new QLabel;
+    image_label_->setAlignment(Qt::AlignLeft);
     // The section's name and the question's marks share the card's top line.
     auto* top = new QHBoxLayout;
-    top->addWidget(section_label, 1);
-    top->addWidget(marks_label, 0, Qt::AlignRight | Qt::AlignVCenter);
+    top->addWidget(section_label_, 1);
+    top->addWidget(marks_label_, 0, Qt::AlignRight | Qt::AlignVCenter);
     card->addLayout(top);
-    card->addWidget(prompt_label);
-    picture_note = plain_label({}, QStringLiteral("Muted"));
-    picture_note->setObjectName(QStringLiteral("PictureRefused"));
-    picture_note->hide();
-    card->addWidget(picture_note);
+    card->addWidget(prompt_label_);
+    picture_note_ = plain_label({}, QStringLiteral("Muted"));
+    picture_note_->setObjectName(QStringLiteral("PictureRefused"));
+    picture_note_->hide();
+    card->addWidget(picture_note_);
     card->addSpacing(4);
 
     // A question's picture stands beside its answers rather than above them,
     // so that both are seen together on a short screen.
     auto* body = new QHBoxLayout;
-    image_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    body->addWidget(image_label, 0, Qt::AlignTop);
-    stack = new QStackedWidget;
-    widgets.assign(questions.size(), nullptr);
-    answers_.reserve(questions.size());
-    for (const auto& question : questions) answers_.push_back(question_widgets::untouched_value(question));
-    body->addWidget(stack, 1);
+    image_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    body->addWidget(image_label_, 0, Qt::AlignTop);
+    stack_ = new QStackedWidget;
+    widgets_.assign(questions_.size(), nullptr);
+    answers_.reserve(questions_.size());
+    for (const auto& question : questions_) answers_.push_back(question_widgets::untouched_value(question));
+    body->addWidget(stack_, 1);
     card->addLayout(body, 1);
     // No Tab stop of its own (_scroll): Tab goes straight to the answer, whose
     // focused control the card scrolls into view; Page Up and Page Down pressed
     // on a control of the card still scroll it.
-    card_area = _scroll(frame);
-    main->addWidget(card_area, 1);
+    card_area_ = _scroll(frame);
+    main->addWidget(card_area_, 1);
 }
 
 void ExamPage::_build_navigation(QVBoxLayout* main)
 {
-    back = _button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
-    next = _button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
-    finish = _button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
-    check = _button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
+    back_ = _button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
+    next_ = _button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
+    finish_ = _button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
+    check_ = _button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
     // Hidden before it has a parent; shown with the page in practice mode.
-    if (mode != storage::MODE_PRACTICE) check->hide();
+    if (mode_ != storage::MODE_PRACTICE) check_->hide();
 
     // The question buttons side by side, a long paper's on in further rows:
     // every one stays whole and in view, none scrolls sideways out of sight.
@@ -186,20 +186,20 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     auto* foot = new QWidget;
     auto* flow = new question_widgets::FlowLayout(foot, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    palette.reserve(questions.size());
-    for (int i = 0; i < static_cast<int>(questions.size()); ++i) {
-        QPushButton* button = _button(QString::number(questions[static_cast<std::size_t>(i)].number),
+    palette_.reserve(questions_.size());
+    for (int i = 0; i < static_cast<int>(questions_.size()); ++i) {
+        QPushButton* button = _button(QString::number(questions_[static_cast<std::size_t>(i)].number),
                                       _handler([this, i] { go(i); }), QStringLiteral("Palette"));
-        palette.push_back(button);
+        palette_.push_back(button);
         flow->addWidget(button);
     }
     auto* moves = new QWidget;
     auto* row = new QHBoxLayout(moves);
     row->setContentsMargins(8, 0, 0, 0);
-    row->addWidget(back);
-    row->addWidget(check);
-    row->addWidget(finish);
-    row->addWidget(next);
+    row->addWidget(back_);
+    row->addWidget(check_);
+    row->addWidget(finish_);
+    row->addWidget(next_);
     flow->set_trailing(moves);
     main->addWidget(foot);
 }
@@ -209,10 +209,10 @@ std::vector<QWidget*> ExamPage::_tab_order() const
     std::vector<QWidget*> order;
     if (read_aloud_) order.push_back(read_aloud_);
     // The controls of the answer on screen in their own order.
-    if (auto* shown = qobject_cast<const question_widgets::QuestionWidget*>(stack->currentWidget()))
+    if (auto* shown = qobject_cast<const question_widgets::QuestionWidget*>(stack_->currentWidget()))
         for (QWidget* w : shown->keyboard_order()) order.push_back(w);
-    order.insert(order.end(), palette.begin(), palette.end());
-    for (QPushButton* button : {back, check, finish, next}) order.push_back(button);
+    order.insert(order.end(), palette_.begin(), palette_.end());
+    for (QPushButton* button : {back_, check_, finish_, next_}) order.push_back(button);
     std::erase_if(order, [](const QWidget* w) {
         return !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy();
     });
@@ -235,7 +235,7 @@ bool ExamPage::focusNextPrevChild(bool forward)
     const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
     QWidget* target = order[static_cast<std::size_t>(place)];
     target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (card_area->widget()->isAncestorOf(target)) card_area->ensureWidgetVisible(target);
+    if (card_area_->widget()->isAncestorOf(target)) card_area_->ensureWidgetVisible(target);
     return true;
 }
 

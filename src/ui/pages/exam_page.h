@@ -116,38 +116,38 @@ private:
     void _close_answers();
     void _hand_over(bool auto_);
 
-    storage::Student student;
-    paper::Paper paper;
-    paper::AnswerKey _key;
-    QString mode;
-    std::map<QString, int> tries;
-    std::vector<paper::Question> questions;
-    std::map<QString, const paper::Section*> section_of;
+    storage::Student student_;
+    paper::Paper paper_;
+    paper::AnswerKey key_;
+    QString mode_;
+    std::map<QString, int> tries_;
+    std::vector<paper::Question> questions_;
+    std::map<QString, const paper::Section*> section_of_;
     qint64 attempt_id_ = 0;
     // The monotonic clock's reading when question 1 was first on the screen;
     // none before, when no time has passed for the child.
-    std::optional<double> started;
+    std::optional<double> started_;
     bool submitted_ = false;
     int index_ = 0;
     std::unique_ptr<speech::Reader> reader_;
-    bool auto_read = false;
+    bool auto_read_ = false;
 
-    QLabel* timer_label = nullptr;
-    QLabel* progress = nullptr;
-    QLabel* section_label = nullptr;
-    QLabel* prompt_label = nullptr;
-    QLabel* marks_label = nullptr;
-    QLabel* image_label = nullptr;
+    QLabel* timer_label_ = nullptr;
+    QLabel* progress_ = nullptr;
+    QLabel* section_label_ = nullptr;
+    QLabel* prompt_label_ = nullptr;
+    QLabel* marks_label_ = nullptr;
+    QLabel* image_label_ = nullptr;
     // Why the question's picture is not shown, when its file was refused
     // (named "PictureRefused"); hidden otherwise.
-    QLabel* picture_note = nullptr;
-    QScrollArea* card_area = nullptr;
+    QLabel* picture_note_ = nullptr;
+    QScrollArea* card_area_ = nullptr;
     // Holds only the answer widget on screen, so that the card is as tall as
     // that question; the other built widgets stay its hidden children.
-    QStackedWidget* stack = nullptr;
+    QStackedWidget* stack_ = nullptr;
     // One per question, null until the question is first shown: the page shows
     // one question at a time, and building every widget up front is slow.
-    std::vector<question_widgets::QuestionWidget*> widgets;
+    std::vector<question_widgets::QuestionWidget*> widgets_;
     // Each question's answer as it stands: its widget's value, or the untouched
     // value while it has none. The palette, finishing and marking read these.
     std::vector<json::Json> answers_;
@@ -160,14 +160,14 @@ private:
     bool time_up_reported_ = false;
     // True while a box saying that the test was not stored is open.
     bool reporting_not_stored_ = false;
-    std::vector<QPushButton*> palette;
-    QLabel* feedback = nullptr;
-    QPushButton* back = nullptr;
-    QPushButton* next = nullptr;
-    QPushButton* finish = nullptr;
-    QPushButton* check = nullptr;
+    std::vector<QPushButton*> palette_;
+    QLabel* feedback_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* finish_ = nullptr;
+    QPushButton* check_ = nullptr;
     QPushButton* read_aloud_ = nullptr;
-    QTimer* ticker = nullptr;
+    QTimer* ticker_ = nullptr;
 
     // Handlers of the page now running (nested ones inside open boxes included).
     int busy_ = 0;

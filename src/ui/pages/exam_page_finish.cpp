@@ -27,7 +27,7 @@ const QString GREY = QStringLiteral("#6B6880");
 
 void ExamPage::_check_answer()
 {
-    const paper::Question& q = questions.at(static_cast<std::size_t>(index_));
+    const paper::Question& q = questions_.at(static_cast<std::size_t>(index_));
     question_widgets::QuestionWidget* widget = _widget_at(index_);
     if (q.type == QStringLiteral("short_answer")) {
         _set_feedback(QStringLiteral("A grown-up will mark this one."), GREY);
@@ -38,11 +38,11 @@ void ExamPage::_check_answer()
         _set_feedback(QStringLiteral("Answer the question first, then check."), GREY);
         return;
     }
-    const grading::QuestionResult result = grading::grade_question(q, _key.at(q.id), value);
-    const int count = tries[q.id] + 1;
-    tries[q.id] = count;
+    const grading::QuestionResult result = grading::grade_question(q, key_.at(q.id), value);
+    const int count = tries_[q.id] + 1;
+    tries_[q.id] = count;
     if (result.score.value_or(0.0) >= q.marks) {
-        tries[q.id] = RIGHT;
+        tries_[q.id] = RIGHT;
         widget->setEnabled(false);
     } else if (count >= 2) {
         widget->setEnabled(false);
@@ -50,19 +50,19 @@ void ExamPage::_check_answer()
     _show_feedback();
     // The question is done with: the keyboard goes on to the next one (or to
     // finishing on the last), not to whichever button follows "Check my answer".
-    if (!check->isEnabled()) (next->isVisible() ? next : finish)->setFocus(Qt::OtherFocusReason);
-    if (reader_->available()) reader_->say(feedback->text());
+    if (!check_->isEnabled()) (next_->isVisible() ? next_ : finish_)->setFocus(Qt::OtherFocusReason);
+    if (reader_->available()) reader_->say(feedback_->text());
 }
 
 void ExamPage::_show_feedback()
 {
-    if (mode != storage::MODE_PRACTICE) return;
-    const paper::Question& q = questions.at(static_cast<std::size_t>(index_));
-    const auto found = tries.find(q.id);
-    const int t = found == tries.end() ? 0 : found->second;
-    check->setEnabled(t < 2);
+    if (mode_ != storage::MODE_PRACTICE) return;
+    const paper::Question& q = questions_.at(static_cast<std::size_t>(index_));
+    const auto found = tries_.find(q.id);
+    const int t = found == tries_.end() ? 0 : found->second;
+    check_->setEnabled(t < 2);
     if (t == 0) {
-        feedback->hide();
+        feedback_->hide();
     } else if (t == RIGHT) {
         _set_feedback(QStringLiteral("\u2713  Well done, that's right!"), QStringLiteral("#15803D"));
     } else if (t == 1) {
@@ -72,8 +72,8 @@ void ExamPage::_show_feedback()
     } else {
         QString text = QStringLiteral("Good try! Let's go on to the next one.");
         QString explanation;
-        if (_key.contains(q.id)) {
-            const json::Json& record = json::get(_key.at(q.id), "explanation");
+        if (key_.contains(q.id)) {
+            const json::Json& record = json::get(key_.at(q.id), "explanation");
             if (json::is_text(record)) explanation = json::to_qstring(record);
         }
         if (!explanation.isEmpty()) text += QStringLiteral("  ") + explanation;
@@ -83,24 +83,24 @@ void ExamPage::_show_feedback()
 
 void ExamPage::_set_feedback(const QString& text, const QString& colour)
 {
-    feedback->setText(text);
-    feedback->setStyleSheet(QStringLiteral("color: ") + colour
+    feedback_->setText(text);
+    feedback_->setStyleSheet(QStringLiteral("color: ") + colour
                             + QStringLiteral("; font-size: 22px; font-weight: 700; padding: 6px;"));
-    feedback->show();
+    feedback_->show();
 }
 
 storage::Responses ExamPage::responses() const
 {
     storage::Responses out;
-    for (std::size_t i = 0; i < questions.size(); ++i) out[questions[i].id] = answers_[i];
+    for (std::size_t i = 0; i < questions_.size(); ++i) out[questions_[i].id] = answers_[i];
     return out;
 }
 
 std::vector<int> ExamPage::unanswered() const
 {
     std::vector<int> out;
-    for (std::size_t i = 0; i < questions.size(); ++i)
-        if (!grading::is_answered(questions[i], answers_[i])) out.push_back(questions[i].number);
+    for (std::size_t i = 0; i < questions_.size(); ++i)
+        if (!grading::is_answered(questions_[i], answers_[i])) out.push_back(questions_[i].number);
     return out;
 }
 
@@ -123,7 +123,7 @@ void ExamPage::_submit(bool auto_)
     if (submitted_) return;
     finishing::Finished done;
     try {
-        done = finishing::finish_attempt(*db, paper, _key, {attempt_id_, responses(), elapsed()});
+        done = finishing::finish_attempt(*db_, paper_, key_, {attempt_id_, responses(), elapsed()});
     } catch (const finishing::NotStored&) {
         // Nothing was stored and nothing on the page changed: the clock goes
         // on, the answers stay open, and finishing (or the clock's next tick)
@@ -153,11 +153,11 @@ void ExamPage::_close_answers()
 {
     submitted_ = true;
     unsaved_.clear();  // stored with the marks
-    ticker->stop();
+    ticker_->stop();
     reader_->stop();
     // Marked answers stay as they were marked.
-    stack->setEnabled(false);
-    check->setEnabled(false);
+    stack_->setEnabled(false);
+    check_->setEnabled(false);
 }
 
 void ExamPage::_report_not_stored(bool auto_)
@@ -197,7 +197,7 @@ bool ExamPage::confirm_leave()
         this, QStringLiteral("Leave the test?"),
         QStringLiteral("The test is not finished. If you leave now it will not be marked.\n\nLeave anyway?"));
     if (!leave) return false;
-    ticker->stop();
+    ticker_->stop();
     reader_->stop();
     // The window closes: a result the clock finished meanwhile is stored, and
     // there is no page left to show it on.

@@ -45,84 +45,84 @@ QString minutes_seconds(qint64 seconds)
 
 void ExamPage::go(int to)
 {
-    if (to < 0 || to >= static_cast<int>(questions.size())) return;
+    if (to < 0 || to >= static_cast<int>(questions_.size())) return;
     index_ = to;
-    const paper::Question& q = questions[static_cast<std::size_t>(index_)];
-    const paper::Section& s = *section_of.at(q.id);
+    const paper::Question& q = questions_[static_cast<std::size_t>(index_)];
+    const paper::Section& s = *section_of_.at(q.id);
 
     // The widget leaving the screen is taken out of the stack's layout but kept,
     // with its answer, as a hidden child of the stack.
     question_widgets::QuestionWidget* shown = _widget_at(index_);
-    QWidget* leaving = stack->currentWidget();
+    QWidget* leaving = stack_->currentWidget();
     if (leaving != shown) {
-        stack->addWidget(shown);
-        stack->setCurrentWidget(shown);
-        if (leaving) stack->removeWidget(leaving);
+        stack_->addWidget(shown);
+        stack_->setCurrentWidget(shown);
+        if (leaving) stack_->removeWidget(leaving);
     }
-    progress->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions.size()));
-    section_label->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
-    prompt_label->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
-    marks_label->setText(_fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
+    progress_->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions_.size()));
+    section_label_->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
+    prompt_label_->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
+    marks_label_->setText(_fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
     _show_picture(q);
     // A question opens at its top, not where the last one was scrolled to.
-    card_area->verticalScrollBar()->setValue(0);
-    back->setEnabled(index_ > 0);
+    card_area_->verticalScrollBar()->setValue(0);
+    back_->setEnabled(index_ > 0);
     _show_feedback();
 
     reader_->stop();
-    if (auto_read && reader_->available()) reader_->say(speech::spoken_text(q));
+    if (auto_read_ && reader_->available()) reader_->say(speech::spoken_text(q));
 
-    const bool last = index_ == static_cast<int>(questions.size()) - 1;
-    next->setVisible(!last);
-    restyle(finish, last ? QStringLiteral("Primary") : QString());
+    const bool last = index_ == static_cast<int>(questions_.size()) - 1;
+    next_->setVisible(!last);
+    restyle(finish_, last ? QStringLiteral("Primary") : QString());
     _refresh_palette();
 }
 
 question_widgets::QuestionWidget* ExamPage::_widget_at(int index)
 {
     const auto i = static_cast<std::size_t>(index);
-    if (!widgets[i]) {
-        question_widgets::QuestionWidget* widget = question_widgets::widget_for(questions[i], paper.base_dir).release();
+    if (!widgets_[i]) {
+        question_widgets::QuestionWidget* widget = question_widgets::widget_for(questions_[i], paper_.base_dir).release();
         // Connected only now, so nothing a widget does while it is built is saved.
         connect(widget, &question_widgets::QuestionWidget::changed, this, _handler([this, index] { _on_changed(index); }));
         // A child of the stack from the start: a widget built after finishing
         // is disabled with the rest of the stack.
-        widget->setParent(stack);
+        widget->setParent(stack_);
         widget->hide();
-        widgets[i] = widget;
+        widgets_[i] = widget;
     }
-    return widgets[i];
+    return widgets_[i];
 }
 
 void ExamPage::_show_picture(const paper::Question& question)
 {
     // The tap and label widgets show their picture themselves.
     const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
-    const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper.base_dir, question.image);
+    const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper_.base_dir, question.image);
     const picture_file::Shown shown = path ? picture_file::show(*path) : picture_file::Shown{};
-    picture_note->setText(shown.refused.isEmpty() ? QString() : picture_file::refused_words(shown.refused));
-    picture_note->setVisible(!shown.refused.isEmpty());
+    picture_note_->setText(shown.refused.isEmpty() ? QString() : picture_file::refused_words(shown.refused));
+    picture_note_->setVisible(!shown.refused.isEmpty());
     if (!shown.image.isNull()) {
-        image_label->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(220, Qt::SmoothTransformation));
-        image_label->show();
+        image_label_->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(220, Qt::SmoothTransformation));
+        image_label_->show();
     } else {
-        image_label->clear();
-        image_label->hide();
+        image_label_->clear();
+        image_label_->hide();
     }
 }
 
 void ExamPage::_refresh_palette()
 {
-    const std::size_t n = std::min({palette.size(), questions.size(), answers_.size()});
+    const std::size_t n = std::min({palette_.size(), questions_.size(), answers_.size()});
     for (std::size_t i = 0; i < n; ++i) {
         QString name;
         if (static_cast<int>(i) == index_)
             name = QStringLiteral("PaletteCurrent");
-        else if (grading::is_answered(questions[i], answers_[i]))
+        else if (grading::is_answered(questions_[i], answers_[i]))
             name = QStringLiteral("PaletteAnswered");
         else
             name = QStringLiteral("Palette");
-        if (palette[i]->objectName() != name) restyle(palette[i], name);
+        if (palette_[i]->objectName() != name) restyle(palette_[i], name);
     }
 }
 
@@ -131,7 +131,7 @@ void ExamPage::_on_changed(int index)
     // A marked attempt keeps the answers it was marked on.
     if (submitted_) return;
     const auto i = static_cast<std::size_t>(index);
-    answers_[i] = widgets[i]->value();
+    answers_[i] = widgets_[i]->value();
     unsaved_.insert(i);
     _refresh_palette();
     _save_unsaved();
@@ -142,7 +142,7 @@ void ExamPage::_save_unsaved()
     try {
         while (!unsaved_.empty()) {
             const std::size_t i = *unsaved_.begin();
-            db->save_response(attempt_id_, questions[i].id, answers_[i]);
+            db_->save_response(attempt_id_, questions_[i].id, answers_[i]);
             unsaved_.erase(unsaved_.begin());
         }
     } catch (const SqliteError&) {
@@ -159,31 +159,31 @@ void ExamPage::_save_unsaved()
 
 qint64 ExamPage::elapsed() const
 {
-    if (!started) return 0;
-    const double seconds = clock::monotonic() - *started;
+    if (!started_) return 0;
+    const double seconds = clock::monotonic() - *started_;
     return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
 }
 
 bool ExamPage::_has_time_limit() const
 {
     // A duration of 0 or less sets no time limit; practice is never timed.
-    return paper.duration_minutes && *paper.duration_minutes > 0 && mode != storage::MODE_PRACTICE;
+    return paper_.duration_minutes && *paper_.duration_minutes > 0 && mode_ != storage::MODE_PRACTICE;
 }
 
 void ExamPage::_tick()
 {
     if (!_has_time_limit()) {
-        timer_label->setText(QStringLiteral("Time  ") + minutes_seconds(elapsed()));
+        timer_label_->setText(QStringLiteral("Time  ") + minutes_seconds(elapsed()));
         return;
     }
-    const qint64 left = *paper.duration_minutes * 60 - elapsed();
+    const qint64 left = *paper_.duration_minutes * 60 - elapsed();
     if (left <= 0) {
-        timer_label->setText(QStringLiteral("Time's up!"));
+        timer_label_->setText(QStringLiteral("Time's up!"));
         _submit(true);
         return;
     }
-    timer_label->setText(QStringLiteral("Time left  ") + minutes_seconds(left));
-    if (left <= 60) timer_label->setStyleSheet(QStringLiteral("color: ") + theme::DANGER + QStringLiteral(";"));
+    timer_label_->setText(QStringLiteral("Time left  ") + minutes_seconds(left));
+    if (left <= 60) timer_label_->setStyleSheet(QStringLiteral("color: ") + theme::DANGER + QStringLiteral(";"));
 }
 
 }  // namespace ilvor::pages

@@ -38,18 +38,18 @@ std::vector<RowTexts> row_texts(const std::vector<storage::Attempt>& attempts)
 // The rows' texts as a read-only table: one model in place of thousands of items.
 class HistoryModel : public AttemptTableModel {
 public:
-    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : AttemptTableModel(parent), rows(std::move(rows))
+    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : AttemptTableModel(parent), rows_(std::move(rows))
     {
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
 
     // The row of the column's widest text in the given font; each distinct text
     // is measured once.
     int widest_row(int column, const QFontMetrics& metrics) const
     {
         QHash<QString, int> first_row;
-        for (int row = 0; row < int(rows.size()); ++row) first_row.insert(rows[std::size_t(row)][std::size_t(column)], row);
+        for (int row = 0; row < int(rows_.size()); ++row) first_row.insert(rows_[std::size_t(row)][std::size_t(column)], row);
         int widest = 0;
         int best = -1;
         for (auto it = first_row.cbegin(); it != first_row.cend(); ++it) {
@@ -63,10 +63,10 @@ public:
     }
 
 protected:
-    QString cell(int row, int column) const override { return rows[std::size_t(row)][std::size_t(column)]; }
+    QString cell(int row, int column) const override { return rows_[std::size_t(row)][std::size_t(column)]; }
 
 private:
-    const std::vector<RowTexts> rows;
+    const std::vector<RowTexts> rows_;
 };
 
 // Sets the column as wide as its header and its widest cell, as sizing it to
@@ -94,8 +94,8 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     top->addWidget(_button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 
-    attempts = db->list_attempts(student.id);
-    if (attempts.empty()) {
+    attempts_ = db_->list_attempts(student.id);
+    if (attempts_.empty()) {
         layout->addWidget(_label(QStringLiteral("No tests finished yet. Results will appear here."), QStringLiteral("Subtitle")));
         layout->addStretch(1);
         return;
@@ -103,7 +103,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     layout->addWidget(_label(row_opening::hint(QStringLiteral("row"), QStringLiteral("see the full result")), QStringLiteral("Muted")));
 
     auto* table = new QTableView;
-    auto* model = new HistoryModel(row_texts(attempts), table);
+    auto* model = new HistoryModel(row_texts(attempts_), table);
     table->setModel(model);
     table->setAccessibleName(QStringLiteral("Past tests"));
     table->verticalHeader()->hide();
@@ -121,7 +121,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     // Tab and Shift+Tab leave the table for the page's buttons.
     table->setTabKeyNavigation(false);
     row_opening::open_rows(table, [this](int row) {
-        if (row >= 0 && row < int(attempts.size())) emit result_requested(attempts[std::size_t(row)].id);
+        if (row >= 0 && row < int(attempts_.size())) emit result_requested(attempts_[std::size_t(row)].id);
     });
     layout->addWidget(table, 1);
     table_ = table;

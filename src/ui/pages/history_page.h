@@ -24,7 +24,7 @@ signals:
 
 private:
     // The child's submitted attempts as listed; row i of the table shows entry i.
-    std::vector<storage::Attempt> attempts;
+    std::vector<storage::Attempt> attempts_;
     QWidget* table_ = nullptr;
 };
 

@@ -35,7 +35,7 @@ std::optional<int> grade_of(const QComboBox& box)
 }  // namespace
 
 MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, const storage::Student& student)
-    : TestMakingDialog(parent, database), student_id(student.id)
+    : TestMakingDialog(parent, database), student_id_(student.id)
 {
     setWindowTitle(TITLE);
     setMinimumWidth(460);
@@ -46,97 +46,97 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
                              QStringLiteral("Muted")));
 
     auto* form = new QFormLayout;
-    grade = new QComboBox;
-    grade->setObjectName(QStringLiteral("Grade"));
+    grade_ = new QComboBox;
+    grade_->setObjectName(QStringLiteral("Grade"));
     for (int g = 1; g <= 12; ++g) {
-        if (!db.list_papers(g, true, std::nullopt, false).empty())
-            grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+        if (!db_.list_papers(g, true, std::nullopt, false).empty())
+            grade_->addItem(QStringLiteral("Grade ") + QString::number(g), g);
     }
-    grade->setCurrentIndex(std::max(0, grade->findData(student.grade)));
-    connect(grade, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
-    form->addRow(QStringLiteral("Grade"), grade);
+    grade_->setCurrentIndex(std::max(0, grade_->findData(student.grade)));
+    connect(grade_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
+    form->addRow(QStringLiteral("Grade"), grade_);
 
     auto* subjects_holder = new QWidget;
-    subject_box = new QVBoxLayout(subjects_holder);
-    subject_box->setContentsMargins(0, 0, 0, 0);
+    subject_box_ = new QVBoxLayout(subjects_holder);
+    subject_box_->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("Subjects"), subjects_holder);
 
-    count = new QSpinBox;
-    count->setObjectName(QStringLiteral("QuestionCount"));
-    count->setRange(1, 50);
-    count->setValue(10);
-    number_range::limit(count);
-    form->addRow(QStringLiteral("Number of questions"), count);
+    count_ = new QSpinBox;
+    count_->setObjectName(QStringLiteral("QuestionCount"));
+    count_->setRange(1, 50);
+    count_->setValue(10);
+    number_range::limit(count_);
+    form->addRow(QStringLiteral("Number of questions"), count_);
 
-    minutes = time_limit_box({10, 15, 20, 30});
-    form->addRow(QStringLiteral("Time"), minutes);
+    minutes_ = time_limit_box({10, 15, 20, 30});
+    form->addRow(QStringLiteral("Time"), minutes_);
     layout->addLayout(form);
 
-    info = _label(QString(), QStringLiteral("Muted"));
-    layout->addWidget(info);
+    info_ = _label(QString(), QStringLiteral("Muted"));
+    layout->addWidget(info_);
 
     layout->addWidget(ok_cancel(QStringLiteral("Make the test"), [this] { _ok(); }));
 
     _refresh();
-    grade->setFocus();
+    grade_->setFocus();
 }
 
 QStringList MakeTestDialog::subjects() const
 {
     QStringList ticked;
-    for (const auto& [code, box] : checks)
+    for (const auto& [code, box] : checks_)
         if (box->isChecked()) ticked << code;
     return ticked;
 }
 
 void MakeTestDialog::_refresh()
 {
-    clear_layout(subject_box);
-    checks.clear();
-    const auto counts = generator::available_subjects(db, grade_of(*grade));
+    clear_layout(subject_box_);
+    checks_.clear();
+    const auto counts = generator::available_subjects(db_, grade_of(*grade_));
     std::map<QString, int> sorted(counts.begin(), counts.end());
     for (const auto& [code, number] : sorted) {
         auto* box = new QCheckBox(paper::subject_name(code) + QStringLiteral("  (") + QString::number(number)
                                   + QStringLiteral(" questions)"));
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, interaction::guard([this] { _update_info(); }));
-        subject_box->addWidget(box);
-        checks[code] = box;
+        subject_box_->addWidget(box);
+        checks_[code] = box;
     }
-    if (sorted.empty()) subject_box->addWidget(_label(QStringLiteral("No questions for this grade yet."),
+    if (sorted.empty()) subject_box_->addWidget(_label(QStringLiteral("No questions for this grade yet."),
                                                       QStringLiteral("Muted")));
     _update_info();
 }
 
 void MakeTestDialog::_update_info()
 {
-    const auto counts = generator::available_subjects(db, grade_of(*grade));
+    const auto counts = generator::available_subjects(db_, grade_of(*grade_));
     const QStringList ticked = subjects();
     int total = 0;
     for (const auto& [code, number] : counts)
         if (ticked.contains(code)) total += number;
-    count->setMaximum(std::max(total, 1));
-    info->setText(plural::counted(total, QStringLiteral("question")) + QStringLiteral(" to choose from."));
+    count_->setMaximum(std::max(total, 1));
+    info_->setText(plural::counted(total, QStringLiteral("question")) + QStringLiteral(" to choose from."));
 }
 
 void MakeTestDialog::_ok()
 {
     const QStringList ticked = subjects();
-    const std::optional<int> chosen_grade = grade_of(*grade);
+    const std::optional<int> chosen_grade = grade_of(*grade_);
     if (ticked.isEmpty() || !chosen_grade) {
         // Back to the first subject's box, or the grade when it has none.
         QWidget* first = nullptr;
-        for (int i = 0; i < subject_box->count() && !first; ++i)
-            first = qobject_cast<QCheckBox*>(subject_box->itemAt(i)->widget());
-        interaction::warning_about(first ? first : static_cast<QWidget*>(grade), TITLE,
+        for (int i = 0; i < subject_box_->count() && !first; ++i)
+            first = qobject_cast<QCheckBox*>(subject_box_->itemAt(i)->widget());
+        interaction::warning_about(first ? first : static_cast<QWidget*>(grade_), TITLE,
                                    QStringLiteral("Choose at least one subject."));
         return;
     }
-    make({.student_id = student_id,
+    make({.student_id = student_id_,
           .grade = *chosen_grade,
           .subjects = ticked,
-          .count = count->value(),
-          .duration = time_limit(*minutes)});
+          .count = count_->value(),
+          .duration = time_limit(*minutes_)});
 }
 
 }  // namespace ilvor::pages

@@ -31,18 +31,18 @@ private:
     void _update_info();
     void _ok();
 
-    qint64 student_id;
+    qint64 student_id_;
     // The grades that have papers ("Grade"); item data is the grade number.
-    QComboBox* grade = nullptr;
+    QComboBox* grade_ = nullptr;
     // How many questions ("QuestionCount"); at most what the ticked subjects offer.
-    QSpinBox* count = nullptr;
+    QSpinBox* count_ = nullptr;
     // The time limit ("TimeLimit"): item data none (no limit) or the minutes.
-    QComboBox* minutes = nullptr;
+    QComboBox* minutes_ = nullptr;
     // "<n> questions to choose from."
-    QLabel* info = nullptr;
-    QVBoxLayout* subject_box = nullptr;
+    QLabel* info_ = nullptr;
+    QVBoxLayout* subject_box_ = nullptr;
     // Subject code to its box, by ascending code (the order shown).
-    std::map<QString, QCheckBox*> checks;
+    std::map<QString, QCheckBox*> checks_;
 };
 
 }  // namespace ilvor::pages

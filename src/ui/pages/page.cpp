@@ -75,6 +75,6 @@ QString _fmt(std::optional<double> n)
     return format::mark(n);
 }
 
-Page::Page(std::shared_ptr<storage::Database> database, QWidget* parent) : QWidget(parent), db(std::move(database)) {}
+Page::Page(std::shared_ptr<storage::Database> database, QWidget* parent) : QWidget(parent), db_(std::move(database)) {}
 
 }  // namespace ilvor::pages

@@ -49,7 +49,7 @@ public:
     QString title() const override { return title_; }
 
 protected:
-    std::shared_ptr<storage::Database> db;
+    std::shared_ptr<storage::Database> db_;
     QString title_;
 };
 

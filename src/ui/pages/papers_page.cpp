@@ -75,10 +75,10 @@ void drop(QWidget* widget, const QWidget* busy)
 
 }  // namespace
 
-PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storage::Student& student_, QWidget* parent)
-    : Page(std::move(database), parent), student(student_)
+PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storage::Student& student, QWidget* parent)
+    : Page(std::move(database), parent), student_(student)
 {
-    title_ = QStringLiteral("Tests for ") + student.name;
+    title_ = QStringLiteral("Tests for ") + student_.name;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
@@ -87,43 +87,43 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     // cut off in a narrow window or with a long name.
     auto* greeting = new QHBoxLayout;
     auto* avatar = new QToolButton;
-    avatar->setIcon(QIcon(profile::avatar_pixmap(&student, 128)));
+    avatar->setIcon(QIcon(profile::avatar_pixmap(&student_, 128)));
     avatar->setIconSize(QSize(64, 64));
     avatar->setAutoRaise(true);
     avatar->setProperty("picture", true);  // framed in the accent colour when focused
     avatar->setToolTip(QStringLiteral("My dashboard"));
     avatar->setAccessibleName(QStringLiteral("My dashboard"));
-    connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student); }));
+    connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student_); }));
     greeting->addWidget(avatar);
-    greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student.name + QStringLiteral("! Pick a test."),
+    greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student_.name + QStringLiteral("! Pick a test."),
                                      QStringLiteral("Title")),
                         1);
     layout->addLayout(greeting);
 
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    if (settings::get(*db, settings::CHILDREN_MAKE_TESTS))
+    if (settings::get(*db_, settings::CHILDREN_MAKE_TESTS))
         top->addWidget(_button(
-            QStringLiteral("Make my own test"), [this] { emit make_test_requested(student); }, QStringLiteral("Primary")));
-    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { emit profile_requested(student); }));
-    top->addWidget(_button(QStringLiteral("My results"), [this] { emit history_requested(student); }));
+            QStringLiteral("Make my own test"), [this] { emit make_test_requested(student_); }, QStringLiteral("Primary")));
+    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { emit profile_requested(student_); }));
+    top->addWidget(_button(QStringLiteral("My results"), [this] { emit history_requested(student_); }));
     top->addWidget(_button(QStringLiteral("Change child"), [this] { emit students_requested(); }));
     layout->addLayout(top);
 
-    all_grades = new QCheckBox(QStringLiteral("Show tests for other grades too"));
-    connect(all_grades, &QCheckBox::toggled, this, interaction::guard([this] {
+    all_grades_ = new QCheckBox(QStringLiteral("Show tests for other grades too"));
+    connect(all_grades_, &QCheckBox::toggled, this, interaction::guard([this] {
                 _fill();
-                emit other_grades_changed(all_grades->isChecked());
+                emit other_grades_changed(all_grades_->isChecked());
             }));
-    layout->addWidget(all_grades);
+    layout->addWidget(all_grades_);
 
-    list_host = new QWidget;
-    list_layout = new QVBoxLayout(list_host);
-    list_layout->setSpacing(14);
-    list_scroll = new PageScroll(list_host);
-    layout->addWidget(list_scroll, 1);
+    list_host_ = new QWidget;
+    list_layout_ = new QVBoxLayout(list_host_);
+    list_layout_->setSpacing(14);
+    list_scroll_ = new PageScroll(list_host_);
+    layout->addWidget(list_scroll_, 1);
     // Queued: cards are added once the scroll area has finished laying out.
-    const QScrollBar* bar = list_scroll->verticalScrollBar();
+    const QScrollBar* bar = list_scroll_->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, interaction::guard([this] { _make_more(); }), Qt::QueuedConnection);
     connect(bar, &QScrollBar::rangeChanged, this, interaction::guard([this] { _make_more(); }), Qt::QueuedConnection);
 
@@ -132,8 +132,8 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
 
 QWidget* PapersPage::first_control()
 {
-    for (int i = 0; i < list_layout->count(); ++i) {
-        QWidget* card = list_layout->itemAt(i)->widget();
+    for (int i = 0; i < list_layout_->count(); ++i) {
+        QWidget* card = list_layout_->itemAt(i)->widget();
         if (!card) continue;
         for (QPushButton* button : card->findChildren<QPushButton*>())
             if (button->text() == START_TEST) return button;
@@ -143,14 +143,14 @@ QWidget* PapersPage::first_control()
 
 void PapersPage::set_other_grades(bool shown)
 {
-    all_grades->setChecked(shown);
+    all_grades_->setChecked(shown);
 }
 
 void PapersPage::_fill(const QWidget* busy)
 {
     const std::optional<int> grade =
-        all_grades->isChecked() ? std::nullopt : std::optional<int>(student.grade);
-    const auto records = db->list_papers(grade, true, student.id);
+        all_grades_->isChecked() ? std::nullopt : std::optional<int>(student_.grade);
+    const auto records = db_->list_papers(grade, true, student_.id);
     // A list filled again (after a removal) keeps as much of it made as before.
     const std::size_t made = std::max(_cards_to_cover(), cards_.size());
 
@@ -161,17 +161,17 @@ void PapersPage::_fill(const QWidget* busy)
     unmade_.clear();
     std::set<QWidget*> old_cards;
     for (const auto& [key, card] : old) old_cards.insert(card.widget);
-    while (QLayoutItem* item = list_layout->takeAt(0)) {
+    while (QLayoutItem* item = list_layout_->takeAt(0)) {
         if (QWidget* widget = item->widget(); widget && !old_cards.contains(widget)) drop(widget, busy);
         delete item;
     }
 
     if (records.empty())
-        list_layout->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
+        list_layout_->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
                                                      "see other grades.")
-                                          .arg(student.grade),
+                                          .arg(student_.grade),
                                       QStringLiteral("Subtitle")));
-    list_layout->addStretch(1);
+    list_layout_->addStretch(1);
     // Whatever happens below, the cards not put back go.
     const auto drop_old = [&] {
         for (const auto& [key, card] : old) drop(card.widget, busy);
@@ -191,7 +191,7 @@ void PapersPage::_fill(const QWidget* busy)
 std::size_t PapersPage::_cards_to_cover() const
 {
     // The view once the page is on screen; before that the screen, the most the view can be.
-    const int view = list_scroll->isVisible() ? list_scroll->viewport()->height() : screen()->availableGeometry().height();
+    const int view = list_scroll_->isVisible() ? list_scroll_->viewport()->height() : screen()->availableGeometry().height();
     // The view and the screen below it, which _make_more would otherwise fill at once.
     return std::min(CARDS_AT_ONCE, std::size_t(std::max(0, 2 * view) / CARD_PITCH + 2));
 }
@@ -201,7 +201,7 @@ void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Ca
     // Qt lays out the parents of a widget as it is shown: cards shown one by
     // one would each lay the whole list out again. They are shown while the
     // list's layout is off, and the list is laid out once after the last.
-    const bool on_screen = list_host->isVisible();
+    const bool on_screen = list_host_->isVisible();
     struct LayoutOff {
         QLayout* layout;
         explicit LayoutOff(QLayout* layout) : layout(layout) { layout->setEnabled(false); }
@@ -210,7 +210,7 @@ void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Ca
             layout->setEnabled(true);
             layout->invalidate();
         }
-    } off(list_layout);
+    } off(list_layout_);
     // A card is made as soon as its file is read, while the files after it
     // are still being read.
     paper_summary::summaries_of(records, [&](std::size_t i, const paper_summary::Opened& opened) {
@@ -221,7 +221,7 @@ void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Ca
 
 void PapersPage::_make_more()
 {
-    const QScrollBar* bar = list_scroll->verticalScrollBar();
+    const QScrollBar* bar = list_scroll_->verticalScrollBar();
     if (unmade_.empty() || bar->maximum() - bar->value() > bar->pageStep()) return;
     const auto next = unmade_.begin() + std::ptrdiff_t(std::min(unmade_.size(), CARDS_AT_ONCE));
     Cards none;
@@ -248,7 +248,7 @@ QWidget* PapersPage::_add_card(const storage::PaperRecord& record, const paper_s
     } else {
         widget = _paper_card(record, opened);
     }
-    list_layout->insertWidget(list_layout->count() - 1, widget);  // before the stretch
+    list_layout_->insertWidget(list_layout_->count() - 1, widget);  // before the stretch
     cards_.insert_or_assign(std::move(key), Card{widget, record, opened});
     return widget;
 }
@@ -282,7 +282,7 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
     // The paper itself is read when it is wanted: the list keeps only what it shows.
     row->addWidget(_button(QStringLiteral("Print blank paper"), [this, record] {
         const auto loaded = paper_opening::open_or_tell(this, record);
-        if (loaded) printer::print_preview(this, layouts::question_paper_html(loaded->paper, student.name), loaded->paper.title);
+        if (loaded) printer::print_preview(this, layouts::question_paper_html(loaded->paper, student_.name), loaded->paper.title);
     }));
     row->addWidget(_button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);
@@ -293,7 +293,7 @@ void PapersPage::_remove(const storage::PaperRecord& record)
 {
     const QString text = QStringLiteral("Remove \"") + record.title + QStringLiteral("\"? Your results are kept.");
     if (!interaction::ask_yes_no(this, QStringLiteral("Remove test"), text)) return;
-    db->remove_paper(record.paper_id);
+    db_->remove_paper(record.paper_id);
     const auto shown = cards_.find(std::pair(record.paper_id, record.version));
     _fill(shown != cards_.end() ? shown->second.widget : nullptr);
 }
@@ -308,11 +308,11 @@ void PapersPage::_start(const storage::PaperRecord& record)
     const QString timing = limit ? QStringLiteral("You will have ") + plural::counted(*limit, QStringLiteral("minute")) + QLatin1Char('.')
                                  : QStringLiteral("There is no time limit.");
 
-    if (!settings::get(*db, settings::PRACTICE_MODE)) {
+    if (!settings::get(*db_, settings::PRACTICE_MODE)) {
         const QString text =
             QStringLiteral("Start \"") + paper.title + QStringLiteral("\"?\n\n") + timing;
         if (interaction::ask_yes_no(this, QStringLiteral("Ready?"), text, QMessageBox::Yes))
-            emit test_requested(student, paper, loaded.key, storage::MODE_TEST);
+            emit test_requested(student_, paper, loaded.key, storage::MODE_TEST);
         return;
     }
 
@@ -331,9 +331,9 @@ void PapersPage::_start(const storage::PaperRecord& record)
     interaction::exec(box);
     // Both ways in share the accept role, so the button itself says which was chosen.
     if (box.clickedButton() == test)
-        emit test_requested(student, paper, loaded.key, storage::MODE_TEST);
+        emit test_requested(student_, paper, loaded.key, storage::MODE_TEST);
     else if (box.clickedButton() == practice)
-        emit test_requested(student, paper, loaded.key, storage::MODE_PRACTICE);
+        emit test_requested(student_, paper, loaded.key, storage::MODE_PRACTICE);
 }
 
 }  // namespace ilvor::pages

@@ -80,11 +80,11 @@ private:
     void _remove(const storage::PaperRecord& record);
     void _start(const storage::PaperRecord& record);
 
-    const storage::Student student;
-    QCheckBox* all_grades = nullptr;
-    QScrollArea* list_scroll = nullptr;
-    QWidget* list_host = nullptr;
-    QVBoxLayout* list_layout = nullptr;  // the cards (or the empty-list note), then a stretch
+    const storage::Student student_;
+    QCheckBox* all_grades_ = nullptr;
+    QScrollArea* list_scroll_ = nullptr;
+    QWidget* list_host_ = nullptr;
+    QVBoxLayout* list_layout_ = nullptr;  // the cards (or the empty-list note), then a stretch
     Cards cards_;  // the cards on the list
     // The listed papers after the last card made, in list order.
     std::vector<storage::PaperRecord> unmade_;

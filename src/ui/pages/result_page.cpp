@@ -107,18 +107,18 @@ private:
 
 }  // namespace
 
-ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storage::Attempt& attempt_,
-                       const storage::Student& student_, const paper::Paper& paper_,
-                       std::optional<paper::AnswerKey> key_, const std::vector<rewards::Badge>& earned,
+ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storage::Attempt& attempt,
+                       const storage::Student& student, const paper::Paper& paper,
+                       std::optional<paper::AnswerKey> key, const std::vector<rewards::Badge>& earned,
                        QWidget* parent)
     : Page(std::move(database), parent),
-      key(settings::get(*db, settings::SHOW_ANSWERS_ON_RESULTS) ? std::move(key_) : std::nullopt),
-      attempt(attempt_),
-      student(student_),
-      paper(paper_),
-      responses(db->get_responses(attempt.id)),
-      score_(attempt.score.value_or(0.0)),
-      max_score_(attempt.max_score.value_or(0.0))
+      key_(settings::get(*db_, settings::SHOW_ANSWERS_ON_RESULTS) ? std::move(key) : std::nullopt),
+      attempt_(attempt),
+      student_(student),
+      paper_(paper),
+      responses_(db_->get_responses(attempt_.id)),
+      score_(attempt_.score.value_or(0.0)),
+      max_score_(attempt_.max_score.value_or(0.0))
 {
     title_ = QStringLiteral("Your result");
 
@@ -130,8 +130,8 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     auto* heading = new QVBoxLayout;
     // One line, cut short for a long name.
     heading->addWidget(
-        new OneLineLabel(QStringLiteral("Well done for finishing, ") + student.name + QStringLiteral("!"), QStringLiteral("Title")));
-    QLabel* title_label = _plain_label(paper.title, QStringLiteral("Subtitle"));
+        new OneLineLabel(QStringLiteral("Well done for finishing, ") + student_.name + QStringLiteral("!"), QStringLiteral("Title")));
+    QLabel* title_label = _plain_label(paper_.title, QStringLiteral("Subtitle"));
     title_label->setWordWrap(true);
     heading->addWidget(title_label);
     top->addLayout(heading, 1);
@@ -151,10 +151,10 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     top->addWidget(card);
     layout->addLayout(top);
 
-    celebrate = stars >= 2 && settings::get(*db, settings::CELEBRATIONS) && attempt.submitted_at;
+    celebrate_ = stars >= 2 && settings::get(*db_, settings::CELEBRATIONS) && attempt_.submitted_at;
 
     int pending = 0;
-    for (const auto& [id, answer] : responses)
+    for (const auto& [id, answer] : responses_)
         if (answer.status == grading::QUEUED) ++pending;
     if (pending > 0)
         layout->addWidget(_label(plural::counted(pending, QStringLiteral("written answer"))
@@ -175,7 +175,7 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     }
     heading->addStretch(1);
 
-    const std::vector<paper::Question> questions = paper.questions();
+    const std::vector<paper::Question> questions = paper_.questions();
     layout->addWidget(_answer_table(questions), 1);
 
     auto* buttons = new QHBoxLayout;
@@ -186,15 +186,15 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     auto* print = new QPushButton(QStringLiteral("Print or save  \u25BE"));
     auto* menu = new QMenu(print);
     connect(menu->addAction(QStringLiteral("Print this result")), &QAction::triggered, this,
-            interaction::guard([this] { printer::print_preview(this, html(), paper.title + QStringLiteral(" - result")); }));
+            interaction::guard([this] { printer::print_preview(this, html(), paper_.title + QStringLiteral(" - result")); }));
     connect(menu->addAction(QStringLiteral("Save this result as PDF")), &QAction::triggered, this,
             interaction::guard([this] {
                 printer::ask_and_save_pdf(this, html(),
-                                          format::safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(".pdf")));
+                                          format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(".pdf")));
             }));
     connect(menu->addAction(QStringLiteral("Print the question paper")), &QAction::triggered, this,
             interaction::guard([this] {
-                printer::print_preview(this, layouts::question_paper_html(paper, student.name), paper.title);
+                printer::print_preview(this, layouts::question_paper_html(paper_, student_.name), paper_.title);
             }));
     print->setMenu(menu);
     buttons->addWidget(print);
@@ -207,25 +207,25 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     }
     if (mistakes > 0)
         buttons->addWidget(_button(QStringLiteral("Practise mistakes (%1)").arg(mistakes),
-                                   [this] { emit mistakes_requested(attempt.id); }));
+                                   [this] { emit mistakes_requested(attempt_.id); }));
     buttons->addWidget(
-        _button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student); }, QStringLiteral("Primary")));
+        _button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student_); }, QStringLiteral("Primary")));
     layout->addLayout(buttons);
 }
 
 const storage::StoredAnswer& ResultPage::_answer(const QString& question_id) const
 {
     static const storage::StoredAnswer none{};
-    const auto found = responses.find(question_id);
-    return found == responses.end() ? none : found->second;
+    const auto found = responses_.find(question_id);
+    return found == responses_.end() ? none : found->second;
 }
 
 QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& questions)
 {
     QStringList headers = {QStringLiteral("Question"), QStringLiteral("Your answer")};
-    if (key) headers << QStringLiteral("Correct answer");
+    if (key_) headers << QStringLiteral("Correct answer");
     headers << QStringLiteral("Marks") << QString();
-    const int marks_column = key ? 3 : 2;
+    const int marks_column = key_ ? 3 : 2;
     const int symbol_column = marks_column + 1;
 
     auto* table = new QTableWidget(int(questions.size()), int(headers.size()));
@@ -254,7 +254,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
                        new QTableWidgetItem(q.type == QStringLiteral("arithmetic") ? paper::arithmetic_text(q, QStringLiteral("?"))
                                                                                  : q.prompt));
         table->setItem(row, 1, new QTableWidgetItem(layouts::describe_stored(q, answer)));
-        if (key) table->setItem(row, 2, coloured(layouts::describe_answer(q, key->at(q.id)), Qt::darkGreen));
+        if (key_) table->setItem(row, 2, coloured(layouts::describe_answer(q, key_->at(q.id)), Qt::darkGreen));
 
         QString marks;
         QString symbol;
@@ -282,21 +282,21 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
 void ResultPage::_certificate()
 {
     certificate_dialog::CertificateDialog dialog(
-        this, certificate::certificate_for(student.name, paper, score_, max_score_, attempt.submitted_at, attempt.id));
+        this, certificate::certificate_for(student_.name, paper_, score_, max_score_, attempt_.submitted_at, attempt_.id));
     interaction::exec(dialog);
 }
 
 QString ResultPage::html() const
 {
-    return layouts::result_html(paper, student.name, responses, score_, max_score_, attempt.submitted_at,
-                                key ? &*key : nullptr);
+    return layouts::result_html(paper_, student_.name, responses_, score_, max_score_, attempt_.submitted_at,
+                                key_ ? &*key_ : nullptr);
 }
 
 void ResultPage::showEvent(QShowEvent* event)
 {
     Page::showEvent(event);
-    if (!celebrate) return;
-    celebrate = false;
+    if (!celebrate_) return;
+    celebrate_ = false;
     // Bound to the page: a page replaced within the 150 ms starts nothing.
     QTimer::singleShot(150, this, [this] { interaction::guarded([this] { new celebrate::Confetti(this); }); });
 }

@@ -44,14 +44,14 @@ private:
     // The stored answer of a question; an empty one when it has none.
     const storage::StoredAnswer& _answer(const QString& question_id) const;
 
-    std::optional<paper::AnswerKey> key;  // only when the parent lets the correct answers show
-    const storage::Attempt attempt;
-    const storage::Student student;
-    const paper::Paper paper;
-    std::map<QString, storage::StoredAnswer> responses;
+    std::optional<paper::AnswerKey> key_;  // only when the parent lets the correct answers show
+    const storage::Attempt attempt_;
+    const storage::Student student_;
+    const paper::Paper paper_;
+    std::map<QString, storage::StoredAnswer> responses_;
     double score_ = 0;      // the attempt's score, 0 when none
     double max_score_ = 0;  // its maximum, 0 when none
-    bool celebrate = false;  // confetti still due at the first show
+    bool celebrate_ = false;  // confetti still due at the first show
 };
 
 }  // namespace ilvor::pages

@@ -51,7 +51,7 @@ StudentsPage::StudentsPage(std::shared_ptr<storage::Database> database, QWidget*
     auto* grid = new QGridLayout;
     grid->setSpacing(20);
     layout->addLayout(grid);
-    const std::vector<storage::Student> students = db->list_students();
+    const std::vector<storage::Student> students = db_->list_students();
     for (std::size_t i = 0; i < students.size(); ++i) {
         const int place = static_cast<int>(i);
         grid->addWidget(_child_button(students[i]), place / COLUMNS, place % COLUMNS);
@@ -66,7 +66,7 @@ StudentsPage::StudentsPage(std::shared_ptr<storage::Database> database, QWidget*
 QToolButton* StudentsPage::_child_button(const storage::Student& student)
 {
     // Read before the button exists: a failed read leaves no button without an owner.
-    const bool locked = passcode::kind(*db, student.id).has_value();
+    const bool locked = passcode::kind(*db_, student.id).has_value();
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("Big"));
     // A name is shown as typed: "&" would otherwise mark a keyboard shortcut.

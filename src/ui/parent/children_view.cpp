@@ -73,14 +73,14 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
 {
     auto* layout = new QVBoxLayout(tab);
 
-    children_table = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
+    children_table_ = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
                                          QStringLiteral("School"), QStringLiteral("Tests taken"),
                                          QStringLiteral("Secret code")});
-    children_table->setAccessibleName(QStringLiteral("Children"));
-    children_table->setIconSize(QSize(36, 36));
-    children_table->verticalHeader()->setDefaultSectionSize(44);
-    children_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    layout->addWidget(children_table, 1);
+    children_table_->setAccessibleName(QStringLiteral("Children"));
+    children_table_->setIconSize(QSize(36, 36));
+    children_table_->verticalHeader()->setDefaultSectionSize(44);
+    children_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
@@ -96,33 +96,33 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
 void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>> children)
 {
     storage::Database& db = *db_;
-    students = children ? std::move(*children) : db.list_students();
-    children_table->setRowCount(static_cast<int>(students.size()));
-    for (int row = 0; row < static_cast<int>(students.size()); ++row) {
-        const storage::Student& child = students[static_cast<std::size_t>(row)];
+    students_ = children ? std::move(*children) : db.list_students();
+    children_table_->setRowCount(static_cast<int>(students_.size()));
+    for (int row = 0; row < static_cast<int>(students_.size()); ++row) {
+        const storage::Student& child = students_[static_cast<std::size_t>(row)];
         auto* name = new QTableWidgetItem(QIcon(profile::avatar_pixmap(&child, 72)), child.name);
-        children_table->setItem(row, 0, name);
-        children_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(child.grade)));
-        children_table->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
-        children_table->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
-        children_table->setItem(row, 4,
+        children_table_->setItem(row, 0, name);
+        children_table_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(child.grade)));
+        children_table_->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
+        children_table_->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
+        children_table_->setItem(row, 4,
                                 new QTableWidgetItem(QString::number(db.count_attempts(child.id))));
-        children_table->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
+        children_table_->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
     // Every heading and cell readable; the name takes the rest of the width.
-    for (int column = 1; column < children_table->columnCount(); ++column)
-        children_table->resizeColumnToContents(column);
-    emit children_changed(students);
+    for (int column = 1; column < children_table_->columnCount(); ++column)
+        children_table_->resizeColumnToContents(column);
+    emit children_changed(students_);
 }
 
 std::optional<storage::Student> ChildrenView::_selected_child()
 {
-    const int row = children_table->currentRow();
-    if (row < 0 || row >= static_cast<int>(students.size())) {
+    const int row = children_table_->currentRow();
+    if (row < 0 || row >= static_cast<int>(students_.size())) {
         interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a child in the list first."));
         return std::nullopt;
     }
-    return students[static_cast<std::size_t>(row)];
+    return students_[static_cast<std::size_t>(row)];
 }
 
 void ChildrenView::_add_child()

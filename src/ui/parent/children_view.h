@@ -31,9 +31,9 @@ signals:
 
 private:
     // Six columns: Name, Grade, Class, School, Tests taken, Secret code.
-    QTableWidget* children_table = nullptr;
+    QTableWidget* children_table_ = nullptr;
     // Row i of the table shows students[i]; replaced at every refresh.
-    std::vector<storage::Student> students;
+    std::vector<storage::Student> students_;
 
     // Fills the table with the children (read from the database when not
     // given), then tells who shows them too.

@@ -76,61 +76,61 @@ int guide_decimals(double marks, const json::Json& answer)
     return decimals;
 }
 
-AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::Attempt& attempt_,
-                                         const storage::Student& student_, QWidget* parent)
-    : QDialog(parent), db(db_), attempt(attempt_), student(student_)
+AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::Attempt& attempt,
+                                         const storage::Student& student, QWidget* parent)
+    : QDialog(parent), db_(db), attempt_(attempt), student_(student)
 {
-    const auto record = db.get_paper(attempt.paper_id, attempt.paper_version);
-    if (!record) throw KeyError(attempt.paper_id);
+    const auto record = db_.get_paper(attempt_.paper_id, attempt_.paper_version);
+    if (!record) throw KeyError(attempt_.paper_id);
     auto loaded = library::open_paper(*record);
-    paper = std::move(loaded.paper);
-    key = std::move(loaded.key);
+    paper_ = std::move(loaded.paper);
+    key_ = std::move(loaded.key);
 
-    setWindowTitle(student.name + QStringLiteral(" - ") + paper.title);
+    setWindowTitle(student_.name + QStringLiteral(" - ") + paper_.title);
     screen_fit::resize_within(this, QSize(1000, 700));
     setStyleSheet(QStringLiteral(
         "QDoubleSpinBox { font-size: 15px; padding: 2px 4px; padding-right: 30px; min-width: 96px; }"));
 
     auto* layout = new QVBoxLayout(this);
-    summary = _label(QString(), QStringLiteral("Section"));
-    summary->setTextFormat(Qt::PlainText);  // the child's name is shown as typed
-    layout->addWidget(summary);
+    summary_ = _label(QString(), QStringLiteral("Section"));
+    summary_->setTextFormat(Qt::PlainText);  // the child's name is shown as typed
+    layout->addWidget(summary_);
     layout->addWidget(_label(QStringLiteral("Written answers say ") + QStringLiteral("\"pending\"")
                                  + QStringLiteral(" (yellow rows): type the marks you give, even 0, then click Save "
                                                   "marks. You can also change any other mark if you disagree (for "
                                                   "example a small spelling mistake)."),
                              QStringLiteral("Muted")));
 
-    const auto questions = paper.questions();
-    table = new QTableWidget(int(questions.size()), 5);
-    table->setHorizontalHeaderLabels({QStringLiteral("Question"), QStringLiteral("Child's answer"),
+    const auto questions = paper_.questions();
+    table_ = new QTableWidget(int(questions.size()), 5);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Question"), QStringLiteral("Child's answer"),
                                       QStringLiteral("Correct answer"), QStringLiteral("Marks"),
                                       QStringLiteral("Out of")});
-    table->setAccessibleName(QStringLiteral("Answers and marks"));
-    table->verticalHeader()->setVisible(false);
-    table->setWordWrap(true);
+    table_->setAccessibleName(QStringLiteral("Answers and marks"));
+    table_->verticalHeader()->setVisible(false);
+    table_->setWordWrap(true);
     // A word wider than its column breaks inside it; rows grow to their lines.
-    table->setItemDelegate(new wrapped_text::WrappedItemDelegate(table));
+    table_->setItemDelegate(new wrapped_text::WrappedItemDelegate(table_));
     // Tab moves between the mark boxes and on to the buttons, never cell by cell.
-    table->setTabKeyNavigation(false);
+    table_->setTabKeyNavigation(false);
     for (int column = 0; column < 3; ++column)
-        table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    layout->addWidget(table, 1);
+        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
     auto* print = _button(QStringLiteral("Print report (with answers)"),
-                          [this] { printer::print_preview(this, html(), paper.title); });
+                          [this] { printer::print_preview(this, html(), paper_.title); });
     auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
         printer::ask_and_save_pdf(
             this, html(),
-            format::safe_file_name(student.name + QStringLiteral(" - ") + paper.title + QStringLiteral(" - report.pdf")));
+            format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(" - report.pdf")));
     });
     auto* remove = _button(QStringLiteral("Delete this result"), [this] { _delete(); });
-    cert_button = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
+    cert_button_ = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
     auto* save = _button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
     auto* close = _button(QStringLiteral("Close"), [this] { accept(); });
-    for (QPushButton* button : {print, pdf, remove, cert_button, save, close}) button->setAutoDefault(false);
+    for (QPushButton* button : {print, pdf, remove, cert_button_, save, close}) button->setAutoDefault(false);
     // Enter in a mark box saves the marks rather than pressing the first button.
     save->setDefault(true);
     // The report and result buttons move onto a second line when the dialog
@@ -139,7 +139,7 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     auto* result_actions = new QWidget;
     auto* flow = new question_widgets::FlowLayout(result_actions, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* button : {print, pdf, remove, cert_button}) flow->addWidget(button);
+    for (QPushButton* button : {print, pdf, remove, cert_button_}) flow->addWidget(button);
     buttons->addWidget(result_actions, 1);
     buttons->addWidget(save);
     buttons->addWidget(close);
@@ -150,14 +150,14 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     // The dialog opens at the first answer waiting for its marks, its box
     // ready to type in, rather than at the first question; with none waiting,
     // at the first question's marks.
-    if (!questions.empty()) spins.at(questions.front().id)->setFocus();
+    if (!questions.empty()) spins_.at(questions.front().id)->setFocus();
     for (int row = 0; row < int(questions.size()); ++row) {
-        const auto found = responses.find(questions[row].id);
-        if (found == responses.end() || found->second.status != grading::QUEUED) continue;
-        table->setCurrentCell(row, 3);
-        spins.at(questions[row].id)->setFocus();
+        const auto found = responses_.find(questions[row].id);
+        if (found == responses_.end() || found->second.status != grading::QUEUED) continue;
+        table_->setCurrentCell(row, 3);
+        spins_.at(questions[row].id)->setFocus();
         // Scrolled to once the dialog is shown at its size.
-        QTimer::singleShot(0, table, [view = table, row] {
+        QTimer::singleShot(0, table_, [view = table_, row] {
             view->scrollTo(view->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
         });
         break;
@@ -166,47 +166,47 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
 
 QString AttemptDetailDialog::html() const
 {
-    return layouts::result_html(paper, student.name, responses, attempt.score.value_or(0),
-                                attempt.max_score.value_or(0), attempt.submitted_at, &key);
+    return layouts::result_html(paper_, student_.name, responses_, attempt_.score.value_or(0),
+                                attempt_.max_score.value_or(0), attempt_.submitted_at, &key_);
 }
 
 void AttemptDetailDialog::_fill()
 {
-    responses = db.get_responses(attempt.id);
-    attempt = db.get_attempt(attempt.id).value();
+    responses_ = db_.get_responses(attempt_.id);
+    attempt_ = db_.get_attempt(attempt_.id).value();
     const int left = _pending();
 
-    QString header = student.name + QStringLiteral(" scored ") + _fmt(attempt.score) + QStringLiteral(" / ")
-                     + _fmt(attempt.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt.submitted_at);
+    QString header = student_.name + QStringLiteral(" scored ") + _fmt(attempt_.score) + QStringLiteral(" / ")
+                     + _fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
     if (left > 0)
         header += QStringLiteral("  \u00B7  ") + plural::counted(left, QStringLiteral("written answer"))
                   + QStringLiteral(" to mark");
-    summary->setText(header);
+    summary_->setText(header);
 
     // The old boxes are deleted later by the table; hidden now, so none shows
     // where the refitted rows no longer are.
-    for (const auto& [id, spin] : spins) spin->hide();
-    spins.clear();
+    for (const auto& [id, spin] : spins_) spin->hide();
+    spins_.clear();
     given_.clear();
     int row = 0;
-    for (const auto& q : paper.questions()) {
-        const auto found = responses.find(q.id);
-        const storage::StoredAnswer* r = found == responses.end() ? nullptr : &found->second;
+    for (const auto& q : paper_.questions()) {
+        const auto found = responses_.find(q.id);
+        const storage::StoredAnswer* r = found == responses_.end() ? nullptr : &found->second;
         const bool pending = r && r->status == grading::QUEUED;
 
         const QString texts[] = {
             QStringLiteral("Q") + QString::number(q.number) + QStringLiteral(". ") + q.prompt,
             r ? layouts::describe_stored(q, *r) : layouts::describe_response(q, json::Json()),
-            layouts::describe_answer(q, key.at(q.id))};
+            layouts::describe_answer(q, key_.at(q.id))};
         for (int column = 0; column < 3; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             if (pending) item->setBackground(QColor(PENDING_BACKGROUND));
-            table->setItem(row, column, item);
+            table_->setItem(row, column, item);
         }
 
         auto* spin = new MarkBox;
         spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
-        spin->setDecimals(guide_decimals(q.marks, key.at(q.id)));
+        spin->setDecimals(guide_decimals(q.marks, key_.at(q.id)));
         spin->setSingleStep(0.5);
         _wheel_only_when_focused(spin);
         if (pending) {
@@ -217,39 +217,39 @@ void AttemptDetailDialog::_fill()
             spin->setRange(0, q.marks);
             spin->setValue(r ? r->score.value_or(0) : 0);
         }
-        table->setCellWidget(row, 3, spin);
-        describe_cell_live(table, row, 3, spin);
-        spins[q.id] = spin;
+        table_->setCellWidget(row, 3, spin);
+        describe_cell_live(table_, row, 3, spin);
+        spins_[q.id] = spin;
         given_[q.id] = spin->value();
 
-        table->setItem(row, 4, new QTableWidgetItem(_fmt(q.marks)));
+        table_->setItem(row, 4, new QTableWidgetItem(_fmt(q.marks)));
         ++row;
     }
-    table->resizeRowsToContents();
+    table_->resizeRowsToContents();
 
     const bool earned = _certificate_earned();
-    cert_button->setEnabled(earned);
-    cert_button->setToolTip(earned ? QString() : NO_CERTIFICATE);
+    cert_button_->setEnabled(earned);
+    cert_button_->setToolTip(earned ? QString() : NO_CERTIFICATE);
 }
 
 int AttemptDetailDialog::_pending() const
 {
     int count = 0;
-    for (const auto& [id, r] : responses)
+    for (const auto& [id, r] : responses_)
         if (r.status == grading::QUEUED) ++count;
     return count;
 }
 
 bool AttemptDetailDialog::_certificate_earned() const
 {
-    return attempt.max_score && attempt.submitted_at
-           && grading::earns_certificate(attempt.score.value_or(0), *attempt.max_score, _pending());
+    return attempt_.max_score && attempt_.submitted_at
+           && grading::earns_certificate(attempt_.score.value_or(0), *attempt_.max_score, _pending());
 }
 
 void AttemptDetailDialog::_certificate()
 {
-    const auto info = certificate::certificate_for(student.name, paper, attempt.score.value_or(0),
-                                                   attempt.max_score.value_or(0), attempt.submitted_at, attempt.id);
+    const auto info = certificate::certificate_for(student_.name, paper_, attempt_.score.value_or(0),
+                                                   attempt_.max_score.value_or(0), attempt_.submitted_at, attempt_.id);
     certificate_dialog::CertificateDialog dialog(this, info);
     interaction::exec(dialog);
 }
@@ -257,18 +257,18 @@ void AttemptDetailDialog::_certificate()
 void AttemptDetailDialog::_save()
 {
     std::map<QString, double> typed;
-    for (const auto& [id, spin] : spins) typed[id] = spin->value();
+    for (const auto& [id, spin] : spins_) typed[id] = spin->value();
 
     std::map<QString, double> changed;
-    for (const auto& q : paper.questions()) {
-        const auto found = responses.find(q.id);
-        if (found == responses.end()) continue;
+    for (const auto& q : paper_.questions()) {
+        const auto found = responses_.find(q.id);
+        if (found == responses_.end()) continue;
         const double mark = typed.at(q.id);
         if (mark < 0) continue;  // still "pending"
         if (found->second.status == grading::QUEUED || std::abs(mark - given_.at(q.id)) > 1e-9) changed[q.id] = mark;
     }
     try {
-        db.override_scores(attempt.id, changed);
+        db_.override_scores(attempt_.id, changed);
     } catch (const ValueError& error) {
         // Nothing was stored: what was typed stays for the parent to correct
         // and save again.
@@ -278,10 +278,10 @@ void AttemptDetailDialog::_save()
     }
     // The boxes are made afresh: the focus stays on the question it was on.
     std::optional<QString> focused;
-    for (const auto& [id, spin] : spins)
+    for (const auto& [id, spin] : spins_)
         if (spin == focusWidget() || spin->isAncestorOf(focusWidget())) focused = id;
     _fill();
-    if (focused) spins.at(*focused)->setFocus();
+    if (focused) spins_.at(*focused)->setFocus();
 
     const int left = _pending();
     QString text = QStringLiteral("Marks saved.");
@@ -294,7 +294,7 @@ void AttemptDetailDialog::_save()
 void AttemptDetailDialog::_delete()
 {
     if (!interaction::ask_yes_no(this, library::APP_NAME, QStringLiteral("Delete this result permanently?"))) return;
-    db.delete_attempt(attempt.id);
+    db_.delete_attempt(attempt_.id);
     accept();
 }
 

@@ -51,18 +51,18 @@ private:
     void _save();
     void _delete();
 
-    storage::Database& db;
-    storage::Attempt attempt;
-    const storage::Student student;
-    paper::Paper paper;
-    paper::AnswerKey key;
-    std::map<QString, storage::StoredAnswer> responses;
+    storage::Database& db_;
+    storage::Attempt attempt_;
+    const storage::Student student_;
+    paper::Paper paper_;
+    paper::AnswerKey key_;
+    std::map<QString, storage::StoredAnswer> responses_;
 
-    QLabel* summary = nullptr;
-    QTableWidget* table = nullptr;
+    QLabel* summary_ = nullptr;
+    QTableWidget* table_ = nullptr;
     // Question id to the mark box of its row, from the latest fill.
-    std::map<QString, QDoubleSpinBox*> spins;
-    QPushButton* cert_button = nullptr;
+    std::map<QString, QDoubleSpinBox*> spins_;
+    QPushButton* cert_button_ = nullptr;
 
     // Question id to the value its mark box was given at the latest fill: a mark
     // counts as changed only against this, so an untouched box is never stored.

@@ -194,13 +194,13 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
                              QStringLiteral("Muted")));
 
     rows_ = new PaperRows(db_, this);
-    papers_table = _readonly_view(rows_);
-    papers_table->setAccessibleName(QStringLiteral("Papers"));
-    papers_table->setAccessibleDescription(QStringLiteral("Up and Down choose a paper; Space ticks or unticks it."));
-    new RowTicksByKeys(papers_table, rows_);
-    papers_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    papers_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    layout->addWidget(papers_table, 1);
+    papers_table_ = _readonly_view(rows_);
+    papers_table_->setAccessibleName(QStringLiteral("Papers"));
+    papers_table_->setAccessibleDescription(QStringLiteral("Up and Down choose a paper; Space ticks or unticks it."));
+    new RowTicksByKeys(papers_table_, rows_);
+    papers_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    papers_table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    layout->addWidget(papers_table_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
@@ -216,12 +216,12 @@ void PapersView::refresh()
     rows_->reset(db_->list_papers(std::nullopt, /*active_only=*/false));
     // Wide enough for "Made in Ilvor Prax" and long subject codes; still
     // resizable by hand.
-    for (const int column : {1, 2, 4}) papers_table->resizeColumnToContents(column);
+    for (const int column : {1, 2, 4}) papers_table_->resizeColumnToContents(column);
 }
 
 std::optional<storage::PaperRecord> PapersView::_selected_paper()
 {
-    const int row = papers_table->currentIndex().row();
+    const int row = papers_table_->currentIndex().row();
     if (row < 0 || row >= rows_->rowCount()) {
         interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a paper in the list first."));
         return std::nullopt;

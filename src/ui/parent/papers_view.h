@@ -34,7 +34,7 @@ signals:
 
 private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
-    QTableView* papers_table = nullptr;
+    QTableView* papers_table_ = nullptr;
     PaperRows* rows_ = nullptr;  // the table's rows, one per paper record
 
     // The paper of the table's current row; none (after saying so) without one.

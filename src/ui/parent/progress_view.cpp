@@ -197,44 +197,44 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
                            QVBoxLayout* layout, QObject* parent)
     : QObject(parent), db_(std::move(db)), page_(page)
 {
-    focus_button = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
-    report_button = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
-    buttons->addWidget(focus_button);
-    buttons->addWidget(report_button);
+    focus_button_ = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
+    report_button_ = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
+    buttons->addWidget(focus_button_);
+    buttons->addWidget(report_button_);
 
     // The tests come first, under the child's name: on a netbook's short
     // screen a parent sees them without scrolling, the figures below them.
     layout->addWidget(_label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
                              QStringLiteral("Muted")));
 
-    rows_ = new AttemptRows(*db_, attempts, this);
-    attempt_table = _readonly_view(rows_);
-    attempt_table->installEventFilter(new EndReadsAll(attempt_table, [this] { rows_->fetch_all(); }));
-    attempt_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    rows_ = new AttemptRows(*db_, attempts_, this);
+    attempt_table_ = _readonly_view(rows_);
+    attempt_table_->installEventFilter(new EndReadsAll(attempt_table_, [this] { rows_->fetch_all(); }));
+    attempt_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A paper's title is shown whole, its row as tall as its lines.
-    wrapped_text::wrap_column(attempt_table, 1);
-    attempt_table->setMinimumHeight(260);
-    attempt_table->setAccessibleName(QStringLiteral("Tests taken"));
-    row_opening::open_rows(attempt_table, [this](int row) { _open_attempt(row); });
-    layout->addWidget(attempt_table, 1);
+    wrapped_text::wrap_column(attempt_table_, 1);
+    attempt_table_->setMinimumHeight(260);
+    attempt_table_->setAccessibleName(QStringLiteral("Tests taken"));
+    row_opening::open_rows(attempt_table_, [this](int row) { _open_attempt(row); });
+    layout->addWidget(attempt_table_, 1);
 
-    summary_grid = new QGridLayout;
-    summary_grid->setObjectName(QStringLiteral("Cards"));
-    for (int column = 0; column < 4; ++column) summary_grid->setColumnStretch(column, 1);
-    layout->addLayout(summary_grid);
+    summary_grid_ = new QGridLayout;
+    summary_grid_->setObjectName(QStringLiteral("Cards"));
+    for (int column = 0; column < 4; ++column) summary_grid_->setColumnStretch(column, 1);
+    layout->addLayout(summary_grid_);
 
     // The figures and the chart share a row, so that the tab stays short.
     auto* overview = new QHBoxLayout;
     overview->setObjectName(QStringLiteral("Overview"));
-    insight_label = _label(QString(), QStringLiteral("Muted"));
-    insight_label->setTextFormat(Qt::RichText);
-    insight_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    overview->addWidget(insight_label, 2);
+    insight_label_ = _label(QString(), QStringLiteral("Muted"));
+    insight_label_->setTextFormat(Qt::RichText);
+    insight_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    overview->addWidget(insight_label_, 2);
 
-    chart = new charts::ProgressChart;
-    chart->setObjectName(QStringLiteral("ProgressChart"));
-    chart->setMinimumHeight(CHART_HEIGHT);
-    overview->addWidget(chart, 3);
+    chart_ = new charts::ProgressChart;
+    chart_->setObjectName(QStringLiteral("ProgressChart"));
+    chart_->setMinimumHeight(CHART_HEIGHT);
+    overview->addWidget(chart_, 3);
     layout->addLayout(overview);
 }
 
@@ -244,35 +244,35 @@ void ProgressView::refresh(std::optional<qint64> child)
     // are read again and the current test stays current, so a parent far down
     // the list keeps their place.
     const bool same_child = child && child == child_;
-    const std::size_t rows_read = same_child ? attempts.size() : 0;
-    const QModelIndex current = attempt_table->currentIndex();
+    const std::size_t rows_read = same_child ? attempts_.size() : 0;
+    const QModelIndex current = attempt_table_->currentIndex();
     const std::optional<qint64> current_test =
-        same_child && current.isValid() && std::size_t(current.row()) < attempts.size()
-            ? std::optional<qint64>(attempts[std::size_t(current.row())].id)
+        same_child && current.isValid() && std::size_t(current.row()) < attempts_.size()
+            ? std::optional<qint64>(attempts_[std::size_t(current.row())].id)
             : std::nullopt;
     child_ = child;
-    pages::clear_layout(summary_grid);
+    pages::clear_layout(summary_grid_);
     // The table reads its first page; the chart, the cards and the widths of the
     // columns are made from the scores of all the child's tests.
     rows_->show_child(child);
-    while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
+    while (attempts_.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
     if (current_test) {
-        for (std::size_t row = 0; row < attempts.size(); ++row) {
-            if (attempts[row].id != *current_test) continue;
+        for (std::size_t row = 0; row < attempts_.size(); ++row) {
+            if (attempts_[row].id != *current_test) continue;
             const QModelIndex index = rows_->index(int(row), std::max(current.column(), 0));
-            attempt_table->setCurrentIndex(index);
-            attempt_table->scrollTo(index);
+            attempt_table_->setCurrentIndex(index);
+            attempt_table_->scrollTo(index);
             break;
         }
     }
     const std::vector<storage::AttemptScore> scores =
         child ? db_->attempt_scores(*child) : std::vector<storage::AttemptScore>{};
-    chart->set_attempts(scores);
+    chart_->set_attempts(scores);
     _fill_cards(scores);
-    insight = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
+    insight_ = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
     _fill_insight();
-    focus_button->setEnabled(insight && !insight->needs_practice().empty());
-    report_button->setEnabled(child.has_value());
+    focus_button_->setEnabled(insight_ && !insight_->needs_practice().empty());
+    report_button_->setEnabled(child.has_value());
     _fill_table(scores);
 }
 
@@ -292,7 +292,7 @@ void ProgressView::_fill_cards(const std::vector<storage::AttemptScore>& scores)
         card->setStyleSheet(
             QStringLiteral("background: white; border: 1px solid #E3E1EE; border-radius: 10px; padding: 10px;"));
         // Placed first, so that it is styled once, where it stays.
-        summary_grid->addWidget(card, n / 4, n % 4);
+        summary_grid_->addWidget(card, n / 4, n % 4);
         card->setMinimumHeight(card->sizeHint().height());
         ++n;
     }
@@ -300,12 +300,12 @@ void ProgressView::_fill_cards(const std::vector<storage::AttemptScore>& scores)
 
 void ProgressView::_fill_insight()
 {
-    if (!insight || insight->tests <= 0) {
-        insight_label->hide();
+    if (!insight_ || insight_->tests <= 0) {
+        insight_label_->hide();
         return;
     }
-    const insights::Insights& s = *insight;
-    insight_label->setText(
+    const insights::Insights& s = *insight_;
+    insight_label_->setText(
         QStringLiteral("<b>") + QString::number(s.questions) + QStringLiteral("</b> questions answered · <b>")
         + QString::number(s.accuracy()) + QStringLiteral("%</b> fully right · streak <b>")
         + QString::number(s.streak) + QStringLiteral("</b> ") + plural::noun(s.streak, QStringLiteral("day"))
@@ -315,7 +315,7 @@ void ProgressView::_fill_insight()
         + area_list(s.strengths(), QStringLiteral("not enough results yet"))
         + QStringLiteral("</span><br><span style='color:#B45309'><b>Needs practice:</b> ")
         + area_list(s.needs_practice(), QStringLiteral("nothing at the moment")) + QStringLiteral("</span>"));
-    insight_label->show();
+    insight_label_->show();
 }
 
 void ProgressView::_fill_table(const std::vector<storage::AttemptScore>& scores)
@@ -330,12 +330,12 @@ void ProgressView::_fill_table(const std::vector<storage::AttemptScore>& scores)
         narrow[pages::DATE_COLUMN].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
                                           + QStringLiteral(" 0000"));
 
-    attempt_table->ensurePolished();
-    const QFontMetrics metrics(attempt_table->font());
+    attempt_table_->ensurePolished();
+    const QFontMetrics metrics(attempt_table_->font());
     for (int column : {0, 2, 3, 4}) {
-        int width = attempt_table->horizontalHeader()->sectionSizeHint(column);
+        int width = attempt_table_->horizontalHeader()->sectionSizeHint(column);
         for (const QString& text : narrow[column]) width = std::max(width, metrics.horizontalAdvance(text) + 16);
-        attempt_table->setColumnWidth(column, width);
+        attempt_table_->setColumnWidth(column, width);
     }
 }
 
@@ -355,11 +355,11 @@ void ProgressView::_print_report()
 void ProgressView::_focus_test()
 {
     const auto student = db_->get_student(child_);
-    if (!student || !insight) return;
+    if (!student || !insight_) return;
     storage::PaperRecord made;
     try {
         made = generator::make_focus_test(*db_, library::papers_dir(), student->id, student->grade,
-                                          insight->needs_practice());
+                                          insight_->needs_practice());
     } catch (const ValueError& error) {
         interaction::information(&page_, library::APP_NAME, error.message());
         return;
@@ -375,8 +375,8 @@ void ProgressView::open_attempt(qint64 attempt)
     // A test not read yet is looked for in the pages after those read.
     std::size_t row = 0;
     while (true) {
-        for (; row < attempts.size(); ++row) {
-            if (attempts[row].id == attempt) {
+        for (; row < attempts_.size(); ++row) {
+            if (attempts_[row].id == attempt) {
                 _open_attempt(int(row));
                 return;
             }
@@ -388,8 +388,8 @@ void ProgressView::open_attempt(qint64 attempt)
 
 void ProgressView::_open_attempt(int row)
 {
-    if (row < 0 || row >= int(attempts.size())) return;
-    const storage::Attempt attempt = attempts[std::size_t(row)];
+    if (row < 0 || row >= int(attempts_.size())) return;
+    const storage::Attempt attempt = attempts_[std::size_t(row)];
     const storage::Student student = db_->get_student(attempt.student_id).value();
     const auto record = db_->get_paper(attempt.paper_id, attempt.paper_version);
     if (!record) {

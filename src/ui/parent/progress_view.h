@@ -60,17 +60,17 @@ private:
     void _fill_insight();
     void _fill_table(const std::vector<storage::AttemptScore>& scores);
 
-    QPushButton* focus_button = nullptr;
-    QPushButton* report_button = nullptr;
-    QGridLayout* summary_grid = nullptr;
-    QLabel* insight_label = nullptr;
-    charts::ProgressChart* chart = nullptr;
-    QTableView* attempt_table = nullptr;
+    QPushButton* focus_button_ = nullptr;
+    QPushButton* report_button_ = nullptr;
+    QGridLayout* summary_grid_ = nullptr;
+    QLabel* insight_label_ = nullptr;
+    charts::ProgressChart* chart_ = nullptr;
+    QTableView* attempt_table_ = nullptr;
 
     // The chosen child's submitted attempts read so far, one per table row, latest first.
-    std::vector<storage::Attempt> attempts;
+    std::vector<storage::Attempt> attempts_;
     // The chosen child's progress summary; none when no child is chosen.
-    std::optional<insights::Insights> insight;
+    std::optional<insights::Insights> insight_;
 
     const std::shared_ptr<storage::Database> db_;
     AttemptRows* rows_ = nullptr;

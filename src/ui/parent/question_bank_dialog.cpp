@@ -65,69 +65,69 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     layout->addStrut(560 - margins.left() - margins.right());
     auto* form = new QFormLayout;
 
-    title = new QLineEdit(this);
-    title->setObjectName(QStringLiteral("TestTitle"));
-    title->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
+    title_ = new QLineEdit(this);
+    title_->setObjectName(QStringLiteral("TestTitle"));
+    title_->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
     // Room for the whole hint in the font the style sheets give the field.
-    title->ensurePolished();
-    title->setMinimumWidth(title->fontMetrics().horizontalAdvance(title->placeholderText()) + 40);
-    form->addRow(QStringLiteral("Title"), title);
+    title_->ensurePolished();
+    title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(title_->placeholderText()) + 40);
+    form->addRow(QStringLiteral("Title"), title_);
 
-    grade = new QComboBox;
-    grade->setObjectName(QStringLiteral("Grade"));
+    grade_ = new QComboBox;
+    grade_->setObjectName(QStringLiteral("Grade"));
     std::set<int> grades;
-    for (const auto& [pair, n] : generator::bank_counts(db).grade_subject) grades.insert(pair.first);
-    for (const int g : grades) grade->addItem(QStringLiteral("Grade ") + QString::number(g), g);
-    form->addRow(QStringLiteral("Grade"), grade);
+    for (const auto& [pair, n] : generator::bank_counts(db_).grade_subject) grades.insert(pair.first);
+    for (const int g : grades) grade_->addItem(QStringLiteral("Grade ") + QString::number(g), g);
+    form->addRow(QStringLiteral("Grade"), grade_);
 
     auto* subjects = new QWidget;
     subjects->setObjectName(QStringLiteral("Subjects"));
-    subjects_box = new QGridLayout(subjects);
-    subjects_box->setContentsMargins(0, 0, 0, 0);
+    subjects_box_ = new QGridLayout(subjects);
+    subjects_box_->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("Subjects"), subjects);
 
     auto* types = new QWidget;
     types->setObjectName(QStringLiteral("Kinds"));
-    types_box = new QGridLayout(types);
-    types_box->setContentsMargins(0, 0, 0, 0);
+    types_box_ = new QGridLayout(types);
+    types_box_->setContentsMargins(0, 0, 0, 0);
     // The ticks' own focus frames keep the rows apart: up to seven rows of kinds
     // must leave the dialog within a netbook's screen.
-    subjects_box->setVerticalSpacing(0);
-    types_box->setVerticalSpacing(0);
+    subjects_box_->setVerticalSpacing(0);
+    types_box_->setVerticalSpacing(0);
     form->addRow(QStringLiteral("Kinds of question"), types);
 
-    count = new QSpinBox;
-    count->setObjectName(QStringLiteral("QuestionCount"));
-    count->setMinimum(1);
-    count->setValue(10);
-    number_range::limit(count);
-    form->addRow(QStringLiteral("Number of questions"), count);
+    count_ = new QSpinBox;
+    count_->setObjectName(QStringLiteral("QuestionCount"));
+    count_->setMinimum(1);
+    count_->setValue(10);
+    number_range::limit(count_);
+    form->addRow(QStringLiteral("Number of questions"), count_);
 
-    minutes = time_limit_box({10, 15, 20, 30, 45, 60});
-    form->addRow(QStringLiteral("Time"), minutes);
+    minutes_ = time_limit_box({10, 15, 20, 30, 45, 60});
+    form->addRow(QStringLiteral("Time"), minutes_);
 
-    child = new QComboBox;
-    child->setObjectName(QStringLiteral("ForChild"));
-    child->addItem(QStringLiteral("All children"), QVariant());
-    for (const storage::Student& s : db.list_students()) child->addItem(s.name, s.id);
-    form->addRow(QStringLiteral("For"), child);
+    child_ = new QComboBox;
+    child_->setObjectName(QStringLiteral("ForChild"));
+    child_->addItem(QStringLiteral("All children"), QVariant());
+    for (const storage::Student& s : db_.list_students()) child_->addItem(s.name, s.id);
+    form->addRow(QStringLiteral("For"), child_);
 
     layout->addLayout(form);
-    info = new QLabel;
-    info->setObjectName(QStringLiteral("Muted"));
-    info->setTextFormat(Qt::PlainText);
-    layout->addWidget(info);
+    info_ = new QLabel;
+    info_->setObjectName(QStringLiteral("Muted"));
+    info_->setTextFormat(Qt::PlainText);
+    layout->addWidget(info_);
 
     layout->addWidget(ok_cancel(QStringLiteral("Create test"), [this] { _create(); }));
 
-    connect(grade, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
+    connect(grade_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
     _refresh();
-    title->setFocus();
+    title_->setFocus();
 }
 
 std::optional<int> MakeTestForChildren::_grade() const
 {
-    const QVariant data = grade->currentData();
+    const QVariant data = grade_->currentData();
     if (!data.isValid()) return std::nullopt;
     return data.toInt();
 }
@@ -146,32 +146,32 @@ QCheckBox* MakeTestForChildren::_check(const QString& text, const QString& name,
 
 void MakeTestForChildren::_refresh()
 {
-    pages::clear_layout(subjects_box);
-    pages::clear_layout(types_box);
-    subject_checks.clear();
-    type_checks.clear();
+    pages::clear_layout(subjects_box_);
+    pages::clear_layout(types_box_);
+    subject_checks_.clear();
+    type_checks_.clear();
 
     if (const std::optional<int> g = _grade()) {
-        auto subjects = generator::available_subjects(db, g);
+        auto subjects = generator::available_subjects(db_, g);
         std::sort(subjects.begin(), subjects.end());
         for (const auto& [code, n] : subjects) {
             const QString text = paper::subject_name(code) + QStringLiteral(" (") + QString::number(n) + u')';
-            const int index = static_cast<int>(subject_checks.size());
-            subject_checks.emplace_back(code, _check(text, QStringLiteral("subject:") + code, subjects_box, index));
+            const int index = static_cast<int>(subject_checks_.size());
+            subject_checks_.emplace_back(code, _check(text, QStringLiteral("subject:") + code, subjects_box_, index));
         }
 
         // A question that names no kind cannot be asked for by kind, so it
         // gets no box (it still counts while no kind is ticked).
         QStringList kinds;
-        for (const generator::BankQuestion& q : generator::question_bank(db, g)) {
+        for (const generator::BankQuestion& q : generator::question_bank(db_, g)) {
             const json::Json& type = json::get(*q.raw, "type");
             if (!type.is_string()) continue;
             const QString code = json::to_qstring(type);
             if (!code.isEmpty() && !kinds.contains(code)) kinds << code;
         }
         for (const QString& code : sorted_kinds(kinds)) {
-            const int index = static_cast<int>(type_checks.size());
-            type_checks.emplace_back(code, _check(kind_name(code), QStringLiteral("kind:") + code, types_box, index));
+            const int index = static_cast<int>(type_checks_.size());
+            type_checks_.emplace_back(code, _check(kind_name(code), QStringLiteral("kind:") + code, types_box_, index));
         }
     }
     _update();
@@ -189,41 +189,41 @@ void MakeTestForChildren::_update()
 {
     const std::optional<int> g = _grade();
     const int n = g ? static_cast<int>(
-                          generator::question_bank(db, g, _chosen(subject_checks), _chosen(type_checks)).size())
+                          generator::question_bank(db_, g, _chosen(subject_checks_), _chosen(type_checks_)).size())
                     : 0;
     // A made test is a paper like any other: no more questions than a paper may hold.
-    count->setMaximum(std::clamp(n, 1, paper::MAX_QUESTIONS));
-    info->setText(plural::counted(n, QStringLiteral("question"))
+    count_->setMaximum(std::clamp(n, 1, paper::MAX_QUESTIONS));
+    info_->setText(plural::counted(n, QStringLiteral("question"))
                   + (n == 1 ? QStringLiteral(" matches. Ilvor Prax picks ") : QStringLiteral(" match. Ilvor Prax picks "))
-                  + QString::number(std::min(count->value(), n)) + QStringLiteral(" of them at random."));
+                  + QString::number(std::min(count_->value(), n)) + QStringLiteral(" of them at random."));
 }
 
 void MakeTestForChildren::_create()
 {
-    const QStringList subjects = _chosen(subject_checks);
-    const QStringList types = _chosen(type_checks);
+    const QStringList subjects = _chosen(subject_checks_);
+    const QStringList types = _chosen(type_checks_);
     if (subjects.isEmpty() || types.isEmpty()) {
         // Back to the first box of the list that has none ticked.
-        const Checks& empty = subjects.isEmpty() ? subject_checks : type_checks;
-        interaction::warning_about(empty.empty() ? static_cast<QWidget*>(grade) : empty.front().second,
+        const Checks& empty = subjects.isEmpty() ? subject_checks_ : type_checks_;
+        interaction::warning_about(empty.empty() ? static_cast<QWidget*>(grade_) : empty.front().second,
                                    library::APP_NAME,
                                    QStringLiteral("Choose at least one subject and one kind of question."));
         return;
     }
-    const QVariant for_child = child->currentData();
+    const QVariant for_child = child_->currentData();
     make({.student_id = for_child.isValid() ? std::optional<qint64>(for_child.toLongLong()) : std::nullopt,
           .grade = *_grade(),
           .subjects = subjects,
-          .count = count->value(),
-          .duration = time_limit(*minutes),
+          .count = count_->value(),
+          .duration = time_limit(*minutes_),
           .types = types,
-          .title = title->text()});
+          .title = title_->text()});
 }
 
 QString MakeTestForChildren::for_whom() const
 {
     // The first entry is "All children"; a child may be called that too.
-    return child->currentIndex() == 0 ? child->currentText().toLower() : child->currentText();
+    return child_->currentIndex() == 0 ? child_->currentText().toLower() : child_->currentText();
 }
 
 }  // namespace ilvor::question_bank

@@ -56,23 +56,23 @@ private:
     QCheckBox* _check(const QString& text, const QString& name, QGridLayout* box, int index);
 
     // The optional title ("TestTitle").
-    QLineEdit* title = nullptr;
+    QLineEdit* title_ = nullptr;
     // The grades of the bank ("Grade"); item data is the grade number.
-    QComboBox* grade = nullptr;
+    QComboBox* grade_ = nullptr;
     // The boxes of the subjects ("Subjects", boxes "subject:<code>") and of the
     // kinds of question ("Kinds", boxes "kind:<code>"), two to a row.
-    QGridLayout* subjects_box = nullptr;
-    QGridLayout* types_box = nullptr;
+    QGridLayout* subjects_box_ = nullptr;
+    QGridLayout* types_box_ = nullptr;
     // How many questions ("QuestionCount"); at most as many as match.
-    QSpinBox* count = nullptr;
+    QSpinBox* count_ = nullptr;
     // The time limit ("TimeLimit"): item data none (no limit) or the minutes.
-    QComboBox* minutes = nullptr;
+    QComboBox* minutes_ = nullptr;
     // For whom ("ForChild"): item data none (every child) or the child's id.
-    QComboBox* child = nullptr;
+    QComboBox* child_ = nullptr;
     // "<n> questions match. ..."
-    QLabel* info = nullptr;
-    Checks subject_checks;
-    Checks type_checks;
+    QLabel* info_ = nullptr;
+    Checks subject_checks_;
+    Checks type_checks_;
 };
 
 }  // namespace ilvor::question_bank

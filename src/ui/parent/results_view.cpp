@@ -55,37 +55,37 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
 {
     auto* layout = new QVBoxLayout(tab);
 
-    to_mark = new QFrame;
-    to_mark->setObjectName(QStringLiteral("ToMark"));
-    to_mark->setStyleSheet(QStringLiteral(
+    to_mark_ = new QFrame;
+    to_mark_->setObjectName(QStringLiteral("ToMark"));
+    to_mark_->setStyleSheet(QStringLiteral(
         "QFrame { background: #FEF3C7; border: 1px solid #F59E0B; border-radius: 10px; }"
         "QLabel { background: transparent; border: none; color: #92400E; }"));
-    auto* bar = new QHBoxLayout(to_mark);
+    auto* bar = new QHBoxLayout(to_mark_);
     bar->setContentsMargins(14, 8, 14, 8);
-    to_mark_label = new QLabel;
-    to_mark_label->setObjectName(QStringLiteral("ToMarkText"));
-    to_mark_label->setWordWrap(true);
-    to_mark_label->setTextFormat(Qt::RichText);
-    bar->addWidget(to_mark_label, 1);
+    to_mark_label_ = new QLabel;
+    to_mark_label_->setObjectName(QStringLiteral("ToMarkText"));
+    to_mark_label_->setWordWrap(true);
+    to_mark_label_->setTextFormat(Qt::RichText);
+    bar->addWidget(to_mark_label_, 1);
     bar->addWidget(_button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
-    layout->addWidget(to_mark);
+    layout->addWidget(to_mark_);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
-    child_combo = new ChildChooser;
-    child_combo->setObjectName(QStringLiteral("Child"));
-    _wheel_only_when_focused(child_combo);
+    child_combo_ = new ChildChooser;
+    child_combo_->setObjectName(QStringLiteral("Child"));
+    _wheel_only_when_focused(child_combo_);
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
-    child_combo->setMinimumWidth(CHOOSER_MIN_WIDTH);
-    row->addWidget(child_combo);
+    child_combo_->setMinimumWidth(CHOOSER_MIN_WIDTH);
+    row->addWidget(child_combo_);
     row->addStretch(1);
     layout->addLayout(row);
 
-    progress = new ProgressView(db_, page, row, layout, this);
-    connect(progress, &ProgressView::attempt_closed, this, interaction::guard([this] { _refresh_results(); }));
-    connect(progress, &ProgressView::test_made, this, &ResultsView::test_made);
-    connect(child_combo, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
+    progress_ = new ProgressView(db_, page, row, layout, this);
+    connect(progress_, &ProgressView::attempt_closed, this, interaction::guard([this] { _refresh_results(); }));
+    connect(progress_, &ProgressView::test_made, this, &ResultsView::test_made);
+    connect(child_combo_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh_results(); }));
 
     show_children(std::move(children));
 }
@@ -93,16 +93,16 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
 void ResultsView::show_children(std::vector<storage::Student> children)
 {
     students_ = std::move(children);
-    const QVariant remembered = child_combo->currentData();
+    const QVariant remembered = child_combo_->currentData();
     {
-        const QSignalBlocker blocker(child_combo);
-        child_combo->clear();
+        const QSignalBlocker blocker(child_combo_);
+        child_combo_->clear();
         for (const auto& child : students_)
-            child_combo->addItem(child.name + QStringLiteral(" (Grade ") + QString::number(child.grade)
+            child_combo_->addItem(child.name + QStringLiteral(" (Grade ") + QString::number(child.grade)
                                      + QLatin1Char(')'),
                                  QVariant::fromValue<qint64>(child.id));
-        const int found = remembered.isValid() ? child_combo->findData(remembered) : -1;
-        child_combo->setCurrentIndex(found >= 0 ? found : (child_combo->count() > 0 ? 0 : -1));
+        const int found = remembered.isValid() ? child_combo_->findData(remembered) : -1;
+        child_combo_->setCurrentIndex(found >= 0 ? found : (child_combo_->count() > 0 ? 0 : -1));
     }
     _refresh_results();
 }
@@ -138,7 +138,7 @@ void ResultsView::_refresh_alert()
         for (const auto& [question, marks] : db_->get_marks(attempt.id))
             if (marks.status == grading::QUEUED) ++answers;
     }
-    to_mark->setVisible(!waiting.empty());
+    to_mark_->setVisible(!waiting.empty());
 
     QStringList names;
     for (const auto& child : students_)
@@ -148,7 +148,7 @@ void ResultsView::_refresh_alert()
     QStringList escaped;
     for (const auto& name : names) escaped << name.toHtmlEscaped();
 
-    to_mark_label->setText(QStringLiteral("<b>\u270E ") + plural(answers, QStringLiteral("written answer"))
+    to_mark_label_->setText(QStringLiteral("<b>\u270E ") + plural(answers, QStringLiteral("written answer"))
                            + QStringLiteral(" to mark</b> in ")
                            + plural(qsizetype(waiting.size()), QStringLiteral("test"))
                            + QStringLiteral(" (") + escaped.join(QStringLiteral(", "))
@@ -168,16 +168,16 @@ void ResultsView::_mark_next()
     const auto waiting = _waiting();
     if (waiting.empty()) return;
     const storage::Attempt& oldest = waiting.front();
-    const int item = child_combo->findData(QVariant::fromValue<qint64>(oldest.student_id));
-    if (item >= 0 && item != child_combo->currentIndex()) child_combo->setCurrentIndex(item);
-    progress->open_attempt(oldest.id);
+    const int item = child_combo_->findData(QVariant::fromValue<qint64>(oldest.student_id));
+    if (item >= 0 && item != child_combo_->currentIndex()) child_combo_->setCurrentIndex(item);
+    progress_->open_attempt(oldest.id);
 }
 
 void ResultsView::_refresh_results()
 {
-    child_combo->setToolTip(child_combo->currentText());
+    child_combo_->setToolTip(child_combo_->currentText());
     _refresh_alert();
-    const QVariant chosen = child_combo->currentData();
+    const QVariant chosen = child_combo_->currentData();
     const std::optional<qint64> child =
         chosen.isValid() ? std::optional<qint64>(chosen.value<qint64>()) : std::nullopt;
     // The same child, nothing stored since and still the same day (the insights
@@ -185,7 +185,7 @@ void ResultsView::_refresh_results()
     // asks twice, once here and once when the children tab fills the chooser.
     const ProgressShown now{child, db_->change_mark(), clock::today()};
     if (progress_shown_ == now) return;
-    progress->refresh(child);
+    progress_->refresh(child);
     progress_shown_ = now;
 }
 

@@ -58,11 +58,11 @@ private:
     // The queue, then the chosen child's progress.
     void _refresh_results();
 
-    QFrame* to_mark = nullptr;
-    QLabel* to_mark_label = nullptr;
-    QComboBox* child_combo = nullptr;
+    QFrame* to_mark_ = nullptr;
+    QLabel* to_mark_label_ = nullptr;
+    QComboBox* child_combo_ = nullptr;
     // The cards, the insights, the chart, the table of tests and their two buttons.
-    ProgressView* progress = nullptr;
+    ProgressView* progress_ = nullptr;
 
     const std::shared_ptr<storage::Database> db_;
     // The page the tab is on: its boxes and busy indicator stand over it.

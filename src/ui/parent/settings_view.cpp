@@ -105,24 +105,24 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addWidget(_label(QStringLiteral("Options for children"), QStringLiteral("Section")));
     for (const OptionBox& option : OPTION_BOXES) lay->addWidget(_option_box(option.key, option.label));
 
-    goal = new QSpinBox;
-    goal->setRange(0, 100);
-    goal->setSpecialValueText(QStringLiteral("Off"));
-    goal->setSuffix(QStringLiteral(" questions a day"));
-    number_range::limit(goal);
-    goal->setValue(static_cast<int>(std::clamp(settings::get(db, settings::DAILY_GOAL), 0LL, 100LL)));
-    goal_shown_ = goal->value();
-    connect(goal, &QSpinBox::valueChanged, this, [this](int value) {
+    goal_ = new QSpinBox;
+    goal_->setRange(0, 100);
+    goal_->setSpecialValueText(QStringLiteral("Off"));
+    goal_->setSuffix(QStringLiteral(" questions a day"));
+    number_range::limit(goal_);
+    goal_->setValue(static_cast<int>(std::clamp(settings::get(db, settings::DAILY_GOAL), 0LL, 100LL)));
+    goal_shown_ = goal_->value();
+    connect(goal_, &QSpinBox::valueChanged, this, [this](int value) {
         interaction::guarded([&] {
             store(
-                goal, [&] { settings::set(*db_, settings::DAILY_GOAL, value); }, [&] { goal->setValue(goal_shown_); });
+                goal_, [&] { settings::set(*db_, settings::DAILY_GOAL, value); }, [&] { goal_->setValue(goal_shown_); });
             goal_shown_ = value;
         });
     });
-    goal->setMinimumWidth(220);
-    _wheel_only_when_focused(goal);
-    goal->setAccessibleName(QStringLiteral("Daily goal"));
-    auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal});
+    goal_->setMinimumWidth(220);
+    _wheel_only_when_focused(goal_);
+    goal_->setAccessibleName(QStringLiteral("Daily goal"));
+    auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal_});
     // The note takes the free width itself (a wrapping label beside a stretch
     // would wrap far too early); it still keeps to the left.
     goal_row->addWidget(_label(QStringLiteral("Shown as a ring on each child's dashboard."), QStringLiteral("Muted")),
@@ -133,26 +133,26 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addWidget(_label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
     lay->addWidget(_label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
                           QStringLiteral("Muted")));
-    tts_box = _option_box(settings::TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
-    tts_auto = _option_box(settings::TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
-    lay->addWidget(tts_box);
-    lay->addWidget(tts_auto);
+    tts_box_ = _option_box(settings::TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
+    tts_auto_ = _option_box(settings::TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
+    lay->addWidget(tts_box_);
+    lay->addWidget(tts_auto_);
 
-    voice = new QComboBox;
-    voice->setObjectName(QStringLiteral("Voice"));
+    voice_ = new QComboBox;
+    voice_->setObjectName(QStringLiteral("Voice"));
     // Long voice names must not make the tab wider than the window.
-    voice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    voice->setMinimumContentsLength(12);
-    rate = new QComboBox;
-    rate->setObjectName(QStringLiteral("Speed"));
+    voice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    voice_->setMinimumContentsLength(12);
+    rate_ = new QComboBox;
+    rate_->setObjectName(QStringLiteral("Speed"));
     _fill_rates();
-    _wheel_only_when_focused(voice);
-    _wheel_only_when_focused(rate);
+    _wheel_only_when_focused(voice_);
+    _wheel_only_when_focused(rate_);
     auto* voice_row = new QHBoxLayout;
     voice_row->addWidget(new QLabel(QStringLiteral("Voice / accent")));
-    voice_row->addWidget(voice, 1);
+    voice_row->addWidget(voice_, 1);
     voice_row->addWidget(new QLabel(QStringLiteral("Speed")));
-    voice_row->addWidget(rate);
+    voice_row->addWidget(rate_);
     voice_row->addWidget(_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
     lay->addLayout(voice_row);
     lay->addWidget(_label(more_voices_hint(),
@@ -210,38 +210,38 @@ void SettingsView::fill_voices()
     voices_filled_ = true;
     const std::vector<speech::VoiceEntry> voices = speech::list_voices();
     if (voices.empty()) {
-        voice->addItem(QStringLiteral("No voices found on this computer"));
-        voice->setEnabled(false);
+        voice_->addItem(QStringLiteral("No voices found on this computer"));
+        voice_->setEnabled(false);
         return;
     }
     const storage::Database& db = *db_;
     const auto stored_locale = settings::get(db, settings::TTS_LOCALE);
     const auto stored_voice = settings::get(db, settings::TTS_VOICE);
     for (const speech::VoiceEntry& entry : voices) {
-        voice->addItem(entry.label, QStringList{entry.locale_name, entry.voice_name});
+        voice_->addItem(entry.label, QStringList{entry.locale_name, entry.voice_name});
         if (stored_locale == entry.locale_name && stored_voice == entry.voice_name)
-            voice->setCurrentIndex(voice->count() - 1);
+            voice_->setCurrentIndex(voice_->count() - 1);
     }
-    voice_shown_ = voice->currentIndex();
-    connect(voice, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _voice_changed(); }));
+    voice_shown_ = voice_->currentIndex();
+    connect(voice_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _voice_changed(); }));
 }
 
 void SettingsView::_fill_rates()
 {
-    for (const auto& [name, value] : speech::RATES) rate->addItem(name, value);
+    for (const auto& [name, value] : speech::RATES) rate_->addItem(name, value);
     const QString stored = settings::get(*db_, settings::TTS_RATE).value_or(QString()).trimmed();
     bool number = false;
     double wanted = QLocale::c().toDouble(stored, &number);
     if (!number) wanted = speech::DEFAULT_RATE;  // absent, empty or not a number
-    rate->setCurrentIndex(0);
-    for (int i = 0; i < rate->count(); ++i)
-        if (rate->itemData(i).toDouble() == wanted) rate->setCurrentIndex(i);
-    rate_shown_ = rate->currentIndex();
-    connect(rate, &QComboBox::currentIndexChanged, this, [this](int index) {
+    rate_->setCurrentIndex(0);
+    for (int i = 0; i < rate_->count(); ++i)
+        if (rate_->itemData(i).toDouble() == wanted) rate_->setCurrentIndex(i);
+    rate_shown_ = rate_->currentIndex();
+    connect(rate_, &QComboBox::currentIndexChanged, this, [this](int index) {
         interaction::guarded([&] {
             store(
-                rate, [&] { settings::set(*db_, settings::TTS_RATE, rate_text(rate->itemData(index).toDouble())); },
-                [&] { rate->setCurrentIndex(rate_shown_); });
+                rate_, [&] { settings::set(*db_, settings::TTS_RATE, rate_text(rate_->itemData(index).toDouble())); },
+                [&] { rate_->setCurrentIndex(rate_shown_); });
             rate_shown_ = index;
         });
     });
@@ -249,21 +249,21 @@ void SettingsView::_fill_rates()
 
 void SettingsView::_voice_changed()
 {
-    const QStringList pair = voice->currentData().toStringList();
+    const QStringList pair = voice_->currentData().toStringList();
     if (pair.size() != 2) return;
     store(
-        voice,
+        voice_,
         [&] { db_->set_settings({{settings::TTS_LOCALE.name, pair[0]}, {settings::TTS_VOICE.name, pair[1]}}); },
-        [&] { voice->setCurrentIndex(voice_shown_); });
-    voice_shown_ = voice->currentIndex();
+        [&] { voice_->setCurrentIndex(voice_shown_); });
+    voice_shown_ = voice_->currentIndex();
 }
 
 void SettingsView::_test_voice()
 {
-    _tester.reset();  // the earlier reader falls silent and goes first
-    _tester = std::make_unique<speech::Reader>(db_.get(), true);
-    if (_tester->available())
-        _tester->say(QStringLiteral("Hello! I will read the questions to you. What is two plus three?"));
+    tester_.reset();  // the earlier reader falls silent and goes first
+    tester_ = std::make_unique<speech::Reader>(db_.get(), true);
+    if (tester_->available())
+        tester_->say(QStringLiteral("Hello! I will read the questions to you. What is two plus three?"));
     else
         interaction::information(&page_, library::APP_NAME,
                                  QStringLiteral("No speech voices were found on this computer."));

@@ -65,13 +65,13 @@ signals:
     void restore_requested(const QString& path);
 
 private:
-    QSpinBox* goal = nullptr;
-    QCheckBox* tts_box = nullptr;
-    QCheckBox* tts_auto = nullptr;
-    QComboBox* voice = nullptr;
-    QComboBox* rate = nullptr;
+    QSpinBox* goal_ = nullptr;
+    QCheckBox* tts_box_ = nullptr;
+    QCheckBox* tts_auto_ = nullptr;
+    QComboBox* voice_ = nullptr;
+    QComboBox* rate_ = nullptr;
     // The reader of the latest "Test voice"; none before the first.
-    std::unique_ptr<speech::Reader> _tester;
+    std::unique_ptr<speech::Reader> tester_;
 
     void _voice_changed();
     void _test_voice();

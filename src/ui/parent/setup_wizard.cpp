@@ -58,16 +58,16 @@ void record_consent(storage::Database& db, bool allowed)
     settings::set(db, settings::AI_CONSENT_AT, clock::local_stamp(clock::now_utc()));
 }
 
-SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
-    : QDialog(parent), db(db_), recovery_code(security::new_recovery_code())
+SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
+    : QDialog(parent), db_(db), recovery_code_(security::new_recovery_code())
 {
     setWindowTitle(QStringLiteral("Welcome to ") + library::APP_NAME);
     setMinimumSize(640, 520);
 
-    stack = new QStackedWidget;
+    stack_ = new QStackedWidget;
     const auto add_page = [this](QWidget* page, QVBoxLayout* layout) {
         layout->addStretch(1);
-        stack->addWidget(page);
+        stack_->addWidget(page);
     };
 
     {
@@ -88,12 +88,12 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         auto [page, layout] = new_page(QStringLiteral("Create a Parent PIN"));
         layout->addWidget(_label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
         auto* form = new QFormLayout;
-        pin1 = _pin_edit(QStringLiteral("PIN"));
-        pin2 = _pin_edit(QStringLiteral("Type it again"));
-        pin1->setObjectName(QStringLiteral("Pin"));
-        pin2->setObjectName(QStringLiteral("PinAgain"));
-        add_row(form, QStringLiteral("Parent PIN"), pin1);
-        add_row(form, QStringLiteral("Confirm PIN"), pin2);
+        pin1_ = _pin_edit(QStringLiteral("PIN"));
+        pin2_ = _pin_edit(QStringLiteral("Type it again"));
+        pin1_->setObjectName(QStringLiteral("Pin"));
+        pin2_->setObjectName(QStringLiteral("PinAgain"));
+        add_row(form, QStringLiteral("Parent PIN"), pin1_);
+        add_row(form, QStringLiteral("Confirm PIN"), pin2_);
         layout->addLayout(form);
         add_page(page, layout);
     }
@@ -102,7 +102,7 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
         layout->addWidget(_label(QStringLiteral(
             "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
             "and keep it somewhere safe. It will not be shown again.")));
-        auto* code = new QLabel(recovery_code);
+        auto* code = new QLabel(recovery_code_);
         code->setObjectName(QStringLiteral("RecoveryCode"));
         code->setTextFormat(Qt::PlainText);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -112,37 +112,37 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
                             + QStringLiteral(";background: white; border: 2px dashed #CFCBE3; "
                                              "border-radius: 12px; padding: 18px;"));
         layout->addWidget(code);
-        wrote_it = new QCheckBox(QStringLiteral("I have written down my recovery code"));
-        layout->addWidget(wrote_it);
+        wrote_it_ = new QCheckBox(QStringLiteral("I have written down my recovery code"));
+        layout->addWidget(wrote_it_);
         add_page(page, layout);
     }
     {
         auto [page, layout] = new_page(QStringLiteral("Add your child"));
         layout->addWidget(_label(QStringLiteral("You can add more children later in the Parent section.")));
         auto* form = new QFormLayout;
-        child_name = new QLineEdit;
-        child_name->setObjectName(QStringLiteral("ChildName"));
-        limited_field::limit(child_name, 40);
-        child_grade = new QComboBox;
-        child_grade->setObjectName(QStringLiteral("ChildGrade"));
-        for (const int grade : GRADES) child_grade->addItem(QStringLiteral("Grade %1").arg(grade), grade);
-        add_row(form, QStringLiteral("Child's first name"), child_name);
-        add_row(form, QStringLiteral("Grade"), child_grade);
+        child_name_ = new QLineEdit;
+        child_name_->setObjectName(QStringLiteral("ChildName"));
+        limited_field::limit(child_name_, 40);
+        child_grade_ = new QComboBox;
+        child_grade_->setObjectName(QStringLiteral("ChildGrade"));
+        for (const int grade : GRADES) child_grade_->addItem(QStringLiteral("Grade %1").arg(grade), grade);
+        add_row(form, QStringLiteral("Child's first name"), child_name_);
+        add_row(form, QStringLiteral("Grade"), child_grade_);
         layout->addLayout(form);
         add_page(page, layout);
     }
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(stack, 1);
+    layout->addWidget(stack_, 1);
     auto* row = new QHBoxLayout;
-    back = _button(QStringLiteral("Back"), [this] { _go(-1); });
-    next = _button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
+    back_ = _button(QStringLiteral("Back"), [this] { _go(-1); });
+    next_ = _button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
     // Enter in a field moves on, as Next does; it never goes back.
-    back->setAutoDefault(false);
-    next->setDefault(true);
-    row->addWidget(back);
+    back_->setAutoDefault(false);
+    next_->setDefault(true);
+    row->addWidget(back_);
     row->addStretch(1);
-    row->addWidget(next);
+    row->addWidget(next_);
     layout->addLayout(row);
 
     _go(0);
@@ -150,41 +150,41 @@ SetupWizard::SetupWizard(storage::Database& db_, QWidget* parent)
 
 void SetupWizard::_go(int step)
 {
-    const int current = stack->currentIndex();
+    const int current = stack_->currentIndex();
     if (step > 0 && !_valid(current)) return;
     const int target = current + step;
-    if (target >= stack->count()) {
+    if (target >= stack_->count()) {
         _finish();
         return;
     }
-    stack->setCurrentIndex(std::max(target, 0));
-    const int shown = stack->currentIndex();
-    back->setVisible(shown > 0);
-    next->setText(shown == stack->count() - 1 ? QStringLiteral("Finish") : QStringLiteral("Next"));
+    stack_->setCurrentIndex(std::max(target, 0));
+    const int shown = stack_->currentIndex();
+    back_->setVisible(shown > 0);
+    next_->setText(shown == stack_->count() - 1 ? QStringLiteral("Finish") : QStringLiteral("Next"));
     // What is typed at once goes into the page's first field; a page without
     // one starts on Next.
-    QWidget* first = keyboard::first_control(stack->currentWidget());
-    (first ? first : next)->setFocus(Qt::TabFocusReason);
+    QWidget* first = keyboard::first_control(stack_->currentWidget());
+    (first ? first : next_)->setFocus(Qt::TabFocusReason);
 }
 
 bool SetupWizard::_valid(int index)
 {
     switch (index) {
     case PIN_PAGE:
-        if (!security::valid_pin(pin1->text()))
-            return _warn(pin1, QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
+        if (!security::valid_pin(pin1_->text()))
+            return _warn(pin1_, QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
         // A second box left empty is not yet typed, so not yet different.
-        if (pin2->text().isEmpty()) return _warn(pin2, CONFIRM_PIN);
-        if (pin1->text() != pin2->text())
-            return _warn(pin2, QStringLiteral("The two PINs don't match. Please type them again."));
+        if (pin2_->text().isEmpty()) return _warn(pin2_, CONFIRM_PIN);
+        if (pin1_->text() != pin2_->text())
+            return _warn(pin2_, QStringLiteral("The two PINs don't match. Please type them again."));
         return true;
     case RECOVERY_PAGE:
-        if (!wrote_it->isChecked())
-            return _warn(wrote_it, QStringLiteral("Please write down your recovery code, then tick the box."));
+        if (!wrote_it_->isChecked())
+            return _warn(wrote_it_, QStringLiteral("Please write down your recovery code, then tick the box."));
         return true;
     case CHILD_PAGE:
-        if (unicode::strip(child_name->text()).isEmpty())
-            return _warn(child_name, QStringLiteral("Please type your child's name."));
+        if (unicode::strip(child_name_->text()).isEmpty())
+            return _warn(child_name_, QStringLiteral("Please type your child's name."));
         return true;
     default:
         return true;
@@ -201,14 +201,14 @@ void SetupWizard::_finish()
 {
     // The recovery hash goes in before the PIN hash: the program counts as set
     // up once a PIN is stored, and a PIN must never be stored without its way back.
-    settings::set(db, settings::PARENT_RECOVERY_HASH, security::hash_secret(security::normalise_recovery_code(recovery_code)));
-    settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(pin1->text()));
-    record_consent(db, false);
+    settings::set(db_, settings::PARENT_RECOVERY_HASH, security::hash_secret(security::normalise_recovery_code(recovery_code_)));
+    settings::set(db_, settings::PARENT_PIN_HASH, security::hash_secret(pin1_->text()));
+    record_consent(db_, false);
 
-    const QString name = unicode::strip(child_name->text());
+    const QString name = unicode::strip(child_name_->text());
     bool exists = false;
-    for (const storage::Student& student : db.list_students()) exists = exists || student.name == name;
-    if (!exists) db.add_student(child_name->text(), child_grade->currentData().toInt());
+    for (const storage::Student& student : db_.list_students()) exists = exists || student.name == name;
+    if (!exists) db_.add_student(child_name_->text(), child_grade_->currentData().toInt());
     accept();
 }
 

@@ -26,17 +26,17 @@ public:
     SetupWizard(storage::Database& db, QWidget* parent = nullptr);
 
 private:
-    storage::Database& db;
+    storage::Database& db_;
     // Made once per wizard; shown on its page, stored only (hashed) by Finish.
-    const QString recovery_code;
-    QStackedWidget* stack = nullptr;
-    QPushButton* back = nullptr;
-    QPushButton* next = nullptr;
-    QLineEdit* pin1 = nullptr;
-    QLineEdit* pin2 = nullptr;
-    QCheckBox* wrote_it = nullptr;
-    QLineEdit* child_name = nullptr;
-    QComboBox* child_grade = nullptr;
+    const QString recovery_code_;
+    QStackedWidget* stack_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QLineEdit* pin1_ = nullptr;
+    QLineEdit* pin2_ = nullptr;
+    QCheckBox* wrote_it_ = nullptr;
+    QLineEdit* child_name_ = nullptr;
+    QComboBox* child_grade_ = nullptr;
 
     // Back (-1), Next or Finish (+1); 0 only brings the buttons up to date.
     void _go(int step);

@@ -91,12 +91,12 @@ QLabel* ArithmeticWidget::_sign(const QString& text)
 
 void ArithmeticWidget::_build_row(const QString& sign)
 {
-    edit = _number_box(110);
-    edit->setAccessibleName(QStringLiteral("The missing number"));
-    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    edit_ = _number_box(110);
+    edit_->setAccessibleName(QStringLiteral("The missing number"));
+    connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 
     const auto part = [this](std::optional<long long> number) -> QWidget* {
-        if (!number) return edit;
+        if (!number) return edit_;
         auto* label = new QLabel(QString::number(*number));
         label->setStyleSheet(QStringLiteral("font-size: 38px; font-weight: 700;"));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -173,8 +173,8 @@ void ArithmeticWidget::_build_columns(const QString& sign)
     layout->addStretch();
 
     // Typed from the ones on the right, each digit moving on to the left.
-    box_chain::join({digits.rbegin(), digits.rend()}, 1);
-    if (!digits.isEmpty()) setFocusProxy(digits.last());
+    box_chain::join({digits_.rbegin(), digits_.rend()}, 1);
+    if (!digits_.isEmpty()) setFocusProxy(digits_.last());
 }
 
 QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<long long> value, int width)
@@ -192,7 +192,7 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
             box->setAccessibleName(QStringLiteral("Digit %1 of the missing number").arg(c + 1));
             connect(box, &QLineEdit::textChanged, this, [this] { emit changed(); });
             row->addWidget(box);
-            digits.append(box);
+            digits_.append(box);
         }
     } else {
         // Right-aligned: the ones digit stands in the rightmost column.
@@ -212,39 +212,39 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
 void ArithmeticWidget::step(int column, int direction)
 {
     const int target = column + direction;
-    if (target < 0 || target >= digits.size()) return;
-    DigitBox* box = digits[target];
+    if (target < 0 || target >= digits_.size()) return;
+    DigitBox* box = digits_[target];
     box->setFocus();
     box->selectAll();
 }
 
 std::vector<QWidget*> ArithmeticWidget::keyboard_order() const
 {
-    if (digits.isEmpty()) return QuestionWidget::keyboard_order();
+    if (digits_.isEmpty()) return QuestionWidget::keyboard_order();
     // The ones box first, then on to the left, the way the digits are typed.
-    return {digits.rbegin(), digits.rend()};
+    return {digits_.rbegin(), digits_.rend()};
 }
 
 Json ArithmeticWidget::value() const
 {
-    if (edit) return json::from_qstring(edit->text());
+    if (edit_) return json::from_qstring(edit_->text());
     QString text;
-    for (const DigitBox* box : digits) text += box->text().isEmpty() ? QStringLiteral(" ") : box->text();
+    for (const DigitBox* box : digits_) text += box->text().isEmpty() ? QStringLiteral(" ") : box->text();
     return json::from_qstring(text.trimmed());
 }
 
 void ArithmeticWidget::set_value(const Json& value)
 {
     const QString text = paper::text_form(value).trimmed();
-    if (edit) {
-        edit->setText(text);
+    if (edit_) {
+        edit_->setText(text);
         return;
     }
-    const qsizetype n = digits.size();
+    const qsizetype n = digits_.size();
     const QString cells = text.right(n).rightJustified(n, QLatin1Char(' '));
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = cells.at(i);
-        digits[i]->setText(ch == u' ' ? QString() : QString(ch));
+        digits_[i]->setText(ch == u' ' ? QString() : QString(ch));
     }
 }
 

@@ -66,9 +66,9 @@ private:
     void step(int column, int direction);
 
     // The digit boxes of a column sum, leftmost first; empty in the row layout.
-    QList<DigitBox*> digits;
+    QList<DigitBox*> digits_;
     // The number box of the row layout; null for a column sum.
-    QLineEdit* edit = nullptr;
+    QLineEdit* edit_ = nullptr;
 
     void _build_row(const QString& sign);
     void _build_columns(const QString& sign);

@@ -24,8 +24,8 @@ ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))
         hint->setObjectName(QStringLiteral("Muted"));
         layout->addWidget(hint);
     }
-    group = new QButtonGroup(this);
-    group->setExclusive(!question().multiple);
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(!question().multiple);
 
     const bool lettered = question().type == u"mcq";
     for (int i = 0; i < static_cast<int>(question().options.size()); ++i) {
@@ -40,8 +40,8 @@ ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))
         button->setObjectName(QStringLiteral("Option"));
         button->setCheckable(true);
         button->setMinimumHeight(56);
-        group->addButton(button);
-        buttons.emplace_back(option.id, button);
+        group_->addButton(button);
+        buttons_.emplace_back(option.id, button);
         layout->addWidget(button);
         connect(button, &QPushButton::toggled, this, [this] { emit changed(); });
     }
@@ -51,7 +51,7 @@ ChoiceWidget::ChoiceWidget(paper::Question q) : QuestionWidget(std::move(q))
 Json ChoiceWidget::value() const
 {
     Json ids = Json::array();
-    for (const auto& [id, button] : buttons)
+    for (const auto& [id, button] : buttons_)
         if (button->isChecked()) ids.push_back(json::from_qstring(id));
     return ids;
 }
@@ -62,7 +62,7 @@ void ChoiceWidget::set_value(const Json& value)
     if (value.is_array())
         for (const Json& entry : value)
             if (entry.is_string()) wanted << json::to_qstring(entry);
-    for (const auto& [id, button] : buttons) button->setChecked(wanted.contains(id));
+    for (const auto& [id, button] : buttons_) button->setChecked(wanted.contains(id));
 }
 
 }  // namespace ilvor::question_widgets

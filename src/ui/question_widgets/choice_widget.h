@@ -33,9 +33,9 @@ public:
 
 private:
     // Holds every option button; exclusive unless the question has several answers.
-    QButtonGroup* group = nullptr;
+    QButtonGroup* group_ = nullptr;
     // Option id to its button, in the order of the question's options.
-    std::vector<std::pair<QString, QPushButton*>> buttons;
+    std::vector<std::pair<QString, QPushButton*>> buttons_;
 };
 
 }  // namespace ilvor::question_widgets

@@ -42,21 +42,21 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
         },
         260, 260));
 
-    hour = two_digit_box();
-    hour->setAccessibleName(QStringLiteral("Hours"));
-    minute = two_digit_box();
-    minute->setAccessibleName(QStringLiteral("Minutes"));
-    box_chain::join({hour, minute}, 2);
+    hour_ = two_digit_box();
+    hour_->setAccessibleName(QStringLiteral("Hours"));
+    minute_ = two_digit_box();
+    minute_->setAccessibleName(QStringLiteral("Minutes"));
+    box_chain::join({hour_, minute_}, 2);
 
     auto* column = new QVBoxLayout();
     column->addStretch();
     column->addWidget(_hint(QStringLiteral("Write the time:")));
     auto* row = new QHBoxLayout();
-    row->addWidget(hour);
+    row->addWidget(hour_);
     auto* colon = new QLabel(QStringLiteral(":"));
     colon->setStyleSheet(QStringLiteral("font-size: 34px; font-weight: 800;"));
     row->addWidget(colon);
-    row->addWidget(minute);
+    row->addWidget(minute_);
     row->addStretch();
     column->addLayout(row);
     column->addWidget(_hint(QStringLiteral("hours : minutes   (for example 3 : 30)")));
@@ -65,15 +65,15 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     outer->addSpacing(24);
     outer->addLayout(column, 1);
 
-    connect(hour, &QLineEdit::textChanged, this, [this] { emit changed(); });
-    connect(minute, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    connect(hour_, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    connect(minute_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 }
 
 Json ClockWidget::value() const
 {
-    const QString h = unicode::strip(hour->text());
+    const QString h = unicode::strip(hour_->text());
     if (h.isEmpty()) return "";
-    QString m = unicode::strip(minute->text());
+    QString m = unicode::strip(minute_->text());
     if (m.isEmpty()) m = QStringLiteral("0");
     return json::from_qstring(h + u':' + m.rightJustified(2, u'0'));
 }
@@ -82,8 +82,8 @@ void ClockWidget::set_value(const Json& value)
 {
     const QString text = json::truthy(value) ? paper::text_form(value) : QString();
     const qsizetype colon = text.indexOf(u':');
-    hour->setText(colon < 0 ? text : text.left(colon));
-    minute->setText(colon < 0 ? QString() : text.mid(colon + 1));
+    hour_->setText(colon < 0 ? text : text.left(colon));
+    minute_->setText(colon < 0 ? QString() : text.mid(colon + 1));
 }
 
 }  // namespace ilvor::question_widgets

@@ -23,8 +23,8 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QLineEdit* hour = nullptr;
-    QLineEdit* minute = nullptr;
+    QLineEdit* hour_ = nullptr;
+    QLineEdit* minute_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

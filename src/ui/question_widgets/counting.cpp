@@ -27,13 +27,13 @@ CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>
     const QString* plural = paper::COUNT_OBJECTS.find(question().count_object);
     auto* label = new QLabel(plural ? QStringLiteral("How many %1?").arg(*plural) : QStringLiteral("How many?"));
     label->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
-    edit = _number_box(130);
-    label->setBuddy(edit);
-    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    edit_ = _number_box(130);
+    label->setBuddy(edit_);
+    connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 
     auto* row = new QHBoxLayout();
     row->addWidget(label);
-    row->addWidget(edit);
+    row->addWidget(edit_);
     row->addStretch();
     layout->addLayout(row);
     layout->addStretch();
@@ -41,12 +41,12 @@ CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>
 
 Json CountObjectsWidget::value() const
 {
-    return json::from_qstring(edit->text());
+    return json::from_qstring(edit_->text());
 }
 
 void CountObjectsWidget::set_value(const Json& value)
 {
-    edit->setText(json::truthy(value) ? paper::text_form(value) : QString());
+    edit_->setText(json::truthy(value) ? paper::text_form(value) : QString());
 }
 
 }  // namespace ilvor::question_widgets

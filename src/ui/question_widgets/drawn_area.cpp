@@ -8,25 +8,25 @@
 
 namespace ilvor::question_widgets::detail {
 
-Drawing::Drawing(PaintFn paint, int w, int h) : QWidget(nullptr), paint_fn(std::move(paint))
+Drawing::Drawing(PaintFn paint, int w, int h) : QWidget(nullptr), paint_fn_(std::move(paint))
 {
     setFixedSize(w, h);
 }
 
 void Drawing::mousePressEvent(QMouseEvent* event)
 {
-    if (!on_press) {
+    if (!on_press_) {
         QWidget::mousePressEvent(event);
         return;
     }
     event->accept();
-    interaction::guarded([&] { on_press(event); });
+    interaction::guarded([&] { on_press_(event); });
 }
 
 void Drawing::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    interaction::guarded_paint(this, [&] { paint_fn(p, QRectF(rect())); });
+    interaction::guarded_paint(this, [&] { paint_fn_(p, QRectF(rect())); });
 }
 
 }  // namespace ilvor::question_widgets::detail

@@ -25,15 +25,15 @@ public:
     QSize sizeHint() const override { return maximumSize(); }
 
     // When set, every press on the area goes here instead (the number line's taps).
-    void set_on_press(std::function<void(QMouseEvent*)> handler) { on_press = std::move(handler); }
+    void set_on_press(std::function<void(QMouseEvent*)> handler) { on_press_ = std::move(handler); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const PaintFn paint_fn;
-    std::function<void(QMouseEvent*)> on_press;
+    const PaintFn paint_fn_;
+    std::function<void(QMouseEvent*)> on_press_;
 };
 
 }  // namespace ilvor::question_widgets::detail

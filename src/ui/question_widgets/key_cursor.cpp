@@ -37,42 +37,42 @@ std::optional<Key> key_of(int key)
 
 }  // namespace
 
-KeyCursor::KeyCursor(QWidget* area_, const QString& name) : QObject(area_), area(area_)
+KeyCursor::KeyCursor(QWidget* area, const QString& name) : QObject(area), area_(area)
 {
-    area->setFocusPolicy(Qt::StrongFocus);
-    area->setAccessibleName(name);
-    area->installEventFilter(this);
+    area_->setFocusPolicy(Qt::StrongFocus);
+    area_->setAccessibleName(name);
+    area_->installEventFilter(this);
 }
 
 bool KeyCursor::shown() const
 {
-    return keyed && area->hasFocus();
+    return keyed_ && area_->hasFocus();
 }
 
 bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != area) return false;
+    if (watched != area_) return false;
     switch (event->type()) {
     case QEvent::FocusIn:
-        keyed = static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason;
-        if (on_focus) interaction::guarded([&] { on_focus(); });
-        area->update();
+        keyed_ = static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason;
+        if (on_focus_) interaction::guarded([&] { on_focus_(); });
+        area_->update();
         return false;
     case QEvent::MouseButtonPress:
-        if (keyed) area->update();
-        keyed = false;
+        if (keyed_) area_->update();
+        keyed_ = false;
         return false;
     case QEvent::KeyPress: {
         auto* press = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = press->modifiers() & ~Qt::KeypadModifier;
         const std::optional<Key> key = key_of(press->key());
-        if (!key || !on_key || !area->isEnabled() || (mods != Qt::NoModifier && mods != Qt::ShiftModifier))
+        if (!key || !on_key_ || !area_->isEnabled() || (mods != Qt::NoModifier && mods != Qt::ShiftModifier))
             return false;
         bool used = false;
-        interaction::guarded([&] { used = on_key(*key, mods == Qt::ShiftModifier); });
+        interaction::guarded([&] { used = on_key_(*key, mods == Qt::ShiftModifier); });
         if (!used) return false;
-        keyed = true;
-        area->update();
+        keyed_ = true;
+        area_->update();
         _reveal();
         return true;
     }
@@ -83,13 +83,13 @@ bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
 
 void KeyCursor::_reveal() const
 {
-    if (!where) return;
+    if (!where_) return;
     QRectF rect;
-    interaction::guarded([&] { rect = where(); });
-    for (QWidget* up = area->parentWidget(); up; up = up->parentWidget()) {
+    interaction::guarded([&] { rect = where_(); });
+    for (QWidget* up = area_->parentWidget(); up; up = up->parentWidget()) {
         auto* scroll = qobject_cast<QScrollArea*>(up);
-        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(area)) continue;
-        const QPoint centre = area->mapTo(scroll->widget(), rect.center().toPoint());
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(area_)) continue;
+        const QPoint centre = area_->mapTo(scroll->widget(), rect.center().toPoint());
         scroll->ensureVisible(centre.x(), centre.y(), static_cast<int>(rect.width() / 2) + 12,
                               static_cast<int>(rect.height() / 2) + 12);
         return;

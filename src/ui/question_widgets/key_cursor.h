@@ -33,12 +33,12 @@ public:
 
     // A key pressed while the area has the focus; true when the owner used it.
     // An unused key goes on to the area's parents (a scroll area scrolls).
-    void set_on_key(std::function<bool(Key key, bool fine)> handler) { on_key = std::move(handler); }
+    void set_on_key(std::function<bool(Key key, bool fine)> handler) { on_key_ = std::move(handler); }
     // The focus came in (by any means); the owner may place its cursor.
-    void set_on_focus(std::function<void()> handler) { on_focus = std::move(handler); }
+    void set_on_focus(std::function<void()> handler) { on_focus_ = std::move(handler); }
     // Where the cursor is, in the area's coordinates: kept in view of the
     // scroll area around the area after every used key.
-    void set_where(std::function<QRectF()> cursor_rect) { where = std::move(cursor_rect); }
+    void set_where(std::function<QRectF()> cursor_rect) { where_ = std::move(cursor_rect); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,12 +46,12 @@ protected:
 private:
     void _reveal() const;
 
-    std::function<bool(Key key, bool fine)> on_key;
-    std::function<void()> on_focus;
-    std::function<QRectF()> where;
+    std::function<bool(Key key, bool fine)> on_key_;
+    std::function<void()> on_focus_;
+    std::function<QRectF()> where_;
 
-    QWidget* area;
-    bool keyed = false;  // the focus came, or a key was used since the last mouse press
+    QWidget* area_;
+    bool keyed_ = false;  // the focus came, or a key was used since the last mouse press
 };
 
 // The focus colour's frame just inside `rect`, drawn over an area with the focus.

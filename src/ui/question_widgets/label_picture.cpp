@@ -31,7 +31,7 @@ QString id_text(const Json& id)
 LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString> base_dir)
     : QuestionWidget(std::move(q))
 {
-    for (const paper::Choice& item : question().items) texts.insert(item.id, item.text);
+    for (const paper::Choice& item : question().items) texts_.insert(item.id, item.text);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
@@ -40,22 +40,22 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     auto* row = new QHBoxLayout;
     const Picture picture = _picture(base_dir, question().image, 900);
     if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
-    canvas = new detail::PictureCanvas(picture.pixmap, 560, 310);
-    row->addWidget(canvas, 0, Qt::AlignLeft | Qt::AlignTop);
-    connect(canvas, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
-    canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
-    keys = new detail::KeyCursor(canvas, QStringLiteral("Picture boxes: arrow keys to move, Space to put the chosen word"));
-    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
-    keys->set_where([this] {
-        if (at >= question().points.size()) return QRectF();
-        const paper::LabelPoint& pt = question().points[at];
-        return box_rect(pt.x, pt.y, canvas->width(), canvas->height());
+    canvas_ = new detail::PictureCanvas(picture.pixmap, 560, 310);
+    row->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);
+    connect(canvas_, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
+    canvas_->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
+    keys_ = new detail::KeyCursor(canvas_, QStringLiteral("Picture boxes: arrow keys to move, Space to put the chosen word"));
+    keys_->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys_->set_where([this] {
+        if (at_ >= question().points.size()) return QRectF();
+        const paper::LabelPoint& pt = question().points[at_];
+        return box_rect(pt.x, pt.y, canvas_->width(), canvas_->height());
     });
-    bank = new QVBoxLayout();
-    bank->setObjectName(QStringLiteral("WordBank"));
-    bank->setSpacing(10);
+    bank_ = new QVBoxLayout();
+    bank_->setObjectName(QStringLiteral("WordBank"));
+    bank_->setSpacing(10);
     row->addSpacing(12);
-    row->addLayout(bank, 1);
+    row->addLayout(bank_, 1);
     layout->addLayout(row);
     layout->addStretch();
     _redraw();
@@ -70,7 +70,7 @@ QRectF LabelPictureWidget::box_rect(double x, double y, int w, int h)
 
 void LabelPictureWidget::_tap_picture(double fx, double fy)
 {
-    const int w = canvas->width(), h = canvas->height();
+    const int w = canvas_->width(), h = canvas_->height();
     const QPointF at(fx * w, fy * h);
     const auto hit = std::find_if(question().points.begin(), question().points.end(), [&](const paper::LabelPoint& pt) {
         return box_rect(pt.x, pt.y, w, h).adjusted(-6, -6, 6, 6).contains(at);
@@ -80,19 +80,19 @@ void LabelPictureWidget::_tap_picture(double fx, double fy)
 
 void LabelPictureWidget::_tap_box(std::size_t index)
 {
-    at = index;
+    at_ = index;
     const std::string box = question().points[index].id.toStdString();
-    const bool putting = selected && !selected->isEmpty();
+    const bool putting = selected_ && !selected_->isEmpty();
     if (putting) {
-        const Json word = json::from_qstring(*selected);
+        const Json word = json::from_qstring(*selected_);
         std::vector<std::string> holding;
-        for (const auto& [box_id, word_id] : placed.items())
+        for (const auto& [box_id, word_id] : placed_.items())
             if (word_id == word) holding.push_back(box_id);
-        for (const auto& box_id : holding) placed.erase(box_id);
-        placed[box] = word;
-        selected.reset();
-    } else if (placed.contains(box)) {
-        placed.erase(box);
+        for (const auto& box_id : holding) placed_.erase(box_id);
+        placed_[box] = word;
+        selected_.reset();
+    } else if (placed_.contains(box)) {
+        placed_.erase(box);
     }
     emit changed();
     _redraw(putting ? Next::word : Next::kept);
@@ -102,18 +102,18 @@ bool LabelPictureWidget::_key(detail::Key key)
 {
     const std::size_t n = question().points.size();
     if (n == 0) return false;
-    at = std::min(at, n - 1);
+    at_ = std::min(at_, n - 1);
     switch (key) {
     case detail::Key::left:
     case detail::Key::up:
-        if (at > 0) --at;
+        if (at_ > 0) --at_;
         break;
     case detail::Key::right:
     case detail::Key::down:
-        if (at + 1 < n) ++at;
+        if (at_ + 1 < n) ++at_;
         break;
     case detail::Key::tap:
-        _tap_box(at);
+        _tap_box(at_);
         break;
     }
     return true;
@@ -121,11 +121,11 @@ bool LabelPictureWidget::_key(detail::Key key)
 
 void LabelPictureWidget::_pick(const QString& label_id)
 {
-    if (selected == label_id)
-        selected.reset();
+    if (selected_ == label_id)
+        selected_.reset();
     else
-        selected = label_id;
-    _redraw(selected ? Next::boxes : Next::kept);
+        selected_ = label_id;
+    _redraw(selected_ ? Next::boxes : Next::kept);
 }
 
 void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
@@ -138,18 +138,18 @@ void LabelPictureWidget::_draw(QPainter& p, int w, int h) const
     for (const paper::LabelPoint& pt : question().points) {
         ++number;
         const QRectF r = box_rect(pt.x, pt.y, w, h);
-        const auto it = placed.find(pt.id.toStdString());
-        const bool filled = it != placed.end();
+        const auto it = placed_.find(pt.id.toStdString());
+        const bool filled = it != placed_.end();
         p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 3));
         p.setBrush(filled ? QColor(Qt::white) : QColor(255, 255, 255, 220));
         p.drawRoundedRect(r, 8, 8);
         p.setPen(QColor(filled ? QStringLiteral("#1F1B2E") : QStringLiteral("#9F96D9")));
-        p.drawText(r, Qt::AlignCenter, filled ? texts.value(id_text(*it)) : QString::number(number));
+        p.drawText(r, Qt::AlignCenter, filled ? texts_.value(id_text(*it)) : QString::number(number));
     }
-    if (!keys->shown()) return;
+    if (!keys_->shown()) return;
     detail::paint_focus_frame(p, QRectF(0, 0, w, h));
-    if (at < question().points.size()) {
-        const paper::LabelPoint& pt = question().points[at];
+    if (at_ < question().points.size()) {
+        const paper::LabelPoint& pt = question().points[at_];
         p.setPen(QPen(detail::focus_colour(), 4));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box_rect(pt.x, pt.y, w, h).adjusted(-5, -5, 5, 5), 12, 12);
@@ -162,39 +162,39 @@ void LabelPictureWidget::_redraw(Next next)
     // focus; a word no longer free gives it to the picture.
     const FocusKeeper keeper(this);
     int focused = -1;
-    for (int i = 0; i < bank->count(); ++i)
-        if (QWidget* button = bank->itemAt(i)->widget(); button && button->hasFocus()) focused = i;
-    _clear(bank);
-    std::vector<QWidget*> order{canvas};
+    for (int i = 0; i < bank_->count(); ++i)
+        if (QWidget* button = bank_->itemAt(i)->widget(); button && button->hasFocus()) focused = i;
+    _clear(bank_);
+    std::vector<QWidget*> order{canvas_};
     std::set<QString> used;
-    for (const auto& word_id : placed) used.insert(id_text(word_id));
+    for (const auto& word_id : placed_) used.insert(id_text(word_id));
     for (const paper::Choice& word : paper::display_order(question())) {
         auto* button = new wrapped_text::WrappedButton(button_text(word.text));
-        button->setStyleSheet(_tile_style(selected == word.id));
+        button->setStyleSheet(_tile_style(selected_ == word.id));
         button->setMinimumHeight(52);
         button->setEnabled(!used.count(word.id));
         const QString word_id = word.id;
         connect(button, &QPushButton::clicked, this,
                 [this, word_id] { interaction::guarded([&] { _pick(word_id); }); });
-        bank->addWidget(button);
+        bank_->addWidget(button);
         order.push_back(button);
     }
-    bank->addStretch();
+    bank_->addStretch();
     chain_tab_order(order);
-    QWidget* button = focused >= 0 ? bank->itemAt(focused)->widget() : nullptr;
-    if (next == Next::boxes) button = canvas;
+    QWidget* button = focused >= 0 ? bank_->itemAt(focused)->widget() : nullptr;
+    if (next == Next::boxes) button = canvas_;
     for (std::size_t i = 1; next == Next::word && i < order.size(); ++i)
         if (order[i]->isEnabled()) {
             button = order[i];
             break;
         }
-    keeper.land(button && button->isEnabled() ? button : canvas);
-    canvas->update();
+    keeper.land(button && button->isEnabled() ? button : canvas_);
+    canvas_->update();
 }
 
 Json LabelPictureWidget::value() const
 {
-    return placed;
+    return placed_;
 }
 
 void LabelPictureWidget::set_value(const Json& value)
@@ -202,8 +202,8 @@ void LabelPictureWidget::set_value(const Json& value)
     Json kept = Json::object();
     if (value.is_object())
         for (const auto& [box_id, word_id] : value.items())
-            if (word_id.is_string() && texts.contains(json::to_qstring(word_id))) kept[box_id] = word_id;
-    placed = std::move(kept);
+            if (word_id.is_string() && texts_.contains(json::to_qstring(word_id))) kept[box_id] = word_id;
+    placed_ = std::move(kept);
     _redraw();
 }
 

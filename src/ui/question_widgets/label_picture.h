@@ -57,13 +57,13 @@ private:
     // Rebuilds the word bank and repaints the boxes.
     void _redraw(Next next = Next::kept);
 
-    QHash<QString, QString> texts;
-    Json placed = Json::object();
-    std::optional<QString> selected;
-    std::size_t at = 0;  // the index of the box under the keyboard's cursor
-    detail::PictureCanvas* canvas = nullptr;
-    detail::KeyCursor* keys = nullptr;
-    QVBoxLayout* bank = nullptr;  // the word buttons (named "WordBank")
+    QHash<QString, QString> texts_;
+    Json placed_ = Json::object();
+    std::optional<QString> selected_;
+    std::size_t at_ = 0;  // the index of the box under the keyboard's cursor
+    detail::PictureCanvas* canvas_ = nullptr;
+    detail::KeyCursor* keys_ = nullptr;
+    QVBoxLayout* bank_ = nullptr;  // the word buttons (named "WordBank")
 };
 
 }  // namespace ilvor::question_widgets

@@ -28,24 +28,24 @@ const QRectF* rect_of(const std::vector<std::pair<QString, QRectF>>& rects, cons
 
 }  // namespace
 
-MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left(question().left), right(question().right)
+MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left_(question().left), right_(question().right)
 {
     setMinimumWidth(560);
     setMinimumHeight(heightForWidth(minimumWidth()));
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    keys = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));
-    keys->set_on_focus([this] {
-        if (cursor) return;
-        if (!left.empty())
-            cursor = CardRef{LEFT, left.front().id};
-        else if (!right.empty())
-            cursor = CardRef{RIGHT, right.front().id};
+    keys_ = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));
+    keys_->set_on_focus([this] {
+        if (cursor_) return;
+        if (!left_.empty())
+            cursor_ = CardRef{LEFT, left_.front().id};
+        else if (!right_.empty())
+            cursor_ = CardRef{RIGHT, right_.front().id};
     });
-    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
-    keys->set_where([this] {
+    keys_->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys_->set_where([this] {
         const auto [lefts, rights] = _rects();
-        const QRectF* rect = cursor ? rect_of(cursor->side == LEFT ? lefts : rights, cursor->id) : nullptr;
+        const QRectF* rect = cursor_ ? rect_of(cursor_->side == LEFT ? lefts : rights, cursor_->id) : nullptr;
         return rect ? *rect : QRectF();
     });
 }
@@ -53,9 +53,9 @@ MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left
 Json MatchWidget::value() const
 {
     Json map = Json::object();
-    for (const paper::Choice& item : left) {
+    for (const paper::Choice& item : left_) {
         Json partner = nullptr;
-        for (const auto& [lid, rid] : pairs)
+        for (const auto& [lid, rid] : pairs_)
             if (lid == item.id) partner = json::from_qstring(rid);
         map[item.id.toStdString()] = partner;
     }
@@ -64,14 +64,14 @@ Json MatchWidget::value() const
 
 void MatchWidget::set_value(const Json& value)
 {
-    pairs.clear();
+    pairs_.clear();
     if (value.is_object()) {
         for (const auto& [key, rid] : value.items()) {
             if (!rid.is_string()) continue;
             const QString right_id = json::to_qstring(rid);
-            const bool known = std::any_of(right.begin(), right.end(),
+            const bool known = std::any_of(right_.begin(), right_.end(),
                                            [&](const paper::Choice& c) { return c.id == right_id; });
-            if (known) pairs.emplace_back(QString::fromStdString(key), right_id);
+            if (known) pairs_.emplace_back(QString::fromStdString(key), right_id);
         }
     }
     update();
@@ -79,7 +79,7 @@ void MatchWidget::set_value(const Json& value)
 
 void MatchWidget::clear()
 {
-    pairs.clear();
+    pairs_.clear();
     update();
     emit changed();
 }
@@ -112,7 +112,7 @@ std::pair<MatchWidget::Rects, MatchWidget::Rects> MatchWidget::_rects(int width)
         }
         return rects;
     };
-    return {column(left, x_left), column(right, x_right)};
+    return {column(left_, x_left), column(right_, x_right)};
 }
 
 std::pair<MatchWidget::Rects, MatchWidget::Rects> MatchWidget::_rects() const
@@ -177,100 +177,100 @@ void MatchWidget::_join(const CardRef& a, const CardRef& b)
 {
     const QString& lid = a.side == LEFT ? a.id : b.id;
     const QString& rid = a.side == LEFT ? b.id : a.id;
-    std::erase_if(pairs, [&](const auto& entry) { return entry.second == rid; });
-    auto own = std::find_if(pairs.begin(), pairs.end(), [&](const auto& entry) { return entry.first == lid; });
-    if (own != pairs.end())
+    std::erase_if(pairs_, [&](const auto& entry) { return entry.second == rid; });
+    auto own = std::find_if(pairs_.begin(), pairs_.end(), [&](const auto& entry) { return entry.first == lid; });
+    if (own != pairs_.end())
         own->second = rid;
     else
-        pairs.emplace_back(lid, rid);
+        pairs_.emplace_back(lid, rid);
     emit changed();
 }
 
 void MatchWidget::_unjoin(const CardRef& hit)
 {
-    const auto before = pairs.size();
+    const auto before = pairs_.size();
     if (hit.side == LEFT)
-        std::erase_if(pairs, [&](const auto& entry) { return entry.first == hit.id; });
+        std::erase_if(pairs_, [&](const auto& entry) { return entry.first == hit.id; });
     else
-        std::erase_if(pairs, [&](const auto& entry) { return entry.second == hit.id; });
-    if (pairs.size() != before) emit changed();
+        std::erase_if(pairs_, [&](const auto& entry) { return entry.second == hit.id; });
+    if (pairs_.size() != before) emit changed();
 }
 
 void MatchWidget::_tap(const std::optional<CardRef>& hit)
 {
     if (!hit) {
-        picked.reset();
-    } else if (picked && picked->side != hit->side) {
-        _join(CardRef(*picked), *hit);
-        picked.reset();
+        picked_.reset();
+    } else if (picked_ && picked_->side != hit->side) {
+        _join(CardRef(*picked_), *hit);
+        picked_.reset();
     } else {
         _unjoin(*hit);
-        picked = *hit;
+        picked_ = *hit;
     }
-    if (hit) cursor = *hit;
+    if (hit) cursor_ = *hit;
     update();
 }
 
 bool MatchWidget::_key(detail::Key key)
 {
-    if (!cursor) return false;
+    if (!cursor_) return false;
     if (key == detail::Key::tap) {
-        const CardRef tapped = *cursor;
+        const CardRef tapped = *cursor_;
         _tap(tapped);
-        cursor = _next_to_do(tapped);
+        cursor_ = _next_to_do(tapped);
         return true;
     }
     const auto index_in = [](const std::vector<paper::Choice>& items, const QString& id) {
         const auto it = std::find_if(items.begin(), items.end(), [&](const paper::Choice& c) { return c.id == id; });
         return it == items.end() ? 0 : static_cast<int>(it - items.begin());
     };
-    const std::vector<paper::Choice>& own = cursor->side == LEFT ? left : right;
-    int row = index_in(own, cursor->id);
-    QString side = cursor->side;
+    const std::vector<paper::Choice>& own = cursor_->side == LEFT ? left_ : right_;
+    int row = index_in(own, cursor_->id);
+    QString side = cursor_->side;
     if (key == detail::Key::up) --row;
     if (key == detail::Key::down) ++row;
     if (key == detail::Key::left) side = LEFT;
     if (key == detail::Key::right) side = RIGHT;
-    const std::vector<paper::Choice>& column = side == LEFT ? left : right;
+    const std::vector<paper::Choice>& column = side == LEFT ? left_ : right_;
     if (column.empty()) return true;
     row = std::clamp(row, 0, static_cast<int>(column.size()) - 1);
-    cursor = CardRef{side, column[static_cast<std::size_t>(row)].id};
+    cursor_ = CardRef{side, column[static_cast<std::size_t>(row)].id};
     return true;
 }
 
 bool MatchWidget::_joined(const CardRef& card) const
 {
-    return std::any_of(pairs.begin(), pairs.end(),
+    return std::any_of(pairs_.begin(), pairs_.end(),
                        [&](const auto& entry) { return (card.side == LEFT ? entry.first : entry.second) == card.id; });
 }
 
 CardRef MatchWidget::_next_to_do(const CardRef& tapped) const
 {
-    if (picked) {
+    if (picked_) {
         // A card waits for its partner: the first free card of the other
         // column, else the other column's card in the same row.
-        const bool from_left = picked->side == LEFT;
-        const std::vector<paper::Choice>& other = from_left ? right : left;
+        const bool from_left = picked_->side == LEFT;
+        const std::vector<paper::Choice>& other = from_left ? right_ : left_;
         const QString side = from_left ? RIGHT : LEFT;
         if (other.empty()) return tapped;
         for (const paper::Choice& item : other)
             if (!_joined(CardRef{side, item.id})) return CardRef{side, item.id};
-        const std::vector<paper::Choice>& own = from_left ? left : right;
+        const std::vector<paper::Choice>& own = from_left ? left_ : right_;
         std::size_t row = 0;
-        while (row < own.size() && own[row].id != picked->id) ++row;
+        while (row < own.size() && own[row].id != picked_->id) ++row;
         return CardRef{side, other[std::min(row, other.size() - 1)].id};
     }
     // A pair was made: the next left card without a line, after the pair's own
     // left card and round to the top; with every left card joined, where it was.
     const QString joined_left = tapped.side == LEFT ? tapped.id : [&] {
-        for (const auto& [lid, rid] : pairs)
+        for (const auto& [lid, rid] : pairs_)
             if (rid == tapped.id) return lid;
         return QString();
     }();
     std::size_t from = 0;
-    while (from < left.size() && left[from].id != joined_left) ++from;
-    for (std::size_t step = 1; step <= left.size(); ++step) {
-        const paper::Choice& item = left[(from + step) % left.size()];
+    while (from < left_.size() && left_[from].id != joined_left) ++from;
+    for (std::size_t step = 1; step <= left_.size(); ++step) {
+        const paper::Choice& item = left_[(from + step) % left_.size()];
         if (!_joined(CardRef{LEFT, item.id})) return CardRef{LEFT, item.id};
     }
     return tapped;
@@ -281,27 +281,27 @@ void MatchWidget::mousePressEvent(QMouseEvent* event)
     if (!isEnabled()) return;
     const QPointF pos = event->position();
     _tap(card_at(pos));
-    if (picked) drag_to = pos;
+    if (picked_) drag_to_ = pos;
     update();
 }
 
 void MatchWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    hover = card_at(event->position());
-    if (picked && (event->buttons() & Qt::LeftButton)) drag_to = event->position();
+    hover_ = card_at(event->position());
+    if (picked_ && (event->buttons() & Qt::LeftButton)) drag_to_ = event->position();
     update();
 }
 
 void MatchWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (picked && drag_to) {
+    if (picked_ && drag_to_) {
         const std::optional<CardRef> hit = card_at(event->position());
-        if (hit && hit->side != picked->side) {
-            _join(CardRef(*picked), *hit);
-            picked.reset();
+        if (hit && hit->side != picked_->side) {
+            _join(CardRef(*picked_), *hit);
+            picked_.reset();
         }
     }
-    drag_to.reset();
+    drag_to_.reset();
     update();
 }
 
@@ -318,15 +318,15 @@ void MatchWidget::paintEvent(QPaintEvent*)
     p.drawText(QRectF(0, 0, width(), 24), Qt::AlignLeft | Qt::AlignVCenter, HINT);
 
     std::map<QString, QColor> colour_of;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        colour_of.emplace(left[i].id, QColor(LINE_COLOURS[static_cast<qsizetype>(i % 8)]));
+    for (std::size_t i = 0; i < left_.size(); ++i)
+        colour_of.emplace(left_[i].id, QColor(LINE_COLOURS[static_cast<qsizetype>(i % 8)]));
     std::map<QString, QString> joined_right;
-    for (const auto& [lid, rid] : pairs) joined_right[rid] = lid;
+    for (const auto& [lid, rid] : pairs_) joined_right[rid] = lid;
 
     const auto paint_card = [&](const paper::Choice& item, const QRectF& rect, const QString& side) {
         std::optional<QString> partner;
         if (side == LEFT) {
-            for (const auto& [lid, rid] : pairs)
+            for (const auto& [lid, rid] : pairs_)
                 if (lid == item.id) partner = rid;
         } else if (auto found = joined_right.find(item.id); found != joined_right.end()) {
             partner = found->second;
@@ -335,8 +335,8 @@ void MatchWidget::paintEvent(QPaintEvent*)
         const auto colour = colour_of.find(lid);
         // A right card joined to an id that is no left item has no colour: shown as free.
         const bool joined = partner && colour != colour_of.end();
-        const bool selected = picked && picked->side == side && picked->id == item.id;
-        const bool hovered = hover && hover->side == side && hover->id == item.id;
+        const bool selected = picked_ && picked_->side == side && picked_->id == item.id;
+        const bool hovered = hover_ && hover_->side == side && hover_->id == item.id;
 
         const QColor border = joined     ? colour->second
                               : selected ? QColor(QStringLiteral("#5B21B6"))
@@ -356,10 +356,10 @@ void MatchWidget::paintEvent(QPaintEvent*)
         p.setBrush(joined ? border : QColor(Qt::white));
         p.drawEllipse(_dot(rect, side), DOT, DOT);
     };
-    for (std::size_t i = 0; i < left.size(); ++i) paint_card(left[i], lefts[i].second, LEFT);
-    for (std::size_t i = 0; i < right.size(); ++i) paint_card(right[i], rights[i].second, RIGHT);
+    for (std::size_t i = 0; i < left_.size(); ++i) paint_card(left_[i], lefts[i].second, LEFT);
+    for (std::size_t i = 0; i < right_.size(); ++i) paint_card(right_[i], rights[i].second, RIGHT);
 
-    for (const auto& [lid, rid] : pairs) {
+    for (const auto& [lid, rid] : pairs_) {
         const QRectF* from = rect_of(lefts, lid);
         const QRectF* to = rect_of(rights, rid);
         const auto colour = colour_of.find(lid);
@@ -368,17 +368,17 @@ void MatchWidget::paintEvent(QPaintEvent*)
         p.drawLine(_dot(*from, LEFT), _dot(*to, RIGHT));
     }
 
-    if (picked && drag_to) {
-        const Rects& column = picked->side == LEFT ? lefts : rights;
-        if (const QRectF* rect = rect_of(column, picked->id)) {
+    if (picked_ && drag_to_) {
+        const Rects& column = picked_->side == LEFT ? lefts : rights;
+        if (const QRectF* rect = rect_of(column, picked_->id)) {
             p.setPen(QPen(QColor(QStringLiteral("#5B21B6")), 4, Qt::DashLine, Qt::RoundCap));
-            p.drawLine(_dot(*rect, picked->side), *drag_to);
+            p.drawLine(_dot(*rect, picked_->side), *drag_to_);
         }
     }
 
-    if (cursor && keys->shown()) {
-        const Rects& column = cursor->side == LEFT ? lefts : rights;
-        if (const QRectF* rect = rect_of(column, cursor->id)) {
+    if (cursor_ && keys_->shown()) {
+        const Rects& column = cursor_->side == LEFT ? lefts : rights;
+        if (const QRectF* rect = rect_of(column, cursor_->id)) {
             p.setPen(QPen(detail::focus_colour(), 3));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(rect->adjusted(-5, -5, 5, 5), 15, 15);

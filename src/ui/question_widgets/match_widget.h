@@ -69,13 +69,13 @@ public:
     // The card whose hit area holds pos, or none.
     std::optional<CardRef> card_at(const QPointF& pos) const;
     // The card waiting to be joined, or none.
-    std::optional<CardRef> picked_card() const { return picked; }
+    std::optional<CardRef> picked_card() const { return picked_; }
     // The card under the pointer at its last move, or none.
-    std::optional<CardRef> hovered_card() const { return hover; }
+    std::optional<CardRef> hovered_card() const { return hover_; }
     // The free end of the line being dragged, or none.
-    std::optional<QPointF> drag_end() const { return drag_to; }
+    std::optional<QPointF> drag_end() const { return drag_to_; }
     // The lines, left id to right id, in the order they were first drawn.
-    const std::vector<std::pair<QString, QString>>& lines() const { return pairs; }
+    const std::vector<std::pair<QString, QString>>& lines() const { return pairs_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,15 +88,15 @@ private:
     // Card id to its rectangle, in column order.
     using Rects = std::vector<std::pair<QString, QRectF>>;
 
-    std::vector<paper::Choice> left;
-    std::vector<paper::Choice> right;
+    std::vector<paper::Choice> left_;
+    std::vector<paper::Choice> right_;
     // Left id to right id, in the order the lines were first drawn.
-    std::vector<std::pair<QString, QString>> pairs;
-    std::optional<CardRef> picked;   // the card waiting to be joined
-    std::optional<QPointF> drag_to;  // the free end of the drag line while pressed
-    std::optional<CardRef> hover;    // the card under the pointer at the last move
-    std::optional<CardRef> cursor;   // the keyboard's card: the first left card once focused, then moved by the keys
-    detail::KeyCursor* keys = nullptr;
+    std::vector<std::pair<QString, QString>> pairs_;
+    std::optional<CardRef> picked_;   // the card waiting to be joined
+    std::optional<QPointF> drag_to_;  // the free end of the drag line while pressed
+    std::optional<CardRef> hover_;    // the card under the pointer at the last move
+    std::optional<CardRef> cursor_;   // the keyboard's card: the first left card once focused, then moved by the keys
+    detail::KeyCursor* keys_ = nullptr;
 
     // The cards' rectangles for the current width, or for `width` (left column, right column).
     std::pair<Rects, Rects> _rects() const;

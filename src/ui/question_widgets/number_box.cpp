@@ -34,11 +34,11 @@ NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
     column->addStretch(1);
     auto* label = new QLabel(QStringLiteral("Your answer:"));
     label->setObjectName(QStringLiteral("Muted"));
-    edit = _number_box(160);
-    label->setBuddy(edit);
-    connect(edit, &QLineEdit::textChanged, this, [this] { emit changed(); });
+    edit_ = _number_box(160);
+    label->setBuddy(edit_);
+    connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
     layout->addWidget(label);
-    layout->addWidget(edit);
+    layout->addWidget(edit_);
     if (!question().unit.isEmpty()) {
         auto* unit = new QLabel(question().unit);
         unit->setTextFormat(Qt::PlainText);  // paper text, never markup
@@ -50,12 +50,12 @@ NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
 
 Json NumericWidget::value() const
 {
-    return json::from_qstring(edit->text());
+    return json::from_qstring(edit_->text());
 }
 
 void NumericWidget::set_value(const Json& value)
 {
-    edit->setText(paper::text_form(value));
+    edit_->setText(paper::text_form(value));
 }
 
 }  // namespace ilvor::question_widgets

@@ -28,7 +28,7 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QLineEdit* edit = nullptr;
+    QLineEdit* edit_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

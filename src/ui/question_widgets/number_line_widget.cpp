@@ -45,24 +45,24 @@ std::optional<double> read_number(const Json& value)
 
 NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : QuestionWidget(std::move(q))
 {
-    values = drawings::line_values(question().line_start, question().line_end, question().line_step);
+    values_ = drawings::line_values(question().line_start, question().line_end, question().line_step);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the number line.")));
-    canvas = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
+    canvas_ = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
     // As wide as the card allows up to 700 px: a narrow window never scrolls sideways.
-    canvas->setMinimumWidth(NARROWEST);
-    canvas->setCursor(Qt::PointingHandCursor);
-    canvas->set_on_press([this](QMouseEvent* event) { _tap(event); });
-    keys = new detail::KeyCursor(canvas, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));
-    keys->set_on_focus([this] {
-        if (ring || values.empty()) return;
-        const QRectF rect = line_rect(QRectF(canvas->rect()));
-        ring = marker ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker)) : 0;
+    canvas_->setMinimumWidth(NARROWEST);
+    canvas_->setCursor(Qt::PointingHandCursor);
+    canvas_->set_on_press([this](QMouseEvent* event) { _tap(event); });
+    keys_ = new detail::KeyCursor(canvas_, QStringLiteral("Number line: Left and Right arrow keys_ to move, Space to choose"));
+    keys_->set_on_focus([this] {
+        if (ring_ || values_.empty()) return;
+        const QRectF rect = line_rect(QRectF(canvas_->rect()));
+        ring_ = marker_ ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker_)) : 0;
         _describe();
     });
-    keys->set_on_key([this](detail::Key key, bool) { return _key(key); });
-    keys->set_where([this] { return QRectF(canvas->rect()); });
-    layout->addWidget(canvas, 0, Qt::AlignLeft);
+    keys_->set_on_key([this](detail::Key key, bool) { return _key(key); });
+    keys_->set_where([this] { return QRectF(canvas_->rect()); });
+    layout->addWidget(canvas_, 0, Qt::AlignLeft);
     layout->addStretch();
     _describe();
 }
@@ -71,10 +71,10 @@ void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
 {
     const QRectF line = line_rect(rect);
     drawings::paint_number_line(p, line, question().line_start, question().line_end, question().line_step,
-                                question().line_labels, marker);
-    if (!keys->shown() || !ring || *ring >= values.size()) return;
+                                question().line_labels, marker_);
+    if (!keys_->shown() || !ring_ || *ring_ >= values_.size()) return;
     // The ring holds the mark's tick and its number, under the answer's triangle.
-    const double x = drawings::line_x(line, question().line_start, question().line_end, values[*ring]);
+    const double x = drawings::line_x(line, question().line_start, question().line_end, values_[*ring_]);
     const double y = line.top() + line.height() * 0.45;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -87,27 +87,27 @@ void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
 
 std::size_t NumberLineWidget::_nearest(double x) const
 {
-    const QRectF rect = line_rect(QRectF(canvas->rect()));
+    const QRectF rect = line_rect(QRectF(canvas_->rect()));
     auto distance = [&](double v) {
         return std::abs(drawings::line_x(rect, question().line_start, question().line_end, v) - x);
     };
     std::size_t nearest = 0;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (distance(values[i]) < distance(values[nearest])) nearest = i;
+    for (std::size_t i = 0; i < values_.size(); ++i)
+        if (distance(values_[i]) < distance(values_[nearest])) nearest = i;
     return nearest;
 }
 
 void NumberLineWidget::_tap(QMouseEvent* event)
 {
-    if (!isEnabled() || values.empty()) return;
+    if (!isEnabled() || values_.empty()) return;
     _choose(_nearest(event->position().x()));
 }
 
 void NumberLineWidget::_choose(std::size_t index)
 {
-    marker = values[index];
-    ring = index;
-    canvas->update();
+    marker_ = values_[index];
+    ring_ = index;
+    canvas_->update();
     _describe();
     emit changed();
 }
@@ -115,26 +115,26 @@ void NumberLineWidget::_choose(std::size_t index)
 void NumberLineWidget::_describe()
 {
     QStringList parts;
-    if (ring && *ring < values.size())
-        parts << QStringLiteral("Cursor on ") + drawings::fmt_number(values[*ring]);
-    parts << (marker ? QStringLiteral("your answer is ") + drawings::fmt_number(*marker) : QStringLiteral("no answer yet"));
-    canvas->setAccessibleDescription(parts.join(QStringLiteral(", ")));
+    if (ring_ && *ring_ < values_.size())
+        parts << QStringLiteral("Cursor on ") + drawings::fmt_number(values_[*ring_]);
+    parts << (marker_ ? QStringLiteral("your answer is ") + drawings::fmt_number(*marker_) : QStringLiteral("no answer yet"));
+    canvas_->setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }
 
 bool NumberLineWidget::_key(detail::Key key)
 {
-    if (!ring || values.empty()) return false;
+    if (!ring_ || values_.empty()) return false;
     switch (key) {
     case detail::Key::left:
-        if (*ring > 0) --*ring;
+        if (*ring_ > 0) --*ring_;
         _describe();
         return true;
     case detail::Key::right:
-        if (*ring + 1 < values.size()) ++*ring;
+        if (*ring_ + 1 < values_.size()) ++*ring_;
         _describe();
         return true;
     case detail::Key::tap:
-        _choose(*ring);
+        _choose(*ring_);
         return true;
     default:
         return false;
@@ -143,14 +143,14 @@ bool NumberLineWidget::_key(detail::Key key)
 
 Json NumberLineWidget::value() const
 {
-    if (!marker) return "";
-    return json::from_qstring(drawings::fmt_number(*marker));
+    if (!marker_) return "";
+    return json::from_qstring(drawings::fmt_number(*marker_));
 }
 
 void NumberLineWidget::set_value(const Json& value)
 {
-    marker = read_number(value);
-    canvas->update();
+    marker_ = read_number(value);
+    canvas_->update();
     _describe();
 }
 

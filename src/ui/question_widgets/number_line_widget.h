@@ -38,7 +38,7 @@ public:
     void set_value(const Json& value) override;
 
     // The number the marker points at; none while it shows none.
-    std::optional<double> marked() const { return marker; }
+    std::optional<double> marked() const { return marker_; }
 
 private:
     // The canvas's painting: the line 30 px below the canvas's top, with the marker.
@@ -54,12 +54,12 @@ private:
     // Tells screen readers where the cursor is and which number is chosen.
     void _describe();
 
-    std::vector<double> values;
-    std::optional<double> marker;
+    std::vector<double> values_;
+    std::optional<double> marker_;
     // The index in values of the keyboard's ring: once focused, the mark nearest the answer or the first.
-    std::optional<std::size_t> ring;
-    detail::Drawing* canvas = nullptr;
-    detail::KeyCursor* keys = nullptr;
+    std::optional<std::size_t> ring_;
+    detail::Drawing* canvas_ = nullptr;
+    detail::KeyCursor* keys_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

@@ -28,20 +28,20 @@ QListWidgetItem* row_item(const QString& text, const QString& id)
 OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QHBoxLayout(this);
-    list = new QListWidget;
-    list->setAccessibleName(QStringLiteral("Items in order"));
-    list->setDragDropMode(QAbstractItemView::InternalMove);
-    list->setStyleSheet(LIST_STYLE);
+    list_ = new QListWidget;
+    list_->setAccessibleName(QStringLiteral("Items in order"));
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setStyleSheet(LIST_STYLE);
     // Long items wrap inside the list's width rather than scroll sideways.
-    list->setItemDelegate(new wrapped_text::WrappedItemDelegate(list));
-    list->setWordWrap(true);
-    list->setResizeMode(QListView::Adjust);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setItemDelegate(new wrapped_text::WrappedItemDelegate(list_));
+    list_->setWordWrap(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A drag within the list is a row move of its model; buttons call _moved themselves.
-    connect(list->model(), &QAbstractItemModel::rowsMoved, this, &OrderingWidget::_moved);
-    for (const paper::Choice& item : paper::display_order(question())) list->addItem(row_item(item.text, item.id));
-    list->setCurrentRow(0);
-    layout->addWidget(list, 1);
+    connect(list_->model(), &QAbstractItemModel::rowsMoved, this, &OrderingWidget::_moved);
+    for (const paper::Choice& item : paper::display_order(question())) list_->addItem(row_item(item.text, item.id));
+    list_->setCurrentRow(0);
+    layout->addWidget(list_, 1);
 
     auto* buttons = new QVBoxLayout;
     auto* up = new QPushButton(QStringLiteral("\u25B2  Up"));
@@ -56,10 +56,10 @@ OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
 
 Json OrderingWidget::value() const
 {
-    if (!touched) return nullptr;
+    if (!touched_) return nullptr;
     Json ids = Json::array();
-    for (int row = 0; row < list->count(); ++row)
-        ids.push_back(json::from_qstring(list->item(row)->data(Qt::UserRole).toString()));
+    for (int row = 0; row < list_->count(); ++row)
+        ids.push_back(json::from_qstring(list_->item(row)->data(Qt::UserRole).toString()));
     return ids;
 }
 
@@ -67,32 +67,32 @@ void OrderingWidget::set_value(const Json& value)
 {
     if (!value.is_array() || value.empty()) return;
     std::map<QString, QString> text_of;
-    for (int row = 0; row < list->count(); ++row) {
-        const QListWidgetItem* item = list->item(row);
+    for (int row = 0; row < list_->count(); ++row) {
+        const QListWidgetItem* item = list_->item(row);
         text_of.emplace(item->data(Qt::UserRole).toString(), item->text());
     }
-    list->clear();
+    list_->clear();
     for (const Json& entry : value) {
         const QString id = paper::text_form(entry);
         const auto known = text_of.find(id);
-        list->addItem(row_item(known != text_of.end() ? known->second : id, id));
+        list_->addItem(row_item(known != text_of.end() ? known->second : id, id));
     }
-    touched = true;
+    touched_ = true;
 }
 
 void OrderingWidget::_move(int step)
 {
-    const int row = list->currentRow();
+    const int row = list_->currentRow();
     const int to = row + step;
-    if (row < 0 || to < 0 || to >= list->count()) return;
-    list->insertItem(to, list->takeItem(row));
-    list->setCurrentRow(to);
+    if (row < 0 || to < 0 || to >= list_->count()) return;
+    list_->insertItem(to, list_->takeItem(row));
+    list_->setCurrentRow(to);
     _moved();
 }
 
 void OrderingWidget::_moved()
 {
-    touched = true;
+    touched_ = true;
     emit changed();
 }
 

@@ -29,9 +29,9 @@ private:
     void _moved();
 
     // Becomes true at the first reorder and stays true.
-    bool touched = false;
+    bool touched_ = false;
     // One row per item: its text, and its id under Qt::UserRole.
-    QListWidget* list = nullptr;
+    QListWidget* list_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

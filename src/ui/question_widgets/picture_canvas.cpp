@@ -11,8 +11,8 @@ namespace ilvor::question_widgets::detail {
 PictureCanvas::PictureCanvas(std::optional<QPixmap> picture, int max_w, int max_h) : QWidget(nullptr)
 {
     if (picture && !picture->isNull()) {
-        pixmap = picture->scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        setFixedSize(pixmap->size());
+        pixmap_ = picture->scaled(max_w, max_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        setFixedSize(pixmap_->size());
     } else {
         setFixedSize(max_w, 120);
     }
@@ -37,13 +37,13 @@ void PictureCanvas::paintEvent(QPaintEvent*)
     QPainter p(this);
     interaction::guarded_paint(this, [&] {
         p.setRenderHint(QPainter::Antialiasing);
-        if (pixmap) {
-            p.drawPixmap(0, 0, *pixmap);
+        if (pixmap_) {
+            p.drawPixmap(0, 0, *pixmap_);
         } else {
             p.setPen(QColor(QStringLiteral("#6B6880")));
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("(picture missing)"));
         }
-        if (overlay) overlay(p, width(), height());
+        if (overlay_) overlay_(p, width(), height());
     });
 }
 

@@ -24,9 +24,9 @@ public:
     using Overlay = std::function<void(QPainter&, int, int)>;
 
     // Whether a usable picture is painted (else a grey note).
-    bool has_picture() const { return pixmap.has_value(); }
+    bool has_picture() const { return pixmap_.has_value(); }
     // What is painted over the picture, given the painter and the canvas width and height.
-    void set_overlay(Overlay paint) { overlay = std::move(paint); }
+    void set_overlay(Overlay paint) { overlay_ = std::move(paint); }
 
     // A tap at fractions of the canvas, reported as a press there is (the
     // keyboard's taps come this way); nothing while disabled.
@@ -41,8 +41,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::optional<QPixmap> pixmap;  // the picture as painted
-    Overlay overlay;
+    std::optional<QPixmap> pixmap_;  // the picture as painted
+    Overlay overlay_;
 };
 
 }  // namespace ilvor::question_widgets::detail

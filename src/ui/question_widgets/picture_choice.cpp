@@ -37,7 +37,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
 
     auto* grid = new QGridLayout();
     grid->setSpacing(14);
-    group = new QButtonGroup(this);
+    group_ = new QButtonGroup(this);
 
     const auto& options = question().options;
     const bool pictures = std::any_of(options.begin(), options.end(),
@@ -61,8 +61,8 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         if (option.text.isEmpty()) tile->setAccessibleName(picture_name(option.image, i));
         tile->setFixedSize(pictures ? QSize(165, 180) : QSize(165, 86));
         tile->setStyleSheet(_tile_style());
-        group->addButton(tile);
-        buttons.emplace_back(option.id, tile);
+        group_->addButton(tile);
+        buttons_.emplace_back(option.id, tile);
         connect(tile, &QToolButton::toggled, this, [this] { emit changed(); });
         const int row = static_cast<int>(i) / per_row, column = static_cast<int>(i) % per_row;
         grid->addWidget(tile, row, column);
@@ -75,7 +75,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
 Json PictureChoiceWidget::value() const
 {
     Json ids = Json::array();
-    for (const auto& [id, tile] : buttons)
+    for (const auto& [id, tile] : buttons_)
         if (tile->isChecked()) ids.push_back(json::from_qstring(id));
     return ids;
 }
@@ -83,7 +83,7 @@ Json PictureChoiceWidget::value() const
 void PictureChoiceWidget::set_value(const Json& value)
 {
     const Json ids = value.is_array() ? value : Json::array();
-    for (const auto& [id, tile] : buttons) {
+    for (const auto& [id, tile] : buttons_) {
         const bool listed = std::find(ids.begin(), ids.end(), json::from_qstring(id)) != ids.end();
         tile->setChecked(listed);
     }

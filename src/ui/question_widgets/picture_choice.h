@@ -25,9 +25,9 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QButtonGroup* group = nullptr;
+    QButtonGroup* group_ = nullptr;
     // Option id to tile, in option order.
-    std::vector<std::pair<QString, QToolButton*>> buttons;
+    std::vector<std::pair<QString, QToolButton*>> buttons_;
 };
 
 }  // namespace ilvor::question_widgets

@@ -77,7 +77,7 @@ QString item_noun(const std::vector<paper::Choice>& items)
 }  // namespace
 
 SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> folder)
-    : QuestionWidget(std::move(q)), base_dir(std::move(folder))
+    : QuestionWidget(std::move(q)), base_dir_(std::move(folder))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_hint(QStringLiteral("Tap a ") + item_noun(question().items)
@@ -85,15 +85,15 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 
     // Each item's picture is read once; the chips are built again at every tap.
     for (const paper::Choice& item : question().items) {
-        Picture picture = _picture(base_dir, item.image, 64);
+        Picture picture = _picture(base_dir_, item.image, 64);
         if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
-        pictures.emplace(item.id, std::move(picture.pixmap));
+        pictures_.emplace(item.id, std::move(picture.pixmap));
     }
 
-    tray = new QGridLayout();
-    tray->setSpacing(10);
-    tray->setObjectName(QStringLiteral("Tray"));
-    layout->addLayout(tray);
+    tray_ = new QGridLayout();
+    tray_->setSpacing(10);
+    tray_->setObjectName(QStringLiteral("Tray"));
+    layout->addLayout(tray_);
 
     auto* row = new QHBoxLayout();
     row->setSpacing(14);
@@ -110,7 +110,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         connect(header, &QPushButton::clicked, this,
                 [this, group_id] { interaction::guarded([&] { _drop(group_id); }); });
         inside->addWidget(header);
-        headers.push_back(header);
+        headers_.push_back(header);
 
         // The words put in a basket sit side by side and wrap, so that a
         // filling basket grows by lines, not by a line for each word, and the
@@ -121,7 +121,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         inside->addStretch();
         basket->setMinimumHeight(BASKET_HEIGHT);
 
-        basket_lists.emplace_back(group_id, chips);
+        basket_lists_.emplace_back(group_id, chips);
         row->addWidget(basket, 1);
     }
     layout->addLayout(row, 1);
@@ -131,8 +131,8 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected)
 {
     auto* chip = new wrapped_text::WrappedButton(button_text(item.text));
-    const auto picture = pictures.find(item.id);
-    if (picture != pictures.end() && picture->second) {
+    const auto picture = pictures_.find(item.id);
+    if (picture != pictures_.end() && picture->second) {
         const auto& pixmap = picture->second;
         chip->setIcon(QIcon(*pixmap));
         chip->setIconSize(QSize(56, 56));
@@ -149,87 +149,87 @@ void SortGroupsWidget::_tap(const QString& item_id)
 {
     const FocusKeeper keeper(this);
     const std::string key = item_id.toStdString();
-    if (placed.contains(key)) {
-        placed.erase(key);
-        selected = item_id;
+    if (placed_.contains(key)) {
+        placed_.erase(key);
+        selected_ = item_id;
         emit changed();
-    } else if (selected == item_id) {
-        selected.reset();
+    } else if (selected_ == item_id) {
+        selected_.reset();
     } else {
-        selected = item_id;
+        selected_ = item_id;
     }
     _redraw();
     // A word picked goes next into a basket: the first basket's button; a
     // word put down again keeps the focus.
-    keeper.land(selected && !headers.empty() ? headers.front() : _chip_of(item_id));
+    keeper.land(selected_ && !headers_.empty() ? headers_.front() : _chip_of(item_id));
 }
 
 void SortGroupsWidget::_drop(const QString& group_id)
 {
-    if (!selected) return;
+    if (!selected_) return;
     const FocusKeeper keeper(this);
-    const auto slot = std::find_if(tray_chips.begin(), tray_chips.end(),
-                                   [&](const auto& chip) { return chip.first == *selected; }) - tray_chips.begin();
-    placed[selected->toStdString()] = json::from_qstring(group_id);
-    selected.reset();
+    const auto slot = std::find_if(tray_chips_.begin(), tray_chips_.end(),
+                                   [&](const auto& chip) { return chip.first == *selected_; }) - tray_chips_.begin();
+    placed_[selected_->toStdString()] = json::from_qstring(group_id);
+    selected_.reset();
     emit changed();
     _redraw();
     // The next word to sort: the one that took the dropped word's place in
     // the tray (or the tray's last); once all are sorted, the basket.
     QWidget* next = nullptr;
-    if (!tray_chips.empty()) next = tray_chips[std::min<std::size_t>(slot, tray_chips.size() - 1)].second;
-    for (std::size_t i = 0; !next && i < basket_lists.size(); ++i)
-        if (basket_lists[i].first == group_id) next = headers[i];
+    if (!tray_chips_.empty()) next = tray_chips_[std::min<std::size_t>(slot, tray_chips_.size() - 1)].second;
+    for (std::size_t i = 0; !next && i < basket_lists_.size(); ++i)
+        if (basket_lists_[i].first == group_id) next = headers_[i];
     keeper.land(next);
 }
 
 QPushButton* SortGroupsWidget::_chip_of(const QString& item_id) const
 {
-    for (const auto& [id, chip] : tray_chips)
+    for (const auto& [id, chip] : tray_chips_)
         if (id == item_id) return chip;
-    for (const auto& [id, chip] : basket_chips)
+    for (const auto& [id, chip] : basket_chips_)
         if (id == item_id) return chip;
     return nullptr;
 }
 
 void SortGroupsWidget::_redraw()
 {
-    _clear(tray);
-    for (const auto& [group_id, chips] : basket_lists) _clear(chips);
-    tray_chips.clear();
-    basket_chips.clear();
+    _clear(tray_);
+    for (const auto& [group_id, chips] : basket_lists_) _clear(chips);
+    tray_chips_.clear();
+    basket_chips_.clear();
 
     int index = 0;
     for (const paper::Choice& item : paper::display_order(question())) {
-        if (placed.contains(item.id.toStdString())) continue;
-        tray_chips.emplace_back(item.id, _chip(item, selected == item.id));
-        tray->addWidget(tray_chips.back().second, index / 4, index % 4);
+        if (placed_.contains(item.id.toStdString())) continue;
+        tray_chips_.emplace_back(item.id, _chip(item, selected_ == item.id));
+        tray_->addWidget(tray_chips_.back().second, index / 4, index % 4);
         ++index;
     }
     if (index == 0)
-        tray->addWidget(_hint(QStringLiteral("All sorted! Tap a ") + item_noun(question().items)
+        tray_->addWidget(_hint(QStringLiteral("All sorted! Tap a ") + item_noun(question().items)
                               + QStringLiteral(" in a basket to move it.")),
                         0, 0);
 
     for (const paper::Choice& item : question().items) {
-        const auto it = placed.find(item.id.toStdString());
-        if (it == placed.end()) continue;
+        const auto it = placed_.find(item.id.toStdString());
+        if (it == placed_.end()) continue;
         const QString group_id = id_text(*it);
-        for (const auto& [id, chips] : basket_lists)
+        for (const auto& [id, chips] : basket_lists_)
             if (id == group_id) {
-                basket_chips.emplace_back(item.id, _chip(item, false));
-                chips->addWidget(basket_chips.back().second);
+                basket_chips_.emplace_back(item.id, _chip(item, false));
+                chips->addWidget(basket_chips_.back().second);
             }
     }
 
     // Tab goes through the tray, then each basket: its name, then its words.
     std::vector<QWidget*> order;
-    for (const auto& [id, chip] : tray_chips) order.push_back(chip);
-    for (std::size_t i = 0; i < basket_lists.size(); ++i) {
-        order.push_back(headers[i]);
+    for (const auto& [id, chip] : tray_chips_) order.push_back(chip);
+    for (std::size_t i = 0; i < basket_lists_.size(); ++i) {
+        order.push_back(headers_[i]);
         for (const paper::Choice& item : question().items) {
-            const auto it = placed.find(item.id.toStdString());
-            if (it == placed.end() || id_text(*it) != basket_lists[i].first) continue;
+            const auto it = placed_.find(item.id.toStdString());
+            if (it == placed_.end() || id_text(*it) != basket_lists_[i].first) continue;
             order.push_back(_chip_of(item.id));
         }
     }
@@ -238,7 +238,7 @@ void SortGroupsWidget::_redraw()
 
 Json SortGroupsWidget::value() const
 {
-    return placed;
+    return placed_;
 }
 
 void SortGroupsWidget::set_value(const Json& value)
@@ -253,7 +253,7 @@ void SortGroupsWidget::set_value(const Json& value)
             if (known) kept[item_id] = group_id;
         }
     }
-    placed = std::move(kept);
+    placed_ = std::move(kept);
     _redraw();
 }
 

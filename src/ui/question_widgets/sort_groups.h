@@ -41,22 +41,22 @@ private:
     // The chip of an item, in the tray or a basket, as the latest redraw made it.
     QPushButton* _chip_of(const QString& item_id) const;
 
-    std::optional<QString> base_dir;
+    std::optional<QString> base_dir_;
     // Each item's picture by item id, as read when the widget was built.
-    std::map<QString, std::optional<QPixmap>> pictures;
-    Json placed = Json::object();
-    std::optional<QString> selected;
+    std::map<QString, std::optional<QPixmap>> pictures_;
+    Json placed_ = Json::object();
+    std::optional<QString> selected_;
     // The items still to sort (named "Tray").
-    QGridLayout* tray = nullptr;
+    QGridLayout* tray_ = nullptr;
     // Group id to the layout of that basket's chips, in the order of the
     // groups (each named "BasketItems").
-    std::vector<std::pair<QString, QLayout*>> basket_lists;
+    std::vector<std::pair<QString, QLayout*>> basket_lists_;
     // The baskets' header buttons, in the same order.
-    std::vector<QPushButton*> headers;
+    std::vector<QPushButton*> headers_;
     // Item id to chip, as the latest redraw made them: the tray's in its order,
     // the baskets' in the items' order.
-    std::vector<std::pair<QString, QPushButton*>> tray_chips;
-    std::vector<std::pair<QString, QPushButton*>> basket_chips;
+    std::vector<std::pair<QString, QPushButton*>> tray_chips_;
+    std::vector<std::pair<QString, QPushButton*>> basket_chips_;
 };
 
 }  // namespace ilvor::question_widgets

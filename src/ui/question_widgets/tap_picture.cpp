@@ -28,23 +28,23 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
     layout->addWidget(_hint(QStringLiteral("Tap the right place on the picture.")));
     const Picture picture = _picture(base_dir, question().image, 900);
     if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
-    canvas = new detail::PictureCanvas(picture.pixmap, 600, 340);
-    layout->addWidget(canvas, 0, Qt::AlignLeft);
+    canvas_ = new detail::PictureCanvas(picture.pixmap, 600, 340);
+    layout->addWidget(canvas_, 0, Qt::AlignLeft);
     layout->addStretch();
-    connect(canvas, &detail::PictureCanvas::tapped, this, &TapPictureWidget::_tap);
-    canvas->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
-    keys = new detail::KeyCursor(canvas, QStringLiteral("Picture: arrow keys to move, Space to tap"));
-    keys->set_on_key([this](detail::Key key, bool fine) { return _key(key, fine); });
-    keys->set_where([this] {
-        return QRectF(aim.first * canvas->width() - 30, aim.second * canvas->height() - 30, 60, 60);
+    connect(canvas_, &detail::PictureCanvas::tapped, this, &TapPictureWidget::_tap);
+    canvas_->set_overlay([this](QPainter& p, int w, int h) { _draw(p, w, h); });
+    keys_ = new detail::KeyCursor(canvas_, QStringLiteral("Picture: arrow keys to move, Space to tap"));
+    keys_->set_on_key([this](detail::Key key, bool fine) { return _key(key, fine); });
+    keys_->set_where([this] {
+        return QRectF(aim_.first * canvas_->width() - 30, aim_.second * canvas_->height() - 30, 60, 60);
     });
 }
 
 void TapPictureWidget::_tap(double x, double y)
 {
-    point = std::pair{round4(x), round4(y)};
-    aim = {std::clamp(point->first, 0.0, 1.0), std::clamp(point->second, 0.0, 1.0)};
-    canvas->update();
+    point_ = std::pair{round4(x), round4(y)};
+    aim_ = {std::clamp(point_->first, 0.0, 1.0), std::clamp(point_->second, 0.0, 1.0)};
+    canvas_->update();
     emit changed();
 }
 
@@ -54,19 +54,19 @@ bool TapPictureWidget::_key(detail::Key key, bool fine)
     const auto move = [&](double& at, double by) { at = round4(std::clamp(at + by, 0.0, 1.0)); };
     switch (key) {
     case detail::Key::left:
-        move(aim.first, -step);
+        move(aim_.first, -step);
         break;
     case detail::Key::right:
-        move(aim.first, step);
+        move(aim_.first, step);
         break;
     case detail::Key::up:
-        move(aim.second, -step);
+        move(aim_.second, -step);
         break;
     case detail::Key::down:
-        move(aim.second, step);
+        move(aim_.second, step);
         break;
     case detail::Key::tap:
-        canvas->tap(aim.first, aim.second);
+        canvas_->tap(aim_.first, aim_.second);
         break;
     }
     return true;
@@ -74,18 +74,18 @@ bool TapPictureWidget::_key(detail::Key key, bool fine)
 
 void TapPictureWidget::_draw(QPainter& p, int w, int h) const
 {
-    if (point) {
-        const QPointF c(point->first * w, point->second * h);
+    if (point_) {
+        const QPointF c(point_->first * w, point_->second * h);
         p.setPen(QPen(QColor(QStringLiteral("#D97706")), 5));
         p.setBrush(QColor(217, 119, 6, 60));
         p.drawEllipse(c, 22, 22);
         p.drawLine(QPointF(c.x() - 30, c.y()), QPointF(c.x() + 30, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - 30), QPointF(c.x(), c.y() + 30));
     }
-    if (!keys->shown()) return;
+    if (!keys_->shown()) return;
     detail::paint_focus_frame(p, QRectF(0, 0, w, h));
     // A crosshair with a white edge, seen on a dark picture and a light one.
-    const QPointF c(aim.first * w, aim.second * h);
+    const QPointF c(aim_.first * w, aim_.second * h);
     for (const QPen& pen : {QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap),
                             QPen(detail::focus_colour(), 3, Qt::SolidLine, Qt::RoundCap)}) {
         p.setPen(pen);
@@ -98,18 +98,18 @@ void TapPictureWidget::_draw(QPainter& p, int w, int h) const
 
 Json TapPictureWidget::value() const
 {
-    if (!point) return nullptr;
-    return Json::array({point->first, point->second});
+    if (!point_) return nullptr;
+    return Json::array({point_->first, point_->second});
 }
 
 void TapPictureWidget::set_value(const Json& value)
 {
     // Only numbers can be drawn; a pair of other values counts as no point.
     if (value.is_array() && value.size() == 2 && value[0].is_number() && value[1].is_number())
-        point = std::pair{value[0].get<double>(), value[1].get<double>()};
+        point_ = std::pair{value[0].get<double>(), value[1].get<double>()};
     else
-        point.reset();
-    canvas->update();
+        point_.reset();
+    canvas_->update();
 }
 
 }  // namespace ilvor::question_widgets

@@ -34,7 +34,7 @@ public:
 
     // The keyboard's crosshair as fractions of the picture: the middle at
     // first, then where the last tap was.
-    std::pair<double, double> crosshair() const { return aim; }
+    std::pair<double, double> crosshair() const { return aim_; }
 
 private:
     // A tap at fractions x, y of the picture; replaces the point and emits changed.
@@ -46,10 +46,10 @@ private:
     // never off it; Space or Enter taps the canvas where it is.
     bool _key(detail::Key key, bool fine);
 
-    std::optional<std::pair<double, double>> point;
-    std::pair<double, double> aim{0.5, 0.5};
-    detail::PictureCanvas* canvas = nullptr;
-    detail::KeyCursor* keys = nullptr;
+    std::optional<std::pair<double, double>> point_;
+    std::pair<double, double> aim_{0.5, 0.5};
+    detail::PictureCanvas* canvas_ = nullptr;
+    detail::KeyCursor* keys_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

@@ -37,51 +37,51 @@ QLabel* muted(const QString& text)
 FillBlankWidget::FillBlankWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    edit = new QLineEdit;
-    limited_field::limit(edit, 80);
-    edit->setMinimumHeight(52);
-    edit->setPlaceholderText(QStringLiteral("Your answer"));
-    edit->setAccessibleName(QStringLiteral("Your answer"));
-    tell_changes(edit, this);
+    edit_ = new QLineEdit;
+    limited_field::limit(edit_, 80);
+    edit_->setMinimumHeight(52);
+    edit_->setPlaceholderText(QStringLiteral("Your answer"));
+    edit_->setAccessibleName(QStringLiteral("Your answer"));
+    tell_changes(edit_, this);
     layout->addWidget(muted(QStringLiteral("Type your answer:")));
-    layout->addWidget(edit);
+    layout->addWidget(edit_);
     layout->addStretch();
 }
 
 Json FillBlankWidget::value() const
 {
-    return json::from_qstring(edit->text());
+    return json::from_qstring(edit_->text());
 }
 
 void FillBlankWidget::set_value(const Json& value)
 {
-    edit->setText(paper::text_form(value));
+    edit_->setText(paper::text_form(value));
 }
 
 ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    edit = new QPlainTextEdit;
-    edit->setAccessibleName(QStringLiteral("Your answer"));
+    edit_ = new QPlainTextEdit;
+    edit_->setAccessibleName(QStringLiteral("Your answer"));
     // Tab moves on to the next control, as everywhere else on the page: a child
     // using the keyboard alone must be able to leave the box.
-    edit->setTabChangesFocus(true);
+    edit_->setTabChangesFocus(true);
     // 40 px a line, at least three lines and no more than a printed paper gives.
     const int lines = std::clamp(question().answer_lines, 3, layouts::MAX_ANSWER_LINES);
-    edit->setMinimumHeight(40 * lines);
-    connect(edit, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
+    edit_->setMinimumHeight(40 * lines);
+    connect(edit_, &QPlainTextEdit::textChanged, this, &QuestionWidget::changed);
     layout->addWidget(muted(QStringLiteral("Write your answer in a few sentences:")));
-    layout->addWidget(edit);
+    layout->addWidget(edit_);
 }
 
 Json ShortAnswerWidget::value() const
 {
-    return json::from_qstring(edit->toPlainText());
+    return json::from_qstring(edit_->toPlainText());
 }
 
 void ShortAnswerWidget::set_value(const Json& value)
 {
-    edit->setPlainText(paper::text_form(value));
+    edit_->setPlainText(paper::text_form(value));
 }
 
 MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move(q))
@@ -97,7 +97,7 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
         entry->setMinimumHeight(48);
         layout->addWidget(entry, i + 1, 1);
         tell_changes(entry, this);
-        edits.append(entry);
+        edits_.append(entry);
     }
     layout->setRowStretch(question().blanks + 1, 1);
 }
@@ -105,15 +105,15 @@ MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move
 Json MultiBlankWidget::value() const
 {
     Json texts = Json::array();
-    for (const QLineEdit* entry : edits) texts.push_back(json::from_qstring(entry->text()));
+    for (const QLineEdit* entry : edits_) texts.push_back(json::from_qstring(entry->text()));
     return texts;
 }
 
 void MultiBlankWidget::set_value(const Json& value)
 {
     if (!value.is_array()) return;
-    const qsizetype n = std::min<qsizetype>(edits.size(), static_cast<qsizetype>(value.size()));
-    for (qsizetype i = 0; i < n; ++i) edits[i]->setText(paper::text_form(value[static_cast<std::size_t>(i)]));
+    const qsizetype n = std::min<qsizetype>(edits_.size(), static_cast<qsizetype>(value.size()));
+    for (qsizetype i = 0; i < n; ++i) edits_[i]->setText(paper::text_form(value[static_cast<std::size_t>(i)]));
 }
 
 }  // namespace ilvor::question_widgets

@@ -24,7 +24,7 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QLineEdit* edit = nullptr;
+    QLineEdit* edit_ = nullptr;
 };
 
 // A short written answer, line breaks included, marked later by a grown-up.
@@ -39,7 +39,7 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QPlainTextEdit* edit = nullptr;
+    QPlainTextEdit* edit_ = nullptr;
 };
 
 // A several-blanks question: one line of at most 60 characters per blank.
@@ -56,7 +56,7 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QList<QLineEdit*> edits;
+    QList<QLineEdit*> edits_;
 };
 
 }  // namespace ilvor::question_widgets

@@ -23,25 +23,25 @@ const QString ANSWER_BOX_STYLE =
 }  // namespace
 
 TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
-    : QuestionWidget(std::move(q)), big(question().type == u"spell_word")
+    : QuestionWidget(std::move(q)), big_(question().type == u"spell_word")
 {
-    for (const paper::Choice& tile : question().tiles) text.insert(tile.id, tile.text);
+    for (const paper::Choice& tile : question().tiles) text_.insert(tile.id, tile.text);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(big ? QStringLiteral("Tap the letters in the right order to spell the word.")
+    layout->addWidget(_hint(big_ ? QStringLiteral("Tap the letters in the right order to spell the word.")
                                 : QStringLiteral("Tap the words in the right order to make a sentence.")));
 
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("AnswerBox"));
     box->setStyleSheet(ANSWER_BOX_STYLE);
     box->setMinimumHeight(90);
-    answer = new FlowLayout(box, 8);
-    answer->setObjectName(QStringLiteral("AnswerTiles"));
+    answer_ = new FlowLayout(box, 8);
+    answer_->setObjectName(QStringLiteral("AnswerTiles"));
     layout->addWidget(box);
 
-    bank = new FlowLayout(nullptr, 10);
-    bank->setObjectName(QStringLiteral("BankTiles"));
-    layout->addLayout(bank);
+    bank_ = new FlowLayout(nullptr, 10);
+    bank_->setObjectName(QStringLiteral("BankTiles"));
+    layout->addLayout(bank_);
 
     again_ = new QPushButton(QStringLiteral("Start again"));
     connect(again_, &QPushButton::clicked, this, [this] { interaction::guarded([&] { _reset(); }); });
@@ -53,9 +53,9 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
 
 QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QString&)> on_click)
 {
-    auto* tile = new wrapped_text::WrappedButton(button_text(text.value(tid)));
-    tile->setStyleSheet(_tile_style(false, big));
-    tile->setMinimumSize(big ? 64 : 0, 60);
+    auto* tile = new wrapped_text::WrappedButton(button_text(text_.value(tid)));
+    tile->setStyleSheet(_tile_style(false, big_));
+    tile->setMinimumSize(big_ ? 64 : 0, 60);
     tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
     connect(tile, &QPushButton::clicked, this,
@@ -65,9 +65,9 @@ QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QSt
 
 void TilesWidget::_add(const QString& tid)
 {
-    if (chosen.contains(tid)) return;
+    if (chosen_.contains(tid)) return;
     const FocusKeeper keeper(this);
-    chosen.append(tid);
+    chosen_.append(tid);
     emit changed();
     _redraw();
     keeper.land(_next_free(tid));
@@ -76,7 +76,7 @@ void TilesWidget::_add(const QString& tid)
 void TilesWidget::_remove(const QString& tid)
 {
     const FocusKeeper keeper(this);
-    chosen.removeOne(tid);
+    chosen_.removeOne(tid);
     emit changed();
     _redraw();
     keeper.land(_next_free(tid));
@@ -85,7 +85,7 @@ void TilesWidget::_remove(const QString& tid)
 void TilesWidget::_reset()
 {
     const FocusKeeper keeper(this);
-    chosen.clear();
+    chosen_.clear();
     emit changed();
     _redraw();
     keeper.land(_next_free({}));
@@ -107,24 +107,24 @@ QPushButton* TilesWidget::_next_free(const QString& tid) const
 
 void TilesWidget::_redraw()
 {
-    _clear(answer);
-    _clear(bank);
+    _clear(answer_);
+    _clear(bank_);
     answer_tiles_.clear();
     bank_tiles_.clear();
-    for (const QString& tid : chosen) {
+    for (const QString& tid : chosen_) {
         answer_tiles_.append(_tile(tid, [this](const QString& id) { _remove(id); }));
-        answer->addWidget(answer_tiles_.last());
+        answer_->addWidget(answer_tiles_.last());
     }
-    if (chosen.isEmpty()) {
+    if (chosen_.isEmpty()) {
         QLabel* hint = _hint(QStringLiteral("Your answer appears here."));
         hint->setWordWrap(false);  // one line, however few tiles would fit beside it
-        answer->addWidget(hint);
+        answer_->addWidget(hint);
     }
 
     for (const paper::Choice& tile : paper::display_order(question(), QStringLiteral("tiles"))) {
         QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
-        button->setEnabled(!chosen.contains(tile.id));
-        bank->addWidget(button);
+        button->setEnabled(!chosen_.contains(tile.id));
+        bank_->addWidget(button);
         bank_tiles_.append({tile.id, button});
     }
     // Tab goes through the new tiles as they stand (the answer's, then the
@@ -137,9 +137,9 @@ void TilesWidget::_redraw()
 
 Json TilesWidget::value() const
 {
-    if (chosen.isEmpty()) return nullptr;
+    if (chosen_.isEmpty()) return nullptr;
     Json ids = Json::array();
-    for (const QString& id : chosen) ids.push_back(json::from_qstring(id));
+    for (const QString& id : chosen_) ids.push_back(json::from_qstring(id));
     return ids;
 }
 
@@ -148,8 +148,8 @@ void TilesWidget::set_value(const Json& value)
     QStringList kept;
     if (value.is_array())
         for (const Json& id : value)
-            if (id.is_string() && text.contains(json::to_qstring(id))) kept.append(json::to_qstring(id));
-    chosen = kept;
+            if (id.is_string() && text_.contains(json::to_qstring(id))) kept.append(json::to_qstring(id));
+    chosen_ = kept;
     _redraw();
 }
 

@@ -41,13 +41,13 @@ private:
     // Rebuilds the answer and the bank from chosen.
     void _redraw();
 
-    const bool big;
-    QStringList chosen;
-    QHash<QString, QString> text;
+    const bool big_;
+    QStringList chosen_;
+    QHash<QString, QString> text_;
     // Both fill a line as far as the width allows before starting the next
     // (named "AnswerTiles" and "BankTiles").
-    FlowLayout* answer = nullptr;
-    FlowLayout* bank = nullptr;
+    FlowLayout* answer_ = nullptr;
+    FlowLayout* bank_ = nullptr;
 
     // Where the keyboard goes after a rebuild: the bank tile `tid` when it is
     // free, else the next free one after it (the first free one for no `tid`);
