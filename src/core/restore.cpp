@@ -74,13 +74,12 @@ bool same_file(const QString& a, const QString& b)
 // still leaves the family's database untouched.
 void open_staged(const QString& staged)
 {
-    // Counts are derived, never trusted from a file: an older file's migration
-    // counts them from its answers, any other file is counted here (once).
+    // Counts are derived, never trusted from a file: they are counted here from
+    // its answers, whether or not its migration counted them too (a step that only
+    // adds indexes keeps the counts it finds).
     storage::Database copy = storage::Database::open_unmigrated(staged);
-    if (copy.needs_migration())
-        copy.migrate();
-    else
-        copy.recount_progress();
+    if (copy.needs_migration()) copy.migrate();
+    copy.recount_progress();
     copy.list_students();
     copy.list_papers(std::nullopt, false);
     copy.list_attempts(std::nullopt, false);

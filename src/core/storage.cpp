@@ -242,7 +242,18 @@ BEGIN UPDATE counts_state SET stale = 1; END;
 CREATE TRIGGER paper_questions_delete_stales_counts AFTER DELETE ON paper_questions WHEN (SELECT stale FROM counts_state) = 0
 BEGIN UPDATE counts_state SET stale = 1; END;
 )sql",
+    // The tests waiting for a parent's marks, and a child's handed-in tests with
+    // what their scores need, found without reading every test of the family.
+    R"sql(
+CREATE INDEX attempts_waiting ON attempts (started_at, id) WHERE status = 'grading_pending' AND submitted_at IS NOT NULL;
+CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status)
+    WHERE submitted_at IS NOT NULL;
+)sql",
 };
+
+// The step whose shapes the kept counts follow: a file brought up through it is
+// counted afresh in that step's transaction; later steps leave the counts alone.
+constexpr int COUNTED_SHAPES_VERSION = 6;
 
 QString checked_name(const QString& name)
 {
@@ -321,12 +332,13 @@ void Database::migrate(const Progress& progress)
     if (progress) progress(0, 1);
     if (version_ < SCHEMA_VERSION) {
         storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
-            if (number != SCHEMA_VERSION) return;
+            if (number != COUNTED_SHAPES_VERSION) return;
             _recount_progress(progress);
             _mark_counted();
         });
         version_ = SCHEMA_VERSION;
-    } else {
+    }
+    if (!_counted_by_this_rule() || _counts_stale()) {
         // Counts kept by an older rule, or that may lag behind what they count
         // (a file changed by another program), are counted again.
         sqlite::Transaction transaction(conn_);

@@ -411,34 +411,16 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
         return no_subject;
     };
 
-    // As in list_attempts, the rows come backwards in the table's order, which is
-    // nearly always newest start first; only when a row breaks that order are they
-    // read again sorted by SQLite, whose order of texts is the same.
-    const auto read = [&](const char* order, bool check) {
-        sqlite::Statement query(conn_,
-                                std::string("SELECT id, started_at, paper_id, paper_version, score, max_score, "
-                                            "status = ? FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL ")
-                                    + order);
-        query.bind_all(GRADING_PENDING, student_id);
-        std::vector<AttemptScore> scores;
-        std::string previous;
-        qint64 previous_id = 0;
-        while (query.step()) {
-            if (check) {
-                const std::string_view started = query.get_utf8(1);
-                const qint64 id = query.get_int(0);
-                const bool newer = started > previous || (started == previous && id > previous_id);
-                if (!scores.empty() && newer) return std::optional<std::vector<AttemptScore>>();
-                previous.assign(started);
-                previous_id = id;
-            }
-            scores.push_back({subject_of(query.get_utf8(2), query.get_int(3)), query.get_optional_double(4),
-                              query.get_optional_double(5), query.get_int(6) != 0});
-        }
-        return std::optional(std::move(scores));
-    };
-    if (auto in_order = read("ORDER BY id DESC", true)) return std::move(*in_order);
-    return std::move(*read("ORDER BY started_at DESC, id DESC", false));
+    // The index attempts_scores_by_child holds every column read here, in this order.
+    sqlite::Statement query(conn_,
+                            "SELECT paper_id, paper_version, score, max_score, status = ? FROM attempts "
+                            "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
+    query.bind_all(GRADING_PENDING, student_id);
+    std::vector<AttemptScore> scores;
+    while (query.step())
+        scores.push_back({subject_of(query.get_utf8(0), query.get_int(1)), query.get_optional_double(2),
+                          query.get_optional_double(3), query.get_int(4) != 0});
+    return scores;
 }
 
 std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const

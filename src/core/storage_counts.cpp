@@ -196,13 +196,14 @@ std::vector<PaperRecord> Database::list_paper_versions() const
 
 std::vector<Attempt> Database::waiting_attempts() const
 {
-    // Only the waiting tests are read, not the family's years of tests.
+    // Only the waiting tests are read, not the family's years of tests: the state is
+    // written out (as GRADING_PENDING) so that the partial index attempts_waiting serves
+    // the read in its order.
     std::vector<qint64> ids;
     {
         sqlite::Statement query(conn_,
-                                "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
+                                "SELECT id FROM attempts WHERE status = 'grading_pending' AND submitted_at IS NOT NULL "
                                 "ORDER BY started_at DESC, id DESC");
-        query.bind_all(GRADING_PENDING);
         while (query.step()) ids.push_back(query.get_int(0));
     }
     std::vector<Attempt> waiting;

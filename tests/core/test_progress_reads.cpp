@@ -651,6 +651,60 @@ TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
     }
 }
 
+// Bringing a file up through the step that changed what the counts are kept by
+// counts them afresh; a later step that only adds indexes keeps them as they are
+// (a count changed behind the program's back shows which happened), and both
+// leave the file with the indexes a new one has.
+TEST(ProgressReads, OnlyMigrationsThroughTheCountedShapesRecount)
+{
+    constexpr const char* INDEXES = "SELECT group_concat(name || ':' || sql, ';') FROM "
+                                    "(SELECT name, sql FROM sqlite_schema WHERE type = 'index' ORDER BY name)";
+    ilvor::testing::TempDataDir dir;
+    const QTemporaryDir outside;  // backups are kept outside the data folder
+    std::vector<QString> kept;
+    QString indexes;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        const qint64 child = db.add_student("Asha", 3).id;
+        const paper::Paper p = write_paper(dir, "paper-0", "mathematics", 4, 0);
+        db.register_paper(p, dir.file(QStringLiteral("papers/paper-0/v1/paper.json")), storage::ORIGIN_SAMPLE);
+        for (int n = 0; n < 3; ++n) {
+            clock::FixedClock at(QDateTime(QDate(2024, 1, 1 + n), QTime(9, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(child, p);
+            grading::AttemptResult result;
+            for (const auto& question : p.questions())
+                result.results.push_back({question.id, question.marks * n / 2, question.marks, grading::AUTO});
+            db.submit_attempt(id, {}, result, 60);
+        }
+        kept = kept_counts(db);
+        indexes = *ilvor::testing::sql_text(db, INDEXES);
+        // Changed without the program: the mark of lagging counts is not set.
+        ilvor::testing::sql_exec(db, "UPDATE subject_counts SET tests = tests + 100");
+        db.backup_to(outside.filePath("changed.db"));
+    }
+    for (const int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
+        ASSERT_TRUE(QFile::copy(outside.filePath("changed.db"), path));
+        {
+            const storage::Database old(path);
+            ilvor::testing::take_back_to_version(old.conn(), version);
+        }
+        storage::Database db = storage::Database::open_unmigrated(path);
+        ASSERT_TRUE(db.needs_migration());
+        db.migrate();
+        EXPECT_EQ(ilvor::testing::sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_EQ(ilvor::testing::sql_text(db, INDEXES), indexes);
+        const std::vector<QString> counts = kept_counts(db);
+        if (version == 5)
+            EXPECT_EQ(counts, kept);
+        else
+            EXPECT_NE(counts, kept);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT MIN(tests) FROM subject_counts"), version == 5 ? 3 : 103);
+        EXPECT_FALSE(storage::Database::open_unmigrated(path).needs_migration());
+    }
+}
+
 // A file up to date, opened as the program opens it (its migration left to be
 // asked for), keeps its counts from the first write on.
 TEST(ProgressReads, UpToDateFileOpenedWithoutItsMigrationKeepsItsCounts)

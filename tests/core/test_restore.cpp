@@ -368,3 +368,26 @@ TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
     const Database staged(restore::staged_path(live));
     EXPECT_EQ(names_of(staged), QStringList{QStringLiteral("Ann")});
 }
+
+// A restored file's counts are counted from its answers, also when its migration
+// only adds indexes and would keep the counts it finds: a count that no answer
+// makes is gone once the backup is in place.
+TEST_F(RestoreSteps, RestoredCountsAreCountedAfreshWhateverTheBackupsVersion)
+{
+    for (const int version : {6, storage::SCHEMA_VERSION}) {
+        SCOPED_TRACE(version);
+        const QString copy = usb.filePath(QStringLiteral("v%1.ilvorbackup").arg(version));
+        ASSERT_TRUE(QFile::copy(backup, copy));
+        {
+            sqlite::Connection file(copy, SQLITE_OPEN_READWRITE);
+            file.exec("INSERT INTO subject_counts SELECT id, 'mathematics', 5, 1.0 FROM students");
+            if (version != storage::SCHEMA_VERSION) ilvor::testing::take_back_to_version(file.handle(), version);
+        }
+        restore::stage(copy, live);
+        const Database restored = restore::put_in_place(live);
+        EXPECT_EQ(names_of(restored), QStringList{"Ann"});
+        sqlite::Statement counts(restored.conn(), "SELECT COUNT(*) FROM subject_counts");
+        ASSERT_TRUE(counts.step());
+        EXPECT_EQ(counts.get_int(0), 0);
+    }
+}

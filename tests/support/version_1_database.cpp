@@ -60,7 +60,13 @@ void take_back_to_version(sqlite3* conn, int version)
         "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
-    if (version < 3 || version > 5) throw std::invalid_argument("only versions 3 to 5");
+    if (version < 3 || version > 6) throw std::invalid_argument("only versions 3 to 6");
+    // Version 6 had neither the index of the tests waiting for marks nor the one of
+    // each child's handed-in tests.
+    sqlite::Statement(conn, "DROP INDEX IF EXISTS attempts_waiting").run();
+    sqlite::Statement(conn, "DROP INDEX IF EXISTS attempts_scores_by_child").run();
+    sqlite::Statement(conn, "PRAGMA user_version = 6").run();
+    if (version == 6) return;
     // Version 5 had no stale mark of its counts, nor the triggers that set it,
     // and fewer indexes.
     std::vector<std::string> triggers;
