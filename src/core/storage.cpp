@@ -246,8 +246,8 @@ BEGIN UPDATE counts_state SET stale = 1; END;
     // what their scores need, found without reading every test of the family.
     R"sql(
 CREATE INDEX attempts_waiting ON attempts (started_at, id) WHERE status = 'grading_pending' AND submitted_at IS NOT NULL;
-CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status)
-    WHERE submitted_at IS NOT NULL;
+CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
+    submitted_at) WHERE submitted_at IS NOT NULL;
 )sql",
 };
 

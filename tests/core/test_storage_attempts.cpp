@@ -577,8 +577,8 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
     const struct {
         const char* index;
         std::function<void()> read;
-    } reads[] = {{"attempts_waiting", [&] { db.waiting_attempts(); }},
-                 {"attempts_scores_by_child", [&] { db.attempt_scores(child); }}};
+    } reads[] = {{"INDEX attempts_waiting", [&] { db.waiting_attempts(); }},
+                 {"COVERING INDEX attempts_scores_by_child", [&] { db.attempt_scores(child); }}};
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);
         const std::vector<std::string> plans = attempt_plans(db, read);
