@@ -216,7 +216,7 @@ TEST(StorageSchema, NewerFileIsRefusedAndLeftAsItIs)
     const QString path = dir.file(QStringLiteral("ilvor.db"));
     {
         sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        conn.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
+        conn.exec(("CREATE TABLE future (x); PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1)).c_str());
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -226,7 +226,7 @@ TEST(StorageSchema, NewerFileIsRefusedAndLeftAsItIs)
         Database db(path);
         ADD_FAILURE() << "opened";
     } catch (const storage::NewerDatabaseError& error) {
-        EXPECT_EQ(error.version(), 7);
+        EXPECT_EQ(error.version(), storage::SCHEMA_VERSION + 1);
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
