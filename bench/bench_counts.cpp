@@ -9,6 +9,7 @@
 #include "bench_main.h"
 
 #include "core/finishing.h"
+#include "support/database_peek.h"
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -132,16 +133,14 @@ BENCHMARK(BM_mark_newest_five)->Unit(benchmark::kMillisecond)->Iterations(30);
 void answers_pass(storage::Database& db)
 {
     double sum = 0;
-    sqlite::Statement attempts(db.conn(),
-                               "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, "
+    auto attempts = ilvor::testing::DatabasePeek(db).statement("SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, "
                                "a.score, a.max_score, a.time_taken_s, a.mode FROM attempts a "
                                "JOIN students s ON s.id = a.student_id WHERE a.submitted_at IS NOT NULL ORDER BY a.id");
     while (attempts.step())
         sum += attempts.get_double(6) + attempts.get_double(7)
                + double(attempts.get_utf8(2).size() + attempts.get_utf8(4).size() + attempts.get_utf8(5).size()
                         + attempts.get_utf8(9).size());
-    sqlite::Statement query(db.conn(),
-                            "SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
+    auto query = ilvor::testing::DatabasePeek(db).statement("SELECT attempt_id, question_id, score, max_score, grading_status, response_json "
                             "FROM responses WHERE max_score IS NOT NULL ORDER BY attempt_id, question_id");
     while (query.step())
         sum += query.get_double(2) + query.get_double(3)

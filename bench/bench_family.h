@@ -12,6 +12,7 @@
 #include "core/paper.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,7 +21,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +103,17 @@ inline QString opened_family_folder()
     return qEnvironmentVariable("ILVOR_BENCH_FAMILY");
 }
 
+// The raw statements a benchmark family's tests and answers are written with, in
+// the shape the operations write them: a graded test (student, paper, start,
+// hand-in, score, out of) and an automatically marked answer (test, question,
+// response, score, marked at).
+inline constexpr const char* INSERT_ATTEMPT =
+    "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+    "time_taken_s, mode) VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')";
+inline constexpr const char* INSERT_ANSWER =
+    "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, grading_status, graded_at) "
+    "VALUES (?, ?, ?, ?, 1, 'auto', ?)";
+
 // Filled once with raw statements in one transaction (one commit per row through the
 // operations would take far longer); the rows have the shape the operations write.
 // The papers are registered with the file "x", which does not exist, until
@@ -128,21 +139,16 @@ inline Family& family()
             f->children.push_back(db.add_student(QStringLiteral("Child %1").arg(i), 2).id);
         for (int i = 0; i < PAPERS; ++i) db.register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_SAMPLE);
 
-        sqlite::Statement(db.conn(), "BEGIN").run();
-        sqlite::Statement attempt(db.conn(),
-                                  "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
-                                  "submitted_at, status, score, max_score, time_taken_s, mode) "
-                                  "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
-        sqlite::Statement answer(db.conn(),
-                                 "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
-                                 "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
+        ilvor::testing::DatabasePeek(db).statement("BEGIN").run();
+        auto attempt = ilvor::testing::DatabasePeek(db).statement(INSERT_ATTEMPT);
+        auto answer = ilvor::testing::DatabasePeek(db).statement(INSERT_ANSWER);
         for (int i = 0; i < ATTEMPTS; ++i) {
             const QString stamp = attempt_stamp(i);
             attempt.reset();
             attempt.bind_all(f->children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));
             attempt.run();
-            const qint64 id = sqlite3_last_insert_rowid(db.conn());
+            const qint64 id = ilvor::testing::DatabasePeek(db).last_insert_rowid();
             for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
                 answer.reset();
                 answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2"])").arg(q),
@@ -150,7 +156,7 @@ inline Family& family()
                 answer.run();
             }
         }
-        sqlite::Statement(db.conn(), "COMMIT").run();
+        ilvor::testing::DatabasePeek(db).statement("COMMIT").run();
         db.recount_progress();  // the counts the operations would have kept
         return f;
     }();
@@ -210,15 +216,13 @@ inline void write_papers(Family& f)
 inline void summary_rows_floor(storage::Database& db, qint64 child)
 {
     double sum = 0;
-    sqlite::Statement days(db.conn(),
-                           "SELECT day, tests, percents, answered, first_submitted, last_submitted FROM day_counts "
+    auto days = ilvor::testing::DatabasePeek(db).statement("SELECT day, tests, percents, answered, first_submitted, last_submitted FROM day_counts "
                            "WHERE student_id = ? ORDER BY day");
     days.bind(1, child);
     while (days.step())
         sum += days.get_double(1) + days.get_double(2) + days.get_double(3)
                + double(days.get_utf8(0).size() + days.get_utf8(4).size() + days.get_utf8(5).size());
-    sqlite::Statement areas(db.conn(),
-                            "SELECT first_started, key, name, answered, marks FROM area_counts WHERE student_id = ?");
+    auto areas = ilvor::testing::DatabasePeek(db).statement("SELECT first_started, key, name, answered, marks FROM area_counts WHERE student_id = ?");
     areas.bind(1, child);
     while (areas.step())
         sum += areas.get_double(3) + areas.get_double(4)
@@ -231,8 +235,7 @@ inline void summary_rows_floor(storage::Database& db, qint64 child)
 inline void tests_rows_floor(storage::Database& db, qint64 child)
 {
     double sum = 0;
-    sqlite::Statement attempts(db.conn(),
-                               "SELECT paper_id, started_at, submitted_at, score, max_score, mode FROM attempts "
+    auto attempts = ilvor::testing::DatabasePeek(db).statement("SELECT paper_id, started_at, submitted_at, score, max_score, mode FROM attempts "
                                "WHERE student_id = ? AND submitted_at IS NOT NULL");
     attempts.bind(1, child);
     while (attempts.step())

@@ -12,6 +12,7 @@
 
 #include "core/insights.h"
 #include "core/rewards.h"
+#include "support/database_peek.h"
 
 
 using namespace ilvor;
@@ -48,8 +49,7 @@ void read_badges(const Child& c, storage::Database& db)
 // answers themselves would have to step through.
 void sum_floor(const Child& c, storage::Database& db)
 {
-    sqlite::Statement sums(db.conn(),
-                           "SELECT SUM(r.score), SUM(r.max_score) FROM responses r JOIN attempts a "
+    auto sums = ilvor::testing::DatabasePeek(db).statement("SELECT SUM(r.score), SUM(r.max_score) FROM responses r JOIN attempts a "
                            "ON a.id = r.attempt_id WHERE a.student_id = ?");
     sums.bind(1, c.id);
     sums.step();

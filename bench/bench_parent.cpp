@@ -9,11 +9,13 @@
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
 #include "app/startup.h"
 #include "bench_family.h"
+#include "bench_silent.h"
 #include "core/clock.h"
 #include "core/insights.h"
 #include "core/library.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
@@ -27,7 +29,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -46,29 +47,7 @@ using bench::settle_deletions;
 using bench::process_cpu_ms;
 using bench::timed_ms;
 
-// Answers every box at once and counts what nobody expected, so that nothing
-// waits for a user.
-class Silent : public interaction::Interaction {
-public:
-    int exec(QDialog& dialog) override
-    {
-        dialog.reject();
-        return QDialog::Rejected;
-    }
-    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString&,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Ok;
-    }
-    QString open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    void unexpected(std::exception_ptr error) noexcept override
-    {
-        ++errors;
-        qWarning("unexpected error: %s", qPrintable(interaction::describe_error(error)));
-    }
-    int errors = 0;
-};
+using Silent = bench::Silent;
 
 struct Family {
     QTemporaryDir dir;
@@ -113,13 +92,11 @@ Family& family()
         library::install_sample_papers(*db);
         bench::write_paper_files(f->folder, *db, storage::ORIGIN_PURCHASED);
 
-        sqlite::Statement(db->conn(), "BEGIN").run();
-        sqlite::Statement attempt(db->conn(),
-                                  "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
+        ilvor::testing::DatabasePeek(*db).statement("BEGIN").run();
+        auto attempt = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
                                   "submitted_at, status, score, max_score, time_taken_s, mode) "
                                   "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
-        sqlite::Statement answer(db->conn(),
-                                 "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+        auto answer = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
                                  "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
         for (int i = 0; i < ATTEMPTS; ++i) {
             const QString stamp = bench::attempt_stamp(i);
@@ -127,7 +104,7 @@ Family& family()
             attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
                              double(i % 26), double(ANSWERS_PER_ATTEMPT));
             attempt.run();
-            const qint64 id = sqlite3_last_insert_rowid(db->conn());
+            const qint64 id = ilvor::testing::DatabasePeek(*db).last_insert_rowid();
             for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
                 answer.reset();
                 answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2", "a word the child typed in"])").arg(q),
@@ -135,7 +112,7 @@ Family& family()
                 answer.run();
             }
         }
-        sqlite::Statement(db->conn(), "COMMIT").run();
+        ilvor::testing::DatabasePeek(*db).statement("COMMIT").run();
         db->recount_progress();  // the counts the operations would have kept
 
         f->backup = f->usb.filePath(QStringLiteral("family.ilvorbackup"));

@@ -9,6 +9,7 @@
 #include "core/insights.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
@@ -35,17 +36,15 @@ bench::Family& family()
 {
     static bench::Family& f = [] () -> bench::Family& {
         bench::Family& shared = bench::family();
-        sqlite::Statement(shared.db->conn(), "BEGIN").run();
-        sqlite::Statement(shared.db->conn(),
-                          "UPDATE attempts SET status = ? WHERE id > (SELECT MAX(id) FROM attempts) - ?")
+        ilvor::testing::DatabasePeek(*shared.db).statement("BEGIN").run();
+        ilvor::testing::DatabasePeek(*shared.db).statement("UPDATE attempts SET status = ? WHERE id > (SELECT MAX(id) FROM attempts) - ?")
             .bind_all(storage::GRADING_PENDING, WAITING)
             .run();
-        sqlite::Statement(shared.db->conn(),
-                          "UPDATE responses SET score = NULL, grading_status = 'queued', graded_at = NULL "
+        ilvor::testing::DatabasePeek(*shared.db).statement("UPDATE responses SET score = NULL, grading_status = 'queued', graded_at = NULL "
                           "WHERE question_id = 'q0' AND attempt_id > (SELECT MAX(id) FROM attempts) - ?")
             .bind_all(WAITING)
             .run();
-        sqlite::Statement(shared.db->conn(), "COMMIT").run();
+        ilvor::testing::DatabasePeek(*shared.db).statement("COMMIT").run();
         shared.db->recount_progress();  // the counts the operations would have kept
         return shared;
     }();

@@ -5,6 +5,7 @@
 #include "bench_family.h"
 
 #include "core/library.h"
+#include "support/database_peek.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ void BM_submit_attempt_25_answers(benchmark::State& state)
     }
     report_median(state, times);
     state.counters["answers"] = double(result.results.size());
-    sqlite::Statement taken(f.db->conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ? AND paper_id = ?");
+    auto taken = ilvor::testing::DatabasePeek(*f.db).statement("SELECT COUNT(*) FROM attempts WHERE student_id = ? AND paper_id = ?");
     taken.bind_all(child, f.paper.paper_id);
     taken.step();
     state.counters["times_taken"] = double(taken.get_int(0));
@@ -77,7 +78,7 @@ BENCHMARK(BM_list_attempts_one_child)->Unit(benchmark::kMillisecond);
 // rows and columns in the same order through one bare statement, building nothing.
 void count_floor(const Family& f, storage::Database& db)
 {
-    sqlite::Statement query(db.conn(), "SELECT COUNT(*) FROM attempts WHERE student_id = ?");
+    auto query = ilvor::testing::DatabasePeek(db).statement("SELECT COUNT(*) FROM attempts WHERE student_id = ?");
     query.bind(1, f.children[2]);
     query.step();
     benchmark::DoNotOptimize(query.get_int(0));
@@ -85,8 +86,7 @@ void count_floor(const Family& f, storage::Database& db)
 
 void ordered_floor(const Family& f, storage::Database& db)
 {
-    sqlite::Statement query(db.conn(),
-                            "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, "
+    auto query = ilvor::testing::DatabasePeek(db).statement("SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, "
                             "score, max_score, time_taken_s, mode FROM attempts "
                             "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
     query.bind(1, f.children[2]);

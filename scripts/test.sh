@@ -34,7 +34,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
 cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
-build-sanitize/tests/ilvor_tests --gtest_brief=1
+for layer in core printing ui app; do
+  echo "-- ilvor_${layer}_tests"
+  "build-sanitize/tests/ilvor_${layer}_tests" --gtest_brief=1
+done
 
 section "tests of reading on several threads with ThreadSanitizer"
 # Only the core and the few tests of what reads on several threads are built.

@@ -1,13 +1,16 @@
-// One test program for every module: creates the QApplication that the
-// painting and widget tests need, then runs every GoogleTest case.
-#include <QApplication>
+// The main of every layer's test program: creates the application its tests
+// need (ILVOR_TEST_APPLICATION: QCoreApplication for the core, QGuiApplication
+// for painting, QApplication for widgets), then runs every GoogleTest case.
+#define ILVOR_QT_HEADER(name) <name>
+#include ILVOR_QT_HEADER(ILVOR_TEST_APPLICATION)
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    ILVOR_TEST_APPLICATION app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,28 @@ auto before_storing(Step&& step)
     }
 }
 
+// Refuses a paper other than the version the attempt was started on, and a key
+// that is not that paper's (one record for each of its questions, no other):
+// marks worked out against them would be stored as the attempt's own.
+void check_belongs(const storage::Attempt& attempt, const paper::Paper& paper, const paper::AnswerKey& key)
+{
+    if (paper.paper_id != attempt.paper_id || paper.version != attempt.paper_version)
+        throw ValueError(QStringLiteral("Test %1 was taken on paper '%2' version %3, not on '%4' version %5.")
+                             .arg(attempt.id)
+                             .arg(attempt.paper_id)
+                             .arg(attempt.paper_version)
+                             .arg(paper.paper_id)
+                             .arg(paper.version));
+    const std::vector<paper::Question> questions = paper.questions();
+    const bool key_fits = key.answers.size() == questions.size()
+                          && std::all_of(questions.begin(), questions.end(),
+                                         [&](const paper::Question& q) { return key.contains(q.id); });
+    if (!key_fits)
+        throw ValueError(QStringLiteral("The answer key given is not the key of paper '%1' version %2.")
+                             .arg(paper.paper_id)
+                             .arg(paper.version));
+}
+
 }  // namespace
 
 Finished finish_attempt(storage::Database& db, const paper::Paper& paper, const paper::AnswerKey& key,
@@ -29,6 +52,7 @@ Finished finish_attempt(storage::Database& db, const paper::Paper& paper, const 
     const std::optional<storage::Attempt> attempt =
         before_storing([&] { return db.get_attempt(submission.attempt_id); });
     if (!attempt || attempt->submitted_at) throw KeyError(QString::number(submission.attempt_id));
+    check_belongs(*attempt, paper, key);
 
     Finished finished;
     finished.result = grading::grade_attempt(paper, key, submission.responses);

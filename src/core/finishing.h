@@ -39,7 +39,10 @@ public:
 // the time in one transaction, and returns the result with the badges that
 // were not earned before it and are now. Throws NotStored when the database
 // fails before the attempt is stored; KeyError when no unfinished attempt has
-// that id (an attempt is finished once). Any other error passes unchanged: from
+// that id (an attempt is finished once); ValueError, storing nothing, when the
+// paper is not the paper id and version the attempt was started on or the key
+// is not that paper's (a record for each of its questions and no other). Any
+// other error passes unchanged: from
 // marking, nothing has been stored; from reading the badges afterwards, the
 // attempt is stored.
 Finished finish_attempt(storage::Database& db, const paper::Paper& paper, const paper::AnswerKey& key,

@@ -10,7 +10,6 @@
 #include "core/prng.h"
 #include "core/unicode.h"
 
-#include <QSet>
 #include <numeric>
 #include <random>
 
@@ -18,7 +17,6 @@ namespace ilvor::generator {
 
 namespace {
 
-const QString MIXED = QStringLiteral("mixed");
 const int TITLE_LIMIT = 90;
 
 std::uint64_t unpredictable_seed()
@@ -66,19 +64,16 @@ std::vector<BankQuestion> matching(std::vector<BankQuestion> bank,
     return bank;
 }
 
+// Builds the paper the request describes and registers it for the request's child.
 storage::PaperRecord build_and_register(storage::Database& db,
                                         const std::vector<BankQuestion>& questions,
-                                        const QString& title,
-                                        int grade,
-                                        const QString& subject,
-                                        std::optional<int> duration,
+                                        const TestRequest& request,
                                         const QString& papers_root,
-                                        const QString& kind,
-                                        std::optional<qint64> student_id)
+                                        const QString& kind)
 {
     const auto registered = [&db](const QString& paper_id) { return db.get_paper(paper_id, 1).has_value(); };
-    const auto [data, path] = _build(questions, title, grade, subject, duration, papers_root, kind, registered);
-    return _register(db, data, path, student_id);
+    const auto [data, path] = _build(questions, request, papers_root, kind, registered);
+    return _register(db, data, path, request.student_id);
 }
 
 }  // namespace
@@ -114,15 +109,14 @@ storage::PaperRecord make_random_test(storage::Database& db, const QString& pape
         throw ValueError(QStringLiteral("There are no questions for this grade and subject yet."));
     const std::vector<BankQuestion> drawn = detail::draw(bank, request.count, request.seed);
 
-    const QString subject = request.subjects.size() == 1 ? request.subjects.front() : MIXED;
     const QString names = subjects_names(request.subjects);
-    QString paper_title = request.title ? unicode::strip(*request.title) : QString();
-    if (paper_title.isEmpty())
-        paper_title = request.student_id ? QStringLiteral("My %1 test").arg(names)
+    TestRequest paper = request;
+    paper.title = request.title ? unicode::strip(*request.title) : QString();
+    if (paper.title->isEmpty())
+        paper.title = request.student_id ? QStringLiteral("My %1 test").arg(names)
                                          : QStringLiteral("%1 practice test").arg(names);
 
-    return build_and_register(db, drawn, paper_title, request.grade, subject, request.duration, papers_root,
-                              QStringLiteral("mix"), request.student_id);
+    return build_and_register(db, drawn, paper, papers_root, QStringLiteral("mix"));
 }
 
 std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,
@@ -156,9 +150,12 @@ std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,
     }
     if (mistakes.empty()) return std::nullopt;
 
-    const QString title = cut(QStringLiteral("Practise my mistakes - ") + record->title, TITLE_LIMIT);
-    return build_and_register(db, mistakes, title, record->grade, record->subject, std::nullopt,
-                              papers_root, QStringLiteral("mistakes"), attempt->student_id);
+    TestRequest paper;
+    paper.student_id = attempt->student_id;
+    paper.grade = record->grade;
+    paper.subjects = {record->subject};
+    paper.title = cut(QStringLiteral("Practise my mistakes - ") + record->title, TITLE_LIMIT);
+    return build_and_register(db, mistakes, paper, papers_root, QStringLiteral("mistakes"));
 }
 
 storage::PaperRecord make_focus_test(storage::Database& db,
@@ -174,16 +171,17 @@ storage::PaperRecord make_focus_test(storage::Database& db,
     if (pool.empty()) throw ValueError(QStringLiteral("There are no questions on these yet."));
     const std::vector<BankQuestion> drawn = detail::draw(pool, count, seed);
 
-    QSet<QString> drawn_subjects;
-    for (const BankQuestion& question : drawn) drawn_subjects.insert(question.subject);
-    const QString subject = drawn_subjects.size() == 1 ? *drawn_subjects.begin() : MIXED;
+    TestRequest paper;
+    paper.student_id = student_id;
+    paper.grade = grade;
+    for (const BankQuestion& question : drawn)
+        if (!paper.subjects.contains(question.subject)) paper.subjects.append(question.subject);
 
     QStringList names;
     for (const insights::Area& area : areas) names.append(area.name);
-    const QString title = cut(QStringLiteral("Practise: ") + names.join(QStringLiteral(", ")), TITLE_LIMIT);
+    paper.title = cut(QStringLiteral("Practise: ") + names.join(QStringLiteral(", ")), TITLE_LIMIT);
 
-    return build_and_register(db, drawn, title, grade, subject, std::nullopt, papers_root,
-                              QStringLiteral("focus"), student_id);
+    return build_and_register(db, drawn, paper, papers_root, QStringLiteral("focus"));
 }
 
 }  // namespace ilvor::generator

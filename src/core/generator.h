@@ -68,6 +68,19 @@ std::optional<std::pair<Json, QString>> _raw(const storage::PaperRecord& record)
 
 // ---- Test paper builder --------------------------------------------------------
 
+// What a random test is made from. Only grade, subjects and count must be given.
+struct TestRequest {
+    std::optional<qint64> student_id{};     // the child the test is for; none: every child
+    int grade = 0;                          // the grade drawn from, and the new paper's grade
+    QStringList subjects{};                 // subject codes, at least one, in the order named
+    int count = 0;                          // questions wanted; fewer when the bank has fewer
+    std::optional<int> duration{};          // time limit in minutes; none: no limit
+    std::optional<std::int64_t> seed{};     // seed of the draw; none: unpredictable
+    QStringList types{};                    // kinds of question drawn from; empty: every kind
+    std::optional<QString> title{};         // typed by a parent; none or blank: the default title
+};
+
+
 // The nineteen question types in section order, each with its section's title.
 inline const std::vector<std::pair<QString, QString>> SECTION_TITLES = {
     {QStringLiteral("mcq"), QStringLiteral("Choose the correct answer")},
@@ -102,15 +115,15 @@ using IdTaken = std::function<bool(const QString& paper_id)>;
 
 // Copies the questions and their pictures into a new paper folder
 // papers_root/<kind>-<milliseconds>/v1, one section per question type, checks the
-// document with the paper reader and writes "paper.json". Returns the document and
-// the path of "paper.json". When the id of this millisecond has a folder already
-// or is `taken`, the next free millisecond is used. On any failure the new folder
-// is removed again.
+// document with the paper reader and writes "paper.json". The paper's title (as
+// given; none is an empty title), grade and time limit are the request's, its
+// subject the request's one subject, or "mixed" for several; the request's
+// count, seed and kinds are not used here. Returns the document and the path of
+// "paper.json". When the id of this millisecond has a folder already or is
+// `taken`, the next free millisecond is used. On any failure the new folder is
+// removed again.
 std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
-                                const QString& title,
-                                int grade,
-                                const QString& subject,
-                                std::optional<int> duration,
+                                const TestRequest& request,
                                 const QString& papers_root,
                                 const QString& kind,
                                 const IdTaken& taken = {});
@@ -123,18 +136,6 @@ storage::PaperRecord _register(storage::Database& db,
                                std::optional<qint64> student_id);
 
 // ---- Practice test makers ------------------------------------------------------
-
-// What a random test is made from. Only grade, subjects and count must be given.
-struct TestRequest {
-    std::optional<qint64> student_id{};     // the child the test is for; none: every child
-    int grade = 0;                          // the grade drawn from, and the new paper's grade
-    QStringList subjects{};                 // subject codes, at least one, in the order named
-    int count = 0;                          // questions wanted; fewer when the bank has fewer
-    std::optional<int> duration{};          // time limit in minutes; none: no limit
-    std::optional<std::int64_t> seed{};     // seed of the draw; none: unpredictable
-    QStringList types{};                    // kinds of question drawn from; empty: every kind
-    std::optional<QString> title{};         // typed by a parent; none or blank: the default title
-};
 
 // A test of `count` questions drawn at random from the bank for the request's
 // grade, subjects and kinds. ValueError "There are no questions for this grade

@@ -148,14 +148,12 @@ QString picture_extension(const QString& file_name)
 }  // namespace detail
 
 std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
-                                const QString& title,
-                                int grade,
-                                const QString& subject,
-                                std::optional<int> duration,
+                                const TestRequest& request,
                                 const QString& papers_root,
                                 const QString& kind,
                                 const IdTaken& taken)
 {
+    const QString subject = request.subjects.size() == 1 ? request.subjects.front() : QStringLiteral("mixed");
     const QDir root(papers_root);
     const QString paper_id = claim_paper_id(root, kind, taken);
     const QDir folder(root.filePath(paper_id + QStringLiteral("/v1")));
@@ -190,11 +188,11 @@ std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
         data["schema_version"] = 1;
         data["paper_id"] = json::from_qstring(paper_id);
         data["version"] = 1;
-        data["title"] = json::from_qstring(title);
+        data["title"] = json::from_qstring(request.title.value_or(QString()));
         data["curriculum"] = "CBSE";
-        data["grade"] = grade;
+        data["grade"] = request.grade;
         data["subject"] = json::from_qstring(subject);
-        data["duration_minutes"] = duration ? Json(*duration) : Json();
+        data["duration_minutes"] = request.duration ? Json(*request.duration) : Json();
         data["total_marks"] = total_marks(sections);
         data["source"] = Json::object();
         data["source"]["kind"] = "original";

@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -142,21 +144,38 @@ QByteArray read(const QString& path, const Bound& bound)
     return bytes;
 }
 
+namespace {
+
+// A write that failed, with the system's reason where it gave one (a full
+// disk, a quota, a file size limit), so that the caller can tell it in plain words.
+[[noreturn]] void write_failed(const QFile& out, const QString& destination, int code)
+{
+    const QString words = out.errorString() + QStringLiteral(": ") + destination;
+    if (code != 0)
+        throw std::filesystem::filesystem_error(words.toStdString(), std::error_code(code, std::generic_category()));
+    throw FileError(words);
+}
+
+}  // namespace
+
 void copy(const QString& path, const Bound& bound, const QString& destination)
 {
     QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Unbuffered, so that a failed write leaves its errno for the caller.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         throw FileError(out.errorString() + QStringLiteral(": ") + destination);
     auto removing = qScopeGuard([&out] {
         out.close();
         out.remove();
     });
     read_through(path, bound, [&out, &destination](const char* data, qsizetype n) {
-        if (out.write(data, n) != n) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+        errno = 0;
+        if (out.write(data, n) != n) write_failed(out, destination, errno);
     });
-    if (!out.flush()) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    errno = 0;
+    if (!out.flush()) write_failed(out, destination, errno);
     out.close();
-    if (out.error() != QFileDevice::NoError) throw FileError(out.errorString() + QStringLiteral(": ") + destination);
+    if (out.error() != QFileDevice::NoError) write_failed(out, destination, 0);
     removing.dismiss();
 }
 

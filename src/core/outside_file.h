@@ -55,7 +55,9 @@ QByteArray read(const QString& path, const Bound& bound);
 // Checks the file as `check` does and copies it through the same handle into
 // a new file at `destination` (which must not exist), for readers that need a
 // file of their own to open by name (SQLite). Whatever fails, nothing is left
-// at `destination`; a file that grows past the bound meanwhile is refused.
+// at `destination`; a file that grows past the bound meanwhile is refused. A
+// write that fails is a std::filesystem::filesystem_error with the system's
+// reason (a full disk), where the system gave one.
 void copy(const QString& path, const Bound& bound, const QString& destination);
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include "core/restore.h"
 
 #include "core/backup_bounds.h"
+#include "core/library.h"
 #include "core/settings.h"
 #include "core/sqlite.h"
 #include "core/storage.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -72,19 +74,22 @@ bool same_file(const QString& a, const QString& b)
 // schema migrations run and every table is read once. Whatever the restored
 // data needs before it is used is done here, to the copy, where a failure
 // still leaves the family's database untouched.
-void open_staged(const QString& staged)
+void open_staged(const QString& staged, const storage::Progress& progress)
 {
     // Counts are derived, never trusted from a file: they are counted here from
-    // its answers, whether or not its migration counted them too (a step that only
-    // adds indexes keeps the counts it finds).
+    // its answers once, in its migration when it has one (a step that only adds
+    // indexes would keep the counts it finds).
     storage::Database copy = storage::Database::open_unmigrated(staged);
-    if (copy.needs_migration()) copy.migrate();
-    copy.recount_progress();
+    if (copy.needs_migration())
+        copy.migrate(progress, storage::Counts::afresh);
+    else
+        copy.recount_progress(progress);
     copy.list_students();
     copy.list_papers(std::nullopt, false);
     copy.list_attempts(std::nullopt, false);
     settings::get(copy, settings::PARENT_PIN_HASH);
     copy.close();
+    if (progress) progress(1, 1);  // the counting's last pass tells no end of its own
     for (const QString& ending : side_endings())
         if (QFileInfo::exists(staged + ending))
             throw FileError(QStringLiteral("The restored database %1 could not be closed cleanly").arg(staged));
@@ -222,7 +227,7 @@ void refuse_own_file(const QString& backup, const QString& live)
                                               "Choose a backup file to restore."));
 }
 
-void stage(const QString& backup, const QString& live)
+void stage(const QString& backup, const QString& live, const std::function<void(qint64 done, qint64 total)>& progress)
 {
     const QString folder = QFileInfo(live).absolutePath();
     const QString staged = staged_path(live);
@@ -233,7 +238,7 @@ void stage(const QString& backup, const QString& live)
     try {
         storage::copy_backup_file(backup, staged);
         storage::check_backup_copy(staged);
-        open_staged(staged);
+        open_staged(staged, progress);
     } catch (const ValueError&) {
         discard_database_file(staged);
         throw;
@@ -257,10 +262,10 @@ storage::Database put_in_place(const QString& live)
         remove_quietly(aside);
         refuse_or_rethrow(folder, size_of(live));
     }
+    std::optional<storage::Database> restored;
     try {
-        storage::Database restored(live);
+        restored.emplace(live);
         remove_quietly(aside);
-        return restored;
     } catch (...) {
         // The restored file would not open here: the earlier one goes back. If
         // it cannot now, the next start puts it back (recover).
@@ -274,6 +279,17 @@ storage::Database put_in_place(const QString& live)
         }
         throw;
     }
+    // The restored records offer the sample papers this program ships, as after
+    // every start: a backup made before one was added, or after one was removed,
+    // does not take them away. The restore is done by now and the earlier file
+    // is gone, so a failure here is only logged: the next start offers them again.
+    try {
+        write_fault::step("restore: offer the sample papers");
+        library::install_sample_papers(*restored);
+    } catch (const std::exception& error) {
+        qWarning("The restored records were not offered the sample papers: %s", error.what());
+    }
+    return std::move(*restored);
 }
 
 void recover(const QString& live) noexcept

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ilvor::storage {
 class Database;
 }
@@ -63,11 +65,14 @@ void refuse_own_file(const QString& backup, const QString& live);
 // backup file." for a copy that is no backup, and RestoreError when the disk
 // has no room for the copy or the data folder may not be written. A failure
 // leaves no staged file. Runs off the window's thread: it touches nothing but
-// these files.
-void stage(const QString& backup, const QString& live);
+// these files. `progress` hears, on that thread, how far the counting of the
+// copy's progress afresh (nearly all of the work) has come: `done` of `total`.
+void stage(const QString& backup, const QString& live,
+           const std::function<void(qint64 done, qint64 total)>& progress = {});
 
 // Step 2, after stage and with every connection to `live` closed: puts the
-// staged copy in the place of `live` and returns it opened. When a step fails
+// staged copy in the place of `live`, installs the sample papers in it
+// (library::install_sample_papers) and returns it opened. When a step fails
 // the earlier file is back under `live` before the error is raised: a
 // RestoreError for a disk with no room or a folder that may not be written,
 // else the error itself.

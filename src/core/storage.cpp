@@ -321,24 +321,26 @@ bool Database::needs_migration() const
     return needs_migration_;
 }
 
-void Database::migrate(const Progress& progress)
+void Database::migrate(const Progress& progress, Counts counts)
 {
     // The kept progress counts are filled from the stored answers in the same
-    // transaction as the last step, which makes the last of their tables (a file
-    // left between two steps is brought up by the rest of them at the next start).
+    // transaction as the step whose shapes they follow (a file left between two
+    // steps is brought up by the rest of them at the next start).
     // Filling them is nearly all of the work, so it is what progress tells of;
     // a file up to date tells nothing.
     if (!needs_migration_) return;
     if (progress) progress(0, 1);
+    bool counted = false;
     if (version_ < SCHEMA_VERSION) {
-        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
+        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress, &counted](int number) {
             if (number != COUNTED_SHAPES_VERSION) return;
             _recount_progress(progress);
             _mark_counted();
+            counted = true;
         });
         version_ = SCHEMA_VERSION;
     }
-    if (!_counted_by_this_rule() || _counts_stale()) {
+    if (!counted && (counts == Counts::afresh || !_counted_by_this_rule() || _counts_stale())) {
         // Counts kept by an older rule, or that may lag behind what they count
         // (a file changed by another program), are counted again.
         sqlite::Transaction transaction(conn_);

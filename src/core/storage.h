@@ -39,6 +39,10 @@ inline constexpr int SCHEMA_VERSION = 7;
 // How far a long piece of work has come: `done` of `total` steps, told on the
 // thread that does the work and often, so a listener keeps its part cheap.
 using Progress = std::function<void(qint64 done, qint64 total)>;
+// Whether a migration counts the kept progress counts only when they must be
+// (older rule, changed behind the program's back, or a step that changes their
+// shapes), or afresh in any case (a restored backup's, which are never trusted).
+enum class Counts { when_needed, afresh };
 
 // Runs the schema scripts that bring a file of version `from` up to version `to`,
 // each in its own transaction; `with_step`, when given, runs inside each step's
@@ -326,10 +330,6 @@ public:
 
     // The path as given to the constructor.
     const QString& path() const { return path_; }
-    // The open connection, for tests and benchmarks that look behind the
-    // operations; the program itself reads and writes only through the functions
-    // below. Raises a SqliteError once the database is closed.
-    sqlite3* conn() const { return conn_.handle(); }
     bool is_open() const { return conn_.is_open(); }
     // Closes the connection; closing again does nothing. Every later operation
     // raises a SqliteError.
@@ -349,8 +349,9 @@ public:
     // Brings the schema up to SCHEMA_VERSION, one step per transaction (a file cut
     // off between two steps is brought up the rest of the way at its next
     // opening), and the kept counts up to date, telling `progress` how far it
-    // has come; then starts keeping the counts as the file changes.
-    void migrate(const Progress& progress = {});
+    // has come; then starts keeping the counts as the file changes. With
+    // Counts::afresh the counts are worked out again whatever the steps taken.
+    void migrate(const Progress& progress = {}, Counts counts = Counts::when_needed);
 
     // Children.
     Student add_student(const QString& name, int grade, const ProfileFields& profile = {});
@@ -404,7 +405,8 @@ public:
     // registered papers' questions: what the schema's migration fills them with,
     // and what a restored backup's counts are replaced with (a file's counts are
     // never trusted). For rows written past the operations above, too.
-    void recount_progress();
+    // `progress` hears how far it has come, as migrate's does.
+    void recount_progress(const Progress& progress = {});
 
     // The kept progress counts (storage_counts.cpp). A child's days, oldest first.
     std::vector<DayCount> day_counts(qint64 student_id) const;
@@ -458,6 +460,13 @@ public:
     void set_settings(const std::vector<std::pair<QString, QString>>& values);
 
 private:
+    // The test support's one look behind the operations (statements run on the
+    // connection itself, tests/support/database_peek.h); the program reads and
+    // writes only through the functions above.
+    friend class DatabasePeek;
+    // The open connection; raises a SqliteError once the database is closed.
+    sqlite3* conn() const { return conn_.handle(); }
+
     // The file's schema version; raises NewerDatabaseError above SCHEMA_VERSION.
     int _version() const;
     static Student _student(const sqlite::Statement& row);

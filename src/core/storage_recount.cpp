@@ -37,10 +37,10 @@ std::vector<QuestionShape> question_shapes(const paper::Paper& paper)
     return shape;
 }
 
-void Database::recount_progress()
+void Database::recount_progress(const Progress& progress)
 {
     sqlite::Transaction transaction(conn_);
-    _recount_progress();
+    _recount_progress(progress);
     _mark_counted();
     transaction.commit();
 }

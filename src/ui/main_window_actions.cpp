@@ -91,7 +91,8 @@ void MainWindow::restore_database(const QString& path)
     const QString live = db_->path();
     try {
         restore::refuse_own_file(path, live);
-        busy::run(this, QStringLiteral("Restoring the backup\u2026"), [&] { restore::stage(path, live); });
+        busy::run_with_progress(this, QStringLiteral("Restoring the backup\u2026"),
+                                [&](const busy::Report& report) { restore::stage(path, live, report); });
     } catch (const ValueError& refused) {
         interaction::warning(this, library::APP_NAME, refused.message());
         return;
@@ -119,7 +120,6 @@ void MainWindow::restore_database(const QString& path)
         throw;
     }
 
-    library::install_sample_papers(*db_);
     interaction::information(this, library::APP_NAME, QStringLiteral("Backup restored."));
     show_home();
 }

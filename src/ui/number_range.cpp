@@ -86,6 +86,9 @@ public:
         show_limits();
     }
 
+    // The note lives on the window, not the box: it goes with its box.
+    ~Watch() override { delete note_.data(); }
+
     QLabel* note() const { return note_ && note_->isVisible() ? note_.data() : nullptr; }
 
 protected:

@@ -1,7 +1,11 @@
 #include "ui/wrapped_text.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QListView>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QTextLayout>
 
@@ -42,19 +46,6 @@ Lines lay_out(const QString& text, const QFont& font, qreal width)
     return lines;
 }
 
-// The text with a line break wherever the layout at `width` ends a line.
-QString broken(const QString& text, const QFont& font, int width)
-{
-    const Lines lines = lay_out(text, font, width);
-    QStringList parts;
-    for (const auto& [start, length] : lines.spans) {
-        QString part = lines.text.mid(start, length);
-        while (part.endsWith(QChar::LineSeparator) || part.endsWith(u' ')) part.chop(1);
-        parts << part;
-    }
-    return parts.join(u'\n');
-}
-
 // A button's text as shown: "&&" is one "&", a lone "&" marks a shortcut key.
 QString without_mnemonics(const QString& text)
 {
@@ -87,6 +78,18 @@ QSizePolicy height_for_width(QSizePolicy policy)
 
 }  // namespace
 
+QString broken(const QString& text, const QFont& font, int width)
+{
+    const Lines lines = lay_out(text, font, width);
+    QStringList parts;
+    for (const auto& [start, length] : lines.spans) {
+        QString part = lines.text.mid(start, length);
+        while (part.endsWith(QChar::LineSeparator) || part.endsWith(u' ')) part.chop(1);
+        parts << part;
+    }
+    return parts.join(u'\n');
+}
+
 int height_for(const QString& text, const QFont& font, int width)
 {
     return int(std::ceil(lay_out(text, font, width).height));
@@ -115,6 +118,49 @@ void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFon
     painter.setFont(font);
     layout.draw(&painter, QPointF(rect.left(), top));
     painter.restore();
+}
+
+namespace {
+
+// The width a cell's text is laid out in: its column's in a table, the
+// visible width of a list.
+QStyleOptionViewItem cell_option(const QStyleOptionViewItem& option, int height)
+{
+    QStyleOptionViewItem cell = option;
+    if (const auto* list = qobject_cast<const QListView*>(option.widget)) cell.rect.setWidth(list->viewport()->width());
+    cell.rect.setHeight(height);
+    return cell;
+}
+
+QStyle* style_of(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+}  // namespace
+
+QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
+        return plain;
+    cell = cell_option(cell, 10000);
+    const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    const int height = height_for(cell.text, cell.font, room.width()) + (cell.rect.height() - room.height());
+    return {std::min(plain.width(), cell.rect.width()), std::max(plain.height(), height)};
+}
+
+void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    // The style draws the cell and its text in its own colours; the text
+    // comes with its line breaks already made at the cell's width.
+    const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    cell.text = broken(cell.text, cell.font, room.width());
+    style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 }
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -174,7 +220,9 @@ QMargins WrappedButton::text_margins() const
     initStyleOption(&option);
     option.rect = QRect(0, 0, 1000, 1000);
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    return {contents.left(), contents.top(), option.rect.right() - contents.right(),
+    // The style puts an icon before the text, inside the contents.
+    const int icon_room = icon().isNull() ? 0 : iconSize().width() + 4;
+    return {contents.left() + icon_room, contents.top(), option.rect.right() - contents.right(),
             option.rect.bottom() - contents.bottom()};
 }
 
@@ -203,7 +251,8 @@ int WrappedButton::heightForWidth(int width) const
 {
     const QMargins m = text_margins();
     const int text_height = height_for(shown_text(), font(), width - m.left() - m.right());
-    return std::max(minimumHeight(), text_height + m.top() + m.bottom());
+    const int icon_height = icon().isNull() ? 0 : iconSize().height();
+    return std::max(minimumHeight(), std::max(text_height, icon_height) + m.top() + m.bottom());
 }
 
 void WrappedButton::paintEvent(QPaintEvent*)
@@ -214,9 +263,20 @@ void WrappedButton::paintEvent(QPaintEvent*)
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     // The style draws the button and its text in its own colours; the text
     // comes with its line breaks already made at the button's width.
-    QString lines = broken(shown_text(), font(), contents.width());
+    QString lines = broken(shown_text(), font(), contents.width() - (icon().isNull() ? 0 : iconSize().width() + 4));
     option.text = lines.replace(u'&', QStringLiteral("&&"));
     painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void WrappedToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QString lines = broken(without_mnemonics(text()), font(), width() - 2 * margin);
+    option.text = lines.replace(u'&', QStringLiteral("&&"));
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 }  // namespace ilvor::wrapped_text

@@ -6,8 +6,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QTextOption>
+#include <QToolButton>
 
 class QPainter;
 
@@ -20,6 +22,21 @@ int height_for(const QString& text, const QFont& font, int width);
 // Draws `text` so laid out inside `rect`, each line placed by `alignment`'s
 // horizontal part, in the painter's pen.
 void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
+
+// `text` with a line break wherever the layout above ends a line at `width`
+// pixels, for a widget whose style draws the text itself.
+QString broken(const QString& text, const QFont& font, int width);
+
+// An item delegate for lists and tables whose cells hold a paper's text:
+// each cell's text is laid out as above in its column's width, and the
+// cell asks for the height those lines take (rows grow rather than cut).
+class WrappedItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 // A label whose plain text is laid out as above. Its minimum width is a
 // few letters, never its longest word; it takes the height its width needs.
@@ -60,6 +77,16 @@ private:
     // The room round the text inside the button (its style's padding and border).
     QMargins text_margins() const;
     QString shown_text() const;
+};
+
+// A tool button (a picture tile) of a fixed size whose text is laid out as
+// above within the button's width; text that does not fit below is clipped.
+class WrappedToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace ilvor::wrapped_text

@@ -11,6 +11,7 @@
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
 #include "support/ui/answering.h"
+#include "support/ui/indicator_watch.h"
 #include "ui/main_window.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/pin_gate.h"
@@ -33,6 +34,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
+using ilvor::testing::IndicatorWatch;
 using namespace ilvor::startup;
 
 namespace {
@@ -89,31 +91,6 @@ TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-// Notes the busy indicators shown while it lives: their words, and every value
-// their bar is moved to.
-class IndicatorWatch : public QObject {
-public:
-    IndicatorWatch() { QApplication::instance()->installEventFilter(this); }
-    ~IndicatorWatch() override { QApplication::instance()->removeEventFilter(this); }
-
-    QStringList words;
-    std::vector<int> values;
-    int maximum = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* indicator = qobject_cast<QProgressDialog*>(watched);
-        if (event->type() == QEvent::Show && indicator && indicator->objectName() == QStringLiteral("BusyIndicator")) {
-            words << indicator->labelText();
-            if (auto* bar = indicator->findChild<QProgressBar*>()) {
-                maximum = bar->maximum();
-                connect(bar, &QProgressBar::valueChanged, this, [this](int value) { values.push_back(value); });
-            }
-        }
-        return false;
-    }
-};
 
 // An older database is brought up to date at start-up with the words and a bar
 // that ends full; its rows are kept. An up-to-date or a new one shows nothing.
@@ -133,7 +110,7 @@ TEST(Startup, OlderDatabaseIsUpdatedShowingItsProgress)
                         .arg(n + 1)
                         .toUtf8()
                         .constData());
-        ilvor::testing::take_back_to_version(db.conn(), 3);
+        ilvor::testing::take_back_to_version(db, 3);
     }
     {
         IndicatorWatch watch;

@@ -3,6 +3,7 @@
 #include "core/paper.h"
 #include "core/progress_rows.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
@@ -26,7 +27,7 @@ TEST(CountChanges, CountedTablesRefuseWritesWhileCounted)
     storage::Database db(dir.file(QStringLiteral("t.db")));
     const qint64 child = db.add_student(QStringLiteral("Asha"), 3).id;
     {
-        const storage::rows::CountedTablesHeld held(db.conn());
+        const auto held = ilvor::testing::DatabasePeek(db).hold_counted_tables();
         EXPECT_THROW(ilvor::testing::sql_exec(db, "UPDATE students SET name = 'B'"), SqliteError);
         EXPECT_THROW(ilvor::testing::sql_exec(db, "INSERT INTO responses (attempt_id, question_id) VALUES (1, 'q1')"),
                      SqliteError);

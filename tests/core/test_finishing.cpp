@@ -13,7 +13,6 @@
 #include "support/time_zone.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 
@@ -109,6 +108,56 @@ TEST_F(Finishing, AnAttemptIsFinishedOnce)
     EXPECT_EQ(db.list_attempts(child).size(), 1u);
 }
 
+// A paper or key other than the attempt's own would store marks worked out
+// against the wrong questions: refused before anything is marked or stored.
+TEST_F(Finishing, APaperOrKeyNotTheAttemptsOwnIsRefused)
+{
+    const qint64 attempt = db.start_attempt(child, loaded.paper);
+    db.save_response(attempt, "q1", NO);
+    const auto variant = [](const char* id, int version, bool one_question) {
+        Json data = TWO_QUESTIONS;
+        data["paper_id"] = id;
+        data["version"] = version;
+        if (one_question) {
+            data["sections"][0]["questions"].erase(1);
+            data["total_marks"] = 1;
+        }
+        return paper::paper_from_dict(data);
+    };
+    const auto other_paper = variant("other", 1, false);
+    const auto newer_version = variant("p", 2, false);
+    const auto shorter = variant("p", 1, true);  // a key of the same paper id, one question short
+    paper::AnswerKey padded = loaded.key;  // a record for a question the paper lacks
+    padded.answers["q9"] = loaded.key.answers["q1"];
+    struct Case {
+        const char* name;
+        const paper::Paper& paper;
+        const paper::AnswerKey& key;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"another paper", other_paper.paper, other_paper.key, "not on 'other' version 1"},
+        {"another version", newer_version.paper, newer_version.key, "not on 'p' version 2"},
+        {"a key one question short", loaded.paper, shorter.key, "not the key of paper 'p' version 1"},
+        {"a key with another question", loaded.paper, padded, "not the key of paper 'p' version 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            finishing::finish_attempt(db, c.paper, c.key, {attempt, {{"q1", YES}, {"q2", YES}}, 60});
+            FAIL() << "finished against " << c.name;
+        } catch (const ValueError& refused) {
+            EXPECT_TRUE(refused.message().contains(c.told)) << refused.message().toStdString();
+        }
+        const auto unchanged = db.get_attempt(attempt);
+        EXPECT_EQ(unchanged->status, storage::IN_PROGRESS);
+        EXPECT_FALSE(unchanged->score);
+        EXPECT_EQ(db.get_responses(attempt).at("q1").response, NO);
+    }
+    // Its own paper and key still finish it.
+    EXPECT_EQ(finish(attempt, {{"q1", YES}, {"q2", YES}}).result.score(), 2.0);
+}
+
 TEST_F(Finishing, AStoreThatFailsChangesNothingAndCanBeTriedAgain)
 {
     const qint64 attempt = db.start_attempt(child, loaded.paper);
@@ -154,7 +203,7 @@ TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
         ilvor::testing::TempDataDir dir;
         storage::Database db(dir.file(QStringLiteral("ilvor.db")));
         if (without_day_index)
-            ASSERT_EQ(sqlite3_exec(db.conn(), "DROP INDEX day_counts_not_plain", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_NO_THROW(ilvor::testing::DatabasePeek(db).exec("DROP INDEX day_counts_not_plain"));
         const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
         std::vector<paper::LoadedPaper> papers;
         for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),

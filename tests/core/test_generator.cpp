@@ -30,6 +30,18 @@ using json::Json;
 
 namespace {
 
+// What the paper builder is asked for: a paper of one subject.
+generator::TestRequest paper_request(const QString& title, int grade, const QString& subject,
+                                     std::optional<int> duration = std::nullopt)
+{
+    generator::TestRequest request;
+    request.grade = grade;
+    request.subjects = {subject};
+    request.duration = duration;
+    request.title = title;
+    return request;
+}
+
 // ---- question objects ----------------------------------------------------------
 
 Json mcq(const char* id, Json marks = 1)
@@ -352,8 +364,8 @@ TEST_F(GeneratorTest, BuilderWritesGroupedRenumberedDocument)
     const auto bank = generator::question_bank(*db_);
     ASSERT_EQ(bank.size(), 3u);  // P, C, R: first/q1, first/q2 (the clock), second/q1
 
-    const auto [data, path] = generator::_build(bank, "Mathe für Anfänger", 2, "mathematics", std::nullopt,
-                                                papers_root_, "mix");
+    const auto [data, path] =
+        generator::_build(bank, paper_request("Mathe für Anfänger", 2, "mathematics"), papers_root_, "mix");
     const QString id = QString::fromStdString(data["paper_id"]);
     ASSERT_TRUE(id.startsWith("mix-"));
     EXPECT_EQ(path, QDir(papers_root_).filePath(id + "/v1/paper.json"));
@@ -467,7 +479,8 @@ TEST_F(GeneratorTest, BuilderCopiesPicturesPerHolder)
 
     // The first question four times: pictures are named by input position.
     const std::vector<BankQuestion> input = {bank[1], bank[0], bank[0], bank[0], bank[0]};
-    const auto [data, path] = generator::_build(input, "Pictures", 1, "english", 15, papers_root_, "focus");
+    const auto [data, path] =
+        generator::_build(input, paper_request("Pictures", 1, "english", 15), papers_root_, "focus");
     const QString folder = QFileInfo(path).path();
     const Json& questions = data["sections"][0]["questions"];
     ASSERT_EQ(questions.size(), 5u);
@@ -506,7 +519,7 @@ TEST_F(GeneratorTest, BuilderReadsNoPictureFromOutsideThePaper)
     ASSERT_EQ(read_bytes(assets + "/link.png"), secret);
 
     const auto [data, path] =
-        generator::_build(generator::question_bank(*db_), "Safe", 1, "english", std::nullopt, papers_root_, "mix");
+        generator::_build(generator::question_bank(*db_), paper_request("Safe", 1, "english"), papers_root_, "mix");
     const Json& copy = data["sections"][0]["questions"][0];
     EXPECT_FALSE(copy.contains("image"));
     EXPECT_FALSE(copy["options"][0].contains("image"));
@@ -540,8 +553,8 @@ TEST_F(GeneratorTest, TotalMarksKeepsTheMarksForm)
         for (const Json& m : c.marks) questions.push_back(mcq(std::to_string(questions.size()).c_str(), m));
         const QString id = QStringLiteral("marks-%1").arg(++n);
         add_paper(paper_doc(id, 1, "english", questions));
-        const auto [data, path] = generator::_build(generator::question_bank(*db_, 1, {}, {}), "T", 1,
-                                                    "english", std::nullopt, papers_root_, "mix");
+        const auto [data, path] = generator::_build(generator::question_bank(*db_, 1, {}, {}),
+                                                    paper_request("T", 1, "english"), papers_root_, "mix");
         db_->remove_paper(id);
         EXPECT_EQ(data["total_marks"].dump(), c.total);
         EXPECT_NE(read_bytes(path).indexOf("\"total_marks\": " + QByteArray::fromStdString(c.total) + ","), -1);
@@ -556,7 +569,7 @@ TEST_F(GeneratorTest, EveryTypeGetsItsOwnSectionInTypeOrder)
               {{"assets/map.png", "M"}, {"assets/body.png", "B"}});
 
     const auto [data, path] =
-        generator::_build(generator::question_bank(*db_), "All", 3, "evs", std::nullopt, papers_root_, "mix");
+        generator::_build(generator::question_bank(*db_), paper_request("All", 3, "evs"), papers_root_, "mix");
     const Json& sections = data["sections"];
     ASSERT_EQ(sections.size(), 19u);
     for (std::size_t i = 0; i < 19; ++i) {
@@ -583,13 +596,13 @@ TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
     add_paper(paper_doc("tap", 1, "evs", {tap}));  // its picture file does not exist
 
     try {
-        generator::_build(generator::question_bank(*db_), "Tap", 1, "evs", std::nullopt, papers_root_, "mix");
+        generator::_build(generator::question_bank(*db_), paper_request("Tap", 1, "evs"), papers_root_, "mix");
         FAIL() << "a tap question without its picture was accepted";
     } catch (const PaperError& e) {
         EXPECT_TRUE(e.problems().join("\n").contains("needs a picture")) << e.message().toStdString();
     }
     try {
-        generator::_build({}, "Empty", 1, "evs", std::nullopt, papers_root_, "mix");
+        generator::_build({}, paper_request("Empty", 1, "evs"), papers_root_, "mix");
         FAIL() << "an empty paper was accepted";
     } catch (const PaperError& e) {
         EXPECT_TRUE(e.problems().contains("'sections' must be a non-empty list"));
@@ -600,7 +613,7 @@ TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
     Json changed = *odd[0].raw;
     changed["type"] = "riddle";
     odd[0].raw = std::make_shared<const Json>(changed);
-    EXPECT_THROW(generator::_build(odd, "Odd", 1, "evs", std::nullopt, papers_root_, "mix"), KeyError);
+    EXPECT_THROW(generator::_build(odd, paper_request("Odd", 1, "evs"), papers_root_, "mix"), KeyError);
 
     EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
     EXPECT_TRUE(generated_ids().isEmpty());
@@ -636,9 +649,11 @@ TEST_F(GeneratorTest, RegisteredForOneChildOrForEveryChild)
     const auto ben = db_->add_student("Ben", 1);
     const auto bank = generator::question_bank(*db_);
 
-    const auto [all_data, all_path] = generator::_build(bank, "For all", 1, "english", std::nullopt, papers_root_, "mix");
+    const auto [all_data, all_path] =
+        generator::_build(bank, paper_request("For all", 1, "english"), papers_root_, "mix");
     const auto for_all = generator::_register(*db_, all_data, all_path, std::nullopt);
-    const auto [ann_data, ann_path] = generator::_build(bank, "For Ann", 1, "english", std::nullopt, papers_root_, "mix");
+    const auto [ann_data, ann_path] =
+        generator::_build(bank, paper_request("For Ann", 1, "english"), papers_root_, "mix");
     const auto for_ann = generator::_register(*db_, ann_data, ann_path, ann.id);
 
     EXPECT_EQ(for_all.origin, "generated");

@@ -119,7 +119,7 @@ TEST(JsonDepth, AStoredAnswerNestedTooDeepIsUnreadable)
     EXPECT_EQ(db.get_responses(attempt).at(QStringLiteral("q1")).response, json::Json("3"));
 
     // A backup can carry any text in the answer column.
-    sqlite::Statement(db.conn(), "UPDATE responses SET response_json = ?")
+    ilvor::testing::DatabasePeek(db).statement("UPDATE responses SET response_json = ?")
         .bind(1, QString::fromLatin1(nested("[", "]", 1000000)))
         .run();
     const auto stored = db.get_responses(attempt).at(QStringLiteral("q1"));

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <system_error>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -148,4 +151,31 @@ TEST(OutsideFile, ARefusedCopyLeavesNothing)
     const QString taken = sized_file(dir.filePath(QStringLiteral("taken")), 3);
     EXPECT_THROW(outside_file::copy(heavy, {TEST_BOUND.max_bytes * 2, "a test file"}, taken), FileError);
     EXPECT_EQ(QFileInfo(taken).size(), 3);
+}
+
+// A write the system refuses (here a file size limit, as a full disk would)
+// carries the system's reason to the caller, which tells it in plain words,
+// and leaves nothing behind.
+TEST(OutsideFile, AFailedWriteCarriesItsReasonAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString source = sized_file(dir.filePath(QStringLiteral("source")), 64 * 1024);
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int code = 0;
+    try {
+        outside_file::copy(source, TEST_BOUND, copy);
+    } catch (const std::system_error& error) {
+        code = error.code().value();
+    } catch (...) {
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_FALSE(QFileInfo::exists(copy));
 }

@@ -245,13 +245,13 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
 // Takes a file back to the schema before the counts were kept.
 void make_version_3(const storage::Database& db)
 {
-    ilvor::testing::take_back_to_version(db.conn(), 3);
+    ilvor::testing::take_back_to_version(db, 3);
 }
 
 // Takes a file back to the schema that kept counts per attempt but not per day.
 void make_version_4(const storage::Database& db)
 {
-    ilvor::testing::take_back_to_version(db.conn(), 4);
+    ilvor::testing::take_back_to_version(db, 4);
 }
 
 // Every kept count as text, each table in the order of its key; numbers with
@@ -272,7 +272,7 @@ std::vector<QString> kept_counts(const storage::Database& db)
     };
     std::vector<QString> rows;
     for (const auto& [sql, count] : tables) {
-        sqlite::Statement query(db.conn(), sql);
+        auto query = ilvor::testing::DatabasePeek(db).statement(sql);
         while (query.step()) {
             QStringList columns;
             for (int column = 0; column < count; ++column)
@@ -688,7 +688,7 @@ TEST(ProgressReads, OnlyMigrationsThroughTheCountedShapesRecount)
         ASSERT_TRUE(QFile::copy(outside.filePath("changed.db"), path));
         {
             const storage::Database old(path);
-            ilvor::testing::take_back_to_version(old.conn(), version);
+            ilvor::testing::take_back_to_version(old, version);
         }
         storage::Database db = storage::Database::open_unmigrated(path);
         ASSERT_TRUE(db.needs_migration());
@@ -893,7 +893,7 @@ TEST(ProgressReads, FileOfVersion5IsBroughtUpWithItsCounts)
     {
         storage::Database db(family.path());
         kept = kept_counts(db);
-        ilvor::testing::take_back_to_version(db.conn(), 5);
+        ilvor::testing::take_back_to_version(db, 5);
     }
     {
         storage::Database db = storage::Database::open_unmigrated(family.path());

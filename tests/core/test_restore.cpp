@@ -10,6 +10,8 @@
 #include "core/write_fault.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
+#include "support/sample_papers.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
 
@@ -19,11 +21,15 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -81,8 +87,61 @@ TEST_F(RestoreSteps, StagedCopyTakesThePlaceOfTheLiveFile)
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
+// A restore done without the window leaves the records as the window's restore
+// does: every sample paper the program ships is offered, though the backup was
+// made before any was installed.
+TEST_F(RestoreSteps, RestoredRecordsOfferTheSamplePapers)
+{
+    restore::stage(backup, live);
+    const Database restored = restore::put_in_place(live);
+
+    QStringList files;
+    for (const auto& record : restored.list_papers()) {
+        EXPECT_EQ(record.origin, storage::ORIGIN_SAMPLE) << record.paper_id.toStdString();
+        files << QFileInfo(record.package_path).fileName();
+    }
+    files.sort();
+    QStringList shipped;
+    for (const QString& path : ilvor::testing::sample_files()) shipped << QFileInfo(path).fileName();
+    shipped.sort();
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(files, shipped);
+    EXPECT_EQ(names_of(restored), QStringList{"Ann"});
+}
+
+// Offering the sample papers comes after the swap, when the earlier file is
+// already gone: its failure leaves the restore done, not reported as failed.
+TEST_F(RestoreSteps, ASampleOfferThatFailsLeavesTheRestoreDone)
+{
+    restore::stage(backup, live);
+    const write_fault::Failing offer("restore: offer the sample papers");
+    std::optional<Database> restored;
+    EXPECT_NO_THROW(restored.emplace(restore::put_in_place(live)));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(names_of(*restored), QStringList{"Ann"});
+    EXPECT_FALSE(QFileInfo::exists(restore::aside_path(live)));
+}
+
 // Whatever stops the copy before the swap, the live database is as it was and
 // no staged file is left; a disk without room is told in plain words.
+// Staging tells how far it has come, for a backup counted afresh and for an
+// older one migrated: forward only, and to its end.
+TEST_F(RestoreSteps, StagingTellsHowFarItHasCome)
+{
+    const QString older = usb.filePath(QStringLiteral("older.ilvorbackup"));
+    ilvor::testing::write_version_1_database(
+        older, "INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');");
+    for (const QString& chosen : {backup, older}) {
+        std::vector<std::pair<qint64, qint64>> told;
+        restore::stage(chosen, live, [&told](qint64 done, qint64 total) { told.emplace_back(done, total); });
+        ASSERT_FALSE(told.empty()) << chosen.toStdString();
+        EXPECT_GT(told.back().second, 0);
+        EXPECT_EQ(told.back().first, told.back().second) << chosen.toStdString();
+        for (std::size_t i = 1; i < told.size(); ++i)
+            EXPECT_LE(told[i - 1].first * told[i].second, told[i].first * told[i - 1].second) << i;
+    }
+}
+
 TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
 {
     struct Case {
@@ -301,7 +360,7 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
         }
         {
             const Database old(path);
-            ilvor::testing::take_back_to_version(old.conn(), 4);
+            ilvor::testing::take_back_to_version(old, 4);
         }
         return path;
     };
@@ -371,7 +430,8 @@ TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
 
 // A restored file's counts are counted from its answers, also when its migration
 // only adds indexes and would keep the counts it finds: a count that no answer
-// makes is gone once the backup is in place.
+// makes is gone once the backup is in place. They are counted once: the progress
+// told climbs to the end without starting over.
 TEST_F(RestoreSteps, RestoredCountsAreCountedAfreshWhateverTheBackupsVersion)
 {
     for (const int version : {6, storage::SCHEMA_VERSION}) {
@@ -379,15 +439,17 @@ TEST_F(RestoreSteps, RestoredCountsAreCountedAfreshWhateverTheBackupsVersion)
         const QString copy = usb.filePath(QStringLiteral("v%1.ilvorbackup").arg(version));
         ASSERT_TRUE(QFile::copy(backup, copy));
         {
-            sqlite::Connection file(copy, SQLITE_OPEN_READWRITE);
-            file.exec("INSERT INTO subject_counts SELECT id, 'mathematics', 5, 1.0 FROM students");
-            if (version != storage::SCHEMA_VERSION) ilvor::testing::take_back_to_version(file.handle(), version);
+            const Database file(copy);
+            ilvor::testing::sql_exec(file, "INSERT INTO subject_counts SELECT id, 'mathematics', 5, 1.0 FROM students");
+            if (version != storage::SCHEMA_VERSION) ilvor::testing::take_back_to_version(file, version);
         }
-        restore::stage(copy, live);
+        std::vector<double> told;
+        restore::stage(copy, live, [&told](qint64 done, qint64 total) { told.push_back(double(done) / double(total)); });
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.back(), 1.0);
         const Database restored = restore::put_in_place(live);
         EXPECT_EQ(names_of(restored), QStringList{"Ann"});
-        sqlite::Statement counts(restored.conn(), "SELECT COUNT(*) FROM subject_counts");
-        ASSERT_TRUE(counts.step());
-        EXPECT_EQ(counts.get_int(0), 0);
+        EXPECT_EQ(ilvor::testing::sql_int(restored, "SELECT COUNT(*) FROM subject_counts"), 0);
     }
 }

@@ -31,7 +31,7 @@ using Column = std::tuple<QString, QString, bool, QString, int>;
 
 std::vector<Column> table_columns(const Database& db, const QString& table)
 {
-    sqlite::Statement query(db.conn(), QStringLiteral("PRAGMA table_info(%1)").arg(table).toStdString());
+    auto query = ilvor::testing::DatabasePeek(db).statement(QStringLiteral("PRAGMA table_info(%1)").arg(table).toStdString());
     std::vector<Column> columns;
     while (query.step())
         columns.emplace_back(query.get_text("name"), query.get_text("type"), query.get_int("notnull") != 0,
@@ -44,7 +44,7 @@ using ForeignKey = std::tuple<QString, QString, QString, QString>;
 
 std::vector<ForeignKey> foreign_keys(const Database& db, const QString& table)
 {
-    sqlite::Statement query(db.conn(), QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table).toStdString());
+    auto query = ilvor::testing::DatabasePeek(db).statement(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table).toStdString());
     std::vector<ForeignKey> keys;
     while (query.step())
         keys.emplace_back(query.get_text("from"), query.get_text("table"), query.get_text("to"),
@@ -329,7 +329,7 @@ TEST(StorageSchema, ClosedDatabaseRefusesEveryOperation)
     db.close();
     db.close();
     EXPECT_FALSE(db.is_open());
-    EXPECT_THROW(db.conn(), SqliteError);
+    EXPECT_THROW(ilvor::testing::DatabasePeek(db).statement("SELECT 1"), SqliteError);
     EXPECT_THROW(db.list_students(), SqliteError);
     EXPECT_THROW(db.get_student(std::nullopt), SqliteError);
     EXPECT_THROW(db.add_student(QStringLiteral("Bo"), 1), SqliteError);

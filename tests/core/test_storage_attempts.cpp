@@ -70,14 +70,14 @@ struct StorageAttempts : ::testing::Test {
 
     std::optional<QString> graded_at(qint64 attempt, const char* question)
     {
-        sqlite::Statement query(db.conn(), "SELECT graded_at FROM responses WHERE attempt_id = ? AND question_id = ?");
+        auto query = ilvor::testing::DatabasePeek(db).statement("SELECT graded_at FROM responses WHERE attempt_id = ? AND question_id = ?");
         query.bind_all(attempt, QString::fromLatin1(question));
         query.step();
         return query.get_optional_text(0);
     }
     std::optional<QString> stored_text(qint64 attempt, const char* question)
     {
-        sqlite::Statement query(db.conn(), "SELECT response_json FROM responses WHERE attempt_id = ? AND question_id = ?");
+        auto query = ilvor::testing::DatabasePeek(db).statement("SELECT response_json FROM responses WHERE attempt_id = ? AND question_id = ?");
         query.bind_all(attempt, QString::fromLatin1(question));
         if (!query.step()) return std::nullopt;
         return query.get_optional_text(0);
@@ -266,7 +266,7 @@ TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
         id[name] = db.start_attempt(child, name == std::string("removed") ? removed : maths,
                                     name == std::string("tie-a") ? storage::MODE_PRACTICE : storage::MODE_TEST);
         db.submit_attempt(id[name], {}, single_result(id[name] % 3, 2), 30);
-        sqlite::Statement(db.conn(), "UPDATE attempts SET started_at = ? WHERE id = ?").bind_all(stamp, id[name]).run();
+        ilvor::testing::DatabasePeek(db).statement("UPDATE attempts SET started_at = ? WHERE id = ?").bind_all(stamp, id[name]).run();
     }
     db.start_attempt(child, maths);
     const qint64 other = db.start_attempt(brother, maths);
@@ -284,7 +284,7 @@ TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
     // The order SQLite gives the same stamps, which other reads sort by.
     std::vector<qint64> sorted_by_sqlite;
     {
-        sqlite::Statement query(db.conn(), "SELECT id FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL "
+        auto query = ilvor::testing::DatabasePeek(db).statement("SELECT id FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL "
                                            "ORDER BY started_at DESC, id DESC");
         query.bind(1, child);
         while (query.step()) sorted_by_sqlite.push_back(query.get_int(0));
@@ -366,7 +366,7 @@ TEST_F(StorageAttempts, AnUnreadableAnswerIsMarkedSoAndKeepsItsMarks)
     // A restored backup can hold any text in the answer column.
     for (const QByteArray& text : {QByteArray("not json"), QByteArray("[\"a\"] [1]"), QByteArray(300, '[') + QByteArray(300, ']')}) {
         SCOPED_TRACE(text.left(20).toStdString());
-        sqlite::Statement(db.conn(), "UPDATE responses SET response_json = ?").bind(1, QString::fromLatin1(text)).run();
+        ilvor::testing::DatabasePeek(db).statement("UPDATE responses SET response_json = ?").bind(1, QString::fromLatin1(text)).run();
         const auto answers = db.get_responses(id);
         EXPECT_EQ(answers.at("q1"), (StoredAnswer{Json(), 1.0, 1.0, "auto", {}, true}));
         EXPECT_EQ(answers.at("q2"), (StoredAnswer{Json(), {}, 2.0, "queued", {}, true}));
@@ -508,30 +508,19 @@ TEST_F(StorageAttempts, SummaryPerSubject)
 
 namespace {
 
-// Every statement run on the connection while `read` runs, as SQLite expanded it.
-std::vector<std::string> statements_run(const Database& db, const std::function<void()>& read)
-{
-    std::vector<std::string> run;
-    const auto trace = [](unsigned, void* context, void* statement, void*) -> int {
-        if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-            static_cast<std::vector<std::string>*>(context)->emplace_back(sql);
-            sqlite3_free(sql);
-        }
-        return 0;
-    };
-    sqlite3_trace_v2(db.conn(), SQLITE_TRACE_STMT, trace, &run);
-    read();
-    sqlite3_trace_v2(db.conn(), 0, nullptr, nullptr);
-    return run;
-}
-
 // The query plan's lines of every statement `read` runs on the attempts table.
 std::vector<std::string> attempt_plans(const Database& db, const std::function<void()>& read)
 {
+    std::vector<std::string> run;
+    {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        read();
+        run = log.statements;
+    }
     std::vector<std::string> plans;
-    for (const std::string& sql : statements_run(db, read)) {
+    for (const std::string& sql : run) {
         if (sql.find("FROM attempts") == std::string::npos) continue;
-        sqlite::Statement plan(db.conn(), "EXPLAIN QUERY PLAN " + sql);
+        auto plan = ilvor::testing::DatabasePeek(db).statement("EXPLAIN QUERY PLAN " + sql);
         while (plan.step()) plans.emplace_back(plan.get_utf8(3));
     }
     return plans;

@@ -1,6 +1,7 @@
 #include "support/version_1_database.h"
 
 #include "core/sqlite.h"
+#include "support/database_peek.h"
 
 #include <sqlite3.h>
 
@@ -35,7 +36,7 @@ void write_version_1_database(const QString& path, const char* rows)
     conn.exec(rows);
 }
 
-void take_back_to_version(sqlite3* conn, int version)
+void take_back_to_version(const storage::Database& db, int version)
 {
     const char* const to_3[] = {"DROP TABLE paper_questions", "DROP TABLE attempt_counts", "DROP TABLE area_counts",
                                 "DROP TABLE day_counts", "DROP TABLE subject_counts", "DROP INDEX attempts_by_paper",
@@ -61,29 +62,29 @@ void take_back_to_version(sqlite3* conn, int version)
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
     if (version < 3 || version > 6) throw std::invalid_argument("only versions 3 to 6");
+    const DatabasePeek peek(db);
     // Version 6 had neither the index of the tests waiting for marks nor the one of
     // each child's handed-in tests.
-    sqlite::Statement(conn, "DROP INDEX IF EXISTS attempts_waiting").run();
-    sqlite::Statement(conn, "DROP INDEX IF EXISTS attempts_scores_by_child").run();
-    sqlite::Statement(conn, "PRAGMA user_version = 6").run();
+    peek.exec("DROP INDEX IF EXISTS attempts_waiting; DROP INDEX IF EXISTS attempts_scores_by_child;"
+              "PRAGMA user_version = 6");
     if (version == 6) return;
     // Version 5 had no stale mark of its counts, nor the triggers that set it,
     // and fewer indexes.
     std::vector<std::string> triggers;
     {
-        sqlite::Statement query(conn, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%_stales_counts'");
+        auto query = peek.statement("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%_stales_counts'");
         while (query.step()) triggers.emplace_back(query.get_utf8(0));
     }
-    for (const std::string& trigger : triggers) sqlite::Statement(conn, "DROP TRIGGER " + trigger).run();
-    sqlite::Statement(conn, "DROP TABLE IF EXISTS counts_state").run();
-    sqlite::Statement(conn, "DROP INDEX IF EXISTS day_counts_by_last").run();
-    sqlite::Statement(conn, "DROP INDEX IF EXISTS day_counts_not_plain").run();
-    sqlite::Statement(conn, "DROP INDEX attempts_by_paper").run();
-    sqlite::Statement(conn, "CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id)").run();
-    sqlite::Statement(conn, "PRAGMA user_version = 5").run();
+    for (const std::string& trigger : triggers) peek.statement("DROP TRIGGER " + trigger).run();
+    peek.statement("DROP TABLE IF EXISTS counts_state").run();
+    peek.statement("DROP INDEX IF EXISTS day_counts_by_last").run();
+    peek.statement("DROP INDEX IF EXISTS day_counts_not_plain").run();
+    peek.statement("DROP INDEX attempts_by_paper").run();
+    peek.statement("CREATE INDEX attempts_by_paper ON attempts (paper_id, paper_version, student_id)").run();
+    peek.statement("PRAGMA user_version = 5").run();
     if (version == 5) return;
     for (const char* sql : version == 3 ? std::span<const char* const>(to_3) : std::span<const char* const>(to_4))
-        sqlite::Statement(conn, sql).run();
+        peek.statement(sql).run();
 }
 
 }  // namespace ilvor::testing

@@ -3,6 +3,7 @@
 // dialogs and on the pages, as the desktop's accessibility interface reads it.
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/table_parts.h"
 
 #include "core/library.h"
 #include "core/paper.h"
@@ -231,7 +232,7 @@ TEST_F(AccessibleNames, OnEveryTabOfTheParentSection)
 // tab's ticks read as those controls, with what they hold now.
 TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
 {
-    const auto cell_name = [](QTableWidget* table, int row, int column) {
+    const auto cell_name = [](QTableView* table, int row, int column) {
         QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(table)->tableInterface()->cellAt(row, column);
         return cell ? cell->text(QAccessible::Name) : QStringLiteral("(no cell)");
     };
@@ -253,18 +254,21 @@ TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
     ASSERT_TRUE(library::install_sample_papers(*db).isEmpty());
     auto* page = new parent::ParentPage(db, window->centralWidget());
     window->show_page(page);
-    QTableWidget* papers = nullptr;
-    for (auto* table : page->findChildren<QTableWidget*>())
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        if (tabs->tabText(tab) == QStringLiteral("Papers")) tabs->setCurrentIndex(tab);
+    QTableView* papers = nullptr;
+    for (auto* table : page->findChildren<QTableView*>())
         if (table->accessibleName() == QStringLiteral("Papers")) papers = table;
     ASSERT_NE(papers, nullptr);
-    ASSERT_GT(papers->rowCount(), 0);
-    const QString title = papers->item(0, 3)->text();
-    auto* tick = papers->cellWidget(0, 0)->findChild<QCheckBox*>();
-    ASSERT_NE(tick, nullptr);
-    const QString before = tick->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked");
-    const QString after = tick->isChecked() ? QStringLiteral("not ticked") : QStringLiteral("ticked");
+    ASSERT_GT(papers->model()->rowCount(), 0);
+    const QString title = papers->model()->index(0, 3).data().toString();
+    const bool was_ticked = ilvor::testing::is_ticked(*papers, 0);
+    const QString before = was_ticked ? QStringLiteral("ticked") : QStringLiteral("not ticked");
+    const QString after = was_ticked ? QStringLiteral("not ticked") : QStringLiteral("ticked");
     EXPECT_EQ(cell_name(papers, 0, 0), QStringLiteral("Show to child: ") + title + QStringLiteral(": ") + before);
-    tick->click();
+    ilvor::testing::click_tick(*papers, 0);
+    ASSERT_NE(ilvor::testing::is_ticked(*papers, 0), was_ticked);
     EXPECT_EQ(cell_name(papers, 0, 0), QStringLiteral("Show to child: ") + title + QStringLiteral(": ") + after);
 }
 

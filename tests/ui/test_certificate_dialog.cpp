@@ -4,6 +4,7 @@
 #include "core/library.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "ui/certificate_dialog.h"
 #include "ui/theme.h"
 
@@ -41,10 +42,9 @@ protected:
 
     QPushButton* button(CertificateDialog& dialog, const QString& text)
     {
-        for (QPushButton* b : dialog.findChildren<QPushButton*>())
-            if (b->text() == text) return b;
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
+        QPushButton* found = ilvor::testing::find_button(dialog, text);
+        if (!found) ADD_FAILURE() << "no button " << text.toStdString();
+        return found;
     }
 
     // The file name the dialog offers (in its folder) when the save button

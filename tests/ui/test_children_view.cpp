@@ -5,6 +5,7 @@
 
 #include "core/finishing.h"
 #include "core/passcode.h"
+#include "support/database_peek.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/passcode.h"
@@ -18,7 +19,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
-#include <sqlite3.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -162,10 +162,8 @@ TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
 {
     open_page();
     // Every new child is refused by the database until the trigger goes.
-    ASSERT_EQ(sqlite3_exec(db->conn(),
-                           "CREATE TRIGGER refuse BEFORE INSERT ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_NO_THROW(ilvor::testing::DatabasePeek(*db).exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     answers.next_dialog([&](QDialog& d) {
         auto& dialog = dynamic_cast<parent::ChildDialog&>(d);
         QPushButton* ok = part<QDialogButtonBox>(dialog, QString())->button(QDialogButtonBox::Ok);
@@ -177,7 +175,7 @@ TEST_F(ChildrenTab, AFailedWriteKeepsTheDetailsDialogOpenAndShowsNothingNew)
         EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
         EXPECT_EQ(table().rowCount(), 0);
 
-        sqlite3_exec(db->conn(), "DROP TRIGGER refuse", nullptr, nullptr, nullptr);
+        ilvor::testing::DatabasePeek(*db).exec("DROP TRIGGER refuse");
         QTest::mouseClick(ok, Qt::LeftButton);
         return dialog.result();
     });
@@ -191,11 +189,9 @@ TEST_F(ChildrenTab, AProfileThatCannotBeStoredLeavesNoChildAndNoChangeBehind)
     db->add_student(QStringLiteral("Ravi"), 5);
     open_page();
     const auto profile_writes_fail = [&](bool fail) {
-        sqlite3_exec(db->conn(),
-                     fail ? "CREATE TRIGGER refuse BEFORE UPDATE OF school ON students "
-                            "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
-                          : "DROP TRIGGER refuse",
-                     nullptr, nullptr, nullptr);
+        ilvor::testing::DatabasePeek(*db).exec(fail ? "CREATE TRIGGER refuse BEFORE UPDATE OF school ON students "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+                                                  : "DROP TRIGGER refuse");
     };
     const auto names = [&] {
         QStringList out;

@@ -8,6 +8,7 @@
 #include "core/rewards.h"
 #include "support/paper_file.h"
 #include "support/time_zone.h"
+#include "support/ui/buttons.h"
 #include "support/ui/child_fixture.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
@@ -185,17 +186,12 @@ TEST(DashboardCheer, FirstRuleThatHoldsWins)
 
 namespace {
 
+using ilvor::testing::find_button;
+
 QLabel* find_label(const QWidget& root, const QString& text)
 {
     for (auto* label : root.findChildren<QLabel*>())
         if (label->text() == text) return label;
-    return nullptr;
-}
-
-QPushButton* find_button(const QWidget& root, const QString& text)
-{
-    for (auto* button : root.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
     return nullptr;
 }
 

@@ -12,9 +12,12 @@
 #include "core/settings.h"
 #include "core/storage.h"
 #include "support/claimed_png.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
+#include "support/ui/fake_speech.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "ui/interaction.h"
@@ -29,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +58,8 @@ using pages::ExamPage;
 
 namespace {
 
+using ilvor::testing::find_button;
+
 const QString FIXTURE = QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
 const QString FINISH_ALL = QStringLiteral("Are you sure you want to finish the test?");
 const QString TIME_UP = QStringLiteral("Time is up! Your answers have been saved.");
@@ -63,27 +69,6 @@ const QString TIME_UP_NOT_STORED = QStringLiteral("Time is up, but your test cou
                                                   "are still here, and the test will be saved as soon as it can.");
 const QString NOT_AUTOSAVED = QStringLiteral("Your answers could not be saved just now. They are kept on the screen "
                                              "and will be saved again when you change an answer or finish the test.");
-
-// A voice that keeps what it was asked to say.
-struct Voice {
-    std::vector<QString> said;
-    int stops = 0;
-};
-
-class FakeEngine final : public speech::SpeechEngine {
-public:
-    explicit FakeEngine(std::shared_ptr<Voice> voice) : voice_(std::move(voice)) {}
-    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("en_GB"))}; }
-    void set_locale(const QLocale&) override {}
-    QStringList voice_names() const override { return {QStringLiteral("Fake")}; }
-    void set_voice(qsizetype) override {}
-    void set_rate(double) override {}
-    void say(const QString& text) override { voice_->said.push_back(text); }
-    void stop() override { ++voice_->stops; }
-
-private:
-    std::shared_ptr<Voice> voice_;
-};
 
 // Runs a hook when a message box with a given title opens, before the queued
 // answer is given: the box is "open" while the hook runs.
@@ -144,16 +129,9 @@ Json small_paper(int count, const Json& duration, const QString& title = QString
     return data;
 }
 
-QPushButton* button_with(QWidget* root, const QString& text)
-{
-    for (auto* button : root->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
-
 void click(QWidget* root, const QString& text)
 {
-    QPushButton* button = button_with(root, text);
+    QPushButton* button = find_button(*root, text);
     ASSERT_NE(button, nullptr) << text.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -292,7 +270,8 @@ class ExamPageTest : public ::testing::Test {
 protected:
     ExamPageTest()
     {
-        previous_factory_ = speech::set_engine_factory([voice = voice] { return std::make_unique<FakeEngine>(voice); });
+        previous_factory_ = speech::set_engine_factory(
+            [voice = voice] { return std::make_unique<ilvor::testing::FakeSpeechEngine>(voice); });
         clock::set_monotonic([this] { return now; });
         child = db->add_student(QStringLiteral("Asha"), 3);
         // Closing the window in a test must not end the application.
@@ -360,7 +339,7 @@ protected:
 
     ilvor::testing::TempDataDir data_dir;
     std::shared_ptr<storage::Database> db = std::make_shared<storage::Database>(library::open_database());
-    std::shared_ptr<Voice> voice = std::make_shared<Voice>();
+    std::shared_ptr<ilvor::testing::SpeechLog> voice = std::make_shared<ilvor::testing::SpeechLog>();
     double now = 5000.0;
     ilvor::testing::Answering answers;
     storage::Student child;
@@ -406,10 +385,10 @@ TEST_F(ExamPageTest, StartsAnAttemptWithQuestionOneOnScreen)
         EXPECT_EQ(palette[0]->objectName(), QStringLiteral("PaletteCurrent"));
         EXPECT_EQ(palette_names(page).count(QStringLiteral("Palette")), 18);
 
-        EXPECT_FALSE(button_with(page, QStringLiteral("\u25C0  Back"))->isEnabled());
-        EXPECT_EQ(button_with(page, QStringLiteral("Check my answer"))->isVisible(), practice);
+        EXPECT_FALSE(find_button(*page, QStringLiteral("\u25C0  Back"))->isEnabled());
+        EXPECT_EQ(find_button(*page, QStringLiteral("Check my answer"))->isVisible(), practice);
         EXPECT_FALSE(feedback_of(page)->isVisible());
-        EXPECT_TRUE(button_with(page, QStringLiteral("\U0001F50A  Read aloud")));
+        EXPECT_TRUE(find_button(*page, QStringLiteral("\U0001F50A  Read aloud")));
     }
     // Leaving a test and starting the paper again gives a second attempt; the
     // first stays unfinished.
@@ -439,7 +418,7 @@ TEST_F(ExamPageTest, ReadsTheQuestionOnScreenAloud)
     speech::set_engine_factory([] { return std::unique_ptr<speech::SpeechEngine>(); });
     voice->said.clear();
     page = start(loaded);
-    EXPECT_EQ(button_with(page, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
+    EXPECT_EQ(find_button(*page, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
     EXPECT_TRUE(voice->said.empty());
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -481,9 +460,9 @@ TEST_F(ExamPageTest, SavesEveryChangeForItsOwnQuestion)
 TEST_F(ExamPageTest, MovesBetweenQuestions)
 {
     ExamPage* page = start(all_types());
-    QPushButton* back = button_with(page, QStringLiteral("\u25C0  Back"));
-    QPushButton* next = button_with(page, QStringLiteral("Next  \u25B6"));
-    QPushButton* finish = button_with(page, QStringLiteral("Finish test"));
+    QPushButton* back = find_button(*page, QStringLiteral("\u25C0  Back"));
+    QPushButton* next = find_button(*page, QStringLiteral("Next  \u25B6"));
+    QPushButton* finish = find_button(*page, QStringLiteral("Finish test"));
 
     click(page, QStringLiteral("Next  \u25B6"));
     click(page, QStringLiteral("Next  \u25B6"));
@@ -633,7 +612,7 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     EXPECT_LE(card_of(page)->width(), card_area->viewport()->width());
 
-    QPushButton* long_option = button_with(page, QStringLiteral("  B.   ") + option);
+    QPushButton* long_option = find_button(*page, QStringLiteral("  B.   ") + option);
     ASSERT_NE(long_option, nullptr);
     EXPECT_LE(long_option->geometry().right(), card_of(page)->width());
     EXPECT_GE(long_option->height(), 3 * long_option->fontMetrics().height());  // several lines
@@ -646,6 +625,61 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
     QTest::mouseClick(long_option, Qt::LeftButton);
     EXPECT_TRUE(long_option->isChecked());
     EXPECT_LE(page->width(), window->width());
+}
+
+// Every kind of question with each of its texts (options, cards, items,
+// groups, labels, the words of a sentence) one 400-letter word: the answer
+// stays inside the card, without a sideways scroll, at the smallest window.
+TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
+{
+    ilvor::testing::ThemedApp look;
+    const QString word(400, u'W');
+    Json data = fixture_json();
+    for (auto& section : data["sections"])
+        for (auto& question : section["questions"]) {
+            for (const char* list : {"options", "left", "right", "items", "groups", "labels"})
+                if (question.contains(list))
+                    for (auto& entry : question[list])
+                        if (entry.contains("text")) entry["text"] = word.toStdString();
+            if (question["type"] == "make_sentence") {
+                const std::string sentence = "The " + word.left(390).toStdString() + " sat.";  // 400 at most
+                question["sentence"] = sentence;
+                question["answer"]["accepted"] = Json::array({sentence});
+            }
+        }
+    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("long"));
+    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+    QFile::remove(copy);
+    const auto loaded = paper::load_paper(path);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    window->resize(1024, 600);
+    ExamPage* page = start(loaded);
+    QScrollArea* card_area = nullptr;
+    for (auto* area : page->findChildren<QScrollArea*>())
+        if (area->widget() == card_of(page)) card_area = area;
+    ASSERT_NE(card_area, nullptr);
+
+    for (int i = 0; i < int(loaded.paper.questions().size()); ++i) {
+        show_question(page, i);
+        QApplication::processEvents();
+        auto* answer = qobject_cast<question_widgets::QuestionWidget*>(stack_of(page)->currentWidget());
+        ASSERT_NE(answer, nullptr);
+        const std::string kind = answer->question().type.toStdString();
+        // The number line shows no paper text of its own and has its own
+        // width at this window size.
+        if (kind == "number_line") continue;
+        for (auto* area : page->findChildren<QAbstractScrollArea*>())
+            EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << kind;
+        EXPECT_LE(card_of(page)->width(), card_area->viewport()->width()) << kind;
+        // No button of the answer reaches past the card's right edge, and one
+        // carrying the long word shows it on several lines.
+        for (auto* button : answer->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible()) continue;
+            EXPECT_LE(button->mapTo(card_of(page), QPoint(button->width(), 0)).x(), card_of(page)->width()) << kind;
+            if (button->text().contains(word) && qobject_cast<QPushButton*>(button))
+                EXPECT_GE(button->height(), 3 * button->fontMetrics().height()) << kind;
+        }
+    }
 }
 
 TEST_F(ExamPageTest, ShowsMarksAndSectionsAsWritten)
@@ -823,7 +857,7 @@ TEST_F(ExamPageTest, PracticeGivesASecondTry)
 {
     ExamPage* page = start(all_types(), storage::MODE_PRACTICE);
     QLabel* feedback = feedback_of(page);
-    QPushButton* check = button_with(page, QStringLiteral("Check my answer"));
+    QPushButton* check = find_button(*page, QStringLiteral("Check my answer"));
     auto* mcq = answer_widget<question_widgets::ChoiceWidget>(page, 0);
     const auto colour = [&] { return feedback->styleSheet().section(QLatin1Char(';'), 0, 0); };
 
@@ -841,7 +875,7 @@ TEST_F(ExamPageTest, PracticeGivesASecondTry)
     EXPECT_TRUE(feedback->isVisible());
     EXPECT_TRUE(mcq->isEnabled());
     EXPECT_TRUE(check->isEnabled());
-    EXPECT_EQ(voice->said, std::vector<QString>{feedback->text()});
+    EXPECT_EQ(voice->said, QStringList{feedback->text()});
 
     // A wrong second try: the explanation, locked.
     choose(page, 0, 2);
@@ -902,7 +936,7 @@ TEST_F(ExamPageTest, PracticeJudgesPartAndWrittenAnswers)
         EXPECT_EQ(feedback->text(), QStringLiteral("A grown-up will mark this one."));
     }
     EXPECT_TRUE(written->isEnabled());
-    EXPECT_TRUE(button_with(page, QStringLiteral("Check my answer"))->isEnabled());
+    EXPECT_TRUE(find_button(*page, QStringLiteral("Check my answer"))->isEnabled());
     // Coming back after a grey note shows nothing.
     click(page, QStringLiteral("\u25C0  Back"));
     click(page, QStringLiteral("Next  \u25B6"));
@@ -1052,7 +1086,7 @@ TEST_F(ExamPageTest, OnlyBadgesThisTestEarnedAreHandedOver)
 // write fail as a full disk would, until they are dropped.
 void run_sql(storage::Database& db, const char* sql)
 {
-    sqlite::Statement(db.conn(), sql).run();
+    ilvor::testing::DatabasePeek(db).statement(sql).run();
 }
 
 const char* const FINISH_FAILS = "CREATE TRIGGER full_disk BEFORE UPDATE OF submitted_at ON attempts "

@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "core/passcode.h"
+#include "support/ui/buttons.h"
 #include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -27,15 +28,10 @@ using main_window::MainWindow;
 
 namespace {
 
+using ilvor::testing::find_button;
+
 const QString HINT = QStringLiteral("Not in the list? Ask a grown-up to add you in the Parent section.");
 const QString LOCK = QStringLiteral("  \U0001F512");
-
-QPushButton* button_named(QWidget* page, const QString& text)
-{
-    for (auto* button : page->findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
 
 QLabel* label_with(QWidget* page, const QString& text)
 {
@@ -91,8 +87,8 @@ TEST_F(ChildPages, HomePageShowsTheLogoNameTaglineAndTwoBigButtonsSideBySide)
         has_logo |= label->pixmap().size() == QSize(120, 120);
     EXPECT_TRUE(has_logo);
 
-    QPushButton* student = button_named(home, QStringLiteral("I'm a Student"));
-    QPushButton* parent = button_named(home, QStringLiteral("Parent / Teacher"));
+    QPushButton* student = find_button(*home, QStringLiteral("I'm a Student"));
+    QPushButton* parent = find_button(*home, QStringLiteral("Parent / Teacher"));
     ASSERT_TRUE(student && parent);
     EXPECT_EQ(student->objectName(), QStringLiteral("BigPrimary"));
     EXPECT_EQ(parent->objectName(), QStringLiteral("Big"));
@@ -109,7 +105,7 @@ TEST_F(ChildPages, HomePageShowsTheLogoNameTaglineAndTwoBigButtonsSideBySide)
 
 TEST_F(ChildPages, StudentButtonOpensThePickerWithItsHeaderTitleAndHeading)
 {
-    QTest::mouseClick(button_named(window.page(), QStringLiteral("I'm a Student")), Qt::LeftButton);
+    QTest::mouseClick(find_button(*window.page(), QStringLiteral("I'm a Student")), Qt::LeftButton);
     QWidget* picker = window.page();
     ASSERT_NE(dynamic_cast<pages::StudentsPage*>(picker), nullptr);
     EXPECT_EQ(window.page_title_text(), QStringLiteral("Who is taking a test?"));
@@ -122,7 +118,7 @@ TEST_F(ChildPages, StudentButtonOpensThePickerWithItsHeaderTitleAndHeading)
 TEST_F(ChildPages, ParentButtonAsksTheWizardFirstAndACancelStaysHome)
 {
     QWidget* home = window.page();
-    QTest::mouseClick(button_named(home, QStringLiteral("Parent / Teacher")), Qt::LeftButton);
+    QTest::mouseClick(find_button(*home, QStringLiteral("Parent / Teacher")), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, std::vector<QString>{QStringLiteral("Welcome to Ilvor Prax")});
     EXPECT_EQ(window.page(), home);
     EXPECT_TRUE(answers.errors.empty());

@@ -7,8 +7,10 @@
 #include "core/library.h"
 #include "core/passcode.h"
 #include "core/sqlite.h"
+#include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/fake_speech.h"
 #include "ui/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/home_page.h"
@@ -40,22 +42,6 @@ using namespace ilvor;
 using main_window::MainWindow;
 
 namespace {
-
-// A speech engine that only counts how often it was told to stop.
-class CountingEngine final : public speech::SpeechEngine {
-public:
-    explicit CountingEngine(int& stops) : stops_(stops) {}
-    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("en_GB"))}; }
-    void set_locale(const QLocale&) override {}
-    QStringList voice_names() const override { return {QStringLiteral("Anna")}; }
-    void set_voice(qsizetype) override {}
-    void set_rate(double) override {}
-    void say(const QString&) override {}
-    void stop() override { ++stops_; }
-
-private:
-    int& stops_;
-};
 
 // A page of the window's tests: a title, maybe a reader, maybe playing an exam
 // page that answers the close guard, and a button whose click runs `on_click`.
@@ -147,18 +133,19 @@ TEST_F(MainWindowTest, StartsOnTheHomePageWithTheHeaderBar)
 
 TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
 {
-    int stops = 0;
-    auto previous = speech::set_engine_factory([&] { return std::make_unique<CountingEngine>(stops); });
+    const auto log = std::make_shared<ilvor::testing::SpeechLog>();
+    auto previous =
+        speech::set_engine_factory([log] { return std::make_unique<ilvor::testing::FakeSpeechEngine>(log); });
     MainWindow window(db);
     auto* first = new TestPage(QStringLiteral("First"));
     first->reader_ = std::make_unique<speech::Reader>();
     window.show_page(first);
     EXPECT_EQ(window.page_title_text(), QStringLiteral("First"));
-    const int stops_before = stops;
+    const int stops_before = log->stops;
 
     QPointer<TestPage> old(first);
     window.show_page(new TestPage(QStringLiteral("Second")));
-    EXPECT_EQ(stops, stops_before + 1);
+    EXPECT_EQ(log->stops, stops_before + 1);
     ASSERT_TRUE(old);  // still there until the event loop turns
     EXPECT_EQ(old->parent(), nullptr);
     EXPECT_TRUE(old->isHidden());
@@ -168,7 +155,7 @@ TEST_F(MainWindowTest, ReplacedPageHasItsReaderStoppedAndIsDeletedOnTheNextTurn)
 
     // A page without a reader goes without any speech call.
     window.show_page(new TestPage);
-    EXPECT_EQ(stops, stops_before + 1);
+    EXPECT_EQ(log->stops, stops_before + 1);
     speech::set_engine_factory(std::move(previous));
 }
 
@@ -284,7 +271,7 @@ TEST_F(MainWindowTest, PageThatFailsHalfwayLeavesTheCurrentPage)
     window.show();
     QWidget* before = window.page();
     const qsizetype windows = QApplication::topLevelWidgets().size();
-    sqlite::Statement(db->conn(), "DROP TABLE settings").run();
+    ilvor::testing::DatabasePeek(*db).statement("DROP TABLE settings").run();
     interaction::guarded([&] { window.show_students(); });
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_EQ(window.page(), before);

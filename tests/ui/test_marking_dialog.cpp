@@ -8,6 +8,7 @@
 #include "core/library.h"
 #include "printing/layouts.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/results_family.h"
@@ -35,14 +36,9 @@ using json::Json;
 
 namespace {
 
-const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or more, once every answer is marked.");
+using ilvor::testing::find_button;
 
-QPushButton* button_in(QWidget& parent, const QString& text)
-{
-    for (auto* button : parent.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
+const QString NO_CERTIFICATE = QStringLiteral("A certificate is given for 80% or more, once every answer is marked.");
 
 // The header line: the child, the score, the date and what waits to be marked.
 QLabel* summary(const QWidget& dialog)
@@ -75,7 +71,7 @@ protected:
     }
     static void click(QWidget& dialog, const QString& text)
     {
-        QPushButton* button = button_in(dialog, text);
+        QPushButton* button = find_button(dialog, text);
         ASSERT_NE(button, nullptr) << text.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -194,3 +195,22 @@ TEST(NumberRange, EveryNumberBoxOfTheDialogsShowsAndTellsItsLimits)
 }
 
 }  // namespace
+
+// A note showing when its box goes away goes with it: it is the window's
+// child, and would stay over whatever the window shows next.
+TEST(NumberRange, ANoteGoesWithItsBox)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QSpinBox;
+    box->setRange(0, 10);
+    layout->addWidget(box);
+    number_range::limit(box);
+    window.show();
+    type_over(box, QStringLiteral("12"));
+    QPointer<QLabel> note = number_range::note_of(box);
+    ASSERT_TRUE(note);
+    ASSERT_TRUE(note->isVisible());
+    delete box;
+    EXPECT_FALSE(note);
+}

@@ -5,24 +5,26 @@
 
 #include "core/finishing.h"
 #include "core/generator.h"
+#include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "support/ui/table_parts.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include <optional>
 #include "support/qt_printers.h"
@@ -31,29 +33,39 @@ using namespace ilvor;
 
 namespace {
 
+constexpr int PAPERS_TAB = 2;
 const QString CHOOSE_FIRST = QStringLiteral("Click a paper in the list first.");
 const QString HOSTILE_TITLE = QStringLiteral("<b>Quiz & fun</b>");
 
 class PapersTab : public ilvor::testing::ParentTabTest {
 protected:
-    QTableWidget& table() { return *ilvor::testing::named<QTableWidget>(*page, QStringLiteral("Papers")); }
+    // The papers table, its tab chosen first as a parent does (the table is filled when the tab is shown).
+    QTableView& table()
+    {
+        page->findChild<QTabWidget*>()->setCurrentIndex(PAPERS_TAB);
+        return *ilvor::testing::named<QTableView>(*page, QStringLiteral("Papers"));
+    }
+    int row_count() { return table().model()->rowCount(); }
+    QString cell(int r, int c) { return table().model()->index(r, c).data().toString(); }
     // Every installed paper, in the order the table lists them.
     std::vector<storage::PaperRecord> records() const { return db->list_papers(std::nullopt, /*active_only=*/false); }
 
     QStringList row(int r)
     {
         QStringList cells;
-        for (int c = 1; c < table().columnCount(); ++c) cells << table().item(r, c)->text();
+        for (int c = 1; c < table().model()->columnCount(); ++c) cells << cell(r, c);
         return cells;
     }
-    QCheckBox* tick(int r) { return table().cellWidget(r, 0)->findChild<QCheckBox*>(); }
+    bool ticked(int r) { return ilvor::testing::is_ticked(table(), r); }
+    void click_tick(int r) { ilvor::testing::click_tick(table(), r); }
+    void choose_row(int r) { table().setCurrentIndex(table().model()->index(r, 1)); }
     // The row whose title is that of the paper `paper_id`.
     int row_of(const QString& paper_id)
     {
         for (const auto& record : records())
             if (record.paper_id == paper_id)
-                for (int r = 0; r < table().rowCount(); ++r)
-                    if (table().item(r, 3)->text() == record.title) return r;
+                for (int r = 0; r < row_count(); ++r)
+                    if (cell(r, 3) == record.title) return r;
         ADD_FAILURE() << "no row for " << paper_id.toStdString();
         return -1;
     }
@@ -70,11 +82,8 @@ protected:
 
     void refuse_paper_updates()
     {
-        ASSERT_EQ(sqlite3_exec(db->conn(),
-                               "CREATE TRIGGER refuse BEFORE UPDATE ON papers "
-                               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_NO_THROW(ilvor::testing::DatabasePeek(*db).exec("CREATE TRIGGER refuse BEFORE UPDATE ON papers "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     }
 
     // A package file of a small paper with a subject outside the known ones.
@@ -98,14 +107,14 @@ TEST_F(PapersTab, RowsShowEveryPaperWithMadeTestsFirstAndStoreNothingWhenFilled)
     refuse_paper_updates();  // filling the table must not try to store anything
     open_page();
 
-    ASSERT_EQ(table().rowCount(), 10);
+    ASSERT_EQ(row_count(), 10);
     EXPECT_EQ(records()[0].paper_id, made.paper_id);
     EXPECT_EQ(row(0), (QStringList{"Grade 1", "English", made.title, "Made in Ilvor Prax"}));
     EXPECT_EQ(row(1), (QStringList{"Grade 1", "English", "English: My First Words", "Free sample"}));
     const int hidden = row_of(QStringLiteral("sample-evs-grade-2"));
     EXPECT_EQ(row(hidden)[1], QStringLiteral("EVS"));
-    EXPECT_FALSE(tick(hidden)->isChecked());
-    EXPECT_TRUE(tick(1)->isChecked());
+    EXPECT_FALSE(ticked(hidden));
+    EXPECT_TRUE(ticked(1));
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -116,14 +125,14 @@ TEST_F(PapersTab, APaperIsHiddenAndShownAgain)
     const QString id = QStringLiteral("sample-mathematics-grade-3");
     const int bank_before = generator::bank_counts(*db).total;
 
-    tick(row_of(id))->click();
+    click_tick(row_of(id));
     EXPECT_FALSE(shown_to_children(id));
     EXPECT_EQ(generator::bank_counts(*db).total, bank_before - 17);
 
     // A new visit shows it unticked; ticking it shows it to the children again.
     open_page();
-    ASSERT_FALSE(tick(row_of(id))->isChecked());
-    tick(row_of(id))->click();
+    ASSERT_FALSE(ticked(row_of(id)));
+    click_tick(row_of(id));
     EXPECT_TRUE(shown_to_children(id));
     EXPECT_EQ(generator::bank_counts(*db).total, bank_before);
     EXPECT_TRUE(answers.messages.empty());
@@ -154,15 +163,86 @@ TEST_F(PapersTab, TheBankTabCountsWhenItIsShown)
     ASSERT_GT(all, 17);
 
     tabs->setCurrentIndex(2);
-    tick(row_of(id))->click();
+    click_tick(row_of(id));
     EXPECT_EQ(bank_total(*page), std::nullopt);
     tabs->setCurrentIndex(3);
     EXPECT_EQ(bank_total(*page), all - 17);
 
     tabs->setCurrentIndex(2);
-    tick(row_of(id))->click();
+    click_tick(row_of(id));
     tabs->setCurrentIndex(3);
     EXPECT_EQ(bank_total(*page), all);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A list far longer than the table's height: every paper has its row in the
+// order the papers are listed, and a tick far down the list stores that
+// row's paper and no other, and reads aloud as it now is.
+TEST_F(PapersTab, ALongListShowsEveryPaperInOrderAndATickFarDownHidesItsOwnPaper)
+{
+    constexpr int MADE = 300;
+    const auto child = db->add_student(QStringLiteral("Asha"), 2);
+    for (int i = 0; i < MADE; ++i) {
+        paper::Paper made;
+        made.paper_id = QStringLiteral("made-%1").arg(i);
+        made.title = QStringLiteral("Test %1").arg(MADE - i, 3, 10, QLatin1Char('0'));  // listed by title, backwards
+        made.grade = 1 + i % 3;
+        made.subject = QStringLiteral("english");
+        db->register_paper(made, QStringLiteral("made.json"), storage::ORIGIN_GENERATED, child.id);
+    }
+    install_samples();
+    open_page();
+    window->show();
+    page->findChild<QTabWidget*>()->setCurrentIndex(2);
+    QApplication::processEvents();
+
+    const std::vector<storage::PaperRecord> listed = records();
+    ASSERT_EQ(row_count(), MADE + 9);
+    QStringList titles;
+    for (const auto& record : listed) titles << record.title;
+    EXPECT_EQ(ilvor::testing::column_texts(table(), 3), titles);
+    EXPECT_EQ(row(0), (QStringList{"Grade 1", "English", "Test 003", "Made in Ilvor Prax"}));
+    EXPECT_EQ(row(MADE), (QStringList{"Grade 1", "English", "English: My First Words", "Free sample"}));
+
+    const int far = MADE - 20;
+    click_tick(far);
+    EXPECT_FALSE(ticked(far));
+    EXPECT_EQ(table().model()->index(far, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Show to child: ") + listed[far].title + QStringLiteral(": not ticked"));
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(db->get_paper(listed[i].paper_id, listed[i].version)->is_active, int(i) != far) << i;
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Opening the section reads no paper row for the papers table: it is filled
+// when its tab is first shown, and shows what was added while it was hidden.
+TEST_F(PapersTab, TheTableIsFilledWhenItsTabIsShown)
+{
+    install_samples();
+    open_page();
+    auto* tabs = page->findChild<QTabWidget*>();
+    auto* hidden_table = ilvor::testing::named<QTableView>(*page, QStringLiteral("Papers"));
+    EXPECT_EQ(hidden_table->model()->rowCount(), 0);
+    tabs->setCurrentIndex(PAPERS_TAB);
+    EXPECT_EQ(hidden_table->model()->rowCount(), 9);
+
+    // A test made from the bank while the bank's tab is shown: listed once the
+    // papers tab is shown again.
+    db->add_student(QStringLiteral("Asha"), 1);
+    tabs->setCurrentIndex(3);
+    answers.next_dialog([](QDialog& maker) {
+        QTest::keyClicks(ilvor::testing::part<QLineEdit>(maker, QStringLiteral("TestTitle")), QStringLiteral("Bank test"));
+        for (QAbstractButton* button : maker.findChild<QDialogButtonBox*>()->buttons())
+            if (maker.findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                QTest::mouseClick(button, Qt::LeftButton);
+        return maker.result();
+    });
+    QTest::mouseClick(button<QPushButton>(page, QStringLiteral("Create a test from the bank\u2026")), Qt::LeftButton);
+    ASSERT_TRUE(answers.last().text.startsWith(QStringLiteral("Created \"Bank test\""))) << answers.last().text.toStdString();
+    EXPECT_EQ(hidden_table->model()->rowCount(), 9);
+    tabs->setCurrentIndex(PAPERS_TAB);
+    ASSERT_EQ(hidden_table->model()->rowCount(), 10);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Bank test"));
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -171,9 +251,8 @@ TEST_F(PapersTab, ATickThatCannotBeStoredIsTakenBack)
     install_samples();
     open_page();
     refuse_paper_updates();
-    QCheckBox* box = tick(0);
-    box->click();
-    EXPECT_TRUE(box->isChecked());
+    click_tick(0);
+    EXPECT_TRUE(ticked(0));
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_TRUE(answers.errors[0].contains(QStringLiteral("disk is full")));
     EXPECT_TRUE(shown_to_children(records()[0].paper_id));
@@ -209,12 +288,12 @@ TEST_F(PapersTab, TheKeyboardAloneChoosesAPaperAndTicksOrUnticksIt)
     ASSERT_TRUE(table().selectionModel()->isRowSelected(1, {}));
     press(Qt::Key_Space);
     EXPECT_FALSE(shown_to_children(id));
-    EXPECT_FALSE(tick(1)->isChecked());
-    EXPECT_TRUE(tick(0)->isChecked());
+    EXPECT_FALSE(ticked(1));
+    EXPECT_TRUE(ticked(0));
     EXPECT_TRUE(shown_to_children(records()[0].paper_id));
     press(Qt::Key_Space);
     EXPECT_TRUE(shown_to_children(id));
-    EXPECT_TRUE(tick(1)->isChecked());
+    EXPECT_TRUE(ticked(1));
 
     QStringList stops;
     for (int i = 0; i < 4; ++i) {
@@ -229,7 +308,7 @@ TEST_F(PapersTab, TheKeyboardAloneChoosesAPaperAndTicksOrUnticksIt)
 TEST_F(PapersTab, WithoutPapersTheActionsOnAPaperAskForOneFirst)
 {
     open_page();
-    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(row_count(), 0);
     for (const QString& text : {QStringLiteral("View with answers"), QStringLiteral("Remove paper")}) {
         answers.messages.clear();
         click(text);
@@ -257,7 +336,7 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, QStringLiteral("This paper file could not be added.\n\n"
                                                   "This is not a valid Ilvor Prax paper file."));
-    EXPECT_EQ(table().rowCount(), 0);
+    EXPECT_EQ(row_count(), 0);
     EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
 
     // A package whose paper is a list: refused with its reason, as at start.
@@ -274,10 +353,10 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     click(QStringLiteral("Add paper file\u2026"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
     EXPECT_EQ(answers.last().text, "Added \"" + HOSTILE_TITLE + "\" (Grade 3 Social_Studies).");
-    ASSERT_EQ(table().rowCount(), 1);
+    ASSERT_EQ(row_count(), 1);
     EXPECT_EQ(row(0), (QStringList{"Grade 3", "social_studies", HOSTILE_TITLE, "Added"}));
     EXPECT_EQ(records()[0].origin, storage::ORIGIN_PURCHASED);
-    EXPECT_TRUE(tick(0)->isChecked());
+    EXPECT_TRUE(ticked(0));
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -286,12 +365,12 @@ TEST_F(PapersTab, AddingANewerVersionOfAHiddenPaperShowsItAgain)
     open_page();
     answers.next_file(package(QStringLiteral("club-quiz"), 1));
     click(QStringLiteral("Add paper file\u2026"));
-    tick(0)->click();
+    click_tick(0);
     answers.next_file(package(QStringLiteral("club-quiz"), 2));
     click(QStringLiteral("Add paper file\u2026"));
-    ASSERT_EQ(table().rowCount(), 1);
+    ASSERT_EQ(row_count(), 1);
     EXPECT_EQ(records()[0].version, 2);
-    EXPECT_TRUE(tick(0)->isChecked());
+    EXPECT_TRUE(ticked(0));
 }
 
 TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
@@ -306,21 +385,21 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     const qint64 attempt = db->start_attempt(child.id, loaded.paper);
     finishing::finish_attempt(*db, loaded.paper, loaded.key, {attempt, {}, 30});
 
-    table().setCurrentCell(row_of(QStringLiteral("sample-english-grade-1")), 1);
+    choose_row(row_of(QStringLiteral("sample-english-grade-1")));
     click(QStringLiteral("Remove paper"));
     EXPECT_EQ(answers.last().text,
               QStringLiteral("Free sample papers can't be removed, but you can untick them to hide them."));
-    EXPECT_EQ(table().rowCount(), 10);
+    EXPECT_EQ(row_count(), 10);
 
-    table().setCurrentCell(added, 1);
+    choose_row(added);
     answers.next_key(Qt::Key_Return);  // No, the default
     click(QStringLiteral("Remove paper"));
     EXPECT_EQ(answers.last().text, "Remove \"" + HOSTILE_TITLE + "\"? Past results are kept.");
-    EXPECT_EQ(table().rowCount(), 10);
+    EXPECT_EQ(row_count(), 10);
 
     answers.next_button(QMessageBox::Yes);
     click(QStringLiteral("Remove paper"));
-    EXPECT_EQ(table().rowCount(), 9);
+    EXPECT_EQ(row_count(), 9);
     EXPECT_FALSE(db->get_paper(QStringLiteral("club-quiz"), 1));
     EXPECT_EQ(db->list_attempts(child.id).size(), 1u);
 
@@ -337,7 +416,7 @@ TEST_F(PapersTab, ViewWithAnswersOfAPaperThatCannotBeOpenedSaysWhy)
     const QString outside = ilvor::testing::write_paper_file(elsewhere.path(), ilvor::testing::sample_paper("outside"));
     db->register_paper(paper::load_paper(outside).paper, outside, storage::ORIGIN_PURCHASED);
     open_page();
-    table().setCurrentCell(row_of(QStringLiteral("outside")), 1);
+    choose_row(row_of(QStringLiteral("outside")));
     click(QStringLiteral("View with answers"));
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
@@ -351,7 +430,7 @@ TEST_F(PapersTab, ViewWithAnswersOpensTheAnswerKeyCopy)
 {
     install_samples();
     open_page();
-    table().setCurrentCell(row_of(QStringLiteral("sample-mathematics-grade-1")), 1);
+    choose_row(row_of(QStringLiteral("sample-mathematics-grade-1")));
     click(QStringLiteral("View with answers"));
     EXPECT_EQ(answers.dialogs, std::vector<QString>{"Print - Maths: Numbers up to 20 - answer key"});
     EXPECT_TRUE(answers.errors.empty());

@@ -2,6 +2,7 @@
 #include "ui/parent/parent_page.h"
 
 #include "core/sqlite.h"
+#include "support/database_peek.h"
 #include "support/ui/parent_support.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/pages/home_page.h"
@@ -139,8 +140,7 @@ TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
     // Tests in every subject, the newest waiting for a written answer: subject
     // cards, insights, the marking bar and a full table.
     const auto papers = db->list_papers(std::nullopt, false);
-    sqlite::Statement attempt(db->conn(),
-                              "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, "
+    auto attempt = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, "
                               "status, score, max_score, time_taken_s, mode) VALUES (?, ?, 1, ?, ?, ?, ?, 25, 600, 'test')");
     for (int i = 0; i < 40; ++i) {
         const QString stamp = QStringLiteral("2026-01-%1T10:00:00+00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0'));

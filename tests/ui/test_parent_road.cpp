@@ -12,6 +12,7 @@
 #include "support/ui/parent_support.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/results_family.h"
+#include "support/ui/table_parts.h"
 #include "ui/certificate_dialog.h"
 #include "ui/charts.h"
 #include "ui/pages/exam_page.h"
@@ -321,7 +322,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- papers tab: a hostile package is refused and writes nothing; a good one is added ---
     {
         choose_tab(tab<parent::PapersView>());
-        const int samples = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount();
+        const int samples = named<QTableView>(parent_page(), QStringLiteral("Papers"))->model()->rowCount();
         const QStringList before = files_below(data.path());
         QTemporaryDir elsewhere;
         const QString hostile = ilvor::testing::PackageBuilder()
@@ -335,13 +336,13 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
             << answers.last().text.toStdString();
         EXPECT_EQ(files_below(data.path()), before);
         EXPECT_FALSE(db().get_paper(QStringLiteral("fine"), 1));
-        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples);
+        EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Papers"))->model()->rowCount(), samples);
 
         answers.next_file(ilvor::testing::PackageBuilder().add_paper(water_paper()).write(data.file("in/water.ilvor")));
         click(*tab<parent::PapersView>(), QStringLiteral("Add paper file\u2026"));
         EXPECT_EQ(answers.last().text, "Added \"Water and us\" (Grade 3 English).");
-        EXPECT_EQ(named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->rowCount(), samples + 1);
-        EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(PAPER_TITLE));
+        EXPECT_EQ(named<QTableView>(parent_page(), QStringLiteral("Papers"))->model()->rowCount(), samples + 1);
+        EXPECT_TRUE(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).contains(PAPER_TITLE));
     }
     lock_and_exit();
 
@@ -509,16 +510,15 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     {
         parent::PapersView& papers = *parent_page().findChild<parent::PapersView*>();
         choose_tab(tab<parent::PapersView>());
-        const int row = int(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).indexOf(PAPER_TITLE));
+        const int row = int(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).indexOf(PAPER_TITLE));
         ASSERT_GE(row, 0);
-        auto* shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
-        ASSERT_TRUE(shown->isChecked());
-        QTest::mouseClick(shown, Qt::LeftButton);
+        QTableView& table = *named<QTableView>(parent_page(), QStringLiteral("Papers"));
+        ASSERT_TRUE(ilvor::testing::is_ticked(table, row));
+        ilvor::testing::click_tick(table, row);
         EXPECT_FALSE(db().get_paper(QStringLiteral("water"), 1)->is_active);
         papers.refresh();  // what the tab reads back
-        shown = named<QTableWidget>(parent_page(), QStringLiteral("Papers"))->cellWidget(row, 0)->findChild<QCheckBox*>();
-        EXPECT_FALSE(shown->isChecked());
-        QTest::mouseClick(shown, Qt::LeftButton);
+        EXPECT_FALSE(ilvor::testing::is_ticked(table, row));
+        ilvor::testing::click_tick(table, row);
         EXPECT_TRUE(db().get_paper(QStringLiteral("water"), 1)->is_active);
     }
 
@@ -610,7 +610,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     });
     click(*parent_page().findChild<question_bank::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
     EXPECT_TRUE(answers.last().text.startsWith("Created \"Weekend practice\" for Mia")) << answers.last().text.toStdString();
-    EXPECT_TRUE(column(*named<QTableWidget>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));
+    choose_tab(tab<parent::PapersView>());
+    EXPECT_TRUE(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));
     lock_and_exit();
     pages::PapersPage& list = open_mias_tests();
     EXPECT_TRUE(texts_of(list).contains(BANK_TEST));

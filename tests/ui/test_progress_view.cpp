@@ -5,6 +5,7 @@
 
 #include "core/library.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/charts.h"
@@ -292,8 +293,8 @@ TEST_F(Progress, ClosingTheDialogRefreshesTheViewAndADeletedResultDisappears)
 
     answers.next_dialog([&](QDialog& dialog) {
         answers.next_button(QMessageBox::Yes);
-        for (auto* button : dialog.findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Delete this result")) QTest::mouseClick(button, Qt::LeftButton);
+        if (QPushButton* remove = ilvor::testing::find_button(dialog, QStringLiteral("Delete this result")))
+            QTest::mouseClick(remove, Qt::LeftButton);
         return dialog.result();
     });
     ilvor::testing::double_click_row(*tests_table(), 0);  // the maths test, the latest
@@ -373,6 +374,11 @@ TEST_F(Progress, TestsBeyondTheFirstPageAreReachedAndCountedFromTheStart)
     for (int row = 0; row < 351; ++row) ASSERT_EQ(table_row(row)[3], score_text(std::size_t(row))) << row;
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+    // Shown again (as after a mark is given), the list keeps the parent where
+    // they were, far down it.
+    page->findChild<parent::ProgressView*>()->refresh(ann.id);
+    EXPECT_EQ(tests_table()->model()->rowCount(), 351);
+    EXPECT_EQ(tests_table()->currentIndex().row(), 350);
 
     // "Mark now" opens the waiting test, though it is beyond the first page.
     open();

@@ -8,6 +8,7 @@
 #include "core/library.h"
 #include "core/settings.h"
 #include "printing/certificate.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/on_screen.h"
@@ -284,7 +285,7 @@ TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)
     // A restored backup can hold any text as an answer.
     for (const char* text : {"not json", "[[[[ ]]"}) {
         SCOPED_TRACE(text);
-        sqlite::Statement(db->conn(), "UPDATE responses SET response_json = ? WHERE question_id = 'q1'")
+        ilvor::testing::DatabasePeek(*db).statement("UPDATE responses SET response_json = ? WHERE question_id = 'q1'")
             .bind(1, QString::fromLatin1(text))
             .run();
         ResultPage* shown = open(attempt);

@@ -5,8 +5,10 @@
 #include "core/finishing.h"
 #include "core/library.h"
 #include "core/sqlite.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/results_family.h"
 #include "ui/main_window.h"
@@ -31,7 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sqlite3.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -45,14 +46,9 @@ using ilvor::testing::written_paper;
 
 namespace {
 
-const QString TAIL = QStringLiteral(". Scores and certificates are final only after you mark them.");
+using ilvor::testing::find_button;
 
-QPushButton* button_in(QWidget& parent, const QString& text)
-{
-    for (auto* button : parent.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
+const QString TAIL = QStringLiteral(". Scores and certificates are final only after you mark them.");
 
 QStringList items(const QComboBox* combo)
 {
@@ -60,34 +56,6 @@ QStringList items(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
     return out;
 }
-
-// The statements run on a connection while it lives, as written.
-class StatementLog {
-public:
-    explicit StatementLog(sqlite3* db) : db_(db)
-    {
-        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT,
-                         [](unsigned, void* self, void*, void* text) {
-                             static_cast<StatementLog*>(self)->statements.emplace_back(static_cast<const char*>(text));
-                             return 0;
-                         },
-                         this);
-    }
-    ~StatementLog() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-    StatementLog(const StatementLog&) = delete;
-    StatementLog& operator=(const StatementLog&) = delete;
-
-    int count(const std::string& part) const
-    {
-        return int(std::count_if(statements.begin(), statements.end(),
-                                 [&](const std::string& s) { return s.find(part) != std::string::npos; }));
-    }
-
-    std::vector<std::string> statements;
-
-private:
-    sqlite3* db_;
-};
 
 // The list of children and the list of every child's tests (no child named).
 const std::string CHILDREN_READ = "FROM students ORDER BY";
@@ -197,7 +165,7 @@ TEST_F(ResultsTab, QueueFollowsChangesStoredByAnotherConnection)
     // Stored by another program on the same file: seen at the next refresh.
     {
         storage::Database other(family.db->path());
-        sqlite::Statement(other.conn(), "UPDATE attempts SET status = 'graded' WHERE id = ?").bind_all(waiting).run();
+        ilvor::testing::DatabasePeek(other).statement("UPDATE attempts SET status = 'graded' WHERE id = ?").bind_all(waiting).run();
     }
     chooser()->setCurrentIndex(1);
     EXPECT_EQ(ilvor::testing::shown(bar_text()),
@@ -284,10 +252,10 @@ TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithi
     for (std::size_t i = 0; i < 3; ++i) {
         answers.next_dialog([&](QDialog& dialog) {
             answers.next_button(QMessageBox::Yes);
-            QTest::mouseClick(button_in(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
+            QTest::mouseClick(find_button(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
             return dialog.result();
         });
-        QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+        QTest::mouseClick(find_button(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
         for (qint64 id : {late, b, c})
             if (!family.db->get_attempt(id) && std::find(order.begin(), order.end(), id) == order.end())
                 order.push_back(id);
@@ -318,10 +286,10 @@ TEST_F(ResultsTab, MarkNowChoosesTheOldestTestsChildAndMarksItThere)
         EXPECT_EQ(marking.focusWidget(), mark_box(marking, 3));
         mark_box(marking, 3)->setValue(1.5);
         mark_box(marking, 4)->setValue(1);
-        QTest::mouseClick(button_in(dialog, QStringLiteral("Save marks")), Qt::LeftButton);
+        QTest::mouseClick(find_button(dialog, QStringLiteral("Save marks")), Qt::LeftButton);
         return int(QDialog::Accepted);
     });
-    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+    QTest::mouseClick(find_button(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
 
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ben - Written work"}));
     EXPECT_EQ(queued(bens), 0);
@@ -344,7 +312,7 @@ TEST_F(ResultsTab, MarkNowOnARemovedPaperWarnsAndTheTestKeepsWaiting)
     family.db->remove_paper("written");
 
     open();
-    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+    QTest::mouseClick(find_button(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().title, library::APP_NAME);
     EXPECT_EQ(answers.last().text,
@@ -366,7 +334,7 @@ TEST_F(ResultsTab, MarkNowOnAPaperThatCannotBeOpenedWarnsAndTheTestKeepsWaiting)
     family.db->register_paper(paper.paper, outside, storage::ORIGIN_PURCHASED);
 
     open();
-    QTest::mouseClick(button_in(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
+    QTest::mouseClick(find_button(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, paper.paper.title + QStringLiteral(" could not be opened, so details can't be "
                                                                       "shown: Not in the papers folder of Ilvor Prax: ")
@@ -391,7 +359,7 @@ TEST_F(ResultsTab, DoubleClickOnAnyCellOpensThatRowsTest)
     answers.next_dialog([&](QDialog& dialog) {
         ++opened;
         answers.next_button(QMessageBox::Yes);
-        QTest::mouseClick(button_in(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
+        QTest::mouseClick(find_button(dialog, QStringLiteral("Delete this result")), Qt::LeftButton);
         return dialog.result();
     });
     const QRect cell = table->visualRect(table->model()->index(1, 4));
@@ -452,7 +420,7 @@ TEST_F(ResultsTab, OpeningReadsTheChildrenOnceAndASwitchReadsNoListAgain)
     family.take(ann.id, paper, written_answers());
     family.take(bea.id, paper, written_answers());
 
-    StatementLog log(family.db->conn());
+    ilvor::testing::DatabasePeek::StatementLog log(*family.db);
     open();
     EXPECT_EQ(log.count(CHILDREN_READ), 1);
     EXPECT_EQ(log.count(FAMILY_TESTS_READ), 0);  // the queue reads only the waiting tests

@@ -5,8 +5,10 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
+#include "support/database_peek.h"
 #include "support/time_zone.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/fake_speech.h"
 #include "support/ui/parent_support.h"
 #include "ui/parent/parent_page.h"
 
@@ -25,30 +27,10 @@ using namespace ilvor::parent;
 
 namespace {
 
-// A speech engine with a few voices that notes what it was asked to say.
-struct SpeechLog {
-    int engines = 0;
-    QStringList said;
-};
+using ilvor::testing::SpeechLog;
 
-class FakeEngine final : public speech::SpeechEngine {
-public:
-    explicit FakeEngine(std::shared_ptr<SpeechLog> log) : log_(std::move(log)) {}
-    QList<QLocale> available_locales() const override { return {QLocale(QStringLiteral("de_DE")), QLocale(QStringLiteral("en_US"))}; }
-    void set_locale(const QLocale& locale) override { locale_ = locale.name(); }
-    QStringList voice_names() const override
-    {
-        return locale_ == QStringLiteral("de_DE") ? QStringList{"Anna"} : QStringList{"kal", "awb"};
-    }
-    void set_voice(qsizetype) override {}
-    void set_rate(double) override {}
-    void say(const QString& text) override { log_->said << text; }
-    void stop() override {}
-
-private:
-    std::shared_ptr<SpeechLog> log_;
-    QString locale_ = QStringLiteral("en_US");
-};
+// A computer with a few voices in two locales, starting in American English.
+const ilvor::testing::Voices SOME_VOICES = {{"de_DE", {"Anna"}}, {"en_US", {"kal", "awb"}}};
 
 const QString HELLO = QStringLiteral("Hello! I will read the questions to you. What is two plus three?");
 
@@ -60,7 +42,7 @@ protected:
     {
         speech::set_engine_factory([log = speech_log] {
             ++log->engines;
-            return std::make_unique<FakeEngine>(log);
+            return std::make_unique<ilvor::testing::FakeSpeechEngine>(log, SOME_VOICES, "en_US");
         });
     }
     // The fields of the settings tab on `tab`, as a grown-up finds them.
@@ -105,7 +87,7 @@ protected:
     }
     qint64 settings_rows() const
     {
-        sqlite::Statement count(db()->conn(), "SELECT COUNT(*) FROM settings");
+        auto count = ilvor::testing::DatabasePeek(*db()).statement("SELECT COUNT(*) FROM settings");
         count.step();
         return count.get_int(0);
     }

@@ -2,6 +2,7 @@
 
 #include "core/storage.h"
 #include "support/temp_data_dir.h"
+#include "support/ui/fake_speech.h"
 #include "ui/speech.h"
 
 #include <gtest/gtest.h>
@@ -15,50 +16,9 @@ namespace {
 using namespace ilvor::speech;
 using ilvor::storage::Database;
 
-// What the fake engines did, in order: "locale en_GB", "voice Anna", "rate -0.15",
-// "say text", "stop".
-struct EngineLog {
-    int made = 0;
-    QStringList calls;
-};
-
-// Locale name to its voices, in the engine's order.
-using Voices = std::vector<std::pair<QString, QStringList>>;
-
-class FakeEngine final : public SpeechEngine {
-public:
-    FakeEngine(Voices voices, QString start_locale, std::shared_ptr<EngineLog> log)
-        : voices_(std::move(voices)), locale_(std::move(start_locale)), log_(std::move(log))
-    {
-    }
-
-    QList<QLocale> available_locales() const override
-    {
-        QList<QLocale> out;
-        for (const auto& entry : voices_) out << QLocale(entry.first);
-        return out;
-    }
-    void set_locale(const QLocale& locale) override
-    {
-        locale_ = locale.name();
-        log_->calls << "locale " + locale_;
-    }
-    QStringList voice_names() const override
-    {
-        for (const auto& entry : voices_)
-            if (entry.first == locale_) return entry.second;
-        return {};
-    }
-    void set_voice(qsizetype index) override { log_->calls << "voice " + voice_names().at(index); }
-    void set_rate(double rate) override { log_->calls << "rate " + QString::number(rate); }
-    void say(const QString& text) override { log_->calls << "say " + text; }
-    void stop() override { log_->calls << "stop"; }
-
-private:
-    Voices voices_;
-    QString locale_;
-    std::shared_ptr<EngineLog> log_;
-};
+using ilvor::testing::FakeSpeechEngine;
+using ilvor::testing::SpeechLog;
+using ilvor::testing::Voices;
 
 const Voices SOME_VOICES = {
     {"en_US", {"kal", "awb"}},
@@ -69,7 +29,7 @@ const Voices SOME_VOICES = {
 struct ReaderTest : ::testing::Test {
     ilvor::testing::TempDataDir dir;
     Database db{dir.file(QStringLiteral("ilvor.db"))};
-    std::shared_ptr<EngineLog> log = std::make_shared<EngineLog>();
+    std::shared_ptr<SpeechLog> log = std::make_shared<SpeechLog>();
     EngineFactory previous = set_engine_factory({});
 
     ~ReaderTest() override { set_engine_factory(previous); }
@@ -77,8 +37,8 @@ struct ReaderTest : ::testing::Test {
     void computer_has(const Voices& voices, const QString& start_locale = "en_US")
     {
         set_engine_factory([voices, start_locale, log = log] {
-            ++log->made;
-            return std::make_unique<FakeEngine>(voices, start_locale, log);
+            ++log->engines;
+            return std::make_unique<FakeSpeechEngine>(log, voices, start_locale);
         });
     }
 };
@@ -98,11 +58,11 @@ TEST_F(ReaderTest, OfferedByTheSettingUnlessForced)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.enabled ? c.enabled : "(absent)") + (c.force ? " forced" : ""));
         if (c.enabled) db.set_setting("tts_enabled", c.enabled);
-        log->made = 0;
+        log->engines = 0;
         const Reader reader(&db, c.force);
         EXPECT_EQ(reader.available(), c.available);
         // A reader switched off does not even load the speech engine.
-        EXPECT_EQ(log->made, c.available ? 1 : 0);
+        EXPECT_EQ(log->engines, c.available ? 1 : 0);
     }
     db.set_setting("tts_enabled", "no");
     EXPECT_TRUE(Reader().available());  // without a database the settings do not count
@@ -116,7 +76,7 @@ TEST_F(ReaderTest, NoEngineOrNoVoiceMeansSilentNeverAnError)
         {"engine fails to load", []() -> std::unique_ptr<SpeechEngine> { throw std::runtime_error("no plugin"); }},
         // Voices in another locale do not help: the start locale has none.
         {"no voice in the start locale",
-         [log = log] { return std::make_unique<FakeEngine>(SOME_VOICES, "fr_FR", log); }},
+         [log = log] { return std::make_unique<FakeSpeechEngine>(log, SOME_VOICES, "fr_FR"); }},
     };
     for (const auto& [name, factory] : computers) {
         SCOPED_TRACE(name);

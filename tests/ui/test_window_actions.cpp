@@ -5,6 +5,7 @@
 #include "core/storage.h"
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/parent_support.h"
 #include "support/version_1_database.h"
 #include "ui/pages/home_page.h"
@@ -19,6 +20,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTableWidget>
+#include <algorithm>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -277,6 +279,29 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     labelled(*page, QStringLiteral("Add a child"))->click();
     EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Bo"}));
     EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The busy indicator of a restore shows how far it has come, for a backup of
+// this version (its counts counted afresh) and for an older one (migrated), its
+// bar moving forward only and ending full.
+TEST_F(Restore, TheIndicatorShowsHowFarTheRestoreHasCome)
+{
+    const QString older = data.file(QStringLiteral("older.ilvorbackup"));
+    ilvor::testing::write_version_1_database(
+        older, "INSERT INTO students VALUES (1, 'Old', 3, '2020-01-01T00:00:00+00:00');");
+    for (const QString& chosen : {backup, older}) {
+        ilvor::testing::IndicatorWatch watch;
+        answers.messages.clear();
+        window->restore_database(chosen);
+        EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."}) << chosen.toStdString();
+        EXPECT_EQ(watch.words, QStringList{QStringLiteral("Restoring the backup\u2026")});
+        EXPECT_GT(watch.maximum, 0);
+        ASSERT_FALSE(watch.values.empty()) << chosen.toStdString();
+        EXPECT_EQ(watch.values.back(), watch.maximum) << chosen.toStdString();
+        EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end())) << chosen.toStdString();
+    }
+    EXPECT_EQ(child_names(*db()), QStringList{"Old"});
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -13,6 +13,7 @@
 #include "ui/pages/plain_label.h"
 #include "ui/print_preview.h"
 
+#include "ui/wrapped_text.h"
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -235,6 +236,8 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
     // Tab and Shift+Tab leave the table for the page's buttons.
     table->setTabKeyNavigation(false);
     table->setWordWrap(true);
+    // A word wider than its column breaks inside it; rows grow to their lines.
+    table->setItemDelegate(new wrapped_text::WrappedItemDelegate(table));
     for (int column = 0; column < marks_column; ++column)
         table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
 

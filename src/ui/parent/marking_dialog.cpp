@@ -15,6 +15,7 @@
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/screen_fit.h"
 
+#include "ui/wrapped_text.h"
 #include <QBrush>
 #include <QColor>
 #include <QDoubleSpinBox>
@@ -108,6 +109,8 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db_, const storage::
     table->setAccessibleName(QStringLiteral("Answers and marks"));
     table->verticalHeader()->setVisible(false);
     table->setWordWrap(true);
+    // A word wider than its column breaks inside it; rows grow to their lines.
+    table->setItemDelegate(new wrapped_text::WrappedItemDelegate(table));
     // Tab moves between the mark boxes and on to the buttons, never cell by cell.
     table->setTabKeyNavigation(false);
     for (int column = 0; column < 3; ++column)

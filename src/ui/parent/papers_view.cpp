@@ -11,15 +11,14 @@
 #include "ui/parent/blocks.h"
 #include "ui/print_preview.h"
 
-#include <QCheckBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,37 +28,112 @@ namespace ilvor::parent {
 
 namespace {
 
-// The tick box of one row, centred in its cell. It is ticked before it is
-// connected, so filling the table stores nothing; a tick that cannot be stored
-// is taken back, so the box never shows a state the database does not hold.
-// A stored tick is told to `view`'s listeners. The keyboard reaches it through
-// its row (RowTicksByKeys), not as a Tab stop of its own.
-QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const storage::PaperRecord& record,
-                           PapersView* view)
-{
-    auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setAlignment(Qt::AlignCenter);
-    auto* box = new QCheckBox;
-    box->setAccessibleName(QStringLiteral("Show to child: ") + record.title);
-    box->setChecked(record.is_active);
-    box->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(box);
-    QObject::connect(box, &QCheckBox::toggled, box, [db, box, view, paper_id = record.paper_id](bool shown) {
+const QStringList COLUMNS = {QStringLiteral("Show to child"), QStringLiteral("Grade"), QStringLiteral("Subject"),
+                              QStringLiteral("Title"), QStringLiteral("Type")};
+
+}  // namespace
+
+// The table's rows: one per installed paper, its texts made when a row is
+// drawn, so that a family with many thousands of papers (a made test each)
+// gets its table at once. The first column is the paper's tick box, ticked
+// when the children are shown it; its screen reader text says whether it is.
+// A tick is stored before the row shows it: one that cannot be stored leaves
+// the box as the database holds it. A stored tick is told to `view`'s listeners.
+class PaperRows : public QAbstractTableModel {
+public:
+    PaperRows(std::shared_ptr<storage::Database> db, PapersView* view) : db_(std::move(db)), view_(view) {}
+
+    void reset(std::vector<storage::PaperRecord> records)
+    {
+        beginResetModel();
+        records_ = std::move(records);
+        endResetModel();
+    }
+    const std::vector<storage::PaperRecord>& records() const { return records_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(records_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(COLUMNS.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < COLUMNS.size())
+            return COLUMNS[section];
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const storage::PaperRecord& record = records_[static_cast<std::size_t>(index.row())];
+        if (index.column() == 0) {
+            if (role == Qt::CheckStateRole) return record.is_active ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::AccessibleTextRole)
+                return QStringLiteral("Show to child: ") + record.title +
+                       (record.is_active ? QStringLiteral(": ticked") : QStringLiteral(": not ticked"));
+            return {};
+        }
+        if (role != Qt::DisplayRole) return {};
+        switch (index.column()) {
+        case 1:
+            return QStringLiteral("Grade ") + QString::number(record.grade);
+        case 2:
+            return paper::subject_or_code(record.subject);
+        case 3:
+            return record.title;
+        default:
+            return origin_text(record.origin);
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || index.row() >= rowCount())
+            return false;
+        storage::PaperRecord& record = records_[static_cast<std::size_t>(index.row())];
+        const bool shown = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
+        if (shown == record.is_active) return true;
+        bool stored = false;
+        // Reached from the view's own handling of a click or key: nothing raised
+        // may leave it.
         interaction::guarded([&] {
-            try {
-                db->set_paper_active(paper_id, shown);
-            } catch (...) {
-                const QSignalBlocker quiet(box);
-                box->setChecked(!shown);
-                throw;
-            }
-            emit view->papers_changed();
+            db_->set_paper_active(record.paper_id, shown);
+            stored = true;
         });
-    });
-    return cell;
-}
+        if (!stored) return false;
+        record.is_active = shown;
+        emit dataChanged(index, index, {Qt::CheckStateRole, Qt::AccessibleTextRole});
+        interaction::guarded([&] { emit view_->papers_changed(); });
+        return true;
+    }
+
+    // Ticks or unticks the row's box.
+    void toggle(int row)
+    {
+        if (row < 0 || row >= rowCount()) return;
+        const QModelIndex box = index(row, 0);
+        setData(box, records_[static_cast<std::size_t>(row)].is_active ? Qt::Unchecked : Qt::Checked,
+                Qt::CheckStateRole);
+    }
+
+private:
+    const std::shared_ptr<storage::Database> db_;
+    PapersView* const view_;
+    std::vector<storage::PaperRecord> records_;
+};
+
+namespace {
 
 // The table's ticks by keyboard: Tab stops on the table, Up and Down choose a
 // row, Space ticks or unticks that row's box. The chosen row is always
@@ -67,7 +141,7 @@ QWidget* show_to_child_box(const std::shared_ptr<storage::Database>& db, const s
 // the focus in.
 class RowTicksByKeys : public QObject {
 public:
-    RowTicksByKeys(QTableWidget* table, int column) : QObject(table), table_(table), column_(column)
+    RowTicksByKeys(QTableView* table, PaperRows* rows) : QObject(table), table_(table), rows_(rows)
     {
         table->installEventFilter(this);
     }
@@ -91,20 +165,15 @@ protected:
 private:
     void _highlight_chosen_row()
     {
-        if (table_->rowCount() == 0) return;
-        const int row = std::max(table_->currentRow(), 0);
+        if (rows_->rowCount() == 0) return;
+        const int row = std::max(table_->currentIndex().row(), 0);
         if (!table_->selectionModel()->isRowSelected(row, QModelIndex())) table_->selectRow(row);
     }
 
-    void _toggle_chosen_row()
-    {
-        const int row = table_->currentRow();
-        QWidget* cell = row < 0 ? nullptr : table_->cellWidget(row, column_);
-        if (auto* box = cell ? cell->findChild<QCheckBox*>() : nullptr) box->click();
-    }
+    void _toggle_chosen_row() { rows_->toggle(table_->currentIndex().row()); }
 
-    QTableWidget* const table_;
-    const int column_;
+    QTableView* const table_;
+    PaperRows* const rows_;
 };
 
 }  // namespace
@@ -124,11 +193,11 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
                                             "Use \"View with answers\" to see or print the answer key."),
                              QStringLiteral("Muted")));
 
-    papers_table = _readonly_table(0, {QStringLiteral("Show to child"), QStringLiteral("Grade"),
-                                       QStringLiteral("Subject"), QStringLiteral("Title"), QStringLiteral("Type")});
+    rows_ = new PaperRows(db_, this);
+    papers_table = _readonly_view(rows_);
     papers_table->setAccessibleName(QStringLiteral("Papers"));
     papers_table->setAccessibleDescription(QStringLiteral("Up and Down choose a paper; Space ticks or unticks it."));
-    new RowTicksByKeys(papers_table, 0);
+    new RowTicksByKeys(papers_table, rows_);
     papers_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     papers_table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(papers_table, 1);
@@ -140,24 +209,11 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
     buttons->addWidget(_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
-
-    refresh();
 }
 
 void PapersView::refresh()
 {
-    paper_records = db_->list_papers(std::nullopt, /*active_only=*/false);
-    papers_table->setRowCount(static_cast<int>(paper_records.size()));
-    for (int row = 0; row < static_cast<int>(paper_records.size()); ++row) {
-        const storage::PaperRecord& record = paper_records[static_cast<std::size_t>(row)];
-        QWidget* cell = show_to_child_box(db_, record, this);
-        papers_table->setCellWidget(row, 0, cell);
-        describe_cell_live(papers_table, row, 0, cell->findChild<QCheckBox*>());
-        papers_table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(record.grade)));
-        papers_table->setItem(row, 2, new QTableWidgetItem(paper::subject_or_code(record.subject)));
-        papers_table->setItem(row, 3, new QTableWidgetItem(record.title));
-        papers_table->setItem(row, 4, new QTableWidgetItem(origin_text(record.origin)));
-    }
+    rows_->reset(db_->list_papers(std::nullopt, /*active_only=*/false));
     // Wide enough for "Made in Ilvor Prax" and long subject codes; still
     // resizable by hand.
     for (const int column : {1, 2, 4}) papers_table->resizeColumnToContents(column);
@@ -165,12 +221,12 @@ void PapersView::refresh()
 
 std::optional<storage::PaperRecord> PapersView::_selected_paper()
 {
-    const int row = papers_table->currentRow();
-    if (row < 0 || row >= static_cast<int>(paper_records.size())) {
+    const int row = papers_table->currentIndex().row();
+    if (row < 0 || row >= rows_->rowCount()) {
         interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a paper in the list first."));
         return std::nullopt;
     }
-    return paper_records[static_cast<std::size_t>(row)];
+    return rows_->records()[static_cast<std::size_t>(row)];
 }
 
 void PapersView::_import_paper()

@@ -12,16 +12,17 @@
 #include <optional>
 #include <vector>
 
-class QTableWidget;
+class QTableView;
 class QWidget;
 
 namespace ilvor::parent {
 
+class PaperRows;
 
 class PapersView : public QObject {
     Q_OBJECT
 public:
-    // Lays the tab out on `tab` (on `page`) and fills it from `db`.
+    // Lays the tab out on `tab` (on `page`); refresh fills it from `db`.
     PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
 
     // Reloads the papers and fills the table again; stores nothing.
@@ -33,9 +34,8 @@ signals:
 
 private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
-    QTableWidget* papers_table = nullptr;
-    // Row i of the table shows paper_records[i]; both are replaced together.
-    std::vector<storage::PaperRecord> paper_records;
+    QTableView* papers_table = nullptr;
+    PaperRows* rows_ = nullptr;  // the table's rows, one per paper record
 
     // The paper of the table's current row; none (after saying so) without one.
     std::optional<storage::PaperRecord> _selected_paper();

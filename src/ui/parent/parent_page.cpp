@@ -82,12 +82,26 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     connect(results_, &ResultsView::tab_label_changed, this, [this](const QString& label) {
         tabs_->setTabText(0, label);
     });
-    // A weak-areas test made from the results tab shows in the papers list at once.
-    connect(results_, &ResultsView::test_made, papers_, interaction::guard([this] { papers_->refresh(); }));
+    // The papers table reads every paper row (a family may have tens of
+    // thousands of made tests), so it is filled when its tab is first shown
+    // and, after a change elsewhere, when it is next shown.
+    papers_stale_ = true;
+    const int papers_index = tabs_->indexOf(papers_tab);
+    const auto refresh_papers = [this, papers_index] {
+        papers_stale_ = tabs_->currentIndex() != papers_index;
+        if (!papers_stale_) papers_->refresh();
+    };
+    connect(tabs_, &QTabWidget::currentChanged, this, [this, papers_index](int index) {
+        if (index != papers_index || !papers_stale_) return;
+        papers_stale_ = false;
+        interaction::guarded([this] { papers_->refresh(); });
+    });
+    // A weak-areas test made from the results tab shows in the papers list.
+    connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
     connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
     // A test made from the bank: the papers table, then the bank.
-    connect(bank_, &question_bank::QuestionBankTab::test_made, this, interaction::guard([this] {
-        papers_->refresh();
+    connect(bank_, &question_bank::QuestionBankTab::test_made, this, interaction::guard([this, refresh_papers] {
+        refresh_papers();
         bank_->refresh();
     }));
     // A paper shown, hidden, added or removed changes what the bank counts; a

@@ -58,6 +58,8 @@ private:
     // The bank tab has not counted yet, or the papers changed since it last
     // did: it counts when it is next shown.
     bool bank_stale_ = false;
+    // The papers table is to be filled when its tab is next shown.
+    bool papers_stale_ = false;
 };
 
 }  // namespace ilvor::parent

@@ -237,11 +237,31 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
 
 void ProgressView::refresh(std::optional<qint64> child)
 {
+    // The same child again (after a mark is given): as many rows as were read
+    // are read again and the current test stays current, so a parent far down
+    // the list keeps their place.
+    const bool same_child = child && child == child_;
+    const std::size_t rows_read = same_child ? attempts.size() : 0;
+    const QModelIndex current = attempt_table->currentIndex();
+    const std::optional<qint64> current_test =
+        same_child && current.isValid() && std::size_t(current.row()) < attempts.size()
+            ? std::optional<qint64>(attempts[std::size_t(current.row())].id)
+            : std::nullopt;
     child_ = child;
     pages::clear_layout(summary_grid);
     // The table reads its first page; the chart, the cards and the widths of the
     // columns are made from the scores of all the child's tests.
     rows_->show_child(child);
+    while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
+    if (current_test) {
+        for (std::size_t row = 0; row < attempts.size(); ++row) {
+            if (attempts[row].id != *current_test) continue;
+            const QModelIndex index = rows_->index(int(row), std::max(current.column(), 0));
+            attempt_table->setCurrentIndex(index);
+            attempt_table->scrollTo(index);
+            break;
+        }
+    }
     const std::vector<storage::AttemptScore> scores =
         child ? db_->attempt_scores(*child) : std::vector<storage::AttemptScore>{};
     chart->set_attempts(scores);

@@ -91,6 +91,25 @@ void FlowLayout::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
+namespace {
+
+// An item's size on a line `width` wide: no wider than the line, and as tall
+// as that width needs when its height depends on its width (wrapped text).
+QSize fitted(const QLayoutItem* item, int width)
+{
+    QSize size = item->sizeHint();
+    if (size.width() > width) {
+        size.setWidth(std::max(width, item->minimumSize().width()));
+        if (item->hasHeightForWidth())
+            size.setHeight(item->heightForWidth(size.width()));
+        else if (const QWidget* widget = item->widget(); widget && widget->heightForWidth(size.width()) > 0)
+            size.setHeight(widget->heightForWidth(size.width()));  // a fixed-size tile of wrapped text
+    }
+    return size;
+}
+
+}  // namespace
+
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
@@ -105,7 +124,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     int x = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty()) continue;
-        const QSize size = item->sizeHint();
+        const QSize size = fitted(item, area.width());
         if (!lines.back().items.isEmpty() && x + gap + size.width() > area.width()) {
             lines.append(Line{});
             x = 0;
@@ -125,7 +144,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     for (const Line& line : lines) {
         int left = area.left();
         for (QLayoutItem* item : line.items) {
-            const QSize size = item->sizeHint();
+            const QSize size = fitted(item, area.width());
             if (item == trailing_) left = std::max(left, area.right() + 1 - size.width());
             item->setGeometry(QRect(QPoint(left, y + (line.height - size.height()) / 2), size));
             left += size.width() + gap;

@@ -5,6 +5,7 @@
 #include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
+#include "ui/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,7 +169,7 @@ void LabelPictureWidget::_redraw(Next next)
     std::set<QString> used;
     for (const auto& word_id : placed) used.insert(id_text(word_id));
     for (const paper::Choice& word : paper::display_order(question())) {
-        auto* button = new QPushButton(button_text(word.text));
+        auto* button = new wrapped_text::WrappedButton(button_text(word.text));
         button->setStyleSheet(_tile_style(selected == word.id));
         button->setMinimumHeight(52);
         button->setEnabled(!used.count(word.id));

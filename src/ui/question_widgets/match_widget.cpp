@@ -1,6 +1,7 @@
 #include "ui/question_widgets/match_widget.h"
 
 #include "ui/question_widgets/key_cursor.h"
+#include "ui/wrapped_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -311,8 +312,9 @@ void MatchWidget::paintEvent(QPaintEvent*)
         text_font.setBold(true);
         p.setFont(text_font);
         p.setPen(QColor(QStringLiteral("#1F1B2E")));
-        // Wrapped at word boundaries; what does not fit is clipped at the rectangle.
-        p.drawText(rect.adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap, item.text);
+        // Broken between words, and inside a word wider than the card; what does
+        // not fit is clipped at the rectangle.
+        wrapped_text::draw(p, rect.adjusted(12, 4, -12, -4), item.text, p.font(), Qt::AlignCenter);
 
         p.setPen(QPen(border, 2));
         p.setBrush(joined ? border : QColor(Qt::white));

@@ -1,4 +1,5 @@
 #include "ui/question_widgets/ordering_widget.h"
+#include "ui/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -31,6 +32,11 @@ OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
     list->setAccessibleName(QStringLiteral("Items in order"));
     list->setDragDropMode(QAbstractItemView::InternalMove);
     list->setStyleSheet(LIST_STYLE);
+    // Long items wrap inside the list's width rather than scroll sideways.
+    list->setItemDelegate(new wrapped_text::WrappedItemDelegate(list));
+    list->setWordWrap(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A drag within the list is a row move of its model; buttons call _moved themselves.
     connect(list->model(), &QAbstractItemModel::rowsMoved, this, &OrderingWidget::_moved);
     for (const paper::Choice& item : paper::display_order(question())) list->addItem(row_item(item.text, item.id));

@@ -1,6 +1,7 @@
 #include "ui/question_widgets/picture_choice.h"
 
 #include "ui/question_widgets/tiles.h"
+#include "ui/wrapped_text.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
 
     for (std::size_t i = 0; i < options.size(); ++i) {
         const paper::Choice& option = options[i];
-        auto* tile = new QToolButton();
+        auto* tile = new wrapped_text::WrappedToolButton();
         tile->setCheckable(true);
         tile->setCursor(Qt::PointingHandCursor);
         const Picture picture = _picture(base_dir, option.image, 130);

@@ -4,6 +4,7 @@
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
+#include "ui/wrapped_text.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -103,7 +104,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
         basket->setObjectName(QStringLiteral("Basket"));
         auto* inside = new QVBoxLayout(basket);
 
-        auto* header = new QPushButton(button_text(QStringLiteral("\U0001F9FA  ") + group.text));
+        auto* header = new wrapped_text::WrappedButton(button_text(QStringLiteral("\U0001F9FA  ") + group.text));
         header->setStyleSheet(HEADER_STYLE);
         header->setCursor(Qt::PointingHandCursor);
         connect(header, &QPushButton::clicked, this,
@@ -129,7 +130,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 
 QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected)
 {
-    auto* chip = new QPushButton(button_text(item.text));
+    auto* chip = new wrapped_text::WrappedButton(button_text(item.text));
     const auto picture = pictures.find(item.id);
     if (picture != pictures.end() && picture->second) {
         const auto& pixmap = picture->second;

@@ -4,6 +4,7 @@
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
+#include "ui/wrapped_text.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -52,7 +53,7 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
 
 QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QString&)> on_click)
 {
-    auto* tile = new QPushButton(button_text(text.value(tid)));
+    auto* tile = new wrapped_text::WrappedButton(button_text(text.value(tid)));
     tile->setStyleSheet(_tile_style(false, big));
     tile->setMinimumSize(big ? 64 : 0, 60);
     tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 #include "core/grading.h"
 #include "core/json.h"
 #include "core/library.h"
+#include "support/ui/buttons.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,18 +103,12 @@ storage::Attempt ChildPages::finish_attempt(const storage::Student& child, const
 
 QPushButton* button(QWidget* root, const QString& text)
 {
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
+    QPushButton* found = find_button(*root, text);
+    if (!found) ADD_FAILURE() << "no button " << text.toStdString();
+    return found;
 }
 
-bool has_button(QWidget* root, const QString& text)
-{
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->text() == text) return true;
-    return false;
-}
+bool has_button(QWidget* root, const QString& text) { return find_button(*root, text) != nullptr; }
 
 QString shown_text(const QLabel* label)
 {

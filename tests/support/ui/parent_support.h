@@ -7,8 +7,10 @@
 #include "core/security.h"
 #include "core/settings.h"
 #include "core/sqlite.h"
+#include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/main_window.h"
 #include "ui/parent/pin_gate.h"
@@ -32,13 +34,6 @@
 namespace ilvor::testing {
 
 inline const QString PARENT_PIN = QStringLiteral("2468");
-
-inline QPushButton* find_button(const QWidget& parent, const QString& text)
-{
-    for (auto* button : parent.findChildren<QPushButton*>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
 
 inline void click(const QWidget& parent, const QString& text)
 {
@@ -113,7 +108,7 @@ inline void settings_writes_fail(const storage::Database& db, const char* only_k
     for (const char* event : {"INSERT", "UPDATE"}) {
         const std::string sql = std::string("CREATE TRIGGER fail_") + event + " BEFORE " + event + " ON settings"
                                 + when + " BEGIN SELECT RAISE(ABORT, 'disk is full'); END";
-        sqlite::Statement(db.conn(), sql).run();
+        ilvor::testing::DatabasePeek(db).statement(sql).run();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/paper.h"
 #include "core/storage.h"
+#include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 #include "ui/interaction.h"
@@ -94,7 +95,7 @@ private:
 template <class... Values>
 void ilvor::testing::ResultsFamily::sql(const char* text, const Values&... values)
 {
-    sqlite::Statement statement(db->conn(), text);
+    auto statement = ilvor::testing::DatabasePeek(*db).statement(text);
     if constexpr (sizeof...(Values) > 0) statement.bind_all(values...);
     statement.run();
     db->recount_progress();

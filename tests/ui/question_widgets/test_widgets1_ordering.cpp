@@ -2,6 +2,7 @@
 // the null answer until the child has moved something.
 #include "ui/question_widgets/ordering_widget.h"
 
+#include "support/ui/buttons.h"
 #include "test_widgets1_support.h"
 
 #include <QListWidget>
@@ -15,6 +16,8 @@ using namespace widgets1_test;
 using question_widgets::OrderingWidget;
 
 namespace {
+
+using ilvor::testing::find_button;
 
 // The list the child reorders.
 QListWidget* list_of(const OrderingWidget& w) { return w.findChild<QListWidget*>(); }
@@ -40,14 +43,7 @@ Json as_json(const QStringList& list)
     return out;
 }
 
-QPushButton* button(OrderingWidget& w, const QString& text)
-{
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-void press(OrderingWidget& w, const QString& text) { QTest::mouseClick(button(w, text), Qt::LeftButton); }
+void press(OrderingWidget& w, const QString& text) { QTest::mouseClick(find_button(w, text), Qt::LeftButton); }
 
 const QString UP = QStringLiteral("\u25B2  Up");
 const QString DOWN = QStringLiteral("\u25BC  Down");
@@ -63,8 +59,8 @@ TEST(OrderingWidget, StartsInTheSharedShuffledOrderAndUnanswered)
     EXPECT_EQ(ids(w), shuffled);
     EXPECT_EQ(list_of(w)->currentRow(), 0);
     EXPECT_EQ(list_of(w)->dragDropMode(), QAbstractItemView::InternalMove);
-    ASSERT_NE(button(w, UP), nullptr);
-    ASSERT_NE(button(w, DOWN), nullptr);
+    ASSERT_NE(find_button(w, UP), nullptr);
+    ASSERT_NE(find_button(w, DOWN), nullptr);
     EXPECT_EQ(w.value(), Json(nullptr));
     EXPECT_FALSE(grading::is_answered(q, w.value()));
 }

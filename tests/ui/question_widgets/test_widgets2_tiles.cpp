@@ -4,6 +4,7 @@
 #include "ui/question_widgets/tiles.h"
 #include "ui/question_widgets/word_tiles.h"
 
+#include "support/ui/buttons.h"
 #include "test_widgets2_support.h"
 
 #include <QApplication>
@@ -59,12 +60,7 @@ struct Board {
         click(answer()[index]);
         flush();
     }
-    QPushButton* start_again()
-    {
-        for (auto* b : w.findChildren<QPushButton*>())
-            if (b->text() == "Start again") return b;
-        return nullptr;
-    }
+    QPushButton* start_again() { return ilvor::testing::find_button(w, "Start again"); }
 };
 
 }  // namespace

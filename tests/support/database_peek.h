@@ -1,0 +1,85 @@
+#pragma once
+// The one way for tests and benchmarks to look behind the database's typed
+// operations: statements and raw SQL run on a database's own connection, and a
+// record of the statements it runs. The connection itself never leaves here.
+// Header-only, so that the benchmarks use it without the test libraries.
+
+#include "core/progress_rows.h"
+#include "core/sqlite.h"
+#include "core/storage.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Declared by the database as its friend, so in its namespace; the tests name
+// it as test support (ilvor::testing::DatabasePeek).
+namespace ilvor::storage {
+
+class DatabasePeek {
+public:
+    explicit DatabasePeek(const storage::Database& db) : db_(db) {}
+
+    // A statement prepared on the database's connection; raises a SqliteError
+    // once the database is closed.
+    sqlite::Statement statement(std::string_view sql) const { return sqlite::Statement(db_.conn(), sql); }
+
+    // Runs one or more statements that take no values.
+    void exec(const char* sql) const
+    {
+        sqlite3* const conn = db_.conn();
+        const int code = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) sqlite::raise(conn, code);
+    }
+
+    qint64 last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.conn()); }
+
+    // Holds the tables that counting afresh reads, as counting afresh does,
+    // until the returned guard ends.
+    rows::CountedTablesHeld hold_counted_tables() const { return rows::CountedTablesHeld(db_.conn()); }
+
+    // The statements a database runs while the log lives, as written.
+    class StatementLog {
+    public:
+        explicit StatementLog(const storage::Database& db) : db_(db)
+        {
+            sqlite3_trace_v2(db_.conn(), SQLITE_TRACE_STMT,
+                             [](unsigned, void* self, void*, void* text) {
+                                 static_cast<StatementLog*>(self)->statements.emplace_back(
+                                     static_cast<const char*>(text));
+                                 return 0;
+                             },
+                             this);
+        }
+        ~StatementLog()
+        {
+            if (db_.is_open()) sqlite3_trace_v2(db_.conn(), 0, nullptr, nullptr);
+        }
+        StatementLog(const StatementLog&) = delete;
+        StatementLog& operator=(const StatementLog&) = delete;
+
+        // How many of the statements contain `part`.
+        int count(const std::string& part) const
+        {
+            return int(std::count_if(statements.begin(), statements.end(),
+                                     [&](const std::string& s) { return s.find(part) != std::string::npos; }));
+        }
+
+        std::vector<std::string> statements;
+
+    private:
+        const storage::Database& db_;
+    };
+
+private:
+    const storage::Database& db_;
+};
+
+}  // namespace ilvor::storage
+
+namespace ilvor::testing {
+using storage::DatabasePeek;
+}  // namespace ilvor::testing

@@ -1,0 +1,65 @@
+#include "ui/wrapped_text.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using ilvor::wrapped_text::WrappedItemDelegate;
+
+// A 400-letter word in a cell breaks inside its column and the row grows to
+// its lines, in a table and in a list, instead of being cut or scrolled.
+TEST(WrappedCellsTest, AnUnbrokenWordGrowsItsRowInsteadOfBeingCut)
+{
+    const QString word(400, u'W');
+    QTableWidget table(1, 2);
+    table.setItemDelegate(new WrappedItemDelegate(&table));
+    table.setWordWrap(true);
+    table.setItem(0, 0, new QTableWidgetItem(word));
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("short")));
+    table.horizontalHeader()->resizeSection(0, 200);
+    table.resize(500, 300);
+    table.show();
+    table.resizeRowsToContents();
+    const int line = table.fontMetrics().height();
+    const int lines_needed = table.fontMetrics().horizontalAdvance(word) / 200;
+    EXPECT_GE(table.rowHeight(0), lines_needed * line);
+
+    QListWidget list;
+    list.setItemDelegate(new WrappedItemDelegate(&list));
+    list.setWordWrap(true);
+    list.setResizeMode(QListView::Adjust);
+    list.addItem(word);
+    list.addItem(QStringLiteral("short"));
+    list.resize(300, 400);
+    list.show();
+    list.doItemsLayout();
+    const QRect first = list.visualItemRect(list.item(0));
+    EXPECT_LE(first.width(), list.viewport()->width());
+    EXPECT_GE(first.height(), 3 * list.fontMetrics().height());
+    EXPECT_LT(list.visualItemRect(list.item(1)).height(), 2 * list.fontMetrics().height());
+    EXPECT_EQ(list.item(0)->text(), word);  // shown broken, kept as written
+}
+
+// A button with a picture before its words makes room for both: as tall as
+// its picture at least, and as wide as the picture and the words together.
+TEST(WrappedCellsTest, AButtonMakesRoomForItsPictureBesideItsWords)
+{
+    ilvor::wrapped_text::WrappedButton plain(QStringLiteral("Cat"));
+    ilvor::wrapped_text::WrappedButton pictured(QStringLiteral("Cat"));
+    QPixmap picture(56, 56);
+    picture.fill(Qt::red);
+    pictured.setIcon(QIcon(picture));
+    pictured.setIconSize(QSize(56, 56));
+    EXPECT_GE(pictured.sizeHint().width(), plain.sizeHint().width() + 56);
+    EXPECT_GE(pictured.heightForWidth(pictured.sizeHint().width()), 56);
+    // A long word breaks for the room the picture leaves it.
+    ilvor::wrapped_text::WrappedButton long_pictured(QString(120, u'W'));
+    long_pictured.setIcon(QIcon(picture));
+    long_pictured.setIconSize(QSize(56, 56));
+    ilvor::wrapped_text::WrappedButton long_plain(QString(120, u'W'));
+    EXPECT_GE(long_pictured.heightForWidth(300), long_plain.heightForWidth(300 - 60));
+}
