@@ -28,9 +28,10 @@ constexpr const char* DAY_COLUMNS =
     "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, perfect, "
     "mistakes_tests, first_submitted, last_submitted, plain ";
 
-std::vector<DayCount> read_days(sqlite::Statement& query)
+std::vector<DayCount> read_days(sqlite::Statement& query, std::size_t expected = 0)
 {
     std::vector<DayCount> days;
+    days.reserve(expected);
     while (query.step()) {
         DayCount& day = days.emplace_back();
         day.day = std::string(query.get_utf8(0));
@@ -55,9 +56,14 @@ std::vector<DayCount> read_days(sqlite::Statement& query)
 
 std::vector<DayCount> Database::day_counts(qint64 student_id) const
 {
+    // Counted first: room for every day at once spares moving the days read so far
+    // as the list grows (a child's decades of days are many).
+    sqlite::Statement count(conn_, "SELECT COUNT(*) FROM day_counts WHERE student_id = ?");
+    count.bind(1, student_id);
+    count.step();
     sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "FROM day_counts WHERE student_id = ? ORDER BY day");
     query.bind(1, student_id);
-    return read_days(query);
+    return read_days(query, static_cast<std::size_t>(std::max<qint64>(count.get_int(0), 0)));
 }
 
 std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,

@@ -528,9 +528,9 @@ std::vector<std::string> attempt_plans(const Database& db, const std::function<v
 
 }  // namespace
 
-// The parent section's first reads, the tests waiting for marks and a child's
-// scores, find their rows through an index in the order they are listed: no
-// scan of the family's tests, no sorting them.
+// The parent section's first reads, the tests waiting for marks, a child's
+// scores and a page of the child's tests, find their rows through an index in
+// the order they are listed: no scan of the family's tests, no sorting them.
 TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
 {
     const qint64 brother = db.add_student(QStringLiteral("Ravi"), 2).id;
@@ -567,7 +567,11 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
         const char* index;
         std::function<void()> read;
     } reads[] = {{"INDEX attempts_waiting", [&] { db.waiting_attempts(); }},
-                 {"COVERING INDEX attempts_scores_by_child", [&] { db.attempt_scores(child); }}};
+                 {"COVERING INDEX attempts_scores_by_child", [&] { db.attempt_scores(child); }},
+                 {"INDEX attempts_scores_by_child", [&] { db.list_attempts(child, true, 2); }},
+                 {"INDEX attempts_scores_by_child", [&] {
+                      db.list_attempts(child, true, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
+                  }}};
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);
         const std::vector<std::string> plans = attempt_plans(db, read);
