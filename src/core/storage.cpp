@@ -341,8 +341,8 @@ void Database::migrate(const Progress& progress, Counts counts)
         version_ = SCHEMA_VERSION;
     }
     if (!counted && (counts == Counts::afresh || !_counted_by_this_rule() || _counts_stale())) {
-        // Counts kept by an older rule, or that may lag behind what they count
-        // (a file changed by another program), are counted again.
+        // Counts kept by an older rule, that may lag behind what they count (a
+        // file changed by another program), or asked for afresh, are counted again.
         sqlite::Transaction transaction(conn_);
         _recount_progress(progress);
         _mark_counted();
