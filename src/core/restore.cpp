@@ -76,11 +76,12 @@ bool same_file(const QString& a, const QString& b)
 // still leaves the family's database untouched.
 void open_staged(const QString& staged, const storage::Progress& progress)
 {
-    // Counts are derived, never trusted from a file: an older file's migration
-    // counts them from its answers, any other file is counted here (once).
+    // Counts are derived, never trusted from a file: they are counted here from
+    // its answers once, in its migration when it has one (a step that only adds
+    // indexes would keep the counts it finds).
     storage::Database copy = storage::Database::open_unmigrated(staged);
     if (copy.needs_migration())
-        copy.migrate(progress);
+        copy.migrate(progress, storage::Counts::afresh);
     else
         copy.recount_progress(progress);
     copy.list_students();

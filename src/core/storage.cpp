@@ -242,7 +242,18 @@ BEGIN UPDATE counts_state SET stale = 1; END;
 CREATE TRIGGER paper_questions_delete_stales_counts AFTER DELETE ON paper_questions WHEN (SELECT stale FROM counts_state) = 0
 BEGIN UPDATE counts_state SET stale = 1; END;
 )sql",
+    // The tests waiting for a parent's marks, and a child's handed-in tests with
+    // what their scores need, found without reading every test of the family.
+    R"sql(
+CREATE INDEX attempts_waiting ON attempts (started_at, id) WHERE status = 'grading_pending' AND submitted_at IS NOT NULL;
+CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
+    submitted_at) WHERE submitted_at IS NOT NULL;
+)sql",
 };
+
+// The step whose shapes the kept counts follow: a file brought up through it is
+// counted afresh in that step's transaction; later steps leave the counts alone.
+constexpr int COUNTED_SHAPES_VERSION = 6;
 
 QString checked_name(const QString& name)
 {
@@ -310,25 +321,28 @@ bool Database::needs_migration() const
     return needs_migration_;
 }
 
-void Database::migrate(const Progress& progress)
+void Database::migrate(const Progress& progress, Counts counts)
 {
     // The kept progress counts are filled from the stored answers in the same
-    // transaction as the last step, which makes the last of their tables (a file
-    // left between two steps is brought up by the rest of them at the next start).
+    // transaction as the step whose shapes they follow (a file left between two
+    // steps is brought up by the rest of them at the next start).
     // Filling them is nearly all of the work, so it is what progress tells of;
     // a file up to date tells nothing.
     if (!needs_migration_) return;
     if (progress) progress(0, 1);
+    bool counted = false;
     if (version_ < SCHEMA_VERSION) {
-        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress](int number) {
-            if (number != SCHEMA_VERSION) return;
+        storage::migrate(conn_, version_, SCHEMA_VERSION, [this, &progress, &counted](int number) {
+            if (number != COUNTED_SHAPES_VERSION) return;
             _recount_progress(progress);
             _mark_counted();
+            counted = true;
         });
         version_ = SCHEMA_VERSION;
-    } else {
-        // Counts kept by an older rule, or that may lag behind what they count
-        // (a file changed by another program), are counted again.
+    }
+    if (!counted && (counts == Counts::afresh || !_counted_by_this_rule() || _counts_stale())) {
+        // Counts kept by an older rule, that may lag behind what they count (a
+        // file changed by another program), or asked for afresh, are counted again.
         sqlite::Transaction transaction(conn_);
         _recount_progress(progress);
         _mark_counted();

@@ -34,11 +34,15 @@ using json::Json;
 QString _now();
 
 // The schema version a file reaches after every migration.
-inline constexpr int SCHEMA_VERSION = 6;
+inline constexpr int SCHEMA_VERSION = 7;
 
 // How far a long piece of work has come: `done` of `total` steps, told on the
 // thread that does the work and often, so a listener keeps its part cheap.
 using Progress = std::function<void(qint64 done, qint64 total)>;
+// Whether a migration counts the kept progress counts only when they must be
+// (older rule, changed behind the program's back, or a step that changes their
+// shapes), or afresh in any case (a restored backup's, which are never trusted).
+enum class Counts { when_needed, afresh };
 
 // Runs the schema scripts that bring a file of version `from` up to version `to`,
 // each in its own transaction; `with_step`, when given, runs inside each step's
@@ -345,8 +349,9 @@ public:
     // Brings the schema up to SCHEMA_VERSION, one step per transaction (a file cut
     // off between two steps is brought up the rest of the way at its next
     // opening), and the kept counts up to date, telling `progress` how far it
-    // has come; then starts keeping the counts as the file changes.
-    void migrate(const Progress& progress = {});
+    // has come; then starts keeping the counts as the file changes. With
+    // Counts::afresh the counts are worked out again whatever the steps taken.
+    void migrate(const Progress& progress = {}, Counts counts = Counts::when_needed);
 
     // Children.
     Student add_student(const QString& name, int grade, const ProfileFields& profile = {});

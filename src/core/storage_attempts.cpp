@@ -269,47 +269,24 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         return nullptr;
     };
 
-    // The rows are read backwards in the table's order, which is nearly always
-    // newest first already, and put in order here: cheaper than a sort in SQLite,
-    // and the one place the order is defined (newer_than below).
-    // The newest few of a child's submitted attempts are among those started on
-    // the newest days that hold that many (or on all of the child's days): only
-    // those days' attempts are read.
-    // After `older_than`, only the days up to its own are read; of its own day only
-    // the older attempts count towards the limit, so the whole day is read.
-    std::optional<QString> from_day;
-    std::optional<QString> to_day;
-    if (student_id && submitted_only && older_than) {
-        const QByteArray started = older_than->started_at.toUtf8();
-        to_day = QString::fromUtf8(started.left(10));  // the day it is kept under
-    }
-    if (student_id && submitted_only && limit) {
-        sqlite::Statement days(conn_, std::string("SELECT start_day, COUNT(*) FROM attempt_counts WHERE student_id = ? ")
-                                          + (to_day ? "AND start_day <= ? " : "")
-                                          + "GROUP BY start_day ORDER BY start_day DESC");
-        days.bind(1, *student_id);
-        if (to_day) days.bind(2, *to_day);
-        from_day = QString();  // before every day: none of them
-        qint64 found = 0;
-        while (found < static_cast<qint64>(*limit) && days.step()) {
-            from_day = days.get_text(0);
-            if (from_day != to_day) found += days.get_int(1);
-        }
-    }
+    // A child's newest handed-in attempts (a page of the results list) are read
+    // through the index attempts_scores_by_child in the list's order, only as many
+    // as asked for. Any other list reads its rows backwards in the table's order,
+    // which is nearly always newest first already, and puts them in order here:
+    // cheaper than a sort in SQLite, and the one place the order is defined
+    // (newer_than below, the order SQLite gives texts).
+    const bool child_page = student_id && submitted_only && limit;
     std::string sql =
         "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
         "time_taken_s, mode FROM attempts WHERE 1 = 1";
-    if (student_id) sql += " AND student_id = ?";
+    if (student_id) sql += " AND student_id = ?1";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-    if (from_day)
-        sql += std::string(" AND id IN (SELECT attempt_id FROM attempt_counts WHERE student_id = ? AND start_day >= ?")
-               + (to_day ? " AND start_day <= ?)" : ")");
-    else
-        sql += " ORDER BY id DESC";
+    if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
+    sql += child_page ? " ORDER BY started_at DESC, id DESC LIMIT ?4" : " ORDER BY id DESC";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
-    if (from_day) query.bind(2, *student_id).bind(3, *from_day);
-    if (from_day && to_day) query.bind(4, *to_day);
+    if (child_page && older_than) query.bind(2, older_than->started_at).bind(3, older_than->id);
+    if (child_page) query.bind(4, static_cast<qint64>(*limit));
 
     static const QString no_subject = QStringLiteral("");
     static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
@@ -361,7 +338,9 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     };
 
     std::vector<Attempt> attempts;
-    if (!limit) {
+    if (child_page) {
+        while (query.step()) read_row(attempts.emplace_back(), query.get_text(4));
+    } else if (!limit) {
         while (query.step()) {
             if (older_than && !wanted(query.get_text(4))) continue;
             // Ids count up from 1, so the first (highest) id bounds the number of rows:
@@ -411,34 +390,19 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
         return no_subject;
     };
 
-    // As in list_attempts, the rows come backwards in the table's order, which is
-    // nearly always newest start first; only when a row breaks that order are they
-    // read again sorted by SQLite, whose order of texts is the same.
-    const auto read = [&](const char* order, bool check) {
-        sqlite::Statement query(conn_,
-                                std::string("SELECT id, started_at, paper_id, paper_version, score, max_score, "
-                                            "status = ? FROM attempts WHERE student_id = ? AND submitted_at IS NOT NULL ")
-                                    + order);
-        query.bind_all(GRADING_PENDING, student_id);
-        std::vector<AttemptScore> scores;
-        std::string previous;
-        qint64 previous_id = 0;
-        while (query.step()) {
-            if (check) {
-                const std::string_view started = query.get_utf8(1);
-                const qint64 id = query.get_int(0);
-                const bool newer = started > previous || (started == previous && id > previous_id);
-                if (!scores.empty() && newer) return std::optional<std::vector<AttemptScore>>();
-                previous.assign(started);
-                previous_id = id;
-            }
-            scores.push_back({subject_of(query.get_utf8(2), query.get_int(3)), query.get_optional_double(4),
-                              query.get_optional_double(5), query.get_int(6) != 0});
-        }
-        return std::optional(std::move(scores));
-    };
-    if (auto in_order = read("ORDER BY id DESC", true)) return std::move(*in_order);
-    return std::move(*read("ORDER BY started_at DESC, id DESC", false));
+    // The index attempts_scores_by_child holds every column read here, in this order.
+    sqlite::Statement query(conn_,
+                            "SELECT paper_id, paper_version, score, max_score, status = ? FROM attempts "
+                            "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
+    query.bind_all(GRADING_PENDING, student_id);
+    // Room for them all at once: growing the list row by row moved every score
+    // read so far several times over, which took most of the time.
+    std::vector<AttemptScore> scores;
+    scores.reserve(static_cast<std::size_t>(std::max<qint64>(count_attempts(student_id), 0)));
+    while (query.step())
+        scores.push_back({subject_of(query.get_utf8(0), query.get_int(1)), query.get_optional_double(2),
+                          query.get_optional_double(3), query.get_int(4) != 0});
+    return scores;
 }
 
 std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const

@@ -28,9 +28,10 @@ constexpr const char* DAY_COLUMNS =
     "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, perfect, "
     "mistakes_tests, first_submitted, last_submitted, plain ";
 
-std::vector<DayCount> read_days(sqlite::Statement& query)
+std::vector<DayCount> read_days(sqlite::Statement& query, std::size_t expected = 0)
 {
     std::vector<DayCount> days;
+    days.reserve(expected);
     while (query.step()) {
         DayCount& day = days.emplace_back();
         day.day = std::string(query.get_utf8(0));
@@ -55,9 +56,14 @@ std::vector<DayCount> read_days(sqlite::Statement& query)
 
 std::vector<DayCount> Database::day_counts(qint64 student_id) const
 {
+    // Counted first: room for every day at once spares moving the days read so far
+    // as the list grows (a child's decades of days are many).
+    sqlite::Statement count(conn_, "SELECT COUNT(*) FROM day_counts WHERE student_id = ?");
+    count.bind(1, student_id);
+    count.step();
     sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "FROM day_counts WHERE student_id = ? ORDER BY day");
     query.bind(1, student_id);
-    return read_days(query);
+    return read_days(query, static_cast<std::size_t>(std::max<qint64>(count.get_int(0), 0)));
 }
 
 std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,
@@ -196,13 +202,14 @@ std::vector<PaperRecord> Database::list_paper_versions() const
 
 std::vector<Attempt> Database::waiting_attempts() const
 {
-    // Only the waiting tests are read, not the family's years of tests.
+    // Only the waiting tests are read, not the family's years of tests: the state is
+    // written out (as GRADING_PENDING) so that the partial index attempts_waiting serves
+    // the read in its order.
     std::vector<qint64> ids;
     {
         sqlite::Statement query(conn_,
-                                "SELECT id FROM attempts WHERE status = ? AND submitted_at IS NOT NULL "
+                                "SELECT id FROM attempts WHERE status = 'grading_pending' AND submitted_at IS NOT NULL "
                                 "ORDER BY started_at DESC, id DESC");
-        query.bind_all(GRADING_PENDING);
         while (query.step()) ids.push_back(query.get_int(0));
     }
     std::vector<Attempt> waiting;

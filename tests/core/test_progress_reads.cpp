@@ -651,6 +651,137 @@ TEST(ProgressReads, MigrationFromVersions3And4TellsItsProgressAndKeepsTheCounts)
     }
 }
 
+// Bringing a file up through the step that changed what the counts are kept by
+// counts them afresh; a later step that only adds indexes keeps them as they are
+// (a count changed behind the program's back shows which happened), and both
+// leave the file with the indexes a new one has.
+TEST(ProgressReads, OnlyMigrationsThroughTheCountedShapesRecount)
+{
+    constexpr const char* INDEXES = "SELECT group_concat(name || ':' || sql, ';') FROM "
+                                    "(SELECT name, sql FROM sqlite_schema WHERE type = 'index' ORDER BY name)";
+    ilvor::testing::TempDataDir dir;
+    const QTemporaryDir outside;  // backups are kept outside the data folder
+    std::vector<QString> kept;
+    QString indexes;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        const qint64 child = db.add_student("Asha", 3).id;
+        const paper::Paper p = write_paper(dir, "paper-0", "mathematics", 4, 0);
+        db.register_paper(p, dir.file(QStringLiteral("papers/paper-0/v1/paper.json")), storage::ORIGIN_SAMPLE);
+        for (int n = 0; n < 3; ++n) {
+            clock::FixedClock at(QDateTime(QDate(2024, 1, 1 + n), QTime(9, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(child, p);
+            grading::AttemptResult result;
+            for (const auto& question : p.questions())
+                result.results.push_back({question.id, question.marks * n / 2, question.marks, grading::AUTO});
+            db.submit_attempt(id, {}, result, 60);
+        }
+        kept = kept_counts(db);
+        indexes = *ilvor::testing::sql_text(db, INDEXES);
+        // Changed without the program: the mark of lagging counts is not set.
+        ilvor::testing::sql_exec(db, "UPDATE subject_counts SET tests = tests + 100");
+        db.backup_to(outside.filePath("changed.db"));
+    }
+    for (const int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
+        ASSERT_TRUE(QFile::copy(outside.filePath("changed.db"), path));
+        {
+            const storage::Database old(path);
+            ilvor::testing::take_back_to_version(old, version);
+        }
+        storage::Database db = storage::Database::open_unmigrated(path);
+        ASSERT_TRUE(db.needs_migration());
+        db.migrate();
+        EXPECT_EQ(ilvor::testing::sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_EQ(ilvor::testing::sql_text(db, INDEXES), indexes);
+        const std::vector<QString> counts = kept_counts(db);
+        if (version == 5)
+            EXPECT_EQ(counts, kept);
+        else
+            EXPECT_NE(counts, kept);
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT MIN(tests) FROM subject_counts"), version == 5 ? 3 : 103);
+        EXPECT_FALSE(storage::Database::open_unmigrated(path).needs_migration());
+    }
+}
+
+// A family's file brought up from version 6 (its indexes of the waiting tests
+// and of each child's handed-in tests added) shows every figure as before: the
+// kept counts, the tests waiting for marks, a child's scores, the pages of the
+// child's tests and the insights made from the counts.
+TEST(ProgressReads, UpgradeFromVersion6KeepsEveryCountAndFigure)
+{
+    ilvor::testing::TempDataDir dir;
+    const QTemporaryDir outside;  // backups are kept outside the data folder
+    const auto figures = [](const storage::Database& db, qint64 child) {
+        const std::vector<QString> counts = kept_counts(db);
+        QStringList shown(counts.begin(), counts.end());
+        for (const storage::Attempt& waiting : db.waiting_attempts()) shown << QString::number(waiting.id);
+        for (const storage::AttemptScore& score : db.attempt_scores(child))
+            shown << QStringLiteral("%1 %2 %3 %4")
+                         .arg(score.subject)
+                         .arg(score.score.value_or(-1))
+                         .arg(score.max_score.value_or(-1))
+                         .arg(score.waiting);
+        const std::vector<storage::Attempt> page = db.list_attempts(child, true, 4);
+        const std::vector<storage::Attempt> next =
+            page.empty() ? page : db.list_attempts(child, true, 4, storage::AttemptKey{page.back().started_at, page.back().id});
+        for (const auto* list : {&page, &next})
+            for (const storage::Attempt& attempt : *list) shown << QString::number(attempt.id) + attempt.started_at;
+        const insights::Insights seen = insights::insights(db, child, QDate(2024, 1, 12));
+        shown << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(seen.tests)
+                     .arg(seen.questions)
+                     .arg(seen.right)
+                     .arg(seen.average)
+                     .arg(seen.streak)
+                     .arg(seen.best_streak);
+        return shown;
+    };
+    QStringList before;
+    qint64 child = 0;
+    {
+        storage::Database db(dir.file("ilvor.db"));
+        child = db.add_student("Asha", 3).id;
+        const qint64 sibling = db.add_student("Ravi", 3).id;
+        std::vector<paper::Paper> papers;
+        for (int i = 0; i < 2; ++i) {
+            const std::string id = "paper-" + std::to_string(i);
+            papers.push_back(write_paper(dir, id, i ? "english" : "mathematics", 4, i));
+            db.register_paper(papers.back(),
+                              dir.file(QStringLiteral("papers/%1/v1/paper.json").arg(QString::fromStdString(id))),
+                              storage::ORIGIN_SAMPLE);
+        }
+        for (int n = 0; n < 11; ++n) {
+            const paper::Paper& p = papers[std::size_t(n % 2)];
+            // Two tests of some days, one of them started at the same second.
+            clock::FixedClock at(QDateTime(QDate(2024, 1, 1 + n / 2), QTime(9, 0), Qt::UTC));
+            const qint64 id = db.start_attempt(n % 3 ? child : sibling, p);
+            grading::AttemptResult result;
+            for (const auto& question : p.questions())
+                result.results.push_back(n % 5 == 4 ? grading::QuestionResult{question.id, std::nullopt, question.marks,
+                                                                               grading::QUEUED}
+                                                    : grading::QuestionResult{question.id, question.marks * (n % 3) / 2,
+                                                                               question.marks, grading::AUTO});
+            db.submit_attempt(id, {}, result, 60);
+        }
+        db.start_attempt(child, papers[0]);  // not handed in
+        before = figures(db, child);
+        ASSERT_FALSE(db.waiting_attempts().empty());
+        db.backup_to(outside.filePath("family.db"));
+    }
+    const QString path = dir.file("v6.db");
+    ASSERT_TRUE(QFile::copy(outside.filePath("family.db"), path));
+    {
+        const storage::Database old(path);
+        ilvor::testing::take_back_to_version(old, 6);
+    }
+    ASSERT_TRUE(storage::Database::open_unmigrated(path).needs_migration());
+    const storage::Database upgraded(path);
+    EXPECT_EQ(ilvor::testing::sql_int(upgraded, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+    EXPECT_EQ(figures(upgraded, child), before);
+}
+
 // A file up to date, opened as the program opens it (its migration left to be
 // asked for), keeps its counts from the first write on.
 TEST(ProgressReads, UpToDateFileOpenedWithoutItsMigrationKeepsItsCounts)

@@ -11,6 +11,7 @@
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/sample_papers.h"
+#include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
 
@@ -21,12 +22,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -423,4 +426,30 @@ TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
     restore::stage(backup, live);
     const Database staged(restore::staged_path(live));
     EXPECT_EQ(names_of(staged), QStringList{QStringLiteral("Ann")});
+}
+
+// A restored file's counts are counted from its answers, also when its migration
+// only adds indexes and would keep the counts it finds: a count that no answer
+// makes is gone once the backup is in place. They are counted once: the progress
+// told climbs to the end without starting over.
+TEST_F(RestoreSteps, RestoredCountsAreCountedAfreshWhateverTheBackupsVersion)
+{
+    for (const int version : {6, storage::SCHEMA_VERSION}) {
+        SCOPED_TRACE(version);
+        const QString copy = usb.filePath(QStringLiteral("v%1.ilvorbackup").arg(version));
+        ASSERT_TRUE(QFile::copy(backup, copy));
+        {
+            const Database file(copy);
+            ilvor::testing::sql_exec(file, "INSERT INTO subject_counts SELECT id, 'mathematics', 5, 1.0 FROM students");
+            if (version != storage::SCHEMA_VERSION) ilvor::testing::take_back_to_version(file, version);
+        }
+        std::vector<double> told;
+        restore::stage(copy, live, [&told](qint64 done, qint64 total) { told.push_back(double(done) / double(total)); });
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.back(), 1.0);
+        const Database restored = restore::put_in_place(live);
+        EXPECT_EQ(names_of(restored), QStringList{"Ann"});
+        EXPECT_EQ(ilvor::testing::sql_int(restored, "SELECT COUNT(*) FROM subject_counts"), 0);
+    }
 }

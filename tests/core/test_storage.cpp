@@ -142,11 +142,13 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
     EXPECT_EQ(foreign_keys(db, "subject_counts"),
               (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
     // Beside the indexes that the primary keys imply, one of attempts by paper version
-    // (and start), one of the attempts' totals by child and day, and two of the
+    // (and start), one of each child's handed-in attempts, one of those waiting for
+    // marks, one of the attempts' totals by child and day, and two of the
     // days (by last submission, and those not plain).
     EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
                            "AND sql IS NOT NULL ORDER BY name)"),
-              "attempt_counts_by_day,attempts_by_paper,day_counts_by_last,day_counts_not_plain");
+              "attempt_counts_by_day,attempts_by_paper,attempts_scores_by_child,attempts_waiting,day_counts_by_last,"
+              "day_counts_not_plain");
 
     EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     EXPECT_EQ(sql_text(db, "PRAGMA journal_mode"), "wal");
@@ -214,7 +216,7 @@ TEST(StorageSchema, NewerFileIsRefusedAndLeftAsItIs)
     const QString path = dir.file(QStringLiteral("ilvor.db"));
     {
         sqlite::Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        conn.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
+        conn.exec(("CREATE TABLE future (x); PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1)).c_str());
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -224,7 +226,7 @@ TEST(StorageSchema, NewerFileIsRefusedAndLeftAsItIs)
         Database db(path);
         ADD_FAILURE() << "opened";
     } catch (const storage::NewerDatabaseError& error) {
-        EXPECT_EQ(error.version(), 7);
+        EXPECT_EQ(error.version(), storage::SCHEMA_VERSION + 1);
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/grading.h"
 #include "core/paper.h"
+#include "core/sqlite.h"
 #include "core/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
@@ -13,8 +14,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <sqlite3.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -497,4 +504,82 @@ TEST_F(StorageAttempts, SummaryPerSubject)
     EXPECT_EQ(summary[2], (storage::SubjectSummary{"mathematics", 2, 75, 100, 100}));
     EXPECT_EQ(storage::summarise_subjects(db.attempt_scores(child)), summary);  // the results tab's cards
     EXPECT_TRUE(db.subject_summary(child + 1).empty());
+}
+
+namespace {
+
+// The query plan's lines of every statement `read` runs on the attempts table.
+std::vector<std::string> attempt_plans(const Database& db, const std::function<void()>& read)
+{
+    std::vector<std::string> run;
+    {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        read();
+        run = log.statements;
+    }
+    std::vector<std::string> plans;
+    for (const std::string& sql : run) {
+        if (sql.find("FROM attempts") == std::string::npos) continue;
+        auto plan = ilvor::testing::DatabasePeek(db).statement("EXPLAIN QUERY PLAN " + sql);
+        while (plan.step()) plans.emplace_back(plan.get_utf8(3));
+    }
+    return plans;
+}
+
+}  // namespace
+
+// The parent section's first reads, the tests waiting for marks, a child's
+// scores and a page of the child's tests, find their rows through an index in
+// the order they are listed: no scan of the family's tests, no sorting them.
+TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
+{
+    const qint64 brother = db.add_student(QStringLiteral("Ravi"), 2).id;
+    const AttemptResult waiting{{QuestionResult{QStringLiteral("q1"), std::nullopt, 2, grading::QUEUED}}};
+    std::vector<qint64> pending;
+    // Started out of id order: the newest start first, ties the higher id first.
+    const std::tuple<qint64, int, bool> made[] = {{child, 9, true},    {brother, 11, true}, {child, 10, false},
+                                                  {child, 11, true},   {brother, 8, false}, {child, 11, false}};
+    std::vector<std::pair<QDateTime, qint64>> order;
+    for (const auto& [who, hour, marked] : made) {
+        clock::FixedClock clock(at(hour, 0, 0));
+        const qint64 id = db.start_attempt(who, maths);
+        db.submit_attempt(id, {}, marked ? single_result(1, 2) : waiting, 30);
+        if (!marked) order.emplace_back(at(hour, 0, 0), id);
+    }
+    db.start_attempt(child, maths);  // not handed in: neither waits nor scores
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
+    for (const auto& [started, id] : order) pending.push_back(id);
+
+    std::vector<qint64> listed;
+    for (const Attempt& attempt : db.waiting_attempts()) {
+        EXPECT_EQ(attempt.status, storage::GRADING_PENDING);
+        listed.push_back(attempt.id);
+    }
+    EXPECT_EQ(listed, pending);
+    EXPECT_EQ(db.attempt_scores(child).size(), 4u);
+
+    const auto join = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& line : lines) all += line + "\n";
+        return all;
+    };
+    const struct {
+        const char* index;
+        std::function<void()> read;
+    } reads[] = {{"INDEX attempts_waiting", [&] { db.waiting_attempts(); }},
+                 {"COVERING INDEX attempts_scores_by_child", [&] { db.attempt_scores(child); }},
+                 {"INDEX attempts_scores_by_child", [&] { db.list_attempts(child, true, 2); }},
+                 {"INDEX attempts_scores_by_child", [&] {
+                      db.list_attempts(child, true, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
+                  }}};
+    for (const auto& [index, read] : reads) {
+        SCOPED_TRACE(index);
+        const std::vector<std::string> plans = attempt_plans(db, read);
+        const std::string all = join(plans);
+        EXPECT_NE(all.find(index), std::string::npos) << all;
+        for (const std::string& line : plans) {
+            EXPECT_NE(line, "SCAN attempts") << all;
+            EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << all;
+        }
+    }
 }

@@ -61,10 +61,15 @@ void take_back_to_version(const storage::Database& db, int version)
         "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
-    if (version < 3 || version > 5) throw std::invalid_argument("only versions 3 to 5");
+    if (version < 3 || version > 6) throw std::invalid_argument("only versions 3 to 6");
+    const DatabasePeek peek(db);
+    // Version 6 had neither the index of the tests waiting for marks nor the one of
+    // each child's handed-in tests.
+    peek.exec("DROP INDEX IF EXISTS attempts_waiting; DROP INDEX IF EXISTS attempts_scores_by_child;"
+              "PRAGMA user_version = 6");
+    if (version == 6) return;
     // Version 5 had no stale mark of its counts, nor the triggers that set it,
     // and fewer indexes.
-    const DatabasePeek peek(db);
     std::vector<std::string> triggers;
     {
         auto query = peek.statement("SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE '%_stales_counts'");
