@@ -15,7 +15,7 @@
 #include <numbers>
 #include <vector>
 
-namespace ilvor::theme {
+namespace ilvor::brand {
 
 namespace detail {
 
@@ -154,4 +154,4 @@ QPixmap splash_pixmap()
     return pixmap;
 }
 
-}  // namespace ilvor::theme
+}  // namespace ilvor::brand

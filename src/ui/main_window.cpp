@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/paper_opening.h"
 #include "ui/brand.h"
 #include "ui/pages/dashboard.h"
@@ -13,7 +13,7 @@
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/speech.h"
 
 #include <QCloseEvent>
@@ -29,7 +29,7 @@ namespace ilvor::main_window {
 MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db_(std::move(database))
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
-    setWindowIcon(theme::app_icon());
+    setWindowIcon(brand::app_icon());
     resize(WINDOW_SIZE);
     setMinimumSize(MINIMUM_SIZE);
 
@@ -44,7 +44,7 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
     bar->setContentsMargins(16, 8, 16, 8);
 
     auto* logo = new QLabel;
-    logo->setPixmap(theme::logo_pixmap(42, true));
+    logo->setPixmap(brand::logo_pixmap(42, true));
     logo->setFixedSize(42, 42);
     bar->addWidget(logo);
 
@@ -202,11 +202,11 @@ void MainWindow::show_exam(const storage::Student& student, const paper::Paper& 
 
 void MainWindow::show_profile(const storage::Student& student)
 {
-    auto* page = new dashboard::ProfilePage(db_, student, page_place());
-    connect(page, &dashboard::ProfilePage::profile_requested, this, &MainWindow::show_profile);
-    connect(page, &dashboard::ProfilePage::papers_requested, this, &MainWindow::show_papers);
-    connect(page, &dashboard::ProfilePage::home_requested, this, &MainWindow::show_home);
-    connect(page, &dashboard::ProfilePage::practice_requested, this, &MainWindow::practise_areas);
+    auto* page = new pages::ProfilePage(db_, student, page_place());
+    connect(page, &pages::ProfilePage::profile_requested, this, &MainWindow::show_profile);
+    connect(page, &pages::ProfilePage::papers_requested, this, &MainWindow::show_papers);
+    connect(page, &pages::ProfilePage::home_requested, this, &MainWindow::show_home);
+    connect(page, &pages::ProfilePage::practice_requested, this, &MainWindow::practise_areas);
     show_page(page);
 }
 

@@ -3,11 +3,11 @@
 // core/restore.h).
 #include "ui/main_window.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/package.h"
-#include "core/restore.h"
-#include "core/settings.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/papers/package.h"
+#include "core/library/restore.h"
+#include "core/storage/settings.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/parent_page.h"

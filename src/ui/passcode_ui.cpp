@@ -1,6 +1,6 @@
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
 #include "ui/parent/pin_gate.h"
@@ -162,7 +162,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     layout->setContentsMargins(28, 22, 28, 22);
 
     avatar_ = new QLabel(this);
-    avatar_->setPixmap(profile::avatar_pixmap(&student_, 96));
+    avatar_->setPixmap(avatar::avatar_pixmap(&student_, 96));
     avatar_->setAlignment(Qt::AlignCenter);
     layout->addWidget(avatar_);
 
@@ -252,7 +252,7 @@ void ChildPasscodeDialog::_fit_to_screen()
     ensurePolished();
     if (excess() <= 0) return;
 
-    avatar_->setPixmap(profile::avatar_pixmap(&student_, SMALL_AVATAR));
+    avatar_->setPixmap(avatar::avatar_pixmap(&student_, SMALL_AVATAR));
     layout()->setSpacing(SMALL_SPACING);
     layout()->setContentsMargins(28, SMALL_MARGIN, 28, SMALL_MARGIN);
     const int over = excess();

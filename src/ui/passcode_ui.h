@@ -5,8 +5,8 @@
 // itself is only ever held by these widgets while they are open; it is checked
 // and stored as a salted hash by core/passcode.
 
-#include "core/passcode.h"
-#include "core/storage.h"
+#include "core/secrets/passcode.h"
+#include "core/storage/storage.h"
 #include "ui/parent/pin_gate.h"
 
 #include <QDialog>

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace ilvor::printer {
+namespace ilvor::print_preview {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, co
     return path;
 }
 
-}  // namespace ilvor::printer
+}  // namespace ilvor::print_preview

@@ -1,7 +1,7 @@
 // The data folder, the resources folder, the sample papers and opening
 // registered papers.
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "support/package_builder.h"
 #include "support/temp_data_dir.h"
 

@@ -3,9 +3,9 @@
 #include "ui/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "support/claimed_png.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -39,7 +39,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using namespace ilvor::profile;
+using namespace ilvor::avatar;
 using ilvor::parent::ChildDialog;
 using storage::Student;
 

@@ -1,4 +1,4 @@
-#include "core/file_stamp.h"
+#include "core/base/file_stamp.h"
 
 #include <exception>
 #include <system_error>

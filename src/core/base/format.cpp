@@ -1,4 +1,4 @@
-#include "core/format.h"
+#include "core/base/format.h"
 
 #include <charconv>
 #include <cmath>

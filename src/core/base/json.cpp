@@ -1,8 +1,8 @@
-#include "core/json.h"
+#include "core/base/json.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
-#include "core/outside_file.h"
+#include "core/base/outside_file.h"
 
 #include <QStringDecoder>
 

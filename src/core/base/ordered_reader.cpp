@@ -1,4 +1,4 @@
-#include "core/ordered_reader.h"
+#include "core/base/ordered_reader.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "core/outside_file.h"
+#include "core/base/outside_file.h"
 
 #include <QFile>
 #include <QFileInfo>

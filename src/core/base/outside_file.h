@@ -12,7 +12,7 @@
 //   backup             core/storage.h     (BACKUP_BOUNDS: bytes, rows per table, check time)
 //   child's picture    ui/avatar.h        (PICTURE_BYTES, PICTURE_PIXELS)
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/plural.h"
+#include "core/base/plural.h"
 
 namespace ilvor::plural {
 

@@ -1,4 +1,4 @@
-#include "core/prng.h"
+#include "core/base/prng.h"
 
 namespace ilvor::prng {
 

@@ -1,4 +1,4 @@
-#include "core/unicode.h"
+#include "core/base/unicode.h"
 
 #include <QChar>
 #include <unicode/brkiter.h>

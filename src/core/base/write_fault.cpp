@@ -1,6 +1,6 @@
-#include "core/write_fault.h"
+#include "core/base/write_fault.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>

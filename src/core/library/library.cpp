@@ -1,7 +1,7 @@
-#include "core/library.h"
+#include "core/library/library.h"
 
-#include "core/errors.h"
-#include "core/paper_bounds.h"
+#include "core/base/errors.h"
+#include "core/papers/paper_bounds.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 // the brand texts. Opens registered papers for the screens and the test maker.
 // Nothing here keeps state between calls.
 
-#include "core/json.h"
-#include "core/package.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/papers/package.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "core/paper_summary.h"
+#include "core/library/paper_summary.h"
 
-#include "core/errors.h"
-#include "core/file_stamp.h"
-#include "core/library.h"
-#include "core/ordered_reader.h"
+#include "core/base/errors.h"
+#include "core/base/file_stamp.h"
+#include "core/library/library.h"
+#include "core/base/ordered_reader.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -4,7 +4,7 @@
 // summary is kept while the file keeps its size and modification time, so a
 // list filled again reads only the files that are new or have changed.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 

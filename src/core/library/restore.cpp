@@ -1,11 +1,11 @@
-#include "core/restore.h"
+#include "core/library/restore.h"
 
-#include "core/backup_bounds.h"
-#include "core/library.h"
-#include "core/settings.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
-#include "core/write_fault.h"
+#include "core/storage/backup_bounds.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
+#include "core/base/write_fault.h"
 
 #include <QDir>
 #include <QFileInfo>

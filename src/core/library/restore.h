@@ -15,7 +15,7 @@
 // and shows the outcome (ui/main_window_actions.cpp); start-up runs recover
 // (app/data_folder.cpp).
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QString>
 #include <QStringList>

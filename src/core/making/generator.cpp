@@ -1,14 +1,14 @@
 // The practice test makers: they choose the questions, title, grade and subject
 // of a new test and hand them to the test paper builder.
 
-#include "core/generator.h"
+#include "core/making/generator.h"
 
-#include "core/errors.h"
-#include "core/grading.h"
-#include "core/insights.h"
-#include "core/paper.h"
-#include "core/prng.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
+#include "core/progress/insights.h"
+#include "core/papers/paper.h"
+#include "core/base/prng.h"
+#include "core/base/unicode.h"
 
 #include <numeric>
 #include <random>

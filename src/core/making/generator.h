@@ -6,8 +6,8 @@
 // actions: the window and the dialogs only gather a request, call one, and open
 // or report what it returns. Marking a finished test lives in core/finishing.
 
-#include "core/json.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 #include <QStringList>

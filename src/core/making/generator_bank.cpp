@@ -1,10 +1,10 @@
 // The question bank: every question of the family's installed, active papers,
 // each paper file parsed once per version of it.
 
-#include "core/errors.h"
-#include "core/file_stamp.h"
-#include "core/generator.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/base/file_stamp.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
 
 #include <QSet>
 

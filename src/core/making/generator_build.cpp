@@ -1,12 +1,12 @@
 // The test paper builder: copies chosen bank questions and their pictures into a
 // new paper folder, writes its "paper.json" and registers it.
 
-#include "core/assets.h"
-#include "core/outside_file.h"
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/generator.h"
-#include "core/paper.h"
+#include "core/papers/assets.h"
+#include "core/base/outside_file.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/making/generator.h"
+#include "core/papers/paper.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Offline marking of answers: the answered test, one question, a whole attempt.
-#include "core/grading.h"
+#include "core/marking/grading.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/base/unicode.h"
 
 #include <QHash>
 #include <cmath>

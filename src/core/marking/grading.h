@@ -2,8 +2,8 @@
 // Offline marking: lenient reading of typed answers, the answered test, the
 // marking of one question and of a whole attempt, and stars.
 
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 #include <QString>
 #include <map>

@@ -1,6 +1,6 @@
 // Lenient reading of typed answers: normalised texts, numbers, clock times.
-#include "core/grading.h"
-#include "core/unicode.h"
+#include "core/marking/grading.h"
+#include "core/base/unicode.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "core/assets.h"
+#include "core/papers/assets.h"
 
 #include <QDir>
 #include <QFileInfo>

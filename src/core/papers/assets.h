@@ -2,7 +2,7 @@
 // The pictures a paper names: where a picture path may point, and the one check
 // that turns such a path into a file that may be read.
 
-#include "core/outside_file.h"
+#include "core/base/outside_file.h"
 
 #include <QString>
 #include <optional>

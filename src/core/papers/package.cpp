@@ -1,9 +1,9 @@
-#include "core/package.h"
+#include "core/papers/package.h"
 
-#include "core/assets.h"
-#include "core/outside_file.h"
-#include "core/paper_bounds.h"
-#include "core/unicode.h"
+#include "core/papers/assets.h"
+#include "core/base/outside_file.h"
+#include "core/papers/paper_bounds.h"
+#include "core/base/unicode.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,10 +3,10 @@
 // pictures under "assets/". A package is tested completely before anything is
 // written; installing one unpacks it beside its version folder and swaps it in.
 
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/zip_reader.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/papers/zip_reader.h"
 
 #include <QString>
 

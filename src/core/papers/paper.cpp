@@ -1,10 +1,10 @@
 // Paper records and the small functions that show a question the same way on
 // screen, on paper and when read aloud.
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/prng.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/base/prng.h"
 
 #include <QChar>
 #include <QDir>

@@ -7,7 +7,7 @@
 // see, the AnswerKey the answers. Share them by const reference or
 // std::shared_ptr<const Paper>; nothing changes them after reading.
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QString>
 #include <QStringList>

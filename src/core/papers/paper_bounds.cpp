@@ -2,8 +2,8 @@
 // the parsed document before any question is read. Texts are measured in the
 // document's own UTF-8, so a text past its bound is never converted, stripped
 // or split.
-#include "core/errors.h"
-#include "core/paper_bounds.h"
+#include "core/base/errors.h"
+#include "core/papers/paper_bounds.h"
 
 #include <array>
 #include <string_view>

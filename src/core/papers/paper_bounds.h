@@ -1,7 +1,7 @@
 #pragma once
 // The bounds of a paper document, and the one place that checks them.
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // Reading a paper document: the paper-level keys, sections, question numbering
 // and the keys every question has. Every problem is collected and the document
 // is refused with one PaperError listing them all.
-#include "core/assets.h"
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/paper.h"
-#include "core/paper_bounds.h"
-#include "core/unicode.h"
+#include "core/papers/assets.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/papers/paper.h"
+#include "core/papers/paper_bounds.h"
+#include "core/base/unicode.h"
 
 #include <QFileInfo>
 #include <QSet>

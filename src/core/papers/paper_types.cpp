@@ -1,10 +1,10 @@
 // The rules of each question type: which keys of a question and of its answer
 // are read, which Question fields they fill, the answer record they give, and
 // every problem they find. A problem never stops the reader.
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/paper.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/papers/paper.h"
+#include "core/base/unicode.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "core/zip_reader.h"
+#include "core/papers/zip_reader.h"
 
 #include <utility>
 #include <QStringDecoder>

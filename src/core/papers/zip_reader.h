@@ -4,7 +4,7 @@
 // each member's data, decompressed and tested against its declared size and
 // CRC-32. Knows nothing of what a package may hold.
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/finishing.h"
+#include "core/progress/finishing.h"
 
 #include <QString>
 #include <QtGlobal>

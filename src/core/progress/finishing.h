@@ -4,11 +4,11 @@
 // exam page asks it when the child finishes or the clock runs out, and shows
 // what it returns; nothing else marks or submits an attempt.
 
-#include "core/errors.h"
-#include "core/grading.h"
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 
 #include <vector>
 

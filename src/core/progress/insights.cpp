@@ -1,11 +1,11 @@
-#include "core/insights.h"
+#include "core/progress/insights.h"
 
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/grading.h"
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "core/rewards.h"
+#include "core/progress/rewards.h"
 
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/grading.h"
-#include "core/insights.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/progress/insights.h"
+#include "core/storage/storage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "core/passcode.h"
+#include "core/secrets/passcode.h"
 
-#include "core/errors.h"
-#include "core/security.h"
-#include "core/settings.h"
-#include "core/storage.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "core/storage/storage.h"
+#include "core/base/unicode.h"
 
 #include <QStringList>
 #include <algorithm>

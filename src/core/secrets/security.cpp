@@ -1,7 +1,7 @@
-#include "core/security.h"
+#include "core/secrets/security.h"
 
-#include "core/errors.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/base/unicode.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // be written, the disk is full) and what to do; nothing was written at the
 // chosen place.
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 namespace ilvor::storage {
 

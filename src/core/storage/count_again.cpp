@@ -3,10 +3,10 @@
 // (a version's questions changed, a test at an end of a day's span left), and
 // where a summary counts a version whose file no longer has the questions it was
 // kept by.
-#include "core/count_changes.h"
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/count_changes.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 
 namespace ilvor::storage {
 

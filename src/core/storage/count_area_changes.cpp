@@ -10,9 +10,9 @@
 // those attempts, whatever its questions: the subject's share (kept, with no
 // answers and no first attempt, for a version whose scorable tests have none, as
 // a paper the child tried).
-#include "core/count_changes.h"
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
+#include "core/storage/count_changes.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
 
 namespace ilvor::storage::changes {
 

@@ -5,8 +5,8 @@
 // Each step takes every noted attempt as it was and as it is (move), then does
 // what is left once all are taken (finish).
 
-#include "core/count_sums.h"
-#include "core/day_sums.h"
+#include "core/storage/count_sums.h"
+#include "core/storage/day_sums.h"
 
 #include <QString>
 

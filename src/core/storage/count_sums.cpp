@@ -1,4 +1,4 @@
-#include "core/count_sums.h"
+#include "core/storage/count_sums.h"
 
 #include <QChar>
 

@@ -9,7 +9,7 @@
 // and waits for no parent's mark; the child answered it when it has a maximum
 // other than 0 and its response is not blank (blank_response).
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "core/day_sums.h"
+#include "core/storage/day_sums.h"
 
-#include "core/count_sums.h"
-#include "core/format.h"
-#include "core/grading.h"
+#include "core/storage/count_sums.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
 
 #include <QDate>
 

@@ -1,4 +1,4 @@
-#include "core/progress_rows.h"
+#include "core/storage/progress_rows.h"
 
 #include <sqlite3.h>
 

@@ -2,9 +2,9 @@
 // The rows of the kept progress counts as the change funnel and counting afresh
 // read and write them: one statement text and one reader or writer per row kind.
 
-#include "core/count_sums.h"
-#include "core/day_sums.h"
-#include "core/sqlite.h"
+#include "core/storage/count_sums.h"
+#include "core/storage/day_sums.h"
+#include "core/storage/sqlite.h"
 
 #include <vector>
 

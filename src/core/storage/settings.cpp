@@ -1,8 +1,8 @@
-#include "core/settings.h"
+#include "core/storage/settings.h"
 
-#include "core/errors.h"
-#include "core/storage.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/storage/storage.h"
+#include "core/base/unicode.h"
 
 #include <cmath>
 #include <optional>

@@ -3,7 +3,7 @@
 // typed binding and reading by column name, and a transaction guard. Every failure
 // becomes a SqliteError carrying SQLite's (extended) result code and message.
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 // The connection, the schema and its migrations, children and settings.
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
-#include "core/clock.h"
-#include "core/settings.h"
-#include "core/unicode.h"
+#include "core/base/clock.h"
+#include "core/storage/settings.h"
+#include "core/base/unicode.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // operation that writes commits one transaction before it returns; a failing
 // write is rolled back and its error passed on unchanged.
 
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/sqlite.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/storage/sqlite.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 // Attempts, their autosaved and marked answers, and a parent's marks.
-#include "core/format.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/format.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 // The per-subject progress summary, backups and the check of a backup file.
-#include "core/library.h"
-#include "core/storage.h"
+#include "core/library/library.h"
+#include "core/storage/storage.h"
 
-#include "core/backup_bounds.h"
-#include "core/backup_error.h"
-#include "core/outside_file.h"
-#include "core/write_fault.h"
+#include "core/storage/backup_bounds.h"
+#include "core/storage/backup_error.h"
+#include "core/base/outside_file.h"
+#include "core/base/write_fault.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,11 +9,11 @@
 // (count_changes.h), and clears the notes. A write that forgets nothing
 // therefore costs what it changes, however long the family's history;
 // recount_progress works every count out afresh.
-#include "core/count_changes.h"
-#include "core/paper.h"
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/count_changes.h"
+#include "core/papers/paper.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 
 #include <tuple>
 

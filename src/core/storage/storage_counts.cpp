@@ -2,9 +2,9 @@
 // pages need without reading every attempt. Nothing outside storage reads the
 // tables with its own SQL.
 
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 // Installed paper versions: registering, listing, hiding and removing.
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 namespace ilvor::storage {
 

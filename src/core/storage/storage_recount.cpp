@@ -5,14 +5,14 @@
 // scorable tests and the sum of their shares of full marks, each share in whole
 // billionths: whole numbers add and take away exactly, so that the subject badge's
 // average is the same whatever the order the tests came and went in.
-#include "core/count_sums.h"
-#include "core/day_sums.h"
-#include "core/library.h"
-#include "core/ordered_reader.h"
-#include "core/paper.h"
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/count_sums.h"
+#include "core/storage/day_sums.h"
+#include "core/library/library.h"
+#include "core/base/ordered_reader.h"
+#include "core/papers/paper.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 
 #include <algorithm>
 #include <functional>

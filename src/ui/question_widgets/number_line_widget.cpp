@@ -1,6 +1,6 @@
 #include "ui/question_widgets/number_line_widget.h"
 
-#include "core/unicode.h"
+#include "core/base/unicode.h"
 #include "printing/drawings.h"
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/key_cursor.h"
