@@ -1,5 +1,5 @@
 // The per-subject progress summary, backups and the check of a backup file.
-#include "core/library/library.h"
+#include "core/papers/paper_files.h"
 #include "core/storage/storage.h"
 
 #include "core/storage/backup_bounds.h"
@@ -338,7 +338,7 @@ qint64 count_children(const QString& path, std::span<const TableBound> bounds)
     // refused here, before anything is restored.
     sqlite::Statement papers(backup, "SELECT package_path FROM papers");
     while (papers.step())
-        if (library::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
+        if (paper::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
 
     sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
     count.step();

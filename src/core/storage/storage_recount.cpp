@@ -7,7 +7,7 @@
 // average is the same whatever the order the tests came and went in.
 #include "core/storage/count_sums.h"
 #include "core/storage/day_sums.h"
-#include "core/library/library.h"
+#include "core/papers/paper_files.h"
 #include "core/base/ordered_reader.h"
 #include "core/papers/paper.h"
 #include "core/storage/progress_rows.h"
@@ -292,7 +292,7 @@ std::vector<std::optional<std::vector<QuestionShape>>> file_shapes(const std::ve
     using Shape = std::vector<QuestionShape>;
     ordered_reader::read_in_order<Shape>(
         files.size(), ordered_reader::files_cap(), "paper file",
-        [&](std::size_t f) { return question_shapes(library::open_paper(records[files[f]]).paper); },
+        [&](std::size_t f) { return question_shapes(paper::open_paper_file(records[files[f]].package_path).paper); },
         [&](std::size_t f, ordered_reader::Item<Shape>& item) {
             file_shape[f] = std::move(item.value);
             read(done += served[f]);
