@@ -130,7 +130,7 @@ QWidget* MainWindow::page_place() const
 void MainWindow::show_page(QWidget* next)
 {
     if (QWidget* old = page_.data()) {
-        if (auto* contract = dynamic_cast<PageContract*>(old)) {
+        if (auto* contract = dynamic_cast<page_contract::PageContract*>(old)) {
             if (speech::Reader* reader = contract->reader()) reader->stop();
         }
         const QList<QDialog*> open = open_dialogs_of(old);  // before hiding, which may close them
@@ -141,7 +141,7 @@ void MainWindow::show_page(QWidget* next)
     }
     page_ = next;
     layout_->addWidget(next, 1);
-    auto* contract = dynamic_cast<PageContract*>(next);
+    auto* contract = dynamic_cast<page_contract::PageContract*>(next);
     page_title_->set_full_text(contract ? contract->title() : QString());
     home_button_->setVisible(!(contract && contract->is_exam()));
     // The keyboard starts on the new page, not on the header's Home (or on no
@@ -151,7 +151,7 @@ void MainWindow::show_page(QWidget* next)
         this,
         [this, next = QPointer<QWidget>(next)] {
             if (!next || page_ != next) return;
-            auto* contract = dynamic_cast<PageContract*>(next.data());
+            auto* contract = dynamic_cast<page_contract::PageContract*>(next.data());
             QWidget* first = contract ? contract->first_control() : nullptr;
             if (!first) first = keyboard::first_control(next.data());
             if (first) first->setFocus(Qt::TabFocusReason);
@@ -243,7 +243,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     bool may_close = true;
     interaction::guarded([&] {
-        if (auto* contract = dynamic_cast<PageContract*>(page_.data()); contract && contract->is_exam())
+        if (auto* contract = dynamic_cast<page_contract::PageContract*>(page_.data()); contract && contract->is_exam())
             may_close = contract->confirm_leave();
     });
     if (may_close)
