@@ -41,7 +41,7 @@ inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
 
 // The bounds of a picture file a parent chooses for a child (and of the photos
 // kept in the avatars folder, read the same way): those of every picture
-// (core/assets.h), checked in read_picture.
+// (core/papers/assets.h), checked in read_picture.
 inline constexpr qint64 PICTURE_BYTES = assets::PICTURE_FILE.max_bytes;
 inline constexpr qint64 PICTURE_PIXELS = assets::PICTURE_PIXELS;
 

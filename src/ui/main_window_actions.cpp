@@ -1,6 +1,6 @@
 // Window actions on the family's data: the parent gate, the first-run checks,
 // adding paper files and restoring a backup (whose file steps are core's,
-// core/restore.h).
+// core/library/restore.h).
 #include "ui/main_window.h"
 
 #include "core/base/errors.h"
@@ -83,7 +83,7 @@ bool MainWindow::add_paper_file(const QString& path)
     return true;
 }
 
-// The steps of the restore are core's (core/restore.h); the window asks for
+// The steps of the restore are core's (core/library/restore.h); the window asks for
 // them, shows the busy bar while the copy is staged, and shows the outcome.
 // After a failure it always ends on an open database.
 void MainWindow::restore_database(const QString& path)

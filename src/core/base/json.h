@@ -33,7 +33,7 @@ Json parse(const QByteArray& utf8);
 inline constexpr qint64 MAX_FILE_BYTES = 50ll * 1024 * 1024;
 
 // Reads a whole document file through the check of every outside file
-// (core/outside_file.h): only a regular file of at most MAX_FILE_BYTES bytes is
+// (core/base/outside_file.h): only a regular file of at most MAX_FILE_BYTES bytes is
 // read, never waited on. A named pipe, a device, a folder or a larger file is
 // an outside_file::Refused, one that cannot be read a FileError.
 QByteArray read_file(const QString& path);

@@ -7,9 +7,9 @@
 // without blocking and looked at through the open handle.
 //
 // Each reader keeps its own bounds beside it (bytes, entries, depth, time):
-//   paper document     core/json.h        (MAX_FILE_BYTES, MAX_DEPTH, MAX_ENTRIES)
-//   paper package      core/package.h     (MAX_FILE_SIZE, MAX_UNCOMPRESSED)
-//   backup             core/storage.h     (BACKUP_BOUNDS: bytes, rows per table, check time)
+//   paper document     core/base/json.h        (MAX_FILE_BYTES, MAX_DEPTH, MAX_ENTRIES)
+//   paper package      core/papers/package.h     (MAX_FILE_SIZE, MAX_UNCOMPRESSED)
+//   backup             core/storage/storage.h     (BACKUP_BOUNDS: bytes, rows per table, check time)
 //   child's picture    ui/avatar.h        (PICTURE_BYTES, PICTURE_PIXELS)
 
 #include "core/base/errors.h"

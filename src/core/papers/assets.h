@@ -11,7 +11,7 @@ namespace ilvor::assets {
 
 // The bounds of every picture file the program reads (a question's picture,
 // a child's photo), checked by the one picture reader (printing/picture_file.h):
-//   bytes   at most PICTURE_FILE.max_bytes, a regular file (core/outside_file.h):
+//   bytes   at most PICTURE_FILE.max_bytes, a regular file (core/base/outside_file.h):
 //           a photo from a camera or phone is a few megabytes
 //   pixels  at most PICTURE_PIXELS by the picture's own header, before it is
 //           decoded: a 50-megapixel photo, about 200 MB once decoded, which

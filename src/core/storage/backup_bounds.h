@@ -5,7 +5,7 @@
 // with the program, and small enough that a file past it is refused within
 // seconds and a file within it restores and is shown in reasonable time:
 //
-//   bytes   at most BACKUP_MAX_BYTES, a regular file (core/outside_file.h)
+//   bytes   at most BACKUP_MAX_BYTES, a regular file (core/base/outside_file.h)
 //   rows    at most BACKUP_ROWS per table, counted no further than the bound
 //   time    the check stops after BACKUP_CHECK_TIME and refuses the file
 //   depth   answers stored in it are JSON texts, read through json::parse
