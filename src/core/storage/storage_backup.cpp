@@ -1,11 +1,11 @@
 // The per-subject progress summary, backups and the check of a backup file.
-#include "core/papers/paper_files.h"
 #include "core/storage/storage.h"
 
-#include "core/storage/backup_bounds.h"
-#include "core/storage/backup_error.h"
 #include "core/base/outside_file.h"
 #include "core/base/write_fault.h"
+#include "core/papers/paper_files.h"
+#include "core/storage/backup_bounds.h"
+#include "core/storage/backup_error.h"
 
 #include <QDir>
 #include <QFile>
