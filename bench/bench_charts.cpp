@@ -4,7 +4,7 @@
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_charts && build-bench/bench/bench_charts
 #include "bench_family.h"
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/charts.h"
 
 #include <QImage>

@@ -8,7 +8,7 @@
 //   cmake --build build-bench --target bench_child_pages && build-bench/bench/bench_child_pages
 #include "bench_family.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/main_window.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/papers_page.h"

@@ -8,7 +8,7 @@
 #include "bench_family.h"
 #include "bench_main.h"
 
-#include "core/finishing.h"
+#include "core/progress/finishing.h"
 #include "support/database_peek.h"
 
 using namespace ilvor;

@@ -8,9 +8,9 @@
 //   cmake --build build-bench --target bench_dashboard && build-bench/bench/bench_dashboard
 #include "bench_family.h"
 
-#include "core/insights.h"
-#include "core/rewards.h"
-#include "core/settings.h"
+#include "core/progress/insights.h"
+#include "core/progress/rewards.h"
+#include "core/storage/settings.h"
 #include "ui/pages/dashboard.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"

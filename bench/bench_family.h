@@ -6,12 +6,12 @@
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
 #include "app/startup.h"
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 #include "support/database_peek.h"
 
 #include <QApplication>

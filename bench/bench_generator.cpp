@@ -1,10 +1,10 @@
 // Speed of the question bank and of making a random test over a large family
 // library: 300 installed papers of 40 questions each (12,000 questions).
 
-#include "core/generator.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/making/generator.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QCoreApplication>
 #include <QDir>

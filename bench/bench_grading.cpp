@@ -1,5 +1,5 @@
 // Marking a whole attempt of a 200-question paper with answers of every type.
-#include "core/grading.h"
+#include "core/marking/grading.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 #include "bench_family.h"
 #include "bench_main.h"
 
-#include "core/insights.h"
-#include "core/rewards.h"
+#include "core/progress/insights.h"
+#include "core/progress/rewards.h"
 #include "support/database_peek.h"
 
 

@@ -10,7 +10,7 @@
 //   ILVOR_BENCH_SCALE=8 build/bench/bench_memory
 #include "app/startup.h"
 #include "bench_family.h"
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
 

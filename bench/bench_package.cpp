@@ -1,6 +1,6 @@
 // Installing a paper package that carries 40 MiB of pictures: three complete
 // tests of the archive, extraction into a staging folder and the swap.
-#include "core/package.h"
+#include "core/papers/package.h"
 
 #include <QCoreApplication>
 #include <QDir>

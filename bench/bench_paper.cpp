@@ -1,7 +1,7 @@
 // Reading and validating a 200-question paper: every question type, ten times
 // over, spread over four sections.
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,16 +10,16 @@
 #include "app/startup.h"
 #include "bench_family.h"
 #include "bench_silent.h"
-#include "core/clock.h"
-#include "core/insights.h"
-#include "core/library.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/progress/insights.h"
+#include "core/library/library.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 #include "support/database_peek.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
-#include "core/generator.h"
+#include "core/making/generator.h"
 #include "ui/parent/question_bank.h"
 #include "ui/speech.h"
 
@@ -214,7 +214,7 @@ void BM_open_parent_section_breakdown(benchmark::State& state)
             open_parent_section(f);
             f.window->page()->grab();
         });
-        time("bank_tab_ms", [&] { delete new question_bank::QuestionBankTab(f.database()); });
+        time("bank_tab_ms", [&] { delete new parent::QuestionBankTab(f.database()); });
         time("core_child_attempts_ms", [&] { benchmark::DoNotOptimize(db.list_attempts(first)); });
         time("core_insights_ms", [&] { benchmark::DoNotOptimize(insights::insights(db, first)); });
         time("core_children_counts_ms", [&] {

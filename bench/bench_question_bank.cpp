@@ -4,9 +4,9 @@
 // first fill of a process reads them all, the fills after it none that did not change.
 
 #include "bench_family.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "ui/main_window.h"
 #include "ui/parent/question_bank.h"
 
@@ -95,7 +95,7 @@ main_window::MainWindow& window()
 bench::Took fill_tab()
 {
     return bench::timed([] {
-        question_bank::QuestionBankTab tab(library().db);
+        parent::QuestionBankTab tab(library().db);
         benchmark::DoNotOptimize(&tab);
         QApplication::processEvents();
     });
@@ -125,7 +125,7 @@ BENCHMARK(BM_QuestionBankTab)->Unit(benchmark::kMillisecond);
 void BM_QuestionBankRefresh(benchmark::State& state)
 {
     window();
-    question_bank::QuestionBankTab tab(library().db);
+    parent::QuestionBankTab tab(library().db);
     for (auto _ : state) {
         tab.refresh();
         QApplication::processEvents();  // deletes the last fill's widgets

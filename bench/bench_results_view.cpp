@@ -6,9 +6,9 @@
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_results_view && build-bench/bench/bench_results_view
 #include "bench_family.h"
-#include "core/insights.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 #include "support/database_peek.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"

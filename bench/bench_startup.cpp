@@ -11,9 +11,9 @@
 
 #include "app/crashlog.h"
 #include "app/startup.h"
-#include "core/library.h"
-#include "core/settings.h"
-#include "core/security.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
+#include "core/secrets/security.h"
 #include "ui/main_window.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/interaction.h"
@@ -59,7 +59,7 @@ void BM_startup_to_main_window(benchmark::State& state)
         startup::Program program;
         times.push_back(timed_ms([&] {
             startup::configure_application(app);
-            QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+            QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
             splash.show();
             QApplication::processEvents();
             program = startup::build_program();
@@ -99,7 +99,7 @@ void BM_startup_against_floors(benchmark::State& state)
                 startup::Program program;
                 record(START, timed([&] {
                     startup::configure_application(app);
-                    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+                    QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
                     splash.show();
                     QApplication::processEvents();
                     program = startup::build_program();
@@ -186,7 +186,7 @@ int start_to_first_paint(int argc, char** argv)
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     startup::configure_application(app);
-    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+    QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
     splash.show();
     QApplication::processEvents();
     std::optional<startup::Program> program = startup::start_program(&splash);

@@ -4,7 +4,7 @@
 //   cmake --build build-bench --target bench_storage && build-bench/bench/bench_storage
 #include "bench_family.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "support/database_peek.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // and nothing written beside it.
 #include "support.h"
 
-#include "core/errors.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/storage/storage.h"
 
 #include <QDir>
 

@@ -4,10 +4,10 @@
 // unexpected error.
 #include "support.h"
 
-#include "core/errors.h"
-#include "core/paper.h"
-#include "core/paper_bounds.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/papers/paper.h"
+#include "core/papers/paper_bounds.h"
+#include "core/storage/storage.h"
 #include "ui/interaction.h"
 #include "ui/pages/exam_page.h"
 

@@ -1,8 +1,8 @@
 // A paper package file: tested and read, or refused with the program's own errors.
 #include "support.h"
 
-#include "core/errors.h"
-#include "core/package.h"
+#include "core/base/errors.h"
+#include "core/papers/package.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 // errors; a paper that was read can be marked.
 #include "support.h"
 
-#include "core/errors.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,10 +3,10 @@
 // normalises to itself, a number is finite), and a mark lies within the question's.
 #include "support.h"
 
-#include "core/errors.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 #include <QStringDecoder>
 #include <cmath>

@@ -1,10 +1,10 @@
 // Writes the fuzz targets' seed corpora into the folder given as the argument:
 // paper/ (the sample papers and the one-of-every-type paper), package/ (packages
 // built from them), backup/ (a backup of a small family) and answer/ (typed answers).
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/package.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/papers/package.h"
+#include "core/storage/storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/crashlog.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
 #include "ui/interaction.h"
 
 #include <QApplication>

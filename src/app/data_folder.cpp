@@ -1,8 +1,8 @@
 #include "app/data_folder.h"
 
-#include "core/package.h"
-#include "core/restore.h"
-#include "core/storage.h"
+#include "core/papers/package.h"
+#include "core/library/restore.h"
+#include "core/storage/storage.h"
 
 #include <QCoreApplication>
 #include <QDir>

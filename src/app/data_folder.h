@@ -4,7 +4,7 @@
 // an interrupted restore or install removed, and a start-up that cannot go on
 // told in words a parent understands.
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QString>
 

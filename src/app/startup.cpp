@@ -2,9 +2,9 @@
 
 #include "app/crashlog.h"
 #include "app/data_folder.h"
-#include "core/library.h"
-#include "core/storage.h"
-#include "core/version.h"
+#include "core/library/library.h"
+#include "core/storage/storage.h"
+#include "core/base/version.h"
 #include "printing/certificate.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
@@ -164,7 +164,7 @@ void configure_application(QApplication& app)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(theme::palette());
     app.setStyleSheet(theme::STYLESHEET());
-    QApplication::setWindowIcon(theme::app_icon());
+    QApplication::setWindowIcon(brand::app_icon());
     substitute_fonts();
 }
 
@@ -243,7 +243,7 @@ int main(int& argc, char** argv)
     return reporting_failure([&] {
         configure_application(app);
 
-        QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+        QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
         splash.show();
         QApplication::processEvents();
 
@@ -319,7 +319,7 @@ int _self_test_steps(std::FILE* out, const QString& sample_folder)
     info.max_score = 1;
     if (certificate::certificate_image(info, 400).isNull())
         throw SelfTestError(QStringLiteral("The certificate could not be drawn."));
-    if (theme::logo_pixmap(64).isNull()) throw SelfTestError(QStringLiteral("The logo could not be drawn."));
+    if (brand::logo_pixmap(64).isNull()) throw SelfTestError(QStringLiteral("The logo could not be drawn."));
 
     window.show_home();
     if (reported.errors() > 0)

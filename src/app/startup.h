@@ -6,7 +6,7 @@
 // instead proves, in a fresh temporary data folder, that the build starts,
 // opens every paper and draws.
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QString>
 #include <QStringList>

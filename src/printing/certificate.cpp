@@ -1,9 +1,9 @@
 // The certificate's record and its lettering.
 #include "printing/certificate.h"
 
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/library.h"
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/library/library.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 // of a millimetre each) that the page scales onto its target, so the picture on
 // screen, in a PNG file, on paper and in a PDF looks the same.
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
 #include <QColor>
 #include <QFont>

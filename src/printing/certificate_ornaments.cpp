@@ -3,7 +3,7 @@
 // each leaves the pen and brush it set last.
 #include "printing/certificate.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QPainter>
 #include <QPolygonF>

@@ -3,7 +3,7 @@
 // print or PDF looks exactly like the saved picture.
 #include "printing/certificate.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "printing/output.h"
 
 #include <QMarginsF>

@@ -2,9 +2,9 @@
 // onto any target, so every output shows the same picture.
 #include "printing/certificate.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/unicode.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/base/unicode.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

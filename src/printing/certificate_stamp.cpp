@@ -2,9 +2,9 @@
 // certificate has its own, always the same, look.
 #include "printing/certificate.h"
 
-#include "core/library.h"
-#include "core/prng.h"
-#include "core/unicode.h"
+#include "core/library/library.h"
+#include "core/base/prng.h"
+#include "core/base/unicode.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

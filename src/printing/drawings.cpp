@@ -1,10 +1,10 @@
 #include "printing/drawings.h"
 
-#include "core/assets.h"
-#include "core/errors.h"
-#include "core/outside_file.h"
-#include "core/format.h"
-#include "core/prng.h"
+#include "core/papers/assets.h"
+#include "core/base/errors.h"
+#include "core/base/outside_file.h"
+#include "core/base/format.h"
+#include "core/base/prng.h"
 #include "printing/output.h"
 #include "printing/picture_file.h"
 

@@ -9,7 +9,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
 #include <optional>
 #include <vector>

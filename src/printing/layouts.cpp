@@ -2,10 +2,10 @@
 // header, the page wrapper, picture files and dates.
 #include "printing/layouts.h"
 
-#include "core/assets.h"
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/library.h"
+#include "core/papers/assets.h"
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/library/library.h"
 #include "printing/drawings.h"
 #include "printing/printer.h"
 

@@ -9,11 +9,11 @@
 // before it enters a document; the program's own pieces, the brand texts and
 // numbers go in as they are. Nothing here keeps state between calls.
 
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/insights.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/progress/insights.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 #include <QStringList>

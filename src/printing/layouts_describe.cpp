@@ -2,9 +2,9 @@
 // for every question type.
 #include "printing/layouts.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/unicode.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/base/unicode.h"
 
 #include <QStringList>
 

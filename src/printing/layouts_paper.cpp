@@ -1,7 +1,7 @@
 // The blank question paper and the parent's answer-key copy.
 #include "printing/layouts.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // One child's one-page progress report.
 #include "printing/layouts.h"
 
-#include "core/library.h"
-#include "core/storage.h"
+#include "core/library/library.h"
+#include "core/storage/storage.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 // The result sheet of one submitted test.
 #include "printing/layouts.h"
 
-#include "core/format.h"
-#include "core/grading.h"
-#include "core/library.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
 #include "printing/drawings.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "printing/output.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QDir>
 #include <QFile>

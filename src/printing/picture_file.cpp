@@ -1,7 +1,7 @@
 #include "printing/picture_file.h"
 
-#include "core/assets.h"
-#include "core/outside_file.h"
+#include "core/papers/assets.h"
+#include "core/base/outside_file.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #include "ui/avatar.h"
 
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "printing/picture_file.h"
 #include "printing/output.h"
 
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace ilvor::profile {
+namespace ilvor::avatar {
 
 namespace {
 
@@ -242,4 +242,4 @@ std::optional<QString> save_photo(const QString& path)
     return name;
 }
 
-}  // namespace ilvor::profile
+}  // namespace ilvor::avatar

@@ -7,8 +7,8 @@
 //   any other text    the file name of a photo in the avatars folder
 // Pictures are painted afresh on every call; nothing is cached.
 
-#include "core/assets.h"
-#include "core/storage.h"
+#include "core/papers/assets.h"
+#include "core/storage/storage.h"
 
 #include <QColor>
 #include <QImage>
@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace ilvor::profile {
+namespace ilvor::avatar {
 
 inline const std::array<QString, 4> ANIMALS = {QStringLiteral("cat"), QStringLiteral("bear"),
                                                QStringLiteral("bunny"), QStringLiteral("owl")};
@@ -41,7 +41,7 @@ inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
 
 // The bounds of a picture file a parent chooses for a child (and of the photos
 // kept in the avatars folder, read the same way): those of every picture
-// (core/assets.h), checked in read_picture.
+// (core/papers/assets.h), checked in read_picture.
 inline constexpr qint64 PICTURE_BYTES = assets::PICTURE_FILE.max_bytes;
 inline constexpr qint64 PICTURE_PIXELS = assets::PICTURE_PIXELS;
 
@@ -77,4 +77,4 @@ QString builtin_value(qint64 index);
 // What a screen reader calls built-in picture `index`: "Orange cat".
 QString builtin_name(qint64 index);
 
-}  // namespace ilvor::profile
+}  // namespace ilvor::avatar

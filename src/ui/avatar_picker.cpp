@@ -1,8 +1,8 @@
 #include "ui/avatar_picker.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/outside_file.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/base/outside_file.h"
 #include "ui/avatar.h"
 #include "ui/interaction.h"
 #include "ui/theme.h"
@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace ilvor::profile {
+namespace ilvor::avatar {
 
 AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& current)
     : QDialog(parent), choice_(current)
@@ -85,4 +85,4 @@ void AvatarPicker::_photo()
     _pick(*name);
 }
 
-}  // namespace ilvor::profile
+}  // namespace ilvor::avatar

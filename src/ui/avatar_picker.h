@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace ilvor::profile {
+namespace ilvor::avatar {
 
 // The modal dialog in which a child's picture is chosen: a built-in animal, or
 // a photo from the computer. After exec() returns Accepted, choice() holds the
@@ -27,4 +27,4 @@ private:
     std::optional<QString> choice_;
 };
 
-}  // namespace ilvor::profile
+}  // namespace ilvor::avatar

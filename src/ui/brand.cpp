@@ -15,7 +15,7 @@
 #include <numbers>
 #include <vector>
 
-namespace ilvor::theme {
+namespace ilvor::brand {
 
 namespace detail {
 
@@ -133,7 +133,7 @@ QPixmap splash_pixmap()
 
     QLinearGradient background(0, 0, 640, 320);
     background.setColorAt(0, QColor(QStringLiteral("#6D28D9")));
-    background.setColorAt(1, QColor(PRIMARY_DARK));
+    background.setColorAt(1, QColor(theme::PRIMARY_DARK));
     painter.fillRect(pixmap.rect(), background);
 
     painter.drawPixmap(40, 80, logo_pixmap(150, true));
@@ -154,4 +154,4 @@ QPixmap splash_pixmap()
     return pixmap;
 }
 
-}  // namespace ilvor::theme
+}  // namespace ilvor::brand

@@ -4,16 +4,16 @@
 // icon's once per process, when first needed): the
 // logo (plain for light backgrounds, or with a white outline for dark and
 // purple ones), the window icon and the start-up splash picture. Part of the
-// theme module: callers write theme::logo_pixmap.
+// theme module: callers write brand::logo_pixmap.
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
 
-namespace ilvor::theme {
+namespace ilvor::brand {
 
 // The program's mark in purple on a transparent background, for light backgrounds.
 inline const QString MARK = library::RESOURCES + QStringLiteral("/ilvor-mark.svg");
@@ -44,4 +44,4 @@ QImage _render(const QString& svg, int size, double inset = 0);
 QImage _white_border(const QImage& image, double ring);
 }  // namespace detail
 
-}  // namespace ilvor::theme
+}  // namespace ilvor::brand

@@ -1,6 +1,6 @@
 #include "ui/celebrate.h"
 
-#include "core/prng.h"
+#include "core/base/prng.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "ui/certificate_dialog.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/library/library.h"
 #include "printing/output.h"
 #include "ui/interaction.h"
 #include "ui/print_preview.h"
@@ -41,7 +41,7 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
                          interaction::guarded([&] { certificate::_paint_on(*target, info); });
                      });
     screen_fit::resize_within(&preview, QSize(1100, 820));
-    printer::keep_dialogs_within(&preview);
+    print_preview::keep_dialogs_within(&preview);
     interaction::exec(preview);
 }
 

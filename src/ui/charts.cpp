@@ -1,7 +1,7 @@
 #include "ui/charts.h"
 
-#include "core/paper.h"
-#include "core/plural.h"
+#include "core/papers/paper.h"
+#include "core/base/plural.h"
 #include "ui/theme.h"
 
 #include <QEvent>

@@ -4,8 +4,8 @@
 // Each is built without a parent (a layout gives it one), recomputes its
 // geometry from its size at every paint and reads the theme's colours then.
 
-#include "core/insights.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/storage/storage.h"
 
 #include <QColor>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "ui/limited_field.h"
 
-#include "core/unicode.h"
+#include "core/base/unicode.h"
 #include "ui/theme.h"
 
 #include <QEvent>

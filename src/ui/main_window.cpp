@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/paper_opening.h"
 #include "ui/brand.h"
 #include "ui/pages/dashboard.h"
@@ -13,7 +13,7 @@
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/speech.h"
 
 #include <QCloseEvent>
@@ -29,7 +29,7 @@ namespace ilvor::main_window {
 MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db_(std::move(database))
 {
     setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
-    setWindowIcon(theme::app_icon());
+    setWindowIcon(brand::app_icon());
     resize(WINDOW_SIZE);
     setMinimumSize(MINIMUM_SIZE);
 
@@ -44,7 +44,7 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
     bar->setContentsMargins(16, 8, 16, 8);
 
     auto* logo = new QLabel;
-    logo->setPixmap(theme::logo_pixmap(42, true));
+    logo->setPixmap(brand::logo_pixmap(42, true));
     logo->setFixedSize(42, 42);
     bar->addWidget(logo);
 
@@ -130,7 +130,7 @@ QWidget* MainWindow::page_place() const
 void MainWindow::show_page(QWidget* next)
 {
     if (QWidget* old = page_.data()) {
-        if (auto* contract = dynamic_cast<PageContract*>(old)) {
+        if (auto* contract = dynamic_cast<page_contract::PageContract*>(old)) {
             if (speech::Reader* reader = contract->reader()) reader->stop();
         }
         const QList<QDialog*> open = open_dialogs_of(old);  // before hiding, which may close them
@@ -141,7 +141,7 @@ void MainWindow::show_page(QWidget* next)
     }
     page_ = next;
     layout_->addWidget(next, 1);
-    auto* contract = dynamic_cast<PageContract*>(next);
+    auto* contract = dynamic_cast<page_contract::PageContract*>(next);
     page_title_->set_full_text(contract ? contract->title() : QString());
     home_button_->setVisible(!(contract && contract->is_exam()));
     // The keyboard starts on the new page, not on the header's Home (or on no
@@ -151,7 +151,7 @@ void MainWindow::show_page(QWidget* next)
         this,
         [this, next = QPointer<QWidget>(next)] {
             if (!next || page_ != next) return;
-            auto* contract = dynamic_cast<PageContract*>(next.data());
+            auto* contract = dynamic_cast<page_contract::PageContract*>(next.data());
             QWidget* first = contract ? contract->first_control() : nullptr;
             if (!first) first = keyboard::first_control(next.data());
             if (first) first->setFocus(Qt::TabFocusReason);
@@ -202,11 +202,11 @@ void MainWindow::show_exam(const storage::Student& student, const paper::Paper& 
 
 void MainWindow::show_profile(const storage::Student& student)
 {
-    auto* page = new dashboard::ProfilePage(db_, student, page_place());
-    connect(page, &dashboard::ProfilePage::profile_requested, this, &MainWindow::show_profile);
-    connect(page, &dashboard::ProfilePage::papers_requested, this, &MainWindow::show_papers);
-    connect(page, &dashboard::ProfilePage::home_requested, this, &MainWindow::show_home);
-    connect(page, &dashboard::ProfilePage::practice_requested, this, &MainWindow::practise_areas);
+    auto* page = new pages::ProfilePage(db_, student, page_place());
+    connect(page, &pages::ProfilePage::profile_requested, this, &MainWindow::show_profile);
+    connect(page, &pages::ProfilePage::papers_requested, this, &MainWindow::show_papers);
+    connect(page, &pages::ProfilePage::home_requested, this, &MainWindow::show_home);
+    connect(page, &pages::ProfilePage::practice_requested, this, &MainWindow::practise_areas);
     show_page(page);
 }
 
@@ -243,7 +243,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     bool may_close = true;
     interaction::guarded([&] {
-        if (auto* contract = dynamic_cast<PageContract*>(page_.data()); contract && contract->is_exam())
+        if (auto* contract = dynamic_cast<page_contract::PageContract*>(page_.data()); contract && contract->is_exam())
             may_close = contract->confirm_leave();
     });
     if (may_close)

@@ -5,10 +5,10 @@
 // by their signals, which the window connects as it shows them. The window
 // holds what outlives a page: the open database and the Parent PIN lock-out.
 
-#include "core/insights.h"
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "ui/page_contract.h"
 #include "ui/parent/pin_gate.h"
 

@@ -1,13 +1,13 @@
 // Window actions on the family's data: the parent gate, the first-run checks,
 // adding paper files and restoring a backup (whose file steps are core's,
-// core/restore.h).
+// core/library/restore.h).
 #include "ui/main_window.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/package.h"
-#include "core/restore.h"
-#include "core/settings.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/papers/package.h"
+#include "core/library/restore.h"
+#include "core/storage/settings.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/parent_page.h"
@@ -83,7 +83,7 @@ bool MainWindow::add_paper_file(const QString& path)
     return true;
 }
 
-// The steps of the restore are core's (core/restore.h); the window asks for
+// The steps of the restore are core's (core/library/restore.h); the window asks for
 // them, shows the busy bar while the copy is staged, and shows the outcome.
 // After a failure it always ends on an open database.
 void MainWindow::restore_database(const QString& path)

@@ -3,10 +3,10 @@
 // suggests, and the questions of one attempt that were not fully right.
 #include "ui/main_window.h"
 
-#include "core/errors.h"
-#include "core/generator.h"
-#include "core/library.h"
-#include "core/settings.h"
+#include "core/base/errors.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
 #include "ui/interaction.h"
 #include "ui/pages/make_test_dialog.h"
 

@@ -1,6 +1,6 @@
 #include "ui/number_range.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "ui/theme.h"
 
 #include <QAbstractSpinBox>

@@ -11,7 +11,7 @@ namespace ilvor::speech {
 class Reader;
 }
 
-namespace ilvor::main_window {
+namespace ilvor::page_contract {
 
 class PageContract {
 public:
@@ -28,4 +28,4 @@ public:
     virtual QWidget* first_control() { return nullptr; }
 };
 
-}  // namespace ilvor::main_window
+}  // namespace ilvor::page_contract

@@ -1,7 +1,7 @@
 #include "ui/paper_opening.h"
 
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "ui/interaction.h"
 
 namespace ilvor::paper_opening {

@@ -4,8 +4,8 @@
 // spoilt since the list was filled: the user is told which paper and why, in
 // place of the box for an unexpected error.
 
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 

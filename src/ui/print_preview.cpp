@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace ilvor::printer {
+namespace ilvor::print_preview {
 
 namespace {
 
@@ -68,15 +68,15 @@ void keep_dialogs_within(QWidget* preview)
 void print_preview(QWidget* parent, const QString& html, const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
-    _setup(printer);
+    printer::_setup(printer);
     printer.setDocName(title);
     // Made before the dialog so that it outlives the dialog's last request for pages.
-    const std::unique_ptr<QTextDocument> document = _document(html);
+    const std::unique_ptr<QTextDocument> document = printer::_document(html);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print - ") + title);
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&document](QPrinter* target) { interaction::guarded([&] { print_document(*document, *target); }); });
+                     [&document](QPrinter* target) { interaction::guarded([&] { printer::print_document(*document, *target); }); });
     screen_fit::resize_within(&dialog, QSize(900, 1000));
     keep_dialogs_within(&dialog);
     interaction::exec(dialog);
@@ -88,8 +88,8 @@ std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, co
                                           QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return std::nullopt;
     if (!path.toLower().endsWith(QLatin1String(".pdf"))) path += QStringLiteral(".pdf");
-    save_pdf(html, path);
+    printer::save_pdf(html, path);
     return path;
 }
 
-}  // namespace ilvor::printer
+}  // namespace ilvor::print_preview

@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace ilvor::printer {
+namespace ilvor::print_preview {
 
 // Shows the document in the modal A4 print preview, titled "Print - " + title,
 // from which the user prints; returns when the preview is closed.
@@ -26,4 +26,4 @@ void keep_dialogs_within(QWidget* preview);
 // the user cancels. A FileError when the file cannot be written.
 std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name);
 
-}  // namespace ilvor::printer
+}  // namespace ilvor::print_preview

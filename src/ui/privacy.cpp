@@ -1,8 +1,8 @@
 #include "ui/privacy.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
 #include "ui/interaction.h"
 #include "ui/screen_fit.h"
 

@@ -3,7 +3,7 @@
 // and the dialog that shows it, either before first use (where it must be
 // accepted) or read-only from the parent section's settings.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/speech.h"
 
-#include "core/settings.h"
-#include "core/storage.h"
+#include "core/storage/settings.h"
+#include "core/storage/storage.h"
 
 #include <QStringList>
 #include <QTextToSpeech>

@@ -5,7 +5,7 @@
 // The voices are reached through a small engine interface so that a computer
 // without voices (or a test) simply gets a silent reader.
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
 #include <QList>
 #include <QLocale>

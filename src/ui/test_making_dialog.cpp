@@ -1,15 +1,15 @@
 #include "ui/test_making_dialog.h"
 
-#include "core/errors.h"
-#include "core/generator.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
 #include "ui/interaction.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-namespace ilvor::test_making {
+namespace ilvor::test_making_dialog {
 
 TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database) : QDialog(parent), db_(database) {}
 
@@ -49,4 +49,4 @@ QDialogButtonBox* TestMakingDialog::ok_cancel(const QString& ok_text, std::funct
     return buttons;
 }
 
-}  // namespace ilvor::test_making
+}  // namespace ilvor::test_making_dialog

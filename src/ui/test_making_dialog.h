@@ -4,8 +4,8 @@
 // questions to choose from, say) is shown over the dialog, which stays open so
 // the choices can be changed. The dialog closes accepted only once the test exists.
 
-#include "core/generator.h"
-#include "core/storage.h"
+#include "core/making/generator.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,7 +18,7 @@
 class QComboBox;
 class QDialogButtonBox;
 
-namespace ilvor::test_making {
+namespace ilvor::test_making_dialog {
 
 class TestMakingDialog : public QDialog {
     Q_OBJECT
@@ -47,4 +47,4 @@ private:
     std::optional<storage::PaperRecord> made_;
 };
 
-}  // namespace ilvor::test_making
+}  // namespace ilvor::test_making_dialog

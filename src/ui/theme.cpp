@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QDir>
 #include <QStyle>

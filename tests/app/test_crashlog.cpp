@@ -2,8 +2,8 @@
 // errors with their apology, and the native crash handler (in child processes).
 #include "app/crashlog.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
 #include "support/time_zone.h"
 #include "support/ui/answering.h"
 #include "ui/interaction.h"

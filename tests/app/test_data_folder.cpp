@@ -4,8 +4,8 @@
 #include "app/data_folder.h"
 #include "app/startup.h"
 
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "ui/main_window.h"

@@ -2,10 +2,10 @@
 // the self-test's steps (the built program's own run is the CTest "self_test").
 #include "app/startup.h"
 
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
-#include "core/storage.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "core/storage/storage.h"
 #include "support/package_builder.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
@@ -165,7 +165,7 @@ protected:
 TEST_F(Reveal, ChecksPassedAddsEachPaperFileInTurnThenWarnsAboutTheSamples)
 {
     set_up_family();
-    QSplashScreen splash(theme::splash_pixmap(), Qt::WindowStaysOnTopHint);
+    QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
     splash.show();
     // Each file asks for the PIN; the first is cancelled, the second is
     // opened but cannot be installed.

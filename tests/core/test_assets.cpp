@@ -1,5 +1,5 @@
 // Which files a paper's picture paths may lead to.
-#include "core/assets.h"
+#include "core/papers/assets.h"
 
 #include <QDir>
 #include <QFile>

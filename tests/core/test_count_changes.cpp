@@ -1,8 +1,8 @@
 // The change funnel and counting afresh at their seams with the database.
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/progress_rows.h"
-#include "core/storage.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/storage.h"
 #include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"

@@ -1,8 +1,8 @@
 // The sums the kept progress counts are made of, without a database: an attempt's
 // totals and areas, the answers' order, a version's first meetings, and a day's
 // count made and changed by difference.
-#include "core/count_sums.h"
-#include "core/day_sums.h"
+#include "core/storage/count_sums.h"
+#include "core/storage/day_sums.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Finishing a test: the answers are marked and stored once, with the badges
 // that test has just earned; a store that fails leaves everything as it was.
-#include "core/finishing.h"
+#include "core/progress/finishing.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"

@@ -1,14 +1,14 @@
 // The question bank, the test paper builder and the practice test makers, run
 // against a real database and paper files in a temporary folder.
 
-#include "core/errors.h"
-#include "core/generator.h"
-#include "core/grading.h"
-#include "core/insights.h"
-#include "core/json.h"
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/making/generator.h"
+#include "core/marking/grading.h"
+#include "core/progress/insights.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 
 #include <QDateTime>

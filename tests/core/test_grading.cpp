@@ -1,6 +1,6 @@
 // Marking of single questions and whole attempts, the answered test and stars.
-#include "core/errors.h"
-#include "core/grading.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
 
 #include <gtest/gtest.h>
 

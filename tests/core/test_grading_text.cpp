@@ -1,5 +1,5 @@
 // Lenient reading of typed answers: normalised texts, numbers and clock times.
-#include "core/grading.h"
+#include "core/marking/grading.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"

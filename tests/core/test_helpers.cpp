@@ -1,12 +1,12 @@
 // The shared helpers: number formats, the seeded generator, Unicode services,
 // JSON reading and the clock.
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/json.h"
-#include "core/plural.h"
-#include "core/prng.h"
-#include "core/unicode.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/base/json.h"
+#include "core/base/plural.h"
+#include "core/base/prng.h"
+#include "core/base/unicode.h"
 
 #include <gtest/gtest.h>
 

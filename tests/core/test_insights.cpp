@@ -1,13 +1,13 @@
 // The progress summary: streaks, trend windows, local days, area thresholds and
 // the whole summary worked out from stored attempts.
-#include "core/insights.h"
+#include "core/progress/insights.h"
 
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"

@@ -1,10 +1,10 @@
 // How deep a parsed document may nest, for every document read from a file or
 // the database: a paper file and a stored answer nested a million deep are
 // refused as the invalid text they are, not a crash.
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 

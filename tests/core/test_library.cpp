@@ -1,7 +1,7 @@
 // The data folder, the resources folder, the sample papers and opening
 // registered papers.
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/temp_data_dir.h"
@@ -113,21 +113,21 @@ TEST(Resources, LookedUpBesideTheExecutableInOrder)
     const QString bin = tmp.filePath("install/bin");
     QDir().mkpath(bin);
     // Nothing found: the folder beside the executable, which does not exist.
-    EXPECT_EQ(library::detail::find_resources(bin), bin + "/resources");
+    EXPECT_EQ(places::detail::find_resources(bin), bin + "/resources");
 
     QDir().mkpath(tmp.filePath("install/share/ilvor-prax/resources"));
-    EXPECT_EQ(library::detail::find_resources(bin), tmp.filePath("install/share/ilvor-prax/resources"));
+    EXPECT_EQ(places::detail::find_resources(bin), tmp.filePath("install/share/ilvor-prax/resources"));
     QDir().mkpath(tmp.filePath("install/resources"));
-    EXPECT_EQ(library::detail::find_resources(bin), tmp.filePath("install/resources"));
+    EXPECT_EQ(places::detail::find_resources(bin), tmp.filePath("install/resources"));
     // A link is resolved.
     ASSERT_TRUE(QFile::link(tmp.filePath("install/resources"), bin + "/resources"));
-    EXPECT_EQ(library::detail::find_resources(bin), tmp.filePath("install/resources"));
+    EXPECT_EQ(places::detail::find_resources(bin), tmp.filePath("install/resources"));
 }
 
 TEST(Resources, FoundFromTheRunningProgramNotTheWorkingFolder)
 {
-    EXPECT_EQ(library::detail::executable_folder(), QCoreApplication::applicationDirPath());
-    EXPECT_EQ(library::RESOURCES, library::detail::find_resources(QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(places::detail::executable_folder(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(library::RESOURCES, places::detail::find_resources(QCoreApplication::applicationDirPath()));
     EXPECT_TRUE(QFileInfo(library::RESOURCES).isAbsolute());
     EXPECT_EQ(library::SAMPLE_PAPERS, library::RESOURCES + "/papers");
 }

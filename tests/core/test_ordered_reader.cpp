@@ -1,6 +1,6 @@
 // Reading many items on a few threads and handing them over in order: the order,
 // the cap, the stop, and the fallback of a reader that fails.
-#include "core/ordered_reader.h"
+#include "core/base/ordered_reader.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The one check of a file handed to the program from outside: only a regular
 // file within its kind's bytes is read, and anything else is refused at once,
 // in plain words, without waiting on it.
-#include "core/outside_file.h"
+#include "core/base/outside_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Paper package files: what a package may hold, how it is tested before
 // anything is written, and how it is installed and written.
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/outside_file.h"
-#include "core/package.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/base/outside_file.h"
+#include "core/papers/package.h"
 #include "support/package_builder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The paper vocabulary and records, and the fixture paper with one question of every type.
-#include "core/errors.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/papers/paper.h"
 
 #include <gtest/gtest.h>
 

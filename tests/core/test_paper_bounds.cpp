@@ -1,12 +1,12 @@
 // The bounds of a paper document: every text, each question's texts together,
 // the document's bytes, read from a paper file, a stored paper and a package.
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/package.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/papers/package.h"
+#include "core/papers/paper.h"
 #include "support/paper_problems.h"
-#include "core/paper_bounds.h"
-#include "core/storage.h"
+#include "core/papers/paper_bounds.h"
+#include "core/storage/storage.h"
 #include "support/package_builder.h"
 #include "support/temp_data_dir.h"
 

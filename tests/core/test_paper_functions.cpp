@@ -1,6 +1,6 @@
 // Display order of items and tiles, sums, question pictures and tap regions.
-#include "core/errors.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/papers/paper.h"
 
 #include <gtest/gtest.h>
 

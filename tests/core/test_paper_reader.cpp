@@ -1,7 +1,7 @@
 // Reading paper documents: paper-level keys, sections, numbering, the keys every
 // question has, option lists, and documents refused before any check.
-#include "core/errors.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/papers/paper.h"
 #include "support/paper_problems.h"
 
 #include <gtest/gtest.h>

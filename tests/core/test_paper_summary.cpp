@@ -1,9 +1,9 @@
 // The summary of a paper file as the papers list shows it, kept while the file
 // is unchanged: every change of the file on disk shows the next time it is asked for.
 // A list's summaries read on several threads come back in the list's order.
-#include "core/paper_summary.h"
+#include "core/library/paper_summary.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include "support/package_builder.h"
 #include "support/paper_file.h"

@@ -1,6 +1,6 @@
 // The rules of each question type: problems, the fields they fill and the answer records.
-#include "core/errors.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/papers/paper.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"

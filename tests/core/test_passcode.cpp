@@ -1,7 +1,7 @@
 // Child passcodes: kinds, validation, storing as a secret hash and checking.
-#include "core/errors.h"
-#include "core/passcode.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/secrets/passcode.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 
 #include <QRegularExpression>

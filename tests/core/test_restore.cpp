@@ -1,13 +1,13 @@
 // Restoring a backup without a window: the staged copy takes the live file's
 // place only once it works, and every step that fails leaves the family's
 // database as it was, open again, with nothing left beside it.
-#include "core/grading.h"
-#include "core/library.h"
-#include "core/outside_file.h"
-#include "core/restore.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
-#include "core/write_fault.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
+#include "core/base/outside_file.h"
+#include "core/library/restore.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
+#include "core/base/write_fault.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/sample_papers.h"

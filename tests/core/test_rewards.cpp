@@ -1,13 +1,13 @@
 // Stars and badges: progress texts, subject averages, submission days, newly
 // earned badges, and the fifteen badges worked out from stored attempts.
-#include "core/rewards.h"
+#include "core/progress/rewards.h"
 
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/insights.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/progress/insights.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"

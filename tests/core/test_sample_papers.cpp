@@ -1,8 +1,8 @@
 // The sample papers a family sees on first start: each one must load, the set
 // must offer every question type and subject, and every picture must be there.
-#include "core/errors.h"
-#include "core/grading.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
 #include "support/sample_papers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Secret hashing, the Parent PIN rule and recovery codes. Every scrypt run costs
 // 16 MiB and tens of milliseconds, so the runs here are counted and few.
-#include "core/errors.h"
-#include "core/security.h"
+#include "core/base/errors.h"
+#include "core/secrets/security.h"
 
 #include <QRegularExpression>
 #include <QSet>

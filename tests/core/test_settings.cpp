@@ -1,6 +1,6 @@
 // The settings table and the typed options over it.
-#include "core/settings.h"
-#include "core/storage.h"
+#include "core/storage/settings.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 

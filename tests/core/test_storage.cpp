@@ -1,7 +1,7 @@
 // The database file: connection settings, schema, migrations, timestamps, and
 // the children's operations.
-#include "core/clock.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"

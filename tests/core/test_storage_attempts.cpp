@@ -1,11 +1,11 @@
 // Attempts: the life cycle from start through autosave, submission and a parent's
 // marks, listing and deleting, failures that leave nothing behind, and the
 // per-subject progress summary.
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/paper.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 

@@ -1,8 +1,8 @@
 // Installed paper versions: registering again, newer versions, the list filters
 // and their order, hiding and removing.
-#include "core/clock.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 

@@ -1,6 +1,6 @@
 // The one-line JSON text in which every answer is stored.
-#include "core/json.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/storage/storage.h"
 
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"

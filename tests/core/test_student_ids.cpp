@@ -1,7 +1,7 @@
 // A new child's id: never one that tests made for a removed child still carry.
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The reason a write into a folder failed, as a family is told it.
-#include "core/write_fault.h"
+#include "core/base/write_fault.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>

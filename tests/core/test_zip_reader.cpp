@@ -1,6 +1,6 @@
 // The zip container under the package reader: which end record it takes, what
 // it reads from the central directory, and what reaches a member's sink.
-#include "core/zip_reader.h"
+#include "core/papers/zip_reader.h"
 #include "support/package_builder.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The certificate's record (percent, honour, date, number) and its lettering.
-#include "core/clock.h"
+#include "core/base/clock.h"
 #include "printing/certificate.h"
 #include "support/time_zone.h"
 

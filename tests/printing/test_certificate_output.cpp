@@ -2,7 +2,7 @@
 // width follows the page in inches, and writes that fail are reported.
 #include "printing/certificate.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QDir>
 #include <QFile>

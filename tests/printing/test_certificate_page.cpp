@@ -1,6 +1,6 @@
 // The whole certificate page: its size at any width, its fit into other
 // shapes, the places and colours the design fixes, and the optional lines.
-#include "core/clock.h"
+#include "core/base/clock.h"
 #include "printing/certificate.h"
 
 #include <QImage>

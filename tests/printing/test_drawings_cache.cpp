@@ -1,6 +1,6 @@
 // The drawing cache: file names, contents, write-once files and the safety of
 // the shared temporary folder. Each test gets its own TMPDIR and XDG_CACHE_HOME.
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "printing/drawings.h"
 
 #include <QCryptographicHash>

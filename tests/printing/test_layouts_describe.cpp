@@ -1,6 +1,6 @@
 // Plain-text descriptions of a child's answer and of the correct answer, over
 // every question type of the fixture paper and the awkward values around them.
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "printing/layouts.h"
 #include "test_layouts_support.h"
 

@@ -1,6 +1,6 @@
 // The blank question paper and the answer-key copy: the blocks of every question
 // type, the key's banner and answers, escaping and picture paths.
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "printing/drawings.h"
 #include "printing/layouts.h"
 #include "support/claimed_png.h"

@@ -1,5 +1,5 @@
 // One child's progress report.
-#include "core/clock.h"
+#include "core/base/clock.h"
 #include "printing/layouts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The result sheet of a submitted test and the date text of printed documents.
-#include "core/clock.h"
+#include "core/base/clock.h"
 #include "printing/layouts.h"
 #include "support/time_zone.h"
 #include "test_layouts_support.h"

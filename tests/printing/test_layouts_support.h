@@ -3,7 +3,7 @@
 // every type, and a private temporary folder for the drawing cache.
 
 #include "app/startup.h"
-#include "core/paper.h"
+#include "core/papers/paper.h"
 #include "printing/printer.h"
 
 #include <QByteArray>

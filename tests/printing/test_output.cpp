@@ -2,7 +2,7 @@
 // and every failure is a FileError naming the file and the system's reason.
 #include "printing/output.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QDir>
 #include <QFile>

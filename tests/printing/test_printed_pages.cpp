@@ -1,8 +1,8 @@
 // Printed papers as a teacher hands them out: every question of every sample
 // paper fits the text column, and no question, key entry or result row is
 // split between two pages.
-#include "core/grading.h"
-#include "core/paper.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
 #include "printing/test_layouts_support.h"

@@ -1,7 +1,7 @@
 // PDF output of printed documents: A4 pages, replacement of an older file,
 // failures that are reported instead of passing for success, and one-page
 // documents on any paper.
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "printing/printer.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // A printed line breaks only between words. Qt's rich text cuts a word where
 // a table gives its cell less room than the word needs, so every document is
 // laid out on the printer's page and each of its lines is read back.
-#include "core/grading.h"
+#include "core/marking/grading.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
 #include "test_layouts_support.h"

@@ -4,9 +4,9 @@
 // record of the statements it runs. The connection itself never leaves here.
 // Header-only, so that the benchmarks use it without the test libraries.
 
-#include "core/progress_rows.h"
-#include "core/sqlite.h"
-#include "core/storage.h"
+#include "core/storage/progress_rows.h"
+#include "core/storage/sqlite.h"
+#include "core/storage/storage.h"
 
 #include <sqlite3.h>
 

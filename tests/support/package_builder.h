@@ -3,7 +3,7 @@
 // test can make archives that ordinary zip tools refuse to write (duplicate
 // names, raw name bytes, wrong CRCs, false sizes, broken local headers).
 
-#include "core/json.h"
+#include "core/base/json.h"
 
 #include <QByteArray>
 #include <QString>

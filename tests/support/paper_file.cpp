@@ -1,6 +1,6 @@
 #include "support/paper_file.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QDir>
 #include <QDirIterator>

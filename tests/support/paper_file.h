@@ -3,9 +3,9 @@
 // data folder's papers folder: the only place (besides the shipped sample
 // papers) from which the program opens a registered paper.
 
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 

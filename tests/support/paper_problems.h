@@ -1,9 +1,9 @@
 #pragma once
 // Every problem the paper reader finds in a document, in order; empty when it reads.
 
-#include "core/errors.h"
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "support/sample_papers.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "support/version_1_database.h"
 
-#include "core/sqlite.h"
+#include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 
 #include <sqlite3.h>

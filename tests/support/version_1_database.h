@@ -2,7 +2,7 @@
 // Database files as earlier releases of the program left them, for the tests
 // of the migrations and of restoring an old backup.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QString>
 

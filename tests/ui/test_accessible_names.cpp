@@ -5,17 +5,17 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/table_parts.h"
 
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/passcode.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/secrets/passcode.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/privacy.h"
 #include "ui/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
@@ -124,7 +124,7 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     for (QCheckBox* box : details.findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Add birthday")) box->setChecked(true);
     EXPECT_ALL_NAMED(details, "child details");
-    profile::AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
+    avatar::AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
     EXPECT_ALL_NAMED(picker, "avatar picker");
 
     passcode_ui::SetPasscodeDialog secret(nullptr, *db, child);

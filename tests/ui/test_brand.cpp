@@ -39,26 +39,26 @@ bool fully_transparent(const QImage& image)
 
 TEST(Brand, PictureFilesAreValidSvgAndDrawSomething)
 {
-    for (const QString& file : {theme::MARK, theme::MARK_SMALL, theme::LOGO, theme::LOGO_SMALL}) {
+    for (const QString& file : {brand::MARK, brand::MARK_SMALL, brand::LOGO, brand::LOGO_SMALL}) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(QFile::exists(file));
         EXPECT_TRUE(QSvgRenderer(file).isValid());
-        const QImage image = theme::detail::_render(file, 64);
+        const QImage image = brand::detail::_render(file, 64);
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_FALSE(fully_transparent(image));
     }
     // The plain mark is for light backgrounds, so its corners stay see-through.
-    EXPECT_EQ(qAlpha(theme::detail::_render(theme::MARK, 64).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(brand::detail::_render(brand::MARK, 64).pixel(0, 0)), 0);
 }
 
 TEST(Brand, RenderLeavesTheInsetEmptyAndMissingFilesTransparent)
 {
-    const QImage tile = theme::detail::_render(theme::LOGO, 100, 10);
+    const QImage tile = brand::detail::_render(brand::LOGO, 100, 10);
     const QRect area = painted_area(tile);
     EXPECT_TRUE(QRect(10, 10, 80, 80).contains(area)) << area.x() << "," << area.y() << " " << area.width();
     EXPECT_TRUE(area.contains(QRect(14, 14, 72, 72)));  // the tile fills almost all the rest
 
-    const QImage missing = theme::detail::_render(QStringLiteral("/no/such/picture.svg"), 48);
+    const QImage missing = brand::detail::_render(QStringLiteral("/no/such/picture.svg"), 48);
     EXPECT_EQ(missing.size(), QSize(48, 48));
     EXPECT_TRUE(fully_transparent(missing));
 }
@@ -73,21 +73,21 @@ TEST(Brand, LogoPicksTheDrawingAndRingBySizeAndOutline)
         double ring;  // 0: no outline
     };
     const Case cases[] = {
-        {28, false, theme::MARK_SMALL, theme::MARK, 0},
-        {29, false, theme::MARK, theme::MARK_SMALL, 0},
-        {120, false, theme::MARK, theme::MARK_SMALL, 0},
-        {42, true, theme::MARK_SMALL, theme::MARK, 1.5},  // 42 x 0.035 = 1.47 is below the least ring
-        {48, true, theme::MARK_SMALL, theme::MARK, 48 * 0.035},
-        {49, true, theme::MARK, theme::MARK_SMALL, 49 * 0.035},
-        {100, true, theme::MARK, theme::MARK_SMALL, 3.5},
+        {28, false, brand::MARK_SMALL, brand::MARK, 0},
+        {29, false, brand::MARK, brand::MARK_SMALL, 0},
+        {120, false, brand::MARK, brand::MARK_SMALL, 0},
+        {42, true, brand::MARK_SMALL, brand::MARK, 1.5},  // 42 x 0.035 = 1.47 is below the least ring
+        {48, true, brand::MARK_SMALL, brand::MARK, 48 * 0.035},
+        {49, true, brand::MARK, brand::MARK_SMALL, 49 * 0.035},
+        {100, true, brand::MARK, brand::MARK_SMALL, 3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << (c.outline ? " outlined" : " plain"));
-        const QImage logo = argb(theme::logo_pixmap(c.size, c.outline).toImage());
+        const QImage logo = argb(brand::logo_pixmap(c.size, c.outline).toImage());
         ASSERT_EQ(logo.size(), QSize(c.size, c.size));
         auto drawn = [&](const QString& picture) {
-            if (!c.outline) return theme::detail::_render(picture, c.size);
-            return theme::detail::_white_border(theme::detail::_render(picture, c.size, c.ring), c.ring);
+            if (!c.outline) return brand::detail::_render(picture, c.size);
+            return brand::detail::_white_border(brand::detail::_render(picture, c.size, c.ring), c.ring);
         };
         EXPECT_TRUE(logo == drawn(c.picture));
         EXPECT_FALSE(logo == drawn(c.other));
@@ -97,8 +97,8 @@ TEST(Brand, LogoPicksTheDrawingAndRingBySizeAndOutline)
 TEST(Brand, OutlineRingsTheMarkInWhiteInsideTheSquare)
 {
     const double ring = 150 * 0.035;
-    const QImage mark = theme::detail::_render(theme::MARK, 150, ring);
-    const QImage outlined = argb(theme::logo_pixmap(150, true).toImage());
+    const QImage mark = brand::detail::_render(brand::MARK, 150, ring);
+    const QImage outlined = argb(brand::logo_pixmap(150, true).toImage());
     ASSERT_EQ(outlined.size(), QSize(150, 150));
 
     int ring_pixels = 0;
@@ -119,12 +119,12 @@ TEST(Brand, TransparentPictureGetsNoOutline)
 {
     QImage empty(40, 40, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
-    EXPECT_TRUE(fully_transparent(theme::detail::_white_border(empty, 3)));
+    EXPECT_TRUE(fully_transparent(brand::detail::_white_border(empty, 3)));
 }
 
 TEST(Brand, IconHoldsSevenSizesWithTheSmallDrawingUpTo32)
 {
-    const QIcon icon = theme::app_icon();
+    const QIcon icon = brand::app_icon();
     const QList<QSize> expected = {QSize(16, 16),   QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
                                    QSize(64, 64),   QSize(128, 128), QSize(256, 256)};
     EXPECT_EQ(icon.availableSizes(), expected);
@@ -134,11 +134,11 @@ TEST(Brand, IconHoldsSevenSizesWithTheSmallDrawingUpTo32)
         const QString& picture;
         const QString& other;
     };
-    for (const Case& c : {Case{32, theme::LOGO_SMALL, theme::LOGO}, Case{48, theme::LOGO, theme::LOGO_SMALL}}) {
+    for (const Case& c : {Case{32, brand::LOGO_SMALL, brand::LOGO}, Case{48, brand::LOGO, brand::LOGO_SMALL}}) {
         SCOPED_TRACE(c.size);
         const QImage picture = argb(icon.pixmap(QSize(c.size, c.size)).toImage());
-        EXPECT_TRUE(picture == theme::detail::_render(c.picture, c.size));
-        EXPECT_FALSE(picture == theme::detail::_render(c.other, c.size));
+        EXPECT_TRUE(picture == brand::detail::_render(c.picture, c.size));
+        EXPECT_FALSE(picture == brand::detail::_render(c.other, c.size));
     }
 }
 
@@ -149,9 +149,9 @@ TEST(Brand, IconAnswersAsAnIconOfItsSevenPictures)
 {
     QIcon pictures;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        pictures.addPixmap(QPixmap::fromImage(theme::detail::_render(size <= 32 ? theme::LOGO_SMALL : theme::LOGO, size)));
-    const QIcon first = theme::app_icon();
-    const QIcon again = theme::app_icon();
+        pictures.addPixmap(QPixmap::fromImage(brand::detail::_render(size <= 32 ? brand::LOGO_SMALL : brand::LOGO, size)));
+    const QIcon first = brand::app_icon();
+    const QIcon again = brand::app_icon();
     const QIcon copy = first;
     for (const QIcon& icon : {first, again, copy}) {
         EXPECT_FALSE(icon.isNull());
@@ -175,7 +175,7 @@ TEST(Brand, IconAnswersAsAnIconOfItsSevenPictures)
 
 TEST(Brand, SplashIsCoveredByItsGradientWithLogoAndTexts)
 {
-    const QImage splash = argb(theme::splash_pixmap().toImage());
+    const QImage splash = argb(brand::splash_pixmap().toImage());
     ASSERT_EQ(splash.size(), QSize(640, 320));
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 640; ++x) ASSERT_EQ(qAlpha(splash.pixel(x, y)), 255) << x << "," << y;

@@ -2,7 +2,7 @@
 // calling thread, and the window's events go on while the work runs.
 #include "ui/busy.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
 // The certificate dialog: its picture and buttons, the print preview, and
 // saving as PDF or PNG with the file question and message boxes answered by
 // the test through the interaction.
-#include "core/library.h"
+#include "core/library/library.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"

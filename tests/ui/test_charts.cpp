@@ -1,7 +1,7 @@
 // The dashboard charts: their computed series, spans and bars, and pixels where
 // the colours and positions are fixed.
 #include "ui/charts.h"
-#include "core/insights.h"
+#include "core/progress/insights.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 // question answered through its own input widget, finishing, the result (with
 // a written answer still to mark, then marked by a grown-up), the history and
 // the dashboard. What is asserted is what the child sees and what is stored.
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/passcode.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
+#include "core/storage/storage.h"
 #include "printing/drawings.h"
 #include "printing/layouts.h"
 #include "support/paper_file.h"
@@ -23,7 +23,7 @@
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/clock_widget.h"
@@ -534,7 +534,7 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     // Her dashboard counts the test.
     press(result, QStringLiteral("Back to tests"));
     press(window->page(), QStringLiteral("My dashboard"));
-    auto* dashboard = current<dashboard::ProfilePage>();
+    auto* dashboard = current<pages::ProfilePage>();
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(window->page_title_text(), QStringLiteral("Mia's dashboard"));
     EXPECT_EQ(card_value(dashboard, QStringLiteral("Tests finished")), QStringLiteral("1"));

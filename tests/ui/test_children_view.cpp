@@ -3,12 +3,12 @@
 // failed write that keeps the details dialog open.
 #include "ui/parent/children_view.h"
 
-#include "core/finishing.h"
-#include "core/passcode.h"
+#include "core/progress/finishing.h"
+#include "core/secrets/passcode.h"
 #include "support/database_peek.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "ui/pages/dashboard.h"
 #include "ui/pages/dashboard_cards.h"
 
-#include "core/clock.h"
-#include "core/insights.h"
-#include "core/rewards.h"
+#include "core/base/clock.h"
+#include "core/progress/insights.h"
+#include "core/progress/rewards.h"
 #include "support/paper_file.h"
 #include "support/time_zone.h"
 #include "support/ui/buttons.h"
@@ -34,7 +34,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using namespace ilvor::dashboard;
+using namespace ilvor::pages;
 
 // ---- cards and texts ----
 
@@ -553,7 +553,7 @@ TEST_F(Dashboard, ChangingThePictureStoresItAndBuildsAFreshPage)
     // A new picture through the picture button itself.
     const auto pick = [](int n) {
         return [n](QDialog& dialog) {
-            auto& picker = dynamic_cast<profile::AvatarPicker&>(dialog);
+            auto& picker = dynamic_cast<avatar::AvatarPicker&>(dialog);
             QTest::mouseClick(picker.findChildren<QToolButton*>().at(n), Qt::LeftButton);
             return picker.result();
         };

@@ -2,14 +2,14 @@
 // the rows in list order with their texts, and opening a row's result.
 #include "ui/pages/history_page.h"
 
-#include "core/clock.h"
+#include "core/base/clock.h"
 #include "support/time_zone.h"
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/wrapped_text.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 
 #include <QHeaderView>
 #include <QLabel>

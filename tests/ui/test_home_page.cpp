@@ -3,13 +3,13 @@
 #include "ui/pages/papers_page.h"
 #include "ui/pages/students_page.h"
 
-#include "core/library.h"
-#include "core/passcode.h"
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
 #include "support/ui/buttons.h"
 #include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 
 #include <QAccessible>
 #include <QApplication>

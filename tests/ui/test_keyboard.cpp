@@ -5,9 +5,9 @@
 // pictures) are reached by Tab and answered with the arrow keys and Space.
 #include "support/ui/child_pages_fixture.h"
 
-#include "core/grading.h"
-#include "core/paper.h"
-#include "core/library.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
+#include "core/library/library.h"
 #include "ui/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"

@@ -4,7 +4,7 @@
 // codes) is one of them.
 #include "ui/limited_field.h"
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
@@ -12,7 +12,7 @@
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 
 #include <QApplication>
 #include <QLabel>

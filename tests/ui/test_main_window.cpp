@@ -3,10 +3,10 @@
 // result lookup, a page that fails to build, and the close guard.
 #include "ui/main_window.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/passcode.h"
-#include "core/sqlite.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
+#include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -45,7 +45,7 @@ namespace {
 
 // A page of the window's tests: a title, maybe a reader, maybe playing an exam
 // page that answers the close guard, and a button whose click runs `on_click`.
-class TestPage : public QWidget, public main_window::PageContract {
+class TestPage : public QWidget, public page_contract::PageContract {
 public:
     explicit TestPage(QString title = {}, bool exam = false) : title_(std::move(title)), exam_(exam)
     {

@@ -3,7 +3,7 @@
 // choices, the check before it closes, and the test it writes.
 #include "ui/pages/make_test_dialog.h"
 
-#include "core/generator.h"
+#include "core/making/generator.h"
 #include "support/ui/child_fixture.h"
 #include "support/ui/dialog_parts.h"
 

@@ -5,7 +5,7 @@
 #include "ui/parent/marking_dialog.h"
 #include "ui/screen_fit.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "printing/layouts.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"

@@ -4,8 +4,8 @@
 // boxes.
 #include "ui/number_range.h"
 
-#include "core/format.h"
-#include "core/storage.h"
+#include "core/base/format.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
@@ -178,7 +178,7 @@ TEST(NumberRange, EveryNumberBoxOfTheDialogsShowsAndTellsItsLimits)
     const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
         {"marking", [&] { return marked.new_dialog(); }},
         {"make a test", [&] { return std::make_unique<pages::MakeTestDialog>(nullptr, *marked.family.db, marked.ann); }},
-        {"make a test for children", [&] { return std::make_unique<question_bank::MakeTestForChildren>(nullptr, *marked.family.db); }},
+        {"make a test for children", [&] { return std::make_unique<parent::MakeTestForChildren>(nullptr, *marked.family.db); }},
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog = make();
@@ -222,7 +222,7 @@ TEST(NumberRange, ANoteCoversNoOtherControl)
     const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
         {"marking", [&] { return marked.new_dialog(); }},
         {"make a test", [&] { return std::make_unique<pages::MakeTestDialog>(nullptr, *marked.family.db, marked.ann); }},
-        {"make a test for children", [&] { return std::make_unique<question_bank::MakeTestForChildren>(nullptr, *marked.family.db); }},
+        {"make a test for children", [&] { return std::make_unique<parent::MakeTestForChildren>(nullptr, *marked.family.db); }},
         {"a column of boxes", [] {
              auto column = std::make_unique<QWidget>();
              auto* layout = new QVBoxLayout(column.get());

@@ -1,8 +1,8 @@
 // Every dialog and page opens where the typing goes: its first field or its
 // first choice has the focus, so that what is typed at once lands there, and a
 // warning about a field puts the focus back on that field.
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "printing/certificate.h"
 #include "support/ui/parent_support.h"
 #include "ui/avatar.h"
@@ -15,7 +15,7 @@
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/privacy.h"
 
 #include <QAbstractButton>
@@ -89,7 +89,7 @@ TEST_F(OpeningFocus, EveryDialogOpensOnItsFirstFieldOrChoice)
     storage::Database& data = *db();
     parent::PinLockout lockout;
     storage::Student with_picture = child;
-    with_picture.avatar = profile::builtin_value(3);
+    with_picture.avatar = avatar::builtin_value(3);
     certificate::CertificateInfo info;
     info.student_name = QStringLiteral("Mia");
     info.paper_title = QStringLiteral("Sums");
@@ -108,12 +108,12 @@ TEST_F(OpeningFocus, EveryDialogOpensOnItsFirstFieldOrChoice)
     parent::ResetPinDialog forgotten(data, nullptr, true);
     parent::ResetPinDialog new_pin(data, nullptr, false);
     parent::ChildDialog edit(nullptr, &child);
-    profile::AvatarPicker picker(nullptr, profile::builtin_value(3));
-    profile::AvatarPicker fresh_picker(nullptr, std::nullopt);
+    avatar::AvatarPicker picker(nullptr, avatar::builtin_value(3));
+    avatar::AvatarPicker fresh_picker(nullptr, std::nullopt);
     privacy::PrivacyDialog notice(data);
     privacy::PrivacyDialog notice_again(data, nullptr, true);
     pages::MakeTestDialog make_test(nullptr, data, child);
-    question_bank::MakeTestForChildren bank_test(nullptr, data);
+    parent::MakeTestForChildren bank_test(nullptr, data);
     certificate_dialog::CertificateDialog certificate(nullptr, info);
 
     const QString first_picture = picture_pad.findChildren<QToolButton*>().front()->accessibleName();
@@ -128,8 +128,8 @@ TEST_F(OpeningFocus, EveryDialogOpensOnItsFirstFieldOrChoice)
         {forgotten, QStringLiteral("RecoveryCode")},
         {new_pin, QStringLiteral("NewPin")},
         {edit, QStringLiteral("ChildName")},
-        {picker, profile::builtin_name(3)},
-        {fresh_picker, profile::builtin_name(0)},
+        {picker, avatar::builtin_name(3)},
+        {fresh_picker, avatar::builtin_name(0)},
         {notice, QStringLiteral("Privacy notice")},
         {notice_again, QStringLiteral("Privacy notice")},
         {make_test, QStringLiteral("Grade")},

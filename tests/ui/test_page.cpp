@@ -1,7 +1,7 @@
 // The page base and the builders every child page is made with.
 #include "ui/pages/page.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"

@@ -2,8 +2,8 @@
 // papers, or are no regular file, as a database or a backup from elsewhere may
 // name them: the child's papers page and the parent's question bank open at
 // once and show those papers as not available.
-#include "core/library.h"
-#include "core/paper.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
@@ -108,7 +108,7 @@ protected:
         }
         db->register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_PURCHASED);
     }
-    static QString bank_total(const question_bank::QuestionBankTab& tab)
+    static QString bank_total(const parent::QuestionBankTab& tab)
     {
         return tab.findChildren<QLabel*>().value(0) ? tab.findChildren<QLabel*>()[0]->text() : QString();
     }
@@ -122,7 +122,7 @@ TEST_F(PaperLocationsBank, PapersOutsideThePapersFolderAddNoQuestions)
 {
     register_at(QStringLiteral("inside"), library::papers_dir() + QStringLiteral("/inside/v1/paper.json"));
     const QString own_only = [&] {
-        const question_bank::QuestionBankTab tab(db);
+        const parent::QuestionBankTab tab(db);
         return bank_total(tab);
     }();
     ASSERT_TRUE(own_only.contains(QStringLiteral(">1</span>"))) << own_only.toStdString();
@@ -133,7 +133,7 @@ TEST_F(PaperLocationsBank, PapersOutsideThePapersFolderAddNoQuestions)
         const QString written = write_paper_file(elsewhere.filePath(id), sample_paper(id));
         db->register_paper(paper::load_paper(written).paper, path, storage::ORIGIN_PURCHASED);
     }
-    const question_bank::QuestionBankTab tab(db);
+    const parent::QuestionBankTab tab(db);
     EXPECT_EQ(bank_total(tab), own_only);
     EXPECT_TRUE(answers.errors.empty());
 }

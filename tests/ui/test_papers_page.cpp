@@ -10,7 +10,7 @@
 #include "ui/pages/history_page.h"
 #include "ui/pages/students_page.h"
 
-#include "core/settings.h"
+#include "core/storage/settings.h"
 
 #include <QCheckBox>
 #include <QLayout>
@@ -576,7 +576,7 @@ TEST_F(PapersPageTest, TheTopRowLeadsToTheOtherPages)
         std::function<bool()> arrived;
     };
     const std::vector<Case> cases = {
-        {"My dashboard", [this] { return page<dashboard::ProfilePage>() != nullptr; }},
+        {"My dashboard", [this] { return page<pages::ProfilePage>() != nullptr; }},
         {"My results", [this] { return page<pages::HistoryPage>() != nullptr; }},
         {"Change child", [this] { return page<pages::StudentsPage>() != nullptr; }},
     };
@@ -592,7 +592,7 @@ TEST_F(PapersPageTest, TheTopRowLeadsToTheOtherPages)
     EXPECT_EQ(avatar->toolTip(), QStringLiteral("My dashboard"));
     EXPECT_EQ(avatar->iconSize(), QSize(64, 64));
     QTest::mouseClick(avatar, Qt::LeftButton);
-    EXPECT_NE(page<dashboard::ProfilePage>(), nullptr);
+    EXPECT_NE(page<pages::ProfilePage>(), nullptr);
     EXPECT_TRUE(answers.errors.empty());
 
     // "Make my own test" hands the child to the window's test making, which runs

@@ -3,8 +3,8 @@
 // key and removing a paper.
 #include "ui/parent/papers_view.h"
 
-#include "core/finishing.h"
-#include "core/generator.h"
+#include "core/progress/finishing.h"
+#include "core/making/generator.h"
 #include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"

@@ -1,7 +1,7 @@
 // The parent page's frame and the parent section's widget makers.
 #include "ui/parent/parent_page.h"
 
-#include "core/sqlite.h"
+#include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 #include "support/ui/parent_support.h"
 #include "support/ui/parent_tab_fixture.h"
@@ -61,7 +61,7 @@ TEST_F(ParentFrame, PageHasItsTitleHeaderAndFiveTabsInOrder)
 
     // The results and bank tabs scroll only up and down; the others are not in a scroll area.
     for (const auto& [index, inner] : {std::pair<int, QWidget*>{0, qobject_cast<QWidget*>(page->findChild<ResultsView*>()->parent())},
-                                     {3, page->findChild<question_bank::QuestionBankTab*>()}}) {
+                                     {3, page->findChild<parent::QuestionBankTab*>()}}) {
         auto* area = qobject_cast<QScrollArea*>(tabs->widget(index));
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->widget(), inner);

@@ -4,10 +4,10 @@
 // children, the papers, the settings, a backup and its restore, and a test made
 // from the question bank. Every box is answered as a parent would.
 #include "app/startup.h"
-#include "core/library.h"
-#include "core/passcode.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "support/package_builder.h"
 #include "support/ui/parent_support.h"
 #include "support/ui/question_parts.h"
@@ -27,7 +27,7 @@
 #include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/question_bank.h"
 #include "ui/parent/question_bank_dialog.h"
@@ -596,9 +596,9 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(db().list_attempts(mia()).size(), 1u);
 
     // --- a test made from the question bank shows in Mia's list ---
-    choose_tab(parent_page().findChild<question_bank::QuestionBankTab*>());
+    choose_tab(parent_page().findChild<parent::QuestionBankTab*>());
     answers.next_dialog([](QDialog& dialog) {
-        auto& maker = dynamic_cast<question_bank::MakeTestForChildren&>(dialog);
+        auto& maker = dynamic_cast<parent::MakeTestForChildren&>(dialog);
         QTest::keyClicks(part<QLineEdit>(maker, QStringLiteral("TestTitle")), BANK_TEST);
         auto* grade = part<QComboBox>(maker, QStringLiteral("Grade"));
         grade->setCurrentIndex(grade->findData(3));
@@ -608,7 +608,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         accept_box(maker.findChild<QDialogButtonBox*>());
         return maker.result();
     });
-    click(*parent_page().findChild<question_bank::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
+    click(*parent_page().findChild<parent::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
     EXPECT_TRUE(answers.last().text.startsWith("Created \"Weekend practice\" for Mia")) << answers.last().text.toStdString();
     choose_tab(tab<parent::PapersView>());
     EXPECT_TRUE(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));

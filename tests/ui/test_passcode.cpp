@@ -1,10 +1,10 @@
 // The passcode pictures, the child's pad with its grown-up way through, and the
 // parent's passcode dialog.
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"

@@ -2,10 +2,10 @@
 // setting a new PIN with or without the recovery code.
 #include "ui/parent/pin_gate.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"

@@ -53,7 +53,7 @@ TEST(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
         EXPECT_EQ(pages->pageCount(), 1);  // the document painted itself on request
         return int(QDialog::Rejected);
     });
-    printer::print_preview(nullptr, HTML, QStringLiteral("Maths & more"));
+    print_preview::print_preview(nullptr, HTML, QStringLiteral("Maths & more"));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(answers.errors.empty());
 }
@@ -68,7 +68,7 @@ TEST(PrintPreview, RunsModallyUntilClosed)
             modal->close();
         }
     });
-    printer::print_preview(nullptr, HTML, QString());
+    print_preview::print_preview(nullptr, HTML, QString());
     EXPECT_EQ(title, QStringLiteral("Print - "));
 }
 
@@ -87,7 +87,7 @@ TEST(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
     for (const auto& c : cases) {
         ilvor::testing::Answering answers;
         answers.next_file(dir.filePath(QString::fromLatin1(c.chosen)));
-        const std::optional<QString> saved = printer::ask_and_save_pdf(nullptr, HTML, QStringLiteral("Asha - Maths"));
+        const std::optional<QString> saved = print_preview::ask_and_save_pdf(nullptr, HTML, QStringLiteral("Asha - Maths"));
         ASSERT_EQ(answers.files_asked.size(), 1u);
         const ilvor::testing::AskedFile& asked = answers.files_asked[0];
         EXPECT_EQ(asked.parent, nullptr);
@@ -106,7 +106,7 @@ TEST(PrintPreview, CancellingTheSaveWritesNothing)
 {
     QTemporaryDir dir;
     ilvor::testing::Answering answers;  // no file queued: the chooser is cancelled
-    EXPECT_EQ(printer::ask_and_save_pdf(nullptr, HTML, dir.filePath(QStringLiteral("x"))), std::nullopt);
+    EXPECT_EQ(print_preview::ask_and_save_pdf(nullptr, HTML, dir.filePath(QStringLiteral("x"))), std::nullopt);
     EXPECT_EQ(answers.files_asked.size(), 1u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -136,7 +136,7 @@ TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
             if (button->isVisible()) EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
         return int(QDialog::Rejected);
     });
-    printer::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
+    print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(answers.errors.empty());
 }

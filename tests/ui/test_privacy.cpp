@@ -2,9 +2,9 @@
 // the two modes of its dialog.
 #include "ui/privacy.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 #include "support/ui/answering.h"

@@ -3,9 +3,9 @@
 #include "ui/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/library.h"
+#include "core/base/clock.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
 #include "support/claimed_png.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -39,7 +39,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using namespace ilvor::profile;
+using namespace ilvor::avatar;
 using ilvor::parent::ChildDialog;
 using storage::Student;
 
@@ -467,7 +467,7 @@ struct Fields {
     QPushButton* ok;
 };
 
-QString avatar(const ChildDialog& dialog)
+QString chosen_avatar(const ChildDialog& dialog)
 {
     return dialog.profile()[3].second.value_or(QString());
 }
@@ -490,7 +490,7 @@ TEST_F(ChildDialogTest, AddingStartsEmptyAndGivesAnEmptyProfile)
     EXPECT_FALSE(f.birthday->isEnabled());
     EXPECT_EQ(f.birthday->date(), QDate(2019, 3, 7));
     EXPECT_EQ(f.colour->currentText(), "-");
-    EXPECT_EQ(avatar(dialog), "builtin:0");
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:0");
 
     QTest::keyClicks(f.name, QStringLiteral("Mia"));
     QSignalSpy accepted(&dialog, &QDialog::accepted);
@@ -523,7 +523,7 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     EXPECT_TRUE(f.has_birthday->isChecked());
     EXPECT_TRUE(f.birthday->isEnabled());
     EXPECT_EQ(f.colour->currentText(), "-");
-    EXPECT_EQ(avatar(dialog), "builtin:0");  // no stored avatar
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:0");  // no stored avatar
     const storage::ProfileFields expected = {{"birthday", "2018-11-02"},
                                              {"school", QString(80, u's')},
                                              {"class_section", QString(19, u'c')},
@@ -597,13 +597,13 @@ TEST_F(ChildDialogTest, APictureChosenInThePickerBecomesTheAvatar)
         return picker.result();
     });
     QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
-    EXPECT_EQ(avatar(dialog), "builtin:8");
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:8");
     EXPECT_NE(picture->icon().pixmap(192, 192).toImage(), before);
     EXPECT_EQ(dialog.profile()[3].second, QStringLiteral("builtin:8"));
 
     // A picker closed without a choice changes nothing (no answer queued: rejected).
     QTest::mouseClick(picture, Qt::LeftButton);
-    EXPECT_EQ(avatar(dialog), "builtin:8");
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:8");
 }
 
 TEST_F(ChildDialogTest, LabelsSitLevelWithTheirThemedFieldsAndOkIsTheMainAction)

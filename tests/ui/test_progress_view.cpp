@@ -3,7 +3,7 @@
 // practice test on weak areas and the opening of one test.
 #include "ui/parent/progress_view.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"

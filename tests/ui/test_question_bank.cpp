@@ -3,8 +3,8 @@
 // boxes, the number of questions, making a test or saying why not).
 #include "ui/parent/question_bank.h"
 
-#include "core/generator.h"
-#include "core/package.h"
+#include "core/making/generator.h"
+#include "core/papers/package.h"
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
@@ -27,8 +27,8 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using question_bank::MakeTestForChildren;
-using question_bank::QuestionBankTab;
+using parent::MakeTestForChildren;
+using parent::QuestionBankTab;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // around it.
 #include "support/ui/child_pages_fixture.h"
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 #include "ui/pages/exam_page.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/question_widget.h"

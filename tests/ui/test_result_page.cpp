@@ -4,9 +4,9 @@
 // saving the result, practising mistakes and the confetti.
 #include "ui/pages/result_page.h"
 
-#include "core/grading.h"
-#include "core/library.h"
-#include "core/settings.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
+#include "core/storage/settings.h"
 #include "printing/certificate.h"
 #include "support/database_peek.h"
 #include "support/paper_file.h"

@@ -2,9 +2,9 @@
 // label) and the child chooser, on a real parent page in a real main window.
 #include "ui/parent/results_view.h"
 
-#include "core/finishing.h"
-#include "core/library.h"
-#include "core/sqlite.h"
+#include "core/progress/finishing.h"
+#include "core/library/library.h"
+#include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/ui/answering.h"

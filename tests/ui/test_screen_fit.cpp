@@ -5,12 +5,12 @@
 // program's source is tried.
 #include "support/ui/child_pages_fixture.h"
 
-#include "core/json.h"
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/passcode.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/secrets/passcode.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "printing/certificate.h"
@@ -27,7 +27,7 @@
 #include "ui/parent/pin_gate.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/print_preview.h"
 #include "ui/privacy.h"
 #include "ui/question_widgets/sort_groups.h"
@@ -309,7 +309,7 @@ TEST_F(SmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
                  ilvor::testing::button(page, QStringLiteral("Add a child"))->click();
              },
              {"Change picture", "OK", "Cancel"})},
-        {"avatar picker", built([&] { return std::make_unique<profile::AvatarPicker>(window.get(), std::nullopt); },
+        {"avatar picker", built([&] { return std::make_unique<avatar::AvatarPicker>(window.get(), std::nullopt); },
                                 {QStringLiteral("Choose a photo from this computer\u2026"), "Cancel"})},
         {"parent PIN", built([&] { return std::make_unique<parent::PinDialog>(*db, lockout, window.get()); },
                              {"Forgot PIN?", "Cancel", "Open"})},
@@ -343,12 +343,12 @@ TEST_F(SmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
         {"certificate",
          built([&] { return std::make_unique<certificate_dialog::CertificateDialog>(window.get(), info); },
                {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"})},
-        {"print preview", run_by([&] { printer::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
+        {"print preview", run_by([&] { print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
         {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
         {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
                                       {"Make the test", "Cancel"})},
         {"parent's make a test",
-         built([&] { return std::make_unique<question_bank::MakeTestForChildren>(window.get(), *db); },
+         built([&] { return std::make_unique<parent::MakeTestForChildren>(window.get(), *db); },
                {"Create test", "Cancel"})},
         {"busy bar",
          [&](const Check& check) {

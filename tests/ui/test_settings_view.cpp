@@ -3,8 +3,8 @@
 // privacy buttons, and saving and choosing backups.
 #include "ui/parent/settings_view.h"
 
-#include "core/clock.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/storage/settings.h"
 #include "support/database_peek.h"
 #include "support/time_zone.h"
 #include "support/ui/dialog_parts.h"

@@ -2,10 +2,10 @@
 // Finish stores (and what a closed wizard does not).
 #include "ui/parent/setup_wizard.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
 #include "support/time_zone.h"
 #include "support/ui/parent_support.h"
 

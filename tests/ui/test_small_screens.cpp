@@ -4,9 +4,9 @@
 // the table of answers keeps at least four rows in view without scrolling the
 // page, each row no taller than its text needs, and a text cut short shows
 // whole on hover.
-#include "core/json.h"
-#include "core/library.h"
-#include "core/paper.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/parent_tab_fixture.h"

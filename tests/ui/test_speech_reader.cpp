@@ -1,6 +1,6 @@
 // The reader and the list of voices, on a fake speech engine.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/fake_speech.h"
 #include "ui/speech.h"

@@ -3,8 +3,8 @@
 // attempt's mistakes, each ending on the exam page or where it started.
 #include "ui/main_window.h"
 
-#include "core/generator.h"
-#include "core/settings.h"
+#include "core/making/generator.h"
+#include "core/storage/settings.h"
 #include "support/ui/child_fixture.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/pages/exam_page.h"

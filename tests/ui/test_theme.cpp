@@ -1,7 +1,7 @@
 // The theme: stylesheet text, arrow rules, palette and live restyling.
 #include "ui/theme.h"
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 #include "support/ui/themed_app.h"
 #include "ui/avatar.h"
 #include "ui/question_widgets/factory.h"
@@ -245,7 +245,7 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
     ASSERT_NE(basket, nullptr);
     // A child's picture that opens the dashboard or the picture chooser.
     auto* picture = new QToolButton;
-    picture->setIcon(QIcon(profile::avatar_pixmap(nullptr, 128)));
+    picture->setIcon(QIcon(avatar::avatar_pixmap(nullptr, 128)));
     picture->setIconSize(QSize(64, 64));
     picture->setAutoRaise(true);
     picture->setProperty("picture", true);

@@ -2,13 +2,13 @@
 // every box that refuses a character says so beside it and in its accessible
 // description, and boxes that take one answer together (a sum's digits, a
 // time's hours and minutes, a code and the code again) are typed as one field.
-#include "core/passcode.h"
-#include "core/storage.h"
+#include "core/secrets/passcode.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/number_range.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/clock_widget.h"
 #include "ui/question_widgets/number_box.h"

@@ -1,8 +1,8 @@
 // The window's actions on the family's data, on a real main window: the first
 // start, the way into the parent section, paper files and restoring a backup.
-#include "core/errors.h"
-#include "core/settings.h"
-#include "core/storage.h"
+#include "core/base/errors.h"
+#include "core/storage/settings.h"
+#include "core/storage/storage.h"
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"

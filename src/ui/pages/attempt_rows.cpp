@@ -1,6 +1,6 @@
 #include "ui/pages/attempt_rows.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "printing/layouts.h"
 #include "ui/pages/page.h"
 

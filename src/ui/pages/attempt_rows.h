@@ -3,8 +3,8 @@
 // date, test, subject, score and percentage, and the read-only model the
 // tables that list attempts are built on.
 
-#include "core/insights.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/storage/storage.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "ui/pages/dashboard.h"
 
-#include "core/plural.h"
-#include "core/rewards.h"
-#include "core/settings.h"
+#include "core/base/plural.h"
+#include "core/progress/rewards.h"
+#include "core/storage/settings.h"
 #include "ui/charts.h"
 #include "ui/pages/dashboard_cards.h"
 #include "ui/pages/one_line_label.h"
@@ -27,7 +27,7 @@
 #include <climits>
 #include <tuple>
 
-namespace ilvor::dashboard {
+namespace ilvor::pages {
 
 namespace {
 
@@ -110,7 +110,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     // Picture, name, details and the encouragement line, with the buttons.
     auto* top = new QHBoxLayout;
     auto* picture = new QToolButton;
-    picture->setIcon(QIcon(profile::avatar_pixmap(&student, 240)));
+    picture->setIcon(QIcon(avatar::avatar_pixmap(&student, 240)));
     picture->setIconSize(QSize(104, 104));
     picture->setAutoRaise(true);
     picture->setProperty("picture", true);  // framed in the accent colour when focused
@@ -299,7 +299,7 @@ QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QSt
 
 void ProfilePage::_change_picture()
 {
-    profile::AvatarPicker picker(this, student_.avatar);
+    avatar::AvatarPicker picker(this, student_.avatar);
     if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
     db_->update_profile(student_.id, {{QStringLiteral("avatar"), *picker.choice()}});
     if (const auto fresh = db_->get_student(student_.id)) emit profile_requested(*fresh);
@@ -312,4 +312,4 @@ void ProfilePage::_back_to_tests()
     else emit home_requested();
 }
 
-}  // namespace ilvor::dashboard
+}  // namespace ilvor::pages

@@ -4,9 +4,9 @@
 // next and badges, on one scrolling page. Everything is read once, when the
 // page is built; a changed picture is shown by building a new page.
 
-#include "core/insights.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "ui/page_contract.h"
 
 #include <QString>
@@ -17,7 +17,7 @@
 
 class QLabel;
 
-namespace ilvor::dashboard {
+namespace ilvor::pages {
 
 namespace detail {
 // The order the badges are shown in: earned ones first, in list order; then
@@ -28,7 +28,7 @@ std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badge
 QString cheer(const insights::Insights& info);
 }  // namespace detail
 
-class ProfilePage : public QWidget, public main_window::PageContract {
+class ProfilePage : public QWidget, public page_contract::PageContract {
     Q_OBJECT
 public:
     // Built with a parent, the page takes that parent's style as it is built.
@@ -66,4 +66,4 @@ private:
     insights::Insights info_;
 };
 
-}  // namespace ilvor::dashboard
+}  // namespace ilvor::pages

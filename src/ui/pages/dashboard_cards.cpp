@@ -1,8 +1,8 @@
 #include "ui/pages/dashboard_cards.h"
 
-#include "core/clock.h"
-#include "core/format.h"
-#include "core/plural.h"
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/base/plural.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace ilvor::dashboard {
+namespace ilvor::pages {
 
 namespace {
 
@@ -120,4 +120,4 @@ QLabel* badge_card(const QString& name, const QString& description, bool earned,
     return label;
 }
 
-}  // namespace ilvor::dashboard
+}  // namespace ilvor::pages

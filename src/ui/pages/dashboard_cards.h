@@ -16,7 +16,7 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-namespace ilvor::dashboard {
+namespace ilvor::pages {
 
 // "7 years old" for an ISO birthday ("2019-03-07") on `today` (the clock's
 // local date when not given); empty for no birthday, a text that is not a
@@ -43,4 +43,4 @@ QString _duration(long long seconds);
 QLabel* badge_card(const QString& name, const QString& description, bool earned, const QString& progress = {},
                    QWidget* parent = nullptr);
 
-}  // namespace ilvor::dashboard
+}  // namespace ilvor::pages

@@ -2,8 +2,8 @@
 // and its answer widget at a time, the layout and the connections of its controls.
 #include "ui/pages/exam_page.h"
 
-#include "core/clock.h"
-#include "core/settings.h"
+#include "core/base/clock.h"
+#include "core/storage/settings.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"

@@ -7,9 +7,9 @@
 // that cannot be saved stays on the page and is written with the next change
 // or at finishing. A finish that cannot be stored leaves the page as it was.
 
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "ui/pages/page.h"
 
 #include <functional>

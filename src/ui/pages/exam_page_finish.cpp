@@ -2,8 +2,8 @@
 // action, then the handover to the result page) and leaving.
 #include "ui/pages/exam_page.h"
 
-#include "core/finishing.h"
-#include "core/grading.h"
+#include "core/progress/finishing.h"
+#include "core/marking/grading.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/question_widget.h"
 #include "ui/speech.h"

@@ -2,11 +2,11 @@
 // every change of an answer and the clock.
 #include "ui/pages/exam_page.h"
 
-#include "core/clock.h"
-#include "core/assets.h"
+#include "core/base/clock.h"
+#include "core/papers/assets.h"
 #include "printing/picture_file.h"
-#include "core/errors.h"
-#include "core/grading.h"
+#include "core/base/errors.h"
+#include "core/marking/grading.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/speech.h"

@@ -1,6 +1,6 @@
 #include "ui/pages/history_page.h"
 
-#include "core/paper.h"
+#include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/attempt_rows.h"
 #include "ui/pages/one_line_label.h"

@@ -2,7 +2,7 @@
 // One child's finished tests and practice runs, newest first, in a read-only
 // table; a double-click on a row opens that attempt's full result.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/pages/page.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ui/pages/home_page.h"
 
-#include "core/library.h"
+#include "core/library/library.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ HomePage::HomePage(std::shared_ptr<storage::Database> database, QWidget* parent)
     layout->addStretch();
 
     auto* logo = new QLabel;
-    logo->setPixmap(theme::logo_pixmap(120));
+    logo->setPixmap(brand::logo_pixmap(120));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 

@@ -1,9 +1,9 @@
 #include "ui/pages/make_test_dialog.h"
 
-#include "core/plural.h"
-#include "core/generator.h"
-#include "core/library.h"
-#include "core/paper.h"
+#include "core/base/plural.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"

@@ -3,7 +3,7 @@
 // number of questions and a time limit. It makes the test for the child and
 // closes accepted, or says why not and stays open.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/test_making_dialog.h"
 
 #include <QString>
@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace ilvor::pages {
 
-class MakeTestDialog : public test_making::TestMakingDialog {
+class MakeTestDialog : public test_making_dialog::TestMakingDialog {
     Q_OBJECT
 public:
     MakeTestDialog(QWidget* parent, storage::Database& db, const storage::Student& student);

@@ -1,6 +1,6 @@
 #include "ui/pages/page.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "ui/interaction.h"
 #include "ui/wrapped_text.h"
 

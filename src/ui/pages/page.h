@@ -4,7 +4,7 @@
 // through object names). A page is handed what it shows when it is built and
 // asks the rest of the program for anything else by its own signals.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/page_contract.h"
 
 #include <QString>
@@ -39,7 +39,7 @@ void clear_layout(QLayout* layout);
 // A mark or score: "-" for none, else six significant digits (2, 1.5, 1e-05).
 QString _fmt(std::optional<double> n);
 
-class Page : public QWidget, public main_window::PageContract {
+class Page : public QWidget, public page_contract::PageContract {
     Q_OBJECT
 public:
     // A page built with a parent takes that parent's style as each widget is

@@ -1,10 +1,10 @@
 #include "ui/pages/papers_page.h"
 
-#include "core/errors.h"
-#include "core/plural.h"
-#include "core/library.h"
-#include "core/paper_summary.h"
-#include "core/settings.h"
+#include "core/base/errors.h"
+#include "core/base/plural.h"
+#include "core/library/library.h"
+#include "core/library/paper_summary.h"
+#include "core/storage/settings.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
 #include "ui/interaction.h"
@@ -87,7 +87,7 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     // cut off in a narrow window or with a long name.
     auto* greeting = new QHBoxLayout;
     auto* avatar = new QToolButton;
-    avatar->setIcon(QIcon(profile::avatar_pixmap(&student_, 128)));
+    avatar->setIcon(QIcon(avatar::avatar_pixmap(&student_, 128)));
     avatar->setIconSize(QSize(64, 64));
     avatar->setAutoRaise(true);
     avatar->setProperty("picture", true);  // framed in the accent colour when focused
@@ -282,7 +282,7 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
     // The paper itself is read when it is wanted: the list keeps only what it shows.
     row->addWidget(_button(QStringLiteral("Print blank paper"), [this, record] {
         const auto loaded = paper_opening::open_or_tell(this, record);
-        if (loaded) printer::print_preview(this, layouts::question_paper_html(loaded->paper, student_.name), loaded->paper.title);
+        if (loaded) print_preview::print_preview(this, layouts::question_paper_html(loaded->paper, student_.name), loaded->paper.title);
     }));
     row->addWidget(_button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);

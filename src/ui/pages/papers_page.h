@@ -4,8 +4,8 @@
 // it, below a row that leads to the dashboard, making a test, the results and
 // back to the child picker.
 
-#include "core/paper.h"
-#include "core/paper_summary.h"
+#include "core/papers/paper.h"
+#include "core/library/paper_summary.h"
 #include "ui/pages/page.h"
 
 #include <map>

@@ -1,9 +1,9 @@
 #include "ui/pages/result_page.h"
 
-#include "core/format.h"
-#include "core/grading.h"
-#include "core/plural.h"
-#include "core/settings.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/base/plural.h"
+#include "core/storage/settings.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
 #include "ui/celebrate.h"
@@ -186,15 +186,15 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     auto* print = new QPushButton(QStringLiteral("Print or save  \u25BE"));
     auto* menu = new QMenu(print);
     connect(menu->addAction(QStringLiteral("Print this result")), &QAction::triggered, this,
-            interaction::guard([this] { printer::print_preview(this, html(), paper_.title + QStringLiteral(" - result")); }));
+            interaction::guard([this] { print_preview::print_preview(this, html(), paper_.title + QStringLiteral(" - result")); }));
     connect(menu->addAction(QStringLiteral("Save this result as PDF")), &QAction::triggered, this,
             interaction::guard([this] {
-                printer::ask_and_save_pdf(this, html(),
+                print_preview::ask_and_save_pdf(this, html(),
                                           format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(".pdf")));
             }));
     connect(menu->addAction(QStringLiteral("Print the question paper")), &QAction::triggered, this,
             interaction::guard([this] {
-                printer::print_preview(this, layouts::question_paper_html(paper_, student_.name), paper_.title);
+                print_preview::print_preview(this, layouts::question_paper_html(paper_, student_.name), paper_.title);
             }));
     print->setMenu(menu);
     buttons->addWidget(print);

@@ -6,9 +6,9 @@
 // mistakes and going back to the tests. Confetti celebrates a good result once,
 // shortly after the page is first shown.
 
-#include "core/paper.h"
-#include "core/rewards.h"
-#include "core/storage.h"
+#include "core/papers/paper.h"
+#include "core/progress/rewards.h"
+#include "core/storage/storage.h"
 #include "ui/pages/page.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "ui/pages/students_page.h"
 
-#include "core/passcode.h"
+#include "core/secrets/passcode.h"
 #include "ui/interaction.h"
 #include "ui/avatar.h"
 
@@ -74,7 +74,7 @@ QToolButton* StudentsPage::_child_button(const storage::Student& student)
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     button->setText(name + (locked ? QStringLiteral("  \U0001F512") : QString()) +
                     QStringLiteral("\nGrade ") + QString::number(student.grade));
-    button->setIcon(QIcon(profile::avatar_pixmap(&student, 192)));
+    button->setIcon(QIcon(avatar::avatar_pixmap(&student, 192)));
     button->setIconSize(QSize(96, 96));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setCursor(Qt::PointingHandCursor);

@@ -1,8 +1,8 @@
 #include "ui/parent/child_dialog.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/unicode.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/base/unicode.h"
 #include "ui/avatar.h"
 #include "ui/avatar_picker.h"
 #include "ui/form_row.h"
@@ -43,7 +43,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
 {
     setWindowTitle(student ? QStringLiteral("Edit child") : QStringLiteral("Add a child"));
     avatar_ = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
-                                                                          : profile::builtin_value(0);
+                                                                          : avatar::builtin_value(0);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -109,7 +109,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     colour_ = new QComboBox(this);
     colour_->setObjectName(QStringLiteral("FavouriteColour"));
     colour_->addItem(QStringLiteral("-"));
-    for (const auto& [colour_name, hex] : profile::FAVOURITE_COLOURS) colour_->addItem(colour_name, hex);
+    for (const auto& [colour_name, hex] : avatar::FAVOURITE_COLOURS) colour_->addItem(colour_name, hex);
     if (student && student->colour) colour_->setCurrentIndex(std::max(colour_->findData(*student->colour), 0));
     form_row::add(form, QStringLiteral("Favourite colour"), colour_);
     layout->addLayout(form);
@@ -158,12 +158,12 @@ void ChildDialog::_show_avatar(const storage::Student* student)
     shown.id = student ? student->id : 0;
     shown.grade = 1;
     shown.avatar = avatar_;
-    picture_->setIcon(QIcon(profile::avatar_pixmap(&shown, 192)));
+    picture_->setIcon(QIcon(avatar::avatar_pixmap(&shown, 192)));
 }
 
 void ChildDialog::_choose_avatar()
 {
-    profile::AvatarPicker picker(this, avatar_);
+    avatar::AvatarPicker picker(this, avatar_);
     if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
     avatar_ = *picker.choice();
     _show_avatar();

@@ -2,7 +2,7 @@
 // The parent's dialog for a child's details (ui/avatar_picker.h chooses the
 // picture, ui/avatar.h paints it and keeps the photo files).
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "ui/parent/children_view.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/passcode.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/results_view.h"
-#include "ui/passcode.h"
+#include "ui/passcode_ui.h"
 #include "ui/avatar.h"
 #include "ui/parent/child_dialog.h"
 
@@ -100,7 +100,7 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
     children_table_->setRowCount(static_cast<int>(students_.size()));
     for (int row = 0; row < static_cast<int>(students_.size()); ++row) {
         const storage::Student& child = students_[static_cast<std::size_t>(row)];
-        auto* name = new QTableWidgetItem(QIcon(profile::avatar_pixmap(&child, 72)), child.name);
+        auto* name = new QTableWidgetItem(QIcon(avatar::avatar_pixmap(&child, 72)), child.name);
         children_table_->setItem(row, 0, name);
         children_table_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(child.grade)));
         children_table_->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));

@@ -3,7 +3,7 @@
 // school, tests handed in and secret-code kind, and the buttons to add a child,
 // edit the chosen child's details, set their secret code or remove them.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QObject>
 

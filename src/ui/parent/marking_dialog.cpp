@@ -1,10 +1,10 @@
 #include "ui/parent/marking_dialog.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/grading.h"
-#include "core/library.h"
-#include "core/plural.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
+#include "core/base/plural.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
 #include "ui/certificate_dialog.h"
@@ -120,9 +120,9 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
 
     auto* buttons = new QHBoxLayout;
     auto* print = _button(QStringLiteral("Print report (with answers)"),
-                          [this] { printer::print_preview(this, html(), paper_.title); });
+                          [this] { print_preview::print_preview(this, html(), paper_.title); });
     auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
-        printer::ask_and_save_pdf(
+        print_preview::ask_and_save_pdf(
             this, html(),
             format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(" - report.pdf")));
     });

@@ -5,8 +5,8 @@
 // From here the result sheet is printed or saved as PDF, the result deleted,
 // and the certificate opened once it is earned.
 
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "ui/parent/papers_view.h"
 
-#include "core/errors.h"
-#include "core/library.h"
-#include "core/package.h"
-#include "core/paper.h"
+#include "core/base/errors.h"
+#include "core/library/library.h"
+#include "core/papers/package.h"
+#include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
 #include "ui/busy.h"
@@ -256,7 +256,7 @@ void PapersView::_view_answers()
     if (!record) return;
     const auto loaded = paper_opening::open_or_tell(&page_, *record);
     if (!loaded) return;
-    printer::print_preview(&page_, layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key),
+    print_preview::print_preview(&page_, layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key),
                            loaded->paper.title + QStringLiteral(" - answer key"));
 }
 

@@ -4,7 +4,7 @@
 // the children, and the buttons to add a paper file, see a paper with its
 // answers and remove a paper.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QObject>
 

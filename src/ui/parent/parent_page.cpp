@@ -66,8 +66,8 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
 
     // Counting the bank reads every shown paper, so the tab counts first when
     // it is first shown, not on every opening of the section.
-    bank_ = new question_bank::QuestionBankTab(db_, bank_area->viewport(),
-                                               question_bank::QuestionBankTab::Fill::ON_REFRESH);
+    bank_ = new parent::QuestionBankTab(db_, bank_area->viewport(),
+                                               parent::QuestionBankTab::Fill::ON_REFRESH);
     bank_area->setWidget(bank_);
     // Both tabs show the children: they are read once for the two.
     const std::vector<storage::Student> children = db_->list_students();
@@ -89,7 +89,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
     connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
     // A test made from the bank: the papers table, then the bank.
-    connect(bank_, &question_bank::QuestionBankTab::test_made, this, interaction::guard([this, refresh_papers] {
+    connect(bank_, &parent::QuestionBankTab::test_made, this, interaction::guard([this, refresh_papers] {
         refresh_papers();
         bank_->refresh();
     }));

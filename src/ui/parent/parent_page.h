@@ -4,7 +4,7 @@
 // the page passes on what one of them changed to the ones that show it, and
 // what the rest of the program must do to the window, by signals.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/page_contract.h"
 
 #include <QWidget>
@@ -15,7 +15,7 @@
 class QScrollArea;
 class QTabWidget;
 
-namespace ilvor::question_bank {
+namespace ilvor::parent {
 class QuestionBankTab;
 }
 
@@ -29,7 +29,7 @@ class SettingsView;
 // A frameless scroll area that never scrolls sideways, holding inner (if given).
 QScrollArea* _scrolling(QWidget* inner);
 
-class ParentPage : public QWidget, public main_window::PageContract {
+class ParentPage : public QWidget, public page_contract::PageContract {
     Q_OBJECT
 public:
     // `parent` is where the page will live (the window's page area): built in
@@ -59,7 +59,7 @@ private:
     ChildrenView* children_ = nullptr;
     PapersView* papers_ = nullptr;
     SettingsView* settings_ = nullptr;
-    question_bank::QuestionBankTab* bank_ = nullptr;
+    parent::QuestionBankTab* bank_ = nullptr;
 };
 
 }  // namespace ilvor::parent

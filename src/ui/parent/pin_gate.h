@@ -5,7 +5,7 @@
 // forgotten). Only salted hashes of the PIN and of the recovery code are stored;
 // neither secret is ever shown in a message or written to the log.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>

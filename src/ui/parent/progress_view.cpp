@@ -1,12 +1,12 @@
 #include "ui/parent/progress_view.h"
 
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/generator.h"
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/plural.h"
-#include "core/rewards.h"
+#include "core/base/errors.h"
+#include "core/base/format.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/base/plural.h"
+#include "core/progress/rewards.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
 #include "ui/charts.h"
@@ -349,7 +349,7 @@ void ProgressView::_print_report()
                                                        insights::insights(db, student->id),
                                                        db.list_attempts(student->id, true, layouts::REPORT_TESTS),
                                                        rewards::badges(db, student->id));
-    printer::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
+    print_preview::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
 }
 
 void ProgressView::_focus_test()

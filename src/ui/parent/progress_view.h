@@ -4,8 +4,8 @@
 // with the printed progress report, the practice test on weak areas and the
 // opening of one test in the marking dialog.
 
-#include "core/insights.h"
-#include "core/storage.h"
+#include "core/progress/insights.h"
+#include "core/storage/storage.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ui/parent/question_bank.h"
 
-#include "core/generator.h"
-#include "core/library.h"
-#include "core/paper.h"
+#include "core/making/generator.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/page.h"
 #include "ui/parent/question_bank_dialog.h"
@@ -18,7 +18,7 @@
 
 #include <map>
 
-namespace ilvor::question_bank {
+namespace ilvor::parent {
 
 namespace {
 
@@ -189,4 +189,4 @@ void QuestionBankTab::_make()
     emit test_made();
 }
 
-}  // namespace ilvor::question_bank
+}  // namespace ilvor::parent

@@ -3,7 +3,7 @@
 // shown papers hold, by grade and subject and by kind of question, and the
 // button that makes a test from them. It only reads; the dialog writes.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QWidget>
 
@@ -12,7 +12,7 @@
 class QTableWidgetItem;
 class QVBoxLayout;
 
-namespace ilvor::question_bank {
+namespace ilvor::parent {
 
 // A centred table cell, bold on request.
 QTableWidgetItem* _cell(const QString& text, bool bold = false);
@@ -40,4 +40,4 @@ private:
     QVBoxLayout* lay_ = nullptr;
 };
 
-}  // namespace ilvor::question_bank
+}  // namespace ilvor::parent

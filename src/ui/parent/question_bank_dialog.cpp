@@ -1,10 +1,10 @@
 #include "ui/parent/question_bank_dialog.h"
 
-#include "core/plural.h"
-#include "core/generator.h"
-#include "core/json.h"
-#include "core/library.h"
-#include "core/paper.h"
+#include "core/base/plural.h"
+#include "core/making/generator.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"
@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <set>
 
-namespace ilvor::question_bank {
+namespace ilvor::parent {
 
 namespace {
 
@@ -226,4 +226,4 @@ QString MakeTestForChildren::for_whom() const
     return child_->currentIndex() == 0 ? child_->currentText().toLower() : child_->currentText();
 }
 
-}  // namespace ilvor::question_bank
+}  // namespace ilvor::parent

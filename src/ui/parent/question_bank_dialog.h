@@ -4,7 +4,7 @@
 // time limit and for whom. It makes the test and closes accepted, or says why
 // not and stays open.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "ui/test_making_dialog.h"
 
 #include <QString>
@@ -21,7 +21,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-namespace ilvor::question_bank {
+namespace ilvor::parent {
 
 // The display name of a kind of question; a code outside the known kinds
 // shows as it is ("Other" when the question names none).
@@ -30,7 +30,7 @@ QString kind_name(const QString& code);
 // in code order.
 QStringList sorted_kinds(QStringList codes);
 
-class MakeTestForChildren : public test_making::TestMakingDialog {
+class MakeTestForChildren : public test_making_dialog::TestMakingDialog {
     Q_OBJECT
 public:
     MakeTestForChildren(QWidget* parent, storage::Database& db);
@@ -75,4 +75,4 @@ private:
     Checks type_checks_;
 };
 
-}  // namespace ilvor::question_bank
+}  // namespace ilvor::parent

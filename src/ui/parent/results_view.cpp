@@ -1,7 +1,7 @@
 #include "ui/parent/results_view.h"
 
-#include "core/clock.h"
-#include "core/grading.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/progress_view.h"

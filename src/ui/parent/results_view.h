@@ -3,7 +3,7 @@
 // "Mark now" and the tab's label), the child chooser, and below it the chosen
 // child's progress (ProgressView).
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QDate>
 #include <QObject>

@@ -3,7 +3,7 @@
 // reading aloud, the Parent PIN, the privacy notice, and backups. Every change
 // is stored the moment it is made; there is no Save button.
 
-#include "core/settings.h"
+#include "core/storage/settings.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "ui/parent/setup_wizard.h"
 
-#include "core/clock.h"
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
-#include "core/unicode.h"
+#include "core/base/clock.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "core/base/unicode.h"
 #include "ui/brand.h"
 #include "ui/interaction.h"
 #include "ui/keyboard.h"
@@ -74,7 +74,7 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
         auto* logo = new QLabel;
-        logo->setPixmap(theme::logo_pixmap(90));
+        logo->setPixmap(brand::logo_pixmap(90));
         logo->setAlignment(Qt::AlignLeft);
         layout->addWidget(logo);
         layout->addWidget(_label(QStringLiteral("Welcome to ") + library::APP_NAME, QStringLiteral("Title")));

@@ -3,7 +3,7 @@
 // recovery code once, and adds the first child. Nothing is stored until Finish,
 // so a wizard closed early leaves no trace and simply comes back.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/question_widgets/choice_widget.h"
 
-#include "core/format.h"
+#include "core/base/format.h"
 #include "ui/wrapped_text.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "ui/question_widgets/clock_widget.h"
 
-#include "core/unicode.h"
+#include "core/base/unicode.h"
 #include "printing/drawings.h"
 #include "ui/box_chain.h"
 #include "ui/question_widgets/drawn_area.h"

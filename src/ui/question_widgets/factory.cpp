@@ -1,6 +1,6 @@
 #include "ui/question_widgets/factory.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/clock_widget.h"

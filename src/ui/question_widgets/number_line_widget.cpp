@@ -1,6 +1,6 @@
 #include "ui/question_widgets/number_line_widget.h"
 
-#include "core/unicode.h"
+#include "core/base/unicode.h"
 #include "printing/drawings.h"
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/key_cursor.h"
@@ -53,7 +53,7 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
     canvas_->setMinimumWidth(NARROWEST);
     canvas_->setCursor(Qt::PointingHandCursor);
     canvas_->set_on_press([this](QMouseEvent* event) { _tap(event); });
-    keys_ = new detail::KeyCursor(canvas_, QStringLiteral("Number line: Left and Right arrow keys_ to move, Space to choose"));
+    keys_ = new detail::KeyCursor(canvas_, QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose"));
     keys_->set_on_focus([this] {
         if (ring_ || values_.empty()) return;
         const QRectF rect = line_rect(QRectF(canvas_->rect()));

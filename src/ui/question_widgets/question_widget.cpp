@@ -1,6 +1,6 @@
 #include "ui/question_widgets/question_widget.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 
 namespace ilvor::question_widgets {
 

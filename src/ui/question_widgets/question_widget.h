@@ -7,8 +7,8 @@
 // a list of ids, a text, a list of texts, a map of ids, a pair of fractions, or
 // null. An untouched widget gives a value that does not count as answered.
 
-#include "core/json.h"
-#include "core/paper.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
 
 #include <QWidget>
 

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/format.h"
+#include "core/base/format.h"
 
 #include <algorithm>
 #include <charconv>

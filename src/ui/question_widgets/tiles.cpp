@@ -1,6 +1,6 @@
 #include "ui/question_widgets/tiles.h"
 
-#include "core/assets.h"
+#include "core/papers/assets.h"
 #include "printing/picture_file.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 // A family for the child-screen tests: a fresh data folder with its database,
 // small true/false papers written into it, and finished tests at fixed moments.
 
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/library.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"

@@ -1,8 +1,8 @@
 #include "support/ui/child_pages_fixture.h"
 
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/library.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/library/library.h"
 #include "support/ui/buttons.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // files written on demand, finished attempts stored the way the exam page
 // stores them, and ways to read what a page shows.
 
-#include "core/storage.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "ui/main_window.h"

@@ -3,10 +3,10 @@
 // folder with its database and a real main window, a silent speech engine,
 // and the answers that get a grown-up through the PIN gate.
 
-#include "core/library.h"
-#include "core/security.h"
-#include "core/settings.h"
-#include "core/sqlite.h"
+#include "core/library/library.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"

@@ -3,8 +3,8 @@
 // sample papers installed; every box is answered through testing::Answering.
 
 #include "app/startup.h"
-#include "core/library.h"
-#include "core/storage.h"
+#include "core/library/library.h"
+#include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/themed_app.h"

@@ -1,8 +1,8 @@
 #include "support/ui/results_family.h"
 
-#include "core/finishing.h"
-#include "core/grading.h"
-#include "core/library.h"
+#include "core/progress/finishing.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/interaction.h"

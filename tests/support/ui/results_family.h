@@ -4,11 +4,11 @@
 // papers written into the folder and registered, and tests taken and submitted
 // the way the exam page does it. Also records the names suggested for saving.
 
-#include "core/clock.h"
-#include "core/grading.h"
-#include "core/json.h"
-#include "core/paper.h"
-#include "core/storage.h"
+#include "core/base/clock.h"
+#include "core/marking/grading.h"
+#include "core/base/json.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
 #include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
@@ -90,7 +90,7 @@ private:
 
 }  // namespace ilvor::testing
 
-#include "core/sqlite.h"
+#include "core/storage/sqlite.h"
 
 template <class... Values>
 void ilvor::testing::ResultsFamily::sql(const char* text, const Values&... values)

@@ -2,7 +2,7 @@
 // changed() emissions, and the option labels.
 #include "ui/question_widgets/choice_widget.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "support/ui/question_parts.h"
 #include "test_widgets1_support.h"
 

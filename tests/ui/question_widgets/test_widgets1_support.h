@@ -3,8 +3,8 @@
 // marking a widget's value against its answer, and recording value() at every
 // changed() so a test sees what a connected slot would have stored.
 
-#include "core/grading.h"
-#include "core/paper.h"
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
 #include "ui/question_widgets/question_widget.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // without a parent, and nothing for an unknown type.
 #include "ui/question_widgets/factory.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/clock_widget.h"

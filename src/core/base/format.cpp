@@ -1,0 +1,175 @@
+#include "core/base/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace ilvor::format {
+
+QString mark(double value)
+{
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    std::string text(buf, res.ptr);
+    if (text == "-0") text = "0";
+    return QString::fromStdString(text);
+}
+
+QString mark(std::optional<double> value)
+{
+    return value ? mark(*value) : QStringLiteral("-");
+}
+
+long long round_half_even(double value)
+{
+    // nearbyint follows the current rounding mode, which is to-nearest-even by default.
+    return static_cast<long long>(std::nearbyint(value));
+}
+
+std::optional<__int128> whole_billionths(double value)
+{
+    constexpr double UNITS = 1e9;
+    constexpr double LIMIT = 9e18 / UNITS;
+    if (!std::isfinite(value) || std::abs(value) >= LIMIT) return std::nullopt;
+    return std::llround(value * UNITS);
+}
+
+int whole_percent(double part, double whole)
+{
+    if (whole == 0) return 0;
+    const std::optional<__int128> exact_part = whole_billionths(part);
+    const std::optional<__int128> exact_whole = whole_billionths(whole);
+    if (exact_part && exact_whole && *exact_whole != 0) {
+        __int128 numerator = 100 * *exact_part;
+        __int128 denominator = *exact_whole;
+        if (denominator < 0) {
+            numerator = -numerator;
+            denominator = -denominator;
+        }
+        // Floor division, then the remainder decides: above half up, at half to even.
+        __int128 quotient = numerator / denominator;
+        __int128 remainder = numerator % denominator;
+        if (remainder < 0) {
+            quotient -= 1;
+            remainder += denominator;
+        }
+        if (2 * remainder > denominator || (2 * remainder == denominator && quotient % 2 != 0)) quotient += 1;
+        return static_cast<int>(quotient);
+    }
+    // 100 x part first: 23 / 40 x 100 falls just below 57.5, 100 x 23 / 40 is 57.5.
+    return static_cast<int>(round_half_even(100.0 * part / whole));
+}
+
+QString float_text(double value)
+{
+    if (std::isnan(value)) return QStringLiteral("nan");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+
+    // Shortest round-trip digits in scientific form: d[.ddd]e[+-]XX
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    bool negative = false;
+    if (!sci.empty() && sci[0] == '-') {
+        negative = true;
+        sci.erase(0, 1);
+    }
+    const auto epos = sci.find('e');
+    std::string mantissa = sci.substr(0, epos);
+    const int exponent = std::stoi(sci.substr(epos + 1));
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+
+    std::string out;
+    if (exponent < -4 || exponent >= 16) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
+        char ebuf[16];
+        auto eres = std::to_chars(ebuf, ebuf + sizeof ebuf, std::abs(exponent));
+        std::string etext(ebuf, eres.ptr);
+        if (etext.size() < 2) etext.insert(0, 1, '0');
+        out.append(exponent < 0 ? "e-" : "e+").append(etext);
+    } else if (exponent < 0) {
+        out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
+    } else {
+        const size_t int_len = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= int_len) {
+            out = digits + std::string(int_len - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+        }
+    }
+    if (negative) out = "-" + out;
+    return QString::fromStdString(out);
+}
+
+QString value_text(const nlohmann::ordered_json& value)
+{
+    using Json = nlohmann::ordered_json;
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return QString::number(value.get<long long>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<unsigned long long>());
+    case Json::value_t::number_float:
+        return float_text(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
+    case Json::value_t::null:
+        return QStringLiteral("None");
+    default:
+        return QString::fromStdString(value.dump());
+    }
+}
+
+double round_decimals(double v, int places)
+{
+    if (!std::isfinite(v)) return v;
+    // Fixed notation rounds the exact binary value; reading it back gives the
+    // double nearest to the rounded decimal.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    double result = v;
+    std::from_chars(buf, written.ptr, result);
+    return result;
+}
+
+QString letter_label(std::size_t index, const QString& alphabet)
+{
+    const auto count = static_cast<std::size_t>(alphabet.size());
+    QString out;
+    for (std::size_t n = index + 1; n > 0; n = (n - 1) / count)
+        out.prepend(alphabet.at(static_cast<qsizetype>((n - 1) % count)));
+    return out;
+}
+
+namespace {
+
+// The bidirectional marks, embeddings, overrides and isolates.
+bool turns_direction(char16_t c)
+{
+    return c == u'\u061C' || c == u'\u200E' || c == u'\u200F' || (c >= u'\u202A' && c <= u'\u202E')
+           || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+}  // namespace
+
+QString safe_file_name(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString safe;
+    safe.reserve(name.size());
+    for (const QChar c : name) {
+        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                             || c == QChar::ParagraphSeparator;
+        safe += (control || turns_direction(c.unicode()) || forbidden.contains(c)) ? QChar(u'-') : c;
+    }
+    return safe;
+}
+
+}  // namespace ilvor::format

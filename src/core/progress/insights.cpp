@@ -1,0 +1,573 @@
+#include "core/progress/insights.h"
+
+#include "core/base/clock.h"
+#include "core/storage/count_sums.h"
+#include "core/base/format.h"
+#include "core/marking/grading.h"
+#include "core/library/library.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace ilvor::insights {
+
+namespace {
+
+double sum(const std::vector<int>& values, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += values[i];
+    return sum;
+}
+
+// Areas of the three groups in pool order (topics, kinds, subjects) that pass the
+// filter, stably sorted by the given order, at most `limit` of them.
+std::vector<Area> pick_areas(const Insights& summary, int limit,
+                             const std::function<bool(const Area&)>& keep,
+                             const std::function<bool(const Area&, const Area&)>& before)
+{
+    std::vector<Area> pool;
+    for (const auto* group : {&summary.topics, &summary.kinds, &summary.subjects})
+        for (const Area& area : *group)
+            if (keep(area)) pool.push_back(area);
+    std::stable_sort(pool.begin(), pool.end(), before);
+    if (limit < 0) limit = 0;
+    if (pool.size() > static_cast<std::size_t>(limit)) pool.resize(static_cast<std::size_t>(limit));
+    return pool;
+}
+
+const QString SUBJECT = QStringLiteral("subject");
+using storage::sums::KIND;
+using storage::sums::TOPIC;
+
+// Areas keyed by (group, key), remembering the order in which they were first made.
+class AreaMap {
+public:
+    // The index of the area, made from key, name and group when missing.
+    std::size_t slot(const QString& group, const QString& key, const QString& name)
+    {
+        const auto [it, made] = index_.try_emplace({group, key}, areas_.size());
+        if (made) areas_.push_back(Area{key, name, group});
+        return it->second;
+    }
+    Area& operator[](std::size_t slot) { return areas_[slot]; }
+
+    // The areas of one group in the order they were first made.
+    std::vector<Area> group(const QString& name) const
+    {
+        std::vector<Area> out;
+        for (const Area& area : areas_)
+            if (area.group == name) out.push_back(area);
+        return out;
+    }
+
+private:
+    std::map<std::pair<QString, QString>, std::size_t> index_;
+    std::vector<Area> areas_;
+};
+
+QString type_name(const QString& type)
+{
+    const QString* name = paper::TYPE_NAMES.find(type);
+    return name ? *name : type;
+}
+
+bool name_before(const Area& a, const Area& b)
+{
+    // Code point order: compare the UTF-32 forms so characters beyond U+FFFF sort
+    // after every character of the basic plane.
+    return a.name.toUcs4() < b.name.toUcs4();
+}
+
+}  // namespace
+
+int Area::percent() const
+{
+    return format::whole_percent(marks, max_marks);
+}
+
+int Insights::accuracy() const
+{
+    return format::whole_percent(right, counted);
+}
+
+std::vector<Area> Insights::strengths(int limit) const
+{
+    return pick_areas(
+        *this, limit,
+        [](const Area& a) { return a.answered >= MIN_FOR_STRENGTH && a.percent() >= 80; },
+        [](const Area& a, const Area& b) {
+            if (a.percent() != b.percent()) return a.percent() > b.percent();
+            return a.answered > b.answered;
+        });
+}
+
+std::vector<Area> Insights::needs_practice(int limit) const
+{
+    return pick_areas(
+        *this, limit,
+        [](const Area& a) { return a.answered >= MIN_FOR_PRACTICE && a.percent() < 70; },
+        [](const Area& a, const Area& b) {
+            if (a.percent() != b.percent()) return a.percent() < b.percent();
+            return a.answered > b.answered;
+        });
+}
+
+namespace {
+
+// The questions of the paper files read so far, kept for the whole run with the
+// bytes each was read from. A summary checks every paper its child took against
+// the questions its counts were kept by: parsing them again on every call would
+// cost more than all the rest of it, while reading the bytes to compare costs
+// little. A file that could not be opened is not kept and is tried again next time.
+class PaperShapes {
+public:
+    using Questions = std::vector<storage::QuestionShape>;
+    struct Shape {
+        Questions questions;
+    };
+
+    // The questions of the registered file, or none when it cannot be opened.
+    std::shared_ptr<const Shape> open(const QString& path)
+    {
+        QByteArray bytes;
+        try {
+            bytes = library::read_paper_file(path);
+        } catch (const FileError&) {
+        }
+        if (!bytes.isEmpty()) {
+            const auto found = shapes_.find(path);
+            if (found != shapes_.end() && found->second.first == bytes) return found->second.second;
+        }
+        std::shared_ptr<const Shape> shape;
+        try {
+            storage::PaperRecord record;
+            record.package_path = path;
+            shape = std::make_shared<const Shape>(Shape{storage::question_shapes(library::open_paper(record).paper)});
+        } catch (const std::exception&) {
+            // A missing or broken paper file only leaves out its kinds and topics.
+            return nullptr;
+        }
+        // Kept with the bytes read before it was opened: should the file change in
+        // between, the next summary finds other bytes and opens it again.
+        if (!bytes.isEmpty()) {
+            if (shapes_.size() >= MAX_KEPT) shapes_.clear();
+            shapes_.insert_or_assign(path, std::pair(bytes, shape));
+        }
+        return shape;
+    }
+
+private:
+    static constexpr std::size_t MAX_KEPT = 4096;
+    std::unordered_map<QString, std::pair<QByteArray, std::shared_ptr<const Shape>>> shapes_;
+};
+
+PaperShapes& paper_shapes()
+{
+    static PaperShapes shapes;
+    return shapes;
+}
+
+// A registered paper version as the summary reads it: its subject and its file.
+struct Registered {
+    QString subject;
+    QString path;
+};
+using VersionKey = std::pair<std::string, long long>;
+
+std::map<VersionKey, Registered> registered_versions(const storage::Database& db)
+{
+    std::map<VersionKey, Registered> versions;
+    for (const storage::PaperRecord& record : db.list_paper_versions())
+        versions.emplace(VersionKey(record.paper_id.toStdString(), record.version),
+                         Registered{record.subject, record.package_path});
+    return versions;
+}
+
+// One kind or topic area of the child's answers on one paper version, as kept,
+// with where it was first met: the attempt's start stamp and id, and the place in
+// it (the part's place).
+struct KeptArea {
+    std::size_t first_started = 0;  // where the stamp begins in the stamps text
+    std::size_t first_started_size = 0;
+    qint64 first_attempt = 0;
+    storage::sums::AreaPart part;  // its area &KIND, or &TOPIC for any other
+};
+
+// A kept count whose first-met stamp begins at `at` in the stamps text.
+KeptArea as_kept(const storage::AreaCount& count, std::size_t at)
+{
+    return {at, count.first_started.size(), count.first_attempt,
+            {count.area == KIND ? &KIND : &TOPIC, count.key, count.name, count.first_place, count.answered,
+             count.right, count.marks, count.max_marks}};
+}
+
+void add_part(Area& area, const storage::sums::AreaPart& part)
+{
+    area.answered += part.answered;
+    area.right += part.right;
+    area.marks += part.marks;
+    area.max_marks += part.max_marks;
+}
+
+// One scorable attempt read on its own.
+struct Row {
+    std::string started;
+    qint64 id = 0;
+    std::optional<QDate> day;
+    int percent = 0;
+    int answered = 0;
+    const QString* subject = nullptr;  // none once the version is no longer registered
+};
+
+}  // namespace
+
+Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
+{
+    const QDate day_today = today.value_or(clock::today());
+
+    Insights summary;
+    AreaMap areas;
+    const std::map<VersionKey, Registered> registered = registered_versions(db);
+    const detail::StampDays stamp_days;
+    std::set<QDate> practice_days;
+    std::map<QDate, int> day_answers;
+    constexpr std::size_t RECENT = 15;
+
+    // The kept counts of every day tests were started on, in the order of the
+    // start stamps. Totals are summed from them; where the order of single tests
+    // or their days matter, the day's scorable attempts are read one by one,
+    // oldest first (by start, then id).
+    const std::vector<storage::DayCount> days = db.day_counts(student_id);
+    long long percent_sum = 0;
+    for (const storage::DayCount& day : days) {
+        summary.tests += day.tests;
+        summary.practice_tests += day.practice_tests;
+        summary.stars += day.stars;
+        summary.seconds += day.seconds;
+        percent_sum += day.percents;
+        summary.questions += day.answered;
+        summary.counted += day.counted;
+        summary.right += day.right;
+    }
+    summary.marked_answers = summary.questions;
+    const auto rows_of = [&](const storage::DayCount& day) {
+        std::vector<Row> rows;
+        for (storage::DayTest& test : db.day_tests(student_id, day.day)) {
+            const auto version = registered.find(VersionKey(test.paper_id.toStdString(), test.paper_version));
+            rows.push_back({std::move(test.started_at), test.id, stamp_days.local_day_utf8(test.submitted_at),
+                            format::whole_percent(test.score, test.max_score), test.answered,
+                            version == registered.end() ? nullptr : &version->second.subject});
+        }
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row& a, const Row& b) { return std::tie(a.started, a.id) < std::tie(b.started, b.id); });
+        return rows;
+    };
+
+    // The days practised on (a test with an answer handed in), and the answers of
+    // the week's days. The local days of a plain day's tests with an answer run
+    // from that of its first submission to that of its last while the clock's
+    // offset stays the same; only a day whose answers may fall on more than one
+    // of the week's days is read test by test.
+    // Only the answers of the week's days are kept: nothing reads those of any other.
+    const QDate week_start = day_today.addDays(-6);
+    const auto add_answers = [&](const QDate& day, int answered) {
+        if (day >= week_start && day <= day_today) day_answers[day] += answered;
+    };
+    for (const storage::DayCount& day : days) {
+        if (day.tests == 0 || day.answered == 0) continue;
+        if (day.plain) {
+            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+                const auto& [first, last] = *span;
+                practice_days.insert(practice_days.end(), first);
+                practice_days.insert(practice_days.end(), last);
+                if (first == last) {
+                    add_answers(first, day.answered);
+                    continue;
+                }
+                if (last < week_start || first > day_today || day.answered == 0) continue;
+            }
+        }
+        for (const Row& row : rows_of(day)) {
+            if (!row.day || row.answered == 0) continue;
+            practice_days.insert(*row.day);
+            add_answers(*row.day, row.answered);
+        }
+    }
+
+    // The newest tests, and the split of all of them into older and newer halves.
+    std::vector<Row> recent;
+    for (auto day = days.rbegin(); day != days.rend() && recent.size() < RECENT; ++day) {
+        if (day->tests == 0) continue;
+        std::vector<Row> rows = rows_of(*day);
+        recent.insert(recent.begin(), rows.begin(), rows.end());
+    }
+    if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
+    for (const Row& row : recent)
+        summary.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), row.percent,
+                                  row.subject ? *row.subject : QString()});
+    std::optional<std::pair<long long, int>> older;  // the sum of the older half's percentages, and its size
+    if (summary.tests > 0) {
+        const int half = summary.tests / 2;
+        long long sum = 0;
+        int counted = 0;
+        for (const storage::DayCount& day : days) {
+            if (counted == half) break;
+            if (counted + day.tests <= half) {
+                counted += day.tests;
+                sum += day.percents;
+                continue;
+            }
+            for (const Row& row : rows_of(day)) {
+                if (counted == half) break;
+                sum += row.percent;
+                ++counted;
+            }
+        }
+        older.emplace(sum, half);
+    }
+
+    // The subjects, made in the order the answers first met them: each counted
+    // version's share goes to the subject it is registered with now (none once it
+    // is no longer registered). The kind and topic areas of the versions still
+    // registered whose file opens, made in the same way. The counts kept for a
+    // version are those of the questions it was registered with; should its file
+    // now say otherwise, its areas are counted from its answers here.
+    std::string stamps;  // first-met stamps, read as UTF-8 bytes and compared as SQLite compares them
+    const auto stamp_at = [&](std::size_t at, std::size_t size) { return std::string_view(stamps).substr(at, size); };
+    const auto before = [&](const KeptArea& a, const KeptArea& b) {
+        const int order =
+            stamp_at(a.first_started, a.first_started_size).compare(stamp_at(b.first_started, b.first_started_size));
+        if (order != 0) return order < 0;
+        return std::tie(a.first_attempt, a.part.place) < std::tie(b.first_attempt, b.part.place);
+    };
+    {
+        std::map<VersionKey, std::vector<KeptArea>> kept;
+        std::vector<std::pair<KeptArea, const QString*>> shares;  // with the subject of the version
+        std::set<VersionKey> counted;  // the versions with counted answers
+        const QString no_subject;
+        for (const storage::VersionArea& kept_area : db.area_counts(student_id)) {
+            const storage::AreaCount& area = kept_area.count;
+            VersionKey key(kept_area.paper_id.toStdString(), kept_area.version);
+            KeptArea count = as_kept(area, stamps.size());
+            stamps.append(area.first_started);
+            if (area.area == QLatin1String("paper")) {
+                if (area.first_attempt == 0) continue;  // a paper tried without counted answers
+                counted.insert(key);
+                const auto version = registered.find(key);
+                shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
+                continue;
+            }
+            kept[std::move(key)].push_back(std::move(count));
+        }
+        std::stable_sort(shares.begin(), shares.end(),
+                         [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        for (const auto& [share, subject] : shares) {
+            add_part(areas[areas.slot(SUBJECT, *subject, paper::subject_name(*subject))], share.part);
+        }
+
+        std::vector<KeptArea> all;
+        for (const auto& [key, version] : registered) {
+            if (!counted.count(key)) continue;
+            const std::shared_ptr<const PaperShapes::Shape> shape = paper_shapes().open(version.path);
+            if (!shape) continue;
+            const QString paper_id = QString::fromStdString(key.first);
+            if (db.kept_questions(paper_id, key.second) == shape->questions) {
+                const auto own = kept.find(key);
+                if (own != kept.end()) all.insert(all.end(), own->second.begin(), own->second.end());
+                continue;
+            }
+            for (const storage::AreaCount& count : db.count_areas(student_id, paper_id, key.second, shape->questions)) {
+                all.push_back(as_kept(count, stamps.size()));
+                stamps.append(count.first_started);
+            }
+        }
+        std::stable_sort(all.begin(), all.end(), before);
+        for (const KeptArea& count : all) {
+            const storage::sums::AreaPart& part = count.part;
+            add_part(areas[part.area == &KIND ? areas.slot(KIND, part.key, type_name(part.key))
+                                              : areas.slot(TOPIC, part.key, part.name)],
+                     part);
+        }
+    }
+
+    if (summary.tests > 0)
+        summary.average =
+            static_cast<int>(format::round_half_even(static_cast<double>(percent_sum) / summary.tests));
+    if (older)
+        summary.trend = detail::trend_of(static_cast<double>(older->first), older->second,
+                                         static_cast<double>(percent_sum - older->first), summary.tests - older->second);
+
+    std::tie(summary.streak, summary.best_streak) = detail::streaks(practice_days, day_today);
+    const auto answers_on = [&](const QDate& day) {
+        const auto found = day_answers.find(day);
+        return found == day_answers.end() ? 0 : found->second;
+    };
+    summary.today_questions = answers_on(day_today);
+    for (int back = 6; back >= 0; --back) {
+        const QDate day = day_today.addDays(-back);
+        summary.week.push_back({QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat), answers_on(day)});
+    }
+
+    summary.subjects = areas.group(SUBJECT);
+    summary.kinds = areas.group(KIND);
+    summary.topics = areas.group(TOPIC);
+    std::stable_sort(summary.subjects.begin(), summary.subjects.end(), name_before);
+    std::stable_sort(summary.kinds.begin(), summary.kinds.end(),
+                     [](const Area& a, const Area& b) { return a.answered > b.answered; });
+    std::stable_sort(summary.topics.begin(), summary.topics.end(), name_before);
+    return summary;
+}
+
+namespace detail {
+
+namespace {
+
+// The number written in `digits` decimal digits at `at`, or -1 when one is no digit.
+int number_at(std::string_view text, std::size_t at, std::size_t digits)
+{
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+StampDays::StampDays()
+{
+    tzset();  // as QDateTime does before each conversion to local time
+}
+
+bool StampDays::offset_stamp_day(std::string_view stamp, std::optional<QDate>& day, int* local_offset) const
+{
+    // "2024-03-05T14:07:09+00:00", the form every stored stamp is written in.
+    if (stamp.size() != 25 || stamp[4] != '-' || stamp[7] != '-' || (stamp[10] != 'T' && stamp[10] != ' ') ||
+        stamp[13] != ':' || stamp[16] != ':' || (stamp[19] != '+' && stamp[19] != '-') || stamp[22] != ':')
+        return false;
+    const int year = number_at(stamp, 0, 4), month = number_at(stamp, 5, 2), date = number_at(stamp, 8, 2);
+    const int hour = number_at(stamp, 11, 2), minute = number_at(stamp, 14, 2), second = number_at(stamp, 17, 2);
+    const int offset_hours = number_at(stamp, 20, 2), offset_minutes = number_at(stamp, 23, 2);
+    if (std::min({year, month, date, hour, minute, second, offset_hours, offset_minutes}) < 0) return false;
+    const QDate calendar(year, month, date);
+    const QTime time(hour, minute, second);
+    if (!calendar.isValid() || !time.isValid() || offset_hours > 23 || offset_minutes > 59) {
+        day.reset();
+        return true;
+    }
+    const int offset = (stamp[19] == '-' ? -1 : 1) * (offset_hours * 60 + offset_minutes) * 60;
+    // Between 1970 and 2037 QDateTime takes the local time from the C library, as
+    // here; other moments go through QDateTime itself.
+    constexpr qint64 EPOCH_DAY = 2440588;        // 1970-01-01 as a Julian day
+    constexpr qint64 LAST_SECOND = 2145916799;  // 2037-12-31T23:59:59Z
+    const qint64 seconds = (calendar.toJulianDay() - EPOCH_DAY) * 86400 + time.msecsSinceStartOfDay() / 1000 - offset;
+    tm local{};
+    const time_t moment = static_cast<time_t>(seconds);
+    if (seconds >= 0 && seconds <= LAST_SECOND && localtime_r(&moment, &local)) {
+        day = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        if (local_offset) *local_offset = static_cast<int>(local.tm_gmtoff);
+    } else {
+        const QDateTime there = QDateTime(calendar, time, Qt::OffsetFromUTC, offset).toLocalTime();
+        day = there.date();
+        if (local_offset) *local_offset = there.offsetFromUtc();
+    }
+    return true;
+}
+
+std::optional<std::pair<QDate, QDate>> StampDays::day_span(std::string_view first, std::string_view last) const
+{
+    std::optional<QDate> first_day, last_day;
+    int first_offset = 0, last_offset = 0;
+    if (!offset_stamp_day(first, first_day, &first_offset) || !offset_stamp_day(last, last_day, &last_offset))
+        return std::nullopt;
+    if (!first_day || !last_day || first_offset != last_offset) return std::nullopt;
+    const qint64 apart = first_day->daysTo(*last_day);
+    if (apart < 0 || apart > 1) return std::nullopt;
+    return std::pair(*first_day, *last_day);
+}
+
+std::optional<QDate> StampDays::local_day_utf8(std::string_view stamp) const
+{
+    std::optional<QDate> day;
+    if (offset_stamp_day(stamp, day)) return day;
+    return local_day(QString::fromUtf8(stamp.data(), static_cast<qsizetype>(stamp.size())));
+}
+
+bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day)
+{
+    return StampDays().offset_stamp_day(stamp, day);
+}
+
+std::optional<QDate> local_day_utf8(std::string_view stamp)
+{
+    return StampDays().local_day_utf8(stamp);
+}
+
+std::optional<QDate> local_day(const QString& stamp)
+{
+    if (stamp.isEmpty()) return std::nullopt;
+    const auto moment = clock::parse_stamp(stamp);
+    if (!moment) return std::nullopt;
+    // A stamp without an offset is local time already: its written date is the day.
+    if (moment->timeSpec() == Qt::LocalTime) return moment->date();
+    return moment->toLocalTime().date();
+}
+
+int best_run(const std::set<QDate>& days)
+{
+    int best = 0;
+    int run = 0;
+    QDate previous;
+    for (const QDate& day : days) {  // ascending
+        run = previous.isValid() && previous.addDays(1) == day ? run + 1 : 1;
+        best = std::max(best, run);
+        previous = day;
+    }
+    return best;
+}
+
+std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
+{
+    int current = 0;
+    QDate day = days.count(today) ? today : today.addDays(-1);
+    while (days.count(day)) {
+        ++current;
+        day = day.addDays(-1);
+    }
+    return {current, best_run(days)};
+}
+
+QString trend(const std::vector<int>& percents)
+{
+    const std::size_t n = percents.size();
+    const std::size_t half = n / 2;
+    return trend_of(sum(percents, 0, half), static_cast<int>(half), sum(percents, half, n), static_cast<int>(n - half));
+}
+
+QString trend_of(double older_sum, int older, double newer_sum, int newer)
+{
+    if (older + newer < 4) return {};
+    const double early = older_sum / older;
+    const double late = newer_sum / newer;
+    if (late - early >= 5) return QStringLiteral("up");
+    if (early - late >= 5) return QStringLiteral("down");
+    return QStringLiteral("steady");
+}
+
+}  // namespace detail
+
+}  // namespace ilvor::insights

@@ -1,0 +1,17 @@
+#pragma once
+// The refusal of a backup that was not saved (storage::Database::backup_to):
+// a place inside the folder that holds the family's database, or a copy that
+// cannot be written there. Its message says why (the folder is gone or may not
+// be written, the disk is full) and what to do; nothing was written at the
+// chosen place.
+
+#include "core/base/errors.h"
+
+namespace ilvor::storage {
+
+class BackupError : public ValueError {
+public:
+    using ValueError::ValueError;
+};
+
+}  // namespace ilvor::storage

@@ -1,0 +1,497 @@
+// Attempts, their autosaved and marked answers, and a parent's marks.
+#include "core/base/format.h"
+#include "core/papers/paper.h"
+#include "core/storage/storage.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ilvor::storage {
+
+namespace {
+
+// Every read of attempts starts here: the paper's title and subject come from the
+// exact version taken, and stay readable once that version is removed. The columns
+// are in the order of Attempt's fields, which _attempt reads by position.
+constexpr const char* _ATTEMPT_SQL =
+    "SELECT a.id, a.student_id, a.paper_id, a.paper_version, a.started_at, a.submitted_at, a.status, a.score,\n"
+    "    a.max_score, a.time_taken_s, COALESCE(p.title, a.paper_id), COALESCE(p.subject, ''), a.mode\n"
+    "FROM attempts a\n"
+    "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
+
+void write_text(const std::string& utf8, QString& out)
+{
+    out += u'"';
+    // UTF-16 units: a character beyond U+FFFF comes out as its surrogate pair.
+    for (const QChar c : QString::fromStdString(utf8)) {
+        switch (c.unicode()) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() >= 0x7f)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+void write_value(const Json& value, QString& out)
+{
+    switch (value.type()) {
+    case Json::value_t::boolean: out += value.get<bool>() ? QLatin1String("true") : QLatin1String("false"); break;
+    case Json::value_t::number_integer: out += QString::number(value.get<long long>()); break;
+    case Json::value_t::number_unsigned: out += QString::number(value.get<unsigned long long>()); break;
+    case Json::value_t::number_float: {
+        // A value that is no finite number has no JSON text; null keeps the stored text readable.
+        const double number = value.get<double>();
+        out += std::isfinite(number) ? format::float_text(number) : QStringLiteral("null");
+        break;
+    }
+    case Json::value_t::string: write_text(value.get_ref<const std::string&>(), out); break;
+    case Json::value_t::array: {
+        out += u'[';
+        bool first = true;
+        for (const Json& element : value) {
+            if (!first) out += QLatin1String(", ");
+            first = false;
+            write_value(element, out);
+        }
+        out += u']';
+        break;
+    }
+    case Json::value_t::object: {
+        out += u'{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += QLatin1String(", ");
+            first = false;
+            write_text(key, out);
+            out += QLatin1String(": ");
+            write_value(member, out);
+        }
+        out += u'}';
+        break;
+    }
+    default: out += QLatin1String("null"); break;
+    }
+}
+
+// The grading status in a column. The usual statuses share one QString each rather
+// than allocating a copy for every answer read.
+std::optional<QString> grading_status(const sqlite::Statement& row, int column)
+{
+    if (row.is_null(column)) return std::nullopt;
+    static const std::array<std::pair<QByteArray, QString>, 3> known = {
+        {{grading::AUTO.toUtf8(), grading::AUTO},
+         {grading::QUEUED.toUtf8(), grading::QUEUED},
+         {PARENT_OVERRIDE.toUtf8(), PARENT_OVERRIDE}}};
+    const std::string_view text = row.get_utf8(column);
+    for (const auto& [utf8, status] : known)
+        if (text == std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))) return status;
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The order SQLite gives two texts: their UTF-8 bytes, that is code points. UTF-16
+// units differ from it only where a surrogate meets a unit from U+E000 on.
+int code_point_compare(const QString& a, const QString& b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Text keys looked up by their UTF-8 bytes without making a string first.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+QString status_after(int pending)
+{
+    return pending != 0 ? GRADING_PENDING : GRADED;
+}
+
+// Sets a parent's mark of one stored answer, after checking it lies between 0
+// and the answer's maximum; the attempt's total is left to the caller.
+void set_mark(sqlite3* conn, qint64 attempt_id, const QString& question_id, double score)
+{
+    double maximum = 0;
+    {
+        sqlite::Statement query(conn, "SELECT max_score FROM responses WHERE attempt_id = ? AND question_id = ?");
+        query.bind_all(attempt_id, question_id);
+        if (!query.step()) throw KeyError(question_id);
+        maximum = query.get_optional_double(0).value_or(0.0);
+    }
+    if (!(score >= 0 && score <= maximum))
+        throw ValueError(QStringLiteral("Mark must be between 0 and the question's marks"));
+    sqlite::Statement(conn,
+                      "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
+                      "WHERE attempt_id = ? AND question_id = ?")
+        .bind_all(score, _now(), attempt_id, question_id)
+        .run();
+}
+
+}  // namespace
+
+QString response_text(const Json& response)
+{
+    QString out;
+    write_value(response, out);
+    return out;
+}
+
+Attempt Database::_attempt(const sqlite::Statement& row)
+{
+    return Attempt{row.get_int(0),
+                   row.get_int(1),
+                   row.get_text(2),
+                   row.get_int(3),
+                   row.get_text(4),
+                   row.get_optional_text(5),
+                   row.get_text(6),
+                   row.get_optional_double(7),
+                   row.get_optional_double(8),
+                   row.get_optional_int(9),
+                   row.get_text(10),
+                   row.get_text(11),
+                   row.get_text(12)};
+}
+
+qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, const QString& mode)
+{
+    Change transaction(*this);
+    sqlite::Statement(conn_,
+                      "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, status, mode)\n"
+                      "VALUES (?, ?, ?, ?, 'in_progress', ?)")
+        .bind_all(student_id, paper.paper_id, static_cast<qint64>(paper.version), _now(), mode)
+        .run();
+    const qint64 id = conn_.last_insert_rowid();
+    transaction.commit();
+    return id;
+}
+
+void Database::save_response(qint64 attempt_id, const QString& question_id, const Json& response)
+{
+    Change transaction(*this);
+    sqlite::Statement(conn_,
+                      "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (?, ?, ?) "
+                      "ON CONFLICT (attempt_id, question_id) DO UPDATE SET response_json = excluded.response_json")
+        .bind_all(attempt_id, question_id, response_text(response))
+        .run();
+    transaction.commit();
+}
+
+void Database::submit_attempt(qint64 attempt_id, const Responses& responses, const grading::AttemptResult& result,
+                              qint64 time_taken_s)
+{
+    static const Json NO_RESPONSE;
+    const QString now = _now();
+    Change transaction(*this);
+    sqlite::Statement answer(conn_,
+                             "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+                             "grading_status, graded_at) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT (attempt_id, question_id) DO UPDATE SET "
+                             "response_json = excluded.response_json, score = excluded.score, "
+                             "max_score = excluded.max_score, grading_status = excluded.grading_status, "
+                             "graded_at = excluded.graded_at");
+    for (const grading::QuestionResult& question : result.results) {
+        const auto given = responses.find(question.question_id);
+        const Json& response = given == responses.end() ? NO_RESPONSE : given->second;
+        answer.reset();
+        answer.bind_all(attempt_id, question.question_id, response_text(response), question.score, question.max_score,
+                        question.status, question.score ? std::optional<QString>(now) : std::nullopt);
+        answer.run();
+    }
+    sqlite::Statement(conn_,
+                      "UPDATE attempts SET submitted_at = ?, status = ?, score = ?, max_score = ?, time_taken_s = ? "
+                      "WHERE id = ?")
+        .bind_all(now, status_after(result.pending()), result.score(), result.max_score(), time_taken_s, attempt_id)
+        .run();
+    transaction.commit();
+}
+
+std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
+{
+    sqlite::Statement query(conn_, std::string(_ATTEMPT_SQL) + " WHERE a.id = ?");
+    query.bind(1, attempt_id);
+    if (!query.step()) return std::nullopt;
+    return _attempt(query);
+}
+
+std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
+                                            std::optional<std::size_t> limit,
+                                            const std::optional<AttemptKey>& older_than) const
+{
+    if (limit == std::size_t(0)) return {};
+
+    // The paper versions are few: their titles and subjects are read once and shared
+    // by every attempt of that version rather than joined and copied row by row.
+    struct Titles {
+        long long version = 0;
+        QString paper_id;
+        QString title;
+        QString subject;
+    };
+    // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
+    std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers;
+    {
+        sqlite::Statement query(conn_, "SELECT paper_id, version, title, subject FROM papers");
+        while (query.step())
+            papers[std::string(query.get_utf8(0))].push_back(
+                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
+    }
+    const auto titles_of = [&](std::string_view paper_id, long long version) -> const Titles* {
+        const auto found = papers.find(paper_id);
+        if (found == papers.end()) return nullptr;
+        for (const Titles& titles : found->second)
+            if (titles.version == version) return &titles;
+        return nullptr;
+    };
+
+    // A child's newest handed-in attempts (a page of the results list) are read
+    // through the index attempts_scores_by_child in the list's order, only as many
+    // as asked for. Any other list reads its rows backwards in the table's order,
+    // which is nearly always newest first already, and puts them in order here:
+    // cheaper than a sort in SQLite, and the one place the order is defined
+    // (newer_than below, the order SQLite gives texts).
+    const bool child_page = student_id && submitted_only && limit;
+    std::string sql =
+        "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+        "time_taken_s, mode FROM attempts WHERE 1 = 1";
+    if (student_id) sql += " AND student_id = ?1";
+    if (submitted_only) sql += " AND submitted_at IS NOT NULL";
+    if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
+    sql += child_page ? " ORDER BY started_at DESC, id DESC LIMIT ?4" : " ORDER BY id DESC";
+    sqlite::Statement query(conn_, sql);
+    if (student_id) query.bind(1, *student_id);
+    if (child_page && older_than) query.bind(2, older_than->started_at).bind(3, older_than->id);
+    if (child_page) query.bind(4, static_cast<qint64>(*limit));
+
+    static const QString no_subject = QStringLiteral("");
+    static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
+                                                       MODE_PRACTICE};
+    // The usual states and modes share one QString each.
+    const auto shared_text = [&](int column) {
+        const std::string_view text = query.get_utf8(column);
+        for (const QString& known : known_texts)
+            if (known.size() == static_cast<qsizetype>(text.size()) && known == QLatin1String(text.data(), known.size()))
+                return known;
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    const auto read_row = [&](Attempt& attempt, QString started_at) {
+        attempt.id = query.get_int(0);
+        attempt.student_id = query.get_int(1);
+        attempt.paper_version = query.get_int(3);
+        if (const Titles* titles = titles_of(query.get_utf8(2), attempt.paper_version)) {
+            attempt.paper_id = titles->paper_id;
+            attempt.paper_title = titles->title;
+            attempt.subject = titles->subject;
+        } else {
+            // The version is no longer registered: the paper id stands in for its title.
+            attempt.paper_id = query.get_text(2);
+            attempt.paper_title = attempt.paper_id;
+            attempt.subject = no_subject;
+        }
+        attempt.started_at = std::move(started_at);
+        attempt.submitted_at = query.get_optional_text(5);
+        attempt.status = shared_text(6);
+        attempt.score = query.get_optional_double(7);
+        attempt.max_score = query.get_optional_double(8);
+        attempt.time_taken_s = query.get_optional_int(9);
+        attempt.mode = shared_text(10);
+    };
+
+    // Newest start first, then highest id. Start stamps compare by code points, as
+    // SQLite compares texts, whatever their form.
+    const auto newer_than = [](const QString& a_started, qint64 a_id, const QString& b_started, qint64 b_id) {
+        if (const int order = code_point_compare(a_started, b_started); order != 0) return order > 0;
+        return a_id > b_id;
+    };
+    const auto newer = [&](const Attempt& a, const Attempt& b) {
+        return newer_than(a.started_at, a.id, b.started_at, b.id);
+    };
+
+    // Whether the row read now comes after `older_than` in the list.
+    const auto wanted = [&](const QString& started_at) {
+        return !older_than || newer_than(older_than->started_at, older_than->id, started_at, query.get_int(0));
+    };
+
+    std::vector<Attempt> attempts;
+    if (child_page) {
+        while (query.step()) read_row(attempts.emplace_back(), query.get_text(4));
+    } else if (!limit) {
+        while (query.step()) {
+            if (older_than && !wanted(query.get_text(4))) continue;
+            // Ids count up from 1, so the first (highest) id bounds the number of rows:
+            // room for them all at once spares moving every attempt as the list grows
+            // (which took most of the time). Room never written to is never brought
+            // into memory; what is far too much is given back below.
+            if (attempts.empty())
+                attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
+            read_row(attempts.emplace_back(), query.get_text(4));
+        }
+        if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
+    } else {
+        // Only the newest `limit` are built: a heap whose front is the oldest kept,
+        // so that a row is read in full only when it is newer than that one.
+        while (query.step()) {
+            QString started_at = query.get_text(4);
+            if (!wanted(started_at)) continue;
+            if (attempts.size() == *limit) {
+                const Attempt& oldest = attempts.front();
+                if (!newer_than(started_at, query.get_int(0), oldest.started_at, oldest.id)) continue;
+                std::pop_heap(attempts.begin(), attempts.end(), newer);
+                attempts.pop_back();
+            }
+            read_row(attempts.emplace_back(), std::move(started_at));
+            std::push_heap(attempts.begin(), attempts.end(), newer);
+        }
+    }
+    if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
+    return attempts;
+}
+
+std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
+{
+    // The subject of each paper version, shared by its attempts.
+    std::unordered_map<std::string, std::vector<std::pair<long long, QString>>, TextHash, std::equal_to<>> subjects;
+    {
+        sqlite::Statement query(conn_, "SELECT paper_id, version, subject FROM papers");
+        while (query.step())
+            subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));
+    }
+    static const QString no_subject = QStringLiteral("");
+    const auto subject_of = [&](std::string_view paper_id, long long version) -> const QString& {
+        const auto found = subjects.find(paper_id);
+        if (found != subjects.end())
+            for (const auto& [known, subject] : found->second)
+                if (known == version) return subject;
+        return no_subject;
+    };
+
+    // The index attempts_scores_by_child holds every column read here, in this order.
+    sqlite::Statement query(conn_,
+                            "SELECT paper_id, paper_version, score, max_score, status = ? FROM attempts "
+                            "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
+    query.bind_all(GRADING_PENDING, student_id);
+    // Room for them all at once: growing the list row by row moved every score
+    // read so far several times over, which took most of the time.
+    std::vector<AttemptScore> scores;
+    scores.reserve(static_cast<std::size_t>(std::max<qint64>(count_attempts(student_id), 0)));
+    while (query.step())
+        scores.push_back({subject_of(query.get_utf8(0), query.get_int(1)), query.get_optional_double(2),
+                          query.get_optional_double(3), query.get_int(4) != 0});
+    return scores;
+}
+
+std::map<QString, StoredAnswer> Database::get_responses(qint64 attempt_id) const
+{
+    sqlite::Statement query(conn_,
+                            "SELECT question_id, response_json, score, max_score, grading_status, feedback "
+                            "FROM responses WHERE attempt_id = ?");
+    query.bind(1, attempt_id);
+    std::map<QString, StoredAnswer> answers;
+    while (query.step()) {
+        const std::optional<QString> text = query.get_optional_text(1);
+        StoredAnswer answer;
+        if (text && !text->isEmpty()) {
+            try {
+                answer.response = json::parse(text->toUtf8());
+            } catch (const ValueError&) {
+                answer.unreadable = true;
+            }
+        }
+        answer.score = query.get_optional_double(2);
+        answer.max_score = query.get_optional_double(3);
+        answer.status = query.get_optional_text(4);
+        answer.feedback = query.get_optional_text(5);
+        answers.emplace(query.get_text(0), std::move(answer));
+    }
+    return answers;
+}
+
+std::map<QString, AnswerMarks> Database::get_marks(qint64 attempt_id) const
+{
+    if (!marks_query_)
+        marks_query_ = std::make_unique<sqlite::Statement>(
+            conn_, "SELECT question_id, score, max_score, grading_status FROM responses WHERE attempt_id = ?");
+    sqlite::Statement& query = *marks_query_;
+    // Reset however the reading ends, so that no read stays open between calls.
+    const struct ResetAfter {
+        sqlite::Statement& query;
+        ~ResetAfter() { query.reset(); }
+    } reset_after{query};
+
+    query.bind(1, attempt_id);
+    std::map<QString, AnswerMarks> marks;
+    while (query.step()) {
+        // Rows come in question id order, so the new entry usually belongs at the end.
+        marks.emplace_hint(marks.end(), query.get_text(0),
+                           AnswerMarks{query.get_optional_double(1), query.get_optional_double(2),
+                                       grading_status(query, 3)});
+    }
+    return marks;
+}
+
+void Database::delete_attempt(qint64 attempt_id)
+{
+    Change transaction(*this);
+    sqlite::Statement(conn_, "DELETE FROM attempts WHERE id = ?").bind_all(attempt_id).run();
+    transaction.commit();
+}
+
+void Database::override_score(qint64 attempt_id, const QString& question_id, double score)
+{
+    override_scores(attempt_id, {{question_id, score}});
+}
+
+void Database::override_scores(qint64 attempt_id, const std::map<QString, double>& scores)
+{
+    if (scores.empty()) return;
+    Change transaction(*this);
+    for (const auto& [question_id, score] : scores) set_mark(conn_.handle(), attempt_id, question_id, score);
+    // The attempt's total and state once, whatever the number of marks.
+    _recalculate(attempt_id);
+    transaction.commit();
+}
+
+void Database::_recalculate(qint64 attempt_id)
+{
+    double total = 0;
+    int queued = 0;
+    {
+        sqlite::Statement sums(conn_,
+                               "SELECT COALESCE(SUM(score), 0), SUM(CASE WHEN grading_status = 'queued' THEN 1 ELSE 0 "
+                               "END) FROM responses WHERE attempt_id = ?");
+        sums.bind(1, attempt_id);
+        sums.step();
+        total = sums.get_double(0);
+        queued = static_cast<int>(sums.get_optional_int(1).value_or(0));
+    }
+    sqlite::Statement(conn_, "UPDATE attempts SET score = ?, status = ? WHERE id = ?")
+        .bind_all(total, status_after(queued), attempt_id)
+        .run();
+}
+
+}  // namespace ilvor::storage

@@ -1,0 +1,414 @@
+// The per-subject progress summary, backups and the check of a backup file.
+#include "core/storage/storage.h"
+
+#include "core/base/outside_file.h"
+#include "core/base/write_fault.h"
+#include "core/papers/paper_files.h"
+#include "core/storage/backup_bounds.h"
+#include "core/storage/backup_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <sqlite3.h>
+
+namespace ilvor::storage {
+
+namespace {
+
+// Called by SQLite every few thousand steps of the check: non-zero interrupts it.
+int past_deadline(void* deadline)
+{
+    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+
+// A reason a file cannot be a backup, passed on as the cause of the one message.
+[[noreturn]] void refuse(const QString& reason)
+{
+    throw ValueError(reason);
+}
+
+// A read-only URI for a file path: "%", "?" and "#" escaped so that no part of a
+// file name can be read as a URI parameter. The path is made absolute but not
+// cleaned: "link/.." must stay for the file system to resolve, as it does when the
+// file is copied. The empty authority ("file://") keeps a path beginning "//" a path.
+// "immutable" reads the file as it lies, without locks and without the journal
+// files SQLite would otherwise create beside it.
+QString read_only_uri(const QString& path)
+{
+    QString file = QDir::fromNativeSeparators(path);
+    if (QDir::isRelativePath(file)) file = QDir::currentPath() + u'/' + file;
+    file.replace(QStringLiteral("%"), QStringLiteral("%25"));
+    file.replace(QStringLiteral("?"), QStringLiteral("%3f"));
+    file.replace(QStringLiteral("#"), QStringLiteral("%23"));
+    if (!file.startsWith(u'/')) file.prepend(u'/');  // a drive letter: "file:///C:/..."
+    return QStringLiteral("file://") + file + QStringLiteral("?mode=ro&immutable=1");
+}
+
+}  // namespace
+
+namespace {
+
+// Attempt or AttemptScore alike.
+template <typename Scored>
+std::vector<SubjectSummary> subjects_of(const std::vector<Scored>& newest_first)
+{
+    std::map<QByteArray, SubjectSummary> by_code;  // UTF-8 keys sort in code point order
+    for (const Scored& attempt : newest_first) {
+        if (!attempt.max_score || *attempt.max_score == 0) continue;
+        const double percent = 100.0 * attempt.score.value_or(0.0) / *attempt.max_score;
+        SubjectSummary& subject = by_code[attempt.subject.toUtf8()];
+        if (subject.tests == 0) {
+            subject.subject = attempt.subject;
+            subject.best = percent;
+            subject.latest = percent;
+        }
+        ++subject.tests;
+        subject.average += percent;  // the sum until the end
+        subject.best = std::max(subject.best, percent);
+    }
+    std::vector<SubjectSummary> summary;
+    summary.reserve(by_code.size());
+    for (auto& [code, subject] : by_code) {
+        subject.average /= subject.tests;
+        summary.push_back(std::move(subject));
+    }
+    return summary;
+}
+
+}  // namespace
+
+std::vector<SubjectSummary> summarise_subjects(const std::vector<Attempt>& newest_first)
+{
+    return subjects_of(newest_first);
+}
+
+std::vector<SubjectSummary> summarise_subjects(const std::vector<AttemptScore>& newest_first)
+{
+    return subjects_of(newest_first);
+}
+
+std::vector<SubjectSummary> Database::subject_summary(qint64 student_id) const
+{
+    return summarise_subjects(list_attempts(student_id));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fs_path(const QString& path)
+{
+    return fs::path(path.toStdU16String());
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// Whether `path` is `folder` or lies anywhere inside it, as the file system
+// resolves both: links are followed, and each folder on the way up is compared
+// with `folder` as a file, so that another spelling of it (letter case where
+// the disk ignores it, a second mount of one disk) is found too.
+bool is_within(const QString& path, const QString& folder)
+{
+    std::error_code error;
+    fs::path at = fs::weakly_canonical(fs::absolute(fs_path(path), error), error);
+    if (error) at = fs::absolute(fs_path(path), error).lexically_normal();
+    const fs::path root = fs_path(folder);
+    for (;;) {
+        std::error_code ignored;
+        if (fs::equivalent(at, root, ignored)) return true;
+        if (!at.has_relative_path()) return false;
+        at = at.parent_path();
+    }
+}
+
+// The words of a backup that was not saved: what happened, where, and what to do.
+QString backup_words(const QString& what, const QString& where, const QString& to_do)
+{
+    return what + QStringLiteral("\n\n") + where + QStringLiteral("\n\nNothing was saved. ") + to_do;
+}
+
+QString inside_data_folder_words(const QString& folder)
+{
+    return backup_words(
+        QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder: it would be written over the "
+                       "family's own files there, and a backup kept beside them is lost with them."),
+        QStringLiteral("Data folder: ") + shown(folder),
+        QStringLiteral("Choose a place outside this folder, for example your Documents folder or a USB stick, and "
+                       "save the backup there."));
+}
+
+QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 bytes, const QString& reason)
+{
+    const QString where = QStringLiteral("Backup file: ") + shown(path);
+    switch (fault) {
+    case write_fault::Fault::FolderGone:
+        return backup_words(QStringLiteral("The backup could not be saved: its folder no longer exists (it may have "
+                                           "been moved or removed, or its drive taken out)."),
+                            where, QStringLiteral("Choose another folder and save the backup again."));
+    case write_fault::Fault::ReadOnly:
+        return backup_words(QStringLiteral("The backup could not be saved: Ilvor Prax may not write in its folder "
+                                           "(the folder or its drive is read-only or locked)."),
+                            where,
+                            QStringLiteral("Choose a folder you can write to, for example your Documents folder, and "
+                                           "save the backup again."));
+    case write_fault::Fault::NoRoom:
+        return backup_words(QStringLiteral("The backup could not be saved: the disk has not enough free space for it "
+                                           "(it needs about %1).")
+                                .arg(write_fault::megabytes(bytes)),
+                            where,
+                            QStringLiteral("Free some space on that disk or choose another one, and save the backup "
+                                           "again."));
+    case write_fault::Fault::Unknown:
+        break;
+    }
+    return backup_words(QStringLiteral("The backup could not be saved: ") + reason, where,
+                        QStringLiteral("Choose another place and save the backup again."));
+}
+
+// Writes the copy under a temporary name beside the target and renames it over
+// the target once complete: a failure leaves the earlier file as it was and
+// nothing half-written.
+void write_copy(sqlite3* source, const QString& path)
+{
+    QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.tmp"));
+    if (!reserved.open())
+        throw FileError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), reserved.errorString()));
+    reserved.close();
+    const QString temporary = reserved.fileName();
+    try {
+        {
+            const sqlite::Connection target(temporary, SQLITE_OPEN_READWRITE);
+            sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", source, "main");
+            if (!backup) sqlite::raise(target.handle(), sqlite3_extended_errcode(target.handle()));
+            sqlite3_backup_step(backup, -1);  // every page in one step
+            const int rc = sqlite3_backup_finish(backup);
+            if (rc != SQLITE_OK) sqlite::raise(target.handle(), rc);
+            // The copy carries the write-ahead journal setting; a backup is one self-contained
+            // file instead, so that it can be read where no companion files can be written.
+            target.exec("PRAGMA journal_mode = DELETE");
+        }
+        std::error_code error;
+        fs::rename(fs_path(temporary), fs_path(path), error);
+        if (error)
+            throw FileError(QStringLiteral("Cannot replace %1: %2")
+                                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.message())));
+    } catch (...) {
+        for (const QString& ending : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(temporary + ending);
+        throw;
+    }
+    reserved.setAutoRemove(false);
+}
+
+// The bytes a copy of the open database takes.
+qint64 database_size(const sqlite::Connection& conn)
+{
+    sqlite::Statement size(conn, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    return size.step() ? size.get_int(0) : 0;
+}
+
+}  // namespace
+
+void Database::backup_to(const QString& path) const
+{
+    // The file SQLite has open, as an absolute path; none for a database in memory.
+    const QString database = QString::fromUtf8(sqlite3_db_filename(conn_.handle(), "main"));
+    if (!database.isEmpty()) {
+        const QString data_folder = QFileInfo(database).absolutePath();
+        if (is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    const qint64 bytes = database_size(conn_);
+    const auto refuse = [&](write_fault::Fault fault, const QString& reason) {
+        std::throw_with_nested(BackupError(not_saved_words(fault, path, bytes, reason)));
+    };
+    if (write_fault::lacks_room(folder, bytes)) throw BackupError(not_saved_words(write_fault::Fault::NoRoom, path, bytes, {}));
+    try {
+        write_copy(conn_.handle(), path);
+    } catch (const FileError& error) {
+        refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
+    } catch (const SqliteError& error) {
+        refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
+    }
+}
+
+namespace {
+
+// A schema statement with its spacing and letter case evened out: a file made by
+// an earlier release of the program may have its tables written out differently.
+QString normalised(const QString& sql)
+{
+    QString out;
+    bool space = false;
+    for (const QChar c : sql) {
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        const bool joined = c == u'(' || c == u')' || c == u',' || (!out.isEmpty() && (out.back() == u'(' || out.back() == u','));
+        if (space && !joined && !out.isEmpty()) out += u' ';
+        space = false;
+        out += c;
+    }
+    return out.toLower();
+}
+
+// The schema objects of a file as SQLite lists them (kind, name, table and the
+// statement that made it), in a fixed order.
+QStringList schema_of(const sqlite::Connection& conn)
+{
+    sqlite::Statement rows(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    QStringList objects;
+    while (rows.step()) {
+        QStringList fields;
+        for (int column = 0; column < 3; ++column) fields << rows.get_text(column).toLower();
+        fields << normalised(rows.get_optional_text(3).value_or(QString()));
+        objects << fields.join(QLatin1Char('\n'));
+    }
+    objects.sort();
+    return objects;
+}
+
+// The schema this program gives a file of `version`: a database in memory
+// brought to that version by the program's own migrations.
+QStringList own_schema(int version)
+{
+    const sqlite::Connection memory(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    migrate(memory, 0, version);
+    return schema_of(memory);
+}
+
+// Refuses a table holding more rows than its bound, counting no further.
+// The table names come from the fixed list of bounds; a table the file's
+// schema version does not have holds none.
+void check_rows(const sqlite::Connection& backup, std::span<const TableBound> bounds)
+{
+    sqlite::Statement exists(backup, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    for (const TableBound& bound : bounds) {
+        exists.reset();
+        exists.bind(1, QString::fromLatin1(bound.table));
+        if (!exists.step() || exists.get_int(0) == 0) continue;
+        sqlite::Statement rows(backup,
+                               "SELECT COUNT(*) FROM (SELECT 1 FROM main." + std::string(bound.table) + " LIMIT ?)");
+        rows.bind(1, bound.max_rows + 1);
+        if (rows.step() && rows.get_int(0) > bound.max_rows)
+            refuse(QStringLiteral("more rows in %1 than a family makes").arg(QString::fromLatin1(bound.table)));
+    }
+}
+
+// The number of children in the file, once it is known to be this program's
+// database: a schema version this program knows, exactly the tables, indexes
+// and nothing else that this program's schema of that version has (a trigger,
+// a view or a changed table would run whatever the file holds once restored),
+// no table holding more rows than its bound, and no damage SQLite's quick
+// check finds.
+qint64 count_children(const QString& path, std::span<const TableBound> bounds)
+{
+    auto deadline = std::chrono::steady_clock::now() + BACKUP_CHECK_TIME;
+    const sqlite::Connection backup(read_only_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    sqlite3_progress_handler(backup.handle(), 1000, past_deadline, &deadline);
+
+    sqlite::Statement version_query(backup, "PRAGMA user_version");
+    const qint64 version = version_query.step() ? version_query.get_int(0) : 0;
+    if (version < 1 || version > SCHEMA_VERSION) refuse(QStringLiteral("schema version %1").arg(version));
+    if (schema_of(backup) != own_schema(static_cast<int>(version)))
+        refuse(QStringLiteral("a schema other than this program's of version %1").arg(version));
+    check_rows(backup, bounds);
+
+    sqlite::Statement check(backup, "PRAGMA quick_check");
+    if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
+    if (const QString result = check.get_text(0); result != QLatin1String("ok"))
+        refuse(QStringLiteral("damaged: ") + result);
+
+    // Its paper rows name files the program opens: one naming what no database of
+    // this program names (a named pipe, a device, a folder) is
+    // refused here, before anything is restored.
+    sqlite::Statement papers(backup, "SELECT package_path FROM papers");
+    while (papers.step())
+        if (paper::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
+
+    sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
+    count.step();
+    return count.get_int(0);
+}
+
+const QString NOT_A_BACKUP = QStringLiteral("This is not an Ilvor Prax backup file.");
+
+constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup"};
+
+}  // namespace
+
+void check_backup_file(const QString& path)
+{
+    try {
+        outside_file::check(path, BACKUP_FILE);
+    } catch (const outside_file::Refused& refused) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    } catch (const FileError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    }
+}
+
+void copy_backup_file(const QString& path, const QString& destination)
+{
+    try {
+        outside_file::copy(path, BACKUP_FILE, destination);
+    } catch (const outside_file::Refused& refused) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    }
+}
+
+namespace {
+
+qint64 count_in_copy(const QString& copy, std::span<const TableBound> rows)
+{
+    try {
+        return count_children(copy, rows);
+    } catch (const SqliteError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    } catch (const ValueError&) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    }
+}
+
+}  // namespace
+
+qint64 check_backup_copy(const QString& copy)
+{
+    return count_in_copy(copy, BACKUP_ROWS);
+}
+
+qint64 detail::check_backup_rows(const QString& path, std::span<const TableBound> rows)
+{
+    check_backup_file(path);  // refused at once, before a copy is begun
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        throw ValueError(QStringLiteral("The backup could not be checked: ") + folder.errorString());
+    const QString copy = folder.filePath(QStringLiteral("backup.db"));
+    try {
+        copy_backup_file(path, copy);
+    } catch (const FileError& error) {
+        std::throw_with_nested(ValueError(QStringLiteral("The backup could not be checked: ") + error.message()));
+    }
+    return count_in_copy(copy, rows);
+}
+
+qint64 Database::check_backup(const QString& path)
+{
+    return detail::check_backup_rows(path, BACKUP_ROWS);
+}
+
+}  // namespace ilvor::storage
