@@ -30,8 +30,8 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         if (!(folder in folder_rank)) { print path ": not in a known folder of core (" folders ")"; bad = 1; nextfile }
       }
     }
-    /^[ \t]*#[ \t]*include[ \t]*"/ {
-      target = $0; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+    /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
+      target = $0; sub(/^[^<"]*[<"]/, "", target); sub(/[>"].*$/, "", target)
       split(target, t, "/")
       if (!(t[1] in layer_rank)) next
       if (layer_rank[t[1]] > layer_rank[layer]) {
