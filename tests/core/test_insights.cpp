@@ -8,6 +8,7 @@
 #include "core/papers/paper.h"
 #include "core/progress/rewards.h"
 #include "core/storage/storage.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
@@ -473,4 +474,37 @@ TEST_F(InsightsSummary, PaperFileChangedBetweenSummariesIsReadAgain)
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_TRUE(topics().isEmpty());
     EXPECT_EQ(summary().subjects.size(), 1u);
+}
+
+// Two versions of one paper (one file) taken, beside registered papers the child
+// never took: the figures count both versions, and no read of the papers goes
+// beyond the versions the child's attempts name.
+TEST_F(InsightsSummary, ReadsOnlyThePaperVersionsTheChildTook)
+{
+    const paper::Paper v1 = add_paper("p", "english", {{"q1", "true_false", "Nouns", 1}});
+    paper::Paper v2 = v1;
+    v2.version = 2;
+    db.register_paper(v2, dir.file("papers/p/v1/paper.json"), storage::ORIGIN_SAMPLE);
+    for (int i = 0; i < 3; ++i) add_paper(QStringLiteral("other%1").arg(i), "maths", {{"q1", "true_false", "Sums", 1}});
+    submit(v1, utc(1), {marked("q1", 1, 1)});
+    submit(v2, utc(0), {marked("q1", 0, 1)});
+
+    storage::DatabasePeek::StatementLog log(db);
+    const auto s = summary();
+    EXPECT_EQ(s.tests, 2);
+    ASSERT_EQ(names(s.subjects), QStringList{"English"});
+    EXPECT_EQ(s.subjects[0].answered, 2);
+    ASSERT_EQ(names(s.topics), QStringList{"Nouns"});
+    EXPECT_EQ(s.topics[0].answered, 2);
+    EXPECT_EQ(s.topics[0].right, 1);
+    ASSERT_EQ(s.recent.size(), 2u);
+    EXPECT_EQ(s.recent[1].subject, "english");
+    EXPECT_EQ(db.list_attempts(child).size(), 2u);
+    EXPECT_EQ(db.attempt_scores(child).size(), 2u);
+    EXPECT_EQ(db.attempt_scores(child)[0].subject, "english");
+    int whole_table_reads = 0;
+    for (const std::string& sql : log.statements)
+        if (sql.find("FROM papers") != std::string::npos && sql.find("student_id") == std::string::npos)
+            ++whole_table_reads;
+    EXPECT_EQ(whole_table_reads, 0);
 }

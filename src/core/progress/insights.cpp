@@ -187,10 +187,12 @@ struct Registered {
 };
 using VersionKey = std::pair<std::string, long long>;
 
-std::map<VersionKey, Registered> registered_versions(const storage::Database& db)
+// The registered versions the child took: no other version is named by its tests
+// or its kept counts.
+std::map<VersionKey, Registered> registered_versions(const storage::Database& db, qint64 student_id)
 {
     std::map<VersionKey, Registered> versions;
-    for (const storage::PaperRecord& record : db.list_paper_versions())
+    for (const storage::PaperRecord& record : db.taken_paper_versions(student_id))
         versions.emplace(VersionKey(record.paper_id.toStdString(), record.version),
                          Registered{record.subject, record.package_path});
     return versions;
@@ -240,7 +242,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
 
     Insights summary;
     AreaMap areas;
-    const std::map<VersionKey, Registered> registered = registered_versions(db);
+    const std::map<VersionKey, Registered> registered = registered_versions(db, student_id);
     const detail::StampDays stamp_days;
     std::set<QDate> practice_days;
     std::map<QDate, int> day_answers;
@@ -379,9 +381,13 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         }
 
         std::vector<KeptArea> all;
+        // Many versions may name the same file: each file is read once per summary.
+        std::map<QString, std::shared_ptr<const PaperShapes::Shape>> opened;
         for (const auto& [key, version] : registered) {
             if (!counted.count(key)) continue;
-            const std::shared_ptr<const PaperShapes::Shape> shape = paper_shapes().open(version.path);
+            auto [found, first] = opened.try_emplace(version.path);
+            if (first) found->second = paper_shapes().open(version.path);
+            const std::shared_ptr<const PaperShapes::Shape> shape = found->second;
             if (!shape) continue;
             const QString paper_id = QString::fromStdString(key.first);
             if (db.kept_questions(paper_id, key.second) == shape->questions) {

@@ -435,6 +435,8 @@ public:
                                        const std::vector<QuestionShape>& shape) const;
     // Every registered paper version.
     std::vector<PaperRecord> list_paper_versions() const;
+    // The registered paper versions a child's attempts name, each once.
+    std::vector<PaperRecord> taken_paper_versions(qint64 student_id) const;
     // The submitted attempts that wait for a parent's marks, newest start first
     // (ties: the higher id first).
     std::vector<Attempt> waiting_attempts() const;

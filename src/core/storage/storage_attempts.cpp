@@ -25,6 +25,16 @@ constexpr const char* _ATTEMPT_SQL =
     "FROM attempts a\n"
     "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
 
+// The paper versions an attempts read needs: with a child, only those its
+// attempts name (through the child's index and the papers' key), else all of them.
+std::string papers_of(const char* columns, bool of_child)
+{
+    std::string sql = std::string("SELECT ") + columns + " FROM papers";
+    if (of_child)
+        sql += " WHERE (paper_id, version) IN (SELECT paper_id, paper_version FROM attempts WHERE student_id = ?)";
+    return sql;
+}
+
 void write_text(const std::string& utf8, QString& out)
 {
     out += u'"';
@@ -256,7 +266,8 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
     std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers;
     {
-        sqlite::Statement query(conn_, "SELECT paper_id, version, title, subject FROM papers");
+        sqlite::Statement query(conn_, papers_of("paper_id, version, title, subject", student_id.has_value()));
+        if (student_id) query.bind(1, *student_id);
         while (query.step())
             papers[std::string(query.get_utf8(0))].push_back(
                 Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
@@ -377,7 +388,8 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
     // The subject of each paper version, shared by its attempts.
     std::unordered_map<std::string, std::vector<std::pair<long long, QString>>, TextHash, std::equal_to<>> subjects;
     {
-        sqlite::Statement query(conn_, "SELECT paper_id, version, subject FROM papers");
+        sqlite::Statement query(conn_, papers_of("paper_id, version, subject", true));
+        query.bind(1, student_id);
         while (query.step())
             subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));
     }
