@@ -2,8 +2,12 @@
 // size and style (Fusion), shown in a process of its own, which prints the time
 // of its first paint (bench_first_paint.h) and ends. bench_startup starts it
 // beside the program's own start; on its own it only prints that line.
+// With ILVOR_BENCH_TEXT set the window shows one line of text: the same floor
+// with Qt's font database set up and a font loaded, which any window that
+// shows a word pays and a bare window does not.
 #include "bench_first_paint.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStyleFactory>
@@ -14,6 +18,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QMainWindow window;
+    if (!qEnvironmentVariableIsEmpty("ILVOR_BENCH_TEXT")) window.setCentralWidget(new QLabel(QStringLiteral("Who is practising today?")));
     // As the program shows its window: maximised on a screen smaller than it.
     const QSize size(1100, 780);
     const QRect area = QApplication::primaryScreen()->availableGeometry();

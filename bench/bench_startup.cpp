@@ -203,7 +203,9 @@ int start_to_first_paint(int argc, char** argv)
 // The program's start (start_to_first_paint) against a bare Qt window of its
 // size and style (bench_bare_window), each a fresh process timed from its start
 // to its first paint, taken in turns: by wall time and by the processor time of
-// the process.
+// the process. Beside them the same bare window showing one line of text
+// (text_window): the floor of any window with a word on it, font database and
+// font included.
 void BM_start_against_bare_window_processes(benchmark::State& state)
 {
     Family& f = family();
@@ -215,12 +217,15 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
     QProcessEnvironment start_environment = QProcessEnvironment::systemEnvironment();
     start_environment.insert(QStringLiteral("ILVOR_BENCH_START"), f.folder);
     const QProcessEnvironment bare_environment = QProcessEnvironment::systemEnvironment();
-    std::vector<double> start_wall, start_cpu, bare_wall, bare_cpu;
+    QProcessEnvironment text_environment = bare_environment;
+    text_environment.insert(QStringLiteral("ILVOR_BENCH_TEXT"), QStringLiteral("1"));
+    std::vector<double> start_wall, start_cpu, bare_wall, bare_cpu, text_wall, text_cpu;
     for (auto _ : state) {
         for (int turn = 0; turn < 9; ++turn) {
             const FirstPaint start = first_paint_of(QCoreApplication::applicationFilePath(), start_environment);
             const FirstPaint window = first_paint_of(bare, bare_environment);
-            if (start.wall_ms < 0 || window.wall_ms < 0) {
+            const FirstPaint text = first_paint_of(bare, text_environment);
+            if (start.wall_ms < 0 || window.wall_ms < 0 || text.wall_ms < 0) {
                 state.SkipWithError("a fresh process did not paint");
                 return;
             }
@@ -228,6 +233,8 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
             start_cpu.push_back(start.cpu_ms);
             bare_wall.push_back(window.wall_ms);
             bare_cpu.push_back(window.cpu_ms);
+            text_wall.push_back(text.wall_ms);
+            text_cpu.push_back(text.cpu_ms);
         }
     }
     state.counters["start_ms"] = median(start_wall);
@@ -236,6 +243,10 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
     state.counters["bare_window_cpu_ms"] = median(bare_cpu);
     state.counters["start_x_bare_window"] = median(start_wall) / median(bare_wall);
     state.counters["start_cpu_x_bare_window"] = median(start_cpu) / median(bare_cpu);
+    state.counters["text_window_ms"] = median(text_wall);
+    state.counters["text_window_cpu_ms"] = median(text_cpu);
+    state.counters["start_x_text_window"] = median(start_wall) / median(text_wall);
+    state.counters["start_cpu_x_text_window"] = median(start_cpu) / median(text_cpu);
 }
 BENCHMARK(BM_start_against_bare_window_processes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
