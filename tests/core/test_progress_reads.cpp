@@ -706,7 +706,8 @@ TEST(ProgressReads, OnlyMigrationsThroughTheCountedShapesRecount)
 }
 
 // A family's file brought up from version 6 (its indexes of the waiting tests
-// and of each child's handed-in tests added) shows every figure as before: the
+// and of each child's handed-in tests added) or 7 (the child's index holding
+// all of the child's tests) shows every figure as before: the
 // kept counts, the tests waiting for marks, a child's scores, the pages of the
 // child's tests and the insights made from the counts.
 TEST(ProgressReads, UpgradeFromVersion6KeepsEveryCountAndFigure)
@@ -726,7 +727,8 @@ TEST(ProgressReads, UpgradeFromVersion6KeepsEveryCountAndFigure)
         const std::vector<storage::Attempt> page = db.list_attempts(child, true, 4);
         const std::vector<storage::Attempt> next =
             page.empty() ? page : db.list_attempts(child, true, 4, storage::AttemptKey{page.back().started_at, page.back().id});
-        for (const auto* list : {&page, &next})
+        const std::vector<storage::Attempt> all = db.list_attempts(child, false);
+        for (const auto* list : {&page, &next, &all})
             for (const storage::Attempt& attempt : *list) shown << QString::number(attempt.id) + attempt.started_at;
         const insights::Insights seen = insights::insights(db, child, QDate(2024, 1, 12));
         shown << QStringLiteral("%1 %2 %3 %4 %5 %6")
@@ -770,16 +772,19 @@ TEST(ProgressReads, UpgradeFromVersion6KeepsEveryCountAndFigure)
         ASSERT_FALSE(db.waiting_attempts().empty());
         db.backup_to(outside.filePath("family.db"));
     }
-    const QString path = dir.file("v6.db");
-    ASSERT_TRUE(QFile::copy(outside.filePath("family.db"), path));
-    {
-        const storage::Database old(path);
-        ilvor::testing::take_back_to_version(old, 6);
+    for (const int version : {6, 7}) {
+        SCOPED_TRACE(version);
+        const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
+        ASSERT_TRUE(QFile::copy(outside.filePath("family.db"), path));
+        {
+            const storage::Database old(path);
+            ilvor::testing::take_back_to_version(old, version);
+        }
+        ASSERT_TRUE(storage::Database::open_unmigrated(path).needs_migration());
+        const storage::Database upgraded(path);
+        EXPECT_EQ(ilvor::testing::sql_int(upgraded, "PRAGMA user_version"), storage::SCHEMA_VERSION);
+        EXPECT_EQ(figures(upgraded, child), before);
     }
-    ASSERT_TRUE(storage::Database::open_unmigrated(path).needs_migration());
-    const storage::Database upgraded(path);
-    EXPECT_EQ(ilvor::testing::sql_int(upgraded, "PRAGMA user_version"), storage::SCHEMA_VERSION);
-    EXPECT_EQ(figures(upgraded, child), before);
 }
 
 // A file up to date, opened as the program opens it (its migration left to be

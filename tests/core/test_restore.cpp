@@ -434,7 +434,7 @@ TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
 // told climbs to the end without starting over.
 TEST_F(RestoreSteps, RestoredCountsAreCountedAfreshWhateverTheBackupsVersion)
 {
-    for (const int version : {6, storage::SCHEMA_VERSION}) {
+    for (const int version : {6, 7, storage::SCHEMA_VERSION}) {
         SCOPED_TRACE(version);
         const QString copy = usb.filePath(QStringLiteral("v%1.ilvorbackup").arg(version));
         ASSERT_TRUE(QFile::copy(backup, copy));

@@ -531,6 +531,8 @@ std::vector<std::string> attempt_plans(const Database& db, const std::function<v
 // The parent section's first reads, the tests waiting for marks, a child's
 // scores and a page of the child's tests, find their rows through an index in
 // the order they are listed: no scan of the family's tests, no sorting them.
+// Every other read of one child's tests (all of them, or the paper versions
+// they name) finds them through an index of the child too.
 TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
 {
     const qint64 brother = db.add_student(QStringLiteral("Ravi"), 2).id;
@@ -567,18 +569,24 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
         const char* index;
         std::function<void()> read;
     } reads[] = {{"INDEX attempts_waiting", [&] { db.waiting_attempts(); }},
-                 {"COVERING INDEX attempts_scores_by_child", [&] { db.attempt_scores(child); }},
-                 {"INDEX attempts_scores_by_child", [&] { db.list_attempts(child, true, 2); }},
-                 {"INDEX attempts_scores_by_child", [&] {
+                 {"COVERING INDEX attempts_by_child", [&] { db.attempt_scores(child); }},
+                 {"INDEX attempts_by_child", [&] { db.list_attempts(child, true, 2); }},
+                 {"INDEX attempts_by_child", [&] {
                       db.list_attempts(child, true, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
-                  }}};
+                  }},
+                 {"COVERING INDEX attempts_by_child", [&] { db.taken_paper_versions(child); }},
+                 {"INDEX attempts_by_child", [&] { db.list_attempts(child); }},
+                 {"INDEX attempts_by_child", [&] { db.list_attempts(child, false); }}};
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);
         const std::vector<std::string> plans = attempt_plans(db, read);
         const std::string all = join(plans);
         EXPECT_NE(all.find(index), std::string::npos) << all;
         for (const std::string& line : plans) {
-            EXPECT_NE(line, "SCAN attempts") << all;
+            // No pass over the family's tests or an index of all of them; the
+            // index of the waiting tests holds only those.
+            if (line.rfind("SCAN attempts", 0) == 0)
+                EXPECT_EQ(line, "SCAN attempts USING INDEX attempts_waiting") << all;
             EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << all;
         }
     }

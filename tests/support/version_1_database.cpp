@@ -61,8 +61,14 @@ void take_back_to_version(const storage::Database& db, int version)
         "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
-    if (version < 3 || version > 6) throw std::invalid_argument("only versions 3 to 6");
+    if (version < 3 || version > 7) throw std::invalid_argument("only versions 3 to 7");
     const DatabasePeek peek(db);
+    // Version 7 held only each child's handed-in tests in the child's index.
+    peek.exec("DROP INDEX IF EXISTS attempts_by_child;"
+              "CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, "
+              "score, max_score, status,\n    submitted_at) WHERE submitted_at IS NOT NULL;"
+              "PRAGMA user_version = 7");
+    if (version == 7) return;
     // Version 6 had neither the index of the tests waiting for marks nor the one of
     // each child's handed-in tests.
     peek.exec("DROP INDEX IF EXISTS attempts_waiting; DROP INDEX IF EXISTS attempts_scores_by_child;"

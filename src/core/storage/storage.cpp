@@ -249,6 +249,14 @@ CREATE INDEX attempts_waiting ON attempts (started_at, id) WHERE status = 'gradi
 CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
     submitted_at) WHERE submitted_at IS NOT NULL;
 )sql",
+    // Every read of one child's tests through the child's own index, not a pass
+    // over the family's: the handed-in ones as before, and also all of them (the
+    // paper versions a child took, a list with the tests still open).
+    R"sql(
+DROP INDEX attempts_scores_by_child;
+CREATE INDEX attempts_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
+    submitted_at);
+)sql",
 };
 
 // The step whose shapes the kept counts follow: a file brought up through it is

@@ -34,7 +34,7 @@ using json::Json;
 QString _now();
 
 // The schema version a file reaches after every migration.
-inline constexpr int SCHEMA_VERSION = 7;
+inline constexpr int SCHEMA_VERSION = 8;
 
 // How far a long piece of work has come: `done` of `total` steps, told on the
 // thread that does the work and often, so a listener keeps its part cheap.

@@ -280,11 +280,11 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
         return nullptr;
     };
 
-    // A child's newest handed-in attempts (a page of the results list) are read
-    // through the index attempts_scores_by_child in the list's order, only as many
-    // as asked for. Any other list reads its rows backwards in the table's order,
-    // which is nearly always newest first already, and puts them in order here:
-    // cheaper than a sort in SQLite, and the one place the order is defined
+    // A child's attempts are read through the index attempts_by_child in the
+    // list's order; a page of the results list (the newest handed-in ones) only
+    // as many as asked for. The family's list reads its rows backwards in the
+    // table's order, which is nearly always newest first already. Either way
+    // they are put in order here if need be: the one place the order is defined
     // (newer_than below, the order SQLite gives texts).
     const bool child_page = student_id && submitted_only && limit;
     std::string sql =
@@ -293,7 +293,8 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     if (student_id) sql += " AND student_id = ?1";
     if (submitted_only) sql += " AND submitted_at IS NOT NULL";
     if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
-    sql += child_page ? " ORDER BY started_at DESC, id DESC LIMIT ?4" : " ORDER BY id DESC";
+    sql += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
+    if (child_page) sql += " LIMIT ?4";
     sqlite::Statement query(conn_, sql);
     if (student_id) query.bind(1, *student_id);
     if (child_page && older_than) query.bind(2, older_than->started_at).bind(3, older_than->id);
@@ -402,7 +403,7 @@ std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
         return no_subject;
     };
 
-    // The index attempts_scores_by_child holds every column read here, in this order.
+    // The index attempts_by_child holds every column read here, in this order.
     sqlite::Statement query(conn_,
                             "SELECT paper_id, paper_version, score, max_score, status = ? FROM attempts "
                             "WHERE student_id = ? AND submitted_at IS NOT NULL ORDER BY started_at DESC, id DESC");
