@@ -61,8 +61,11 @@ void take_back_to_version(const storage::Database& db, int version)
         "PRIMARY KEY (student_id, paper_id, paper_version, area, key))",
         "INSERT INTO area_counts SELECT * FROM kept_areas", "DROP TABLE kept_areas",
         "PRAGMA user_version = 4"};
-    if (version < 3 || version > 6) throw std::invalid_argument("only versions 3 to 6");
+    if (version < 3 || version > 7) throw std::invalid_argument("only versions 3 to 7");
     const DatabasePeek peek(db);
+    // Version 7 had no index of the papers in the order the parent lists them.
+    peek.exec("DROP INDEX IF EXISTS papers_listed; PRAGMA user_version = 7");
+    if (version == 7) return;
     // Version 6 had neither the index of the tests waiting for marks nor the one of
     // each child's handed-in tests.
     peek.exec("DROP INDEX IF EXISTS attempts_waiting; DROP INDEX IF EXISTS attempts_scores_by_child;"

@@ -249,6 +249,14 @@ CREATE INDEX attempts_waiting ON attempts (started_at, id) WHERE status = 'gradi
 CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
     submitted_at) WHERE submitted_at IS NOT NULL;
 )sql",
+    // Every installed paper in the order the parent's list shows them (made
+    // tests first), so that the list is read a page at a time. Its first term
+    // is not the one the children's lists are ordered by: walking this index
+    // for them would read every paper row by row, slower than reading the
+    // table and sorting the few they show.
+    R"sql(
+CREATE INDEX papers_listed ON papers (origin <> 'generated', grade, subject, title, paper_id);
+)sql",
 };
 
 // The step whose shapes the kept counts follow: a file brought up through it is
