@@ -682,7 +682,7 @@ TEST(ProgressReads, OnlyMigrationsThroughTheCountedShapesRecount)
         ilvor::testing::sql_exec(db, "UPDATE subject_counts SET tests = tests + 100");
         db.backup_to(outside.filePath("changed.db"));
     }
-    for (const int version : {5, 6}) {
+    for (const int version : {5, 6, 7}) {
         SCOPED_TRACE(version);
         const QString path = dir.file(QStringLiteral("v%1.db").arg(version));
         ASSERT_TRUE(QFile::copy(outside.filePath("changed.db"), path));

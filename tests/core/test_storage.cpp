@@ -143,12 +143,13 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
               (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
     // Beside the indexes that the primary keys imply, one of attempts by paper version
     // (and start), one of each child's attempts, one of those waiting for
-    // marks, one of the attempts' totals by child and day, and two of the
-    // days (by last submission, and those not plain).
+    // marks, one of the attempts' totals by child and day, two of the days (by
+    // last submission, and those not plain) and one of the papers in the order
+    // the parent lists them.
     EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
                            "AND sql IS NOT NULL ORDER BY name)"),
               "attempt_counts_by_day,attempts_by_child,attempts_by_paper,attempts_waiting,day_counts_by_last,"
-              "day_counts_not_plain");
+              "day_counts_not_plain,papers_listed");
 
     EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
     EXPECT_EQ(sql_text(db, "PRAGMA journal_mode"), "wal");

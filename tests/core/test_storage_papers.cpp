@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
+#include "support/database_peek.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include "support/qt_printers.h"
 
@@ -37,6 +40,25 @@ QStringList ids(const std::vector<PaperRecord>& papers)
     QStringList result;
     for (const PaperRecord& paper : papers) result << paper.paper_id;
     return result;
+}
+
+// The query plan of each statement `read` runs, its lines joined.
+std::vector<QString> plans_of(const Database& db, const std::function<void()>& read)
+{
+    std::vector<std::string> run;
+    {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        read();
+        run = log.statements;
+    }
+    std::vector<QString> plans;
+    for (const std::string& sql : run) {
+        auto plan = ilvor::testing::DatabasePeek(db).statement("EXPLAIN QUERY PLAN " + sql);
+        QStringList lines;
+        while (plan.step()) lines << QString::fromUtf8(plan.get_utf8(3));
+        plans.push_back(lines.join(u'\n'));
+    }
+    return plans;
 }
 
 struct StoragePapers : ::testing::Test {
@@ -127,6 +149,60 @@ TEST_F(StoragePapers, FiltersApplyToTheLatestVersionInAFixedOrder)
     const auto hidden = std::find_if(all.begin(), all.end(), [](const PaperRecord& p) { return p.paper_id == "hidden"; });
     ASSERT_NE(hidden, all.end());
     EXPECT_FALSE(hidden->is_active);
+}
+
+// The parent's list read a page at a time: pages of any size make up the
+// whole list in its order (made tests first, ties by paper id, an older
+// version left out), and each page is read through the list's index from
+// where the page before ended, without sorting the papers.
+TEST_F(StoragePapers, PagesMakeUpTheWholeListReadThroughItsIndex)
+{
+    const std::pair<paper::Paper, QString> entries[] = {
+        {make_paper("gen-b", 3, "mathematics", "Same"), storage::ORIGIN_GENERATED},
+        {make_paper("gen-a", 3, "mathematics", "Same"), storage::ORIGIN_GENERATED},
+        {make_paper("gen-c", 1, "english", "Zoo"), storage::ORIGIN_GENERATED},
+        {make_paper("added", 2, "english", "Same"), storage::ORIGIN_PURCHASED},
+        {make_paper("sample", 2, "english", "Same"), storage::ORIGIN_SAMPLE},
+        {make_paper("early", 1, "mathematics", "Count"), storage::ORIGIN_SAMPLE},
+        {make_paper("moved", 1, "evs", "Water"), storage::ORIGIN_SAMPLE},
+        {make_paper("moved", 4, "evs", "Water", 2), storage::ORIGIN_SAMPLE},
+    };
+    for (const auto& [paper, origin] : entries) db.register_paper(paper, QStringLiteral("x"), origin);
+    db.set_paper_active(QStringLiteral("gen-a"), false);
+    const std::vector<PaperRecord> all = db.list_papers(std::nullopt, false);
+    ASSERT_EQ(ids(all), (QStringList{"gen-c", "gen-a", "gen-b", "early", "added", "sample", "moved"}));
+
+    for (const int size : {1, 2, 3, 7, 100}) {
+        std::vector<PaperRecord> read;
+        for (int page = 0; page < 10; ++page) {
+            const std::vector<PaperRecord> next = db.list_papers_after(read.empty() ? nullptr : &read.back(), size);
+            ASSERT_LE(int(next.size()), size);
+            if (next.empty()) break;
+            read.insert(read.end(), next.begin(), next.end());
+        }
+        EXPECT_EQ(read, all) << "pages of " << size;
+    }
+    EXPECT_TRUE(db.list_papers_after(nullptr, 0).empty());
+    EXPECT_TRUE(db.list_papers_after(nullptr, -1).empty());
+    EXPECT_TRUE(db.list_papers_after(&all.back(), 5).empty());
+
+    // A page from the last made test on reads the rest of the made tests (none)
+    // and the other papers from their first.
+    const std::vector<QString> plans = plans_of(db, [&] {
+        EXPECT_EQ(ids(db.list_papers_after(&all[2], 2)), (QStringList{"early", "added"}));
+    });
+    ASSERT_EQ(plans.size(), 2u);
+    for (const QString& plan : plans) {
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX papers_listed"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+    }
+    // The children's lists keep reading the table: walking this index row by
+    // row for them is slower than sorting the papers they show.
+    for (const QString& plan : plans_of(db, [&] {
+             db.list_papers(2, true, 1);
+             db.list_papers(std::nullopt, true, 1);
+         }))
+        EXPECT_FALSE(plan.contains(QStringLiteral("papers_listed"))) << plan.toStdString();
 }
 
 TEST_F(StoragePapers, RemovingKeepsThePastAttempts)

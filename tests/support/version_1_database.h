@@ -14,8 +14,8 @@ void write_version_1_database(const QString& path, const char* rows);
 
 // Takes an up-to-date file back to the schema of version 3 (before the progress
 // counts were kept), 4 (counts kept per attempt, not per day), 5 (no stale mark
-// of the counts) or 6 (no indexes of the waiting tests and the children's scores),
-// keeping its rows.
+// of the counts), 6 (no indexes of the waiting tests and the children's scores)
+// or 7 (no index of the parent's list of papers), keeping its rows.
 void take_back_to_version(const storage::Database& db, int version);
 
 }  // namespace ilvor::testing

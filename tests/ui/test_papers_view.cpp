@@ -214,6 +214,56 @@ TEST_F(PapersTab, ALongListShowsEveryPaperInOrderAndATickFarDownHidesItsOwnPaper
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// More papers than the table reads at once: showing the tab reads only the
+// first of them; Ctrl+End, pressed until the list ends, brings in the rest in
+// the order the papers are listed (made tests first, ties by paper id, a page
+// ending inside a run of equal titles and between the made tests and the
+// others), and a tick on a row read last stores that row's paper.
+TEST_F(PapersTab, ManyPapersAreReadAsTheTableIsScrolledDown)
+{
+    constexpr int MADE = 1234, ADDED = 966;
+    const auto child = db->add_student(QStringLiteral("Asha"), 2);
+    ilvor::testing::DatabasePeek(*db).statement("BEGIN").run();
+    for (int i = 0; i < MADE + ADDED; ++i) {
+        paper::Paper paper;
+        paper.paper_id = QStringLiteral("p-%1").arg(i, 4, 10, QLatin1Char('0'));
+        paper.title = QStringLiteral("Test %1").arg(i % 50, 2, 10, QLatin1Char('0'));
+        paper.grade = 1 + (i / 450) % 3;
+        paper.subject = QStringLiteral("english");
+        const bool made = i < MADE;
+        db->register_paper(paper, QStringLiteral("x.json"), made ? storage::ORIGIN_GENERATED : storage::ORIGIN_PURCHASED,
+                           made ? std::optional(child.id) : std::nullopt);
+    }
+    ilvor::testing::DatabasePeek(*db).statement("COMMIT").run();
+    open_page();
+    window->show();
+    page->findChild<QTabWidget*>()->setCurrentIndex(PAPERS_TAB);
+    QApplication::processEvents();
+    EXPECT_LT(row_count(), MADE);
+
+    for (int press = 0; press < 10 && row_count() < MADE + ADDED; ++press) {
+        QTest::keyClick(&table(), Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    const std::vector<storage::PaperRecord> listed = records();
+    ASSERT_EQ(row_count(), MADE + ADDED);
+    QStringList titles, grades, types;
+    for (const auto& record : listed) {
+        titles << record.title;
+        grades << QStringLiteral("Grade %1").arg(record.grade);
+        types << parent::origin_text(record.origin);
+    }
+    EXPECT_EQ(ilvor::testing::column_texts(table(), 1), grades);
+    EXPECT_EQ(ilvor::testing::column_texts(table(), 3), titles);
+    EXPECT_EQ(ilvor::testing::column_texts(table(), 4), types);
+
+    const int last = MADE + ADDED - 1;
+    click_tick(last);
+    EXPECT_FALSE(db->get_paper(listed[last].paper_id, 1)->is_active);
+    EXPECT_TRUE(db->get_paper(listed[last - 1].paper_id, 1)->is_active);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // Opening the section reads no paper row for the papers table: it is filled
 // when its tab is first shown, and shows what was added while it was hidden.
 TEST_F(PapersTab, TheTableIsFilledWhenItsTabIsShown)

@@ -367,6 +367,10 @@ public:
     std::vector<PaperRecord> list_papers(std::optional<int> grade = std::nullopt, bool active_only = true,
                                          std::optional<qint64> student_id = std::nullopt,
                                          bool include_generated = true) const;
+    // Every installed paper, hidden ones and made tests included, a page at a
+    // time in the order of list_papers(std::nullopt, false): at most `count`
+    // papers listed after `after` (from the first when none).
+    std::vector<PaperRecord> list_papers_after(const PaperRecord* after, int count) const;
     std::optional<PaperRecord> get_paper(const QString& paper_id, long long version) const;
     void set_paper_active(const QString& paper_id, bool active);
     void remove_paper(const QString& paper_id);

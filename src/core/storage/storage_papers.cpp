@@ -4,6 +4,14 @@
 
 namespace ilvor::storage {
 
+namespace {
+
+// Of a paper's registered versions, only the latest is listed.
+constexpr const char* LATEST_VERSION =
+    "p.version = (SELECT MAX(version) FROM papers q WHERE q.paper_id = p.paper_id)";
+
+}  // namespace
+
 PaperRecord Database::_paper_record(const sqlite::Statement& row)
 {
     return PaperRecord{row.get_text("paper_id"),
@@ -41,14 +49,12 @@ std::vector<PaperRecord> Database::list_papers(std::optional<int> grade, bool ac
                                                std::optional<qint64> student_id, bool include_generated) const
 {
     // The latest version of each paper is chosen before any filter applies.
-    std::string sql =
-        "SELECT p.* FROM papers p "
-        "WHERE p.version = (SELECT MAX(version) FROM papers q WHERE q.paper_id = p.paper_id)";
+    std::string sql = std::string("SELECT p.* FROM papers p WHERE ") + LATEST_VERSION;
     if (grade) sql += " AND p.grade = ?";
     if (active_only) sql += " AND p.is_active = 1";
     if (student_id) sql += " AND (p.created_for IS NULL OR p.created_for = ?)";
     if (!include_generated) sql += " AND p.origin != 'generated'";
-    sql += " ORDER BY p.origin = 'generated' DESC, p.grade, p.subject, p.title";
+    sql += " ORDER BY p.origin = 'generated' DESC, p.grade, p.subject, p.title, p.paper_id";
 
     sqlite::Statement query(conn_, sql);
     int index = 0;
@@ -56,6 +62,36 @@ std::vector<PaperRecord> Database::list_papers(std::optional<int> grade, bool ac
     if (student_id) query.bind(++index, *student_id);
     std::vector<PaperRecord> papers;
     while (query.step()) papers.push_back(_paper_record(query));
+    return papers;
+}
+
+std::vector<PaperRecord> Database::list_papers_after(const PaperRecord* after, int count) const
+{
+    // The made tests, then the other papers, each part walked through the
+    // papers_listed index from where the page before ended: a page reads its
+    // own rows, however many papers are installed.
+    std::vector<PaperRecord> papers;
+    if (count <= 0) return papers;  // SQLite reads a negative limit as none
+    const bool after_made = after && after->origin == ORIGIN_GENERATED;
+    for (const bool made : {true, false}) {
+        if (after && made && !after_made) continue;  // the made tests were all listed
+        const bool resumed = after && after_made == made;
+        std::string sql = std::string("SELECT p.* FROM papers p WHERE (p.origin <> 'generated') = ? AND ") + LATEST_VERSION;
+        if (resumed) sql += " AND (p.grade, p.subject, p.title, p.paper_id) > (?, ?, ?, ?)";
+        sql += " ORDER BY p.grade, p.subject, p.title, p.paper_id LIMIT ?";
+        sqlite::Statement query(conn_, sql);
+        int index = 0;
+        query.bind(++index, made ? 0 : 1);
+        if (resumed) {
+            query.bind(++index, after->grade);
+            query.bind(++index, after->subject);
+            query.bind(++index, after->title);
+            query.bind(++index, after->paper_id);
+        }
+        query.bind(++index, count - static_cast<int>(papers.size()));
+        while (query.step()) papers.push_back(_paper_record(query));
+        if (static_cast<int>(papers.size()) >= count) break;
+    }
     return papers;
 }
 

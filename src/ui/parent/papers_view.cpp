@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace ilvor::parent {
@@ -31,9 +32,15 @@ namespace {
 const QStringList COLUMNS = {QStringLiteral("Show to child"), QStringLiteral("Grade"), QStringLiteral("Subject"),
                               QStringLiteral("Title"), QStringLiteral("Type")};
 
+// The papers read at a time: as many rows as Qt measures when it sizes a
+// column to its contents (QHeaderView's resizeContentsPrecision), so the first
+// page gives the columns the widths the whole list would.
+constexpr int PAGE = 1000;
+
 }  // namespace
 
-// The table's rows: one per installed paper, its texts made when a row is
+// The table's rows: one per installed paper, read a page at a time as the
+// table is scrolled down to its last row and their texts made when a row is
 // drawn, so that a family with many thousands of papers (a made test each)
 // gets its table at once. The first column is the paper's tick box, ticked
 // when the children are shown it; its screen reader text says whether it is.
@@ -43,10 +50,13 @@ class PaperRows : public QAbstractTableModel {
 public:
     PaperRows(std::shared_ptr<storage::Database> db, PapersView* view) : db_(std::move(db)), view_(view) {}
 
-    void reset(std::vector<storage::PaperRecord> records)
+    // Reads the first page again.
+    void reset()
     {
+        std::vector<storage::PaperRecord> first = db_->list_papers_after(nullptr, PAGE);
         beginResetModel();
-        records_ = std::move(records);
+        all_read_ = first.size() < std::size_t(PAGE);
+        records_ = std::move(first);
         endResetModel();
     }
     const std::vector<storage::PaperRecord>& records() const { return records_; }
@@ -55,6 +65,25 @@ public:
     {
         return parent.isValid() ? 0 : static_cast<int>(records_.size());
     }
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && !all_read_; }
+
+    // Asked by the table as it reaches its last row.
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!canFetchMore(parent)) return;
+        std::vector<storage::PaperRecord> more;
+        // A page that cannot be read is told of once, and the list ends there.
+        all_read_ = true;
+        interaction::guarded([&] {
+            more = db_->list_papers_after(records_.empty() ? nullptr : &records_.back(), PAGE);
+            all_read_ = more.size() < std::size_t(PAGE);
+        });
+        if (more.empty()) return;
+        beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
+        records_.insert(records_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(COLUMNS.size());
@@ -131,6 +160,7 @@ private:
     const std::shared_ptr<storage::Database> db_;
     PapersView* const view_;
     std::vector<storage::PaperRecord> records_;
+    bool all_read_ = true;  // no paper after the last row read
 };
 
 namespace {
@@ -213,7 +243,7 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
 
 void PapersView::refresh()
 {
-    rows_->reset(db_->list_papers(std::nullopt, /*active_only=*/false));
+    rows_->reset();
     // Wide enough for "Made in Ilvor Prax" and long subject codes; still
     // resizable by hand.
     for (const int column : {1, 2, 4}) papers_table_->resizeColumnToContents(column);

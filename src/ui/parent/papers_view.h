@@ -25,7 +25,7 @@ public:
     // Lays the tab out on `tab` (on `page`); refresh fills it from `db`.
     PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab);
 
-    // Reloads the papers and fills the table again; stores nothing.
+    // Fills the table again from its first page of papers; stores nothing.
     void refresh();
 
 signals:

@@ -81,9 +81,9 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     connect(results_, &ResultsView::tab_label_changed, this, [this](const QString& label) {
         tabs_->setTabText(0, label);
     });
-    // The papers table reads every paper row (a family may have tens of
-    // thousands of made tests), so it is filled when its tab is first shown
-    // and, after a change elsewhere, when it is next shown.
+    // The papers table reads its first page of papers (a family may have tens
+    // of thousands of made tests) when its tab is first shown and, after a
+    // change elsewhere, when it is next shown.
     const auto refresh_papers = _refresh_when_shown(papers_tab, [this] { papers_->refresh(); }, true);
     // A weak-areas test made from the results tab shows in the papers list.
     connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
