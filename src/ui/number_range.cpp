@@ -4,13 +4,16 @@
 #include "ui/theme.h"
 
 #include <QAbstractSpinBox>
+#include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QSpinBox>
+#include <QStringList>
 #include <QValidator>
 
 #include <algorithm>
@@ -72,6 +75,75 @@ QString refusal(const Range& range, const QAbstractSpinBox* box, QString text)
     return QStringLiteral("Only numbers ") + limits_text(range).replace(0, 1, QLatin1Char('f'));
 }
 
+// A date or time box's earliest and latest, as the box shows them.
+QString date_limits_text(const QDateTimeEdit* box)
+{
+    const QLocale locale = box->locale();
+    return QStringLiteral("From ") + locale.toString(box->minimumDateTime(), box->displayFormat())
+           + QStringLiteral(" to ") + locale.toString(box->maximumDateTime(), box->displayFormat());
+}
+
+// Whether `part` of a date box is shown by name ("Feb", "Mon", "PM") rather
+// than as a number.
+bool by_name(const QDateTimeEdit* box, QDateTimeEdit::Section part)
+{
+    const QString format = box->displayFormat();
+    if (part == QDateTimeEdit::MonthSection) return format.contains(QLatin1String("MMM"));
+    if (part == QDateTimeEdit::DaySection) return format.contains(QLatin1String("ddd"));
+    return part == QDateTimeEdit::AmPmSection;
+}
+
+// "Numbers only", naming the parts that take them when some part takes a name.
+QString numbers_only(const QDateTimeEdit* box)
+{
+    const std::pair<QDateTimeEdit::Section, const char*> parts[] = {
+        {QDateTimeEdit::DaySection, "day"},       {QDateTimeEdit::MonthSection, "month"},
+        {QDateTimeEdit::YearSection, "year"},     {QDateTimeEdit::HourSection, "hour"},
+        {QDateTimeEdit::MinuteSection, "minute"}, {QDateTimeEdit::SecondSection, "second"},
+    };
+    QStringList numbered;
+    bool named = box->displayedSections() & QDateTimeEdit::AmPmSection;
+    for (const auto& [part, name] : parts) {
+        if (!(box->displayedSections() & part)) continue;
+        if (by_name(box, part))
+            named = true;
+        else
+            numbered << QString::fromLatin1(name);
+    }
+    if (!named || numbered.isEmpty()) return QStringLiteral("Numbers only");
+    const QString last = numbered.takeLast();
+    return QStringLiteral("Numbers only in the ")
+           + (numbered.isEmpty() ? last : numbered.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+}
+
+// The days the box's month has, within the box's limits: "Days 1 to 29 in Feb 2024".
+QString days_text(const QDateTimeEdit* box)
+{
+    const QDate date = box->date();
+    const QDate earliest = box->minimumDate();
+    const QDate latest = box->maximumDate();
+    const auto same_month = [&](QDate other) { return other.year() == date.year() && other.month() == date.month(); };
+    const int least = same_month(earliest) ? earliest.day() : 1;
+    const int most = same_month(latest) ? latest.day() : date.daysInMonth();
+    return QStringLiteral("Days ") + QString::number(least) + QStringLiteral(" to ") + QString::number(most)
+           + QStringLiteral(" in ") + box->locale().toString(date, QStringLiteral("MMM yyyy"));
+}
+
+// Why a date or time box refused `typed` in the part its cursor is in.
+QString date_refusal(const QDateTimeEdit* box, const QString& typed)
+{
+    const QDateTimeEdit::Section part = box->currentSection();
+    if (part == QDateTimeEdit::MonthSection && by_name(box, part)) {
+        const auto form = box->displayFormat().contains(QLatin1String("MMMM")) ? QLocale::LongFormat : QLocale::ShortFormat;
+        return QStringLiteral("A month's name, ") + box->locale().monthName(1, form) + QStringLiteral(" to ")
+               + box->locale().monthName(12, form);
+    }
+    if (by_name(box, part)) return date_limits_text(box);
+    if (!std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); })) return numbers_only(box);
+    if (part == QDateTimeEdit::DaySection) return days_text(box);
+    return date_limits_text(box);
+}
+
 // Whether `widget` is something on screen the note must not cover: a
 // control, or a label's words.
 bool in_the_way(const QWidget* widget, bool labels_too)
@@ -127,23 +199,35 @@ QPoint free_place(QWidget* box, QSize size)
     if (inside.x() - text.left() >= typed) return inside;
     if (const auto place = free(false)) return *place;
     // No room anywhere: over the box's own text, which it is about, rather
-    // than over a neighbour.
-    return inside;
+    // than over a neighbour, and no further right than the box.
+    return {std::max(at.left(), std::min(inside.x(), at.right() + 1 - size.width())), inside.y()};
 }
+
+// Why a box refuses a key: `text` is the box's whole text as the key would
+// make it (or as it was left), `typed` the key's text (empty when leaving).
+using Why = std::function<QString(const QString& text, const QString& typed)>;
+
+// How a refused key is found: tried against the field's validator before the
+// field sees it, or told by the field when it drops the key. A date box's
+// field is told: it takes more keys than its validator would (a space moves
+// on to the next part) and fills a part itself ("3" becomes "03").
+enum class Refusals { Foreseen, Told };
 
 // The note beside one box, and the watch on its keys.
 class Watch : public QObject {
 public:
-    // `why` says why a text is refused; `limits` what the box takes.
-    Watch(QWidget* box, QLineEdit* field, std::function<QString(const QString&)> why,
-          std::function<QString()> limits)
-        : QObject(box), box_(box), field_(field), why_(std::move(why)), limits_(std::move(limits))
+    // `why` says why a key is refused; `limits` what the box takes.
+    Watch(QWidget* box, QLineEdit* field, Why why, std::function<QString()> limits,
+          Refusals refusals = Refusals::Foreseen)
+        : QObject(box), box_(box), field_(field), why_(std::move(why)), limits_(std::move(limits)),
+          refusals_(refusals)
     {
         box->setProperty(NOTE, QVariant::fromValue<QObject*>(this));
         // A spin box hands its keys to its field directly, past the field's
         // filters, so keys are watched on the box.
         box->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this] { hide_note(); });
+        if (refusals == Refusals::Told) connect(field, &QLineEdit::inputRejected, this, [this] { told(); });
         owns_description_ = box->accessibleDescription().isEmpty();
         if (owns_description_)
             show_limits();
@@ -159,20 +243,24 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == box_ && event->type() == QEvent::KeyPress) refused_key(static_cast<QKeyEvent*>(event));
+        if (watched == box_ && event->type() == QEvent::KeyPress) pressed(static_cast<QKeyEvent*>(event));
         if (watched == box_ && event->type() == QEvent::FocusOut) left_with(field_->text());
         if (watched == box_ && (event->type() == QEvent::Hide || event->type() == QEvent::Move)) hide_note();
         return false;
     }
 
 private:
-    // Told before the field handles the key: the text it would make is tried
-    // against the field's own validator.
-    void refused_key(const QKeyEvent* key)
+    // A key that types a character is kept for the field's refusal; when
+    // refusals are foreseen, the text it would make is tried against the
+    // field's own validator before the field handles the key.
+    void pressed(const QKeyEvent* key)
     {
+        typed_.clear();
         const QString typed = key->text();
         if (typed.isEmpty() || !typed.at(0).isPrint() || field_->isReadOnly() || !field_->validator()) return;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+        typed_ = typed;
+        if (refusals_ != Refusals::Foreseen) return;
         QString text = field_->text();
         int at = field_->cursorPosition();
         if (field_->hasSelectedText()) {
@@ -181,16 +269,24 @@ private:
         }
         text.insert(at, typed);
         int position = at + int(typed.size());
-        if (field_->validator()->validate(text, position) == QValidator::Invalid) show_note(why_(text));
+        if (field_->validator()->validate(text, position) == QValidator::Invalid) show_note(why_(text, typed));
+    }
+
+    // The field dropped the key just pressed.
+    void told()
+    {
+        if (!typed_.isEmpty()) show_note(why_(field_->text(), typed_));
+        typed_.clear();
     }
 
     // A spin box puts back its last number when the focus leaves on a text
-    // it does not take (a number below its least): that is told too.
+    // it does not take (a number below its least): that is told too. A date
+    // box is left out: it completes a part-typed date itself ("3" to "03").
     void left_with(const QString& text)
     {
         auto* spin = qobject_cast<QAbstractSpinBox*>(box_);
-        if (spin && !spin->hasAcceptableInput() && !text.trimmed().isEmpty()) {
-            show_note(why_(text) + QStringLiteral(": not taken"));
+        if (spin && !qobject_cast<QDateTimeEdit*>(spin) && !spin->hasAcceptableInput() && !text.trimmed().isEmpty()) {
+            show_note(why_(text, QString()) + QStringLiteral(": not taken"));
             return;
         }
         hide_note();
@@ -218,8 +314,18 @@ private:
         }
         note_->setText(text);
         note_->setAccessibleName(text);
+        note_->setWordWrap(false);
         note_->adjustSize();
-        note_->move(free_place(box_, note_->size()));
+        QPoint place = free_place(box_, note_->size());
+        if (!window->rect().contains(QRect(place, note_->size()))) {
+            // Too wide for the room there is (a box at the window's edge with
+            // neighbours all round): in lines no wider than the box.
+            note_->setWordWrap(true);
+            const int width = std::min(note_->width(), box_->width());
+            note_->resize(width, note_->heightForWidth(width));
+            place = free_place(box_, note_->size());
+        }
+        note_->move(place);
         note_->raise();
         note_->show();
         if (described_.isEmpty()) base_description_ = box_->accessibleDescription();
@@ -241,8 +347,10 @@ private:
 
     QWidget* box_;
     QLineEdit* field_;
-    std::function<QString(const QString&)> why_;
+    Why why_;
     std::function<QString()> limits_;
+    Refusals refusals_;
+    QString typed_;  // the character the key being handled types, if any
     QPointer<QLabel> note_;
     // A box that describes itself (a text field's count) keeps its own
     // description, the note put before it while shown; else the limits are it.
@@ -255,17 +363,30 @@ private:
 
 void limit(QAbstractSpinBox* box)
 {
+    if (auto* date_box = qobject_cast<QDateTimeEdit*>(box)) {
+        limit(date_box);
+        return;
+    }
     auto* field = box->findChild<QLineEdit*>();
     if (!field) return;
     new Watch(
-        box, field, [box](const QString& text) { return refusal(range_of(box), box, text); },
+        box, field, [box](const QString& text, const QString&) { return refusal(range_of(box), box, text); },
         [box] { return limits_text(range_of(box)); });
+}
+
+void limit(QDateTimeEdit* box)
+{
+    auto* field = box->findChild<QLineEdit*>();
+    if (!field) return;
+    new Watch(
+        box, field, [box](const QString&, const QString& typed) { return date_refusal(box, typed); },
+        [box] { return date_limits_text(box); }, Refusals::Told);
 }
 
 void limit(QLineEdit* field, const QString& limits)
 {
     new Watch(
-        field, field, [limits](const QString&) { return limits; }, [limits] { return limits; });
+        field, field, [limits](const QString&, const QString&) { return limits; }, [limits] { return limits; });
 }
 
 QLabel* note_of(const QWidget* box)

@@ -11,7 +11,9 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/results_family.h"
+#include "support/ui/themed_app.h"
 #include "ui/pages/make_test_dialog.h"
+#include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/question_widgets/clock_widget.h"
@@ -219,10 +221,16 @@ TEST(NumberRange, ANoteCoversNoOtherControl)
 {
     const MarkedTest marked;
     const ilvor::testing::OnScreen netbook(ilvor::testing::SMALL_SCREENS[0].area);
+    const ilvor::testing::ThemedApp themed;  // measured in the program's look
     const std::pair<const char*, std::function<std::unique_ptr<QWidget>()>> dialogs[] = {
         {"marking", [&] { return marked.new_dialog(); }},
         {"make a test", [&] { return std::make_unique<pages::MakeTestDialog>(nullptr, *marked.family.db, marked.ann); }},
         {"make a test for children", [&] { return std::make_unique<parent::MakeTestForChildren>(nullptr, *marked.family.db); }},
+        {"child details, the birthday", [&] {
+             storage::Student child = marked.ann;
+             child.birthday = QStringLiteral("2020-01-16");  // its box is on
+             return std::make_unique<parent::ChildDialog>(nullptr, &child);
+         }},
         {"a column of boxes", [] {
              auto column = std::make_unique<QWidget>();
              auto* layout = new QVBoxLayout(column.get());

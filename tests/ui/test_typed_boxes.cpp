@@ -7,16 +7,21 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/themed_app.h"
 #include "ui/number_range.h"
+#include "ui/parent/child_dialog.h"
 #include "ui/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/clock_widget.h"
 #include "ui/question_widgets/number_box.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -208,4 +213,161 @@ TEST(TypedBoxes, ThePadSaysALetterIsNoPartOfTheCode)
     EXPECT_EQ(pad.accessibleDescription(), QStringLiteral("Only the numbers 0 to 9."));
     QTest::keyClick(focused(), Qt::Key_2);
     EXPECT_EQ(part<QLabel>(pad, QStringLiteral("PadMessage"))->text(), QString());
+}
+
+namespace {
+
+// Types `keys` at the focused widget, a tab as the Tab key.
+void type_keys(const QString& keys)
+{
+    for (const QChar ch : keys) {
+        if (ch == QLatin1Char('\t'))
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        else
+            QTest::keyClick(focused(), ch.toLatin1());
+    }
+}
+
+storage::Student born_on(const QString& birthday)
+{
+    storage::Student child;
+    child.id = 1;
+    child.name = QStringLiteral("Ann");
+    child.grade = 2;
+    child.birthday = birthday;
+    return child;
+}
+
+// The child details dialog editing a child born on `birthday`, open, with
+// its birthday box reached by Tab from the tick beside it (the day selected).
+struct BirthdayBox {
+    storage::Student child;
+    parent::ChildDialog dialog;
+    QDateEdit* box = part<QDateEdit>(dialog, QStringLiteral("Birthday"));
+
+    explicit BirthdayBox(const QString& birthday) : child(born_on(birthday)), dialog(nullptr, &child)
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        auto* tick = ilvor::testing::labelled<QCheckBox>(dialog, QStringLiteral("Add birthday"));
+        tick->setFocus();
+        QTest::keyClick(tick, Qt::Key_Tab);
+    }
+};
+
+}  // namespace
+
+// The birthday box tells a key it refuses in the part it was typed in; a key
+// it takes (a letter that picks a month, a space that moves on) is not told.
+TEST(TypedBoxes, TheBirthdayBoxSaysWhatItRefuses)
+{
+    const QString numbers_only = QStringLiteral("Numbers only in the day and year");
+    const struct Case {
+        const char* name;
+        QString birthday;
+        QString keys;
+        QString shown;
+        QString note;
+    } cases[] = {
+        {"a letter in the day", "2020-01-16", "a", "16 Jan 2020", numbers_only},
+        {"a sign in the day", "2020-01-16", "-", "16 Jan 2020", numbers_only},
+        {"a letter in the year", "2020-01-16", "\t\tx", "16 Jan 2020", numbers_only},
+        {"a day January has not", "2020-01-16", "34", "3 Jan 2020", "Days 1 to 31 in Jan 2020"},
+        {"day 0 in a short February", "2021-02-16", "00", "0 Feb 2021", "Days 1 to 28 in Feb 2021"},
+        {"a year before the earliest", "2020-01-16", "\t\t170", "16 Jan 17", "From 14 Sep 1752 to 31 Dec 9999"},
+        {"a letter that starts no month", "2020-01-16", "\tx", "16 Jan 2020", "A month's name, Jan to Dec"},
+        {"a digit in the month", "2020-01-16", "\t4", "16 Jan 2020", "A month's name, Jan to Dec"},
+        {"letters that pick a month", "2020-01-16", "\tmar", "16 Mar 2020", ""},
+        {"digits in the day", "2020-01-16", "05", "05 Jan 2020", ""},
+        {"a space moves on to the month", "2020-01-16", " ", "16 Jan 2020", ""},
+    };
+    for (const Case& c : cases) {
+        BirthdayBox birthday(c.birthday);
+        ASSERT_EQ(focused(), birthday.box) << c.name;
+        EXPECT_EQ(birthday.box->toolTip(), QStringLiteral("From 14 Sep 1752 to 31 Dec 9999")) << c.name;
+        type_keys(c.keys);
+        EXPECT_EQ(birthday.box->text(), c.shown) << c.name;
+        EXPECT_EQ(note_text(birthday.box), c.note) << c.name;
+        if (!c.note.isEmpty()) {
+            EXPECT_TRUE(birthday.box->accessibleDescription().startsWith(c.note + ". ")) << c.name;
+        }
+    }
+}
+
+// The birthday box's note goes when its text is edited again or the focus
+// leaves, and the box is described by its limits again.
+TEST(TypedBoxes, TheBirthdayBoxsNoteGoesOnEditingOrLeaving)
+{
+    const QString limits = QStringLiteral("From 14 Sep 1752 to 31 Dec 9999");
+    const struct Case {
+        const char* name;
+        std::function<void(BirthdayBox&)> then;
+    } cases[] = {
+        {"a digit typed", [](BirthdayBox&) { QTest::keyClick(focused(), Qt::Key_0); }},
+        {"a click on the school",
+         [](BirthdayBox& b) { QTest::mouseClick(part<QLineEdit>(b.dialog, QStringLiteral("School")), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        const ilvor::testing::ThemedApp themed;
+        BirthdayBox birthday(QStringLiteral("2020-01-16"));
+        QTest::keyClick(focused(), Qt::Key_Q);
+        ASSERT_FALSE(note_text(birthday.box).isEmpty()) << c.name;
+        const QLabel* note = number_range::note_of(birthday.box);
+        EXPECT_TRUE(birthday.dialog.rect().contains(QRect(note->pos(), note->size()))) << c.name;
+        c.then(birthday);
+        EXPECT_EQ(note_text(birthday.box), QString()) << c.name;
+        EXPECT_EQ(birthday.box->accessibleDescription(), limits) << c.name;
+    }
+}
+
+// Every date and time box is limited the same way, by its own limits and
+// parts: a box with a range says it, a box of numbers only says so.
+TEST(TypedBoxes, EveryDateOrTimeBoxSaysWhatItRefuses)
+{
+    const struct Case {
+        const char* name;
+        std::function<QDateTimeEdit*()> make;
+        QString keys;  // typed after Tab into the box
+        QString note;
+    } cases[] = {
+        {"a year past a set range",
+         [] {
+             auto* box = new QDateEdit(QDate(2008, 2, 16));
+             box->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+             box->setDateRange(QDate(2005, 1, 1), QDate(2010, 12, 31));
+             return box;
+         },
+         "\t\t1", "From 01 Jan 2005 to 31 Dec 2010"},
+        {"a letter in a date of numbers",
+         [] {
+             auto* box = new QDateEdit(QDate(2008, 2, 16));
+             box->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+             return box;
+         },
+         "a", "Numbers only"},
+        {"an hour past the day's",
+         [] {
+             auto* box = new QTimeEdit(QTime(10, 30));
+             box->setDisplayFormat(QStringLiteral("hh:mm"));
+             return box;
+         },
+         "25", "From 00:00 to 23:59"},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit;
+        layout->addWidget(before);
+        QDateTimeEdit* box = c.make();
+        layout->addWidget(box);
+        // Limited as any spin box is: a date box is told apart there.
+        number_range::limit(static_cast<QAbstractSpinBox*>(box));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(focused(), box) << c.name;
+        type_keys(c.keys);
+        EXPECT_EQ(note_text(box), c.note) << c.name;
+    }
 }

@@ -8,6 +8,7 @@
 #include "ui/form_row.h"
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
+#include "ui/number_range.h"
 #include "ui/theme.h"
 
 #include <QCheckBox>
@@ -81,6 +82,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     birthday_->setObjectName(QStringLiteral("Birthday"));
     birthday_->setCalendarPopup(true);
     birthday_->setDisplayFormat(QStringLiteral("dd MMM yyyy"));
+    number_range::limit(birthday_);  // a key it refuses is told beside it
     // Under the stylesheet's large type the box's own size hint leaves the date
     // no room beside its drop-down button: make room for the widest date.
     birthday_->ensurePolished();
