@@ -67,8 +67,7 @@ void take_back_to_version(const storage::Database& db, int version)
     // had no index of the papers in the order the parent lists them.
     peek.exec("DROP INDEX IF EXISTS attempts_by_child; DROP INDEX IF EXISTS papers_listed;"
               "CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, "
-              "score, max_score, status,
-    submitted_at) WHERE submitted_at IS NOT NULL;"
+              "score, max_score, status,\n    submitted_at) WHERE submitted_at IS NOT NULL;"
               "PRAGMA user_version = 7");
     if (version == 7) return;
     // Version 6 had neither the index of the tests waiting for marks nor the one of
