@@ -177,6 +177,17 @@ void PapersPage::_fill(const QWidget* busy)
         for (const auto& [key, card] : old) drop(card.widget, busy);
     };
     const auto first_unmade = records.begin() + std::ptrdiff_t(std::min(made, records.size()));
+    // A card whose paper is not among those made now cannot be put back: it
+    // goes before the new cards are made, which then take its memory instead
+    // of growing the process's.
+    std::set<std::pair<QString, long long>> to_make;
+    for (auto record = records.begin(); record != first_unmade; ++record)
+        to_make.emplace(record->paper_id, record->version);
+    std::erase_if(old, [&](const auto& entry) {
+        if (to_make.contains(entry.first)) return false;
+        drop(entry.second.widget, busy);
+        return true;
+    });
     try {
         _add_cards({records.begin(), first_unmade}, old);
     } catch (...) {
