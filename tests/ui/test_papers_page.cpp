@@ -392,18 +392,37 @@ TEST_F(PapersPageTest, TickedTheBoxKeepsTheCardsStillOnTopAndDropsTheRestBeforeM
     EXPECT_EQ(shown_texts(cards(shown).front()).value(1), QStringLiteral("One 00"));
     EXPECT_EQ(watch.most, made);
     for (const auto& [title, card] : bens) EXPECT_TRUE(card.isNull()) << title.toStdString();
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_EQ(cards(shown).size(), made);  // the rest wait until they are scrolled to
 
     // Mia's grade comes first: every card she had stays as it is.
     shown = open(mia);
-    QApplication::processEvents();
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     const auto mias = own_cards(shown);
-    ASSERT_GT(mias.size(), 3u);
+    ASSERT_GE(mias.size(), made);
     grade_box(shown)->setChecked(true);
     EXPECT_EQ(cards(shown).size(), mias.size());
     for (const auto& [title, card] : mias) {
         ASSERT_FALSE(card.isNull()) << title.toStdString();
         EXPECT_EQ(card->parentWidget(), shown->findChild<QScrollArea*>()->widget());
     }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The page opened on a long list makes the cards of its top once it is on
+// screen, not the whole list: the window may show it before it is laid out.
+TEST_F(PapersPageTest, OpenedOnALongListThePageMakesOnlyTheCardsOfItsTop)
+{
+    for (int i = 0; i < 30; ++i)
+        add_paper({.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                   .title = QStringLiteral("Paper %1").arg(i, 2, 10, QLatin1Char('0'))});
+    window->resize(1100, 780);
+    PapersPage* shown = open(mia);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QWidget* view = shown->findChild<QScrollArea*>()->viewport();
+    const std::vector<QFrame*> made = cards(shown);
+    EXPECT_LT(made.size(), 24u);
+    EXPECT_GE(made.back()->geometry().bottom(), 2 * view->height() - 60);
     EXPECT_TRUE(answers.errors.empty());
 }
 

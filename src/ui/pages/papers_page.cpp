@@ -230,8 +230,17 @@ void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Ca
     });
 }
 
+void PapersPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    _make_more_soon();
+}
+
 void PapersPage::_make_more()
 {
+    // The scroll bar tells how far the cards reach only once the list is on
+    // screen; until then it reads as if the cards filled nothing.
+    if (!list_scroll_->isVisible()) return;
     const QScrollBar* bar = list_scroll_->verticalScrollBar();
     if (unmade_.empty() || bar->maximum() - bar->value() > bar->pageStep()) return;
     const auto next = unmade_.begin() + std::ptrdiff_t(std::min(unmade_.size(), CARDS_AT_ONCE));
@@ -244,7 +253,7 @@ void PapersPage::_make_more()
 void PapersPage::_make_more_soon()
 {
     // A view taller than the cards made moves no scroll bar, so the view is
-    // looked at again once the list is laid out.
+    // looked at again once the list is laid out (and when the page is shown).
     if (!unmade_.empty()) QTimer::singleShot(0, this, interaction::guard([this] { _make_more(); }));
 }
 
