@@ -4,6 +4,7 @@
 // and the ways out of the page.
 #include "ui/pages/papers_page.h"
 
+#include "support/database_peek.h"
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
@@ -385,7 +386,11 @@ TEST_F(PapersPageTest, TickedTheBoxKeepsTheCardsStillOnTopAndDropsTheRestBeforeM
     MostCards watch;
     watch.page = shown;
     shown->findChild<QScrollArea*>()->widget()->installEventFilter(&watch);
+    DatabasePeek::StatementLog log(*db);
     grade_box(shown)->setChecked(true);
+    // One listing of the papers, whatever the child's history: none of it is read.
+    EXPECT_EQ(log.statements.size(), 1u);
+    EXPECT_EQ(log.count("FROM papers"), 1);
     const std::size_t made = cards(shown).size();
     EXPECT_GT(made, 3u);
     EXPECT_LT(made, 33u);
