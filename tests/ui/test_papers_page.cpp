@@ -4,6 +4,7 @@
 // and the ways out of the page.
 #include "ui/pages/papers_page.h"
 
+#include "support/database_peek.h"
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
@@ -13,6 +14,7 @@
 #include "core/storage/settings.h"
 
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QLayout>
 #include <QFile>
 #include <QFrame>
@@ -344,6 +346,91 @@ TEST_F(PapersPageTest, TickedOnALongListTheCardsFillingTheViewAreLaidOutInOrder)
 }
 
 // Mended: the box came back cleared each time the page was opened again.
+// Ticking the box keeps the cards of the child's papers that stay at the top
+// of the list, and deletes the others before it makes any new card, so that
+// the page never holds more cards than it shows after the tick.
+TEST_F(PapersPageTest, TickedTheBoxKeepsTheCardsStillOnTopAndDropsTheRestBeforeMakingNewOnes)
+{
+    // Counts the cards on the page each time a card is put on the list.
+    struct MostCards : QObject {
+        QWidget* page = nullptr;
+        std::size_t most = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded
+                && static_cast<QChildEvent*>(event)->child()->objectName() == QStringLiteral("Card"))
+                most = std::max(most, cards(page).size());
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    // The own cards, by title, as they are before ticking the box.
+    const auto own_cards = [](PapersPage* shown) {
+        std::map<QString, QPointer<QFrame>> by_title;
+        for (QFrame* frame : cards(shown)) by_title[shown_texts(frame).value(1)] = frame;
+        return by_title;
+    };
+
+    window->resize(1100, 780);
+    const storage::Student ben = db->add_student(QStringLiteral("Ben"), 2);
+    for (int i = 0; i < 30; ++i)
+        add_paper({.id = QStringLiteral("one%1").arg(i, 2, 10, QLatin1Char('0')),
+                   .title = QStringLiteral("One %1").arg(i, 2, 10, QLatin1Char('0')), .grade = 1});
+    for (int i = 0; i < 3; ++i)
+        add_paper({.id = QStringLiteral("two%1").arg(i), .title = QStringLiteral("Two %1").arg(i), .grade = 2});
+
+    // Ben's grade comes after a screenful of grade 1: none of his cards stays.
+    PapersPage* shown = open(ben);
+    QApplication::processEvents();
+    const auto bens = own_cards(shown);
+    ASSERT_EQ(bens.size(), 3u);
+    MostCards watch;
+    watch.page = shown;
+    shown->findChild<QScrollArea*>()->widget()->installEventFilter(&watch);
+    DatabasePeek::StatementLog log(*db);
+    grade_box(shown)->setChecked(true);
+    // One listing of the papers, whatever the child's history: none of it is read.
+    EXPECT_EQ(log.statements.size(), 1u);
+    EXPECT_EQ(log.count("FROM papers"), 1);
+    const std::size_t made = cards(shown).size();
+    EXPECT_GT(made, 3u);
+    EXPECT_LT(made, 33u);
+    EXPECT_EQ(shown_texts(cards(shown).front()).value(1), QStringLiteral("One 00"));
+    EXPECT_EQ(watch.most, made);
+    for (const auto& [title, card] : bens) EXPECT_TRUE(card.isNull()) << title.toStdString();
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    EXPECT_EQ(cards(shown).size(), made);  // the rest wait until they are scrolled to
+
+    // Mia's grade comes first: every card she had stays as it is.
+    shown = open(mia);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const auto mias = own_cards(shown);
+    ASSERT_GE(mias.size(), made);
+    grade_box(shown)->setChecked(true);
+    EXPECT_EQ(cards(shown).size(), mias.size());
+    for (const auto& [title, card] : mias) {
+        ASSERT_FALSE(card.isNull()) << title.toStdString();
+        EXPECT_EQ(card->parentWidget(), shown->findChild<QScrollArea*>()->widget());
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The page opened on a long list makes the cards of its top once it is on
+// screen, not the whole list: the window may show it before it is laid out.
+TEST_F(PapersPageTest, OpenedOnALongListThePageMakesOnlyTheCardsOfItsTop)
+{
+    for (int i = 0; i < 30; ++i)
+        add_paper({.id = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                   .title = QStringLiteral("Paper %1").arg(i, 2, 10, QLatin1Char('0'))});
+    window->resize(1100, 780);
+    PapersPage* shown = open(mia);
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QWidget* view = shown->findChild<QScrollArea*>()->viewport();
+    const std::vector<QFrame*> made = cards(shown);
+    EXPECT_LT(made.size(), 24u);
+    EXPECT_GE(made.back()->geometry().bottom(), 2 * view->height() - 60);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
 {
     add_family_papers();

@@ -177,6 +177,17 @@ void PapersPage::_fill(const QWidget* busy)
         for (const auto& [key, card] : old) drop(card.widget, busy);
     };
     const auto first_unmade = records.begin() + std::ptrdiff_t(std::min(made, records.size()));
+    // A card whose paper is not among those made now cannot be put back: it
+    // goes before the new cards are made, which then take its memory instead
+    // of growing the process's.
+    std::set<std::pair<QString, long long>> to_make;
+    for (auto record = records.begin(); record != first_unmade; ++record)
+        to_make.emplace(record->paper_id, record->version);
+    std::erase_if(old, [&](const auto& entry) {
+        if (to_make.contains(entry.first)) return false;
+        drop(entry.second.widget, busy);
+        return true;
+    });
     try {
         _add_cards({records.begin(), first_unmade}, old);
     } catch (...) {
@@ -219,8 +230,17 @@ void PapersPage::_add_cards(const std::vector<storage::PaperRecord>& records, Ca
     });
 }
 
+void PapersPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    _make_more_soon();
+}
+
 void PapersPage::_make_more()
 {
+    // The scroll bar tells how far the cards reach only once the list is on
+    // screen; until then it reads as if the cards filled nothing.
+    if (!list_scroll_->isVisible()) return;
     const QScrollBar* bar = list_scroll_->verticalScrollBar();
     if (unmade_.empty() || bar->maximum() - bar->value() > bar->pageStep()) return;
     const auto next = unmade_.begin() + std::ptrdiff_t(std::min(unmade_.size(), CARDS_AT_ONCE));
@@ -233,7 +253,7 @@ void PapersPage::_make_more()
 void PapersPage::_make_more_soon()
 {
     // A view taller than the cards made moves no scroll bar, so the view is
-    // looked at again once the list is laid out.
+    // looked at again once the list is laid out (and when the page is shown).
     if (!unmade_.empty()) QTimer::singleShot(0, this, interaction::guard([this] { _make_more(); }));
 }
 

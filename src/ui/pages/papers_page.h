@@ -42,6 +42,10 @@ signals:
     void test_requested(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
                         const QString& mode);
 
+protected:
+    // Looks at the view once the page is on screen: the cards made before fill it, or more are made.
+    void showEvent(QShowEvent* event) override;
+
 private:
     // A card on the list and what it was made from.
     struct Card {
