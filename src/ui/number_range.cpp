@@ -244,6 +244,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == box_ && event->type() == QEvent::KeyPress) pressed(static_cast<QKeyEvent*>(event));
+        // The key has been handled: a refusal after it (a paste) is none of its doing.
+        if (watched == box_ && event->type() == QEvent::KeyRelease) typed_.clear();
         if (watched == box_ && event->type() == QEvent::FocusOut) left_with(field_->text());
         if (watched == box_ && (event->type() == QEvent::Hide || event->type() == QEvent::Move)) hide_note();
         return false;

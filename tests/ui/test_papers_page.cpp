@@ -345,7 +345,6 @@ TEST_F(PapersPageTest, TickedOnALongListTheCardsFillingTheViewAreLaidOutInOrder)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-// Mended: the box came back cleared each time the page was opened again.
 // Ticking the box keeps the cards of the child's papers that stay at the top
 // of the list, and deletes the others before it makes any new card, so that
 // the page never holds more cards than it shows after the tick.
@@ -431,6 +430,7 @@ TEST_F(PapersPageTest, OpenedOnALongListThePageMakesOnlyTheCardsOfItsTop)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// Mended: the box came back cleared each time the page was opened again.
 TEST_F(PapersPageTest, TheGradeBoxStaysTickedWhileTheProgramRuns)
 {
     add_family_papers();

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,6 +319,19 @@ TEST(TypedBoxes, TheBirthdayBoxsNoteGoesOnEditingOrLeaving)
         EXPECT_EQ(note_text(birthday.box), QString()) << c.name;
         EXPECT_EQ(birthday.box->accessibleDescription(), limits) << c.name;
     }
+}
+
+// A refusal that no key made (a paste after a key the box took) is not told
+// as that key's.
+TEST(TypedBoxes, ARefusedPasteIsNotToldAsTheKeyBeforeIt)
+{
+    const ilvor::testing::ThemedApp themed;
+    BirthdayBox birthday(QStringLiteral("2020-01-16"));
+    QTest::keyClick(focused(), Qt::Key_0);
+    ASSERT_EQ(note_text(birthday.box), QString());
+    QApplication::clipboard()->setText(QStringLiteral("zz"));
+    birthday.box->findChild<QLineEdit*>()->paste();
+    EXPECT_EQ(note_text(birthday.box), QString());
 }
 
 // Every date and time box is limited the same way, by its own limits and
