@@ -142,13 +142,14 @@ TEST(StorageSchema, NewFileInMissingFolderHasEveryTableAtTheLatestVersion)
     EXPECT_EQ(foreign_keys(db, "subject_counts"),
               (std::vector<ForeignKey>{{"student_id", "students", "id", "CASCADE"}}));
     // Beside the indexes that the primary keys imply, one of attempts by paper version
-    // (and start), one of each child's attempts, one of those waiting for
+    // (and start), two of each child's attempts (in order, and by version), one of those waiting for
     // marks, one of the attempts' totals by child and day, two of the days (by
     // last submission, and those not plain) and one of the papers in the order
     // the parent lists them.
     EXPECT_EQ(sql_text(db, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' "
                            "AND sql IS NOT NULL ORDER BY name)"),
-              "attempt_counts_by_day,attempts_by_child,attempts_by_paper,attempts_waiting,day_counts_by_last,"
+              "attempt_counts_by_day,attempts_by_child,attempts_by_paper,attempts_versions_by_child,attempts_waiting,"
+              "day_counts_by_last,"
               "day_counts_not_plain,papers_listed");
 
     EXPECT_EQ(sql_int(db, "PRAGMA user_version"), storage::SCHEMA_VERSION);

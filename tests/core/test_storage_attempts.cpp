@@ -574,9 +574,16 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
                  {"INDEX attempts_by_child", [&] {
                       db.list_attempts(child, true, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
                   }},
-                 {"COVERING INDEX attempts_by_child", [&] { db.taken_paper_versions(child); }},
+                 {"COVERING INDEX attempts_versions_by_child", [&] { db.taken_paper_versions(child); }},
                  {"INDEX attempts_by_child", [&] { db.list_attempts(child); }},
                  {"INDEX attempts_by_child", [&] { db.list_attempts(child, false); }}};
+    // A page's titles are read for that page's tests, not for every test of the child.
+    {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        db.list_attempts(child, true, 2);
+        EXPECT_EQ(log.count("FROM papers"), 1);
+        EXPECT_EQ(log.count("LIMIT"), 2);
+    }
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);
         const std::vector<std::string> plans = attempt_plans(db, read);

@@ -65,7 +65,8 @@ void take_back_to_version(const storage::Database& db, int version)
     const DatabasePeek peek(db);
     // Version 7 held only each child's handed-in tests in the child's index, and
     // had no index of the papers in the order the parent lists them.
-    peek.exec("DROP INDEX IF EXISTS attempts_by_child; DROP INDEX IF EXISTS papers_listed;"
+    peek.exec("DROP INDEX IF EXISTS attempts_by_child; DROP INDEX IF EXISTS attempts_versions_by_child;"
+              "DROP INDEX IF EXISTS papers_listed;"
               "CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, "
               "score, max_score, status,\n    submitted_at) WHERE submitted_at IS NOT NULL;"
               "PRAGMA user_version = 7");

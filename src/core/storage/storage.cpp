@@ -251,7 +251,8 @@ CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, p
 )sql",
     // Every read of one child's tests through the child's own index, not a pass
     // over the family's: the handed-in ones as before, and also all of them (the
-    // paper versions a child took, a list with the tests still open). And every
+    // paper versions a child took, a list with the tests still open), and the
+    // versions each child took, each found once in order. And every
     // installed paper in the order the parent's list shows them (made tests
     // first), so that the list is read a page at a time. That index's first
     // term is not the one the children's lists are ordered by: walking it for
@@ -261,6 +262,7 @@ CREATE INDEX attempts_scores_by_child ON attempts (student_id, started_at, id, p
 DROP INDEX attempts_scores_by_child;
 CREATE INDEX attempts_by_child ON attempts (student_id, started_at, id, paper_id, paper_version, score, max_score, status,
     submitted_at);
+CREATE INDEX attempts_versions_by_child ON attempts (student_id, paper_id, paper_version);
 CREATE INDEX papers_listed ON papers (origin <> 'generated', grade, subject, title, paper_id);
 )sql",
 };

@@ -25,13 +25,17 @@ constexpr const char* _ATTEMPT_SQL =
     "FROM attempts a\n"
     "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
 
-// The paper versions an attempts read needs: with a child, only those its
-// attempts name (through the child's index and the papers' key), else all of them.
-std::string papers_of(const char* columns, bool of_child)
+// Every paper version a child took, each once: a walk of the child's index of
+// versions, which stays short however many tests the child took of each.
+constexpr const char* CHILD_VERSIONS = "SELECT DISTINCT paper_id, paper_version FROM attempts WHERE student_id = ?1";
+
+// The paper versions an attempts read needs: only those that `taken` (a read
+// of attempts' paper_id and paper_version) names, through the papers' key, or
+// all of them when it names none.
+std::string papers_of(const char* columns, const std::string& taken = {})
 {
     std::string sql = std::string("SELECT ") + columns + " FROM papers";
-    if (of_child)
-        sql += " WHERE (paper_id, version) IN (SELECT paper_id, paper_version FROM attempts WHERE student_id = ?)";
+    if (!taken.empty()) sql += " WHERE (paper_id, version) IN (" + taken + ")";
     return sql;
 }
 
@@ -265,13 +269,6 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     };
     // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
     std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers;
-    {
-        sqlite::Statement query(conn_, papers_of("paper_id, version, title, subject", student_id.has_value()));
-        if (student_id) query.bind(1, *student_id);
-        while (query.step())
-            papers[std::string(query.get_utf8(0))].push_back(
-                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
-    }
     const auto titles_of = [&](std::string_view paper_id, long long version) -> const Titles* {
         const auto found = papers.find(paper_id);
         if (found == papers.end()) return nullptr;
@@ -287,18 +284,33 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // they are put in order here if need be: the one place the order is defined
     // (newer_than below, the order SQLite gives texts).
     const bool child_page = student_id && submitted_only && limit;
-    std::string sql =
-        "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
-        "time_taken_s, mode FROM attempts WHERE 1 = 1";
-    if (student_id) sql += " AND student_id = ?1";
-    if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-    if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
-    sql += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
-    if (child_page) sql += " LIMIT ?4";
-    sqlite::Statement query(conn_, sql);
-    if (student_id) query.bind(1, *student_id);
-    if (child_page && older_than) query.bind(2, older_than->started_at).bind(3, older_than->id);
-    if (child_page) query.bind(4, static_cast<qint64>(*limit));
+    std::string rows = " FROM attempts WHERE 1 = 1";
+    if (student_id) rows += " AND student_id = ?1";
+    if (submitted_only) rows += " AND submitted_at IS NOT NULL";
+    if (child_page && older_than) rows += " AND (started_at, id) < (?2, ?3)";
+    rows += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
+    if (child_page) rows += " LIMIT ?4";
+    const auto bind_rows = [&](sqlite::Statement& statement) {
+        if (student_id) statement.bind(1, *student_id);
+        if (child_page && older_than) statement.bind(2, older_than->started_at).bind(3, older_than->id);
+        if (child_page) statement.bind(4, static_cast<qint64>(*limit));
+    };
+    {
+        // A page's titles are those of its own rows; a child's whole list needs
+        // every version the child took; the family's, every version.
+        const std::string taken = child_page ? "SELECT paper_id, paper_version" + rows
+                                  : student_id ? std::string(CHILD_VERSIONS)
+                                               : std::string();
+        sqlite::Statement query(conn_, papers_of("paper_id, version, title, subject", taken));
+        bind_rows(query);
+        while (query.step())
+            papers[std::string(query.get_utf8(0))].push_back(
+                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
+    }
+    sqlite::Statement query(
+        conn_, "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+               "time_taken_s, mode" + rows);
+    bind_rows(query);
 
     static const QString no_subject = QStringLiteral("");
     static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
@@ -384,12 +396,23 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     return attempts;
 }
 
+std::vector<PaperRecord> Database::taken_paper_versions(qint64 student_id) const
+{
+    // The cost follows what the child took, not how many tests the family took
+    // or papers are registered.
+    sqlite::Statement query(conn_, papers_of("*", CHILD_VERSIONS));
+    query.bind(1, student_id);
+    std::vector<PaperRecord> papers;
+    while (query.step()) papers.push_back(_paper_record(query));
+    return papers;
+}
+
 std::vector<AttemptScore> Database::attempt_scores(qint64 student_id) const
 {
     // The subject of each paper version, shared by its attempts.
     std::unordered_map<std::string, std::vector<std::pair<long long, QString>>, TextHash, std::equal_to<>> subjects;
     {
-        sqlite::Statement query(conn_, papers_of("paper_id, version, subject", true));
+        sqlite::Statement query(conn_, papers_of("paper_id, version, subject", CHILD_VERSIONS));
         query.bind(1, student_id);
         while (query.step())
             subjects[std::string(query.get_utf8(0))].emplace_back(query.get_int(1), query.get_text(2));

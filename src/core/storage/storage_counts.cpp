@@ -200,20 +200,6 @@ std::vector<PaperRecord> Database::list_paper_versions() const
     return papers;
 }
 
-std::vector<PaperRecord> Database::taken_paper_versions(qint64 student_id) const
-{
-    // Through the child's index on attempts (attempts_by_child, which holds the
-    // versions) and the papers' primary key: the cost follows what the child
-    // took, not how many tests the family took or papers are registered.
-    sqlite::Statement query(conn_,
-                            "SELECT p.* FROM papers p WHERE (p.paper_id, p.version) IN "
-                            "(SELECT paper_id, paper_version FROM attempts WHERE student_id = ?)");
-    query.bind(1, student_id);
-    std::vector<PaperRecord> papers;
-    while (query.step()) papers.push_back(_paper_record(query));
-    return papers;
-}
-
 std::vector<Attempt> Database::waiting_attempts() const
 {
     // Only the waiting tests are read, not the family's years of tests: the state is
