@@ -63,7 +63,7 @@ TEST(InsightsStreaks, CurrentRunCountsBackFromTodayOrYesterday)
         {{QDate(2023, 12, 31), QDate(2024, 1, 1), QDate(2024, 1, 2)}, 0, 3},
     };
     for (const auto& c : cases) {
-        const auto [current, best] = insights::detail::streaks(c.days, today);
+        const auto [current, best] = insights::detail::streaks({c.days.begin(), c.days.end()}, today);
         EXPECT_EQ(current, c.current) << c.days.size();
         EXPECT_EQ(best, c.best) << c.days.size();
     }

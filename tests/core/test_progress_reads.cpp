@@ -96,6 +96,8 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
         s.practice_tests += attempt.mode == storage::MODE_PRACTICE;
         s.stars += grading::stars_for(attempt.score.value_or(0), *attempt.max_score);
         s.seconds += int(attempt.time_taken_s.value_or(0));
+        s.perfect_tests += attempt.score.value_or(0) >= *attempt.max_score;
+        s.mistakes_tests += attempt.paper_id.startsWith("mistakes-");
         percents.push_back(format::whole_percent(attempt.score.value_or(0), *attempt.max_score));
         const QDate day = clock::parse_stamp(*attempt.submitted_at)->toLocalTime().date();
         // A practice day: a test with a question answered.
@@ -139,7 +141,7 @@ insights::Insights plain_summary(const storage::Database& db, const std::vector<
         s.average = int(format::round_half_even(sum / double(percents.size())));
     }
     s.trend = insights::detail::trend(percents);
-    std::tie(s.streak, s.best_streak) = insights::detail::streaks(days, today);
+    std::tie(s.streak, s.best_streak) = insights::detail::streaks({days.begin(), days.end()}, today);
     s.today_questions = answers_on[today];
     for (int back = 6; back >= 0; --back) s.week.push_back({QString(), answers_on[today.addDays(-back)]});
     const auto by_name = [](const insights::Area& a, const insights::Area& b) { return a.name.toUcs4() < b.name.toUcs4(); };
@@ -193,9 +195,11 @@ std::vector<std::pair<bool, int>> plain_badges(const storage::Database& db, qint
 void expect_same_summary(const insights::Insights& a, const insights::Insights& b)
 {
     EXPECT_EQ(std::tie(a.tests, a.practice_tests, a.questions, a.counted, a.right, a.stars, a.seconds, a.average,
-                       a.streak, a.best_streak, a.today_questions, a.marked_answers, a.trend),
+                       a.streak, a.best_streak, a.today_questions, a.marked_answers, a.perfect_tests,
+                       a.mistakes_tests, a.trend),
               std::tie(b.tests, b.practice_tests, b.questions, b.counted, b.right, b.stars, b.seconds, b.average,
-                       b.streak, b.best_streak, b.today_questions, b.marked_answers, b.trend));
+                       b.streak, b.best_streak, b.today_questions, b.marked_answers, b.perfect_tests,
+                       b.mistakes_tests, b.trend));
     const auto same_areas = [](const std::vector<insights::Area>& x, const std::vector<insights::Area>& y) {
         ASSERT_EQ(x.size(), y.size());
         for (std::size_t i = 0; i < x.size(); ++i) {

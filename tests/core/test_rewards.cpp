@@ -8,6 +8,7 @@
 #include "core/base/json.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
+#include "support/database_peek.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
@@ -370,6 +371,29 @@ TEST_F(RewardsBadges, BadgesBesideTheSummaryAreTheBadgesReadAlone)
     EXPECT_EQ(insights::insights(db, child).best_streak, 2);
     EXPECT_EQ(get("streak3").progress, 1);
     same();
+}
+
+// Beside the summary, which has read the child's days once already, the badges
+// read no day again: their cost stays the same over years of days.
+TEST_F(RewardsBadges, BadgesBesideTheSummaryCostTheSameOverMoreDays)
+{
+    const paper::Paper p = add_paper("p", "english");
+    const auto on_day = [&](int day) {
+        submit(p, {marked("q1", day % 2, 1)}, storage::MODE_TEST, QDateTime(QDate(2024, 3, 1).addDays(day), QTime(9, 0), Qt::UTC));
+    };
+    const auto steps = [&] {
+        const insights::Insights summary = insights::insights(db, child);
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        rewards::badges(db, child, summary);
+        return log.vm_steps;
+    };
+    for (int day = 0; day < 3; ++day) on_day(day);
+    const long long few = steps();
+    EXPECT_GT(few, 0);
+    for (int day = 3; day < 40; ++day) on_day(day);
+    EXPECT_EQ(steps(), few);
+    EXPECT_EQ(get("perfect").progress, 20);
+    EXPECT_EQ(get("streak7").progress, 40);
 }
 
 TEST_F(RewardsBadges, SubjectBadgesReadTheSubjectOfThePaperVersionTaken)

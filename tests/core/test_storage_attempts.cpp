@@ -528,6 +528,43 @@ std::vector<std::string> attempt_plans(const Database& db, const std::function<v
 
 }  // namespace
 
+// The paper versions a child took, each once, and only the child's:
+// read by seeking from one version to the next, so that a hundred more tests of
+// a version cost nothing more to read (a DISTINCT over the child's tests would
+// step over each of them).
+TEST_F(StorageAttempts, TheVersionsAChildTookCostTheSameHoweverOftenEachWasTaken)
+{
+    const paper::Paper maths_2 = make_paper(QStringLiteral("maths-1"), QStringLiteral("mathematics"), 2);
+    const paper::Paper english = make_paper(QStringLiteral("english-1"), QStringLiteral("english"));
+    const paper::Paper science = make_paper(QStringLiteral("evs-1"), QStringLiteral("evs"));
+    for (const paper::Paper* paper : {&maths_2, &english, &science})
+        db.register_paper(*paper, QStringLiteral("/papers/%1/v%2/paper.json").arg(paper->paper_id).arg(paper->version),
+                          storage::ORIGIN_SAMPLE);
+    const qint64 brother = db.add_student(QStringLiteral("Ravi"), 2).id;
+    db.start_attempt(brother, science);
+    const auto versions = [&] {
+        std::vector<std::pair<QString, long long>> read;
+        for (const storage::PaperRecord& record : db.taken_paper_versions(child))
+            read.emplace_back(record.paper_id, record.version);
+        std::sort(read.begin(), read.end());
+        return read;
+    };
+    EXPECT_TRUE(versions().empty());
+    for (const paper::Paper* paper : std::initializer_list<const paper::Paper*>{&maths, &english, &maths_2, &maths})
+        db.start_attempt(child, *paper);
+    const std::vector<std::pair<QString, long long>> taken = {
+        {QStringLiteral("english-1"), 1}, {QStringLiteral("maths-1"), 1}, {QStringLiteral("maths-1"), 2}};
+    const auto steps = [&] {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        EXPECT_EQ(versions(), taken);
+        return log.vm_steps;
+    };
+    const long long few = steps();
+    EXPECT_GT(few, 0);
+    for (int more = 0; more < 100; ++more) db.start_attempt(child, more % 2 ? maths : maths_2);
+    EXPECT_EQ(steps(), few);
+}
+
 // The parent section's first reads, the tests waiting for marks, a child's
 // scores and a page of the child's tests, find their rows through an index in
 // the order they are listed: no scan of the family's tests, no sorting them.

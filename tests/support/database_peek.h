@@ -41,15 +41,21 @@ public:
     // until the returned guard ends.
     rows::CountedTablesHeld hold_counted_tables() const { return rows::CountedTablesHeld(db_.conn()); }
 
-    // The statements a database runs while the log lives, as written.
+    // The statements a database runs while the log lives, as written, and the
+    // steps of SQLite's machine that those finished while it lived took: a cost
+    // that does not change with the machine's speed or load.
     class StatementLog {
     public:
         explicit StatementLog(const storage::Database& db) : db_(db)
         {
-            sqlite3_trace_v2(db_.conn(), SQLITE_TRACE_STMT,
-                             [](unsigned, void* self, void*, void* text) {
-                                 static_cast<StatementLog*>(self)->statements.emplace_back(
-                                     static_cast<const char*>(text));
+            sqlite3_trace_v2(db_.conn(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+                             [](unsigned event, void* self, void* statement, void* text) {
+                                 StatementLog& log = *static_cast<StatementLog*>(self);
+                                 if (event == SQLITE_TRACE_STMT)
+                                     log.statements.emplace_back(static_cast<const char*>(text));
+                                 else
+                                     log.vm_steps += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
+                                                                         SQLITE_STMTSTATUS_VM_STEP, 0);
                                  return 0;
                              },
                              this);
@@ -69,6 +75,7 @@ public:
         }
 
         std::vector<std::string> statements;
+        long long vm_steps = 0;
 
     private:
         const storage::Database& db_;

@@ -244,30 +244,15 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     AreaMap areas;
     const std::map<VersionKey, Registered> registered = registered_versions(db, student_id);
     const detail::StampDays stamp_days;
-    std::set<QDate> practice_days;
+    std::vector<QDate> practice_days;  // in the order met; sorted once all are in
     std::map<QDate, int> day_answers;
     constexpr std::size_t RECENT = 15;
 
-    // The kept counts of every day tests were started on, in the order of the
-    // start stamps. Totals are summed from them; where the order of single tests
-    // or their days matter, the day's scorable attempts are read one by one,
-    // oldest first (by start, then id).
-    const std::vector<storage::DayCount> days = db.day_counts(student_id);
-    long long percent_sum = 0;
-    for (const storage::DayCount& day : days) {
-        summary.tests += day.tests;
-        summary.practice_tests += day.practice_tests;
-        summary.stars += day.stars;
-        summary.seconds += day.seconds;
-        percent_sum += day.percents;
-        summary.questions += day.answered;
-        summary.counted += day.counted;
-        summary.right += day.right;
-    }
-    summary.marked_answers = summary.questions;
-    const auto rows_of = [&](const storage::DayCount& day) {
+    // Where the order of single tests or their days matter, a day's scorable
+    // attempts are read one by one, oldest first (by start, then id).
+    const auto rows_of = [&](const std::string& day) {
         std::vector<Row> rows;
-        for (storage::DayTest& test : db.day_tests(student_id, day.day)) {
+        for (storage::DayTest& test : db.day_tests(student_id, day)) {
             const auto version = registered.find(VersionKey(test.paper_id.toStdString(), test.paper_version));
             rows.push_back({std::move(test.started_at), test.id, stamp_days.local_day_utf8(test.submitted_at),
                             format::whole_percent(test.score, test.max_score), test.answered,
@@ -288,32 +273,63 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
     const auto add_answers = [&](const QDate& day, int answered) {
         if (day >= week_start && day <= day_today) day_answers[day] += answered;
     };
-    for (const storage::DayCount& day : days) {
-        if (day.tests == 0 || day.answered == 0) continue;
+    const auto practised_on = [&](const QDate& day) {
+        if (practice_days.empty() || practice_days.back() != day) practice_days.push_back(day);
+    };
+    const auto add_practice = [&](const storage::DayCount& day) {
+        if (day.tests == 0 || day.answered == 0) return;
         if (day.plain) {
             if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
                 const auto& [first, last] = *span;
-                practice_days.insert(practice_days.end(), first);
-                practice_days.insert(practice_days.end(), last);
+                practised_on(first);
+                practised_on(last);
                 if (first == last) {
                     add_answers(first, day.answered);
-                    continue;
+                    return;
                 }
-                if (last < week_start || first > day_today || day.answered == 0) continue;
+                if (last < week_start || first > day_today) return;
             }
         }
-        for (const Row& row : rows_of(day)) {
+        for (const Row& row : rows_of(day.day)) {
             if (!row.day || row.answered == 0) continue;
-            practice_days.insert(*row.day);
+            practised_on(*row.day);
             add_answers(*row.day, row.answered);
         }
-    }
+    };
+
+    // The kept counts of every day tests were started on, in the order of the
+    // start stamps, read once: the totals are summed from them, and of each day
+    // only what the passes below need is kept (a child's decades of days are many).
+    struct KeptDay {
+        std::string day;
+        int tests = 0;
+        long long percents = 0;
+    };
+    std::vector<KeptDay> days;
+    long long percent_sum = 0;
+    db.visit_day_counts(student_id, [&](const storage::DayCount& day) {
+        summary.tests += day.tests;
+        summary.practice_tests += day.practice_tests;
+        summary.stars += day.stars;
+        summary.seconds += day.seconds;
+        percent_sum += day.percents;
+        summary.questions += day.answered;
+        summary.counted += day.counted;
+        summary.right += day.right;
+        summary.perfect_tests += day.perfect;
+        summary.mistakes_tests += day.mistakes_tests;
+        days.push_back({day.day, day.tests, day.percents});
+        add_practice(day);
+    });
+    summary.marked_answers = summary.questions;
+    std::sort(practice_days.begin(), practice_days.end());
+    practice_days.erase(std::unique(practice_days.begin(), practice_days.end()), practice_days.end());
 
     // The newest tests, and the split of all of them into older and newer halves.
     std::vector<Row> recent;
     for (auto day = days.rbegin(); day != days.rend() && recent.size() < RECENT; ++day) {
         if (day->tests == 0) continue;
-        std::vector<Row> rows = rows_of(*day);
+        std::vector<Row> rows = rows_of(day->day);
         recent.insert(recent.begin(), rows.begin(), rows.end());
     }
     if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
@@ -325,14 +341,14 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
         const int half = summary.tests / 2;
         long long sum = 0;
         int counted = 0;
-        for (const storage::DayCount& day : days) {
+        for (const KeptDay& day : days) {
             if (counted == half) break;
             if (counted + day.tests <= half) {
                 counted += day.tests;
                 sum += day.percents;
                 continue;
             }
-            for (const Row& row : rows_of(day)) {
+            for (const Row& row : rows_of(day.day)) {
                 if (counted == half) break;
                 sum += row.percent;
                 ++counted;
@@ -533,12 +549,15 @@ std::optional<QDate> local_day(const QString& stamp)
     return moment->toLocalTime().date();
 }
 
-int best_run(const std::set<QDate>& days)
+namespace {
+
+template <typename AscendingDays>
+int longest_run(const AscendingDays& days)
 {
     int best = 0;
     int run = 0;
     QDate previous;
-    for (const QDate& day : days) {  // ascending
+    for (const QDate& day : days) {
         run = previous.isValid() && previous.addDays(1) == day ? run + 1 : 1;
         best = std::max(best, run);
         previous = day;
@@ -546,15 +565,23 @@ int best_run(const std::set<QDate>& days)
     return best;
 }
 
-std::pair<int, int> streaks(const std::set<QDate>& days, QDate today)
+}  // namespace
+
+int best_run(const std::set<QDate>& days)
 {
+    return longest_run(days);
+}
+
+std::pair<int, int> streaks(const std::vector<QDate>& days, QDate today)
+{
+    const auto practised = [&](const QDate& day) { return std::binary_search(days.begin(), days.end(), day); };
     int current = 0;
-    QDate day = days.count(today) ? today : today.addDays(-1);
-    while (days.count(day)) {
+    QDate day = practised(today) ? today : today.addDays(-1);
+    while (practised(day)) {
         ++current;
         day = day.addDays(-1);
     }
-    return {current, best_run(days)};
+    return {current, longest_run(days)};
 }
 
 QString trend(const std::vector<int>& percents)

@@ -70,6 +70,8 @@ struct Insights {
     int best_streak = 0;      // longest run of consecutive practice days
     int today_questions = 0;  // questions answered in tests submitted today
     int marked_answers = 0;   // the questions answered as the badges count them: `questions`
+    int perfect_tests = 0;    // for the badges: scorable tests with full marks
+    int mistakes_tests = 0;   // for the badges: mistakes tests handed in
     std::vector<RecentResult> recent;  // the 15 newest scorable attempts, oldest first
     QString trend;                     // "up", "down", "steady"; empty with fewer than 4 tests
     std::vector<Area> subjects;        // by name
@@ -122,9 +124,9 @@ public:
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);
 
-// (current run, best run) of consecutive days. The current run counts back from
-// today, or from yesterday when today is not one of the days.
-std::pair<int, int> streaks(const std::set<QDate>& days, QDate today);
+// (current run, best run) of consecutive days, given ascending and each once. The
+// current run counts back from today, or from yesterday when today is not one of them.
+std::pair<int, int> streaks(const std::vector<QDate>& days, QDate today);
 
 // "up", "down" or "steady" from test percentages, oldest first; empty below 4 tests.
 QString trend(const std::vector<int>& percents);

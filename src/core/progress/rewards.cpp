@@ -117,16 +117,14 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const 
     // those of the badges wherever every submission stamp is of the stored form
     // in UTC (every day plain): then its tests, practice tests and best streak
     // are the badges', and the days are not read a second time.
-    if (!db.days_submitted_between(student_id, std::string(), std::string()).empty())
-        return badges_with(db, student_id, summary.marked_answers);
+    if (!db.every_day_plain(student_id)) return badges_with(db, student_id, summary.marked_answers);
     Counts counts;
     counts.tests = summary.tests;
     counts.practice = summary.practice_tests;
     counts.answers = summary.marked_answers;
     counts.best_streak = summary.best_streak;
-    const qint64 all = std::numeric_limits<qint64>::max();
-    counts.perfect = static_cast<int>(db.day_sum_reaching(student_id, storage::DayColumn::perfect, all));
-    counts.mistakes_tests = static_cast<int>(db.day_sum_reaching(student_id, storage::DayColumn::mistakes_tests, all));
+    counts.perfect = summary.perfect_tests;
+    counts.mistakes_tests = summary.mistakes_tests;
     return badges_of(db, student_id, counts);
 }
 

@@ -10,9 +10,9 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -414,6 +414,10 @@ public:
 
     // The kept progress counts (storage_counts.cpp). A child's days, oldest first.
     std::vector<DayCount> day_counts(qint64 student_id) const;
+    // The same days handed to `visit` one by one as they are read, for a read that
+    // keeps little of each: the DayCount is reused from one day to the next. `visit`
+    // may read the database but not write it.
+    void visit_day_counts(qint64 student_id, const std::function<void(const DayCount&)>& visit) const;
     // The child's scorable tests started on `day`, in no set order.
     std::vector<DayTest> day_tests(qint64 student_id, const std::string& day) const;
     // The answers the child gave in scorable tests (the days' `answered` summed).
@@ -430,6 +434,9 @@ public:
     // `from` and `to` (as texts compare), and every day not plain; oldest first.
     std::vector<DayCount> days_submitted_between(qint64 student_id, const std::string& from,
                                                  const std::string& to) const;
+    // Whether every one of the child's days is plain (read through the few days
+    // that are not).
+    bool every_day_plain(qint64 student_id) const;
     std::vector<SubjectCount> subject_counts(qint64 student_id) const;
     // The questions a paper version's counts were kept by, in paper order.
     std::vector<QuestionShape> kept_questions(const QString& paper_id, qint64 version) const;

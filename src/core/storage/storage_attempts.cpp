@@ -25,9 +25,26 @@ constexpr const char* _ATTEMPT_SQL =
     "FROM attempts a\n"
     "LEFT JOIN papers p ON p.paper_id = a.paper_id AND p.version = a.paper_version";
 
-// Every paper version a child took, each once: a walk of the child's index of
-// versions, which stays short however many tests the child took of each.
-constexpr const char* CHILD_VERSIONS = "SELECT DISTINCT paper_id, paper_version FROM attempts WHERE student_id = ?1";
+// Every paper version a child took, each once, in order: a few seeks of the
+// child's index of versions per version, from each one to the next, so that the
+// cost follows the versions and not how many tests the child took of each (a
+// DISTINCT would step over every test).
+#define NEXT_VERSION \
+    "(SELECT MIN(paper_version) FROM attempts WHERE student_id = ?1 AND paper_id = t.paper_id " \
+    "AND paper_version > t.version)"
+#define NEXT_PAPER "(SELECT MIN(paper_id) FROM attempts WHERE student_id = ?1 AND paper_id > t.paper_id)"
+constexpr const char* CHILD_VERSIONS =
+    "WITH RECURSIVE taken(paper_id, version) AS ("
+    " SELECT * FROM (SELECT paper_id, paper_version FROM attempts WHERE student_id = ?1"
+    "  ORDER BY paper_id, paper_version LIMIT 1)"
+    " UNION ALL"
+    " SELECT IIF(" NEXT_VERSION " IS NULL, " NEXT_PAPER ", t.paper_id),"
+    "  IFNULL(" NEXT_VERSION ", (SELECT paper_version FROM attempts WHERE student_id = ?1"
+    "   AND paper_id > t.paper_id ORDER BY paper_id, paper_version LIMIT 1))"
+    " FROM taken t WHERE t.paper_id IS NOT NULL"
+    ") SELECT paper_id, version FROM taken WHERE paper_id IS NOT NULL";
+#undef NEXT_VERSION
+#undef NEXT_PAPER
 
 // The paper versions an attempts read needs: only those that `taken` (a read
 // of attempts' paper_id and paper_version) names, through the papers' key, or

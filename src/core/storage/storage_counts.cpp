@@ -28,27 +28,30 @@ constexpr const char* DAY_COLUMNS =
     "SELECT day, tests, practice_tests, stars, seconds, percents, marked, answered, right_answers, perfect, "
     "mistakes_tests, first_submitted, last_submitted, plain ";
 
+// The day of the row `query` stands on, into `day` (whose texts keep their room).
+void read_day(sqlite::Statement& query, DayCount& day)
+{
+    day.day.assign(query.get_utf8(0));
+    day.tests = static_cast<int>(query.get_int(1));
+    day.practice_tests = static_cast<int>(query.get_int(2));
+    day.stars = static_cast<int>(query.get_int(3));
+    day.seconds = static_cast<int>(query.get_int(4));
+    day.percents = query.get_int(5);
+    day.answered = static_cast<int>(query.get_int(6));
+    day.counted = static_cast<int>(query.get_int(7));
+    day.right = static_cast<int>(query.get_int(8));
+    day.perfect = static_cast<int>(query.get_int(9));
+    day.mistakes_tests = static_cast<int>(query.get_int(10));
+    day.first_submitted.assign(query.get_utf8(11));
+    day.last_submitted.assign(query.get_utf8(12));
+    day.plain = query.get_int(13) != 0;
+}
+
 std::vector<DayCount> read_days(sqlite::Statement& query, std::size_t expected = 0)
 {
     std::vector<DayCount> days;
     days.reserve(expected);
-    while (query.step()) {
-        DayCount& day = days.emplace_back();
-        day.day = std::string(query.get_utf8(0));
-        day.tests = static_cast<int>(query.get_int(1));
-        day.practice_tests = static_cast<int>(query.get_int(2));
-        day.stars = static_cast<int>(query.get_int(3));
-        day.seconds = static_cast<int>(query.get_int(4));
-        day.percents = query.get_int(5);
-        day.answered = static_cast<int>(query.get_int(6));
-        day.counted = static_cast<int>(query.get_int(7));
-        day.right = static_cast<int>(query.get_int(8));
-        day.perfect = static_cast<int>(query.get_int(9));
-        day.mistakes_tests = static_cast<int>(query.get_int(10));
-        day.first_submitted = std::string(query.get_utf8(11));
-        day.last_submitted = std::string(query.get_utf8(12));
-        day.plain = query.get_int(13) != 0;
-    }
+    while (query.step()) read_day(query, days.emplace_back());
     return days;
 }
 
@@ -66,30 +69,58 @@ std::vector<DayCount> Database::day_counts(qint64 student_id) const
     return read_days(query, static_cast<std::size_t>(std::max<qint64>(count.get_int(0), 0)));
 }
 
+void Database::visit_day_counts(qint64 student_id, const std::function<void(const DayCount&)>& visit) const
+{
+    sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "FROM day_counts WHERE student_id = ? ORDER BY day");
+    query.bind(1, student_id);
+    DayCount day;
+    while (query.step()) {
+        read_day(query, day);
+        visit(day);
+    }
+}
+
+namespace {
+
+// `sql` made with "INDEXED BY day_counts_not_plain " where it reads the days not
+// plain: the planner would walk all of a child's days for those few. A file that
+// lacks the index (made by another tool) is read the slow way rather than not at all.
+template <typename MakeSql>
+sqlite::Statement through_days_not_plain(const sqlite::Connection& conn, const MakeSql& sql)
+{
+    try {
+        return sqlite::Statement(conn, sql("INDEXED BY day_counts_not_plain "));
+    } catch (const SqliteError&) {
+        return sqlite::Statement(conn, sql(""));
+    }
+}
+
+}  // namespace
+
 std::vector<DayCount> Database::days_submitted_between(qint64 student_id, const std::string& from,
                                                        const std::string& to) const
 {
     // Each half read through its own index: the plain days by their last
-    // submission, and the days not plain (few, all of them). The planner must be
-    // told the second index; a file that lacks it (made by another tool) is read
-    // the slow way rather than not at all.
-    const auto days_sql = [](const char* indexed_by) {
+    // submission, and the days not plain (few, all of them).
+    sqlite::Statement query = through_days_not_plain(conn_, [](const char* indexed_by) {
         return std::string(DAY_COLUMNS)
                + "FROM day_counts WHERE student_id = ?1 AND last_submitted >= ?2 "
                  "AND first_submitted <= ?3 AND plain != 0 UNION ALL "
                + DAY_COLUMNS + "FROM day_counts " + indexed_by + "WHERE student_id = ?1 AND plain = 0";
-    };
-    std::optional<sqlite::Statement> prepared;
-    try {
-        prepared.emplace(conn_, days_sql("INDEXED BY day_counts_not_plain "));
-    } catch (const SqliteError&) {
-        prepared.emplace(conn_, days_sql(""));
-    }
-    sqlite::Statement& query = *prepared;
+    });
     query.bind_all(student_id, QString::fromStdString(from), QString::fromStdString(to));
     std::vector<DayCount> days = read_days(query);
     std::sort(days.begin(), days.end(), [](const DayCount& a, const DayCount& b) { return a.day < b.day; });
     return days;
+}
+
+bool Database::every_day_plain(qint64 student_id) const
+{
+    sqlite::Statement query = through_days_not_plain(conn_, [](const char* indexed_by) {
+        return std::string("SELECT 1 FROM day_counts ") + indexed_by + "WHERE student_id = ? AND plain = 0 LIMIT 1";
+    });
+    query.bind(1, student_id);
+    return !query.step();
 }
 
 qint64 Database::day_sum_reaching(qint64 student_id, DayColumn column, qint64 at_least) const
