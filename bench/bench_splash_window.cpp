@@ -6,7 +6,7 @@
 // crash log, database, sample papers or main window) is made.
 #include "bench_floor_window.h"
 
-#include "app/startup.h"
+#include "app/look.h"
 #include "ui/brand.h"
 
 #include <QSplashScreen>
