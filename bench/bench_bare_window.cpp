@@ -5,11 +5,8 @@
 // With ILVOR_BENCH_TEXT set the window shows one line of text: the same floor
 // with Qt's font database set up and a font loaded, which any window that
 // shows a word pays and a bare window does not.
-#include "bench_first_paint.h"
+#include "bench_floor_window.h"
 
-#include <QLabel>
-#include <QMainWindow>
-#include <QScreen>
 #include <QStyleFactory>
 
 int main(int argc, char** argv)
@@ -17,18 +14,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QMainWindow window;
-    if (!qEnvironmentVariableIsEmpty("ILVOR_BENCH_TEXT")) window.setCentralWidget(new QLabel(QStringLiteral("Who is practising today?")));
-    // As the program shows its window: maximised on a screen smaller than it.
-    const QSize size(1100, 780);
-    const QRect area = QApplication::primaryScreen()->availableGeometry();
-    window.resize(size.boundedTo(area.size()));
-    ilvor::bench::wait_for_first_paint(window, [&] {
-        if (size.width() > area.width() || size.height() > area.height())
-            window.showMaximized();
-        else
-            window.show();
-    });
-    ilvor::bench::print_first_paint();
+    ilvor::bench::show_floor_window(!qEnvironmentVariableIsEmpty("ILVOR_BENCH_TEXT"));
     return 0;
 }

@@ -205,13 +205,17 @@ int start_to_first_paint(int argc, char** argv)
 // to its first paint, taken in turns: by wall time and by the processor time of
 // the process. Beside them the same bare window showing one line of text
 // (text_window): the floor of any window with a word on it, font database and
-// font included.
+// font included; and that text window shown after the program's look and its
+// splash, shown and painted as start-up does (bench_splash_window): the floor
+// of any start that shows this splash.
 void BM_start_against_bare_window_processes(benchmark::State& state)
 {
     Family& f = family();
-    const QString bare = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
-    if (!QFile::exists(bare)) {
-        state.SkipWithError("build the bench_bare_window target first");
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString bare = here.filePath(QStringLiteral("bench_bare_window"));
+    const QString splash = here.filePath(QStringLiteral("bench_splash_window"));
+    if (!QFile::exists(bare) || !QFile::exists(splash)) {
+        state.SkipWithError("build the bench_bare_window and bench_splash_window targets first");
         return;
     }
     QProcessEnvironment start_environment = QProcessEnvironment::systemEnvironment();
@@ -219,34 +223,38 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
     const QProcessEnvironment bare_environment = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment text_environment = bare_environment;
     text_environment.insert(QStringLiteral("ILVOR_BENCH_TEXT"), QStringLiteral("1"));
-    std::vector<double> start_wall, start_cpu, bare_wall, bare_cpu, text_wall, text_cpu;
+    struct Floor {
+        const char* name;
+        QString program;
+        QProcessEnvironment environment;
+        std::vector<double> wall, cpu;
+    };
+    Floor floors[] = {{"start", QCoreApplication::applicationFilePath(), start_environment, {}, {}},
+                      {"bare_window", bare, bare_environment, {}, {}},
+                      {"text_window", bare, text_environment, {}, {}},
+                      {"splash_window", splash, bare_environment, {}, {}}};
     for (auto _ : state) {
         for (int turn = 0; turn < 9; ++turn) {
-            const FirstPaint start = first_paint_of(QCoreApplication::applicationFilePath(), start_environment);
-            const FirstPaint window = first_paint_of(bare, bare_environment);
-            const FirstPaint text = first_paint_of(bare, text_environment);
-            if (start.wall_ms < 0 || window.wall_ms < 0 || text.wall_ms < 0) {
-                state.SkipWithError("a fresh process did not paint");
-                return;
+            for (Floor& floor : floors) {
+                const FirstPaint painted = first_paint_of(floor.program, floor.environment);
+                if (painted.wall_ms < 0) {
+                    state.SkipWithError("a fresh process did not paint");
+                    return;
+                }
+                floor.wall.push_back(painted.wall_ms);
+                floor.cpu.push_back(painted.cpu_ms);
             }
-            start_wall.push_back(start.wall_ms);
-            start_cpu.push_back(start.cpu_ms);
-            bare_wall.push_back(window.wall_ms);
-            bare_cpu.push_back(window.cpu_ms);
-            text_wall.push_back(text.wall_ms);
-            text_cpu.push_back(text.cpu_ms);
         }
     }
-    state.counters["start_ms"] = median(start_wall);
-    state.counters["start_cpu_ms"] = median(start_cpu);
-    state.counters["bare_window_ms"] = median(bare_wall);
-    state.counters["bare_window_cpu_ms"] = median(bare_cpu);
-    state.counters["start_x_bare_window"] = median(start_wall) / median(bare_wall);
-    state.counters["start_cpu_x_bare_window"] = median(start_cpu) / median(bare_cpu);
-    state.counters["text_window_ms"] = median(text_wall);
-    state.counters["text_window_cpu_ms"] = median(text_cpu);
-    state.counters["start_x_text_window"] = median(start_wall) / median(text_wall);
-    state.counters["start_cpu_x_text_window"] = median(start_cpu) / median(text_cpu);
+    const Floor& start = floors[0];
+    for (const Floor& floor : floors) {
+        const std::string name = floor.name;
+        state.counters[name + "_ms"] = median(floor.wall);
+        state.counters[name + "_cpu_ms"] = median(floor.cpu);
+        if (&floor == &start) continue;
+        state.counters["start_x_" + name] = median(start.wall) / median(floor.wall);
+        state.counters["start_cpu_x_" + name] = median(start.cpu) / median(floor.cpu);
+    }
 }
 BENCHMARK(BM_start_against_bare_window_processes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

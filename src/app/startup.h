@@ -6,6 +6,7 @@
 // instead proves, in a fresh temporary data folder, that the build starts,
 // opens every paper and draws.
 
+#include "app/look.h"
 #include "core/base/errors.h"
 
 #include <QString>
@@ -58,12 +59,6 @@ bool is_self_test(const QStringList& arguments);
 // The arguments after the program's own path whose lower-cased text ends with
 // ".ilvor", as given and in their order.
 QStringList paper_files(const QStringList& arguments);
-
-// Lets the faces the program names ("Segoe UI" and the other Windows faces)
-// fall back to the faces this computer has.
-void substitute_fonts();
-// The application's names and look: style, palette, stylesheet, window icon, fonts.
-void configure_application(QApplication& app);
 
 // The words shown while an older database is brought up to date.
 inline const QString UPDATING_RECORDS = QStringLiteral("Updating your family's records ...");
