@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <tuple>
 #include "support/qt_printers.h"
@@ -336,41 +337,52 @@ TEST_F(RewardsBadges, DayStreaksUseLocalDaysOfTheSubmissions)
 // The badges given the summary just read are those read on their own: on stamps of
 // the stored form, and on stamps without an offset, which the summary reads as
 // local time and the badges as UTC (its best streak is then not theirs).
+// The same on a file without the index of the days not plain (made by another
+// tool): whether every day is plain is then read the slow way.
 TEST_F(RewardsBadges, BadgesBesideTheSummaryAreTheBadgesReadAlone)
 {
     ScopedTimeZone zone("<+0545>-5:45");
-    const paper::Paper p = add_paper("p", "english");
-    const auto same = [&] {
-        const std::vector<Badge> alone = rewards::badges(db, child);
-        const std::vector<Badge> beside = rewards::badges(db, child, insights::insights(db, child));
-        ASSERT_EQ(beside.size(), alone.size());
-        for (std::size_t i = 0; i < alone.size(); ++i)
-            EXPECT_EQ(std::tuple(beside[i].key, beside[i].earned, beside[i].progress, beside[i].detail),
-                      std::tuple(alone[i].key, alone[i].earned, alone[i].progress, alone[i].detail));
-    };
-    for (int hour = 1; hour <= 4; ++hour)
-        submit(p, {marked("q1", hour % 2, 1)}, hour == 2 ? storage::MODE_PRACTICE : storage::MODE_TEST,
-               QDateTime(QDate(2024, 3, 1), QTime(hour, 0), Qt::UTC));
-    submit(add_paper("mistakes-1712", "english"), {marked("q1", 1, 1)});
-    same();
-    EXPECT_EQ(get("perfect").progress, 3);
-    EXPECT_EQ(get("fixer").progress, 1);
-    EXPECT_EQ(get("practice").progress, 1);
+    for (const bool without_day_index : {false, true}) {
+        SCOPED_TRACE(without_day_index ? "without the day index" : "as the program makes the file");
+        if (without_day_index) {
+            ilvor::testing::DatabasePeek(db).exec("DROP INDEX day_counts_not_plain");
+            child = db.add_student(QStringLiteral("Asha"), 3).id;
+        }
+        const paper::Paper p = add_paper("p", "english");
+        const auto same = [&] {
+            const std::vector<Badge> alone = rewards::badges(db, child);
+            const std::vector<Badge> beside = rewards::badges(db, child, insights::insights(db, child));
+            ASSERT_EQ(beside.size(), alone.size());
+            for (std::size_t i = 0; i < alone.size(); ++i)
+                EXPECT_EQ(std::tuple(beside[i].key, beside[i].earned, beside[i].progress, beside[i].detail),
+                          std::tuple(alone[i].key, alone[i].earned, alone[i].progress, alone[i].detail));
+        };
+        for (int hour = 1; hour <= 4; ++hour)
+            submit(p, {marked("q1", hour % 2, 1)}, hour == 2 ? storage::MODE_PRACTICE : storage::MODE_TEST,
+                   QDateTime(QDate(2024, 3, 1), QTime(hour, 0), Qt::UTC));
+        submit(add_paper("mistakes-1712", "english"), {marked("q1", 1, 1)});
+        same();
+        EXPECT_EQ(get("perfect").progress, 3);
+        EXPECT_EQ(get("fixer").progress, 1);
+        EXPECT_EQ(get("practice").progress, 1);
 
-    // 20:00 on the 10th and 02:00 on the 11th: two days read as local time, one
-    // (the 11th, from 01:45 to 07:45) read as UTC.
-    for (const char* stamp : {"2024-03-10T20:00:00", "2024-03-11T02:00:00"}) {
-        const qint64 id = submit(p, {marked("q1", 1, 1)});
-        ilvor::testing::sql_exec(db, QStringLiteral("UPDATE attempts SET submitted_at = '%1' WHERE id = %2")
-                                         .arg(QLatin1String(stamp))
-                                         .arg(id)
-                                         .toUtf8()
-                                         .constData());
+        // 20:00 on the 10th and 02:00 on the 11th: two days read as local time, one
+        // (the 11th, from 01:45 to 07:45) read as UTC.
+        for (const char* stamp : {"2024-03-10T20:00:00", "2024-03-11T02:00:00"}) {
+            const qint64 id = submit(p, {marked("q1", 1, 1)});
+            ilvor::testing::sql_exec(db, QStringLiteral("UPDATE attempts SET submitted_at = '%1' WHERE id = %2")
+                                             .arg(QLatin1String(stamp))
+                                             .arg(id)
+                                             .toUtf8()
+                                             .constData());
+        }
+        db.recount_progress();  // written past the operations
+        EXPECT_EQ(insights::insights(db, child).best_streak, 2);
+        EXPECT_EQ(get("streak3").progress, 1);
+        same();
+        EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'day_counts_not_plain'"),
+                  without_day_index ? 0 : 1);
     }
-    db.recount_progress();  // written past the operations
-    EXPECT_EQ(insights::insights(db, child).best_streak, 2);
-    EXPECT_EQ(get("streak3").progress, 1);
-    same();
 }
 
 // Beside the summary, which has read the child's days once already, the badges
@@ -381,10 +393,11 @@ TEST_F(RewardsBadges, BadgesBesideTheSummaryCostTheSameOverMoreDays)
     const auto on_day = [&](int day) {
         submit(p, {marked("q1", day % 2, 1)}, storage::MODE_TEST, QDateTime(QDate(2024, 3, 1).addDays(day), QTime(9, 0), Qt::UTC));
     };
+    std::vector<Badge> beside;
     const auto steps = [&] {
         const insights::Insights summary = insights::insights(db, child);
         const ilvor::testing::DatabasePeek::StatementLog log(db);
-        rewards::badges(db, child, summary);
+        beside = rewards::badges(db, child, summary);
         return log.vm_steps;
     };
     for (int day = 0; day < 3; ++day) on_day(day);
@@ -394,6 +407,12 @@ TEST_F(RewardsBadges, BadgesBesideTheSummaryCostTheSameOverMoreDays)
     EXPECT_EQ(steps(), few);
     EXPECT_EQ(get("perfect").progress, 20);
     EXPECT_EQ(get("streak7").progress, 40);
+    std::map<QString, int> progress;
+    for (const Badge& badge : beside) progress[badge.key] = badge.progress;
+    EXPECT_EQ(progress, (std::map<QString, int>{{"first", 40}, {"five", 40}, {"ten", 40}, {"twentyfive", 40},
+                                                {"perfect", 20}, {"hattrick", 20}, {"explorer", 1}, {"fixer", 0},
+                                                {"century", 40}, {"streak3", 40}, {"streak7", 40}, {"practice", 0},
+                                                {"maths", 0}, {"english", 3}, {"evs", 0}}));
 }
 
 TEST_F(RewardsBadges, SubjectBadgesReadTheSubjectOfThePaperVersionTaken)

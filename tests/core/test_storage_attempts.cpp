@@ -565,6 +565,25 @@ TEST_F(StorageAttempts, TheVersionsAChildTookCostTheSameHoweverOftenEachWasTaken
     EXPECT_EQ(steps(), few);
 }
 
+// The steps a statement log counts are those of the runs made while it lives,
+// each once, also for a statement the database keeps prepared and runs again
+// (SQLite adds up a statement's steps over all of its runs).
+TEST_F(StorageAttempts, StatementLogCountsEachRunOfAKeptStatementOnce)
+{
+    const qint64 id = db.start_attempt(child, maths);
+    db.submit_attempt(id, {}, single_result(1, 1), 30);
+    const std::string day = db.get_attempt(id)->started_at.left(10).toStdString();
+    const auto steps = [&](int reads) {
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        for (int read = 0; read < reads; ++read) EXPECT_EQ(db.day_tests(child, day).size(), 1u);
+        return log.vm_steps;
+    };
+    const long long once = steps(1);
+    EXPECT_GT(once, 0);
+    EXPECT_EQ(steps(1), once);
+    EXPECT_EQ(steps(3), 3 * once);
+}
+
 // The parent section's first reads, the tests waiting for marks, a child's
 // scores and a page of the child's tests, find their rows through an index in
 // the order they are listed: no scan of the family's tests, no sorting them.

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,11 +52,23 @@ public:
             sqlite3_trace_v2(db_.conn(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
                              [](unsigned event, void* self, void* statement, void* text) {
                                  StatementLog& log = *static_cast<StatementLog*>(self);
-                                 if (event == SQLITE_TRACE_STMT)
+                                 auto* const run = static_cast<sqlite3_stmt*>(statement);
+                                 // SQLite adds up a statement's steps over all its runs: a
+                                 // run's are those added from its start (not from a trigger's
+                                 // start within it) to its end.
+                                 const long long steps = sqlite3_stmt_status(run, SQLITE_STMTSTATUS_VM_STEP, 0);
+                                 if (event == SQLITE_TRACE_STMT) {
                                      log.statements.emplace_back(static_cast<const char*>(text));
-                                 else
-                                     log.vm_steps += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement),
-                                                                         SQLITE_STMTSTATUS_VM_STEP, 0);
+                                     log.steps_at_start_.try_emplace(run, steps);
+                                     return 0;
+                                 }
+                                 const auto started = log.steps_at_start_.find(run);
+                                 if (started == log.steps_at_start_.end()) {
+                                     log.vm_steps += steps;
+                                     return 0;
+                                 }
+                                 log.vm_steps += steps - started->second;
+                                 log.steps_at_start_.erase(started);
                                  return 0;
                              },
                              this);
@@ -79,6 +92,7 @@ public:
 
     private:
         const storage::Database& db_;
+        std::map<sqlite3_stmt*, long long> steps_at_start_;  // of the runs not yet ended
     };
 
 private:
