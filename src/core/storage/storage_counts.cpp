@@ -47,10 +47,9 @@ void read_day(sqlite::Statement& query, DayCount& day)
     day.plain = query.get_int(13) != 0;
 }
 
-std::vector<DayCount> read_days(sqlite::Statement& query, std::size_t expected = 0)
+std::vector<DayCount> read_days(sqlite::Statement& query)
 {
     std::vector<DayCount> days;
-    days.reserve(expected);
     while (query.step()) read_day(query, days.emplace_back());
     return days;
 }
@@ -64,9 +63,10 @@ std::vector<DayCount> Database::day_counts(qint64 student_id) const
     sqlite::Statement count(conn_, "SELECT COUNT(*) FROM day_counts WHERE student_id = ?");
     count.bind(1, student_id);
     count.step();
-    sqlite::Statement query(conn_, std::string(DAY_COLUMNS) + "FROM day_counts WHERE student_id = ? ORDER BY day");
-    query.bind(1, student_id);
-    return read_days(query, static_cast<std::size_t>(std::max<qint64>(count.get_int(0), 0)));
+    std::vector<DayCount> days;
+    days.reserve(static_cast<std::size_t>(std::max<qint64>(count.get_int(0), 0)));
+    visit_day_counts(student_id, [&days](const DayCount& day) { days.push_back(day); });
+    return days;
 }
 
 void Database::visit_day_counts(qint64 student_id, const std::function<void(const DayCount&)>& visit) const
