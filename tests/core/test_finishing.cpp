@@ -8,6 +8,7 @@
 #include "core/papers/paper.h"
 #include "core/progress/rewards.h"
 #include "core/storage/storage.h"
+#include "support/database_peek.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
@@ -253,4 +254,33 @@ TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
                                 "practice", "maths", "english"})
             EXPECT_TRUE(reported.contains(QLatin1String(key))) << key;
     }
+}
+
+// Finishing a test, the badges it earned included, costs the same however many
+// tests the child handed in before it (on days apart, so that no run of days
+// reaches a streak badge). Whether a count badge is reached reads at most as
+// many days as the badge's number, so both histories are past the largest.
+TEST(FinishingBadges, FinishingATestCostsTheSameOverMoreEarlierTests)
+{
+    const auto finishing_cost = [](int earlier) {
+        ilvor::testing::TempDataDir dir;
+        storage::Database db(dir.file(QStringLiteral("ilvor.db")));
+        const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
+        const paper::LoadedPaper loaded = paper::paper_from_dict(TWO_QUESTIONS);
+        db.register_paper(loaded.paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
+        const auto finish_on = [&](int day) {
+            const clock::FixedClock at(QDateTime(QDate(2024, 3, 1).addDays(3 * day), QTime(10, 0), Qt::UTC));
+            const qint64 attempt = db.start_attempt(child, loaded.paper);
+            return finishing::finish_attempt(db, loaded.paper, loaded.key, {attempt, {{"q1", NO}, {"q2", YES}}, 60});
+        };
+        for (int day = 0; day < earlier; ++day) finish_on(day);
+        const ilvor::testing::DatabasePeek::StatementLog log(db);
+        const finishing::Finished done = finish_on(earlier);
+        EXPECT_TRUE(done.new_badges.empty()) << earlier;
+        EXPECT_EQ(done.result.score(), 1.0);
+        return log.vm_steps;
+    };
+    const long long some = finishing_cost(110);
+    EXPECT_GT(some, 0);
+    EXPECT_EQ(finishing_cost(220), some);
 }

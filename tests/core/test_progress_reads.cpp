@@ -7,6 +7,7 @@
 #include "core/papers/paper.h"
 #include "core/progress/rewards.h"
 #include "core/storage/storage.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
@@ -924,6 +925,48 @@ TEST(ProgressReads, MarksOnAPapersFirstTestMoveItsFirstMeetings)
     EXPECT_EQ(first_of("numeric"), family.tests[1]);
     expect_counts_as_rebuilt(db);
     expect_plain_reads(db, family.papers, family.child, today);
+}
+
+// A parent's mark costs the same however many later tests of the paper there
+// are: on the paper's first test, whose answers met its kinds first, as on its
+// newest. Each family has a paper's three tests, then `later` more of it.
+TEST(ProgressReads, AMarkOnTheFirstOrTheNewestTestCostsTheSameOverMoreTests)
+{
+    struct Cost {
+        long long first = 0, newest = 0;
+    };
+    const auto marks_cost = [](int later) {
+        SmallFamily family;
+        storage::Database db(family.path());
+        qint64 newest = family.tests.back();
+        for (int n = 0; n < later; ++n) {
+            const clock::FixedClock at(QDateTime(QDate(2024, 6, 1).addDays(2 * n), QTime(9, 0), Qt::UTC));
+            newest = db.start_attempt(family.child, family.papers[0]);
+            grading::AttemptResult result{{{"q0", std::nullopt, 1.0, grading::QUEUED},
+                                           {"q1", 1.0, 2.0, grading::AUTO},
+                                           {"q2", 0.0, 1.0, grading::AUTO}}};
+            db.submit_attempt(newest, {{"q0", Json(false)}, {"q1", Json("5")}, {"q2", Json("4:00")}}, result, 60);
+        }
+        Cost cost;
+        {
+            const ilvor::testing::DatabasePeek::StatementLog log(db);
+            db.override_score(family.tests[0], "q0", 1.0);  // the first test now meets true-or-false first
+            cost.first = log.vm_steps;
+        }
+        {
+            const ilvor::testing::DatabasePeek::StatementLog log(db);
+            db.override_score(newest, "q0", 0.0);
+            cost.newest = log.vm_steps;
+        }
+        expect_counts_as_rebuilt(db);
+        return cost;
+    };
+    const Cost few = marks_cost(2);
+    const Cost many = marks_cost(40);
+    EXPECT_GT(few.first, 0);
+    EXPECT_GT(few.newest, 0);
+    EXPECT_EQ(many.first, few.first);
+    EXPECT_EQ(many.newest, few.newest);
 }
 
 // A file whose counts are up to date opens reading its stale mark alone. The
