@@ -260,27 +260,23 @@ TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
 // tests the child handed in before it (on days apart, so that no run of days
 // reaches a streak badge). Whether a count badge is reached reads at most as
 // many days as the badge's number, so both histories are past the largest.
-TEST(FinishingBadges, FinishingATestCostsTheSameOverMoreEarlierTests)
+TEST_F(Finishing, CostsTheSameOverMoreEarlierTests)
 {
-    const auto finishing_cost = [](int earlier) {
-        ilvor::testing::TempDataDir dir;
-        storage::Database db(dir.file(QStringLiteral("ilvor.db")));
-        const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
-        const paper::LoadedPaper loaded = paper::paper_from_dict(TWO_QUESTIONS);
-        db.register_paper(loaded.paper, QStringLiteral("unused"), storage::ORIGIN_SAMPLE);
-        const auto finish_on = [&](int day) {
-            const clock::FixedClock at(QDateTime(QDate(2024, 3, 1).addDays(3 * day), QTime(10, 0), Qt::UTC));
-            const qint64 attempt = db.start_attempt(child, loaded.paper);
-            return finishing::finish_attempt(db, loaded.paper, loaded.key, {attempt, {{"q1", NO}, {"q2", YES}}, 60});
-        };
-        for (int day = 0; day < earlier; ++day) finish_on(day);
-        const ilvor::testing::DatabasePeek::StatementLog log(db);
-        const finishing::Finished done = finish_on(earlier);
-        EXPECT_TRUE(done.new_badges.empty()) << earlier;
-        EXPECT_EQ(done.result.score(), 1.0);
-        return log.vm_steps;
+    int day = 0;
+    const auto finish_next = [&] {
+        const clock::FixedClock at(QDateTime(QDate(2024, 3, 1).addDays(3 * day++), QTime(10, 0), Qt::UTC));
+        return finish(db.start_attempt(child, loaded.paper), {{"q1", NO}, {"q2", YES}}, 60);
     };
-    const long long some = finishing_cost(110);
+    const auto steps = [&] {
+        return ilvor::testing::DatabasePeek(db).steps_of([&] {
+            const finishing::Finished done = finish_next();
+            EXPECT_TRUE(done.new_badges.empty()) << day;
+            EXPECT_EQ(done.result.score(), 1.0);
+        });
+    };
+    while (day < 110) finish_next();
+    const long long some = steps();
     EXPECT_GT(some, 0);
-    EXPECT_EQ(finishing_cost(220), some);
+    while (day < 220) finish_next();
+    EXPECT_EQ(steps(), some);
 }

@@ -875,18 +875,22 @@ struct SmallFamily {
     qint64 child = 0;
     std::vector<qint64> tests;
 
-    SmallFamily()
+    // `later` more tests of the paper follow the three, on every other day from
+    // June, each with its true-or-false answer waiting for a mark.
+    explicit SmallFamily(int later = 0)
     {
         storage::Database db(path());
         child = db.add_student("Asha", 3).id;
         papers.push_back(write_paper(dir, "paper-0", "english", 3, 0));
         db.register_paper(papers[0], dir.file("papers/paper-0/v1/paper.json"), storage::ORIGIN_SAMPLE);
-        for (int n = 0; n < 3; ++n) {
-            const clock::FixedClock at(QDateTime(QDate(2024, 5, 1 + n), QTime(9, 0), Qt::UTC));
+        for (int n = 0; n < 3 + later; ++n) {
+            const QDate day = n < 3 ? QDate(2024, 5, 1 + n) : QDate(2024, 6, 1).addDays(2 * (n - 3));
+            const clock::FixedClock at(QDateTime(day, QTime(9, 0), Qt::UTC));
             const qint64 id = db.start_attempt(child, papers[0]);
             // The first test's true-or-false answer waits for a parent's mark.
-            grading::AttemptResult result{{{"q0", n == 0 ? std::nullopt : std::optional<double>(1.0), 1.0,
-                                            n == 0 ? grading::QUEUED : grading::AUTO},
+            const bool waits = n == 0 || n >= 3;
+            grading::AttemptResult result{{{"q0", waits ? std::nullopt : std::optional<double>(1.0), 1.0,
+                                            waits ? grading::QUEUED : grading::AUTO},
                                            {"q1", 0.0, 2.0, grading::AUTO},
                                            {"q2", 1.0, 1.0, grading::AUTO}}};
             db.submit_attempt(id, {{"q0", Json(true)}, {"q1", Json("7")}, {"q2", Json("3:30")}}, result, 60);
@@ -936,28 +940,13 @@ TEST(ProgressReads, AMarkOnTheFirstOrTheNewestTestCostsTheSameOverMoreTests)
         long long first = 0, newest = 0;
     };
     const auto marks_cost = [](int later) {
-        SmallFamily family;
+        const SmallFamily family(later);
         storage::Database db(family.path());
-        qint64 newest = family.tests.back();
-        for (int n = 0; n < later; ++n) {
-            const clock::FixedClock at(QDateTime(QDate(2024, 6, 1).addDays(2 * n), QTime(9, 0), Qt::UTC));
-            newest = db.start_attempt(family.child, family.papers[0]);
-            grading::AttemptResult result{{{"q0", std::nullopt, 1.0, grading::QUEUED},
-                                           {"q1", 1.0, 2.0, grading::AUTO},
-                                           {"q2", 0.0, 1.0, grading::AUTO}}};
-            db.submit_attempt(newest, {{"q0", Json(false)}, {"q1", Json("5")}, {"q2", Json("4:00")}}, result, 60);
-        }
+        const ilvor::testing::DatabasePeek peek(db);
         Cost cost;
-        {
-            const ilvor::testing::DatabasePeek::StatementLog log(db);
-            db.override_score(family.tests[0], "q0", 1.0);  // the first test now meets true-or-false first
-            cost.first = log.vm_steps;
-        }
-        {
-            const ilvor::testing::DatabasePeek::StatementLog log(db);
-            db.override_score(newest, "q0", 0.0);
-            cost.newest = log.vm_steps;
-        }
+        // The first test now meets true-or-false first.
+        cost.first = peek.steps_of([&] { db.override_score(family.tests[0], "q0", 1.0); });
+        cost.newest = peek.steps_of([&] { db.override_score(family.tests.back(), "q0", 0.0); });
         expect_counts_as_rebuilt(db);
         return cost;
     };

@@ -396,9 +396,7 @@ TEST_F(RewardsBadges, BadgesBesideTheSummaryCostTheSameOverMoreDays)
     std::vector<Badge> beside;
     const auto steps = [&] {
         const insights::Insights summary = insights::insights(db, child);
-        const ilvor::testing::DatabasePeek::StatementLog log(db);
-        beside = rewards::badges(db, child, summary);
-        return log.vm_steps;
+        return ilvor::testing::DatabasePeek(db).steps_of([&] { beside = rewards::badges(db, child, summary); });
     };
     for (int day = 0; day < 3; ++day) on_day(day);
     const long long few = steps();

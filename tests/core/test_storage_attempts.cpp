@@ -555,9 +555,7 @@ TEST_F(StorageAttempts, TheVersionsAChildTookCostTheSameHoweverOftenEachWasTaken
     const std::vector<std::pair<QString, long long>> taken = {
         {QStringLiteral("english-1"), 1}, {QStringLiteral("maths-1"), 1}, {QStringLiteral("maths-1"), 2}};
     const auto steps = [&] {
-        const ilvor::testing::DatabasePeek::StatementLog log(db);
-        EXPECT_EQ(versions(), taken);
-        return log.vm_steps;
+        return ilvor::testing::DatabasePeek(db).steps_of([&] { EXPECT_EQ(versions(), taken); });
     };
     const long long few = steps();
     EXPECT_GT(few, 0);

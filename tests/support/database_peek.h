@@ -38,6 +38,16 @@ public:
 
     qint64 last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.conn()); }
 
+    // The steps of SQLite's machine that `call` takes on the database (as a
+    // StatementLog counts them).
+    template <class Call>
+    long long steps_of(Call&& call) const
+    {
+        const StatementLog log(db_);
+        call();
+        return log.vm_steps;
+    }
+
     // Holds the tables that counting afresh reads, as counting afresh does,
     // until the returned guard ends.
     rows::CountedTablesHeld hold_counted_tables() const { return rows::CountedTablesHeld(db_.conn()); }
