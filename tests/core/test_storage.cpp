@@ -484,6 +484,67 @@ TEST(StorageChildren, DeleteRemovesTheChildWithAllResults)
     EXPECT_EQ(db.list_students(), std::vector<Student>{bo});
 }
 
+// Removing a child costs the child's own rows: each answer is deleted, not
+// first noted for the kept counts (which go with the child), and the rest of
+// the family's history costs nothing. The kept counts of those who stay are
+// untouched.
+TEST(StorageChildren, RemovingAChildCostsItsOwnRowsOnly)
+{
+    constexpr int ANSWERS = 5;
+    struct Removed {
+        long long steps;
+        long long answers;
+    };
+    const auto remove = [](int tests, int sibling_tests) {
+        ilvor::testing::TempDataDir dir;
+        Database db = open_fresh(dir);
+        const qint64 child = db.add_student(QStringLiteral("Ann"), 2).id;
+        const qint64 sibling = db.add_student(QStringLiteral("Bo"), 2).id;
+        for (const auto& [who, count] : {std::pair{child, tests}, std::pair{sibling, sibling_tests}}) {
+            const std::string n = std::to_string(count), id = std::to_string(who);
+            sql_exec(db, ("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " + n +
+                          ") INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, "
+                          "status, score, max_score, time_taken_s) SELECT " + id +
+                          ", 'p' || (i % 3), 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2024-01-01', '+' || i || "
+                          "' hours'), '2024-06-01T00:00:00+00:00', 'graded', i % 6, 5, 60 FROM n")
+                             .c_str());
+        }
+        sql_exec(db, ("WITH RECURSIVE q(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM q WHERE j + 1 < " +
+                      std::to_string(ANSWERS) +
+                      ") INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
+                      "grading_status) SELECT a.id, 'q' || j, '\"a\"', (a.id + j) % 2, 1, 'auto' FROM attempts a, q")
+                         .c_str());
+        db.recount_progress();
+        const long long kept = sql_int(db, "SELECT COUNT(*) FROM day_counts") + sql_int(db, "SELECT COUNT(*) FROM area_counts");
+        const long long sibling_kept =
+            sql_int(db, ("SELECT (SELECT COUNT(*) FROM day_counts WHERE student_id = " + std::to_string(sibling) +
+                         ") + (SELECT COUNT(*) FROM area_counts WHERE student_id = " + std::to_string(sibling) + ")")
+                            .c_str());
+        EXPECT_GT(kept, sibling_kept);
+        const long long steps = ilvor::testing::DatabasePeek(db).steps_of([&] { db.delete_student(child); });
+
+        // The sibling keeps every test, answer and kept count, and the counts
+        // stay kept: a later change of the sibling's tests is counted.
+        EXPECT_EQ(db.count_attempts(sibling), sibling_tests);
+        EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM responses"), qint64(sibling_tests) * ANSWERS);
+        EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM day_counts") + sql_int(db, "SELECT COUNT(*) FROM area_counts"),
+                  sibling_kept);
+        EXPECT_EQ(sql_int(db, "SELECT COUNT(*) FROM attempt_counts"), sibling_tests);
+        db.delete_attempt(db.list_attempts(sibling).front().id);
+        EXPECT_EQ(db.count_attempts(sibling), sibling_tests - 1);
+        return Removed{steps, qint64(tests) * ANSWERS};
+    };
+    const Removed few = remove(12, 12);
+    EXPECT_EQ(remove(12, 240).steps, few.steps);
+    // Each further answer of the child's costs its delete (its row and its key)
+    // and the mark that the counts may lag, some twenty-five steps, where
+    // noting it for the counts first cost nearly three times as many.
+    const Removed many = remove(240, 12);
+    const double per_answer = double(many.steps - few.steps) / double(many.answers - few.answers);
+    EXPECT_GT(per_answer, 0);
+    EXPECT_LT(per_answer, 40) << "steps: " << few.steps << " and " << many.steps;
+}
+
 TEST(StorageChildren, LookupsOfMissingChildrenGiveNone)
 {
     ilvor::testing::TempDataDir dir;

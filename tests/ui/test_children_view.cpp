@@ -7,6 +7,7 @@
 #include "core/secrets/passcode.h"
 #include "support/database_peek.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
@@ -127,19 +128,53 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     // Removed, after the question names the child twice; Return alone answers
     // No, which changes nothing.
     attempt(added.id, storage::MODE_TEST, true);
+    const qint64 zoya = db->list_students()[1].id;
+    attempt(zoya, storage::MODE_TEST, true);
+    const std::vector<storage::Attempt> zoyas = db->list_attempts(zoya);
+    const auto zoyas_answers = db->get_responses(zoyas.front().id);
     choose(HOSTILE);
     answers.next_key(Qt::Key_Return);
     click(QStringLiteral("Remove"));
     EXPECT_EQ(answers.last().text,
               "Remove " + HOSTILE + " and ALL of " + HOSTILE + "'s results?\n\nThis cannot be undone.");
     EXPECT_EQ(table().rowCount(), 2);
+    // The removal runs behind the busy bar; the other child keeps every result.
+    ilvor::testing::IndicatorWatch busy;
     answers.next_button(QMessageBox::Yes);
     click(QStringLiteral("Remove"));
+    EXPECT_EQ(busy.words, QStringList{QStringLiteral("Removing the child and their results\u2026")});
     ASSERT_EQ(table().rowCount(), 1);
-    EXPECT_EQ(row(0)[0], QStringLiteral("Zoya"));
+    EXPECT_EQ(row(0), (QStringList{"Zoya", "Grade 2", "", "", "1", "Off"}));
     EXPECT_FALSE(db->get_student(added.id));
     EXPECT_TRUE(db->list_attempts(added.id).empty());
+    EXPECT_EQ(db->list_attempts(zoya), zoyas);
+    EXPECT_EQ(db->get_responses(zoyas.front().id).size(), zoyas_answers.size());
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// A removal the database refuses says why, behind the busy bar as ever, and
+// keeps the child with their results.
+TEST_F(ChildrenTab, ARefusedRemovalKeepsTheChildAndSaysWhy)
+{
+    const qint64 ravi = db->add_student(QStringLiteral("Ravi"), 5).id;
+    install_samples();
+    attempt(ravi, storage::MODE_TEST, true);
+    const qint64 test = db->list_attempts(ravi).front().id;
+    const std::size_t answered = db->get_responses(test).size();
+    ASSERT_GT(answered, 0u);
+    open_page();
+    ASSERT_NO_THROW(ilvor::testing::DatabasePeek(*db).exec(
+        "CREATE TRIGGER refuse BEFORE DELETE ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    choose(QStringLiteral("Ravi"));
+    ilvor::testing::IndicatorWatch busy;
+    answers.next_button(QMessageBox::Yes);
+    click(QStringLiteral("Remove"));
+    EXPECT_EQ(busy.words.size(), 1);
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_TRUE(answers.errors.front().contains(QStringLiteral("disk is full")));
+    EXPECT_EQ(row(0), (QStringList{"Ravi", "Grade 5", "", "", "1", "Off"}));
+    EXPECT_EQ(db->list_attempts(ravi).size(), 1u);
+    EXPECT_EQ(db->get_responses(test).size(), answered);
 }
 
 TEST_F(ChildrenTab, CancellingTheDetailsDialogStoresNothing)

@@ -3,6 +3,7 @@
 #include "ui/pages/history_page.h"
 
 #include "core/base/clock.h"
+#include "support/database_peek.h"
 #include "support/time_zone.h"
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/papers_page.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include "support/qt_printers.h"
@@ -233,4 +235,63 @@ TEST_F(HistoryPageTest, ALongTitleWrapsInItsRowInsteadOfBeingCut)
             EXPECT_GE(table->rowHeight(r), wrapped_text::height_for(title, table->font(), column)) << title.toStdString();
     }
     EXPECT_GT(table->rowHeight(2), 2 * line);  // the long word, oldest, is last
+}
+
+// Years of tests are read a page at a time: the page opens on the newest,
+// reading as much for a long history as for a short one; scrolling to the end
+// of the rows read reads on, and End goes to the oldest test, which opens as
+// any other.
+TEST_F(HistoryPageTest, ALongHistoryIsReadAPageAtATimeAndPagedOnToTheOldest)
+{
+    add_paper({.id = "oldest", .title = "Oldest work"});
+    add_paper({.id = "later", .title = "Later work"});
+    finish_on(1, "oldest", scored({1, 0}));
+    int taken = 1;
+    const auto take_more = [&](int count) {
+        DatabasePeek(*db).exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %2) "
+            "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, score, "
+            "max_score, time_taken_s, mode) SELECT %3, 'later', 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-01-01', "
+            "'+' || i || ' hours'), strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-01-01', '+' || i || ' hours'), "
+            "'graded', i % 3, 2, 60, 'test' FROM n")
+                                   .arg(taken)
+                                   .arg(taken + count)
+                                   .arg(mia.id)
+                                   .toUtf8()
+                                   .constData());
+        taken += count;
+        db->recount_progress();
+    };
+    take_more(149);
+    const auto steps = [&] { return DatabasePeek(*db).steps_of([&] { open(mia); }); };
+    const long long some = steps();
+    take_more(450);
+    EXPECT_EQ(steps(), some);
+
+    HistoryPage* shown = open(mia);
+    auto* table = shown->findChild<QTableView*>();
+    QAbstractItemModel* rows = table->model();
+    ASSERT_LT(rows->rowCount(), taken);
+    EXPECT_EQ(cell(table, 0, 1), QStringLiteral("Later work"));
+    const int first = rows->rowCount();
+    QCoreApplication::processEvents();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(rows->rowCount(), first);
+    EXPECT_LT(rows->rowCount(), taken);
+
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_End);
+    ASSERT_EQ(rows->rowCount(), taken);
+    EXPECT_EQ(table->currentIndex().row(), taken - 1);
+    EXPECT_EQ(cell(table, taken - 1, 1), QStringLiteral("Oldest work"));
+    // The columns widened for the rows read later, as for the first.
+    for (int r : {0, taken - 1})
+        for (int c : {0, 2, 3, 4})
+            EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(cell(table, r, c))) << r << ", " << c;
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_NE(page<pages::ResultPage>(), nullptr);
+    EXPECT_TRUE(shown_texts(window->page()).contains("Oldest work"));
+    EXPECT_TRUE(answers.errors.empty());
 }

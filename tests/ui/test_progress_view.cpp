@@ -4,6 +4,7 @@
 #include "ui/parent/progress_view.h"
 
 #include "core/library/library.h"
+#include "core/progress/insights.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
@@ -246,6 +247,41 @@ TEST_F(Progress, PrintsTheProgressReportInAPreview)
     open();
     QTest::mouseClick(report_button(), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The report reads the child's summary, one kept row a day; its badges are
+// read with that summary rather than from the days again, so that beside the
+// summary the report reads as much for years of tests as for a few weeks.
+TEST_F(Progress, BesideItsSummaryTheProgressReportReadsAsMuchForALongHistoryAsForAShortOne)
+{
+    const auto paper = family.add_paper(written_paper());
+    family.take(ann.id, paper, written_answers());
+    int days = 0;
+    const auto take_more = [&](int count) {
+        family.sql("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                   "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, "
+                   "score, max_score, time_taken_s, mode) "
+                   "SELECT ?, 'written', 1, strftime('%Y-%m-%dT08:00:00+00:00', '2025-01-01', '+' || i || ' days'), "
+                   "strftime('%Y-%m-%dT08:30:00+00:00', '2025-01-01', '+' || i || ' days'), "
+                   "'graded', i % 7, 6, 60, CASE WHEN i % 5 = 0 THEN 'practice' ELSE 'test' END FROM n",
+                   days, days + count, ann.id);
+        days += count;
+    };
+    take_more(20);
+    open();
+    const auto beside_summary = [&] {
+        const ilvor::testing::DatabasePeek peek(*family.db);
+        const long long summary = peek.steps_of([&] { insights::insights(*family.db, ann.id); });
+        answers.dialogs.clear();
+        const long long report = peek.steps_of([&] { QTest::mouseClick(report_button(), Qt::LeftButton); });
+        EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
+        EXPECT_GT(report, summary);
+        return report - summary;
+    };
+    const long long weeks = beside_summary();
+    take_more(400);
+    EXPECT_EQ(beside_summary(), weeks);
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -449,8 +449,17 @@ void Database::update_profile(qint64 student_id, const ProfileFields& profile)
 void Database::delete_student(qint64 student_id)
 {
     Change transaction(*this);
-    _note_leaving(student_id);
+    // The child's tests and answers go without the notes a change of them
+    // takes for the kept counts (a note for each answer cost many times its
+    // delete): the child's counts are deleted with the child. The answers go
+    // first, in one pass over the child's tests.
+    const bool noting = !needs_migration_;
+    if (noting) _note_leaving(student_id);
+    sqlite::Statement(conn_, "DELETE FROM responses WHERE attempt_id IN (SELECT id FROM attempts WHERE student_id = ?)")
+        .bind_all(student_id)
+        .run();
     sqlite::Statement(conn_, "DELETE FROM attempts WHERE student_id = ?").bind_all(student_id).run();
+    if (noting) _take_notes();
     sqlite::Statement(conn_, "DELETE FROM students WHERE id = ?").bind_all(student_id).run();
     sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(settings::child_passcode_key(student_id)).run();
     transaction.commit();

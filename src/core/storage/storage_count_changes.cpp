@@ -45,16 +45,13 @@ CREATE TEMP TABLE IF NOT EXISTS touched_shapes (
 CREATE TEMP TABLE IF NOT EXISTS leaving_students (student_id INTEGER PRIMARY KEY);
 )sql";
 
-// An attempt's row and marked answers before the first change. A child being
-// removed takes all its counts with it: their answers are not kept.
+// An attempt's row and marked answers before the first change.
 QString note_attempt(const char* id)
 {
     return QStringLiteral(
                "INSERT INTO answers_before SELECT attempt_id, question_id, score, max_score, "
                "grading_status, response_json FROM responses WHERE attempt_id = %1 AND max_score IS NOT NULL "
-               "AND NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = %1) "
-               "AND NOT EXISTS (SELECT 1 FROM attempts a JOIN leaving_students l ON l.student_id = a.student_id "
-               "WHERE a.id = %1);\n"
+               "AND NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = %1);\n"
                "INSERT INTO touched_attempts SELECT id, 1, student_id, paper_id, paper_version, started_at, "
                "submitted_at, score, max_score, time_taken_s, mode FROM attempts WHERE id = %1 "
                "AND NOT EXISTS (SELECT 1 FROM touched_attempts WHERE attempt_id = %1);\n")
@@ -70,12 +67,14 @@ QString note_paper(const char* row, const char* before)
         .arg(QLatin1String(row), QLatin1String(before));
 }
 
-QString triggers_sql()
+// The triggers that take the notes: each made (`make`), or each dropped.
+QString triggers_sql(bool make)
 {
     QString sql;
     const auto trigger = [&](const char* name, const char* when, const QString& body) {
-        sql += QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 %2 BEGIN\n%3END;\n")
-                   .arg(QLatin1String(name), QLatin1String(when), body);
+        sql += make ? QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 %2 BEGIN\n%3END;\n")
+                          .arg(QLatin1String(name), QLatin1String(when), body)
+                    : QStringLiteral("DROP TRIGGER IF EXISTS temp.%1;\n").arg(QLatin1String(name));
     };
     trigger("note_attempt_insert", "AFTER INSERT ON attempts",
             QStringLiteral("INSERT INTO touched_attempts (attempt_id, existed) SELECT NEW.id, 0 "
@@ -132,7 +131,15 @@ void Database::_make_notes()
 
 void Database::_take_notes()
 {
-    conn_.exec(triggers_sql().toUtf8().constData());
+    conn_.exec(triggers_sql(true).toUtf8().constData());
+}
+
+void Database::_note_leaving(qint64)
+{
+    // Nothing a child's removal deletes is noted: the child's counts go with it.
+    // The triggers that take the notes are dropped until _take_notes takes them
+    // again; inside the removal's transaction, a failure brings them back.
+    conn_.exec(triggers_sql(false).toUtf8().constData());
 }
 
 void Database::_update_counts()
@@ -157,11 +164,6 @@ void Database::_update_counts()
     for (const auto& [student_id, day] : days.finish()) _count_day(student_id, day);
     subjects.finish();
     conn_.exec(rows::CLEAR_NOTES_SQL);
-}
-
-void Database::_note_leaving(qint64 student_id)
-{
-    sqlite::Statement(conn_, "INSERT OR IGNORE INTO temp.leaving_students VALUES (?)").bind_all(student_id).run();
 }
 
 void Database::_count_paper_questions(const paper::Paper& paper)

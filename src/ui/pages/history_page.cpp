@@ -1,8 +1,6 @@
 #include "ui/pages/history_page.h"
 
-#include "core/papers/paper.h"
-#include "ui/interaction.h"
-#include "ui/pages/attempt_rows.h"
+#include "ui/pages/attempt_pages.h"
 #include "ui/pages/one_line_label.h"
 #include "ui/row_opening.h"
 #include "ui/wrapped_text.h"
@@ -14,69 +12,36 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <array>
+#include <algorithm>
 
 namespace ilvor::pages {
 
 namespace {
 
-using RowTexts = std::array<QString, ATTEMPT_COLUMNS>;
-
-// The five cells of every attempt's row: date, test, subject, score, percentage.
-std::vector<RowTexts> row_texts(const std::vector<storage::Attempt>& attempts)
+// Makes date, subject, score and percentage as wide as their header and the
+// widest text of rows `first` to `last`, as sizing them to their contents does
+// but measuring each distinct text once; `widen_only` keeps a column as wide as
+// it is (for rows read later).
+void fit_columns(QTableView* table, int first, int last, bool widen_only)
 {
-    DateTexts dates;
-    ScoreTexts scores(QStringLiteral(" (waiting for a grown-up to mark)"));
-    std::vector<RowTexts> rows;
-    rows.reserve(attempts.size());
-    for (const storage::Attempt& attempt : attempts)
-        rows.push_back({dates.text(attempt.submitted_at), test_text(attempt), paper::subject_or_code(attempt.subject),
-                        scores.text(attempt), percent_text(attempt)});
-    return rows;
-}
-
-// The rows' texts as a read-only table: one model in place of thousands of items.
-class HistoryModel : public AttemptTableModel {
-public:
-    explicit HistoryModel(std::vector<RowTexts> rows, QObject* parent) : AttemptTableModel(parent), rows_(std::move(rows))
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-
-    // The row of the column's widest text in the given font; each distinct text
-    // is measured once.
-    int widest_row(int column, const QFontMetrics& metrics) const
-    {
-        QHash<QString, int> first_row;
-        for (int row = 0; row < int(rows_.size()); ++row) first_row.insert(rows_[std::size_t(row)][std::size_t(column)], row);
-        int widest = 0;
+    const QAbstractItemModel& model = *table->model();
+    const QFontMetrics metrics = table->fontMetrics();
+    for (int column : {DATE_COLUMN, SUBJECT_COLUMN, SCORE_COLUMN, PERCENT_COLUMN}) {
+        QHash<QString, int> row_of;
+        for (int row = first; row <= last; ++row) row_of.insert(model.index(row, column).data().toString(), row);
+        int widest = -1;
         int best = -1;
-        for (auto it = first_row.cbegin(); it != first_row.cend(); ++it) {
-            const int width = metrics.horizontalAdvance(it.key());
-            if (width > widest || best < 0) {
+        for (auto it = row_of.cbegin(); it != row_of.cend(); ++it)
+            if (const int width = metrics.horizontalAdvance(it.key()); width > widest) {
                 widest = width;
                 best = it.value();
             }
-        }
-        return best;
+        QHeaderView* header = table->horizontalHeader();
+        int width = widen_only ? header->sectionSize(column) : header->sectionSizeHint(column);
+        if (best >= 0)
+            width = std::max(width, table->sizeHintForIndex(model.index(best, column)).width() + (table->showGrid() ? 1 : 0));
+        header->resizeSection(column, width);
     }
-
-protected:
-    QString cell(int row, int column) const override { return rows_[std::size_t(row)][std::size_t(column)]; }
-
-private:
-    const std::vector<RowTexts> rows_;
-};
-
-// Sets the column as wide as its header and its widest cell, as sizing it to
-// its contents does, but measuring each distinct text once over every row.
-void fit_column(QTableView* table, const HistoryModel& model, int column)
-{
-    int width = table->horizontalHeader()->sectionSizeHint(column);
-    if (const int row = model.widest_row(column, table->fontMetrics()); row >= 0)
-        width = std::max(width, table->sizeHintForIndex(model.index(row, column)).width() + (table->showGrid() ? 1 : 0));
-    table->horizontalHeader()->resizeSection(column, width);
 }
 
 }  // namespace
@@ -94,8 +59,9 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     top->addWidget(_button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 
-    attempts_ = db_->list_attempts(student.id);
-    if (attempts_.empty()) {
+    rows_ = new PagedAttempts(*db_, QStringLiteral(" (waiting for a grown-up to mark)"), this);
+    rows_->show_child(student.id);
+    if (rows_->attempts().empty()) {
         layout->addWidget(_label(QStringLiteral("No tests finished yet. Results will appear here."), QStringLiteral("Subtitle")));
         layout->addStretch(1);
         return;
@@ -103,25 +69,28 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     layout->addWidget(_label(row_opening::hint(QStringLiteral("row"), QStringLiteral("see the full result")), QStringLiteral("Muted")));
 
     auto* table = new QTableView;
-    auto* model = new HistoryModel(row_texts(attempts_), table);
-    table->setModel(model);
+    table->setModel(rows_);
     table->setAccessibleName(QStringLiteral("Past tests"));
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(TEST_COLUMN, QHeaderView::Stretch);
     // A paper's title is shown whole: it wraps in its column (a long word
     // breaks inside it) and its row grows to its lines.
-    wrapped_text::wrap_column(table, 1);
-    // Date, subject, score and percentage start as wide as their texts (the
-    // score's note for a grown-up is long), so that none is cut off; measured
-    // in the font the table's style gives it.
+    wrapped_text::wrap_column(table, TEST_COLUMN);
+    // Date, subject, score and percentage start as wide as the texts of the
+    // rows read (the score's note for a grown-up is long), so that none is cut
+    // off, and widen for the rows read later; measured in the font the table's
+    // style gives it.
     table->ensurePolished();
-    for (int column : {0, 2, 3, 4}) fit_column(table, *model, column);
+    fit_columns(table, 0, rows_->rowCount() - 1, false);
+    connect(rows_, &QAbstractItemModel::rowsInserted, table,
+            [table](const QModelIndex&, int first, int last) { fit_columns(table, first, last, true); });
+    end_reads_all(table, *rows_);
     // Tab and Shift+Tab leave the table for the page's buttons.
     table->setTabKeyNavigation(false);
     row_opening::open_rows(table, [this](int row) {
-        if (row >= 0 && row < int(attempts_.size())) emit result_requested(attempts_[std::size_t(row)].id);
+        if (row >= 0 && row < rows_->rowCount()) emit result_requested(rows_->attempts()[std::size_t(row)].id);
     });
     layout->addWidget(table, 1);
     table_ = table;

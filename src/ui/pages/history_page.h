@@ -1,13 +1,14 @@
 #pragma once
 // One child's finished tests and practice runs, newest first, in a read-only
-// table; a double-click on a row opens that attempt's full result.
+// table read a page at a time; a double-click on a row opens that attempt's
+// full result.
 
 #include "core/storage/storage.h"
 #include "ui/pages/page.h"
 
-#include <vector>
-
 namespace ilvor::pages {
+
+class PagedAttempts;
 
 class HistoryPage : public Page {
     Q_OBJECT
@@ -23,8 +24,8 @@ signals:
     void result_requested(qint64 attempt_id);
 
 private:
-    // The child's submitted attempts as listed; row i of the table shows entry i.
-    std::vector<storage::Attempt> attempts_;
+    // The child's submitted attempts read so far; row i of the table shows entry i.
+    PagedAttempts* rows_ = nullptr;
     QWidget* table_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/parent/results_view.h"
 #include "ui/passcode_ui.h"
 #include "ui/avatar.h"
+#include "ui/busy.h"
 #include "ui/parent/child_dialog.h"
 
 #include <QComboBox>
@@ -163,7 +164,12 @@ void ChildrenView::_remove_child()
     const QString question = QStringLiteral("Remove ") + child->name + QStringLiteral(" and ALL of ") + child->name
                              + QStringLiteral("'s results?\n\nThis cannot be undone.");
     if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
-    db_->delete_student(child->id);
+    // Years of results take seconds to delete: the delete runs on its own
+    // connection behind the busy bar while the window keeps redrawing.
+    const QString path = db_->path();
+    const qint64 id = child->id;
+    busy::run(&page_, QStringLiteral("Removing the child and their results\u2026"),
+              [&path, id] { storage::Database(path).delete_student(id); });
     _refresh_children();
 }
 

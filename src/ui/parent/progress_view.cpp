@@ -11,7 +11,7 @@
 #include "ui/paper_opening.h"
 #include "ui/charts.h"
 #include "ui/interaction.h"
-#include "ui/pages/attempt_rows.h"
+#include "ui/pages/attempt_pages.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/print_preview.h"
@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -31,7 +30,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <set>
 
@@ -41,6 +39,9 @@ namespace {
 
 // The chart's height beside the figures: enough to read a year of scores.
 constexpr int CHART_HEIGHT = 130;
+
+// After the score of a test whose written answers wait for marks.
+const QString WAITING_NOTE = QStringLiteral(" - written answers to mark");
 
 QString whole(double percent)
 {
@@ -64,134 +65,29 @@ QString unavailable(const QString& title, const QString& reason)
     return paper_opening::could_not_open(title, reason, QStringLiteral(", so details can't be shown"));
 }
 
-// The rows read at a time: the first page when a child is chosen, each further
-// one when the table is scrolled to the end of those read.
-constexpr std::size_t PAGE_ROWS = 100;
-
-// End (and Ctrl+End) go to the child's oldest test, not to the last row read so
-// far: the rest are read, and the last row is made the current one.
-class EndReadsAll : public QObject {
-public:
-    EndReadsAll(QAbstractItemView* view, std::function<void()> read_all)
-        : QObject(view), view_(view), read_all_(std::move(read_all))
-    {
+// The distinct texts of the subject, score and percentage columns of all the
+// child's tests, read or not.
+std::set<QString> distinct_texts(const std::vector<storage::AttemptScore>& all, int column)
+{
+    std::set<QString> texts;
+    if (column == pages::SUBJECT_COLUMN) {
+        QSet<QString> codes;
+        for (const storage::AttemptScore& a : all) codes.insert(a.subject);
+        for (const QString& code : codes) texts.insert(paper::subject_or_code(code));
+    } else if (column == pages::SCORE_COLUMN) {
+        pages::ScoreTexts scores(WAITING_NOTE);
+        for (const storage::AttemptScore& a : all) scores.text(a);
+        scores.each([&texts](const QString& text) { texts.insert(text); });
+    } else {
+        std::set<std::pair<std::optional<double>, std::optional<double>>> marks;
+        for (const storage::AttemptScore& a : all) marks.emplace(a.score, a.max_score);
+        for (const auto& [score, max_score] : marks)
+            texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched != view_ || event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_End || (key->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) return false;
-        interaction::guarded([this] {
-            read_all_();
-            const int rows = view_->model()->rowCount();
-            if (rows == 0) return;
-            const int column = view_->currentIndex().isValid() ? view_->currentIndex().column() : 0;
-            view_->setCurrentIndex(view_->model()->index(rows - 1, column));
-            view_->scrollToBottom();
-        });
-        return true;
-    }
-
-private:
-    QAbstractItemView* view_;
-    std::function<void()> read_all_;
-};
+    return texts;
+}
 
 }  // namespace
-
-class AttemptRows : public pages::AttemptTableModel {
-public:
-    AttemptRows(const storage::Database& db, std::vector<storage::Attempt>& attempts, QObject* parent)
-        : AttemptTableModel(parent), db_(db), attempts_(attempts)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(attempts_.size()); }
-
-    // The child's first page of tests in place of the last child's (none: no rows).
-    void show_child(std::optional<qint64> child)
-    {
-        // The view lets go of the old rows before the next are read.
-        beginResetModel();
-        attempts_ = {};
-        scores_.clear();
-        child_ = child;
-        total_ = child ? std::size_t(std::max<qint64>(db_.count_attempts(*child), 0)) : 0;
-        if (child) attempts_ = db_.list_attempts(*child, true, PAGE_ROWS);
-        if (attempts_.size() < PAGE_ROWS) total_ = attempts_.size();
-        endResetModel();
-    }
-
-    bool canFetchMore(const QModelIndex& parent) const override
-    {
-        return !parent.isValid() && attempts_.size() < total_;
-    }
-
-    // The next page, after the oldest row read so far.
-    void fetchMore(const QModelIndex& parent) override
-    {
-        if (!canFetchMore(parent)) return;
-        const storage::AttemptKey last{attempts_.back().started_at, attempts_.back().id};
-        std::vector<storage::Attempt> more;
-        interaction::guarded([&] { more = db_.list_attempts(*child_, true, PAGE_ROWS, last); });
-        // A short page is the last (the count may have been taken before a change).
-        if (more.size() < PAGE_ROWS) total_ = attempts_.size() + more.size();
-        if (more.empty()) return;
-        beginInsertRows({}, int(attempts_.size()), int(attempts_.size() + more.size()) - 1);
-        attempts_.insert(attempts_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-        endInsertRows();
-    }
-
-    void fetch_all()
-    {
-        while (canFetchMore({})) fetchMore({});
-    }
-
-    // The distinct texts of the subject, score and percentage columns of all the
-    // child's tests, read or not.
-    std::set<QString> distinct_texts(const std::vector<storage::AttemptScore>& all, int column) const
-    {
-        std::set<QString> texts;
-        if (column == pages::SUBJECT_COLUMN) {
-            QSet<QString> codes;
-            for (const storage::AttemptScore& a : all) codes.insert(a.subject);
-            for (const QString& code : codes) texts.insert(paper::subject_or_code(code));
-        } else if (column == pages::SCORE_COLUMN) {
-            for (const storage::AttemptScore& a : all) scores_.text(a);
-            scores_.each([&texts](const QString& text) { texts.insert(text); });
-        } else {
-            std::set<std::pair<std::optional<double>, std::optional<double>>> marks;
-            for (const storage::AttemptScore& a : all) marks.emplace(a.score, a.max_score);
-            for (const auto& [score, max_score] : marks)
-                texts.insert(pages::percent_text(storage::AttemptScore{QString(), score, max_score}));
-        }
-        return texts;
-    }
-
-protected:
-    QString cell(int row, int column) const override
-    {
-        const storage::Attempt& a = attempts_[std::size_t(row)];
-        switch (column) {
-        case pages::DATE_COLUMN: return dates_.text(a.submitted_at);
-        case pages::TEST_COLUMN: return pages::test_text(a);
-        case pages::SUBJECT_COLUMN: return paper::subject_or_code(a.subject);
-        case pages::SCORE_COLUMN: return scores_.text(a);
-        default: return pages::percent_text(a);
-        }
-    }
-
-private:
-    const storage::Database& db_;
-    std::vector<storage::Attempt>& attempts_;
-    std::optional<qint64> child_;
-    std::size_t total_ = 0;  // the child's tests, read or not
-    // Made as the view asks for cells; each day's and each score's text once.
-    mutable pages::DateTexts dates_;
-    mutable pages::ScoreTexts scores_{QStringLiteral(" - written answers to mark")};
-};
 
 ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page, QHBoxLayout* buttons,
                            QVBoxLayout* layout, QObject* parent)
@@ -207,9 +103,9 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(_label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
                              QStringLiteral("Muted")));
 
-    rows_ = new AttemptRows(*db_, attempts_, this);
+    rows_ = new pages::PagedAttempts(*db_, WAITING_NOTE, this);
     attempt_table_ = _readonly_view(rows_);
-    attempt_table_->installEventFilter(new EndReadsAll(attempt_table_, [this] { rows_->fetch_all(); }));
+    pages::end_reads_all(attempt_table_, *rows_);
     attempt_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A paper's title is shown whole, its row as tall as its lines.
     wrapped_text::wrap_column(attempt_table_, 1);
@@ -244,21 +140,22 @@ void ProgressView::refresh(std::optional<qint64> child)
     // are read again and the current test stays current, so a parent far down
     // the list keeps their place.
     const bool same_child = child && child == child_;
-    const std::size_t rows_read = same_child ? attempts_.size() : 0;
+    const std::vector<storage::Attempt>& attempts = rows_->attempts();
+    const std::size_t rows_read = same_child ? attempts.size() : 0;
     const QModelIndex current = attempt_table_->currentIndex();
     const std::optional<qint64> current_test =
-        same_child && current.isValid() && std::size_t(current.row()) < attempts_.size()
-            ? std::optional<qint64>(attempts_[std::size_t(current.row())].id)
+        same_child && current.isValid() && std::size_t(current.row()) < attempts.size()
+            ? std::optional<qint64>(attempts[std::size_t(current.row())].id)
             : std::nullopt;
     child_ = child;
     pages::clear_layout(summary_grid_);
     // The table reads its first page; the chart, the cards and the widths of the
     // columns are made from the scores of all the child's tests.
     rows_->show_child(child);
-    while (attempts_.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
+    while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
     if (current_test) {
-        for (std::size_t row = 0; row < attempts_.size(); ++row) {
-            if (attempts_[row].id != *current_test) continue;
+        for (std::size_t row = 0; row < attempts.size(); ++row) {
+            if (attempts[row].id != *current_test) continue;
             const QModelIndex index = rows_->index(int(row), std::max(current.column(), 0));
             attempt_table_->setCurrentIndex(index);
             attempt_table_->scrollTo(index);
@@ -324,7 +221,7 @@ void ProgressView::_fill_table(const std::vector<storage::AttemptScore>& scores)
     // later too: each distinct text is measured.
     std::set<QString> narrow[pages::ATTEMPT_COLUMNS];
     for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
-        narrow[column] = rows_->distinct_texts(scores, column);
+        narrow[column] = distinct_texts(scores, column);
     // Every date has the same shape; the widest month name decides.
     for (int month = 1; month <= 12; ++month)
         narrow[pages::DATE_COLUMN].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
@@ -345,10 +242,12 @@ void ProgressView::_print_report()
     const auto student = db_->get_student(*child_);
     if (!student) return;
     const storage::Database& db = *db_;
-    const QString html = layouts::progress_report_html(student->name, student->grade,
-                                                       insights::insights(db, student->id),
+    // The badges are read with the summary, whose kept counts they take, rather
+    // than from every test again.
+    const insights::Insights summary = insights::insights(db, student->id);
+    const QString html = layouts::progress_report_html(student->name, student->grade, summary,
                                                        db.list_attempts(student->id, true, layouts::REPORT_TESTS),
-                                                       rewards::badges(db, student->id));
+                                                       rewards::badges(db, student->id, summary));
     print_preview::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
 }
 
@@ -373,23 +272,13 @@ void ProgressView::_focus_test()
 void ProgressView::open_attempt(qint64 attempt)
 {
     // A test not read yet is looked for in the pages after those read.
-    std::size_t row = 0;
-    while (true) {
-        for (; row < attempts_.size(); ++row) {
-            if (attempts_[row].id == attempt) {
-                _open_attempt(int(row));
-                return;
-            }
-        }
-        if (!rows_->canFetchMore({})) return;
-        rows_->fetchMore({});
-    }
+    if (const std::optional<int> row = rows_->find(attempt)) _open_attempt(*row);
 }
 
 void ProgressView::_open_attempt(int row)
 {
-    if (row < 0 || row >= int(attempts_.size())) return;
-    const storage::Attempt attempt = attempts_[std::size_t(row)];
+    if (row < 0 || row >= rows_->rowCount()) return;
+    const storage::Attempt attempt = rows_->attempts()[std::size_t(row)];
     const storage::Student student = db_->get_student(attempt.student_id).value();
     const auto record = db_->get_paper(attempt.paper_id, attempt.paper_version);
     if (!record) {

@@ -24,11 +24,11 @@ class QVBoxLayout;
 namespace ilvor::charts {
 class ProgressChart;
 }
+namespace ilvor::pages {
+class PagedAttempts;
+}
 
 namespace ilvor::parent {
-
-// The table's rows: the view's attempts, each cell's text made when asked.
-class AttemptRows;
 
 class ProgressView : public QObject {
     Q_OBJECT
@@ -67,13 +67,12 @@ private:
     charts::ProgressChart* chart_ = nullptr;
     QTableView* attempt_table_ = nullptr;
 
-    // The chosen child's submitted attempts read so far, one per table row, latest first.
-    std::vector<storage::Attempt> attempts_;
     // The chosen child's progress summary; none when no child is chosen.
     std::optional<insights::Insights> insight_;
 
     const std::shared_ptr<storage::Database> db_;
-    AttemptRows* rows_ = nullptr;
+    // The chosen child's submitted tests, read a page at a time, one per table row.
+    pages::PagedAttempts* rows_ = nullptr;
     // The page the tab is on: its boxes and busy indicator stand over it.
     QWidget& page_;
     std::optional<qint64> child_;
