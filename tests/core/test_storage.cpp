@@ -536,13 +536,14 @@ TEST(StorageChildren, RemovingAChildCostsItsOwnRowsOnly)
     };
     const Removed few = remove(12, 12);
     EXPECT_EQ(remove(12, 240).steps, few.steps);
-    // Each further answer of the child's costs its delete (its row and its key)
-    // and the mark that the counts may lag, some twenty-five steps, where
-    // noting it for the counts first cost nearly three times as many.
+    // Each further answer of the child's costs its delete (its row and its key,
+    // and the mark that the counts may lag) and a fifth of its test's: some
+    // fifty steps, where noting each for the counts first cost three times as
+    // many.
     const Removed many = remove(240, 12);
     const double per_answer = double(many.steps - few.steps) / double(many.answers - few.answers);
     EXPECT_GT(per_answer, 0);
-    EXPECT_LT(per_answer, 40) << "steps: " << few.steps << " and " << many.steps;
+    EXPECT_LT(per_answer, 80) << "steps: " << few.steps << " and " << many.steps;
 }
 
 TEST(StorageChildren, LookupsOfMissingChildrenGiveNone)
