@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace ilvor;
@@ -122,6 +124,15 @@ protected:
                     if (button->isDefault() && button->isVisible() && button->isEnabled()) *wanted_default = named(button);
             }
             const Presses presses(dialog);
+            // A window of the toolkit's own that a press opens (a menu, the
+            // preview's printer dialog) is closed once it is up, as a user would.
+            QTimer closer;
+            closer.callOnTimeout([&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal != &dialog)
+                    modal->reject();
+            });
+            closer.start(100);
             // The key goes where the focus is, as a typed key does.
             QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
             pressed = presses.pressed();
