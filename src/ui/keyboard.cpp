@@ -19,9 +19,11 @@ bool takes_tab(const QWidget* widget, const QWidget* root)
 
 class ApplicationKeys : public QObject {
 public:
+    static constexpr const char* NAME = "ilvor::keyboard";
+
     explicit ApplicationKeys(QObject* application) : QObject(application)
     {
-        setObjectName(QStringLiteral("ApplicationKeys"));
+        setObjectName(QLatin1String(NAME));
     }
 
 protected:
@@ -64,7 +66,8 @@ private:
 void install()
 {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application || application->findChild<ApplicationKeys*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    if (!application || application->findChild<QObject*>(QLatin1String(ApplicationKeys::NAME), Qt::FindDirectChildrenOnly))
+        return;
     application->installEventFilter(new ApplicationKeys(application));
 }
 

@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -324,7 +326,8 @@ TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
            QStringLiteral("Cursor on Hive in the right column, Bee chosen, waiting for its match, 0 of 2 joined")},
           {Qt::Key_Space, QStringLiteral("Cursor on Bird in the left column, no card chosen, 1 of 2 joined")},
           {Qt::Key_Down, QStringLiteral("Cursor on Bee in the left column, joined to Hive, no card chosen, 1 of 2 joined")},
-          {Qt::Key_Right, QStringLiteral("Cursor on Hive in the right column, joined to Bee, no card chosen, 1 of 2 joined")}}},
+          {Qt::Key_Right, QStringLiteral("Cursor on Nest in the right column, no card chosen, 1 of 2 joined")},
+          {Qt::Key_Up, QStringLiteral("Cursor on Hive in the right column, joined to Bee, no card chosen, 1 of 2 joined")}}},
         {QStringLiteral("label_picture"), QStringLiteral("Picture boxes"),
          QStringLiteral("Cursor on box 1, empty, no word chosen"), QStringLiteral("Cursor on box 1, empty, no word chosen"),
          {{Qt::Key_Right, QStringLiteral("Cursor on box 2, empty, no word chosen")},
@@ -340,10 +343,10 @@ TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
           {Qt::Key_Up, QStringLiteral("Cursor on 55% across, 46% down, your tap is at 55% across, 51% down")}}},
     };
     for (const Case& c : cases) {
-        const paper::Question* question = nullptr;
+        std::optional<paper::Question> question;
         for (const paper::Question& q : loaded.paper.questions())
-            if (q.type == c.type) question = &q;
-        ASSERT_NE(question, nullptr) << c.type.toStdString();
+            if (q.type == c.type) question = q;
+        ASSERT_TRUE(question.has_value()) << c.type.toStdString();
         const auto widget = question_widgets::widget_for(*question, loaded.paper.base_dir);
         QWidget* area = nullptr;
         for (QWidget* w : widget->findChildren<QWidget*>())
