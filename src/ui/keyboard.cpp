@@ -17,9 +17,14 @@ bool takes_tab(const QWidget* widget, const QWidget* root)
            !widget->focusProxy();
 }
 
-class WindowKeys : public QObject {
+class ApplicationKeys : public QObject {
 public:
-    explicit WindowKeys(QWidget* window) : QObject(window), window_(window) {}
+    static constexpr const char* NAME = "ilvor::keyboard";
+
+    explicit ApplicationKeys(QObject* application) : QObject(application)
+    {
+        setObjectName(QLatin1String(NAME));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -27,7 +32,7 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::FocusIn) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != window_) return false;
+        if (!widget) return false;
         if (type == QEvent::KeyPress) return _return_presses(widget, static_cast<QKeyEvent*>(event));
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) _reveal(widget);
         return false;
@@ -54,15 +59,16 @@ private:
             if (area && area->widget() && area->widget()->isAncestorOf(focused)) area->ensureWidgetVisible(focused);
         }
     }
-
-    QWidget* window_;
 };
 
 }  // namespace
 
-void install(QWidget* window)
+void install()
 {
-    qApp->installEventFilter(new WindowKeys(window));
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application || application->findChild<QObject*>(QLatin1String(ApplicationKeys::NAME), Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new ApplicationKeys(application));
 }
 
 QWidget* first_control(QWidget* root)
@@ -73,5 +79,8 @@ QWidget* first_control(QWidget* root)
         if (root->isAncestorOf(w) && takes_tab(w, root)) return w;
     return nullptr;
 }
+
+// Every QApplication gets the keys as it is made, the program's and a test's alike.
+Q_COREAPP_STARTUP_FUNCTION(install)
 
 }  // namespace ilvor::keyboard

@@ -1,17 +1,22 @@
 #pragma once
-// What the keyboard does the same way on every page of the main window: Return
-// (or the keypad's Enter) presses the focused button as Space does, and the
-// control that takes the focus by a key is scrolled into view in the scroll
-// areas around it. Dialogs keep Qt's own Return, which presses their default
-// button.
+// What the keyboard does the same way in every window the program opens (the
+// main window, every dialog, message box, wizard and preview): Return (or the
+// keypad's Enter) on a focused button presses that button, as Space does, and
+// the control that takes the focus by a key is scrolled into view in the
+// scroll areas around it. Return in a field is left to the window: a dialog
+// presses its default button.
+//
+// Both behaviours are one filter on the application, put in place when the
+// application is made (a startup routine of this file), so a window gets them
+// without doing anything.
 
 class QWidget;
 
 namespace ilvor::keyboard {
 
-// Installs both behaviours for the widgets of `window`, once per window; they
-// end with the window.
-void install(QWidget* window);
+// Installs both behaviours on the application; once, however often called.
+// Called by the application's startup routine; a no-op without a QApplication.
+void install();
 
 // The first control below `root` that Tab would visit: shown with root,
 // enabled and taking Tab focus, in the window's Tab order. None when root has

@@ -67,7 +67,6 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
 
     layout_->addWidget(header);
     setCentralWidget(central);
-    keyboard::install(this);
 
     show_home();
 }

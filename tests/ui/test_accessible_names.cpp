@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -272,36 +274,105 @@ TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
     EXPECT_EQ(cell_name(papers, 0, 0), QStringLiteral("Show to child: ") + title + QStringLiteral(": ") + after);
 }
 
-TEST_F(AccessibleNames, PicturesAreNamedForWhatTheyShowAndTheNumberLineSaysWhereItsCursorIs)
+TEST_F(AccessibleNames, PicturesAreNamedForWhatTheyShow)
 {
     const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
     for (const paper::Question& q : loaded.paper.questions()) {
-        if (q.type == QStringLiteral("picture_choice")) {
-            const auto widget = question_widgets::widget_for(q, loaded.paper.base_dir);
-            QStringList names;
-            for (QToolButton* tile : widget->findChildren<QToolButton*>())
-                names << QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
-            // Two tiles carry their words; the third, only a picture, is named by its file.
-            EXPECT_EQ(names, (QStringList{QStringLiteral("Cat"), QStringLiteral("Dog"), QStringLiteral("fish")}));
-        }
-        if (q.type == QStringLiteral("number_line")) {
-            const auto widget = question_widgets::widget_for(q, loaded.paper.base_dir);
-            QWidget* line = nullptr;
-            for (QWidget* w : widget->findChildren<QWidget*>())
-                if (w->accessibleName().contains(QStringLiteral("Number line"))) line = w;
-            ASSERT_NE(line, nullptr);
-            const auto said = [&] { return QAccessible::queryAccessibleInterface(line)->text(QAccessible::Description); };
-            EXPECT_EQ(said(), QStringLiteral("no answer yet"));
-            widget->show();
-            QApplication::setActiveWindow(widget.get());
-            line->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }));
-            EXPECT_EQ(said(), QStringLiteral("Cursor on 0, no answer yet"));
-            QTest::keyClick(line, Qt::Key_Right);
-            QTest::keyClick(line, Qt::Key_Right);
-            EXPECT_EQ(said(), QStringLiteral("Cursor on 2, no answer yet"));
-            QTest::keyClick(line, Qt::Key_Space);
-            EXPECT_EQ(said(), QStringLiteral("Cursor on 2, your answer is 2"));
+        if (q.type != QStringLiteral("picture_choice")) continue;
+        const auto widget = question_widgets::widget_for(q, loaded.paper.base_dir);
+        QStringList names;
+        for (QToolButton* tile : widget->findChildren<QToolButton*>())
+            names << QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name);
+        // Two tiles carry their words; the third, only a picture, is named by its file.
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Cat"), QStringLiteral("Dog"), QStringLiteral("fish")}));
+    }
+}
+
+// Every answer with a key cursor tells a screen reader where the cursor is and
+// what is chosen, as the keys move it and choose.
+TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
+{
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    // A key pressed on the answer area, or Return on a button of the question
+    // with this text; then what the reader hears of the area.
+    struct Step {
+        Qt::Key key;
+        QString then;
+        QString button = {};
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    struct Case {
+        QString type;
+        QString area;  // the start of the area's accessible name
+        QString before;  // heard before the area has the focus
+        QString focused;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {QStringLiteral("number_line"), QStringLiteral("Number line"), QStringLiteral("no answer yet"),
+         QStringLiteral("Cursor on 0, no answer yet"),
+         {{Qt::Key_Right, QStringLiteral("Cursor on 1, no answer yet")},
+          {Qt::Key_Right, QStringLiteral("Cursor on 2, no answer yet")},
+          {Qt::Key_Space, QStringLiteral("Cursor on 2, your answer is 2")},
+          {Qt::Key_Left, QStringLiteral("Cursor on 1, your answer is 2")}}},
+        {QStringLiteral("match"), QStringLiteral("Matching cards"), QStringLiteral("no card chosen, 0 of 2 joined"),
+         QStringLiteral("Cursor on Bird in the left column, no card chosen, 0 of 2 joined"),
+         {{Qt::Key_Down, QStringLiteral("Cursor on Bee in the left column, no card chosen, 0 of 2 joined")},
+          {Qt::Key_Space,
+           QStringLiteral("Cursor on Hive in the right column, Bee chosen, waiting for its match, 0 of 2 joined")},
+          {Qt::Key_Down,
+           QStringLiteral("Cursor on Nest in the right column, Bee chosen, waiting for its match, 0 of 2 joined")},
+          {Qt::Key_Up,
+           QStringLiteral("Cursor on Hive in the right column, Bee chosen, waiting for its match, 0 of 2 joined")},
+          {Qt::Key_Space, QStringLiteral("Cursor on Bird in the left column, no card chosen, 1 of 2 joined")},
+          {Qt::Key_Down, QStringLiteral("Cursor on Bee in the left column, joined to Hive, no card chosen, 1 of 2 joined")},
+          {Qt::Key_Right, QStringLiteral("Cursor on Nest in the right column, no card chosen, 1 of 2 joined")},
+          {Qt::Key_Up, QStringLiteral("Cursor on Hive in the right column, joined to Bee, no card chosen, 1 of 2 joined")}}},
+        {QStringLiteral("label_picture"), QStringLiteral("Picture boxes"),
+         QStringLiteral("Cursor on box 1, empty, no word chosen"), QStringLiteral("Cursor on box 1, empty, no word chosen"),
+         {{Qt::Key_Right, QStringLiteral("Cursor on box 2, empty, no word chosen")},
+          {Qt::Key_Return, QStringLiteral("Cursor on box 2, empty, word chosen: Leaves"), QStringLiteral("Leaves")},
+          {Qt::Key_Space, QStringLiteral("Cursor on box 2, holding Leaves, no word chosen")},
+          {Qt::Key_Left, QStringLiteral("Cursor on box 1, empty, no word chosen")}}},
+        {QStringLiteral("tap_picture"), QStringLiteral("Picture:"),
+         QStringLiteral("Cursor on 50% across, 50% down, no tap yet"),
+         QStringLiteral("Cursor on 50% across, 50% down, no tap yet"),
+         {{Qt::Key_Right, QStringLiteral("Cursor on 55% across, 50% down, no tap yet")},
+          {Qt::Key_Down, QStringLiteral("Cursor on 55% across, 51% down, no tap yet"), {}, Qt::ShiftModifier},
+          {Qt::Key_Space, QStringLiteral("Cursor on 55% across, 51% down, your tap is at 55% across, 51% down")},
+          {Qt::Key_Up, QStringLiteral("Cursor on 55% across, 46% down, your tap is at 55% across, 51% down")}}},
+    };
+    for (const Case& c : cases) {
+        std::optional<paper::Question> question;
+        for (const paper::Question& q : loaded.paper.questions())
+            if (q.type == c.type) question = q;
+        ASSERT_TRUE(question.has_value()) << c.type.toStdString();
+        const auto widget = question_widgets::widget_for(*question, loaded.paper.base_dir);
+        QWidget* area = nullptr;
+        for (QWidget* w : widget->findChildren<QWidget*>())
+            if (w->accessibleName().startsWith(c.area)) area = w;
+        if (widget->accessibleName().startsWith(c.area)) area = widget.get();
+        ASSERT_NE(area, nullptr) << c.type.toStdString();
+        const auto said = [&] { return QAccessible::queryAccessibleInterface(area)->text(QAccessible::Description); };
+        EXPECT_EQ(said(), c.before) << c.type.toStdString();
+        widget->resize(900, 700);
+        widget->show();
+        QApplication::setActiveWindow(widget.get());
+        area->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); })) << c.type.toStdString();
+        EXPECT_EQ(said(), c.focused) << c.type.toStdString();
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            QWidget* target = area;
+            if (!step.button.isEmpty()) {
+                target = nullptr;
+                for (QAbstractButton* b : widget->findChildren<QAbstractButton*>())
+                    if (b->text() == step.button) target = b;
+                ASSERT_NE(target, nullptr) << c.type.toStdString() << " " << step.button.toStdString();
+                target->setFocus(Qt::TabFocusReason);
+            }
+            QTest::keyClick(target, step.key, step.modifiers);
+            EXPECT_EQ(said(), step.then) << c.type.toStdString() << " step " << i + 1;
         }
     }
 }

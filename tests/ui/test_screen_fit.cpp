@@ -4,6 +4,7 @@
 // and not covered; what does not fit scrolls. Every class of dialog in the
 // program's source is tried.
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/every_dialog.h"
 
 #include "core/base/json.h"
 #include "core/library/library.h"
@@ -69,41 +70,13 @@ namespace {
 using ilvor::testing::not_in_view;
 using ilvor::testing::SMALL_SCREENS;
 
-// Every class of dialog in the program's source: the classes declared there
-// that derive from a dialog, and the toolkit's own dialogs the program builds
-// itself. Message boxes and file choosers are left out: the toolkit fits them
-// to the screen itself.
-QStringList dialog_classes_in_source()
+// The window as it opens on the screen: maximised there, its contents as
+// large as the area less the window's frame.
+void open_window_on(QWidget& window, const QRect& area)
 {
-    const QRegularExpression derived(
-        QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(?:\w*Dialog|QWizard)\b)"));
-    const QRegularExpression stock(QStringLiteral(
-        R"(\b(QDialog|QWizard|QErrorMessage|Q(?:PrintPreview|Print|PageSetup|Progress|Input|Color|Font)Dialog)\s+\w+\s*[({])"));
-    QStringList found;
-    QDirIterator files(QStringLiteral(ILVOR_SOURCE_DIR), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        for (const QRegularExpression* pattern : {&derived, &stock})
-            for (auto matches = pattern->globalMatch(text); matches.hasNext();) found << matches.next().captured(1);
-    }
-    found.removeDuplicates();
-    found.sort();
-    return found;
-}
-
-// The names of the classes `object` is, without their namespaces, and its
-// type's name as the compiler writes it (for a class without Q_OBJECT).
-QStringList classes_of(const QObject& object)
-{
-    QStringList names = {QString::fromLatin1(typeid(object).name())};
-    for (const QMetaObject* meta = object.metaObject(); meta; meta = meta->superClass()) {
-        const QString name = QString::fromLatin1(meta->className());
-        names << name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
-    }
-    return names;
+    window.showNormal();
+    window.resize(screen_fit::fitted_size(main_window::WINDOW_SIZE, area));
+    QApplication::processEvents();
 }
 
 class SmallScreens : public ilvor::testing::ChildPages {
@@ -114,14 +87,7 @@ protected:
         settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
-    // The window as it opens on the screen: maximised there, its contents as
-    // large as the area less the window's frame.
-    void open_on(const QRect& area)
-    {
-        window->showNormal();
-        window->resize(screen_fit::fitted_size(main_window::WINDOW_SIZE, area));
-        QApplication::processEvents();
-    }
+    void open_on(const QRect& area) { open_window_on(*window, area); }
 
     void settle()
     {
@@ -129,6 +95,11 @@ protected:
     }
 
     storage::Student child = db->add_student(QStringLiteral("Alexandra Konstantinopoulou"), 3);
+    const ilvor::testing::ProgramLook look;
+};
+
+class DialogsOnSmallScreens : public ilvor::testing::EveryDialog {
+protected:
     const ilvor::testing::ProgramLook look;
 };
 
@@ -242,135 +213,14 @@ TEST_F(SmallScreens, EveryTabOfTheParentSectionKeepsItsButtonsInView)
 // netbook's and a laptop's screen: within the free area less the window's
 // frame, its main buttons whole and in view. A dialog is tried through the
 // door the program opens it by where that door sizes it (the previews).
-TEST_F(SmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
+TEST_F(DialogsOnSmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
 {
-    add_paper({.marks = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, .written = 6});
-    std::vector<ilvor::testing::Mark> marks;
-    for (int i = 1; i <= 12; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 1.0});
-    for (int i = 13; i <= 18; ++i) marks.push_back({QStringLiteral("q%1").arg(i), std::nullopt, 1, QStringLiteral("Because")});
-    const storage::Attempt attempt = finish_attempt(child, QStringLiteral("test-paper"), marks);
-    // A code with a 0, the key on the pad's last row, and pictures from its last row.
-    passcode::set_passcode(*db, child.id, "number", QStringLiteral("2040"));
-    const storage::Student young = db->add_student(QStringLiteral("Maximiliana Wolkenstein-Oberhausen"), 1);
-    passcode::set_passcode(*db, young.id, "picture", std::vector<int>{6, 7, 8});
-    parent::PinLockout lockout;
-    certificate::CertificateInfo info;
-    info.student_name = child.name;
-    info.paper_title = QStringLiteral("Test paper");
-
-    // Each case opens its dialog and hands it, shown, to `check` with the
-    // buttons that must be in view (more than once for a dialog of steps).
-    using Check = std::function<void(QDialog&, const QStringList&)>;
-    struct DialogCase {
-        const char* name;
-        std::function<void(const Check&)> open;
-    };
-    const auto built = [this](std::function<std::unique_ptr<QDialog>()> make, QStringList buttons) {
-        return [this, make, buttons](const Check& check) {
-            const std::unique_ptr<QDialog> dialog = make();
-            dialog->show();
-            settle();
-            check(*dialog, buttons);
-        };
-    };
-    // A dialog the program runs itself: checked when it is run, then closed.
-    const auto run_by = [this](std::function<void()> door, QStringList buttons) {
-        return [this, door, buttons](const Check& check) {
-            answers.next_dialog([this, check, buttons](QDialog& dialog) {
-                dialog.show();
-                settle();
-                check(dialog, buttons);
-                return int(QDialog::Rejected);
-            });
-            door();
-        };
-    };
-    const QString forgot = QStringLiteral("I forgot - ask a grown-up");
-    const std::vector<DialogCase> cases = {
-        {"number pad",
-         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, child, lockout); },
-               {"1", "3", "7", "9", QStringLiteral("\u232B"), "0", forgot})},
-        {"picture pad",
-         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, young, lockout); },
-               {"Red heart", "Yellow star", "Pink flower", "Teal diamond", "Grey cloud", QStringLiteral("\u232B  Undo"),
-                forgot})},
-        {"secret code",
-         built([&] { return std::make_unique<passcode_ui::SetPasscodeDialog>(window.get(), *db, young); },
-               {"Grey cloud", "Start again", "Save", "Cancel"})},
-        {"child details", built([&] { return std::make_unique<parent::ChildDialog>(window.get(), &child); },
-                                {"Change picture", "OK", "Cancel"})},
-        {"add a child",
-         run_by(
-             [&] {
-                 auto* page = new parent::ParentPage(db, window->centralWidget());
-                 window->show_page(page);
-                 page->findChild<QTabWidget*>()->setCurrentIndex(1);
-                 settle();
-                 ilvor::testing::button(page, QStringLiteral("Add a child"))->click();
-             },
-             {"Change picture", "OK", "Cancel"})},
-        {"avatar picker", built([&] { return std::make_unique<avatar::AvatarPicker>(window.get(), std::nullopt); },
-                                {QStringLiteral("Choose a photo from this computer\u2026"), "Cancel"})},
-        {"parent PIN", built([&] { return std::make_unique<parent::PinDialog>(*db, lockout, window.get()); },
-                             {"Forgot PIN?", "Cancel", "Open"})},
-        {"new PIN", built([&] { return std::make_unique<parent::ResetPinDialog>(*db, window.get(), true); },
-                          {"OK", "Cancel"})},
-        {"privacy notice", built([&] { return std::make_unique<privacy::PrivacyDialog>(*db, window.get()); },
-                                 {"I am the parent or guardian, and I have read and agree to this privacy notice",
-                                  "Continue", "Close Ilvor Prax"})},
-        {"set-up wizard",
-         [&](const Check& check) {
-             parent::SetupWizard wizard(*db, window.get());
-             const ilvor::testing::WizardParts parts{wizard};
-             wizard.show();
-             settle();
-             check(wizard, {"Next"});
-             parts.next()->click();
-             parts.pin1()->setText(QStringLiteral("1357"));
-             parts.pin2()->setText(QStringLiteral("1357"));
-             settle();
-             check(wizard, {"Back", "Next"});
-             parts.next()->click();
-             settle();
-             check(wizard, {"I have written down my recovery code", "Back", "Next"});
-             parts.wrote_it()->setChecked(true);
-             parts.next()->click();
-             settle();
-             check(wizard, {"Back", "Finish"});
-         }},
-        {"marking", built([&] { return std::make_unique<parent::AttemptDetailDialog>(*db, attempt, child, window.get()); },
-                          {"Save marks", "Close"})},
-        {"certificate",
-         built([&] { return std::make_unique<certificate_dialog::CertificateDialog>(window.get(), info); },
-               {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"})},
-        {"print preview", run_by([&] { print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
-        {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
-        {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
-                                      {"Make the test", "Cancel"})},
-        {"parent's make a test",
-         built([&] { return std::make_unique<parent::MakeTestForChildren>(window.get(), *db); },
-               {"Create test", "Cancel"})},
-        {"busy bar",
-         [&](const Check& check) {
-             // The bar stands while the work runs: the work waits until it was seen.
-             std::atomic<bool> seen = false;
-             QTimer::singleShot(50, window.get(), [&] {
-                 for (QWidget* top : QApplication::topLevelWidgets())
-                     if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible()) check(*bar, {});
-                 seen = true;
-             });
-             busy::run_void(window.get(), QStringLiteral("Saving a backup of everything\u2026"), [&] {
-                 for (int i = 0; i < 500 && !seen; ++i) QThread::msleep(10);
-             });
-         }},
-    };
-
     QStringList tried;
     for (const auto& screen : SMALL_SCREENS) {
         const OnScreen on(screen.area);
-        open_on(screen.area);
+        open_window_on(*window, screen.area);
         const QSize room = screen_fit::fitted_size(screen.area.size(), screen.area);
-        for (const DialogCase& c : cases) {
+        for (const DialogCase& c : dialogs()) {
             int checked = 0;
             c.open([&](QDialog& dialog, const QStringList& buttons) {
                 ++checked;
@@ -388,14 +238,7 @@ TEST_F(SmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
     const QStringList in_source = dialog_classes_in_source();
     EXPECT_TRUE(in_source.contains(QStringLiteral("ChildPasscodeDialog")));
     EXPECT_TRUE(in_source.contains(QStringLiteral("QPrintPreviewDialog")));
-    QStringList untried;
-    for (const QString& name : in_source) {
-        const bool seen = std::any_of(tried.begin(), tried.end(), [&](const QString& type) {
-            return type == name || (type.contains(name) && type.contains(QString::number(name.size()) + name));
-        });
-        if (!seen) untried << name;
-    }
-    EXPECT_EQ(untried, QStringList());
+    EXPECT_EQ(untried(in_source, tried), QStringList());
 }
 
 // Mended: "Mark now" opened the marking dialog at Q1, with the written

@@ -155,7 +155,11 @@ TEST_F(Wizard, EachPageStartsOnItsFirstFieldSoKeysAloneGoThrough)
     EXPECT_EQ(parts.pin1()->text(), QStringLiteral("2468"));
     ASSERT_EQ(page(), RECOVERY_PAGE);
     EXPECT_EQ(QApplication::focusWidget(), parts.wrote_it());
+    // Space ticks the box; Return on it would press it again, as on any
+    // button: Tab goes on to Next (past Back), where Return presses Next.
     keys({}, Qt::Key_Space);
+    for (int press = 0; press < 3 && QApplication::focusWidget() != parts.next(); ++press) keys({}, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), parts.next());
     keys({}, Qt::Key_Return);
     ASSERT_EQ(page(), CHILD_PAGE);
     keys(QStringLiteral("Mia"), Qt::Key_Return);

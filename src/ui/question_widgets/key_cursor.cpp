@@ -56,6 +56,7 @@ bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
         keyed_ = static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason;
         if (on_focus_) interaction::guarded([&] { on_focus_(); });
+        tell();
         area_->update();
         return false;
     case QEvent::MouseButtonPress:
@@ -72,6 +73,7 @@ bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
         interaction::guarded([&] { used = on_key_(*key, mods == Qt::ShiftModifier); });
         if (!used) return false;
         keyed_ = true;
+        tell();
         area_->update();
         _reveal();
         return true;
@@ -79,6 +81,16 @@ bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void KeyCursor::tell() const
+{
+    if (!say_) return;
+    Said said;
+    interaction::guarded([&] { said = say_(); });
+    const QString text =
+        said.cursor.isEmpty() ? said.chosen : QStringLiteral("Cursor on ") + said.cursor + QStringLiteral(", ") + said.chosen;
+    if (area_->accessibleDescription() != text) area_->setAccessibleDescription(text);
 }
 
 void KeyCursor::_reveal() const

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QObject>
 #include <QRectF>
+#include <QString>
 
 #include <functional>
 
@@ -40,6 +41,20 @@ public:
     // scroll area around the area after every used key.
     void set_where(std::function<QRectF()> cursor_rect) { where_ = std::move(cursor_rect); }
 
+    // What a screen reader hears of the area besides its name: where the
+    // cursor is (empty while there is none) and what is chosen.
+    struct Said {
+        QString cursor;
+        QString chosen;
+    };
+    // The owner's words for both; told again by tell() and after every used
+    // key and every focus-in.
+    void set_say(std::function<Said()> say) { say_ = std::move(say); }
+    // Sets the area's accessible description from the owner's words, as
+    // "Cursor on <cursor>, <chosen>"; the owner calls it after a change made
+    // otherwise (a tap, a stored answer).
+    void tell() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -49,6 +64,7 @@ private:
     std::function<bool(Key key, bool fine)> on_key_;
     std::function<void()> on_focus_;
     std::function<QRectF()> where_;
+    std::function<Said()> say_;
 
     QWidget* area_;
     bool keyed_ = false;  // the focus came, or a key was used since the last mouse press

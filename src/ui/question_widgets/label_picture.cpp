@@ -51,6 +51,17 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
         const paper::LabelPoint& pt = question().points[at_];
         return box_rect(pt.x, pt.y, canvas_->width(), canvas_->height());
     });
+    keys_->set_say([this] {
+        detail::KeyCursor::Said said;
+        if (at_ < question().points.size()) {
+            const auto word = placed_.find(question().points[at_].id.toStdString());
+            said.cursor = QStringLiteral("box %1, ").arg(at_ + 1)
+                          + (word == placed_.end() ? QStringLiteral("empty")
+                                                   : QStringLiteral("holding ") + texts_.value(id_text(*word)));
+        }
+        said.chosen = selected_ ? QStringLiteral("word chosen: ") + texts_.value(*selected_) : QStringLiteral("no word chosen");
+        return said;
+    });
     bank_ = new QVBoxLayout();
     bank_->setObjectName(QStringLiteral("WordBank"));
     bank_->setSpacing(10);
@@ -189,6 +200,7 @@ void LabelPictureWidget::_redraw(Next next)
             break;
         }
     keeper.land(button && button->isEnabled() ? button : canvas_);
+    keys_->tell();
     canvas_->update();
 }
 

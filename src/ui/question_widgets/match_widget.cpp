@@ -48,6 +48,27 @@ MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left
         const QRectF* rect = cursor_ ? rect_of(cursor_->side == LEFT ? lefts : rights, cursor_->id) : nullptr;
         return rect ? *rect : QRectF();
     });
+    keys_->set_say([this] {
+        const auto text_of = [this](const CardRef& card) {
+            for (const paper::Choice& item : card.side == LEFT ? left_ : right_)
+                if (item.id == card.id) return item.text;
+            return QString();
+        };
+        detail::KeyCursor::Said said;
+        if (cursor_) {
+            said.cursor = text_of(*cursor_) + (cursor_->side == LEFT ? QStringLiteral(" in the left column")
+                                                                     : QStringLiteral(" in the right column"));
+            for (const auto& [lid, rid] : pairs_)
+                if ((cursor_->side == LEFT ? lid : rid) == cursor_->id)
+                    said.cursor += QStringLiteral(", joined to ") + text_of(CardRef{cursor_->side == LEFT ? RIGHT : LEFT,
+                                                                                    cursor_->side == LEFT ? rid : lid});
+        }
+        said.chosen = picked_ ? text_of(*picked_) + QStringLiteral(" chosen, waiting for its match")
+                              : QStringLiteral("no card chosen");
+        said.chosen += QStringLiteral(", %1 of %2 joined").arg(pairs_.size()).arg(left_.size());
+        return said;
+    });
+    keys_->tell();
 }
 
 Json MatchWidget::value() const
@@ -74,12 +95,14 @@ void MatchWidget::set_value(const Json& value)
             if (known) pairs_.emplace_back(QString::fromStdString(key), right_id);
         }
     }
+    keys_->tell();
     update();
 }
 
 void MatchWidget::clear()
 {
     pairs_.clear();
+    keys_->tell();
     update();
     emit changed();
 }
@@ -208,6 +231,7 @@ void MatchWidget::_tap(const std::optional<CardRef>& hit)
         picked_ = *hit;
     }
     if (hit) cursor_ = *hit;
+    keys_->tell();
     update();
 }
 
@@ -299,6 +323,7 @@ void MatchWidget::mouseReleaseEvent(QMouseEvent* event)
         if (hit && hit->side != picked_->side) {
             _join(CardRef(*picked_), *hit);
             picked_.reset();
+            keys_->tell();
         }
     }
     drag_to_.reset();

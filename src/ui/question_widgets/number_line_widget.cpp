@@ -58,13 +58,19 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
         if (ring_ || values_.empty()) return;
         const QRectF rect = line_rect(QRectF(canvas_->rect()));
         ring_ = marker_ ? _nearest(drawings::line_x(rect, question().line_start, question().line_end, *marker_)) : 0;
-        _describe();
     });
     keys_->set_on_key([this](detail::Key key, bool) { return _key(key); });
     keys_->set_where([this] { return QRectF(canvas_->rect()); });
+    keys_->set_say([this] {
+        detail::KeyCursor::Said said;
+        if (ring_ && *ring_ < values_.size()) said.cursor = drawings::fmt_number(values_[*ring_]);
+        said.chosen = marker_ ? QStringLiteral("your answer is ") + drawings::fmt_number(*marker_)
+                              : QStringLiteral("no answer yet");
+        return said;
+    });
     layout->addWidget(canvas_, 0, Qt::AlignLeft);
     layout->addStretch();
-    _describe();
+    keys_->tell();
 }
 
 void NumberLineWidget::_paint(QPainter& p, const QRectF& rect) const
@@ -108,17 +114,8 @@ void NumberLineWidget::_choose(std::size_t index)
     marker_ = values_[index];
     ring_ = index;
     canvas_->update();
-    _describe();
+    keys_->tell();
     emit changed();
-}
-
-void NumberLineWidget::_describe()
-{
-    QStringList parts;
-    if (ring_ && *ring_ < values_.size())
-        parts << QStringLiteral("Cursor on ") + drawings::fmt_number(values_[*ring_]);
-    parts << (marker_ ? QStringLiteral("your answer is ") + drawings::fmt_number(*marker_) : QStringLiteral("no answer yet"));
-    canvas_->setAccessibleDescription(parts.join(QStringLiteral(", ")));
 }
 
 bool NumberLineWidget::_key(detail::Key key)
@@ -127,11 +124,9 @@ bool NumberLineWidget::_key(detail::Key key)
     switch (key) {
     case detail::Key::left:
         if (*ring_ > 0) --*ring_;
-        _describe();
         return true;
     case detail::Key::right:
         if (*ring_ + 1 < values_.size()) ++*ring_;
-        _describe();
         return true;
     case detail::Key::tap:
         _choose(*ring_);
@@ -151,7 +146,7 @@ void NumberLineWidget::set_value(const Json& value)
 {
     marker_ = read_number(value);
     canvas_->update();
-    _describe();
+    keys_->tell();
 }
 
 }  // namespace ilvor::question_widgets

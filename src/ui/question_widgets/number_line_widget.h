@@ -51,8 +51,6 @@ private:
     std::size_t _nearest(double x) const;
     // Left and Right move the ring a mark; Space or Enter chooses its mark.
     bool _key(detail::Key key);
-    // Tells screen readers where the cursor is and which number is chosen.
-    void _describe();
 
     std::vector<double> values_;
     std::optional<double> marker_;

@@ -38,12 +38,22 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
     keys_->set_where([this] {
         return QRectF(aim_.first * canvas_->width() - 30, aim_.second * canvas_->height() - 30, 60, 60);
     });
+    keys_->set_say([this] {
+        const auto place = [](double x, double y) {
+            return QStringLiteral("%1% across, %2% down").arg(x * 100, 0, 'f', 0).arg(y * 100, 0, 'f', 0);
+        };
+        return detail::KeyCursor::Said{place(aim_.first, aim_.second),
+                                       point_ ? QStringLiteral("your tap is at ") + place(point_->first, point_->second)
+                                              : QStringLiteral("no tap yet")};
+    });
+    keys_->tell();
 }
 
 void TapPictureWidget::_tap(double x, double y)
 {
     point_ = std::pair{round4(x), round4(y)};
     aim_ = {std::clamp(point_->first, 0.0, 1.0), std::clamp(point_->second, 0.0, 1.0)};
+    keys_->tell();
     canvas_->update();
     emit changed();
 }
@@ -109,6 +119,7 @@ void TapPictureWidget::set_value(const Json& value)
         point_ = std::pair{value[0].get<double>(), value[1].get<double>()};
     else
         point_.reset();
+    keys_->tell();
     canvas_->update();
 }
 

@@ -1,0 +1,219 @@
+#include "support/ui/every_dialog.h"
+
+#include "core/library/library.h"
+#include "core/secrets/passcode.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "support/ui/parent_support.h"
+#include "ui/avatar_picker.h"
+#include "ui/busy.h"
+#include "ui/certificate_dialog.h"
+#include "ui/pages/make_test_dialog.h"
+#include "ui/parent/child_dialog.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/parent_page.h"
+#include "ui/parent/question_bank_dialog.h"
+#include "ui/parent/setup_wizard.h"
+#include "ui/passcode_ui.h"
+#include "ui/print_preview.h"
+#include "ui/privacy.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <typeinfo>
+
+namespace ilvor::testing {
+
+EveryDialog::EveryDialog()
+{
+    EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
+    settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
+    child = db->add_student(QStringLiteral("Alexandra Konstantinopoulou"), 3);
+    add_paper({.marks = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, .written = 6});
+    std::vector<Mark> marks;
+    for (int i = 1; i <= 12; ++i) marks.push_back({QStringLiteral("q%1").arg(i), 1.0});
+    for (int i = 13; i <= 18; ++i) marks.push_back({QStringLiteral("q%1").arg(i), std::nullopt, 1, QStringLiteral("Because")});
+    attempt = finish_attempt(child, QStringLiteral("test-paper"), marks);
+    // A code with a 0, the key on the pad's last row, and pictures from its last row.
+    passcode::set_passcode(*db, child.id, "number", QStringLiteral("2040"));
+    young = db->add_student(QStringLiteral("Maximiliana Wolkenstein-Oberhausen"), 1);
+    passcode::set_passcode(*db, young.id, "picture", std::vector<int>{6, 7, 8});
+    info.student_name = child.name;
+    info.paper_title = QStringLiteral("Test paper");
+}
+
+void EveryDialog::settle()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
+{
+    const auto built = [this](std::function<std::unique_ptr<QDialog>()> make, QStringList buttons) {
+        return [this, make, buttons](const Check& check) {
+            const std::unique_ptr<QDialog> dialog = make();
+            dialog->show();
+            settle();
+            check(*dialog, buttons);
+        };
+    };
+    // A dialog the program runs itself: checked when it is run, then closed.
+    const auto run_by = [this](std::function<void()> door, QStringList buttons) {
+        return [this, door, buttons](const Check& check) {
+            answers.next_dialog([this, check, buttons](QDialog& dialog) {
+                dialog.show();
+                settle();
+                check(dialog, buttons);
+                return int(QDialog::Rejected);
+            });
+            door();
+        };
+    };
+    const QString forgot = QStringLiteral("I forgot - ask a grown-up");
+    return {
+        {"number pad",
+         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, child, lockout); },
+               {"1", "3", "7", "9", QStringLiteral("\u232B"), "0", forgot})},
+        {"picture pad",
+         built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, young, lockout); },
+               {"Red heart", "Yellow star", "Pink flower", "Teal diamond", "Grey cloud", QStringLiteral("\u232B  Undo"),
+                forgot})},
+        {"secret code",
+         built([&] { return std::make_unique<passcode_ui::SetPasscodeDialog>(window.get(), *db, young); },
+               {"Grey cloud", "Start again", "Save", "Cancel"})},
+        {"child details", built([&] { return std::make_unique<parent::ChildDialog>(window.get(), &child); },
+                                {"Change picture", "OK", "Cancel"})},
+        {"add a child",
+         run_by(
+             [&] {
+                 auto* page = new parent::ParentPage(db, window->centralWidget());
+                 window->show_page(page);
+                 page->findChild<QTabWidget*>()->setCurrentIndex(1);
+                 settle();
+                 button(page, QStringLiteral("Add a child"))->click();
+             },
+             {"Change picture", "OK", "Cancel"})},
+        {"avatar picker", built([&] { return std::make_unique<avatar::AvatarPicker>(window.get(), std::nullopt); },
+                                {QStringLiteral("Choose a photo from this computer\u2026"), "Cancel"})},
+        {"parent PIN", built([&] { return std::make_unique<parent::PinDialog>(*db, lockout, window.get()); },
+                             {"Forgot PIN?", "Cancel", "Open"})},
+        {"new PIN", built([&] { return std::make_unique<parent::ResetPinDialog>(*db, window.get(), true); },
+                          {"OK", "Cancel"})},
+        {"privacy notice",
+         [&](const Check& check) {
+             privacy::PrivacyDialog notice(*db, window.get());
+             notice.show();
+             settle();
+             const QString agree =
+                 QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice");
+             check(notice, {agree, "Continue", "Close Ilvor Prax"});
+             // Agreed to, its Continue is the default button.
+             if (!notice.isVisible()) return;
+             for (auto* box : notice.findChildren<QCheckBox*>()) box->setChecked(true);
+             settle();
+             check(notice, {agree, "Continue", "Close Ilvor Prax"});
+         }},
+        {"set-up wizard",
+         [&](const Check& check) {
+             parent::SetupWizard wizard(*db, window.get());
+             const WizardParts parts{wizard};
+             wizard.show();
+             settle();
+             check(wizard, {"Next"});
+             parts.next()->click();
+             parts.pin1()->setText(QStringLiteral("1357"));
+             parts.pin2()->setText(QStringLiteral("1357"));
+             settle();
+             check(wizard, {"Back", "Next"});
+             parts.next()->click();
+             settle();
+             check(wizard, {"I have written down my recovery code", "Back", "Next"});
+             parts.wrote_it()->setChecked(true);
+             parts.next()->click();
+             settle();
+             check(wizard, {"Back", "Finish"});
+         }},
+        {"marking", built([&] { return std::make_unique<parent::AttemptDetailDialog>(*db, attempt, child, window.get()); },
+                          {"Save marks", "Close"})},
+        {"certificate",
+         built([&] { return std::make_unique<certificate_dialog::CertificateDialog>(window.get(), info); },
+               {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"})},
+        {"print preview", run_by([&] { print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
+        {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
+        {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
+                                      {"Make the test", "Cancel"})},
+        {"parent's make a test",
+         built([&] { return std::make_unique<parent::MakeTestForChildren>(window.get(), *db); },
+               {"Create test", "Cancel"})},
+        {"busy bar",
+         [&](const Check& check) {
+             // The bar stands while the work runs: the work waits until it was seen.
+             std::atomic<bool> seen = false;
+             QTimer::singleShot(50, window.get(), [&] {
+                 for (QWidget* top : QApplication::topLevelWidgets())
+                     if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible()) check(*bar, {});
+                 seen = true;
+             });
+             busy::run_void(window.get(), QStringLiteral("Saving a backup of everything\u2026"), [&] {
+                 for (int i = 0; i < 500 && !seen; ++i) QThread::msleep(10);
+             });
+         }},
+    };
+}
+
+QStringList EveryDialog::dialog_classes_in_source()
+{
+    const QRegularExpression derived(
+        QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(?:\w+::)*(?:\w*Dialog|QWizard)\b)"));
+    const QRegularExpression stock(QStringLiteral(
+        R"(\b(QDialog|QWizard|QErrorMessage|Q(?:PrintPreview|Print|PageSetup|Progress|Input|Color|Font)Dialog)\s+\w+\s*[({])"));
+    QStringList found;
+    QDirIterator files(QStringLiteral(ILVOR_SOURCE_DIR), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression* pattern : {&derived, &stock})
+            for (auto matches = pattern->globalMatch(text); matches.hasNext();) found << matches.next().captured(1);
+    }
+    found.removeDuplicates();
+    found.sort();
+    return found;
+}
+
+QStringList EveryDialog::classes_of(const QObject& object)
+{
+    QStringList names = {QString::fromLatin1(typeid(object).name())};
+    for (const QMetaObject* meta = object.metaObject(); meta; meta = meta->superClass()) {
+        const QString name = QString::fromLatin1(meta->className());
+        names << name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    }
+    return names;
+}
+
+QStringList EveryDialog::untried(const QStringList& in_source, const QStringList& tried)
+{
+    QStringList left;
+    for (const QString& name : in_source) {
+        const bool seen = std::any_of(tried.begin(), tried.end(), [&](const QString& type) {
+            return type == name || (type.contains(name) && type.contains(QString::number(name.size()) + name));
+        });
+        if (!seen) left << name;
+    }
+    return left;
+}
+
+}  // namespace ilvor::testing
