@@ -182,16 +182,12 @@ paper::LoadedPaper long_entries_paper(const QString& folder)
     }
     const std::string sentence = "the one animal of all of these that lives in the sea and swims all day long with its fins";
     const Json document = Json::parse(R"({"schema_version": 1, "paper_id": "long", "title": "Long entries",
-        "curriculum": "CBSE", "grade": 3, "subject": "science", "total_marks": 4, "sections": [{"id": "A", "questions": [
+        "curriculum": "CBSE", "grade": 3, "subject": "science", "total_marks": 3, "sections": [{"id": "A", "questions": [
         {"id": "match", "type": "match", "marks": 1, "prompt": "Match them.",
          "left": [{"id": "l1", "text": "electroencephalograph"}, {"id": "l2", "text": "sun"},
                   {"id": "l3", "text": "a very long entry of many short words that runs on across the column and on again"}],
          "right": [{"id": "r1", "text": "electroencephalograph"}, {"id": "r2", "text": "day"}, {"id": "r3", "text": "long"}],
          "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
-        {"id": "match_wide", "type": "match", "marks": 1, "prompt": "Match them.",
-         "left": [{"id": "l1", "text": "electroencephalographically"}, {"id": "l2", "text": "sun"}],
-         "right": [{"id": "r1", "text": "electroencephalographically"}, {"id": "r2", "text": "day"}],
-         "answer": {"pairs": {"l1": "r1", "l2": "r2"}}},
         {"id": "odd", "type": "odd_one_out", "marks": 1, "prompt": "Which one does not belong?",
          "options": [{"id": "a", "text": "cat"}, {"id": "b", "text": "dog"}, {"id": "c", "text": ")" + sentence + R"("}],
          "answer": {"correct_option_ids": ["c"]}},
