@@ -281,9 +281,86 @@ double line_x(const QRectF& rect, double start, double end, double value)
     return left + ((right - left) * (value - start)) / (end - start);
 }
 
+namespace {
+
+// The marks of a number line in its rectangle: each one's x, and how wide its
+// number prints in the labels' font, with a pixel to spare on each side for
+// the glyphs' antialiased edges.
+struct LineMarks {
+    std::vector<double> xs;
+    std::vector<double> widths;
+};
+
+LineMarks line_marks(const QRectF& rect, double start, double end, const std::vector<double>& values, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    LineMarks out;
+    for (const double v : values) {
+        const QString text = fmt_number(v);
+        out.xs.push_back(line_x(rect, start, end, v));
+        out.widths.push_back(std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()) + 2);
+    }
+    return out;
+}
+
+// Which marks carry their number: the first and the last mark inside the
+// picture, and with labels "all" every every-th mark from the first, unless
+// it lies closer than that to the last. A mark past the picture's side (a line
+// whose end is not a whole number of steps can have one) is left without a
+// number: its tick is not in the picture either.
+std::vector<std::size_t> labelled_marks(const LineMarks& marks, const QRectF& rect, bool label_all, int every)
+{
+    if (marks.xs.empty()) return {};
+    std::size_t last = 0;
+    while (last + 1 < marks.xs.size() && marks.xs[last + 1] <= rect.right()) ++last;
+    const std::size_t step = static_cast<std::size_t>(std::max(1, every));
+    std::vector<std::size_t> labelled;
+    for (std::size_t i = 0; i <= last; ++i)
+        if (i == 0 || i == last || (label_all && i % step == 0 && last - i >= step)) labelled.push_back(i);
+    return labelled;
+}
+
+// The box of a number under its mark: as wide as the number, centred under the
+// mark and moved in where it would reach past a side of the picture.
+QRectF label_box(const QRectF& rect, double x, double width, double top, double height)
+{
+    const double left = std::max(rect.left(), std::min(x - width / 2, rect.right() - width));
+    return {left, top, width, height};
+}
+
+// Whether the numbers of the labelled marks, in their boxes, leave a quarter of
+// the distance between neighbouring labelled marks free between them.
+bool labels_apart(const LineMarks& marks, const QRectF& rect, const std::vector<std::size_t>& labelled)
+{
+    for (std::size_t k = 1; k < labelled.size(); ++k) {
+        const std::size_t a = labelled[k - 1], b = labelled[k];
+        const QRectF left = label_box(rect, marks.xs[a], marks.widths[a], 0, 1);
+        const QRectF right = label_box(rect, marks.xs[b], marks.widths[b], 0, 1);
+        if (right.left() - left.right() < 0.25 * (marks.xs[b] - marks.xs[a])) return false;
+    }
+    return true;
+}
+
+// Every 1st, 2nd, 5th, 10th, 20th, 50th ... mark: the steps a child counts
+// in. The first at which the numbers stand apart at the font (see
+// labels_apart); the count of steps, which labels only the ends, when none does.
+int fitting_every(const QRectF& rect, const LineMarks& marks, bool label_all)
+{
+    const int count = static_cast<int>(marks.xs.size()) - 1;
+    if (!label_all || count < 2) return 1;
+    for (int every = 1, n = 0;; every = n % 3 == 1 ? every * 5 / 2 : every * 2, ++n) {
+        const int tried = std::min(every, count);
+        if (tried == count || labels_apart(marks, rect, labelled_marks(marks, rect, true, tried)))
+            return tried;
+    }
+}
+
+}  // namespace
+
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels, std::optional<double> marker,
-                       std::optional<double> highlight, std::optional<double> label_size, int label_every)
+                       std::optional<double> highlight, std::optional<double> label_size,
+                       std::optional<int> label_every)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -302,19 +379,17 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
     const std::vector<double> values = line_values(start, end, step);
     const int font_size = std::max(10, static_cast<int>(label_size.value_or(std::min(rect.height() * 0.2, 22.0))));
     p.setFont(drawing_font(font_size));
-    const double label_width = std::max(80.0, font_size * 3.5);
     const double label_height = std::max(rect.height() * 0.4, font_size * 1.4);
     const bool label_all = labels == QLatin1String("all");
-    const std::size_t every = static_cast<std::size_t>(std::max(1, label_every));
-    const std::size_t last = values.empty() ? 0 : values.size() - 1;
-    const auto labelled = [&](std::size_t i) {
-        if (i == 0 || i == last) return true;
-        return label_all && i % every == 0 && last - i >= every;
-    };
+    const LineMarks marks = line_marks(rect, start, end, values, p.font());
+    // Marks too close for every number get one every so many marks; only
+    // the ends when even theirs would run together.
+    const int every = label_every.value_or(fitting_every(rect, marks, label_all));
+    const std::vector<std::size_t> labelled = labelled_marks(marks, rect, label_all, every);
 
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double v = values[i];
-        const double x = line_x(rect, start, end, v);
+        const double x = marks.xs[i];
         if (highlight && std::abs(v - *highlight) < 1e-9) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0xEE, 0xEB, 0xFA));
@@ -322,9 +397,9 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
         }
         p.setPen(QPen(INK, 2.5));
         p.drawLine(QPointF(x, y - 12), QPointF(x, y + 12));
-        if (labelled(i)) {
+        if (std::binary_search(labelled.begin(), labelled.end(), i)) {
             p.setPen(INK);
-            p.drawText(QRectF(x - label_width / 2, y + 14, label_width, label_height), Qt::AlignHCenter | Qt::AlignTop,
+            p.drawText(label_box(rect, x, marks.widths[i], y + 14, label_height), Qt::AlignHCenter | Qt::AlignTop,
                        fmt_number(v));
         }
     }
@@ -507,30 +582,18 @@ struct LineLabels {
     int size;   // the numbers' pixel size
 };
 
-// The labels of a printed number line: the largest size up to 48 pixels at
-// which the widest number leaves a quarter of the gap between labelled marks
-// free, never under body text; as few marks without a number as that allows.
-LineLabels line_labels(const std::vector<double>& values, double mark_gap, bool label_all)
+// The labels of a printed number line in rect: as few marks without a number
+// as the numbers allow at body text size, and at that the largest size up to
+// 48 pixels at which they stand apart (see labels_apart).
+LineLabels line_labels(const QRectF& rect, double start, double end, const std::vector<double>& values, bool label_all)
 {
     const int smallest = body_size_in(LINE_PICTURE_WIDTH, PRINTED_NUMBER_LINE_WIDTH);
-    std::vector<double> widest;  // the widest number at smallest, smallest + 1 ... 48 pixels
-    for (int size = smallest; size <= std::max(smallest, 48); ++size) {
-        const QFontMetricsF metrics(drawing_font(size));
-        double w = 0;
-        for (const double v : values) w = std::max(w, metrics.horizontalAdvance(fmt_number(v)));
-        widest.push_back(w);
+    const int every = fitting_every(rect, line_marks(rect, start, end, values, drawing_font(smallest)), label_all);
+    for (int size = std::max(smallest, 48); size > smallest; --size) {
+        const LineMarks marks = line_marks(rect, start, end, values, drawing_font(size));
+        if (labels_apart(marks, rect, labelled_marks(marks, rect, label_all, every))) return {every, size};
     }
-    const auto size_for = [&](double gap) -> std::optional<int> {
-        for (int i = static_cast<int>(widest.size()) - 1; i >= 0; --i)
-            if (widest[static_cast<std::size_t>(i)] <= 0.75 * gap) return smallest + i;
-        return std::nullopt;
-    };
-    if (!label_all || values.size() < 2) return {1, size_for(400.0).value_or(smallest)};
-    const int marks = static_cast<int>(values.size()) - 1;
-    // Every 1st, 2nd, 5th, 10th, 20th, 50th ... mark: the steps a child counts in.
-    for (int every = 1, n = 0; every < marks; every = n % 3 == 1 ? every * 5 / 2 : every * 2, ++n)
-        if (const std::optional<int> size = size_for(mark_gap * every)) return {every, *size};
-    return {marks, size_for(mark_gap * marks).value_or(smallest)};
+    return {every, smallest};
 }
 
 }  // namespace
@@ -542,12 +605,12 @@ QString number_line_png(double start, double end, double step, const QString& la
     // than the text around the picture: marks too close for that get no number.
     const std::vector<double> values = line_values(start, end, step);
     const QRectF rect(0, 20, LINE_PICTURE_WIDTH, 140);
-    const bool label_all = labels == QLatin1String("all");
-    const double gap = values.size() > 1 ? std::abs(line_x(rect, start, end, values[1]) - line_x(rect, start, end, values[0]))
-                                         : 400.0;
-    const LineLabels chosen = line_labels(values, gap, label_all);
+    const LineLabels chosen = line_labels(rect, start, end, values, labels == QLatin1String("all"));
     QString name = QStringLiteral("numberline-%1-%2-%3-%4").arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
     if (chosen.every > 1) name += QStringLiteral("-every%1").arg(chosen.every);
+    // The numbers' size is part of the name: a picture painted before they
+    // were kept inside it is never taken for this one.
+    name += QStringLiteral("-%1px").arg(chosen.size);
     return cached_drawing(name + QStringLiteral(".png"), LINE_PICTURE_WIDTH, 170, [&](QPainter& p) {
         paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, double(chosen.size),
                           chosen.every);

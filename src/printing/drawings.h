@@ -53,12 +53,18 @@ double line_x(const QRectF& rect, double start, double end, double value);
 // taking the place of a labelled one closer to it than that; else the first
 // and last); optionally a pale disc behind the highlighted mark and a marker
 // triangle pointing at marker. The labels are label_size pixels high when
-// given, else a fifth of the height (at most 22 pixels).
+// given, else a fifth of the height (at most 22 pixels). Without label_every,
+// every 1st, 2nd, 5th, 10th, 20th ... mark is labelled, the first of these at
+// which neighbouring numbers leave a quarter of the distance between their
+// marks free. Each number is centred under its mark, moved in where it would
+// reach past a side of rect, so that every number lies whole inside rect; a
+// mark past rect's right side gets no number.
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels = QStringLiteral("all"),
                        std::optional<double> marker = std::nullopt,
                        std::optional<double> highlight = std::nullopt,
-                       std::optional<double> label_size = std::nullopt, int label_every = 1);
+                       std::optional<double> label_size = std::nullopt,
+                       std::optional<int> label_every = std::nullopt);
 
 // One countable object ("apple", "star", "ball", "heart", "flower", "fish",
 // "car", "balloon", "duck" or "tree", matched exactly) in the square of side
@@ -89,10 +95,11 @@ void paint_objects(QPainter& p, const QRectF& rect, const QString& name, int n, 
 QString clock_png(int hour, int minute);
 
 // A 1200 x 170 number line without marker, its numbers at least as high as
-// body text when printed PRINTED_NUMBER_LINE_WIDTH pixels wide. Where marks
-// stand too close for every number at that size, only every 2nd, 5th, 10th,
-// 20th ... mark is labelled: "numberline-START-END-STEP-LABELS.png", with
-// "-everyK" after LABELS when only every Kth mark is.
+// body text when printed PRINTED_NUMBER_LINE_WIDTH pixels wide, and whole
+// inside the picture. Where marks stand too close for every number at that
+// size, only every 2nd, 5th, 10th, 20th ... mark is labelled:
+// "numberline-START-END-STEP-LABELS[-everyK]-SIZEpx.png", "-everyK" when only
+// every Kth mark is, SIZE the numbers' pixel size.
 QString number_line_png(double start, double end, double step, const QString& labels);
 
 // n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".

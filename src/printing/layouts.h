@@ -1,9 +1,10 @@
 #pragma once
-// Print-friendly A4 documents: blank papers, answer-key copies, result sheets and
-// progress reports, each one HTML text in the subset that QTextDocument renders
-// (tables, inline attributes and inline styles, no style sheet block). Also the
-// one-line plain-text descriptions of a child's answer and of the correct answer
-// that the result screens show, and the date text of every printed document.
+// Print-friendly documents, laid out for the printer's column: blank papers,
+// answer-key copies, result sheets and progress reports, each one HTML text in
+// the subset that QTextDocument renders (tables, inline attributes and inline
+// styles, no style sheet block). Also the one-line plain-text descriptions of a
+// child's answer and of the correct answer that the result screens show, and
+// the date text of every printed document.
 //
 // Every text from a paper, a child, an answer or the database is HTML-escaped
 // before it enters a document; the program's own pieces, the brand texts and
@@ -14,6 +15,7 @@
 #include "core/progress/rewards.h"
 #include "core/progress/insights.h"
 #include "core/storage/storage.h"
+#include "printing/printer.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,9 +81,9 @@ QString format_date(const std::optional<QString>& iso);
 // The module's own helpers, declared here for its source files and its tests.
 namespace detail {
 
-// The printed text column in the document's pixels (a 96th of an inch): an A4
-// page less its two 15 mm margins, as the printer lays it out.
-inline constexpr int TEXT_WIDTH = 680;
+// The printed text column in the document's pixels (a 96th of an inch), as
+// the printer lays it out on every page.
+inline constexpr int TEXT_WIDTH = printer::COLUMN_WIDTH;
 // The widest a picture, drawing, row of tiles or table inside a question may
 // be: the text column less the number and marks columns and the cell padding.
 inline constexpr int BODY_WIDTH = 470;

@@ -115,21 +115,27 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
     // Options whose texts are wider than their pictures take more than one row.
     std::vector<Cell> cells;
     for (std::size_t i = 0; i < choices.size(); ++i) {
+        // The letter never parts from its option's first word.
+        QString label;
+        QString text;
+        if (letters) {
+            text = QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
+            label = QStringLiteral("\u25CB (") + _letter(i) + QStringLiteral(") ");
+        }
+        text += _escape(choices[i].text);
+        const double text_width = _text_width(label + choices[i].text, 11);
+        // A text too long for one line of the column runs on from the left:
+        // centred, its second line would stand under the middle of the first.
+        const bool wraps = text_width + CELL_ROOM > BODY_WIDTH;
         QString cell = QStringLiteral("<td align='center' valign='bottom'>");
         double width = 0;
         if (pictures[i]) {
             cell += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
-                    QString::number(height) + QStringLiteral("\"/><br/>");
+                    QString::number(height) + QStringLiteral("\"/>") + (wraps ? QString() : QStringLiteral("<br/>"));
             width = height * 1000.0 / _fitted_height(*pictures[i], 1000, 1000);
         }
-        // The letter never parts from its option's first word.
-        QString label;
-        if (letters) {
-            cell += QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
-            label = QStringLiteral("\u25CB (") + _letter(i) + QStringLiteral(") ");
-        }
-        cell += _escape(choices[i].text) + QStringLiteral("</td>");
-        cells.push_back({{cell}, std::max(width, _text_width(label + choices[i].text, 11)) + CELL_ROOM});
+        cell += wraps ? QStringLiteral("<p align='left' style='margin:0px;'>") + text + QStringLiteral("</p>") : text;
+        cells.push_back({{cell + QStringLiteral("</td>")}, std::max(width, text_width) + CELL_ROOM});
     }
     return _cell_rows(cells, QStringLiteral("<table cellpadding='8'>"));
 }

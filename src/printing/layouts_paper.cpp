@@ -20,23 +20,57 @@ namespace {
 // The space above a section's heading.
 constexpr int SECTION_GAP = 12;
 
+// The widths of a match table's two columns of entries and of the room
+// between its dots, where the lines are drawn.
+struct MatchColumns {
+    double left;
+    double right;
+    double between;
+};
+
+// Qt narrows a table too wide for its room column by column, below an entry's
+// longest word, and then cuts that word: each column of entries is given its
+// width. Both take their entries' full widths where they fit; else each has
+// at least its longest word and as much of the rest as the other leaves, and
+// the room between the dots narrows from 90 to 40 pixels before a word is cut.
+MatchColumns match_columns(const Question& q, double points)
+{
+    double widths[2] = {0, 0};
+    double words[2] = {0, 0};
+    for (const int side : {0, 1})
+        for (const Choice& entry : side == 0 ? q.left : q.right) {
+            widths[side] = std::max(widths[side], _text_width(entry.text, points));
+            words[side] = std::max(words[side], _widest_word(entry.text, points));
+        }
+    // Five cells padded 5 pixels on each side, two of them a dot's.
+    const double room = BODY_WIDTH - 5 * 10 - 2 * _text_width(QStringLiteral("\u25CF"), points);
+    const double between = std::clamp(room - words[0] - words[1], 40.0, 90.0);
+    const double text_room = room - between;
+    double left = std::min(widths[0], std::max(words[0], text_room / 2));
+    const double right = std::min(widths[1], std::max(words[1], text_room - left));
+    left = std::min(widths[0], std::max(words[0], text_room - right));
+    return {std::ceil(left), std::ceil(right), std::floor(between)};
+}
+
 // Two columns of entries with a dot beside each and room between to draw the
-// lines. The columns take their entries' widths, and each dot has a cell of
-// its own in the middle of its row, so the two dots of a row stay level
-// however many lines an entry wraps to.
+// lines. Each dot has a cell of its own in the middle of its row, so the two
+// dots of a row stay level however many lines an entry wraps to.
 QString match_html(const Question& q)
 {
+    const MatchColumns columns = match_columns(q, 12);
+    const QString left_cell = QStringLiteral("<tr><td align='right' valign='middle' width='%1'>").arg(columns.left);
+    const QString right_cell = QStringLiteral("</td><td valign='middle' width='%1'>").arg(columns.right);
+    const QString between = QStringLiteral("</td><td width='%1'></td><td valign='middle'>").arg(columns.between);
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Draw a line to join each pair.</i>"
                                  "<table cellspacing='0' cellpadding='5' style='font-size:12pt;'>");
     const std::size_t rows = std::max(q.left.size(), q.right.size());
     for (std::size_t i = 0; i < rows; ++i) {
         const bool left = i < q.left.size();
         const bool right = i < q.right.size();
-        out += QStringLiteral("<tr><td align='right' valign='middle'>") + (left ? _escape(q.left[i].text) : QString()) +
-               QStringLiteral("</td><td valign='middle'>") + (left ? QStringLiteral("&#9679;") : QString()) +
-               QStringLiteral("</td><td width='90'></td><td valign='middle'>") +
-               (right ? QStringLiteral("&#9679;") : QString()) + QStringLiteral("</td><td valign='middle'>") +
-               (right ? _escape(q.right[i].text) : QString()) + QStringLiteral("</td></tr>");
+        out += left_cell + (left ? _escape(q.left[i].text) : QString()) + QStringLiteral("</td><td valign='middle'>") +
+               (left ? QStringLiteral("&#9679;") : QString()) + between +
+               (right ? QStringLiteral("&#9679;") : QString()) + right_cell + (right ? _escape(q.right[i].text) : QString()) +
+               QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
     return out;

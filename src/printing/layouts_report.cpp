@@ -39,6 +39,14 @@ QString count_text(const Area& area)
            QString::number(area.right) + QStringLiteral(" fully right");
 }
 
+// An area's name as its list prints it: broken only between its words. Qt
+// breaks a line after a hyphen as well ("Sum (auto-" over "marked)"), so its
+// hyphens are the non-breaking kind.
+QString area_name(const QString& name)
+{
+    return _escape(name).replace(QLatin1Char('-'), QChar(0x2011));
+}
+
 // Rows of areas: name, percentage and how many answers, in a compact table
 // that fills its column.
 QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
@@ -61,7 +69,7 @@ QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
     QString out = QStringLiteral("<table width='100%' cellpadding='1' style='font-size:9pt;'>");
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
         const Area& area = areas[i];
-        out += name_cell + _escape(area.name) + QStringLiteral("</td><td align='right'><b>") +
+        out += name_cell + area_name(area.name) + QStringLiteral("</td><td align='right'><b>") +
                QString::number(area.percent()) + QStringLiteral("%</b></td><td align='right' style='color:#555555;'>") +
                count_text(area) + QStringLiteral("</td></tr>");
     }

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ilvor::printer {
@@ -68,16 +69,30 @@ double lay_out(QTextDocument& document, const QPagedPaintDevice& device, double 
     return layout->documentSize().height();
 }
 
-// The largest scale, at most 1, at which the document fits one page of the
-// device; 1 when it fits at full size or only below MIN_FIT_SCALE.
-double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device)
+// The scale at which the documents' column (COLUMN_WIDTH) spans the device's
+// page across: 1 on a page as wide or wider, less on a narrower one (a
+// smaller paper, wider margins), so that nothing runs past the page's side.
+double width_scale(const QPagedPaintDevice& device)
+{
+    const double pixel = device.logicalDpiX() / 96.0;
+    const double column = COLUMN_WIDTH * pixel;
+    // The A4 column itself comes out a hair narrower or wider as the printer
+    // rounds its margins: it is printed at full size.
+    if (device.width() >= column - 2 * pixel) return 1.0;
+    return std::max(0.01, device.width() / column);
+}
+
+// The largest scale, at most the width's scale, at which the document fits
+// one page of the device; the width's scale when it fits at that scale, or
+// only below MIN_FIT_SCALE.
+double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, double widest)
 {
     const auto fits = [&](double scale) { return lay_out(document, device, scale) * scale <= device.height(); };
-    if (fits(1.0) || !fits(MIN_FIT_SCALE)) return 1.0;
+    if (widest <= MIN_FIT_SCALE || fits(widest) || !fits(MIN_FIT_SCALE)) return widest;
     // A wider page wraps fewer lines, so the text is measured again at every
     // scale tried, halving the range between one that fits and one that does not.
     double low = MIN_FIT_SCALE;
-    double high = 1.0;
+    double high = widest;
     for (int step = 0; step < 8; ++step) {
         const double middle = (low + high) / 2;
         (fits(middle) ? low : high) = middle;
@@ -116,7 +131,8 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->setPaintDevice(&device);
-    const double scale = one_page(document) ? one_page_scale(document, device) : 1.0;
+    const double widest = width_scale(device);
+    const double scale = one_page(document) ? one_page_scale(document, device, widest) : widest;
     lay_out(document, device, scale);
 
     const double page_height = device.height() / scale;

@@ -1,7 +1,13 @@
 #pragma once
-// How printed documents leave the program: every page A4 portrait with 15 mm
-// margins at the printer's high resolution. The print preview and the save
-// dialog, which need widgets and the theme, live in ui/print_preview.
+// How printed documents leave the program: A4 portrait with 15 mm margins at
+// the printer's high resolution unless the user picks another page. The print
+// preview and the save dialog, which need widgets and the theme, live in
+// ui/print_preview.
+//
+// The documents are laid out for a column COLUMN_WIDTH wide. On a page whose
+// printable width is narrower (A5, say, or wide margins) a document is laid out
+// on a page as much larger as that takes and printed scaled down to the page,
+// so that every page size prints whole; a wider page takes a wider column.
 //
 // The program lays its pages out itself rather than leaving it to
 // QTextDocument::print, which breaks a page wherever a line ends: every
@@ -29,9 +35,15 @@ namespace ilvor::printer {
 // Written in the head of a document's HTML, it asks for the document to be
 // printed on one page (see above).
 inline constexpr char ONE_PAGE_MARK[] = "<meta name=\"page-fit\" content=\"one page\"/>";
-// The smallest scale at which a one-page document is printed: its smallest
-// text, 9 pt, stays above 6 pt on paper.
+// The smallest scale at which a one-page document is shrunk to fit its page:
+// its smallest text, 9 pt, stays above 6 pt on paper. (A page narrower than the
+// column prints at the scale its width takes, and a one-page document on it is
+// then paged as usual.)
 inline constexpr double MIN_FIT_SCALE = 0.7;
+
+// The width of the documents' text column, in the document's pixels (a 96th of
+// an inch): an A4 page less its two 15 mm margins.
+inline constexpr int COLUMN_WIDTH = 680;
 
 // A new document without parent holding html; laid out on the printer's page
 // when printed, on one page when the html carries ONE_PAGE_MARK.
@@ -53,8 +65,10 @@ struct Pages {
 
 // Lays the document out in pages on the device (its printable area, less a
 // strip at the foot for the page number) and moves every block that would
-// cross a page boundary to the top of the next page. A one-page document that
-// runs over is laid out on a page larger by 1 / scale instead, so that it fits.
+// cross a page boundary to the top of the next page. A page narrower than
+// COLUMN_WIDTH is laid out larger by 1 / scale so that the column fits across
+// it; a one-page document that runs over is laid out larger still, so that it
+// fits.
 Pages paginate(QTextDocument& document, QPagedPaintDevice& device);
 
 // Where each block of a laid-out document starts and ends, top to bottom, in

@@ -11,8 +11,10 @@ class QWidget;
 
 namespace ilvor::print_preview {
 
-// Shows the document in the modal A4 print preview, titled "Print - " + title,
-// from which the user prints; returns when the preview is closed.
+// Shows the document in the modal print preview, titled "Print - " + title,
+// from which the user prints; returns when the preview is closed. It opens on
+// A4 portrait; on any other page the user sets up the document is laid out
+// for that page (printer::paginate).
 void print_preview(QWidget* parent, const QString& html, const QString& title);
 
 // Keeps the dialogs that `preview` opens over itself (the print dialog, which

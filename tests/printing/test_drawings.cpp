@@ -3,6 +3,7 @@
 // positions are fixed; no glyph pixels are compared.
 #include "printing/drawings.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include "support/qt_printers.h"
+#include "number_line_ranges.h"
 
 using namespace ilvor;
 
@@ -104,7 +106,7 @@ TEST(DrawingsClock, HandsPointAtTheTime)
         const QImage image = painted(400, 400, [&](QPainter& p) {
             drawings::paint_clock(p, QRectF(0, 0, 400, 400), k.hour, k.minute);
         });
-        SCOPED_TRACE(testing::Message() << k.hour << ":" << k.minute);
+        SCOPED_TRACE(::testing::Message() << k.hour << ":" << k.minute);
         EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 40)), HOUR_HAND));
         EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 62)), HOUR_HAND));
         EXPECT_TRUE(near(at(image, polar(c, k.hour_angle, 80)), WHITE));   // past the hour hand's end
@@ -245,7 +247,7 @@ TEST(DrawingsLine, MarksAreStepApartAndRoundedToSixDecimals)
         {0, 1e300, 1e-300, {}},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.start << " " << k.end << " " << k.step);
+        SCOPED_TRACE(::testing::Message() << k.start << " " << k.end << " " << k.step);
         EXPECT_EQ(drawings::line_values(k.start, k.end, k.step), k.marks);
     }
     // -0.9 + 3 x 0.3 falls a hair below zero; its mark is plain 0, never labelled "-0".
@@ -329,6 +331,46 @@ TEST(DrawingsLine, MarkerPointsAtTheExactValueAndHighlightNeedsAMark)
     const QImage off_mark = screen_line(QStringLiteral("all"), std::nullopt, 3.5);
     for (int x : {222 + 8, 254 + 8, 254 - 8}) EXPECT_TRUE(near(off_mark.pixelColor(x, 75 - 8), WHITE)) << x;
     EXPECT_TRUE(near(off_mark.pixelColor(190, 45), WHITE));  // no marker
+}
+
+TEST(DrawingsLine, OnScreenEveryNumberLiesWholeInsideTheLineAndApartFromItsNeighbours)
+{
+    // The number-line question paints into (0, 30, W, 100) of its canvas, W
+    // from 420 to 700; here the rectangle lies 100 pixels in from the image's
+    // sides, so that a number reaching past it shows.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(20);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    for (const int width : {700, 420}) {
+        for (const ilvor::testing::LineRange& range : ilvor::testing::LINE_RANGES) {
+            SCOPED_TRACE(::testing::Message() << width << " px: " << range.start << " to " << range.end << " by " << range.step);
+            const QRectF rect(100, 30, width, 100);
+            const QImage image = painted(width + 200, 140, [&](QPainter& p) {
+                drawings::paint_number_line(p, rect, range.start, range.end, range.step, QString::fromLatin1(range.labels));
+            });
+            const int below = 75 + 14;  // the numbers' strip, under the ticks
+            const QRect strip(0, below, image.width(), image.height() - below);
+            EXPECT_FALSE(has_ink(image, QRect(0, below, 100, strip.height()))) << "a number past the left";
+            EXPECT_FALSE(has_ink(image, QRect(100 + width, below, 100, strip.height()))) << "a number past the right";
+            // Numbers run together show as one stretch of ink wider than any number.
+            double widest = 0;
+            for (const double v : drawings::line_values(range.start, range.end, range.step))
+                widest = std::max(widest, metrics.horizontalAdvance(drawings::fmt_number(v)));
+            int run = 0, blank = 3, longest = 0;  // blank: columns without ink since the last with
+            for (int x = 0; x < image.width(); ++x) {
+                if (has_ink(image, QRect(x, below, 1, strip.height()))) {
+                    run = blank <= 2 ? run + blank + 1 : 1;
+                    blank = 0;
+                } else {
+                    ++blank;
+                }
+                longest = std::max(longest, run);
+            }
+            EXPECT_LE(longest, widest + 4);
+            EXPECT_TRUE(has_ink(image, QRect(130 - 10, below, 21, strip.height()))) << "no number at the start";
+        }
+    }
 }
 
 // ---- countable objects -----------------------------------------------------------
@@ -473,7 +515,7 @@ TEST(DrawingsLayout, GridFitsTheRectangleAndEveryObjectStaysInItsCell)
         {3, QRectF(0, 0, 300, 0.5), 3, 1},                    // a height below 1 counts as 1
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.n << " in " << k.rect.width() << "x" << k.rect.height());
+        SCOPED_TRACE(::testing::Message() << k.n << " in " << k.rect.width() << "x" << k.rect.height());
         const auto squares = drawings::count_positions(k.n, k.rect, QStringLiteral("q7"));
         ASSERT_EQ(squares.size(), static_cast<std::size_t>(k.n));
         expect_grid(squares, k.rect, k.cols, k.rows);

@@ -6,6 +6,7 @@
 #include "printing/layouts.h"
 #include "printing/printer.h"
 #include "support/paper_file.h"
+#include "number_line_ranges.h"
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -178,7 +179,7 @@ TEST_F(PrintedNumbers, CloseMarksAreLabelledEverySoManyWithTheEndsAlwaysLabelled
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
         const QString file = drawings::number_line_png(c.start, c.end, c.step, QStringLiteral("all"));
-        EXPECT_EQ(file.endsWith(QStringLiteral("-every%1.png").arg(c.every)), c.every > 1) << file.toStdString();
+        EXPECT_EQ(file.contains(QStringLiteral("-every%1-").arg(c.every)), c.every > 1) << file.toStdString();
         const QImage line(file);
         ASSERT_FALSE(line.isNull());
         const int marks = static_cast<int>(std::lround((c.end - c.start) / c.step));
@@ -236,5 +237,34 @@ TEST_F(PrintedNumbers, PicturesLabelledForAChildNumberTheirBoxesAsHighAsBodyText
             }
         }
         EXPECT_EQ(boxes, static_cast<int>(q.points.size()));
+    }
+}
+
+TEST_F(PrintedNumbers, EveryNumberOfEveryLineAPaperMayHoldPrintsWholeInsideThePicture)
+{
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded =
+        paper::load_paper(ilvor::testing::write_paper_file(folder.path(), ilvor::testing::line_ranges_paper()));
+    const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+    printer::paginate(*document, printer_);
+    const std::vector<Printed> lines = drawings_in(*document);
+    ASSERT_EQ(lines.size(), std::size(ilvor::testing::LINE_RANGES));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ilvor::testing::LineRange& range = ilvor::testing::LINE_RANGES[i];
+        SCOPED_TRACE(QFileInfo(lines[i].file).fileName().toStdString());
+        const QImage& line = lines[i].image;
+        const int below = 20 + 63 + 14;  // the numbers' strip, under the ticks
+        const int height = line.height() - below;
+        // A number cut by the picture's side leaves its ink on the side's column.
+        EXPECT_FALSE(ink_rows(line, QRect(0, below, 1, height)).has_value()) << "a number cut at the left";
+        EXPECT_FALSE(ink_rows(line, QRect(line.width() - 1, below, 1, height)).has_value()) << "a number cut at the right";
+        // The first mark and the last mark on the line have their numbers.
+        const std::vector<double> marks = drawings::line_values(range.start, range.end, range.step);
+        const QRectF rect(0, 20, 1200, 140);
+        double last = drawings::line_x(rect, range.start, range.end, marks.front());
+        for (const double v : marks)
+            if (const double x = drawings::line_x(rect, range.start, range.end, v); x <= line.width()) last = x;
+        for (const double x : {30.0, last})
+            EXPECT_TRUE(ink_rows(line, QRect(int(x) - 12, below, 25, height)).has_value()) << "no number at x " << x;
     }
 }

@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include "support/paper_file.h"
+#include "printing/number_line_ranges.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -661,6 +662,37 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
 
 namespace {
 
+// Pages the print set-up offers, each in both orientations: the sizes of
+// school paper, from A5 to A3, Letter, Legal and Executive.
+const QPageSize::PageSizeId OFFERED_SIZES[] = {QPageSize::A4, QPageSize::Letter,    QPageSize::A5, QPageSize::B5,
+                                              QPageSize::Legal, QPageSize::Executive, QPageSize::A3};
+
+// The lines of a paginated document that its pages cut: laid out past the
+// side of the page or across the foot of a page's body.
+QStringList lines_cut(const QTextDocument& document, const printer::Pages& pages)
+{
+    QStringList out;
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        const QRectF box = layout->blockBoundingRect(block);
+        for (int i = 0; lines && i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QString text = block.text().mid(line.textStart(), line.textLength());
+            if (text.simplified().remove(QChar(0x00A0)).isEmpty()) continue;  // room to write, nothing printed
+            const double top = box.top() + line.y();
+            const double foot = std::floor(top / pages.height) * pages.height + pages.body;
+            if (top + line.height() > foot + 1 || box.left() + line.naturalTextRect().right() > document.pageSize().width() + 1)
+                out << text.left(30);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
 // The progress report of a child with `tests` tests: with a dozen a few areas,
 // with a year of them every subject, every kind of question and a hundred
 // topics; the longest titles and names the program prints.
@@ -698,6 +730,41 @@ QString report_of(int tests)
 }
 
 }  // namespace
+
+TEST_F(PaperPages, EveryDocumentPrintsWholeOnEveryPageSizeOffered)
+{
+    const paper::LoadedPaper words = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json"));
+    QTemporaryDir folder;
+    const paper::LoadedPaper lines =
+        paper::load_paper(ilvor::testing::write_paper_file(folder.path(), ilvor::testing::line_ranges_paper()));
+    const std::pair<const char*, QString> documents[] = {
+        {"blank paper", layouts::question_paper_html(words.paper, QStringLiteral("Asha"))},
+        {"answer key", layouts::question_paper_html(words.paper, std::nullopt, &words.key)},
+        {"result sheet", layouts::result_html(words.paper, QStringLiteral("Asha"), mixed_results(words.paper), 7,
+                                              words.paper.total_marks, QStringLiteral("2026-03-06"), &words.key)},
+        {"number lines", layouts::question_paper_html(lines.paper)},
+        {"progress report", report_of(200)},
+    };
+    std::vector<std::pair<std::string, QPageLayout>> pages;
+    for (const QPageSize::PageSizeId size : OFFERED_SIZES)
+        for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+            pages.emplace_back(QPageSize::name(size).toStdString() + (orientation == QPageLayout::Portrait ? "" : " landscape"),
+                               QPageLayout(QPageSize(size), orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    pages.emplace_back("A4 with 45 mm margins",
+                       QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(45, 45, 45, 45), QPageLayout::Millimeter));
+    for (const auto& [page_name, page] : pages) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(printer.setPageLayout(page)) << page_name;
+        for (const auto& [what, html] : documents) {
+            SCOPED_TRACE(page_name + ": " + what);
+            const auto document = printer::_document(html);
+            const printer::Pages laid_out = printer::paginate(*document, printer);
+            EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+            EXPECT_EQ(lines_cut(*document, laid_out).join(QStringLiteral("\n")).toStdString(), "");
+        }
+    }
+}
 
 TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperSize)
 {

@@ -4,9 +4,13 @@
 #include "core/marking/grading.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "support/paper_file.h"
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -48,6 +52,39 @@ std::unique_ptr<QTextDocument> printed(const QString& html, QPrinter& printer)
     std::unique_ptr<QTextDocument> document = printer::_document(html);
     printer::paginate(*document, printer);
     return document;
+}
+
+// The places where a line of the laid-out document starts right after a
+// hyphen inside a word, as "end of the line / start of the next".
+QStringList hyphen_breaks(const QTextDocument& document)
+{
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        for (int i = 1; layout && i < layout->lineCount(); ++i) {
+            const int start = layout->lineAt(i).textStart();
+            if (start > 1 && (text.at(start - 1) == QLatin1Char('-') || text.at(start - 1) == QChar(0x2011)) &&
+                text.at(start - 2).isLetter())
+                out << text.mid(std::max(0, start - 24), std::min(start, 24)) + " / " + text.mid(start, 24);
+        }
+    }
+    return out;
+}
+
+// The options of choice cells ("○ (a) ...") laid out on more than one line
+// whose lines do not all start at one x.
+QStringList ragged_options(const QTextDocument& document)
+{
+    QStringList out;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2 || !block.text().startsWith(QStringLiteral("\u25CB\u00A0("))) continue;
+        for (int i = 1; i < layout->lineCount(); ++i)
+            if (std::abs(layout->lineAt(i).naturalTextRect().left() - layout->lineAt(0).naturalTextRect().left()) > 1)
+                out << block.text().left(40);
+    }
+    return out;
 }
 
 paper::LoadedPaper long_words_paper()
@@ -131,5 +168,61 @@ TEST_F(WordBreaks, AProgressReportWithLongNamesBreaksOnlyBetweenWords)
     badge.earned = true;
     const auto document =
         printed(layouts::progress_report_html(QStringLiteral("प्रधानाध्यापिका"), 1, info, attempts, {badge}), printer_);
+    EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
+}
+
+namespace {
+
+// Entries and options much longer than a column, beside short ones.
+paper::LoadedPaper long_entries_paper(const QString& folder)
+{
+    for (const char* picture : {"cat.png", "dog.png", "fish.png"}) {
+        QDir().mkpath(folder + QStringLiteral("/assets"));
+        QFile::copy(QStringLiteral(ILVOR_FIXTURES_DIR "/assets/") + picture, folder + QStringLiteral("/assets/") + picture);
+    }
+    const std::string sentence = "the one animal of all of these that lives in the sea and swims all day long with its fins";
+    const Json document = Json::parse(R"({"schema_version": 1, "paper_id": "long", "title": "Long entries",
+        "curriculum": "CBSE", "grade": 3, "subject": "science", "total_marks": 3, "sections": [{"id": "A", "questions": [
+        {"id": "match", "type": "match", "marks": 1, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "electroencephalograph"}, {"id": "l2", "text": "sun"},
+                  {"id": "l3", "text": "a very long entry of many short words that runs on across the column and on again"}],
+         "right": [{"id": "r1", "text": "electroencephalograph"}, {"id": "r2", "text": "day"}, {"id": "r3", "text": "long"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
+        {"id": "odd", "type": "odd_one_out", "marks": 1, "prompt": "Which one does not belong?",
+         "options": [{"id": "a", "text": "cat"}, {"id": "b", "text": "dog"}, {"id": "c", "text": ")" + sentence + R"("}],
+         "answer": {"correct_option_ids": ["c"]}},
+        {"id": "pictures", "type": "picture_choice", "marks": 1, "prompt": "Which one swims?",
+         "options": [{"id": "a", "text": "cat", "image": "assets/cat.png"}, {"id": "b", "text": "dog", "image": "assets/dog.png"},
+                     {"id": "c", "text": ")" + sentence + R"(", "image": "assets/fish.png"}],
+         "answer": {"correct_option_ids": ["c"]}}]}]})");
+    return paper::load_paper(ilvor::testing::write_paper_file(folder, document));
+}
+
+}  // namespace
+
+TEST_F(WordBreaks, LongEntriesKeepTheirWordsWholeAndTheirLinesInOneColumn)
+{
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded = long_entries_paper(folder.path());
+    for (const paper::AnswerKey* key : {static_cast<const paper::AnswerKey*>(nullptr), &loaded.key}) {
+        SCOPED_TRACE(key ? "answer key" : "blank paper");
+        const auto document = printed(layouts::question_paper_html(loaded.paper, std::nullopt, key), printer_);
+        EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
+        EXPECT_EQ(ragged_options(*document).join(QStringLiteral("\n")).toStdString(), "");
+        EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+    }
+}
+
+TEST_F(WordBreaks, AReportListBreaksANameOnlyBetweenItsWords)
+{
+    // Many answers make the counts wide, and a long name narrows the names' column.
+    insights::Insights info;
+    info.tests = 12;
+    for (const auto& [type, name] : paper::TYPE_NAMES)
+        info.kinds.push_back(insights::Area{type, name, QStringLiteral("kind"), 12345, 12000, 12200, 12300});
+    info.subjects.push_back(insights::Area{QStringLiteral("mathematics"), QStringLiteral("Mathematics"),
+                                           QStringLiteral("subject"), 12345, 12000, 12200, 12300});
+    const auto document = printed(layouts::progress_report_html(QStringLiteral("Asha"), 3, info, {}, {}), printer_);
+    EXPECT_EQ(hyphen_breaks(*document).join(QStringLiteral("\n")).toStdString(), "");
     EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
 }
