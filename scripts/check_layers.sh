@@ -6,9 +6,8 @@
 #   layers of src/:           core printing ui app
 #   folders of src/core/:     base papers marking storage secrets library progress making
 # A file lying flat in src/core/, or an include of one ("core/x.h"), fails too:
-# every core file belongs to one folder. An include names its file by its path
-# from src/ or from its own folder, never through "." or "..": a path that
-# steps out of its folder would slip past the order.
+# every core file belongs to one folder. An include never goes through "." or
+# "..": a path that steps out of its folder would slip past the order.
 #
 # Namespaces, by the rules of src/README.md: a folder of src/ui/ is one module,
 # in its folder's namespace; anywhere else a module is a header, in the
