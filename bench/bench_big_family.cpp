@@ -241,7 +241,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    startup::configure_application(app);
+    look::configure_application(app);
     auto answering = std::make_unique<Silent>();
     silent = answering.get();
     interaction::set_interaction(std::move(answering));

@@ -6,6 +6,7 @@
 // built once per process in a temporary folder; on request its papers written as
 // real files. Also the timing helpers the benchmarks share.
 #include "app/startup.h"
+#include "bench_library.h"
 #include "core/base/clock.h"
 #include "core/marking/grading.h"
 #include "core/base/json.h"
@@ -72,7 +73,6 @@ inline QString attempt_stamp(int i)
 }
 constexpr int ANSWERS_PER_ATTEMPT = 25;  // 550,000 answers
 constexpr int PAPERS = 200;
-inline const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
 
 // Family paper number: grades 1 to 6 and the four subjects in turn.
 inline paper::Paper make_paper(int number)
@@ -114,11 +114,44 @@ inline constexpr const char* INSERT_ANSWER =
     "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, grading_status, graded_at) "
     "VALUES (?, ?, ?, ?, 1, 'auto', ?)";
 
-// Filled once with raw statements in one transaction (one commit per row through the
-// operations would take far longer); the rows have the shape the operations write.
-// The papers are registered with the file "x", which does not exist, until
-// write_papers gives them real files. A fresh process opens the family its
-// parent built.
+// The family's children, every one in grade 2.
+inline std::vector<qint64> add_children(storage::Database& db)
+{
+    std::vector<qint64> children;
+    for (int i = 0; i < CHILDREN; ++i) children.push_back(db.add_student(QStringLiteral("Child %1").arg(i), 2).id);
+    return children;
+}
+
+// The family's tests, taken by the children in turn on the papers "paper-0"
+// on, each with its answers to "q0" on, every answer `response` (%1 the
+// question's number): filled with raw statements in one transaction (one commit
+// per row through the operations would take far longer), then counted as the
+// operations would have kept the counts.
+inline void add_tests(storage::Database& db, const std::vector<qint64>& children, const QString& response)
+{
+    ilvor::testing::DatabasePeek(db).statement("BEGIN").run();
+    auto attempt = ilvor::testing::DatabasePeek(db).statement(INSERT_ATTEMPT);
+    auto answer = ilvor::testing::DatabasePeek(db).statement(INSERT_ANSWER);
+    for (int i = 0; i < ATTEMPTS; ++i) {
+        const QString stamp = attempt_stamp(i);
+        attempt.reset();
+        attempt.bind_all(children[std::size_t(i % CHILDREN)], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
+                         double(i % 26), double(ANSWERS_PER_ATTEMPT));
+        attempt.run();
+        const qint64 id = ilvor::testing::DatabasePeek(db).last_insert_rowid();
+        for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
+            answer.reset();
+            answer.bind_all(id, QStringLiteral("q%1").arg(q), response.arg(q), double((i + q) % 2), stamp);
+            answer.run();
+        }
+    }
+    ilvor::testing::DatabasePeek(db).statement("COMMIT").run();
+    db.recount_progress();
+}
+
+// The rows have the shape the operations write (add_tests). The papers are
+// registered with the file "x", which does not exist, until write_papers gives
+// them real files. A fresh process opens the family its parent built.
 inline Family& family()
 {
     static const std::unique_ptr<Family> made = [] {
@@ -135,69 +168,35 @@ inline Family& family()
                 if (child.name.startsWith(QStringLiteral("Child "))) f->children.push_back(child.id);
             return f;
         }
-        for (int i = 0; i < CHILDREN; ++i)
-            f->children.push_back(db.add_student(QStringLiteral("Child %1").arg(i), 2).id);
+        f->children = add_children(db);
         for (int i = 0; i < PAPERS; ++i) db.register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_SAMPLE);
-
-        ilvor::testing::DatabasePeek(db).statement("BEGIN").run();
-        auto attempt = ilvor::testing::DatabasePeek(db).statement(INSERT_ATTEMPT);
-        auto answer = ilvor::testing::DatabasePeek(db).statement(INSERT_ANSWER);
-        for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = attempt_stamp(i);
-            attempt.reset();
-            attempt.bind_all(f->children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
-                             double(i % 26), double(ANSWERS_PER_ATTEMPT));
-            attempt.run();
-            const qint64 id = ilvor::testing::DatabasePeek(db).last_insert_rowid();
-            for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
-                answer.reset();
-                answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2"])").arg(q),
-                                double((i + q) % 2), stamp);
-                answer.run();
-            }
-        }
-        ilvor::testing::DatabasePeek(db).statement("COMMIT").run();
-        db.recount_progress();  // the counts the operations would have kept
+        add_tests(db, f->children, QStringLiteral(R"(["opt-%1", "opt-2"])"));
         return f;
     }();
     return *made;
 }
 
-// The family's papers written as real files in the data folder's papers folder
-// and registered again with them, with the origin given: each holds the
-// questions "q0" to "q24" that the family's answers belong to, of every kind in
-// turn (the questions of tests/fixtures/all_types.json), each on one of 30
-// topics, so that summaries find every kind and topic.
+// The family's papers written as real files (write_paper_library) and
+// registered again with them, with the origin given: each holds the questions
+// "q0" to "q24" that the family's answers belong to, of every kind in turn (the
+// questions of tests/fixtures/all_types.json), each on one of 30 topics, so
+// that summaries find every kind and topic.
 inline void write_paper_files(const QString& data_folder, storage::Database& db, const QString& origin)
 {
     std::vector<json::Json> kinds;
     const json::Json fixture = json::parse_file(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
     for (const json::Json& section : fixture["sections"])
         for (const json::Json& question : section["questions"]) kinds.push_back(question);
-    for (int i = 0; i < PAPERS; ++i) {
-        const paper::Paper meta = make_paper(i);
+    write_paper_library(data_folder, db, origin, PAPERS, [](int i) { return make_paper(i).grade; }, [&](int i) {
         json::Json questions = json::Json::array();
-        double marks = 0;
         for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
             json::Json question = kinds[std::size_t(i + q) % kinds.size()];
             question["id"] = QStringLiteral("q%1").arg(q).toStdString();
             question["topic"] = QStringLiteral("Topic %1").arg((i * 3 + q) % 30).toStdString();
-            marks += question["marks"].get<double>();
             questions.push_back(question);
         }
-        const json::Json doc = {{"schema_version", 1}, {"paper_id", meta.paper_id.toStdString()}, {"version", 1},
-                                {"title", meta.title.toStdString()}, {"grade", meta.grade},
-                                {"subject", meta.subject.toStdString()}, {"total_marks", marks},
-                                {"sections", json::Json::array({{{"id", "A"}, {"title", ""}, {"questions", questions}}})}};
-        const QString folder = QDir(data_folder).filePath(QStringLiteral("papers/%1/v1").arg(meta.paper_id));
-        QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/paper.json");
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json::dump_pretty(doc)) < 0)
-            qFatal("cannot write %s", qPrintable(path));
-        file.close();
-        db.register_paper(paper::load_paper(path).paper, path, origin);
-    }
+        return questions;
+    });
 }
 
 // The family's papers given real files (write_paper_files), once per process;
@@ -459,7 +458,7 @@ inline int run_widget_benchmarks(int argc, char** argv, bool program_look = fals
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (program_look) startup::configure_application(app);
+    if (program_look) look::configure_application(app);
     if (run_fresh_child()) return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -56,7 +56,7 @@ int walk(int argc, char** argv, const QString& folder)
 {
     qputenv("ILVOR_DATA_DIR", folder.toUtf8());
     QApplication app(argc, argv);
-    startup::configure_application(app);
+    look::configure_application(app);
     startup::Program program = startup::build_program();
     main_window::MainWindow& window = *program.window;
     window.show();

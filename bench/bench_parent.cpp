@@ -15,7 +15,6 @@
 #include "core/library/library.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
-#include "support/database_peek.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
@@ -38,11 +37,6 @@ using namespace ilvor;
 
 namespace {
 
-using bench::ANSWERS_PER_ATTEMPT;
-using bench::ATTEMPTS;
-using bench::CHILDREN;
-using bench::make_paper;
-using bench::PAPERS;
 using bench::settle_deletions;
 using bench::process_cpu_ms;
 using bench::timed_ms;
@@ -87,33 +81,10 @@ Family& family()
             QApplication::processEvents();
             return f;
         }
-        std::vector<qint64> children;
-        for (int i = 0; i < CHILDREN; ++i) children.push_back(db->add_student(QStringLiteral("Child %1").arg(i), 2).id);
+        const std::vector<qint64> children = bench::add_children(*db);
         library::install_sample_papers(*db);
         bench::write_paper_files(f->folder, *db, storage::ORIGIN_PURCHASED);
-
-        ilvor::testing::DatabasePeek(*db).statement("BEGIN").run();
-        auto attempt = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, "
-                                  "submitted_at, status, score, max_score, time_taken_s, mode) "
-                                  "VALUES (?, ?, 1, ?, ?, 'graded', ?, ?, 600, 'test')");
-        auto answer = ilvor::testing::DatabasePeek(*db).statement("INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "
-                                 "grading_status, graded_at) VALUES (?, ?, ?, ?, 1, 'auto', ?)");
-        for (int i = 0; i < ATTEMPTS; ++i) {
-            const QString stamp = bench::attempt_stamp(i);
-            attempt.reset();
-            attempt.bind_all(children[i % CHILDREN], QStringLiteral("paper-%1").arg(i % PAPERS), stamp, stamp,
-                             double(i % 26), double(ANSWERS_PER_ATTEMPT));
-            attempt.run();
-            const qint64 id = ilvor::testing::DatabasePeek(*db).last_insert_rowid();
-            for (int q = 0; q < ANSWERS_PER_ATTEMPT; ++q) {
-                answer.reset();
-                answer.bind_all(id, QStringLiteral("q%1").arg(q), QStringLiteral(R"(["opt-%1", "opt-2", "a word the child typed in"])").arg(q),
-                                double((i + q) % 2), stamp);
-                answer.run();
-            }
-        }
-        ilvor::testing::DatabasePeek(*db).statement("COMMIT").run();
-        db->recount_progress();  // the counts the operations would have kept
+        bench::add_tests(*db, children, QStringLiteral(R"(["opt-%1", "opt-2", "a word the child typed in"])"));
 
         f->backup = f->usb.filePath(QStringLiteral("family.ilvorbackup"));
         db->backup_to(f->backup);
@@ -290,7 +261,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The program's look (style, stylesheet, fonts): it decides much of the cost of laying out.
-    startup::configure_application(app);
+    look::configure_application(app);
     auto silent = std::make_unique<Silent>();
     Silent* answering = silent.get();
     interaction::set_interaction(std::move(silent));

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ilvor::startup::configure_application(app);
+    ilvor::look::configure_application(app);
     QSplashScreen splash(ilvor::brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
     splash.show();
     QApplication::processEvents();

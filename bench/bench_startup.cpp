@@ -58,7 +58,7 @@ void BM_startup_to_main_window(benchmark::State& state)
     for (auto _ : state) {
         startup::Program program;
         times.push_back(timed_ms([&] {
-            startup::configure_application(app);
+            look::configure_application(app);
             QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
             splash.show();
             QApplication::processEvents();
@@ -98,7 +98,7 @@ void BM_startup_against_floors(benchmark::State& state)
             {
                 startup::Program program;
                 record(START, timed([&] {
-                    startup::configure_application(app);
+                    look::configure_application(app);
                     QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
                     splash.show();
                     QApplication::processEvents();
@@ -185,7 +185,7 @@ int start_to_first_paint(int argc, char** argv)
                       QStringLiteral("bench"));
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
-    startup::configure_application(app);
+    look::configure_application(app);
     QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
     splash.show();
     QApplication::processEvents();

@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Fails when a part of the program includes a part above it. The order, from
-# the bottom up, is kept here and only here: a part may include itself and the
-# parts before it in its list.
+# Checks what each file of the program includes and which namespace it is in.
+#
+# Includes: a part may include itself and the parts before it in its list. The
+# order, from the bottom up, is kept here and only here:
 #   layers of src/:           core printing ui app
 #   folders of src/core/:     base papers marking storage secrets library progress making
 # A file lying flat in src/core/, or an include of one ("core/x.h"), fails too:
-# every core file belongs to one folder.
+# every core file belongs to one folder. An include never goes through "." or
+# "..": a path that steps out of its folder would slip past the order.
+#
+# Namespaces, by the rules of src/README.md: a folder of src/ui/ is one module,
+# in its folder's namespace; anywhere else a module is a header, in the
+# namespace of the header's stem, and a file named after another module of its
+# folder, "_" and a part, is part of that module. A file opens its module's
+# namespace (or one nested in it); any other namespace it opens holds forward
+# declarations only. No two folders hold a module of the same name.
+# The files named otherwise than these rules give, as listed in src/README.md
+# (path from src/ without its extension, "*" for any end, ":" and namespace;
+# "ilvor" itself admits no nested namespace, as every module is nested in it):
+NAMED_OTHERWISE="core/storage/count_*:storage core/storage/day_sums:storage core/storage/progress_rows:storage
+  core/storage/backup_bounds:storage core/storage/backup_error:storage core/base/errors:ilvor core/base/version:ilvor"
+# The program's entry holds main() alone, which stays outside every namespace.
+ENTRY="app/main.cpp"
+#
 # Usage: check_layers.sh [source folder, src/ by default]
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
@@ -13,25 +30,100 @@ LAYERS="core printing ui app"
 CORE_FOLDERS="base papers marking storage secrets library progress making"
 
 cd "$src"
+headers="$(find . -type f -name '*.h' | sed 's|^\./||' | sort | tr '\n' ' ')"
 find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
-  xargs -0 awk -v layers="$LAYERS" -v folders="$CORE_FOLDERS" '
+  xargs -0 awk -v layers="$LAYERS" -v folders="$CORE_FOLDERS" -v headers="$headers" \
+    -v named_otherwise="$NAMED_OTHERWISE" -v entry="$ENTRY" '
     BEGIN {
       n = split(layers, l, " ");  for (i = 1; i <= n; i++) layer_rank[l[i]] = i
       n = split(folders, f, " "); for (i = 1; i <= n; i++) folder_rank[f[i]] = i
-      bad = 0
+      n = split(headers, h, " "); for (i = 1; i <= n; i++) is_header[h[i]] = 1
+      others = split(named_otherwise, other, " ")
+      bad = 0; path = ""
     }
+
+    # The namespace the file at path is in: sets want, and exact when nothing
+    # may nest in it.
+    function module_namespace(path,    p, n, dir, stem, i, k, prefix, pattern, name) {
+      n = split(path, p, "/")
+      stem = p[n]; sub(/\.(h|cpp)$/, "", stem)
+      dir = p[1]; for (i = 2; i < n; i++) dir = dir "/" p[i]
+      exact = 0
+      for (i = 1; i <= others; i++) {
+        pattern = other[i]; name = pattern
+        sub(/:.*$/, "", pattern); sub(/^[^:]*:/, "", name)
+        gsub(/\*/, ".*", pattern)
+        if ((dir "/" stem) ~ ("^" pattern "$")) {
+          home = dir; exact = (name == "ilvor")
+          want = (name == "ilvor") ? "ilvor" : "ilvor::" name; return
+        }
+      }
+      if (p[1] == "ui" && n == 3) { home = dir; want = "ilvor::" p[2]; return }
+      home = dir; want = "ilvor::" stem
+      k = split(stem, word, "_"); prefix = word[1]
+      for (i = 1; i < k; i++) {
+        if ((dir "/" prefix ".h") in is_header) { want = "ilvor::" prefix; return }
+        prefix = prefix "_" word[i + 1]
+      }
+    }
+
+    # What is left to say of the file before: whether it opened its namespace.
+    function end_of_file() {
+      if (path == "" || reported || path == entry) return
+      if (!opened_own) { print path ": opens no namespace of its own (" want ")"; bad = 1 }
+    }
+
+    # A line of a block of another module'"'"'s namespace: only forward declarations.
+    function foreign_line(text,    closing) {
+      sub(/\/\/.*$/, "", text)
+      closing = index(text, "}")
+      if (closing) { text = substr(text, 1, closing - 1); in_foreign = 0 }
+      gsub(/^[ \t]+|[ \t]+$/, "", text)
+      if (text == "") return
+      if (text ~ /^(class|struct|union)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*;$/) return
+      if (text ~ /^enum[ \t]+(class|struct)[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*:[ \t]*[A-Za-z_][A-Za-z0-9_: ]*;$/) return
+      print path ":" foreign_open ": in " foreign ", not its module'"'"'s namespace " want; bad = 1
+      reported = 1; in_foreign = 0
+    }
+
     FNR == 1 {
+      end_of_file()
       path = FILENAME; sub(/^\.\//, "", path)
       split(path, part, "/")
       layer = part[1]; folder = ""
-      if (!(layer in layer_rank)) { print path ": not in a known layer (" layers ")"; bad = 1; nextfile }
+      opened_own = 0; in_foreign = 0; reported = 0
+      if (!(layer in layer_rank)) { print path ": not in a known layer (" layers ")"; bad = 1; reported = 1; nextfile }
       if (layer == "core") {
         folder = part[2]
-        if (!(folder in folder_rank)) { print path ": not in a known folder of core (" folders ")"; bad = 1; nextfile }
+        if (!(folder in folder_rank)) { print path ": not in a known folder of core (" folders ")"; bad = 1; reported = 1; nextfile }
+      }
+      module_namespace(path)
+      module = want; sub(/^ilvor::/, "", module)
+      if (path != entry && !exact) {
+        if ((module in module_home) && module_home[module] != home) {
+          print path ": module " module " is in " home " and in " module_home[module] ", one name for two modules"; bad = 1
+        }
+        module_home[module] = home
       }
     }
+
+    in_foreign { foreign_line($0); next }
+
+    /^[ \t]*namespace[ \t]+ilvor(::[A-Za-z_][A-Za-z0-9_]*)*[ \t]*(\{|$)/ {
+      name = $0; sub(/^[ \t]*namespace[ \t]+/, "", name); sub(/[ \t{].*$/, "", name)
+      if (name == want || (!exact && index(name, want "::") == 1)) { opened_own = 1; next }
+      if (reported) next
+      foreign = name; foreign_open = FNR; in_foreign = 1
+      rest = $0; sub(/^[^{]*\{?/, "", rest)
+      foreign_line(rest)
+      next
+    }
+
     /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
       target = $0; sub(/^[^<"]*[<"]/, "", target); sub(/[>"].*$/, "", target)
+      if (("/" target "/") ~ /\/\.\.?\//) {
+        print path ":" FNR ": includes " target ", a path through . or .."; bad = 1; next
+      }
       split(target, t, "/")
       if (!(t[1] in layer_rank)) next
       if (layer_rank[t[1]] > layer_rank[layer]) {
@@ -48,4 +140,4 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         print path ":" FNR ": includes " target ", not in a folder of core"; bad = 1
       }
     }
-    END { exit bad }'
+    END { end_of_file(); exit bad }'

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless. Then runs the
 # tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
-# tests of reading on several threads with ThreadSanitizer, and each fuzz
-# target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A failing
-# test, a sanitizer report or a fuzz finding fails the script.
+# tests of reading on several threads with ThreadSanitizer, twenty times over,
+# and each fuzz target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A
+# failing test, a sanitizer report or a fuzz finding fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,10 +41,13 @@ done
 
 section "tests of reading on several threads with ThreadSanitizer"
 # Only the core and the few tests of what reads on several threads are built.
+# They run many times over in a shuffled order: a race shows only in some
+# interleavings, and a test that leans on what an earlier one left fails on
+# its second run.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cmake -S . -B build-tsan "${generator[@]}" "${light[@]}" -DILVOR_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target ilvor_thread_tests
-build-tsan/tests/ilvor_thread_tests --gtest_brief=1
+build-tsan/tests/ilvor_thread_tests --gtest_brief=1 --gtest_repeat=20 --gtest_shuffle
 
 section "fuzz targets, ${fuzz_seconds} s each"
 # The fuzz targets run as before, without leak detection: they have not yet

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QStyleFactory>
 
-namespace ilvor::startup {
+namespace ilvor::look {
 
 namespace {
 
@@ -58,4 +58,4 @@ void configure_application(QApplication& app)
     substitute_fonts();
 }
 
-}  // namespace ilvor::startup
+}  // namespace ilvor::look

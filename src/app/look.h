@@ -4,7 +4,7 @@
 
 class QApplication;
 
-namespace ilvor::startup {
+namespace ilvor::look {
 
 // Lets the faces the program names ("Segoe UI" and the other Windows faces)
 // fall back to the faces this computer has.
@@ -12,4 +12,4 @@ void substitute_fonts();
 // The application's names and look: style, palette, stylesheet, window icon, fonts.
 void configure_application(QApplication& app);
 
-}  // namespace ilvor::startup
+}  // namespace ilvor::look

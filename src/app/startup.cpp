@@ -196,7 +196,7 @@ int main(int& argc, char** argv)
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     return reporting_failure([&] {
-        configure_application(app);
+        look::configure_application(app);
 
         QSplashScreen splash(brand::splash_pixmap(), Qt::WindowStaysOnTopHint);
         splash.show();
@@ -234,7 +234,7 @@ int self_test(int& argc, char** argv)
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     app.setStyleSheet(theme::STYLESHEET());
-    substitute_fonts();
+    look::substitute_fonts();
     const int result = reporting_failure([&] {
         if (!folder.isValid())
             throw SelfTestError(QStringLiteral("The self-test could not make its folder: ") + folder.errorString());

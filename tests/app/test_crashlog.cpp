@@ -18,24 +18,14 @@
 
 #include <csignal>
 #include <unistd.h>
+#include "support/file_bytes.h"
 #include "support/qt_printers.h"
 
 using namespace ilvor;
+using ilvor::testing::read_all;
+using ilvor::testing::write_file;
 
 namespace {
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Collects what is written to the standard error stream while it lives.
 class StderrCapture {

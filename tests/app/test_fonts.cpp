@@ -37,7 +37,7 @@ QList<QRawFont> faces_for(const QString& text, QFont::Weight weight)
 
 TEST(Fonts, DevanagariFallsBackToAFaceWithABoldWeight)
 {
-    startup::substitute_fonts();
+    look::substitute_fonts();
     ASSERT_TRUE(QFontDatabase::families().contains(DEVANAGARI)) << "fonts-noto-core is not installed";
     EXPECT_TRUE(QFontDatabase::styles(DEVANAGARI).contains(QStringLiteral("Bold")));
     EXPECT_EQ(QFontInfo(QFont(QStringLiteral("Nirmala UI"))).family(), DEVANAGARI);

@@ -4,6 +4,7 @@
 #include "core/storage/progress_rows.h"
 #include "core/storage/storage.h"
 #include "support/database_peek.h"
+#include "support/logged_warnings.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/storage_sql.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 using namespace ilvor;
@@ -40,14 +40,6 @@ TEST(CountChanges, CountedTablesRefuseWritesWhileCounted)
     EXPECT_EQ(ilvor::testing::sql_int(db, "SELECT COUNT(*) FROM sqlite_temp_schema WHERE name LIKE 'held_%'"), 0);
 }
 
-std::mutex warnings_lock;
-std::vector<QString> warnings;
-void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    const std::lock_guard hold(warnings_lock);
-    if (type == QtWarningMsg) warnings.push_back(message);
-}
-
 // Counting afresh reads the paper files a few at once; a file that cannot be
 // read leaves its version's questions out (and is logged), the others are kept.
 TEST(CountChanges, CountingAfreshKeepsTheQuestionsOfEveryFileThatOpens)
@@ -65,9 +57,11 @@ TEST(CountChanges, CountingAfreshKeepsTheQuestionsOfEveryFileThatOpens)
         }
     }
     ilvor::testing::sql_exec(db, "DELETE FROM paper_questions");
-    const QtMessageHandler previous = qInstallMessageHandler(keep_warning);
-    db.recount_progress();
-    qInstallMessageHandler(previous);
+    const std::vector<QString> warnings = [&] {
+        ilvor::testing::LoggedWarnings logged;
+        db.recount_progress();
+        return logged.taken();
+    }();
     for (int i = 0; i < PAPERS; ++i)
         EXPECT_EQ(db.kept_questions(QStringLiteral("p%1").arg(i), 1).empty(), i == 4) << i;
     ASSERT_EQ(warnings.size(), 1u);

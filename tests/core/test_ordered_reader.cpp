@@ -1,6 +1,7 @@
 // Reading many items on a few threads and handing them over in order: the order,
 // the cap, the stop, and the fallback of a reader that fails.
 #include "core/base/ordered_reader.h"
+#include "support/logged_warnings.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -16,39 +17,9 @@
 
 using namespace ilvor;
 using ordered_reader::Item;
+using ilvor::testing::LoggedWarnings;
 
 namespace {
-
-// The warnings logged while it lives.
-class LoggedWarnings {
-public:
-    LoggedWarnings() { previous_ = qInstallMessageHandler(&LoggedWarnings::handle); }
-    ~LoggedWarnings() { qInstallMessageHandler(previous_); }
-    std::vector<QString> taken()
-    {
-        const std::lock_guard hold(lock());
-        return std::exchange(logged(), {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type != QtWarningMsg) return;
-        const std::lock_guard hold(lock());
-        logged().push_back(message);
-    }
-    static std::mutex& lock()
-    {
-        static std::mutex held;
-        return held;
-    }
-    static std::vector<QString>& logged()
-    {
-        static std::vector<QString> messages;
-        return messages;
-    }
-    QtMessageHandler previous_;
-};
 
 TEST(OrderedReader, HandsEveryItemOverInOrderOnAFewThreads)
 {

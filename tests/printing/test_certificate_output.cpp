@@ -12,20 +12,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/file_bytes.h"
 #include "support/qt_printers.h"
 
 using namespace ilvor::certificate;
+using ilvor::testing::read_all;
 
 namespace {
 
 const CertificateInfo AMY{QStringLiteral("Amy"), QStringLiteral("Fractions"), 3, QStringLiteral("Maths"), 9, 10,
                           QStringLiteral("2025-03-05T10:00:00+00:00"), QStringLiteral("ILV-2025-00042")};
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList matches(const QByteArray& pdf, const QString& pattern)
 {

@@ -56,7 +56,7 @@ public:
     ScopedProgramFonts()
     {
         for (const QString& family : QFont::substitutions()) saved_[family] = QFont::substitutes(family);
-        startup::substitute_fonts();
+        look::substitute_fonts();
     }
     ~ScopedProgramFonts()
     {

@@ -12,17 +12,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+#include "support/file_bytes.h"
 #include "support/qt_printers.h"
 
 using namespace ilvor;
+using ilvor::testing::read_all;
 
 namespace {
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The page boxes of a PDF written by Qt, one per page, in whole points.
 QStringList media_boxes(const QByteArray& pdf)

@@ -25,7 +25,7 @@ namespace ilvor::testing {
 // (the program makes them once too), so a test measures the same whatever
 // ran before it.
 struct ProgramLook {
-    ProgramLook() { startup::substitute_fonts(); }
+    ProgramLook() { look::substitute_fonts(); }
     ThemedApp themed;
 };
 
