@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    startup::configure_application(app);
+    look::configure_application(app);
     auto says_yes = std::make_unique<SaysYes>();
     SaysYes* answering = says_yes.get();
     interaction::set_interaction(std::move(says_yes));
