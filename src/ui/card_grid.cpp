@@ -56,8 +56,12 @@ int CardGrid::heightForWidth(int width) const
 
 QSize CardGrid::minimumSize() const
 {
+    // The height comes from heightForWidth at the width given: the least here
+    // is one card's, so that a wide view never scrolls for a narrow one's rows.
+    int tallest = 0;
+    for (const QLayoutItem* item : items_) tallest = std::max(tallest, item->minimumSize().height());
     const QMargins m = contentsMargins();
-    return QSize(least_ + m.left() + m.right(), heightForWidth(least_ + m.left() + m.right()));
+    return QSize(least_ + m.left() + m.right(), tallest + m.top() + m.bottom());
 }
 
 QSize CardGrid::sizeHint() const
@@ -77,7 +81,8 @@ void CardGrid::setGeometry(const QRect& rect)
 int CardGrid::arrange(const QRect& rect, bool apply) const
 {
     const QRect room = rect.marginsRemoved(contentsMargins());
-    const int columns = columns_for(rect.width());
+    // No more columns than cards: a few children share the whole row.
+    const int columns = std::max(1, std::min(columns_for(rect.width()), int(items_.size())));
     const int gap = spacing();
     const int width = std::clamp((room.width() - (columns - 1) * gap) / columns, std::min(least_, room.width()), most_);
     int y = room.top();

@@ -13,8 +13,8 @@ namespace ilvor::card_grid {
 
 class CardGrid : public QLayout {
 public:
-    // At most `columns` cards to a row, each `least` to `most` pixels wide,
-    // `spacing` apart.
+    // At most `columns` cards to a row (and no more columns than cards),
+    // each `least` to `most` pixels wide, `spacing` apart.
     CardGrid(int columns, int least, int most, int spacing);
     ~CardGrid() override;
     CardGrid(const CardGrid&) = delete;

@@ -9,7 +9,6 @@
 #include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
-#include "support/ui/on_screen.h"
 #include "ui/passcode_ui.h"
 
 #include <QAccessible>
@@ -291,7 +290,10 @@ TEST_F(ChildPages, PickerCardsFitTheWindowAndALongNameWrapsInsideItsCard)
         const int width = rows.front().front()->width();
         for (const auto& row : rows) {
             for (QToolButton* card : row) {
-                EXPECT_TRUE(ilvor::testing::in_view(card)) << card->text().toStdString();
+                // Whole across the view (rows below it are scrolled to, up and down).
+                const QRect place(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+                EXPECT_GE(place.left(), 0) << card->text().toStdString();
+                EXPECT_LE(place.right(), scroll->viewport()->width() - 1) << card->text().toStdString();
                 EXPECT_EQ(card->width(), width) << card->text().toStdString();
                 // The whole name is the card's, to read and to hear.
                 EXPECT_TRUE(names.contains(card->text().section(QLatin1Char('\n'), 0, 0))) << card->text().toStdString();

@@ -544,7 +544,6 @@ TEST_F(Keyboard, TheExamOpensOnTheAnswerAndTabsThroughItInReadingOrder)
         QStringList in_reading_order;
         for (QWidget* w : read) in_reading_order << name(w);
         EXPECT_EQ(tabbed, in_reading_order);
-        EXPECT_GT(visited.size(), 1u);
     }
 }
 

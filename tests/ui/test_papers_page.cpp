@@ -533,6 +533,7 @@ TEST_F(PapersPageTest, RemovingATestByTheKeyboardLeavesTheFocusOnTheNeighbouring
         SCOPED_TRACE(step.removed);
         if (opened != step.child) open(*step.child);
         opened = step.child;
+        QApplication::processEvents();  // the page shown, on its first choice
         PapersPage* shown = page<PapersPage>();
         QPushButton* remove = button(card(shown, step.removed), "Remove");
         remove->setFocus(Qt::TabFocusReason);

@@ -25,6 +25,7 @@ constexpr int COLUMNS = 4;
 // screen; on a wider one they grow to the most.
 constexpr int LEAST_WIDTH = 200;
 constexpr int MOST_WIDTH = 300;
+constexpr int MIN_HEIGHT = 190;
 
 const QString BUTTON_STYLE = QStringLiteral(
     "QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; font-size: 20px; "
@@ -42,9 +43,11 @@ public:
         // The text (and so the accessible name) is the whole of it, unbroken; "&"
         // is doubled so that it shows as typed and marks no keyboard shortcut.
         setText(shown.join(QLatin1Char('\n')));
-        QSizePolicy policy = sizePolicy();
+        // As tall as its row (a tool button is otherwise fixed at its hint's height).
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
+        setMinimumHeight(MIN_HEIGHT);
     }
 
     QSize sizeHint() const override { return {LEAST_WIDTH, heightForWidth(LEAST_WIDTH)}; }
