@@ -3,17 +3,22 @@
 #include "core/base/format.h"
 #include "ui/theme.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStringList>
+#include <QStyle>
 #include <QValidator>
 
 #include <algorithm>
@@ -144,51 +149,91 @@ QString date_refusal(const QDateTimeEdit* box, const QString& typed)
     return date_limits_text(box);
 }
 
-// Whether `widget` is something on screen the note must not cover: a
-// control, or a label's words.
-bool in_the_way(const QWidget* widget, bool labels_too)
+// The part of `widget` (in its own coordinates) that a note must not cover:
+// a control whole, a tick box's or radio button's box and words, a label's
+// words, a table's header; nothing for anything else.
+QRect taken_by(const QWidget* widget)
 {
-    if (widget->focusPolicy() != Qt::NoFocus) return true;
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    return labels_too && label && !label->text().isEmpty();
+    if (qobject_cast<const QHeaderView*>(widget)) return widget->rect();
+    if (widget->focusPolicy() == Qt::NoFocus) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (!label || label->text().isEmpty()) return {};
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+            return label->rect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        return label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text()).intersected(label->rect());
+    }
+    if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget))
+        return QRect(QPoint(0, 0), widget->sizeHint()).intersected(widget->rect());
+    return widget->rect();
+}
+
+// The texts of the cells `view` shows (in its viewport's coordinates), each
+// where its words stand in the cell.
+std::vector<QRect> cell_words(const QAbstractItemView* view)
+{
+    std::vector<QRect> words;
+    const QAbstractItemModel* model = view->model();
+    if (!model) return words;
+    const QRect seen = view->viewport()->rect();
+    const QFontMetrics metrics(view->font());
+    const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            const QString text = index.data().toString();
+            if (text.isEmpty() || !cell.intersects(seen)) continue;
+            const QVariant aligned = index.data(Qt::TextAlignmentRole);
+            const auto alignment = aligned.isValid() ? Qt::Alignment(aligned.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+            const QRect inside = cell.adjusted(padding, 0, -padding, 0);
+            words.push_back(metrics.boundingRect(inside, int(alignment) | Qt::TextWordWrap, text).intersected(cell));
+        }
+    }
+    return words;
 }
 
 // Where a note of `size` goes for `box`, in its window: beside it on the
-// right, else under, above or to its left, at the first of these places
-// that is inside the window and covers no other control nor a label; else in
-// the box's own right end when that is clear of what is typed; else where it
-// covers a label at most; else over the box itself.
+// right, else under or above it (at its left end or its right end), else to
+// its left, at the first of these places that is inside the window and
+// covers no other control, a label's words nor a cell's; else in the box's
+// own right end when that is clear of what is typed; else over the box
+// itself, which it is about.
 QPoint free_place(QWidget* box, QSize size)
 {
     QWidget* window = box->window();
     const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
     const int gap = 4;
+    const int middle = at.center().y() - size.height() / 2;
+    const int under = at.bottom() + gap;
+    const int above = at.top() - size.height() - gap;
+    const int right_end = at.right() + 1 - size.width();
     const QPoint places[] = {
-        {at.right() + gap, at.center().y() - size.height() / 2},
-        {at.left(), at.bottom() + gap},
-        {at.left(), at.top() - size.height() - gap},
-        {at.left() - size.width() - gap, at.center().y() - size.height() / 2},
+        {at.right() + gap, middle}, {at.left(), under}, {right_end, under},
+        {at.left(), above},         {right_end, above}, {at.left() - size.width() - gap, middle},
     };
-    std::vector<std::pair<QRect, bool>> others;  // each one's place, and whether it is a label
+    std::vector<QRect> taken;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (!widget->isVisible() || widget == box || box->isAncestorOf(widget) || widget->isAncestorOf(box)) continue;
-        if (widget->objectName() == QLatin1String("RangeNote") || !in_the_way(widget, true)) continue;
+        if (!widget->isVisible() || widget == box || box->isAncestorOf(widget)) continue;
+        if (widget->objectName() == QLatin1String("RangeNote")) continue;
         const QRect seen = widget->visibleRegion().boundingRect();
-        if (seen.isEmpty()) continue;
-        others.emplace_back(seen.translated(widget->mapTo(window, QPoint(0, 0))), !in_the_way(widget, false));
-    }
-    const auto free = [&](bool labels_too) -> std::optional<QPoint> {
-        for (const QPoint& place : places) {
-            const QRect note(place, size);
-            if (!window->rect().contains(note)) continue;
-            const bool covers = std::any_of(others.begin(), others.end(), [&](const auto& other) {
-                return (labels_too || !other.second) && other.first.intersects(note);
-            });
-            if (!covers) return place;
+        if (widget->isAncestorOf(box)) {
+            // A box in a table's cell: the other cells' words are its neighbours.
+            if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+                for (const QRect& words : cell_words(view))
+                    taken.push_back(words.intersected(view->viewport()->rect())
+                                        .translated(view->viewport()->mapTo(window, QPoint(0, 0))));
+            continue;
         }
-        return std::nullopt;
-    };
-    if (const auto place = free(true)) return *place;
+        const QRect part = taken_by(widget).intersected(seen);
+        if (!part.isEmpty()) taken.push_back(part.translated(widget->mapTo(window, QPoint(0, 0))));
+    }
+    for (const QPoint& place : places) {
+        const QRect note(place, size);
+        if (!window->rect().contains(note)) continue;
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(note); }))
+            return place;
+    }
     // A box as wide as its form (its neighbours above and below, its name on
     // the left) has room in its own right end, past what is typed.
     const auto* field = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box) : box->findChild<QLineEdit*>();
@@ -197,10 +242,9 @@ QPoint free_place(QWidget* box, QSize size)
     const QPoint inside(std::max(text.left(), right - size.width() - gap), text.center().y() - size.height() / 2);
     const int typed = field ? field->fontMetrics().horizontalAdvance(field->text()) + 2 * gap : 0;
     if (inside.x() - text.left() >= typed) return inside;
-    if (const auto place = free(false)) return *place;
     // No room anywhere: over the box's own text, which it is about, rather
     // than over a neighbour, and no further right than the box.
-    return {std::max(at.left(), std::min(inside.x(), at.right() + 1 - size.width())), inside.y()};
+    return {std::max(at.left(), std::min(inside.x(), right_end)), inside.y()};
 }
 
 // Why a box refuses a key: `text` is the box's whole text as the key would

@@ -3,8 +3,9 @@
 // accessible description, "From 0 to 10"), and a key that the box refuses
 // because the number would go past its limits (or is no number it takes) is
 // not dropped without a sign: a short note appears beside the box ("10 is the
-// most"), in the warning colour, where it covers no other control (with no
-// room for that, over the box itself, in lines no wider than the box), and is
+// most"), in the warning colour, where it covers no other control, no
+// label's words and no words of a table's cells or header (with no room for
+// that, over the box itself, in lines no wider than the box), and is
 // also put before the box's accessible description until the text is edited
 // again or the focus leaves. A typed number below the least that the box puts
 // back when the focus leaves is told the same way. Date and time boxes are

@@ -13,12 +13,12 @@ namespace ilvor::test_making_dialog {
 
 TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database) : QDialog(parent), db_(database) {}
 
-void TestMakingDialog::make(const generator::TestRequest& request)
+void TestMakingDialog::make(const generator::TestRequest& request, QWidget* choices)
 {
     try {
         made_ = generator::make_random_test(db_, library::papers_dir(), request);
     } catch (const ValueError& refused) {
-        interaction::warning(this, library::APP_NAME, refused.message());
+        interaction::warning_about(choices, library::APP_NAME, refused.message());
         return;
     }
     accept();

@@ -30,8 +30,9 @@ protected:
     TestMakingDialog(QWidget* parent, storage::Database& db);
 
     // Makes the test the dialog's choices ask for and closes accepted, or warns
-    // why not and stays open.
-    void make(const generator::TestRequest& request);
+    // why not about `choices` (the first of the choices the refusal is about),
+    // which takes the focus back, and stays open.
+    void make(const generator::TestRequest& request, QWidget* choices);
 
     // The time-limit chooser ("TimeLimit"): "No time limit", then each of
     // `minutes` ("1 hour" for 60).

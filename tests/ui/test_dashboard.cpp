@@ -1,6 +1,7 @@
 // The child's dashboard: its cards and texts, and the whole page built in a
 // real main window from a database of finished tests.
 #include "ui/pages/dashboard.h"
+#include "support/ui/on_screen.h"
 #include "ui/pages/dashboard_cards.h"
 
 #include "core/base/clock.h"
@@ -517,6 +518,35 @@ TEST_F(Dashboard, KindNamesAreWholeWhereThereIsRoom)
                 EXPECT_TRUE(kinds->accessibleName().contains(name)) << name.toStdString();
             }
         }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Mended: on a netbook's screen the topics shared a row with the subjects and
+// kinds, and "Comparing numbers" was cut to "Comparing numb…" with the
+// page's room beside it. They now have the page's width: whole on both screens.
+TEST_F(Dashboard, TopicNamesAreWholeOnSmallScreens)
+{
+    struct ProgramLook {
+        ProgramLook() { qApp->setStyleSheet(theme::STYLESHEET()); }
+        ~ProgramLook() { qApp->setStyleSheet(QString()); }
+    } look;
+    const auto child = db->add_student("Omar", 3);
+    const auto maths = add_paper("maths", "mathematics", 3, questions(4, [](int i) {
+                                     return i <= 2 ? QString("Comparing numbers") : QString("Place value and rounding off");
+                                 }));
+    finish(child.id, maths, 2, now.addSecs(-60));
+    window->show();
+    ProfilePage* page = open(child);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(panel(*page, "Topics"), nullptr);
+    charts::BarList* topics = widgets_of<charts::BarList>(*panel(*page, "Topics"))[0];
+    ASSERT_EQ(topics->rows().size(), 2u);
+    for (const QRect& area : {ilvor::testing::SMALL_SCREENS[0].area, ilvor::testing::SMALL_SCREENS[1].area}) {
+        window->resize(area.size());
+        QCoreApplication::processEvents();
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(topics->shown_label(row), topics->rows()[std::size_t(row)].label) << area.width();
     }
     EXPECT_TRUE(answers.errors.empty());
 }

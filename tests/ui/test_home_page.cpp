@@ -16,11 +16,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -40,6 +44,21 @@ QLabel* label_with(QWidget* page, const QString& text)
     return nullptr;
 }
 
+// The picker's cards by their rows on screen, each row left to right.
+std::vector<std::vector<QToolButton*>> card_rows(QWidget* picker)
+{
+    QList<QToolButton*> cards = picker->findChildren<QToolButton*>();
+    std::sort(cards.begin(), cards.end(), [](const QToolButton* a, const QToolButton* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    std::vector<std::vector<QToolButton*>> rows;
+    for (QToolButton* card : cards) {
+        if (rows.empty() || rows.back().front()->y() != card->y()) rows.emplace_back();
+        rows.back().push_back(card);
+    }
+    return rows;
+}
+
 class ChildPages : public ::testing::Test {
 protected:
     ChildPages() : db(std::make_shared<storage::Database>(library::open_database())), window(db)
@@ -48,17 +67,16 @@ protected:
         window.show();
     }
 
-    // The picker's buttons by their place in its grid: "row,column" to text.
+    // The picker's cards as they are laid out, row by row from the top and
+    // left to right: "row,column" to text.
     std::map<QString, QString> grid_texts()
     {
+        QApplication::processEvents();
         std::map<QString, QString> texts;
-        auto* grid = window.page()->findChild<QGridLayout*>();
-        for (int i = 0; i < grid->count(); ++i) {
-            int row = 0, column = 0, rows = 0, columns = 0;
-            grid->getItemPosition(i, &row, &column, &rows, &columns);
-            auto* button = qobject_cast<QToolButton*>(grid->itemAt(i)->widget());
-            texts[QStringLiteral("%1,%2").arg(row).arg(column)] = button->text();
-        }
+        const std::vector<std::vector<QToolButton*>> rows = card_rows(window.page());
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (std::size_t column = 0; column < rows[row].size(); ++column)
+                texts[QStringLiteral("%1,%2").arg(row).arg(column)] = rows[row][column]->text();
         return texts;
     }
 
@@ -197,7 +215,7 @@ TEST_F(ChildPages, ChildButtonIsABigPictureButton)
     EXPECT_FALSE(button->icon().isNull());
     EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_GE(button->width(), 220);
+    EXPECT_GE(button->width(), 200);
     EXPECT_GE(button->height(), 190);
     EXPECT_EQ(button->styleSheet(),
               QStringLiteral("QToolButton { background: white; border: 2px solid #CFCBE3; border-radius: 18px; "
@@ -207,10 +225,9 @@ TEST_F(ChildPages, ChildButtonIsABigPictureButton)
 
 // Mended: at the window's smallest size, or with a class of children, the
 // buttons overlapped and long names were cut; the picker now scrolls instead.
-TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
+TEST_F(ChildPages, PickerNeverOverlapsItsButtons)
 {
-    const QString long_name = QStringLiteral("Dhruv Krishnamurthy-Venkataraman");
-    db->add_student(long_name, 4);
+    db->add_student(QStringLiteral("Dhruv Krishnamurthy-Venkataraman"), 4);
     for (int i = 0; i < 13; ++i) db->add_student(QStringLiteral("Child %1").arg(i, 2, 10, QLatin1Char('0')), 2);
     window.resize(900, 640);
     window.show_students();
@@ -219,7 +236,7 @@ TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
     const QList<QToolButton*> buttons = window.page()->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 14);
     for (QToolButton* a : buttons) {
-        EXPECT_GE(a->width(), 220);
+        EXPECT_GE(a->width(), 200);
         EXPECT_GE(a->height(), 190);
         for (QToolButton* b : buttons) {
             if (a != b) {
@@ -227,14 +244,80 @@ TEST_F(ChildPages, PickerNeverOverlapsItsButtonsNorCutsAName)
             }
         }
     }
-    QToolButton* dhruv = nullptr;
-    for (QToolButton* b : buttons)
-        if (b->text().startsWith(long_name)) dhruv = b;
-    ASSERT_NE(dhruv, nullptr);
-    EXPECT_GT(dhruv->width(), dhruv->fontMetrics().horizontalAdvance(long_name) + 2 * (12 + 2));
     QLabel* hint = label_with(window.page(), HINT);
     ASSERT_NE(hint, nullptr);
     for (QToolButton* b : buttons) EXPECT_GE(hint->y(), b->y() + b->height());
+}
+
+// Mended: a 40-letter name made its card 530 pixels wide, and the third card
+// of three ran off a 1024-pixel screen behind a sideways scroll bar. The name
+// now wraps inside a card as wide as the others, every card is seen whole
+// without scrolling sideways, and where four cards do not fit beside each
+// other a row holds fewer.
+TEST_F(ChildPages, PickerCardsFitTheWindowAndALongNameWrapsInsideItsCard)
+{
+    const QString forty = QStringLiteral("Alexandra-Maximiliana Worthington-Smythe");
+    ASSERT_EQ(forty.size(), 40);
+    const QString unbroken(40, QLatin1Char('W'));  // no place to break at all
+    struct Case {
+        QSize window;
+        int children;
+        std::vector<std::size_t> rows;  // cards in each row
+    };
+    const Case cases[] = {
+        {{1024, 560}, 3, {3}},
+        {{1024, 560}, 5, {4, 1}},
+        {{1366, 728}, 5, {4, 1}},
+        {{900, 560}, 5, {3, 2}},
+    };
+    const QStringList names = {forty, QStringLiteral("Ben"), unbroken, QStringLiteral("Dan"), QStringLiteral("Eve")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2, %3 children").arg(c.window.width()).arg(c.window.height()).arg(c.children).toStdString());
+        for (const storage::Student& s : db->list_students()) db->delete_student(s.id);
+        for (int i = 0; i < c.children; ++i) db->add_student(names[i], 3);
+        window.resize(c.window);
+        window.show_students();
+        QApplication::processEvents();
+        QWidget* picker = window.page();
+        auto* scroll = picker->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+
+        const std::vector<std::vector<QToolButton*>> rows = card_rows(picker);
+        std::vector<std::size_t> per_row;
+        for (const auto& row : rows) per_row.push_back(row.size());
+        EXPECT_EQ(per_row, c.rows);
+        const int width = rows.front().front()->width();
+        for (const auto& row : rows) {
+            for (QToolButton* card : row) {
+                // Whole across the view (rows below it are scrolled to, up and down).
+                const QRect place(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+                EXPECT_GE(place.left(), 0) << card->text().toStdString();
+                EXPECT_LE(place.right(), scroll->viewport()->width() - 1) << card->text().toStdString();
+                EXPECT_EQ(card->width(), width) << card->text().toStdString();
+                // The whole name is the card's, to read and to hear.
+                EXPECT_TRUE(names.contains(card->text().section(QLatin1Char('\n'), 0, 0))) << card->text().toStdString();
+            }
+        }
+        // The long names are wider than a card: they take more lines than a
+        // short one, and their cards the height those lines need.
+        const auto card_of = [&](const QString& name) {
+            QToolButton* card = nullptr;
+            for (const auto& row : rows)
+                for (QToolButton* b : row)
+                    if (b->text().startsWith(name + QLatin1Char('\n'))) card = b;
+            return card;
+        };
+        QToolButton* ben = card_of(QStringLiteral("Ben"));
+        ASSERT_NE(ben, nullptr);
+        for (const QString& name : {forty, unbroken}) {
+            QToolButton* card = card_of(name);
+            if (!card) continue;  // fewer children in this case
+            EXPECT_GT(card->fontMetrics().horizontalAdvance(name), width);
+            EXPECT_GT(card->heightForWidth(width), ben->heightForWidth(width)) << name.toStdString();
+            EXPECT_GE(card->height(), card->heightForWidth(width)) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(ChildPages, ClickingAChildWithoutPasscodeOpensTheirPapers)

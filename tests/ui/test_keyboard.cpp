@@ -3,7 +3,9 @@
 // comes straight after its question, and tapping a tile keeps the focus among
 // the tiles. The painted answers (matching cards, number line, tappable
 // pictures) are reached by Tab and answered with the arrow keys and Space.
+#include "support/ui/buttons.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/fake_speech.h"
 
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
@@ -16,6 +18,7 @@
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
 #include "ui/question_widgets/question_widget.h"
+#include "ui/speech.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -37,6 +40,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace ilvor;
@@ -458,11 +462,7 @@ TEST_F(Keyboard, EveryPageOpensOnItsFirstChoice)
         QWidget* wanted = c.first_choice();
         ASSERT_NE(wanted, nullptr) << c.name;
         ASSERT_NE(focused, nullptr) << c.name;
-        if (c.inside && !wanted->isAncestorOf(focused) && std::string(c.name) == "exam") {
-            // The question's own "Read aloud" may come first, the answer right after it.
-            QTest::keyClick(focused, Qt::Key_Tab);
-            EXPECT_TRUE(wanted->isAncestorOf(QApplication::focusWidget())) << c.name;
-        } else if (c.inside)
+        if (c.inside)
             EXPECT_TRUE(wanted->isAncestorOf(focused)) << c.name << ": " << focused->metaObject()->className();
         else
             EXPECT_EQ(focused, wanted) << c.name << ": " << focused->metaObject()->className() << " "
@@ -492,6 +492,59 @@ TEST_F(Keyboard, TabIntoALongPageBringsTheFocusedControlIntoView)
     const QRect on_screen(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size());
     EXPECT_TRUE(area->viewport()->rect().contains(on_screen)) << on_screen.y() << " in " << area->viewport()->height();
     EXPECT_GT(area->verticalScrollBar()->value(), 0);
+}
+
+// The exam opens on the answer, not on "Read aloud" above it, and Tab goes
+// through the answer's own parts in the order they are read: a sort
+// question's words, row by row, before the baskets they go into.
+TEST_F(Keyboard, TheExamOpensOnTheAnswerAndTabsThroughItInReadingOrder)
+{
+    // A voice, so that the page has its "Read aloud".
+    const auto log = std::make_shared<ilvor::testing::SpeechLog>();
+    struct Voice {
+        speech::EngineFactory previous;
+        ~Voice() { speech::set_engine_factory(previous); }
+    } voice{speech::set_engine_factory([log] { return std::make_unique<ilvor::testing::FakeSpeechEngine>(log); })};
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    auto* exam = start_all_types();
+    ASSERT_NE(exam, nullptr);
+    ASSERT_NE(ilvor::testing::find_button(*exam, QStringLiteral("\U0001F50A  Read aloud")), nullptr);
+    QWidget* answer = exam->findChild<QStackedWidget*>()->currentWidget();
+    EXPECT_TRUE(answer->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->metaObject()->className();
+
+    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("sort_groups")}) {
+        SCOPED_TRACE(type.toStdString());
+        QWidget* shown = show_question(exam, loaded.paper, type);
+        QWidget* first = exam->first_control();
+        ASSERT_TRUE(first && shown->isAncestorOf(first));
+        focus(first);
+        std::vector<QWidget*> visited{first};
+        for (int press = 0; press < 30; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            if (!shown->isAncestorOf(at)) break;
+            visited.push_back(at);
+        }
+        const auto name = [](const QWidget* w) {
+            const auto* button = qobject_cast<const QAbstractButton*>(w);
+            return button ? button->text() : w->accessibleName();
+        };
+        QStringList tabbed;
+        for (QWidget* w : visited) tabbed << name(w);
+        // Reading order: by line from the top (a line is the controls whose
+        // middles share a height band), then left to right.
+        std::vector<QWidget*> read = visited;
+        std::stable_sort(read.begin(), read.end(), [&](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(shown, a->rect().center());
+            const QPoint pb = b->mapTo(shown, b->rect().center());
+            if (std::abs(pa.y() - pb.y()) > std::min(a->height(), b->height()) / 2) return pa.y() < pb.y();
+            return pa.x() < pb.x();
+        });
+        QStringList in_reading_order;
+        for (QWidget* w : read) in_reading_order << name(w);
+        EXPECT_EQ(tabbed, in_reading_order);
+    }
 }
 
 TEST_F(Keyboard, EveryTabStopOfTheExamIsAVisibleNamedControl)

@@ -16,11 +16,15 @@
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/question_bank_dialog.h"
+#include "ui/parent/settings_view.h"
 #include "ui/question_widgets/clock_widget.h"
 #include "ui/question_widgets/number_box.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPointer>
@@ -197,17 +201,53 @@ TEST(NumberRange, EveryNumberBoxOfTheDialogsShowsAndTellsItsLimits)
     }
 }
 
-// The other controls of `note`'s window that it covers, by object name or class.
+// What `note` covers in its window besides its own box: other controls (by
+// object name or class), the words of labels and of a table's cells and
+// header (by their text).
 QStringList covered_by(const QLabel* note, const QWidget* box)
 {
     QStringList covered;
     QWidget* window = note->parentWidget();
     const QRect place(note->pos(), note->size());
+    const auto in_window = [&](const QWidget* widget, const QRect& rect) {
+        return rect.translated(widget->mapTo(window, QPoint()));
+    };
     for (QWidget* other : window->findChildren<QWidget*>()) {
-        if (!other->isVisible() || other->focusPolicy() == Qt::NoFocus) continue;
-        if (other == box || box->isAncestorOf(other) || other->isAncestorOf(box)) continue;
-        const QRect seen = other->visibleRegion().boundingRect().translated(other->mapTo(window, QPoint()));
-        if (!seen.isEmpty() && seen.intersects(place))
+        if (!other->isVisible() || other == note || other == box || box->isAncestorOf(other)) continue;
+        const QRect seen = other->visibleRegion().boundingRect();
+        if (auto* table = qobject_cast<QTableWidget*>(other)) {
+            // Each cell's words, where they stand in the cell.
+            for (int row = 0; row < table->rowCount(); ++row)
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    const QTableWidgetItem* item = table->item(row, column);
+                    if (!item || item->text().isEmpty()) continue;
+                    const QRect cell = table->visualItemRect(item);
+                    const QRect words = table->fontMetrics()
+                                            .boundingRect(cell.adjusted(4, 0, -4, 0), item->textAlignment() | Qt::TextWordWrap,
+                                                          item->text())
+                                            .intersected(cell)
+                                            .intersected(table->viewport()->rect());
+                    if (!words.isEmpty() && in_window(table->viewport(), words).intersects(place))
+                        covered << QStringLiteral("cell: ") + item->text();
+                }
+            continue;
+        }
+        if (other->isAncestorOf(box)) continue;
+        if (auto* header = qobject_cast<QHeaderView*>(other)) {
+            if (in_window(header, seen).intersects(place)) covered << QStringLiteral("header");
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(other); label && !label->text().isEmpty()) {
+            const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect words = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text()).intersected(seen);
+            if (!words.isEmpty() && in_window(label, words).intersects(place)) covered << QStringLiteral("label: ") + label->text();
+            continue;
+        }
+        if (other->focusPolicy() == Qt::NoFocus) continue;
+        // A tick box is its box and its words; any other control all of it.
+        QRect taken = seen;
+        if (qobject_cast<QCheckBox*>(other)) taken &= QRect(QPoint(), other->sizeHint());
+        if (!taken.isEmpty() && in_window(other, taken).intersects(place))
             covered << (other->objectName().isEmpty() ? QString::fromLatin1(other->metaObject()->className()) : other->objectName());
     }
     return covered;
@@ -230,6 +270,12 @@ TEST(NumberRange, ANoteCoversNoOtherControl)
              storage::Student child = marked.ann;
              child.birthday = QStringLiteral("2020-01-16");  // its box is on
              return std::make_unique<parent::ChildDialog>(nullptr, &child);
+         }},
+        {"settings, the daily goal", [&] {
+             auto tab = std::make_unique<QWidget>();
+             new parent::SettingsView(marked.family.db, *tab, tab.get());
+             tab->resize(ilvor::testing::SMALL_SCREENS[0].area.size() - QSize(40, 160));
+             return tab;
          }},
         {"a column of boxes", [] {
              auto column = std::make_unique<QWidget>();

@@ -6,6 +6,7 @@
 
 #include "support/database_peek.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/on_screen.h"
 #include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
@@ -13,6 +14,7 @@
 
 #include "core/storage/settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QChildEvent>
 #include <QLayout>
@@ -502,6 +504,55 @@ TEST_F(PapersPageTest, APaperThatCannotBeLoadedShowsOnlyItsErrorLine)
     EXPECT_FALSE(problems["Garbled paper"].isEmpty());
     EXPECT_TRUE(problems["Invalid paper"].startsWith("Invalid question paper:"));
     EXPECT_TRUE(has_button(card(shown, "Good paper"), "Start test"));
+}
+
+// Removing a test by the keyboard keeps the focus in the list, on the card
+// that took the removed one's place (its Remove, else its Start test), or on
+// the box above the list once it is empty; never on the header's Home.
+TEST_F(PapersPageTest, RemovingATestByTheKeyboardLeavesTheFocusOnTheNeighbouringCard)
+{
+    add_family_papers();
+    const storage::Student zoe = db->add_student(QStringLiteral("Zoe"), 5);
+    add_paper({.id = "zoes", .title = "Zoe's test", .grade = 5, .marks = {1}}, storage::ORIGIN_GENERATED, zoe.id);
+    struct Step {
+        const storage::Student* child;
+        const char* removed;
+        const char* next_card;  // none: the box above the list
+        const char* next_button;
+    };
+    const Step steps[] = {
+        {&mia, "My test", "Family test", "Remove"},
+        {&mia, "Family test", "Words", "Start test"},
+        {&zoe, "Zoe's test", nullptr, nullptr},
+    };
+    window->resize(1024, 560);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    const storage::Student* opened = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.removed);
+        if (opened != step.child) open(*step.child);
+        opened = step.child;
+        QApplication::processEvents();  // the page shown, on its first choice
+        PapersPage* shown = page<PapersPage>();
+        QPushButton* remove = button(card(shown, step.removed), "Remove");
+        remove->setFocus(Qt::TabFocusReason);
+        answers.next_button(QMessageBox::Yes);
+        QTest::keyClick(remove, Qt::Key_Space);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!step.next_card) {
+            EXPECT_EQ(focused, grade_box(shown));
+            continue;
+        }
+        auto* pressed = qobject_cast<QPushButton*>(focused);
+        ASSERT_NE(pressed, nullptr) << focused->metaObject()->className();
+        EXPECT_EQ(pressed->text(), QString::fromUtf8(step.next_button));
+        EXPECT_TRUE(card(shown, step.next_card)->isAncestorOf(pressed));
+        EXPECT_TRUE(in_view(pressed));
+    }
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(PapersPageTest, RemovingAMadeTestAsksFirstAndKeepsTheResults)

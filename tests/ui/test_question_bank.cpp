@@ -8,6 +8,7 @@
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "ui/limited_field.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/theme.h"
 
@@ -25,6 +26,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include "support/qt_printers.h"
+
+#include <algorithm>
 
 using namespace ilvor;
 using parent::MakeTestForChildren;
@@ -199,6 +202,33 @@ TEST_F(QuestionBank, RefillingLeavesOneCopyWithTheNewNumbers)
     EXPECT_EQ(tab.findChildren<QGridLayout*>().size(), 1);
     EXPECT_EQ(tab.findChildren<QLabel*>().size(), 4u + 19u);
     EXPECT_EQ(row(*tab.findChild<QTableWidget*>(), 0), (QStringList{"-", "-", "-", "15", "15"}));
+}
+
+// Mended: the title took any length, and 420 characters were refused only
+// after Create, in a paper reader's words. Typing now stops at the most a
+// paper's title takes, the field saying so, and the test is made.
+TEST_F(QuestionBank, TypingATitleStopsAtItsLimitAndTheTestIsMade)
+{
+    install_samples();
+    QuestionBankTab tab(db);
+    answers.next_dialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<MakeTestForChildren&>(d);
+        QLineEdit* title = title_of(dialog);
+        title->setFocus();
+        QTest::keyClicks(title, QString(420, QLatin1Char('a')));
+        EXPECT_EQ(title->text().size(), 400);
+        EXPECT_TRUE(limited_field::is_full(title));
+        const auto* count = title->findChild<QLabel*>(QStringLiteral("Limit"));
+        EXPECT_TRUE(count && count->isVisibleTo(&dialog));
+        press_create(dialog);
+        return dialog.result();
+    });
+    QTest::mouseClick(button<QPushButton>(&tab, CREATE), Qt::LeftButton);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.last().kind, interaction::Box::Information);
+    const auto made = db->list_papers(std::nullopt, true, std::nullopt);
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](const storage::PaperRecord& r) { return r.title == QString(400, QLatin1Char('a')); }));
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(QuestionBank, AMadeTestIsReportedAndAppearsInTheChildsList)

@@ -94,9 +94,13 @@ TEST_F(TestMaking, RefusalIsAWarningAndThePageStays)
     add_paper("m", "mathematics", 3, questions(3));
     window->show_papers(child);
     QPointer<QWidget> papers = window->page();
-    answers.next_dialog([this](QDialog& dialog) {
+    QString focused;
+    answers.next_dialog([&](QDialog& dialog) {
         db->set_paper_active("m", false);  // gone from the question bank while the dialog was open
-        return make_the_test(dialog);
+        const int result = make_the_test(dialog);
+        // Back on the choices the refusal is about, not on the button pressed.
+        focused = dialog.focusWidget() ? dialog.focusWidget()->objectName() : QString();
+        return result;
     });
 
     window->make_test(child);
@@ -104,6 +108,7 @@ TEST_F(TestMaking, RefusalIsAWarningAndThePageStays)
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().title, library::APP_NAME);
     EXPECT_EQ(answers.last().text, "There are no questions for this grade and subject yet.");
+    EXPECT_EQ(focused, QStringLiteral("Grade"));
     EXPECT_EQ(window->page(), papers.data());
     EXPECT_TRUE(made_tests(*db, child.id).empty());
     EXPECT_TRUE(answers.errors.empty());

@@ -193,22 +193,28 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     }
     page->addLayout(second);
 
-    // Subjects, kinds of question and topics.
-    auto* third = new QHBoxLayout;
-    third->setSpacing(12);
-    const auto bar_panel = [&](const QString& heading, std::vector<charts::BarList::Row> rows,
+    // Subjects and kinds of question side by side, then the topics across the
+    // page: a topic's name ("Comparing numbers") is longer than a subject's,
+    // and a third of a small screen's width would cut it short.
+    const auto bar_panel = [&](QHBoxLayout* row, const QString& heading, std::vector<charts::BarList::Row> rows,
                                const std::optional<QString>& empty) {
         auto [frame, layout] = _panel(heading, host);
         layout->addWidget(empty ? new charts::BarList(std::move(rows), *empty) : new charts::BarList(std::move(rows)));
         layout->addStretch();
-        third->addWidget(frame, 1);
+        row->addWidget(frame, 1);
     };
-    bar_panel(QStringLiteral("My subjects"), bar_rows(info_.subjects),
+    auto* third = new QHBoxLayout;
+    third->setSpacing(12);
+    bar_panel(third, QStringLiteral("My subjects"), bar_rows(info_.subjects),
               QStringLiteral("Finish a test to see your subjects here."));
-    bar_panel(QStringLiteral("Kinds of questions"), bar_rows(info_.kinds, MAX_BAR_ROWS),
+    bar_panel(third, QStringLiteral("Kinds of questions"), bar_rows(info_.kinds, MAX_BAR_ROWS),
               QStringLiteral("Finish a test to see how you do in each kind of question."));
-    if (!info_.topics.empty()) bar_panel(QStringLiteral("Topics"), bar_rows(info_.topics, MAX_BAR_ROWS), std::nullopt);
     page->addLayout(third);
+    if (!info_.topics.empty()) {
+        auto* topics = new QHBoxLayout;
+        bar_panel(topics, QStringLiteral("Topics"), bar_rows(info_.topics, MAX_BAR_ROWS), std::nullopt);
+        page->addLayout(topics);
+    }
 
     // What the child is great at, and what to practise next.
     auto* fourth = new QHBoxLayout;

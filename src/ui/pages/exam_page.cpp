@@ -221,7 +221,12 @@ std::vector<QWidget*> ExamPage::_tab_order() const
 
 QWidget* ExamPage::first_control()
 {
+    // The page opens on the answer, what the child comes to it for; "Read
+    // aloud" stays before it in Tab order, above it on screen.
     const std::vector<QWidget*> order = _tab_order();
+    const QWidget* shown = stack_->currentWidget();
+    for (QWidget* w : order)
+        if (shown && (w == shown || shown->isAncestorOf(w))) return w;
     return order.empty() ? nullptr : order.front();
 }
 

@@ -47,7 +47,8 @@ public:
     speech::Reader* reader() override { return reader_.get(); }
     // Asked before the window closes during a test; true when the child may go.
     bool confirm_leave() override;
-    // The first control in the page's own Tab order (below).
+    // The first control of the answer on screen (else the first in the
+    // page's own Tab order, below).
     QWidget* first_control() override;
 
 signals:

@@ -136,7 +136,8 @@ void MakeTestDialog::_ok()
           .grade = *chosen_grade,
           .subjects = ticked,
           .count = count_->value(),
-          .duration = time_limit(*minutes_)});
+          .duration = time_limit(*minutes_)},
+         grade_);
 }
 
 }  // namespace ilvor::pages

@@ -315,7 +315,35 @@ void PapersPage::_remove(const storage::PaperRecord& record)
     if (!interaction::ask_yes_no(this, QStringLiteral("Remove test"), text)) return;
     db_->remove_paper(record.paper_id);
     const auto shown = cards_.find(std::pair(record.paper_id, record.version));
-    _fill(shown != cards_.end() ? shown->second.widget : nullptr);
+    QWidget* removed = shown != cards_.end() ? shown->second.widget : nullptr;
+    const int place = removed ? list_layout_->indexOf(removed) : -1;
+    _fill(removed);
+    _focus_card(std::max(place, 0));
+}
+
+void PapersPage::_focus_card(int place)
+{
+    std::set<QWidget*> listed;
+    for (const auto& [key, card] : cards_) listed.insert(card.widget);
+    std::vector<QWidget*> cards;  // in list order
+    for (int i = 0; i < list_layout_->count(); ++i)
+        if (QWidget* card = list_layout_->itemAt(i)->widget(); listed.contains(card)) cards.push_back(card);
+    if (cards.empty()) {
+        // Nothing is left in the list: the box that lists more is next to it.
+        all_grades_->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget* card = cards[std::min(std::size_t(place), cards.size() - 1)];
+    // The card's own Remove when it has one (removing one's tests in a row),
+    // else its Start test.
+    QPushButton* chosen = nullptr;
+    for (QPushButton* button : card->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Remove")) chosen = button;
+        if (!chosen && button->text() == START_TEST) chosen = button;
+    }
+    if (!chosen) return;
+    chosen->setFocus(Qt::TabFocusReason);
+    list_scroll_->ensureWidgetVisible(chosen);
 }
 
 void PapersPage::_start(const storage::PaperRecord& record)

@@ -82,6 +82,9 @@ private:
     QWidget* _add_card(const storage::PaperRecord& record, const paper_summary::Opened& opened, Cards& old);
     QWidget* _paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened);
     void _remove(const storage::PaperRecord& record);
+    // Puts the focus on the card at `place` in the list (the last when the
+    // list is shorter), or on the box above the list when it has none left.
+    void _focus_card(int place);
     void _start(const storage::PaperRecord& record);
 
     const storage::Student student_;

@@ -1,5 +1,6 @@
 #pragma once
-// The child picker: one big picture button per child, four to a row; a click
+// The child picker: one big picture button per child, up to four to a row (fewer
+// where four do not fit the width), its name wrapping within it; a click
 // chooses the child (the window then asks for the child's passcode).
 
 #include "ui/pages/page.h"

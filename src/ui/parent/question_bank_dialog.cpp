@@ -5,7 +5,9 @@
 #include "core/base/json.h"
 #include "core/library/library.h"
 #include "core/papers/paper.h"
+#include "core/papers/paper_bounds.h"
 #include "ui/interaction.h"
+#include "ui/limited_field.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"
 
@@ -71,6 +73,8 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     // Room for the whole hint in the font the style sheets give the field.
     title_->ensurePolished();
     title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(title_->placeholderText()) + 40);
+    // The made test is a paper: its title is no longer than a paper's may be.
+    limited_field::limit(title_, int(paper::MAX_TEXT));
     form->addRow(QStringLiteral("Title"), title_);
 
     grade_ = new QComboBox;
@@ -217,7 +221,8 @@ void MakeTestForChildren::_create()
           .count = count_->value(),
           .duration = time_limit(*minutes_),
           .types = types,
-          .title = title_->text()});
+          .title = title_->text()},
+         grade_);
 }
 
 QString MakeTestForChildren::for_whom() const

@@ -223,7 +223,10 @@ void SortGroupsWidget::_redraw()
     }
 
     // Tab goes through the tray, then each basket: its name, then its words.
-    std::vector<QWidget*> order;
+    // The exam page follows this order itself: the window's chain may hold the
+    // new chips anywhere.
+    std::vector<QWidget*>& order = order_;
+    order.clear();
     for (const auto& [id, chip] : tray_chips_) order.push_back(chip);
     for (std::size_t i = 0; i < basket_lists_.size(); ++i) {
         order.push_back(headers_[i]);

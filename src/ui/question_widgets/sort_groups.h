@@ -28,6 +28,8 @@ public:
     Json value() const override;
     // Shows a stored map; entries naming a group the question lacks are dropped.
     void set_value(const Json& value) override;
+    // The words still to sort, row by row, then each basket: its name, then its words.
+    std::vector<QWidget*> keyboard_order() const override { return order_; }
 
 private:
     // A new chip (button) for one item, in the picked look when selected.
@@ -57,6 +59,8 @@ private:
     // the baskets' in the items' order.
     std::vector<std::pair<QString, QPushButton*>> tray_chips_;
     std::vector<std::pair<QString, QPushButton*>> basket_chips_;
+    // The controls in Tab order, as the latest redraw made them.
+    std::vector<QWidget*> order_;
 };
 
 }  // namespace ilvor::question_widgets
