@@ -147,13 +147,67 @@ QString picture_extension(const QString& file_name)
 
 }  // namespace detail
 
+namespace {
+
+// The questions grouped by kind in the fixed order of kinds, one section each,
+// numbered q1, q2, ... across sections; their pictures copied into `folder`.
+Json sections_of(const std::vector<BankQuestion>& questions, const QDir& folder)
+{
+    std::vector<std::vector<Json>> by_type(TYPE_ORDER.size());
+    int position = 0;
+    for (const BankQuestion& question : questions) {
+        Json copy = *question.raw;
+        copy_pictures(copy, ++position, question.base_dir, folder);
+        by_type[type_position(copy)].push_back(std::move(copy));
+    }
+
+    Json sections = Json::array();
+    int number = 0;
+    for (std::size_t t = 0; t < by_type.size(); ++t) {
+        if (by_type[t].empty()) continue;
+        Json section = Json::object();
+        section["id"] = json::from_qstring(QString(LETTERS.at(static_cast<qsizetype>(sections.size()))));
+        section["title"] = json::from_qstring(SECTION_TITLES[t].second);
+        section["questions"] = Json::array();
+        for (Json& copy : by_type[t]) {
+            copy["id"] = std::string("q").append(std::to_string(++number));
+            section["questions"].push_back(std::move(copy));
+        }
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+// The paper document around its sections.
+Json paper_document(const QString& paper_id, const TestRequest& request, const QString& kind, Json sections)
+{
+    const QString subject = request.subjects.size() == 1 ? request.subjects.front() : QStringLiteral("mixed");
+    Json data = Json::object();
+    data["schema_version"] = 1;
+    data["paper_id"] = json::from_qstring(paper_id);
+    data["version"] = 1;
+    data["title"] = json::from_qstring(request.title.value_or(QString()));
+    data["curriculum"] = "CBSE";
+    data["grade"] = request.grade;
+    data["subject"] = json::from_qstring(subject);
+    data["duration_minutes"] = request.duration ? Json(*request.duration) : Json();
+    data["total_marks"] = total_marks(sections);
+    data["source"] = Json::object();
+    data["source"]["kind"] = "original";
+    data["source"]["notes"] = json::from_qstring(QStringLiteral("Made by Ilvor Prax (%1)").arg(kind));
+    data["instructions"] = "Read every question carefully.";
+    data["sections"] = std::move(sections);
+    return data;
+}
+
+}  // namespace
+
 std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
                                 const TestRequest& request,
                                 const QString& papers_root,
                                 const QString& kind,
                                 const IdTaken& taken)
 {
-    const QString subject = request.subjects.size() == 1 ? request.subjects.front() : QStringLiteral("mixed");
     const QDir root(papers_root);
     const QString paper_id = claim_paper_id(root, kind, taken);
     const QDir folder(root.filePath(paper_id + QStringLiteral("/v1")));
@@ -161,45 +215,7 @@ std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
         if (!QDir().mkpath(folder.filePath(QStringLiteral("assets"))))
             throw FileError(QStringLiteral("Cannot create the folder %1").arg(folder.path()));
 
-        std::vector<std::vector<Json>> by_type(TYPE_ORDER.size());
-        int position = 0;
-        for (const BankQuestion& question : questions) {
-            Json copy = *question.raw;
-            copy_pictures(copy, ++position, question.base_dir, folder);
-            by_type[type_position(copy)].push_back(std::move(copy));
-        }
-
-        Json sections = Json::array();
-        int number = 0;
-        for (std::size_t t = 0; t < by_type.size(); ++t) {
-            if (by_type[t].empty()) continue;
-            Json section = Json::object();
-            section["id"] = json::from_qstring(QString(LETTERS.at(static_cast<qsizetype>(sections.size()))));
-            section["title"] = json::from_qstring(SECTION_TITLES[t].second);
-            section["questions"] = Json::array();
-            for (Json& copy : by_type[t]) {
-                copy["id"] = std::string("q").append(std::to_string(++number));
-                section["questions"].push_back(std::move(copy));
-            }
-            sections.push_back(std::move(section));
-        }
-
-        Json data = Json::object();
-        data["schema_version"] = 1;
-        data["paper_id"] = json::from_qstring(paper_id);
-        data["version"] = 1;
-        data["title"] = json::from_qstring(request.title.value_or(QString()));
-        data["curriculum"] = "CBSE";
-        data["grade"] = request.grade;
-        data["subject"] = json::from_qstring(subject);
-        data["duration_minutes"] = request.duration ? Json(*request.duration) : Json();
-        data["total_marks"] = total_marks(sections);
-        data["source"] = Json::object();
-        data["source"]["kind"] = "original";
-        data["source"]["notes"] = json::from_qstring(QStringLiteral("Made by Ilvor Prax (%1)").arg(kind));
-        data["instructions"] = "Read every question carefully.";
-        data["sections"] = std::move(sections);
-
+        Json data = paper_document(paper_id, request, kind, sections_of(questions, folder));
         paper::paper_from_dict(data, folder.path());
 
         const QString path = folder.filePath(QStringLiteral("paper.json"));

@@ -157,6 +157,91 @@ Json source_kind(const Json& data)
     return it == source.end() ? Json("original") : *it;
 }
 
+// The paper's own fields: each missing or of the wrong kind is a problem.
+struct Head {
+    const Json& paper_id;
+    const Json& title;
+    const Json& grade;
+    const Json& subject;
+    const Json& total_marks;
+    Json kind;
+};
+
+Head read_head(const Json& data, QStringList& problems)
+{
+    auto req = [&](const char* key, bool (*kind)(const Json&)) -> const Json& {
+        const Json& value = get(data, key);
+        if (!kind(value)) problems << key_problem(key);
+        return value;
+    };
+    Head head{req("paper_id", is_non_blank_text), req("title", is_non_blank_text), req("grade", json::is_whole),
+              req("subject", is_non_blank_text), req("total_marks", json::is_number), Json()};
+
+    const Json& schema = get(data, "schema_version");
+    if (!json::is_number(schema) || json::number_value(schema) != 1.0)
+        problems << QStringLiteral("'schema_version' must be 1");
+    if (json::is_whole(head.grade) && (json::number_value(head.grade) < 1 || json::number_value(head.grade) > 12))
+        problems << QStringLiteral("'grade' must be between 1 and 12");
+    head.kind = source_kind(data);
+    if (head.kind != Json("original") && head.kind != Json("reference"))
+        problems << QStringLiteral("'source.kind' must be 'original' or 'reference'");
+    return head;
+}
+
+// The sections with their questions and the answer key, as read so far.
+struct Body {
+    std::vector<Section> sections;
+    AnswerKey key;
+    QSet<QString> seen_ids;
+    double marks_sum = 0.0;
+    int questions = 0;  // numbered across sections, from 1
+};
+
+void read_section(const Json& raw_section, int position, Body& body, QStringList& problems)
+{
+    Json::object_t& answers = body.key.answers.get_ref<Json::object_t&>();
+    const Json& entries = get(raw_section, "questions");
+    if (!entries.is_array() || entries.empty())
+        problems << QStringLiteral("section %1: needs a non-empty 'questions' list").arg(position);
+    Section section;
+    if (entries.is_array()) {
+        for (const Json& entry : entries) {
+            const int number = ++body.questions;
+            ParsedQuestion parsed = _parse_question(entry, number, problems);
+            if (!parsed.question) continue;
+            const QString& qid = parsed.question->id;
+            if (body.seen_ids.contains(qid)) {
+                problems << QStringLiteral("question %1: duplicate id '%2'").arg(number).arg(qid);
+            } else {
+                body.seen_ids.insert(qid);
+                // The id is new, so the record is appended without the
+                // key's own search for it, which would grow with the key.
+                answers.emplace_back(qid.toStdString(), std::move(parsed.record));
+            }
+            body.marks_sum += parsed.question->marks;
+            section.questions.push_back(std::move(*parsed.question));
+        }
+    }
+    const bool is_object = raw_section.is_object();
+    section.id = is_object && raw_section.contains("id") ? detail::text_form(raw_section["id"])
+                                                          : QString::number(position);
+    section.title = is_object && raw_section.contains("title") ? detail::text_form(raw_section["title"]) : QString();
+    body.sections.push_back(std::move(section));
+}
+
+Body read_body(const Json& data, QStringList& problems)
+{
+    Body body;
+    const Json& raw_sections = get(data, "sections");
+    if (!raw_sections.is_array() || raw_sections.empty())
+        problems << QStringLiteral("'sections' must be a non-empty list");
+    if (raw_sections.is_array()) {
+        int position = 0;
+        for (const Json& raw_section : raw_sections) read_section(raw_section, ++position, body, problems);
+    }
+    return body;
+}
+
 }  // namespace
 
 const Json& detail::TypeStep::answer() const
@@ -179,87 +264,24 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
     // The bounds come before everything else: no text past them is ever read.
     if (QStringList beyond = detail::check_bounds(data); !beyond.isEmpty()) throw PaperError(beyond);
     QStringList problems;
+    const Head head = read_head(data, problems);
+    Body body = read_body(data, problems);
 
-    auto req = [&](const char* key, bool (*kind)(const Json&)) -> const Json& {
-        const Json& value = get(data, key);
-        if (!kind(value)) problems << key_problem(key);
-        return value;
-    };
-    const Json& paper_id = req("paper_id", is_non_blank_text);
-    const Json& title = req("title", is_non_blank_text);
-    const Json& grade = req("grade", json::is_whole);
-    const Json& subject = req("subject", is_non_blank_text);
-    const Json& total_marks = req("total_marks", json::is_number);
-
-    const Json& schema = get(data, "schema_version");
-    if (!json::is_number(schema) || json::number_value(schema) != 1.0)
-        problems << QStringLiteral("'schema_version' must be 1");
-    if (json::is_whole(grade) && (json::number_value(grade) < 1 || json::number_value(grade) > 12))
-        problems << QStringLiteral("'grade' must be between 1 and 12");
-    const Json kind = source_kind(data);
-    if (kind != Json("original") && kind != Json("reference"))
-        problems << QStringLiteral("'source.kind' must be 'original' or 'reference'");
-
-    const Json& raw_sections = get(data, "sections");
-    if (!raw_sections.is_array() || raw_sections.empty())
-        problems << QStringLiteral("'sections' must be a non-empty list");
-
-    std::vector<Section> sections;
-    AnswerKey key;
-    Json::object_t& answers = key.answers.get_ref<Json::object_t&>();
-    QSet<QString> seen_ids;
-    double marks_sum = 0.0;
-    int number = 0;
-    if (raw_sections.is_array()) {
-        int position = 0;
-        for (const Json& raw_section : raw_sections) {
-            ++position;
-            const Json& entries = get(raw_section, "questions");
-            if (!entries.is_array() || entries.empty())
-                problems << QStringLiteral("section %1: needs a non-empty 'questions' list").arg(position);
-            Section section;
-            if (entries.is_array()) {
-                for (const Json& entry : entries) {
-                    ++number;
-                    ParsedQuestion parsed = _parse_question(entry, number, problems);
-                    if (!parsed.question) continue;
-                    const QString& qid = parsed.question->id;
-                    if (seen_ids.contains(qid)) {
-                        problems << QStringLiteral("question %1: duplicate id '%2'").arg(number).arg(qid);
-                    } else {
-                        seen_ids.insert(qid);
-                        // The id is new, so the record is appended without the
-                        // key's own search for it, which would grow with the key.
-                        answers.emplace_back(qid.toStdString(), std::move(parsed.record));
-                    }
-                    marks_sum += parsed.question->marks;
-                    section.questions.push_back(std::move(*parsed.question));
-                }
-            }
-            const bool is_object = raw_section.is_object();
-            section.id = is_object && raw_section.contains("id") ? detail::text_form(raw_section["id"])
-                                                                  : QString::number(position);
-            section.title = is_object && raw_section.contains("title") ? detail::text_form(raw_section["title"])
-                                                                        : QString();
-            sections.push_back(std::move(section));
-        }
-    }
-
-    if (json::is_number(total_marks) && number > 0 &&
-        std::fabs(marks_sum - json::number_value(total_marks)) > 1e-9)
+    if (json::is_number(head.total_marks) && body.questions > 0 &&
+        std::fabs(body.marks_sum - json::number_value(head.total_marks)) > 1e-9)
         problems << QStringLiteral("'total_marks' is %1 but the questions add up to %2")
-                        .arg(format::value_text(total_marks), format::mark(marks_sum));
+                        .arg(format::value_text(head.total_marks), format::mark(body.marks_sum));
 
     if (!problems.isEmpty()) throw PaperError(problems);
 
     Paper paper{
-        .paper_id = json::to_qstring(paper_id),
-        .title = json::to_qstring(title),
-        .grade = static_cast<int>(json::number_value(grade)),
-        .subject = json::to_qstring(subject),
-        .total_marks = json::number_value(total_marks),
-        .sections = std::move(sections),
-        .source_kind = json::to_qstring(kind),
+        .paper_id = json::to_qstring(head.paper_id),
+        .title = json::to_qstring(head.title),
+        .grade = static_cast<int>(json::number_value(head.grade)),
+        .subject = json::to_qstring(head.subject),
+        .total_marks = json::number_value(head.total_marks),
+        .sections = std::move(body.sections),
+        .source_kind = json::to_qstring(head.kind),
         .base_dir = std::move(base_dir),
     };
     if (data.contains("version")) paper.version = to_whole(data["version"], QStringLiteral("version"));
@@ -267,7 +289,7 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
     const Json& duration = get(data, "duration_minutes");
     if (truthy(duration)) paper.duration_minutes = to_whole(duration, QStringLiteral("duration_minutes"));
     if (data.contains("instructions")) paper.instructions = detail::text_form(data["instructions"]);
-    return {std::move(paper), std::move(key)};
+    return {std::move(paper), std::move(body.key)};
 }
 
 namespace detail {

@@ -234,52 +234,75 @@ struct Row {
     const QString* subject = nullptr;  // none once the version is no longer registered
 };
 
-}  // namespace
+// One child's summary, made in passes over the kept counts: the days (totals,
+// practice days, the week's answers), the newest tests, the older half of all
+// tests, and the areas (subjects, kinds, topics).
+class SummaryPasses {
+public:
+    SummaryPasses(const storage::Database& db, qint64 student_id, QDate today)
+        : db_(db), student_id_(student_id), today_(today), week_start_(today.addDays(-6)),
+          registered_(registered_versions(db, student_id))
+    {
+    }
 
-Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
-{
-    const QDate day_today = today.value_or(clock::today());
+    Insights run()
+    {
+        read_days();
+        read_recent();
+        const std::optional<std::pair<long long, int>> older = older_half();
+        read_areas();
+        add_figures(older);
+        add_groups();
+        return std::move(summary_);
+    }
 
-    Insights summary;
-    AreaMap areas;
-    const std::map<VersionKey, Registered> registered = registered_versions(db, student_id);
-    const detail::StampDays stamp_days;
-    std::vector<QDate> practice_days;  // in the order met; sorted once all are in
-    std::map<QDate, int> day_answers;
-    constexpr std::size_t RECENT = 15;
+private:
+    static constexpr std::size_t RECENT = 15;
+
+    // A day's kept counts, as the passes after the first need them.
+    struct KeptDay {
+        std::string day;
+        int tests = 0;
+        long long percents = 0;
+    };
 
     // Where the order of single tests or their days matter, a day's scorable
     // attempts are read one by one, oldest first (by start, then id).
-    const auto rows_of = [&](const std::string& day) {
+    std::vector<Row> rows_of(const std::string& day) const
+    {
         std::vector<Row> rows;
-        for (storage::DayTest& test : db.day_tests(student_id, day)) {
-            const auto version = registered.find(VersionKey(test.paper_id.toStdString(), test.paper_version));
-            rows.push_back({std::move(test.started_at), test.id, stamp_days.local_day_utf8(test.submitted_at),
+        for (storage::DayTest& test : db_.day_tests(student_id_, day)) {
+            const auto version = registered_.find(VersionKey(test.paper_id.toStdString(), test.paper_version));
+            rows.push_back({std::move(test.started_at), test.id, stamp_days_.local_day_utf8(test.submitted_at),
                             format::whole_percent(test.score, test.max_score), test.answered,
-                            version == registered.end() ? nullptr : &version->second.subject});
+                            version == registered_.end() ? nullptr : &version->second.subject});
         }
         std::sort(rows.begin(), rows.end(),
                   [](const Row& a, const Row& b) { return std::tie(a.started, a.id) < std::tie(b.started, b.id); });
         return rows;
-    };
+    }
+
+    // Only the answers of the week's days are kept: nothing reads those of any other.
+    void add_answers(const QDate& day, int answered)
+    {
+        if (day >= week_start_ && day <= today_) day_answers_[day] += answered;
+    }
+
+    void practised_on(const QDate& day)
+    {
+        if (practice_days_.empty() || practice_days_.back() != day) practice_days_.push_back(day);
+    }
 
     // The days practised on (a test with an answer handed in), and the answers of
     // the week's days. The local days of a plain day's tests with an answer run
     // from that of its first submission to that of its last while the clock's
     // offset stays the same; only a day whose answers may fall on more than one
     // of the week's days is read test by test.
-    // Only the answers of the week's days are kept: nothing reads those of any other.
-    const QDate week_start = day_today.addDays(-6);
-    const auto add_answers = [&](const QDate& day, int answered) {
-        if (day >= week_start && day <= day_today) day_answers[day] += answered;
-    };
-    const auto practised_on = [&](const QDate& day) {
-        if (practice_days.empty() || practice_days.back() != day) practice_days.push_back(day);
-    };
-    const auto add_practice = [&](const storage::DayCount& day) {
+    void add_practice(const storage::DayCount& day)
+    {
         if (day.tests == 0 || day.answered == 0) return;
         if (day.plain) {
-            if (const auto span = stamp_days.day_span(day.first_submitted, day.last_submitted)) {
+            if (const auto span = stamp_days_.day_span(day.first_submitted, day.last_submitted)) {
                 const auto& [first, last] = *span;
                 practised_on(first);
                 practised_on(last);
@@ -287,7 +310,7 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                     add_answers(first, day.answered);
                     return;
                 }
-                if (last < week_start || first > day_today) return;
+                if (last < week_start_ || first > today_) return;
             }
         }
         for (const Row& row : rows_of(day.day)) {
@@ -295,53 +318,56 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
             practised_on(*row.day);
             add_answers(*row.day, row.answered);
         }
-    };
+    }
 
     // The kept counts of every day tests were started on, in the order of the
     // start stamps, read once: the totals are summed from them, and of each day
     // only what the passes below need is kept (a child's decades of days are many).
-    struct KeptDay {
-        std::string day;
-        int tests = 0;
-        long long percents = 0;
-    };
-    std::vector<KeptDay> days;
-    long long percent_sum = 0;
-    db.visit_day_counts(student_id, [&](const storage::DayCount& day) {
-        summary.tests += day.tests;
-        summary.practice_tests += day.practice_tests;
-        summary.stars += day.stars;
-        summary.seconds += day.seconds;
-        percent_sum += day.percents;
-        summary.questions += day.answered;
-        summary.counted += day.counted;
-        summary.right += day.right;
-        summary.perfect_tests += day.perfect;
-        summary.mistakes_tests += day.mistakes_tests;
-        days.push_back({day.day, day.tests, day.percents});
-        add_practice(day);
-    });
-    summary.marked_answers = summary.questions;
-    std::sort(practice_days.begin(), practice_days.end());
-    practice_days.erase(std::unique(practice_days.begin(), practice_days.end()), practice_days.end());
-
-    // The newest tests, and the split of all of them into older and newer halves.
-    std::vector<Row> recent;
-    for (auto day = days.rbegin(); day != days.rend() && recent.size() < RECENT; ++day) {
-        if (day->tests == 0) continue;
-        std::vector<Row> rows = rows_of(day->day);
-        recent.insert(recent.begin(), rows.begin(), rows.end());
+    void read_days()
+    {
+        db_.visit_day_counts(student_id_, [&](const storage::DayCount& day) {
+            summary_.tests += day.tests;
+            summary_.practice_tests += day.practice_tests;
+            summary_.stars += day.stars;
+            summary_.seconds += day.seconds;
+            percent_sum_ += day.percents;
+            summary_.questions += day.answered;
+            summary_.counted += day.counted;
+            summary_.right += day.right;
+            summary_.perfect_tests += day.perfect;
+            summary_.mistakes_tests += day.mistakes_tests;
+            days_.push_back({day.day, day.tests, day.percents});
+            add_practice(day);
+        });
+        summary_.marked_answers = summary_.questions;
+        std::sort(practice_days_.begin(), practice_days_.end());
+        practice_days_.erase(std::unique(practice_days_.begin(), practice_days_.end()), practice_days_.end());
     }
-    if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
-    for (const Row& row : recent)
-        summary.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), row.percent,
-                                  row.subject ? *row.subject : QString()});
-    std::optional<std::pair<long long, int>> older;  // the sum of the older half's percentages, and its size
-    if (summary.tests > 0) {
-        const int half = summary.tests / 2;
+
+    // The newest tests, read from the newest day back.
+    void read_recent()
+    {
+        std::vector<Row> recent;
+        for (auto day = days_.rbegin(); day != days_.rend() && recent.size() < RECENT; ++day) {
+            if (day->tests == 0) continue;
+            std::vector<Row> rows = rows_of(day->day);
+            recent.insert(recent.begin(), rows.begin(), rows.end());
+        }
+        if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
+        for (const Row& row : recent)
+            summary_.recent.push_back({row.day ? row.day->toString(Qt::ISODate) : QString(), row.percent,
+                                       row.subject ? *row.subject : QString()});
+    }
+
+    // The sum of the percentages of the older half of all tests, and its size;
+    // none without tests. Only the day the halves meet on is read test by test.
+    std::optional<std::pair<long long, int>> older_half() const
+    {
+        if (summary_.tests == 0) return std::nullopt;
+        const int half = summary_.tests / 2;
         long long sum = 0;
         int counted = 0;
-        for (const KeptDay& day : days) {
+        for (const KeptDay& day : days_) {
             if (counted == half) break;
             if (counted + day.tests <= half) {
                 counted += day.tests;
@@ -354,103 +380,153 @@ Insights insights(const storage::Database& db, qint64 student_id, std::optional<
                 ++counted;
             }
         }
-        older.emplace(sum, half);
+        return std::pair(sum, half);
+    }
+
+    // Whether area a was first met before b: by the start stamps as SQLite
+    // compares them (UTF-8 bytes), then by attempt and place.
+    bool met_before(const KeptArea& a, const KeptArea& b) const
+    {
+        const int order = stamp_at(a.first_started, a.first_started_size)
+                              .compare(stamp_at(b.first_started, b.first_started_size));
+        if (order != 0) return order < 0;
+        return std::tie(a.first_attempt, a.part.place) < std::tie(b.first_attempt, b.part.place);
+    }
+
+    std::string_view stamp_at(std::size_t at, std::size_t size) const
+    {
+        return std::string_view(stamps_).substr(at, size);
+    }
+
+    KeptArea keep_stamp(const storage::AreaCount& count)
+    {
+        KeptArea kept = as_kept(count, stamps_.size());
+        stamps_.append(count.first_started);
+        return kept;
     }
 
     // The subjects, made in the order the answers first met them: each counted
     // version's share goes to the subject it is registered with now (none once it
     // is no longer registered). The kind and topic areas of the versions still
-    // registered whose file opens, made in the same way. The counts kept for a
-    // version are those of the questions it was registered with; should its file
-    // now say otherwise, its areas are counted from its answers here.
-    std::string stamps;  // first-met stamps, read as UTF-8 bytes and compared as SQLite compares them
-    const auto stamp_at = [&](std::size_t at, std::size_t size) { return std::string_view(stamps).substr(at, size); };
-    const auto before = [&](const KeptArea& a, const KeptArea& b) {
-        const int order =
-            stamp_at(a.first_started, a.first_started_size).compare(stamp_at(b.first_started, b.first_started_size));
-        if (order != 0) return order < 0;
-        return std::tie(a.first_attempt, a.part.place) < std::tie(b.first_attempt, b.part.place);
-    };
+    // registered whose file opens, made in the same way.
+    void read_areas()
     {
         std::map<VersionKey, std::vector<KeptArea>> kept;
         std::vector<std::pair<KeptArea, const QString*>> shares;  // with the subject of the version
-        std::set<VersionKey> counted;  // the versions with counted answers
+        std::set<VersionKey> counted;                              // the versions with counted answers
         const QString no_subject;
-        for (const storage::VersionArea& kept_area : db.area_counts(student_id)) {
+        for (const storage::VersionArea& kept_area : db_.area_counts(student_id_)) {
             const storage::AreaCount& area = kept_area.count;
             VersionKey key(kept_area.paper_id.toStdString(), kept_area.version);
-            KeptArea count = as_kept(area, stamps.size());
-            stamps.append(area.first_started);
+            KeptArea count = keep_stamp(area);
             if (area.area == QLatin1String("paper")) {
                 if (area.first_attempt == 0) continue;  // a paper tried without counted answers
                 counted.insert(key);
-                const auto version = registered.find(key);
-                shares.emplace_back(count, version == registered.end() ? &no_subject : &version->second.subject);
+                const auto version = registered_.find(key);
+                shares.emplace_back(count, version == registered_.end() ? &no_subject : &version->second.subject);
                 continue;
             }
             kept[std::move(key)].push_back(std::move(count));
         }
         std::stable_sort(shares.begin(), shares.end(),
-                         [&](const auto& a, const auto& b) { return before(a.first, b.first); });
-        for (const auto& [share, subject] : shares) {
-            add_part(areas[areas.slot(SUBJECT, *subject, paper::subject_name(*subject))], share.part);
-        }
+                         [&](const auto& a, const auto& b) { return met_before(a.first, b.first); });
+        for (const auto& [share, subject] : shares)
+            add_part(areas_[areas_.slot(SUBJECT, *subject, paper::subject_name(*subject))], share.part);
 
+        std::vector<KeptArea> all = version_areas(kept, counted);
+        std::stable_sort(all.begin(), all.end(), [&](const KeptArea& a, const KeptArea& b) { return met_before(a, b); });
+        for (const KeptArea& count : all) {
+            const storage::sums::AreaPart& part = count.part;
+            add_part(areas_[part.area == &KIND ? areas_.slot(KIND, part.key, type_name(part.key))
+                                               : areas_.slot(TOPIC, part.key, part.name)],
+                     part);
+        }
+    }
+
+    // The kind and topic areas of each counted version still registered whose
+    // file opens. The counts kept for a version are those of the questions it was
+    // registered with; should its file now say otherwise, its areas are counted
+    // from its answers here.
+    std::vector<KeptArea> version_areas(const std::map<VersionKey, std::vector<KeptArea>>& kept,
+                                        const std::set<VersionKey>& counted)
+    {
         std::vector<KeptArea> all;
         // Many versions may name the same file: each file is read once per summary.
         std::map<QString, std::shared_ptr<const PaperShapes::Shape>> opened;
-        for (const auto& [key, version] : registered) {
+        for (const auto& [key, version] : registered_) {
             if (!counted.count(key)) continue;
             auto [found, first] = opened.try_emplace(version.path);
             if (first) found->second = paper_shapes().open(version.path);
             const std::shared_ptr<const PaperShapes::Shape> shape = found->second;
             if (!shape) continue;
             const QString paper_id = QString::fromStdString(key.first);
-            if (db.kept_questions(paper_id, key.second) == shape->questions) {
+            if (db_.kept_questions(paper_id, key.second) == shape->questions) {
                 const auto own = kept.find(key);
                 if (own != kept.end()) all.insert(all.end(), own->second.begin(), own->second.end());
                 continue;
             }
-            for (const storage::AreaCount& count : db.count_areas(student_id, paper_id, key.second, shape->questions)) {
-                all.push_back(as_kept(count, stamps.size()));
-                stamps.append(count.first_started);
-            }
+            for (const storage::AreaCount& count : db_.count_areas(student_id_, paper_id, key.second, shape->questions))
+                all.push_back(keep_stamp(count));
         }
-        std::stable_sort(all.begin(), all.end(), before);
-        for (const KeptArea& count : all) {
-            const storage::sums::AreaPart& part = count.part;
-            add_part(areas[part.area == &KIND ? areas.slot(KIND, part.key, type_name(part.key))
-                                              : areas.slot(TOPIC, part.key, part.name)],
-                     part);
+        return all;
+    }
+
+    // The average, the trend, the streaks and the week's answers.
+    void add_figures(const std::optional<std::pair<long long, int>>& older)
+    {
+        if (summary_.tests > 0)
+            summary_.average =
+                static_cast<int>(format::round_half_even(static_cast<double>(percent_sum_) / summary_.tests));
+        if (older)
+            summary_.trend = detail::trend_of(static_cast<double>(older->first), older->second,
+                                              static_cast<double>(percent_sum_ - older->first),
+                                              summary_.tests - older->second);
+
+        std::tie(summary_.streak, summary_.best_streak) = detail::streaks(practice_days_, today_);
+        const auto answers_on = [&](const QDate& day) {
+            const auto found = day_answers_.find(day);
+            return found == day_answers_.end() ? 0 : found->second;
+        };
+        summary_.today_questions = answers_on(today_);
+        for (int back = 6; back >= 0; --back) {
+            const QDate day = today_.addDays(-back);
+            summary_.week.push_back({QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat), answers_on(day)});
         }
     }
 
-    if (summary.tests > 0)
-        summary.average =
-            static_cast<int>(format::round_half_even(static_cast<double>(percent_sum) / summary.tests));
-    if (older)
-        summary.trend = detail::trend_of(static_cast<double>(older->first), older->second,
-                                         static_cast<double>(percent_sum - older->first), summary.tests - older->second);
-
-    std::tie(summary.streak, summary.best_streak) = detail::streaks(practice_days, day_today);
-    const auto answers_on = [&](const QDate& day) {
-        const auto found = day_answers.find(day);
-        return found == day_answers.end() ? 0 : found->second;
-    };
-    summary.today_questions = answers_on(day_today);
-    for (int back = 6; back >= 0; --back) {
-        const QDate day = day_today.addDays(-back);
-        summary.week.push_back({QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat), answers_on(day)});
+    // The areas of each group, in the order the summary shows them.
+    void add_groups()
+    {
+        summary_.subjects = areas_.group(SUBJECT);
+        summary_.kinds = areas_.group(KIND);
+        summary_.topics = areas_.group(TOPIC);
+        std::stable_sort(summary_.subjects.begin(), summary_.subjects.end(), name_before);
+        std::stable_sort(summary_.kinds.begin(), summary_.kinds.end(),
+                         [](const Area& a, const Area& b) { return a.answered > b.answered; });
+        std::stable_sort(summary_.topics.begin(), summary_.topics.end(), name_before);
     }
 
-    summary.subjects = areas.group(SUBJECT);
-    summary.kinds = areas.group(KIND);
-    summary.topics = areas.group(TOPIC);
-    std::stable_sort(summary.subjects.begin(), summary.subjects.end(), name_before);
-    std::stable_sort(summary.kinds.begin(), summary.kinds.end(),
-                     [](const Area& a, const Area& b) { return a.answered > b.answered; });
-    std::stable_sort(summary.topics.begin(), summary.topics.end(), name_before);
-    return summary;
+    const storage::Database& db_;
+    const qint64 student_id_;
+    const QDate today_;
+    const QDate week_start_;
+    const std::map<VersionKey, Registered> registered_;
+    const detail::StampDays stamp_days_;
+
+    Insights summary_;
+    AreaMap areas_;
+    std::vector<QDate> practice_days_;  // in the order met; sorted once all are in
+    std::map<QDate, int> day_answers_;
+    std::vector<KeptDay> days_;
+    long long percent_sum_ = 0;
+    std::string stamps_;  // first-met stamps, read as UTF-8 bytes and compared as SQLite compares them
+};
+
+}  // namespace
+
+Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today)
+{
+    return SummaryPasses(db, student_id, today.value_or(clock::today())).run();
 }
 
 namespace detail {

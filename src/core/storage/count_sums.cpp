@@ -134,55 +134,68 @@ double share_billionths(std::optional<double> score, double max_score)
     return static_cast<double>(std::llround(std::clamp(share, -1e6, 1e6) * 1e9));
 }
 
+namespace {
+
+bool json_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the JSON string whose opening quote is at `at`, leaving `at` past its
+// closing quote: whether it holds only white space, or none when it is no string.
+std::optional<bool> blank_string(std::string_view text, std::size_t& at)
+{
+    bool blank = true;
+    for (++at; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            ++at;
+            return blank;
+        }
+        if (c != '\\') {
+            if (!json_space(c)) blank = false;
+            continue;
+        }
+        if (++at >= text.size()) return std::nullopt;
+        const char escaped = text[at];
+        if (escaped == 'u') {
+            if (at + 4 >= text.size()) return std::nullopt;
+            int code = 0;
+            for (int i = 1; i <= 4; ++i) {
+                const int digit = hex_digit(text[at + i]);
+                if (digit < 0) return std::nullopt;
+                code = code * 16 + digit;
+            }
+            at += 4;
+            if (!QChar(char16_t(code)).isSpace()) blank = false;
+        } else if (escaped != 'n' && escaped != 't' && escaped != 'r' && escaped != 'f') {
+            blank = false;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool blank_response(std::string_view text)
 {
     std::size_t at = 0;
-    const auto space = [&](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    // Reads the string whose opening quote is at `at`: whether it holds only white space.
-    const auto blank_string = [&]() -> std::optional<bool> {
-        bool blank = true;
-        for (++at; at < text.size(); ++at) {
-            const char c = text[at];
-            if (c == '"') {
-                ++at;
-                return blank;
-            }
-            if (c != '\\') {
-                if (!space(c)) blank = false;
-                continue;
-            }
-            if (++at >= text.size()) return std::nullopt;
-            const char escaped = text[at];
-            if (escaped == 'u') {
-                if (at + 4 >= text.size()) return std::nullopt;
-                int code = 0;
-                for (int i = 1; i <= 4; ++i) {
-                    const int digit = hex(text[at + i]);
-                    if (digit < 0) return std::nullopt;
-                    code = code * 16 + digit;
-                }
-                at += 4;
-                if (!QChar(char16_t(code)).isSpace()) blank = false;
-            } else if (escaped != 'n' && escaped != 't' && escaped != 'r' && escaped != 'f') {
-                blank = false;
-            }
-        }
-        return std::nullopt;
-    };
     while (at < text.size()) {
         const char c = text[at];
-        if (space(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == ',') {
+        if (json_space(c) || c == '[' || c == ']' || c == '{' || c == '}' || c == ',') {
             ++at;
         } else if (c == '"') {
-            const std::optional<bool> blank = blank_string();
+            const std::optional<bool> blank = blank_string(text, at);
             if (!blank) return false;  // no JSON: some answer, unreadable
-            while (at < text.size() && space(text[at])) ++at;
+            while (at < text.size() && json_space(text[at])) ++at;
             if (at < text.size() && text[at] == ':') {
                 ++at;  // a member's name, not an answer
                 continue;

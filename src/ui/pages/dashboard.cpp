@@ -107,10 +107,21 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
 
     info_ = insights::insights(*db_, student.id);
 
+    page->addLayout(_header());
+    page->addLayout(_stat_cards(host));
+    page->addLayout(_goal_week_and_scores(host));
+    _add_area_panels(page, host);
+    page->addLayout(_strengths_and_practice(host));
+    _add_badges(page, host);
+    page->addStretch();
+}
+
+QLayout* ProfilePage::_header()
+{
     // Picture, name, details and the encouragement line, with the buttons.
     auto* top = new QHBoxLayout;
     auto* picture = new QToolButton;
-    picture->setIcon(QIcon(avatar::avatar_pixmap(&student, 240)));
+    picture->setIcon(QIcon(avatar::avatar_pixmap(&student_, 240)));
     picture->setIconSize(QSize(104, 104));
     picture->setAutoRaise(true);
     picture->setProperty("picture", true);  // framed in the accent colour when focused
@@ -122,11 +133,11 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     auto* text = new QVBoxLayout;
     // One line, cut short for a long name.
     text->addWidget(new pages::OneLineLabel(title_, QStringLiteral("Title")));
-    QStringList details{QStringLiteral("Grade ") + QString::number(student.grade)};
-    if (student.class_section && !student.class_section->isEmpty())
-        details << QStringLiteral("Class ") + *student.class_section;
-    if (student.school && !student.school->isEmpty()) details << *student.school;
-    if (const QString age = age_text(student.birthday); !age.isEmpty()) details << age;
+    QStringList details{QStringLiteral("Grade ") + QString::number(student_.grade)};
+    if (student_.class_section && !student_.class_section->isEmpty())
+        details << QStringLiteral("Class ") + *student_.class_section;
+    if (student_.school && !student_.school->isEmpty()) details << *student_.school;
+    if (const QString age = age_text(student_.birthday); !age.isEmpty()) details << age;
     text->addWidget(plain_label(details.join(QStringLiteral("  \u00B7  ")), QStringLiteral("Subtitle")));
     QLabel* cheer = plain_label(detail::cheer(info_));
     cheer->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: ") + theme::ACCENT
@@ -140,8 +151,11 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     buttons->addWidget(pages::_button(QStringLiteral("Change my picture"), [this] { _change_picture(); }));
     buttons->addStretch();
     top->addLayout(buttons);
-    page->addLayout(top);
+    return top;
+}
 
+QLayout* ProfilePage::_stat_cards(QWidget* host) const
+{
     // Six stat cards in one row.
     const std::vector<std::tuple<QString, QString, QString, QString>> cards = {
         {QStringLiteral("Stars"), QStringLiteral("\u2605 ") + QString::number(info_.stars), QString(), theme::ACCENT},
@@ -163,8 +177,11 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
         const auto& [card_title, value, note, colour] = cards[i];
         stats->addWidget(_card(card_title, value, note, colour, host), int(i / 6), int(i % 6));
     }
-    page->addLayout(stats);
+    return stats;
+}
 
+QLayout* ProfilePage::_goal_week_and_scores(QWidget* host) const
+{
     // Today's goal, the week and the scores over time.
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
@@ -187,12 +204,15 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     {
         auto [frame, layout] = _panel(QStringLiteral("How my scores are going"), host);
         auto* chart = new charts::ProgressChart;
-        chart->set_attempts(db_->list_attempts(student.id, true, CHART_ATTEMPTS));
+        chart->set_attempts(db_->list_attempts(student_.id, true, CHART_ATTEMPTS));
         layout->addWidget(chart, 1);
         second->addWidget(frame, 3);
     }
-    page->addLayout(second);
+    return second;
+}
 
+void ProfilePage::_add_area_panels(QVBoxLayout* page, QWidget* host) const
+{
     // Subjects and kinds of question side by side, then the topics across the
     // page: a topic's name ("Comparing numbers") is longer than a subject's,
     // and a third of a small screen's width would cut it short.
@@ -215,7 +235,10 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
         bar_panel(topics, QStringLiteral("Topics"), bar_rows(info_.topics, MAX_BAR_ROWS), std::nullopt);
         page->addLayout(topics);
     }
+}
 
+QLayout* ProfilePage::_strengths_and_practice(QWidget* host)
+{
     // What the child is great at, and what to practise next.
     auto* fourth = new QHBoxLayout;
     fourth->setSpacing(12);
@@ -236,7 +259,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
             layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E"), frame));
             layout->addWidget(pages::_button(
                                   QStringLiteral("Practise these now"),
-                                  [this, child = student, areas] { emit practice_requested(child, areas); },
+                                  [this, child = student_, areas] { emit practice_requested(child, areas); },
                                   QStringLiteral("Primary")),
                               0, Qt::AlignLeft);
         } else {
@@ -245,10 +268,13 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
         layout->addStretch();
         fourth->addWidget(frame, 1);
     }
-    page->addLayout(fourth);
+    return fourth;
+}
 
+void ProfilePage::_add_badges(QVBoxLayout* page, QWidget* host) const
+{
     // Badges, earned first, five to a row.
-    const auto all_badges = rewards::badges(*db_, student.id, info_);
+    const auto all_badges = rewards::badges(*db_, student_.id, info_);
     const auto earned = std::count_if(all_badges.begin(), all_badges.end(), [](const auto& b) { return b.earned; });
     page->addWidget(plain_label(QStringLiteral("My badges  \u00B7  ") + QString::number(earned) + QStringLiteral(" of ")
                                     + QString::number(all_badges.size()) + QStringLiteral(" earned"),
@@ -263,7 +289,6 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
         badge_grid->setColumnStretch(int(i % 5), 1);
     }
     page->addLayout(badge_grid);
-    page->addStretch();
 }
 
 QString detail::cheer(const insights::Insights& info)

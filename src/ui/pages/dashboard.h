@@ -16,6 +16,8 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
+class QVBoxLayout;
 
 namespace ilvor::pages {
 
@@ -53,6 +55,14 @@ private:
     // made inside `parent` when given.
     static QWidget* _chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg,
                            QWidget* parent = nullptr);
+
+    // The page's rows, top to bottom, each made from the summary read once.
+    QLayout* _header();
+    QLayout* _stat_cards(QWidget* host) const;
+    QLayout* _goal_week_and_scores(QWidget* host) const;
+    void _add_area_panels(QVBoxLayout* page, QWidget* host) const;
+    QLayout* _strengths_and_practice(QWidget* host);
+    void _add_badges(QVBoxLayout* page, QWidget* host) const;
 
     // Lets the child pick a new picture; when one is picked it is stored and a
     // fresh dashboard is asked for.

@@ -126,8 +126,33 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     // screen (a netbook) the table of answers below keeps room for its rows.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 12, 40, 12);
-    auto* top = new QHBoxLayout;
     auto* heading = new QVBoxLayout;
+    layout->addLayout(_top_line(heading));
+
+    celebrate_ = grading::stars_for(score_, max_score_) >= 2 && settings::get(*db_, settings::CELEBRATIONS)
+                 && attempt_.submitted_at;
+
+    int pending = 0;
+    for (const auto& [id, answer] : responses_)
+        if (answer.status == grading::QUEUED) ++pending;
+    if (pending > 0)
+        layout->addWidget(_label(plural::counted(pending, QStringLiteral("written answer"))
+                                     + QStringLiteral(" will be marked by a grown-up. Your final score (and "
+                                                      "any certificate) appears after that."),
+                                 QStringLiteral("Muted")));
+
+    // Under the greeting, beside the score, rather than a line of its own.
+    if (!earned.empty()) heading->addWidget(_badge_banner(earned));
+    heading->addStretch(1);
+
+    const std::vector<paper::Question> questions = paper_.questions();
+    layout->addWidget(_answer_table(questions), 1);
+    layout->addLayout(_buttons(questions, pending));
+}
+
+QLayout* ResultPage::_top_line(QVBoxLayout* heading)
+{
+    auto* top = new QHBoxLayout;
     // One line, cut short for a long name.
     heading->addWidget(
         new OneLineLabel(QStringLiteral("Well done for finishing, ") + student_.name + QStringLiteral("!"), QStringLiteral("Title")));
@@ -149,35 +174,23 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     row->addWidget(_label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
     card_layout->addLayout(row);
     top->addWidget(card);
-    layout->addLayout(top);
+    return top;
+}
 
-    celebrate_ = stars >= 2 && settings::get(*db_, settings::CELEBRATIONS) && attempt_.submitted_at;
+QLabel* ResultPage::_badge_banner(const std::vector<rewards::Badge>& earned)
+{
+    QStringList names;
+    for (const auto& badge : earned) names << QStringLiteral("\u2605 ") + badge.name;
+    QLabel* banner = _plain_label(QStringLiteral("New badge") + (earned.size() > 1 ? QStringLiteral("s") : QString())
+                                      + QStringLiteral("! ") + names.join(QStringLiteral(", ")),
+                                  QStringLiteral("Section"));
+    banner->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 10px; "
+                                         "padding: 10px; font-size: 18px; font-weight: 700;"));
+    return banner;
+}
 
-    int pending = 0;
-    for (const auto& [id, answer] : responses_)
-        if (answer.status == grading::QUEUED) ++pending;
-    if (pending > 0)
-        layout->addWidget(_label(plural::counted(pending, QStringLiteral("written answer"))
-                                     + QStringLiteral(" will be marked by a grown-up. Your final score (and "
-                                                      "any certificate) appears after that."),
-                                 QStringLiteral("Muted")));
-
-    if (!earned.empty()) {
-        QStringList names;
-        for (const auto& badge : earned) names << QStringLiteral("\u2605 ") + badge.name;
-        QLabel* banner = _plain_label(QStringLiteral("New badge") + (earned.size() > 1 ? QStringLiteral("s") : QString())
-                                          + QStringLiteral("! ") + names.join(QStringLiteral(", ")),
-                                      QStringLiteral("Section"));
-        banner->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 10px; "
-                                             "padding: 10px; font-size: 18px; font-weight: 700;"));
-        // Under the greeting, beside the score, rather than a line of its own.
-        heading->addWidget(banner);
-    }
-    heading->addStretch(1);
-
-    const std::vector<paper::Question> questions = paper_.questions();
-    layout->addWidget(_answer_table(questions), 1);
-
+QLayout* ResultPage::_buttons(const std::vector<paper::Question>& questions, int pending)
+{
     auto* buttons = new QHBoxLayout;
     if (grading::earns_certificate(score_, max_score_, pending))
         buttons->addWidget(_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); },
@@ -210,7 +223,7 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
                                    [this] { emit mistakes_requested(attempt_.id); }));
     buttons->addWidget(
         _button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student_); }, QStringLiteral("Primary")));
-    layout->addLayout(buttons);
+    return buttons;
 }
 
 const storage::StoredAnswer& ResultPage::_answer(const QString& question_id) const

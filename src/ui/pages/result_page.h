@@ -15,7 +15,10 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QLayout;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace ilvor::pages {
 
@@ -39,6 +42,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The greeting and title (into `heading`) beside the score card.
+    QLayout* _top_line(QVBoxLayout* heading);
+    QLabel* _badge_banner(const std::vector<rewards::Badge>& earned);
+    // Certificate, print, practise mistakes and back to tests.
+    QLayout* _buttons(const std::vector<paper::Question>& questions, int pending);
     QTableWidget* _answer_table(const std::vector<paper::Question>& questions);
     void _certificate();
     // The stored answer of a question; an empty one when it has none.

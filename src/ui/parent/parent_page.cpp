@@ -53,6 +53,11 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
 
     tabs_ = new QTabWidget;
     layout->addWidget(tabs_, 1);
+    _wire_tabs(_build_tabs());
+}
+
+ParentPage::Tabs ParentPage::_build_tabs()
+{
     auto* results_tab = new QWidget;
     auto* children_tab = new QWidget;
     auto* papers_tab = new QWidget;
@@ -75,7 +80,11 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     children_ = new ChildrenView(db_, *this, children_tab, children);
     papers_ = new PapersView(db_, *this, papers_tab);
     settings_ = new SettingsView(db_, *this, settings_tab);
+    return {papers_tab, bank_area, settings_tab};
+}
 
+void ParentPage::_wire_tabs(const Tabs& tabs)
+{
     // What one tab changes, the tabs that show it learn here.
     tabs_->setTabText(0, results_->tab_label());
     connect(results_, &ResultsView::tab_label_changed, this, [this](const QString& label) {
@@ -84,7 +93,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     // The papers table reads its first page of papers (a family may have tens
     // of thousands of made tests) when its tab is first shown and, after a
     // change elsewhere, when it is next shown.
-    const auto refresh_papers = _refresh_when_shown(papers_tab, [this] { papers_->refresh(); }, true);
+    const auto refresh_papers = _refresh_when_shown(tabs.papers, [this] { papers_->refresh(); }, true);
     // A weak-areas test made from the results tab shows in the papers list.
     connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
     connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
@@ -96,10 +105,10 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     // A paper shown, hidden, added or removed changes what the bank counts; a
     // hidden bank tab counts once, when shown (the first time too).
     connect(papers_, &PapersView::papers_changed, this,
-            interaction::guard(_refresh_when_shown(bank_area, [this] { bank_->refresh(); }, true)));
+            interaction::guard(_refresh_when_shown(tabs.bank, [this] { bank_->refresh(); }, true)));
     // The computer's voices are looked for only when the settings tab is first
     // shown: loading the speech support would slow down every opening of the section.
-    const int settings_index = tabs_->indexOf(settings_tab);
+    const int settings_index = tabs_->indexOf(tabs.settings);
     connect(tabs_, &QTabWidget::currentChanged, this, [this, settings_index](int index) {
         if (index == settings_index) interaction::guarded([this] { settings_->fill_voices(); });
     });

@@ -49,6 +49,15 @@ signals:
     void restore_requested(const QString& path);
 
 private:
+    // The places of the tabs that are filled or refreshed when first shown.
+    struct Tabs {
+        QWidget* papers;
+        QWidget* bank;
+        QWidget* settings;
+    };
+    // Makes the five tabs and their views, then tells each tab of the others' changes.
+    Tabs _build_tabs();
+    void _wire_tabs(const Tabs& tabs);
     // What brings `tab` up to date by `refresh`: at once while the tab is
     // shown, else when it is next shown (`stale`: already due then).
     std::function<void()> _refresh_when_shown(QWidget* tab, std::function<void()> refresh, bool stale);
