@@ -3,6 +3,7 @@
 #include "app/crashlog.h"
 #include "app/data_folder.h"
 #include "core/library/library.h"
+#include "core/storage/backup_bounds.h"
 #include "core/storage/storage.h"
 #include "core/base/version.h"
 #include "printing/certificate.h"
@@ -157,6 +158,7 @@ std::optional<Program> start_program(QSplashScreen* splash)
     try {
         std::unique_ptr<data_folder::FolderLock> lock = data_folder::lock(folder);
         data_folder::remove_leftovers(folder);
+        storage::remove_check_leftovers();
         Program program = build_program();
         program.lock = std::move(lock);
         return program;

@@ -2,12 +2,15 @@
 // file within its kind's bytes is read, and anything else is refused at once,
 // in plain words, without waiting on it.
 #include "core/base/outside_file.h"
+#include "core/base/write_fault.h"
+#include "support/special_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <system_error>
+#include <cstring>
 #include <csignal>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
@@ -65,15 +68,15 @@ TEST(OutsideFile, OnlyARegularFileWithinItsBoundIsRead)
         }
     }
 
-    // A missing file is the system's reason, not a refusal of what it is.
+    // A missing file is the system's reason in plain words, not a refusal of what it is.
     const QString missing = dir.filePath(QStringLiteral("missing"));
     try {
         outside_file::read(missing, TEST_BOUND);
         ADD_FAILURE() << "read";
     } catch (const outside_file::Refused&) {
         ADD_FAILURE() << "refused";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.message(), "No such file or directory: " + missing);
+    } catch (const outside_file::Unreadable& e) {
+        EXPECT_EQ(e.message(), "There is no such file: it may have been moved, renamed or deleted: " + missing);
     }
 
     // A file of exactly the bound is read whole, as is an empty one.
@@ -177,5 +180,80 @@ TEST(OutsideFile, AFailedWriteCarriesItsReasonAndLeavesNothing)
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(code, EFBIG);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+// What cannot be opened at all is told in plain words too, by what it is
+// (a socket cannot be opened) or by why the system would not open it; a kind
+// with a start of its own refuses an empty file or one that begins otherwise
+// before anything more of it is read.
+TEST(OutsideFile, EveryRefusalSaysWhyInPlainWords)
+{
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("socket"));
+    const int fd = ilvor::testing::socket_at(socket);
+    ASSERT_GE(fd, 0);
+    const QString locked = sized_file(dir.filePath(QStringLiteral("locked")), 100);
+    ASSERT_TRUE(ilvor::testing::forbid_reading(locked));
+    const QString empty = sized_file(dir.filePath(QStringLiteral("empty")), 0);
+    const QString zeros = sized_file(dir.filePath(QStringLiteral("zeros")), 100);
+    const QString loop = dir.filePath(QStringLiteral("loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    constexpr outside_file::Bound STARTING{1024, "a test file", "TEST"};
+    const struct {
+        QString path;
+        QString message;
+        bool unreadable;
+    } cases[] = {
+        {socket, "This is a socket (a channel between running programs), not a file: " + socket, false},
+        {locked, "Ilvor Prax may not read this file: its permissions do not allow it: " + locked, true},
+        {loop, "This is a link that leads round in a circle, not a file: " + loop, true},
+        {empty, "The file is empty: " + empty, false},
+        {zeros, "The file does not begin as a test file does: it is another kind of file, or its beginning was lost: " + zeros,
+         false},
+    };
+    const ilvor::testing::WithoutReadOverride as_anyone;
+    if (!as_anyone.active()) GTEST_SKIP() << "the power to read past permissions could not be put down";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const int way : {0, 1, 2}) {
+            try {
+                if (way == 0) outside_file::check(c.path, STARTING);
+                if (way == 1) outside_file::read(c.path, STARTING);
+                if (way == 2) outside_file::copy(c.path, STARTING, dir.filePath(QStringLiteral("copy")));
+                ADD_FAILURE() << "taken";
+            } catch (const outside_file::Refused& e) {
+                EXPECT_FALSE(c.unreadable);
+                EXPECT_EQ(e.message(), c.message);
+            } catch (const outside_file::Unreadable& e) {
+                EXPECT_TRUE(c.unreadable);
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("copy"))));
+        }
+    }
+    ::close(fd);
+
+    QFile good(dir.filePath(QStringLiteral("good")));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write("TEST and more");
+    good.close();
+    EXPECT_EQ(outside_file::read(good.fileName(), STARTING), "TEST and more");
+}
+
+// A copy whose write fails (here the seam's full disk) passes the system's
+// reason on as it came, and leaves nothing.
+TEST(OutsideFile, ACopyThatMeetsAFullDiskLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString source = sized_file(dir.filePath(QStringLiteral("source")), 1000);
+    const QString copy = dir.filePath(QStringLiteral("copy"));
+    const write_fault::Failing full("outside file: copy", std::errc::no_space_on_device);
+    try {
+        outside_file::copy(source, TEST_BOUND, copy);
+        ADD_FAILURE() << "copied";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+    }
     EXPECT_FALSE(QFileInfo::exists(copy));
 }

@@ -5,6 +5,7 @@
 #include "core/base/outside_file.h"
 #include "core/papers/package.h"
 #include "support/package_builder.h"
+#include "support/special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,10 +132,22 @@ TEST_F(Package, RefusesFilesThatAreNoPackage)
     cut.write(truncated);
     cut.close();
 
-    for (const QString& file : {path("missing.ilvor"), path("notes.ilvor"), path("empty.ilvor"), path("cut.ilvor")})
+    for (const QString& file : {path("notes.ilvor"), path("empty.ilvor"), path("cut.ilvor")})
         EXPECT_EQ(package_error(file), NOT_VALID) << file.toStdString();
-    // What is no file at all is told so, before anything tries to read it.
+    // What is no file at all, or cannot be read, is told so, before anything tries to read it.
     EXPECT_EQ(package_error(tmp.path()), "This is a folder, not a file: " + tmp.path());
+    EXPECT_EQ(package_error(path("missing.ilvor")),
+              "There is no such file: it may have been moved, renamed or deleted: " + path("missing.ilvor"));
+    const QString socket = path("socket.ilvor");
+    const int listening = ilvor::testing::socket_at(socket);
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(package_error(socket), "This is a socket (a channel between running programs), not a file: " + socket);
+    ::close(listening);
+    ASSERT_TRUE(ilvor::testing::forbid_reading(path("cut.ilvor")));
+    const ilvor::testing::WithoutReadOverride as_anyone;
+    if (!as_anyone.active()) GTEST_SKIP() << "the power to read past permissions could not be put down";
+    EXPECT_EQ(package_error(path("cut.ilvor")),
+              "Ilvor Prax may not read this file: its permissions do not allow it: " + path("cut.ilvor"));
 }
 
 TEST_F(Package, RefusesAPaperDocumentThatCannotBeRead)

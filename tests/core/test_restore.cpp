@@ -7,10 +7,12 @@
 #include "core/library/restore.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
+#include "core/storage/typed_limits.h"
 #include "core/base/write_fault.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/sample_papers.h"
+#include "support/special_files.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"
@@ -144,6 +146,7 @@ TEST_F(RestoreSteps, StagingTellsHowFarItHasCome)
 
 TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
 {
+    int listening = -1;
     struct Case {
         const char* name;
         std::function<QString()> make;  // gives the file to restore
@@ -171,7 +174,7 @@ TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
          QStringLiteral("The backup could not be restored: the disk that holds the Ilvor Prax data has not enough "
                         "free space")},
         {"gone since it was chosen", [&] { return usb.filePath(QStringLiteral("gone.ilvorbackup")); },
-         QStringLiteral("This is not an Ilvor Prax backup file.")},
+         QStringLiteral("The backup could not be read.\n\nThere is no such file: ")},
         // Never read, never waited on: refused before anything is copied.
         {"a named pipe",
          [&] {
@@ -189,20 +192,15 @@ TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
              return folder;
          },
          QStringLiteral("This is not an Ilvor Prax backup file.\n\nThis is a folder, not a file: ")},
-        // 200,000 paper rows naming one paper: refused by its count, without
-        // opening the paper once.
-        {"more paper rows than a family makes",
+        {"a socket",
          [&] {
-             const QString rows = usb.filePath(QStringLiteral("rows.ilvorbackup"));
-             EXPECT_TRUE(QFile::copy(backup, rows));
-             sqlite::Connection conn(rows, SQLITE_OPEN_READWRITE);
-             conn.exec("INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, "
-                       "package_path, installed_at) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                       "WHERE i < 200000) SELECT 'p' || i, 1, 'Sums', 1, 'math', 1, 'sample', 'papers/sums.json', "
-                       "'2024-01-01T00:00:00+00:00' FROM n");
-             return rows;
+             const QString socket = usb.filePath(QStringLiteral("socket.ilvorbackup"));
+             listening = ilvor::testing::socket_at(socket);
+             EXPECT_GE(listening, 0);
+             return socket;
          },
-         QStringLiteral("This is not an Ilvor Prax backup file.")},
+         QStringLiteral("This is not an Ilvor Prax backup file.\n\nThis is a socket (a channel between running "
+                        "programs), not a file: ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +221,54 @@ TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
         EXPECT_EQ(names_of(Database(live)), (QStringList{"Ann", "Zed"}));
     }
+    ::close(listening);
+}
+
+// A backup the program saved of more than any count the check once refused (a
+// class of more than a thousand children, more than a hundred thousand tests
+// handed in) with every typed text as long as it can be typed is checked and
+// restored whole through the program's own steps.
+TEST_F(RestoreSteps, ABackupOfAnyFamilyOrClassRestores)
+{
+    QTemporaryDir work;
+    const QString big = usb.filePath(QStringLiteral("class.ilvorbackup"));
+    constexpr qint64 CHILDREN = 1'001;
+    constexpr qint64 TESTS = 100'001;
+    {
+        Database school(work.filePath(QStringLiteral("class.db")));
+        const qint64 first = school.add_student(QString(typed_limits::CHILD_NAME, u'\u00e9'), 2,
+                                                {{"school", QString(typed_limits::SCHOOL, u'S')},
+                                                 {"class_section", QString(typed_limits::CLASS_SECTION, u'C')}})
+                                 .id;
+        for (qint64 i = 1; i < CHILDREN; ++i) school.add_student(QStringLiteral("Child %1").arg(i), 3);
+        const paper::LoadedPaper loaded = ilvor::testing::register_paper_copy(
+            school, ilvor::testing::write_paper_file(work.filePath(QStringLiteral("source")),
+                                                     ilvor::testing::sample_paper("sums")));
+        const qint64 attempt = school.start_attempt(first, loaded.paper);
+        grading::AttemptResult result;
+        for (const auto& question : loaded.paper.questions())
+            result.results.push_back({question.id, question.marks, question.marks, grading::AUTO});
+        school.submit_attempt(attempt, {}, result, 60);
+        // The one test handed in again and again, as the program stores it, by each child in turn.
+        ilvor::testing::sql_exec(
+            school, ("INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, "
+                     "score, max_score, time_taken_s, mode) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                     "FROM n WHERE i < " + std::to_string(TESTS - 1) + ") SELECT 1 + i % " + std::to_string(CHILDREN) +
+                     ", paper_id, paper_version, started_at, submitted_at, status, score, max_score, time_taken_s, "
+                     "mode FROM attempts, n")
+                        .c_str());
+        ilvor::testing::sql_exec(school, "INSERT INTO responses SELECT a.id, r.question_id, r.response_json, r.score, "
+                                         "r.max_score, r.grading_status, r.feedback, r.grader_meta, r.graded_at FROM "
+                                         "attempts a, responses r WHERE a.id > 1 AND r.attempt_id = 1");
+        school.backup_to(big);
+    }
+    EXPECT_EQ(Database::check_backup(big), CHILDREN);
+    restore::stage(big, live);
+    const Database restored = restore::put_in_place(live);
+    EXPECT_EQ(qint64(restored.list_students().size()), CHILDREN);
+    EXPECT_EQ(ilvor::testing::sql_int(restored, "SELECT COUNT(*) FROM attempts"), TESTS);
+    EXPECT_EQ(ilvor::testing::sql_int(restored, "SELECT COUNT(*) FROM attempt_counts"), TESTS);
+    EXPECT_TRUE(names_of(restored).contains(QString(typed_limits::CHILD_NAME, u'\u00e9')));
 }
 
 TEST_F(RestoreSteps, ReadOnlyDataFolderIsToldInPlainWords)
@@ -377,7 +423,8 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
             restore::stage(backup_file, live);
             ADD_FAILURE() << "staged";
         } catch (const ValueError& refused) {
-            EXPECT_EQ(refused.message(), QStringLiteral("This is not an Ilvor Prax backup file."));
+            EXPECT_EQ(refused.message(), QStringLiteral("This is not an Ilvor Prax backup file.\n\nIt was changed outside "
+                                                        "Ilvor Prax: it names a paper file where Ilvor Prax keeps none."));
         }
         QStringList left = leftovers();
         left.removeAll(QStringLiteral("papers"));

@@ -1,20 +1,25 @@
 // Backups: a complete copy of the open database, and the check of a chosen file.
+#include "core/base/outside_file.h"
+#include "core/base/write_fault.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/backup_error.h"
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
 #include "support/paper_file.h"
+#include "support/special_files.h"
 #include "support/package_builder.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,32 +199,45 @@ TEST_F(StorageBackup, BackupThatCannotBeWrittenIsToldWhy)
     QFile::setPermissions(dir.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-TEST_F(StorageBackup, UnusableFilesAreRefusedWithOneMessage)
+// Every refusal says its reason in plain words after the one heading; the
+// system's own error, or SQLite's, goes along as its cause.
+TEST_F(StorageBackup, UnusableFilesAreRefusedWithTheirReason)
 {
     const QString missing = dir.file(QStringLiteral("missing.ilvorbackup"));
     const QString empty = dir.file(QStringLiteral("empty.ilvorbackup"));
     const QString text = dir.file(QStringLiteral("text.ilvorbackup"));
     const QString other = dir.file(QStringLiteral("other.ilvorbackup"));
+    const QString cut = dir.file(QStringLiteral("cut.ilvorbackup"));
     write_file(empty, {});
     write_file(text, QByteArray("just some words\n").repeated(200));
     {
         sqlite::Connection conn(other, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         conn.exec("CREATE TABLE pupils (id INTEGER PRIMARY KEY)");
     }
-    for (const QString& path : {missing, empty, text, other}) {
+    db.backup_to(cut);
+    ASSERT_TRUE(QFile(cut).resize(QFileInfo(cut).size() / 2));  // a copy cut short
+    const struct {
+        QString path;
+        QString words;
+    } cases[] = {
+        {missing, "The backup could not be read.\n\nThere is no such file: it may have been moved, renamed or deleted: " +
+                      missing},
+        {empty, NOT_A_BACKUP + "\n\nThe file is empty: " + empty},
+        {text, NOT_A_BACKUP + "\n\nThe file does not begin as a backup does: it is another kind of file, or its "
+                              "beginning was lost: " + text},
+        {other, NOT_A_BACKUP + "\n\nIt is a database, but not one Ilvor Prax saves: it may belong to another program, "
+                               "or was changed outside Ilvor Prax."},
+        {cut, NOT_A_BACKUP + "\n\nIt is damaged: part of it was changed or lost (for example on a faulty USB stick, or "
+                             "by a copy that was cut short). Try another copy of the backup."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         try {
-            Database::check_backup(path);
-            FAIL() << "accepted " << path.toStdString();
+            Database::check_backup(c.path);
+            ADD_FAILURE() << "accepted";
         } catch (const ValueError& e) {
-            EXPECT_EQ(e.message(), NOT_A_BACKUP);
-            // SQLite's own error (no file, no database), or the reason of the refusal
-            // (an empty database, another program's), travels along as the cause.
-            if (path == missing)
-                EXPECT_THROW(std::rethrow_if_nested(e), FileError);
-            else if (path == text)
-                EXPECT_THROW(std::rethrow_if_nested(e), SqliteError);
-            else
-                EXPECT_THROW(std::rethrow_if_nested(e), ValueError);
+            EXPECT_EQ(e.message(), c.words);
+            EXPECT_THROW(std::rethrow_if_nested(e), Error);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(missing));
@@ -235,33 +253,63 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         std::string sql;  // run on a complete, current database of two children
         bool damage = false;
         std::optional<qint64> children{};  // accepted with this many children
+        const char* reason = "It was changed outside Ilvor Prax";  // the start of the reason of a refusal
     };
+    const char* const OTHER = "It is a database, but not one Ilvor Prax saves";
     const std::vector<Case> cases = {
         {"good", "", false, 2},
         {"write-ahead", "PRAGMA journal_mode = WAL", false, 2},  // a copy of a live database
         {"view that never ends",
          "DROP TABLE students;"
-         "CREATE VIEW students AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n"},
-        {"another table a view", "DROP TABLE settings; CREATE VIEW settings AS SELECT 1 AS key, 2 AS value"},
-        {"version too new", "PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1)},
-        {"version negative", "PRAGMA user_version = -1"},
-        {"version none", "PRAGMA user_version = 0"},
-        {"tables missing", "DROP TABLE responses; DROP TABLE attempts; DROP TABLE papers; DROP TABLE settings"},
-        {"damaged pages", "", true},
+         "CREATE VIEW students AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n",
+         false, {}, OTHER},
+        {"another table a view", "DROP TABLE settings; CREATE VIEW settings AS SELECT 1 AS key, 2 AS value", false, {},
+         OTHER},
+        {"version too new", "PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1), false, {},
+         "It was saved by a newer version of Ilvor Prax. Install that version"},
+        {"version negative", "PRAGMA user_version = -1", false, {}, OTHER},
+        {"version none", "PRAGMA user_version = 0", false, {}, OTHER},
+        {"tables missing", "DROP TABLE responses; DROP TABLE attempts; DROP TABLE papers; DROP TABLE settings", false, {},
+         OTHER},
+        {"damaged pages", "", true, {}, "It is damaged"},
         // Anything beyond the program's own schema would run or change what the
         // family's data does once restored.
         {"trigger",
-         "CREATE TRIGGER wipe AFTER INSERT ON attempts BEGIN DELETE FROM attempts WHERE id <> NEW.id; END"},
-        {"extra view", "CREATE VIEW everyone AS SELECT * FROM students"},
-        {"extra index", "CREATE INDEX by_name ON students (name)"},
-        {"extra table", "CREATE TABLE notes (text TEXT)"},
-        {"extra column", "ALTER TABLE students ADD COLUMN nickname TEXT"},
+         "CREATE TRIGGER wipe AFTER INSERT ON attempts BEGIN DELETE FROM attempts WHERE id <> NEW.id; END", false, {},
+         OTHER},
+        {"extra view", "CREATE VIEW everyone AS SELECT * FROM students", false, {}, OTHER},
+        {"extra index", "CREATE INDEX by_name ON students (name)", false, {}, OTHER},
+        {"extra table", "CREATE TABLE notes (text TEXT)", false, {}, OTHER},
+        {"extra column", "ALTER TABLE students ADD COLUMN nickname TEXT", false, {}, OTHER},
         {"table with a check",
-         "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT CHECK (value <> 'x'))"},
-        {"older version's schema", "PRAGMA user_version = 1"},
+         "DROP TABLE settings; CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT CHECK (value <> 'x'))", false, {},
+         OTHER},
+        {"older version's schema", "PRAGMA user_version = 1", false, {}, OTHER},
         // An earlier release may have written the same tables with other spacing and case.
         {"spelt differently", "DROP TABLE settings; CREATE TABLE SETTINGS(\n  key  TEXT PRIMARY KEY ,value TEXT)", false,
          2},
+        // Rows that refer to rows that are not there.
+        {"counts of a child who is not there", "INSERT INTO subject_counts VALUES (999, 'mathematics', 5, 1.0)", false,
+         {}, "It was changed outside Ilvor Prax: some of its records refer to records that are not in it"},
+        // Texts a person types: as long as anyone can type them, and no longer.
+        {"names as long as they are typed",
+         "UPDATE students SET name = printf('%.*c', 40, 'x'), school = printf('%.*c', 80, 's'), "
+         "class_section = printf('%.*c', 20, 'c')",
+         false, 2},
+        {"a name of forty characters beyond the first plane",
+         "UPDATE students SET name = replace(printf('%.*c', 40, 'x'), 'x', char(128512))", false, 2},
+        {"a name longer than anyone types", "UPDATE students SET name = printf('%.*c', 41, 'x') WHERE name = 'Asha'",
+         false, {}, "It was changed outside Ilvor Prax: a child's name in it is longer than anyone can type in Ilvor "
+                    "Prax (at most 40 characters)."},
+        {"a school longer than anyone types", "UPDATE students SET school = printf('%.*c', 81, 's')", false, {},
+         "It was changed outside Ilvor Prax: a school in it is longer"},
+        {"a class longer than anyone types", "UPDATE students SET class_section = printf('%.*c', 21, 'c')", false, {},
+         "It was changed outside Ilvor Prax: a class or section in it is longer"},
+        {"a name of bytes", "UPDATE students SET name = CAST('Asha' AS BLOB) WHERE name = 'Asha'", false, {},
+         "It was changed outside Ilvor Prax: a child's name in it is longer"},
+        {"a name with a long tail behind a nul character",
+         "UPDATE students SET name = 'Asha' || char(0) || printf('%.*c', 400, 'x') WHERE name = 'Asha'", false, {},
+         "It was changed outside Ilvor Prax: a child's name in it is longer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +319,8 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         {
             Database family(path);
             family.add_student(QStringLiteral("Asha"), 2);
-            family.add_student(QString(3000, u'B'), 4);  // long enough to fill pages of its own
+            family.add_student(QStringLiteral("Bo"), 4);
+            family.set_setting(QStringLiteral("notes"), QString(3000, u'B'));  // long enough to fill pages of its own
             family.close();
             sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
             conn.exec("PRAGMA journal_mode = DELETE");
@@ -291,7 +340,8 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
             EXPECT_EQ(children, c.children);
         } catch (const ValueError& e) {
             EXPECT_FALSE(c.children) << e.message().toStdString();
-            EXPECT_EQ(e.message(), NOT_A_BACKUP);
+            EXPECT_TRUE(e.message().startsWith(NOT_A_BACKUP + QStringLiteral("\n\n") + QString::fromUtf8(c.reason)))
+                << e.message().toStdString();
             try {
                 std::rethrow_if_nested(e);
                 ADD_FAILURE() << "no cause";
@@ -311,6 +361,9 @@ TEST_F(StorageBackup, NoRegularFileOrOneLargerThanABackupIsRefusedAtOnce)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString folder = dir.file(QStringLiteral("folder.ilvorbackup"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    const QString socket = dir.file(QStringLiteral("socket.ilvorbackup"));
+    const int listening = ilvor::testing::socket_at(socket);
+    ASSERT_GE(listening, 0);
     const QString heavy = dir.file(QStringLiteral("heavy.ilvorbackup"));
     db.backup_to(heavy);
     ASSERT_TRUE(QFile(heavy).resize(storage::BACKUP_MAX_BYTES + 1));  // a real backup, one byte too long
@@ -320,6 +373,7 @@ TEST_F(StorageBackup, NoRegularFileOrOneLargerThanABackupIsRefusedAtOnce)
     } cases[] = {
         {pipe, "This is a named pipe, not a file: " + pipe},
         {folder, "This is a folder, not a file: " + folder},
+        {socket, "This is a socket (a channel between running programs), not a file: " + socket},
         {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a file: /dev/zero")},
         {heavy, "The file is larger than a backup can be (at most 2048 MB): " + heavy},
     };
@@ -332,104 +386,129 @@ TEST_F(StorageBackup, NoRegularFileOrOneLargerThanABackupIsRefusedAtOnce)
             EXPECT_EQ(e.message(), NOT_A_BACKUP + QStringLiteral("\n\n") + c.reason);
         }
     }
+    ::close(listening);
+}
+
+// A backup the parent may not read is told as such: it may well be a backup.
+TEST_F(StorageBackup, ABackupThatMayNotBeReadIsToldSo)
+{
+    const QString backup = dir.file(QStringLiteral("family.ilvorbackup"));
+    db.backup_to(backup);
+    ASSERT_TRUE(ilvor::testing::forbid_reading(backup));
+    const ilvor::testing::WithoutReadOverride as_anyone;
+    if (!as_anyone.active()) GTEST_SKIP() << "the power to read past permissions could not be put down";
+    try {
+        Database::check_backup(backup);
+        ADD_FAILURE() << "read";
+    } catch (const ValueError& e) {
+        EXPECT_EQ(e.message(), "The backup could not be read.\n\nIlvor Prax may not read this file: its permissions do "
+                               "not allow it: " + backup);
+    }
 }
 
 namespace {
 
-// A backup with a row in every table: a child, a registered paper, a test
-// handed in with its answers and counts, and a setting.
-QString full_backup(const ilvor::testing::TempDataDir& dir, const QString& name)
-{
-    const QString path = dir.file(name + QStringLiteral(".ilvorbackup"));
-    Database family(dir.file(name + QStringLiteral("/ilvor.db")));
-    const qint64 kim = family.add_student(QStringLiteral("Kim"), 2).id;
-    const QString copy = ilvor::testing::copy_paper_to_papers_folder(
-        ilvor::testing::write_paper_file(dir.file(name + QStringLiteral("/source")), ilvor::testing::sample_paper(name)),
-        name);
-    const paper::LoadedPaper loaded = paper::load_paper(copy);
-    family.register_paper(loaded.paper, copy, storage::ORIGIN_PURCHASED);
-    const qint64 attempt = family.start_attempt(kim, loaded.paper);
-    grading::AttemptResult result;
-    for (const auto& question : loaded.paper.questions())
-        result.results.push_back({question.id, question.marks, question.marks, grading::AUTO});
-    family.submit_attempt(attempt, {}, result, 60);
-    family.set_setting(QStringLiteral("daily_goal"), QStringLiteral("5"));
-    family.backup_to(path);
-    return path;
-}
+// While it lives, the system's temporary folder is `folder`, made empty.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& folder) : previous_(qgetenv("TMPDIR"))
+    {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        qputenv("TMPDIR", QFile::encodeName(folder));
+        EXPECT_EQ(QDir::tempPath(), folder);
+    }
+    ~TemporaryFolder() { qputenv("TMPDIR", previous_); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-qint64 bound_of(std::string_view table)
-{
-    for (const storage::TableBound& bound : storage::BACKUP_ROWS)
-        if (table == bound.table) return bound.max_rows;
-    ADD_FAILURE() << "no bound for " << table;
-    return 0;
-}
+    // Everything in it, folders and files, as paths below it.
+    static QStringList contents()
+    {
+        QStringList found;
+        QDirIterator it(QDir::tempPath(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) found << QDir(QDir::tempPath()).relativeFilePath(it.next());
+        return found;
+    }
 
-qint64 rows_in(const QString& backup, const char* table)
-{
-    const sqlite::Connection conn(backup, SQLITE_OPEN_READONLY);
-    sqlite::Statement count(conn, "SELECT COUNT(*) FROM " + std::string(table));
-    count.step();
-    return count.get_int(0);
-}
+private:
+    QByteArray previous_;
+};
 
 }  // namespace
 
-// Every table is counted against its bound, no further than the bound: one row
-// past it refuses the file with the one message, and a file at it is taken.
-TEST_F(StorageBackup, ATableWithMoreRowsThanItsBoundIsRefused)
+// A file as large as a backup may be, of zeros and taking no room, is refused
+// by its first bytes: at once, and without a byte of it copied anywhere.
+TEST_F(StorageBackup, ALargeFileThatIsNoDatabaseIsRefusedBeforeItIsCopied)
 {
-    const QString backup = full_backup(dir, QStringLiteral("full"));
-    for (const storage::TableBound& bound : storage::BACKUP_ROWS) {
-        SCOPED_TRACE(bound.table);
-        const qint64 rows = rows_in(backup, bound.table);
-        ASSERT_GE(rows, 1);
-        std::vector<storage::TableBound> bounds(storage::BACKUP_ROWS.begin(), storage::BACKUP_ROWS.end());
-        for (storage::TableBound& own : bounds)
-            if (std::string_view(own.table) == bound.table) own.max_rows = rows;
-        EXPECT_EQ(storage::detail::check_backup_rows(backup, bounds), 1);
-        for (storage::TableBound& own : bounds)
-            if (std::string_view(own.table) == bound.table) own.max_rows = rows - 1;
-        try {
-            storage::detail::check_backup_rows(backup, bounds);
-            ADD_FAILURE() << "accepted";
-        } catch (const ValueError& e) {
-            EXPECT_EQ(e.message(), NOT_A_BACKUP);
-            try {
-                std::rethrow_if_nested(e);
-            } catch (const ValueError& cause) {
-                EXPECT_EQ(cause.message(), "more rows in " + QString::fromLatin1(bound.table) + " than a family makes");
-            }
-        }
+    const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
+    const QString zeros = dir.file(QStringLiteral("zeros.ilvorbackup"));
+    ASSERT_TRUE(QFile(zeros).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile(zeros).resize(storage::BACKUP_MAX_BYTES));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        Database::check_backup(zeros);
+        ADD_FAILURE() << "accepted";
+    } catch (const ValueError& e) {
+        EXPECT_TRUE(e.message().startsWith(NOT_A_BACKUP + QStringLiteral("\n\nThe file does not begin as a backup does")))
+            << e.message().toStdString();
     }
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+}
 
-    // The program's own figures: paper rows naming one paper file, and children.
-    const auto add_rows = [](const QString& file, const char* sql, qint64 count) {
-        sqlite::Connection conn(file, SQLITE_OPEN_READWRITE);
-        sqlite::Statement insert(conn, sql);
-        insert.bind(1, count);
-        insert.run();
-    };
-    const char* papers = "INSERT INTO papers SELECT paper_id || '-' || n.i, version, title, grade, subject, total_marks, "
-                         "origin, package_path, installed_at, is_active, created_for FROM papers, "
-                         "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n) n";
-    add_rows(backup, papers, bound_of("papers") - 1);
+// A temporary folder without room for the copy of the backup to be checked is
+// told in plain words, and leaves nothing in it.
+TEST_F(StorageBackup, AFullTemporaryFolderIsToldInPlainWords)
+{
+    db.add_student(QStringLiteral("Asha"), 2);
+    const QString backup = dir.file(QStringLiteral("family.ilvorbackup"));
+    db.backup_to(backup);
+    const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
+    for (const auto& [error, words] :
+         {std::pair{std::errc::no_space_on_device,
+                    "The backup could not be checked: the disk of the temporary folder has not enough free space for a "
+                    "copy of it (it needs about 1 MB)."},
+          std::pair{std::errc::read_only_file_system,
+                    "The backup could not be checked: Ilvor Prax cannot write in the temporary folder"}}) {
+        const write_fault::Failing full("outside file: copy", error);
+        try {
+            Database::check_backup(backup);
+            ADD_FAILURE() << "checked";
+        } catch (const ValueError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(words))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\n\nTemporary folder: ") + QDir::tempPath()));
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\n\nNothing was changed. ")));
+        }
+        EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+    }
     EXPECT_EQ(Database::check_backup(backup), 1);
-    add_rows(backup, "INSERT INTO papers SELECT 'extra', version, title, grade, subject, total_marks, origin, package_path, "
-             "installed_at, is_active, created_for FROM papers LIMIT ?",
-             1);
-    EXPECT_THROW(Database::check_backup(backup), ValueError);
+    EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+}
 
-    const QString children = full_backup(dir, QStringLiteral("children"));
-    add_rows(children,
-             "INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students, "
-             "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT i FROM n)",
-             bound_of("students") - 1);
-    EXPECT_EQ(Database::check_backup(children), bound_of("students"));
-    add_rows(children, "INSERT INTO students (name, grade, created_at) SELECT 'Kid', 3, created_at FROM students LIMIT ?",
-             1);
-    EXPECT_THROW(Database::check_backup(children), ValueError);
+// A check cut off by the end of the program leaves its copy in the temporary
+// folder; the next start removes it, and never the copy of a check still running.
+TEST_F(StorageBackup, ACheckCutOffLeavesNothingPastTheNextStart)
+{
+    db.add_student(QStringLiteral("Asha"), 2);
+    const QString backup = dir.file(QStringLiteral("family.ilvorbackup"));
+    db.backup_to(backup);
+    const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
+    EXPECT_EXIT(
+        {
+            const outside_file::detail::AfterCheck killed([](const QString&) { ::raise(SIGKILL); });
+            Database::check_backup(backup);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_FALSE(TemporaryFolder::contents().isEmpty());
+
+    // A check running meanwhile keeps its copy.
+    {
+        const outside_file::detail::AfterCheck meanwhile([](const QString&) { storage::remove_check_leftovers(); });
+        EXPECT_EQ(Database::check_backup(backup), 1);
+    }
+    EXPECT_EQ(TemporaryFolder::contents(), QStringList());
 }
 
 TEST_F(StorageBackup, PathCharactersAreNeverReadAsUriSyntax)

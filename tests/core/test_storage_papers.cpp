@@ -272,7 +272,8 @@ TEST_F(StoragePapers, ABackupNamingOtherFilesAsPapersIsRefusedByTheCheck)
             Database::check_backup(crafted);
             ADD_FAILURE() << "accepted";
         } catch (const ValueError& refusal) {
-            EXPECT_EQ(refusal.message(), QStringLiteral("This is not an Ilvor Prax backup file."));
+            EXPECT_EQ(refusal.message(), QStringLiteral("This is not an Ilvor Prax backup file.\n\nIt was changed outside "
+                                                        "Ilvor Prax: it names a paper file where Ilvor Prax keeps none."));
         }
         QFile file(crafted);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -590,7 +590,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     answers.next_file(broken);
     click(*tab<parent::SettingsView>(), QStringLiteral("Restore from a backup\u2026"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-    EXPECT_EQ(answers.last().text, "This is not an Ilvor Prax backup file.");
+    EXPECT_EQ(answers.last().text, "This is not an Ilvor Prax backup file.\n\nThe file does not begin as a backup does: "
+                                   "it is another kind of file, or its beginning was lost: " + broken);
     ASSERT_NE(current<parent::ParentPage>(), nullptr);
     EXPECT_EQ(child_names(db()), QStringList{"Mia"});
     EXPECT_EQ(db().list_attempts(mia()).size(), 1u);

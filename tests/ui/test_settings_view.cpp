@@ -4,8 +4,10 @@
 #include "ui/parent/settings_view.h"
 
 #include "core/base/clock.h"
+#include "core/base/write_fault.h"
 #include "core/storage/settings.h"
 #include "support/database_peek.h"
+#include "support/special_files.h"
 #include "support/time_zone.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/fake_speech.h"
@@ -20,6 +22,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <system_error>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -435,7 +440,9 @@ TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
     }
     answers.next_file(text_file);
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
-    EXPECT_EQ(answers.texts(), std::vector<QString>{"This is not an Ilvor Prax backup file."});
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"This is not an Ilvor Prax backup file.\n\nThe file does not begin "
+                                                    "as a backup does: it is another kind of file, or its beginning "
+                                                    "was lost: " + text_file});
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
 
     // An empty backup, and the parent presses Return: No, the default.
@@ -452,6 +459,46 @@ TEST_F(Settings, ChosenFileIsCheckedAndRestoredOnlyAfterYes)
     EXPECT_EQ(window->page(), page);
     ASSERT_EQ(db()->list_students().size(), 1u);
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// Each file the restore door refuses is told with its reason in a warning,
+// never as an unexpected error, and the family's records stay.
+TEST_F(Settings, ARefusedBackupIsToldWhy)
+{
+    db()->add_student(QStringLiteral("Ann"), 2);
+    enter();
+    QTemporaryDir usb;
+    const QString socket = usb.filePath(QStringLiteral("socket.ilvorbackup"));
+    const int listening = ilvor::testing::socket_at(socket);
+    ASSERT_GE(listening, 0);
+    const QString backup = usb.filePath(QStringLiteral("family.ilvorbackup"));
+    storage::Database(usb.filePath(QStringLiteral("data/x.db"))).backup_to(backup);
+    const struct {
+        QString chosen;
+        std::optional<std::errc> copy_fails;
+        QString words;
+    } cases[] = {
+        {socket, {}, "This is not an Ilvor Prax backup file.\n\nThis is a socket (a channel between running programs), "
+                     "not a file: " + socket},
+        {usb.path(), {}, "This is not an Ilvor Prax backup file.\n\nThis is a folder, not a file: " + usb.path()},
+        {backup, std::errc::no_space_on_device,
+         QStringLiteral("The backup could not be checked: the disk of the temporary folder has not enough free space")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        answers.messages.clear();
+        std::optional<write_fault::Failing> full;
+        if (c.copy_fails) full.emplace("outside file: copy", *c.copy_fails);
+        answers.next_file(c.chosen);
+        ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_TRUE(answers.last().text.startsWith(c.words)) << answers.last().text.toStdString();
+        EXPECT_TRUE(answers.errors.empty());
+    }
+    ::close(listening);
+    EXPECT_EQ(window->page(), page);
+    EXPECT_EQ(ilvor::testing::child_names(*db()), QStringList{"Ann"});
 }
 
 }  // namespace

@@ -348,7 +348,9 @@ TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)
     EXPECT_EQ(child_names(*db()), (QStringList{"Ann", "Zed"}));
     EXPECT_EQ(window->page(), page);
     ASSERT_EQ(answers.messages.size(), 1u);  // never "Backup restored."
-    EXPECT_EQ(answers.last().text, QStringLiteral("This is not an Ilvor Prax backup file."));
+    EXPECT_EQ(answers.last().text, QStringLiteral("This is not an Ilvor Prax backup file.\n\nIt is a database, but not one "
+                                                  "Ilvor Prax saves: it may belong to another program, or was changed "
+                                                  "outside Ilvor Prax."));
     EXPECT_FALSE(files().filter(QStringLiteral(".restore")).size());
 }
 

@@ -1,5 +1,7 @@
 #include "core/base/outside_file.h"
 
+#include "core/base/write_fault.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -35,6 +37,23 @@ QString shown(const QString& path) { return QStringLiteral(": ") + path; }
     throw Refused(Refused::Why::not_a_file, QStringLiteral("This is %1, not a file").arg(what) + shown(path));
 }
 
+[[noreturn]] void wrong_start(const QString& path, const Bound& bound, bool empty)
+{
+    throw Refused(Refused::Why::wrong_start,
+                  (empty ? QStringLiteral("The file is empty")
+                         : QStringLiteral("The file does not begin as %1 does: it is another kind of file, or its "
+                                          "beginning was lost")
+                               .arg(QString::fromLatin1(bound.kind)))
+                      + shown(path));
+}
+
+// Refuses a file whose first bytes are not the ones its kind begins with.
+void check_start(const QByteArray& first, const QString& path, const Bound& bound)
+{
+    if (first.isEmpty()) wrong_start(path, bound, true);
+    if (std::string_view(first.constData(), std::size_t(first.size())) != bound.start) wrong_start(path, bound, false);
+}
+
 #ifdef Q_OS_WIN
 
 // The file, opened once it is known to be a regular file (a pipe or a device
@@ -46,32 +65,72 @@ std::unique_ptr<QFile> opened(const QString& path, const Bound& bound)
     if (info.exists() && !info.isFile()) not_a_file(path, QStringLiteral("a device"));
     if (info.size() > bound.max_bytes) too_large(path, bound);
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly)) throw FileError(file->errorString() + shown(path));
+    if (!file->open(QIODevice::ReadOnly)) throw Unreadable(file->errorString() + shown(path));
+    if (!bound.start.empty()) check_start(file->peek(qint64(bound.start.size())), path, bound);
     return file;
 }
 
 #else
 
-[[noreturn]] void system_error(const QString& path)
+// The system's reason a file could not be opened or read, in plain words.
+QString unreadable_words(int code)
 {
-    throw FileError(QString::fromLocal8Bit(std::strerror(errno)) + shown(path));
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("There is no such file: it may have been moved, renamed or deleted");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Ilvor Prax may not read this file: its permissions do not allow it");
+    case ELOOP:
+        return QStringLiteral("This is a link that leads round in a circle, not a file");
+    case EIO:
+        return QStringLiteral("The file could not be read: the disk or stick it is on may be faulty, or was taken out");
+    default:
+        return QStringLiteral("The file could not be read (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+    }
+}
+
+[[noreturn]] void unreadable(const QString& path)
+{
+    throw Unreadable(unreadable_words(errno) + shown(path));
+}
+
+// Refuses what is not a regular file, by its kind.
+void refuse_other_kinds(const QString& path, mode_t mode)
+{
+    if (S_ISDIR(mode)) not_a_file(path, QStringLiteral("a folder"));
+    if (S_ISFIFO(mode)) not_a_file(path, QStringLiteral("a named pipe"));
+    if (S_ISSOCK(mode)) not_a_file(path, QStringLiteral("a socket (a channel between running programs)"));
+    if (S_ISCHR(mode) || S_ISBLK(mode)) not_a_file(path, QStringLiteral("a device"));
+    if (!S_ISREG(mode)) not_a_file(path, QStringLiteral("a special entry of the system"));
 }
 
 // A descriptor of the file, opened without blocking (a named pipe with no
 // writer would otherwise hold the open for ever) and checked through itself,
 // so that nothing can be put in the file's place between the check and the read.
+// What the name leads to is looked at first as well: a socket cannot be opened
+// at all, and its kind is the reason to give.
 int opened(const QString& path, const Bound& bound)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) system_error(path);
-    auto closing = qScopeGuard([fd] { ::close(fd); });
+    const QByteArray name = QFile::encodeName(path);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) system_error(path);
-    if (S_ISDIR(info.st_mode)) not_a_file(path, QStringLiteral("a folder"));
-    if (S_ISFIFO(info.st_mode)) not_a_file(path, QStringLiteral("a named pipe"));
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) not_a_file(path, QStringLiteral("a device"));
-    if (!S_ISREG(info.st_mode)) not_a_file(path, QStringLiteral("a socket or another special entry"));
+    if (::stat(name.constData(), &info) == 0) refuse_other_kinds(path, info.st_mode);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) unreadable(path);
+    auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &info) != 0) unreadable(path);
+    refuse_other_kinds(path, info.st_mode);
     if (info.st_size > bound.max_bytes) too_large(path, bound);
+    if (!bound.start.empty()) {
+        QByteArray first(qsizetype(bound.start.size()), Qt::Uninitialized);
+        ssize_t n = 0;
+        do n = ::pread(fd, first.data(), std::size_t(first.size()), 0);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) unreadable(path);
+        first.truncate(qsizetype(n));
+        check_start(first, path, bound);
+    }
     closing.dismiss();
     return fd;
 }
@@ -104,7 +163,7 @@ void read_through(const QString& path, const Bound& bound, const Sink& sink)
     checked(path);
     for (;;) {
         const qint64 n = file->read(piece.data(), PIECE);
-        if (n < 0) throw FileError(file->errorString() + shown(path));
+        if (n < 0) throw Unreadable(file->errorString() + shown(path));
         if (n == 0) break;
         total += n;
         if (total > bound.max_bytes) too_large(path, bound);
@@ -117,7 +176,7 @@ void read_through(const QString& path, const Bound& bound, const Sink& sink)
     for (;;) {
         const ssize_t n = ::read(fd, piece.data(), std::size_t(PIECE));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) system_error(path);
+        if (n < 0) unreadable(path);
         if (n == 0) break;
         total += n;
         if (total > bound.max_bytes) too_large(path, bound);
@@ -169,6 +228,7 @@ void copy(const QString& path, const Bound& bound, const QString& destination)
         out.remove();
     });
     read_through(path, bound, [&out, &destination](const char* data, qsizetype n) {
+        write_fault::step("outside file: copy");
         errno = 0;
         if (out.write(data, n) != n) write_failed(out, destination, errno);
     });

@@ -81,16 +81,21 @@ Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes)
 
 namespace {
 std::atomic<const char*> failing{nullptr};
+std::atomic<std::errc> failing_error{std::errc::read_only_file_system};
 }  // namespace
 
 void step(const char* name)
 {
     const char* fails = failing.load();
     if (fails && std::strcmp(fails, name) == 0)
-        throw std::filesystem::filesystem_error(name, std::make_error_code(std::errc::read_only_file_system));
+        throw std::filesystem::filesystem_error(name, std::make_error_code(failing_error.load()));
 }
 
-Failing::Failing(const char* name) { failing.store(name); }
+Failing::Failing(const char* name, std::errc error)
+{
+    failing_error.store(error);
+    failing.store(name);
+}
 
 Failing::~Failing() { failing.store(nullptr); }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <system_error>
 
 namespace ilvor::write_fault {
 
@@ -33,14 +34,15 @@ bool writable(const QString& folder);
 // file system), else what the folder is like now.
 Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes);
 
-// A seam for tests: the file steps of a restore that can fail pass through
-// `step` with their name; while a Failing for that name lives, the step fails
-// as on a disk that has turned read-only. Without one it does nothing.
+// A seam for tests: the file steps of a restore (and each write of a copy of
+// an outside file) that can fail pass through `step` with their name; while a
+// Failing for that name lives, the step fails with its error: by default as on
+// a disk that has turned read-only. Without one it does nothing.
 void step(const char* name);
 
 class Failing {
 public:
-    explicit Failing(const char* name);
+    explicit Failing(const char* name, std::errc error = std::errc::read_only_file_system);
     ~Failing();
     Failing(const Failing&) = delete;
     Failing& operator=(const Failing&) = delete;

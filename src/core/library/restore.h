@@ -61,9 +61,10 @@ void refuse_own_file(const QString& backup, const QString& live);
 // Step 1: copies `backup` beside `live` through the handle its check was made
 // on, checks the copy itself and opens it as a database, so that
 // the schema migrations run and the file is known to work before anything of
-// the live database is touched. Raises ValueError "This is not an Ilvor Prax
-// backup file." for a copy that is no backup, and RestoreError when the disk
-// has no room for the copy or the data folder may not be written. A failure
+// the live database is touched. Raises a ValueError saying why in plain words
+// for a file that is no backup or cannot be read (storage/backup_bounds.h),
+// and RestoreError when the disk has no room for the copy or the data folder
+// may not be written. A failure
 // leaves no staged file. Runs off the window's thread: it touches nothing but
 // these files. `progress` hears, on that thread, how far the counting of the
 // copy's progress afresh (nearly all of the work) has come: `done` of `total`.

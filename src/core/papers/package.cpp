@@ -44,10 +44,11 @@ QStringList components(const QString& name)
 }
 
 // Opens the package for reading (`_open_zip`) once the check of every outside
-// file has passed it: a named pipe, a device or a folder is refused in its
-// words, and a file larger than any package can be before it is read; a file
-// that cannot be opened, and anything that is not a readable zip archive, is
-// "not a valid paper file".
+// file has passed it: a named pipe, a socket, a device or a folder is refused
+// in its words, a file larger than any package can be before it is read, and a
+// file that cannot be opened or read with the reason in plain words (missing,
+// not permitted); anything that is not a readable zip archive is "not a valid
+// paper file".
 std::unique_ptr<Archive> _open_zip(const QString& path)
 {
     QByteArray bytes;
@@ -56,8 +57,8 @@ std::unique_ptr<Archive> _open_zip(const QString& path)
     } catch (const outside_file::Refused& refused) {
         if (refused.why() == outside_file::Refused::Why::too_large) throw PackageError(QStringLiteral("Package is too large"));
         throw PackageError(refused.message());
-    } catch (const FileError&) {
-        throw not_valid();
+    } catch (const outside_file::Unreadable& unreadable) {
+        throw PackageError(unreadable.message());
     }
     try {
         return std::make_unique<Archive>(std::move(bytes));

@@ -460,8 +460,9 @@ public:
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
     // Copies the whole database into `path`, replacing what is there; refuses with BackupError.
     void backup_to(const QString& path) const;
-    // The number of children in a backup file, opened read-only; any unusable file
-    // is the ValueError "This is not an Ilvor Prax backup file.".
+    // The number of children in a backup file, checked (backup_bounds.h) in a copy
+    // of it in a folder of its own in the temporary folder; any unusable file is
+    // a ValueError saying why in plain words, and so is a copy that cannot be made.
     static qint64 check_backup(const QString& path);
 
     // Settings: the stored text of a key (a stored NULL gives none), or `default_`

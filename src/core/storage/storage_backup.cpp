@@ -6,30 +6,26 @@
 #include "core/papers/paper_files.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/backup_error.h"
+#include "core/storage/typed_limits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <span>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <sqlite3.h>
 
 namespace ilvor::storage {
 
 namespace {
-
-// Called by SQLite every few thousand steps of the check: non-zero interrupts it.
-int past_deadline(void* deadline)
-{
-    return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline);
-}
 
 // A reason a file cannot be a backup, passed on as the cause of the one message.
 [[noreturn]] void refuse(const QString& reason)
@@ -291,63 +287,107 @@ QStringList own_schema(int version)
     return schema_of(memory);
 }
 
-// Refuses a table holding more rows than its bound, counting no further.
-// The table names come from the fixed list of bounds; a table the file's
-// schema version does not have holds none.
-void check_rows(const sqlite::Connection& backup, std::span<const TableBound> bounds)
+const QString NOT_A_BACKUP = QStringLiteral("This is not an Ilvor Prax backup file.");
+
+// The reasons a file that opens as a database is not a backup, in the words the parent reads.
+const QString NEWER = QStringLiteral("It was saved by a newer version of Ilvor Prax. Install that version (or a later "
+                                     "one) on this computer, then restore it.");
+const QString OTHER = QStringLiteral("It is a database, but not one Ilvor Prax saves: it may belong to another "
+                                     "program, or was changed outside Ilvor Prax.");
+const QString DAMAGED = QStringLiteral("It is damaged: part of it was changed or lost (for example on a faulty USB "
+                                       "stick, or by a copy that was cut short). Try another copy of the backup.");
+const QString CHANGED = QStringLiteral("It was changed outside Ilvor Prax: ");
+
+// A text a person types, as the check bounds it: the column, its typing limit
+// and how a sentence names it. A column an older schema lacks holds none.
+struct TypedColumn {
+    const char* table;
+    const char* column;
+    int max_chars;
+    const char* what;
+};
+
+constexpr TypedColumn TYPED_COLUMNS[] = {
+    {"students", "name", typed_limits::CHILD_NAME, "a child's name"},
+    {"students", "school", typed_limits::SCHOOL, "a school"},
+    {"students", "class_section", typed_limits::CLASS_SECTION, "a class or section"},
+};
+
+// Refuses a file holding a typed text that no one could have typed: longer
+// than its field lets anyone type, more bytes than that many characters take,
+// or stored as something other than text.
+void check_typed_texts(const sqlite::Connection& backup)
 {
-    sqlite::Statement exists(backup, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?");
-    for (const TableBound& bound : bounds) {
-        exists.reset();
-        exists.bind(1, QString::fromLatin1(bound.table));
-        if (!exists.step() || exists.get_int(0) == 0) continue;
-        sqlite::Statement rows(backup,
-                               "SELECT COUNT(*) FROM (SELECT 1 FROM main." + std::string(bound.table) + " LIMIT ?)");
-        rows.bind(1, bound.max_rows + 1);
-        if (rows.step() && rows.get_int(0) > bound.max_rows)
-            refuse(QStringLiteral("more rows in %1 than a family makes").arg(QString::fromLatin1(bound.table)));
+    sqlite::Statement has(backup, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    for (const TypedColumn& typed : TYPED_COLUMNS) {
+        has.reset();
+        has.bind(1, QString::fromLatin1(typed.table));
+        has.bind(2, QString::fromLatin1(typed.column));
+        if (!has.step() || has.get_int(0) == 0) continue;
+        const std::string column = typed.column;
+        sqlite::Statement longer(backup, "SELECT 1 FROM main." + std::string(typed.table) + " WHERE typeof(" + column +
+                                             ") NOT IN ('text', 'null') OR length(" + column + ") > ?1 OR length(CAST(" +
+                                             column + " AS BLOB)) > 4 * ?1 LIMIT 1");
+        longer.bind(1, qint64(typed.max_chars));
+        if (longer.step())
+            refuse(CHANGED + QStringLiteral("%1 in it is longer than anyone can type in Ilvor Prax (at most %2 "
+                                            "characters).")
+                                 .arg(QString::fromLatin1(typed.what), QString::number(typed.max_chars)));
     }
 }
 
-// The number of children in the file, once it is known to be this program's
-// database: a schema version this program knows, exactly the tables, indexes
-// and nothing else that this program's schema of that version has (a trigger,
-// a view or a changed table would run whatever the file holds once restored),
-// no table holding more rows than its bound, and no damage SQLite's quick
-// check finds.
-qint64 count_children(const QString& path, std::span<const TableBound> bounds)
+// The number of children in the file, once it is known to be a file this
+// program writes: a schema version this program knows, exactly the tables,
+// indexes and nothing else that this program's schema of that version has (a
+// trigger, a view or a changed table would run whatever the file holds once
+// restored), no damage SQLite's quick check finds, no row referring to a row
+// that is not there, no typed text longer than it can be typed, and no paper
+// row naming a file the program does not keep. Nothing is bounded by how much
+// a family has done: the file's bytes (BACKUP_MAX_BYTES) bound the work.
+qint64 count_children(const QString& path)
 {
-    auto deadline = std::chrono::steady_clock::now() + BACKUP_CHECK_TIME;
     const sqlite::Connection backup(read_only_uri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-    sqlite3_progress_handler(backup.handle(), 1000, past_deadline, &deadline);
 
     sqlite::Statement version_query(backup, "PRAGMA user_version");
     const qint64 version = version_query.step() ? version_query.get_int(0) : 0;
-    if (version < 1 || version > SCHEMA_VERSION) refuse(QStringLiteral("schema version %1").arg(version));
-    if (schema_of(backup) != own_schema(static_cast<int>(version)))
-        refuse(QStringLiteral("a schema other than this program's of version %1").arg(version));
-    check_rows(backup, bounds);
+    if (version > SCHEMA_VERSION) refuse(NEWER);
+    if (version < 1 || schema_of(backup) != own_schema(static_cast<int>(version))) refuse(OTHER);
 
     sqlite::Statement check(backup, "PRAGMA quick_check");
-    if (!check.step()) refuse(QStringLiteral("no result of the quick check"));
-    if (const QString result = check.get_text(0); result != QLatin1String("ok"))
-        refuse(QStringLiteral("damaged: ") + result);
+    if (!check.step() || check.get_text(0) != QLatin1String("ok")) refuse(DAMAGED);
+    sqlite::Statement links(backup, "PRAGMA foreign_key_check");
+    if (links.step())
+        refuse(CHANGED + QStringLiteral("some of its records refer to records that are not in it (in the table %1).")
+                             .arg(links.get_text(0)));
+    check_typed_texts(backup);
 
     // Its paper rows name files the program opens: one naming what no database of
     // this program names (a named pipe, a device, a folder) is
     // refused here, before anything is restored.
     sqlite::Statement papers(backup, "SELECT package_path FROM papers");
     while (papers.step())
-        if (paper::names_foreign_paper_file(papers.get_text(0))) refuse(QStringLiteral("a paper row naming another file"));
+        if (paper::names_foreign_paper_file(papers.get_text(0)))
+            refuse(CHANGED + QStringLiteral("it names a paper file where Ilvor Prax keeps none."));
 
     sqlite::Statement count(backup, "SELECT COUNT(*) FROM students");
     count.step();
     return count.get_int(0);
 }
 
-const QString NOT_A_BACKUP = QStringLiteral("This is not an Ilvor Prax backup file.");
+constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup", BACKUP_START};
 
-constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup"};
+// Inside a handler of an outside_file refusal: the one message with its reason.
+[[noreturn]] void refuse_outside_file()
+{
+    try {
+        throw;
+    } catch (const outside_file::Refused& refused) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    } catch (const outside_file::Unreadable& unreadable) {
+        std::throw_with_nested(
+            ValueError(QStringLiteral("The backup could not be read.\n\n") + unreadable.message()));
+    }
+}
 
 }  // namespace
 
@@ -355,10 +395,10 @@ void check_backup_file(const QString& path)
 {
     try {
         outside_file::check(path, BACKUP_FILE);
-    } catch (const outside_file::Refused& refused) {
-        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
-    } catch (const FileError&) {
-        std::throw_with_nested(ValueError(NOT_A_BACKUP));
+    } catch (const outside_file::Refused&) {
+        refuse_outside_file();
+    } catch (const outside_file::Unreadable&) {
+        refuse_outside_file();
     }
 }
 
@@ -366,49 +406,142 @@ void copy_backup_file(const QString& path, const QString& destination)
 {
     try {
         outside_file::copy(path, BACKUP_FILE, destination);
-    } catch (const outside_file::Refused& refused) {
-        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + refused.message()));
+    } catch (const outside_file::Refused&) {
+        refuse_outside_file();
+    } catch (const outside_file::Unreadable&) {
+        refuse_outside_file();
+    }
+}
+
+qint64 check_backup_copy(const QString& copy)
+{
+    try {
+        return count_children(copy);
+    } catch (const SqliteError& error) {
+        const int primary = error.code() & 0xff;
+        const QString reason = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+                                   ? DAMAGED
+                                   : QStringLiteral("It could not be read to its end: ") + error.message();
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + reason));
+    } catch (const ValueError& reason) {
+        std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + reason.message()));
     }
 }
 
 namespace {
 
-qint64 count_in_copy(const QString& copy, std::span<const TableBound> rows)
+// The folders the copies of a backup being checked are made in: one each, in
+// the system's temporary folder, held by a lock file while the check runs so
+// that what a check cut off leaves is known at the next start.
+const QString CHECK_FOLDER_PREFIX = QStringLiteral("ilvor-backup-check-");
+const QString CHECK_LOCK = QStringLiteral("in-use.lock");
+
+// The lock of a check's folder. Only a lock whose program has ended is stale:
+// a check of a large backup may hold it for minutes.
+std::unique_ptr<QLockFile> check_lock(const QString& folder)
 {
-    try {
-        return count_children(copy, rows);
-    } catch (const SqliteError&) {
-        std::throw_with_nested(ValueError(NOT_A_BACKUP));
-    } catch (const ValueError&) {
-        std::throw_with_nested(ValueError(NOT_A_BACKUP));
-    }
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(CHECK_LOCK));
+    lock->setStaleLockTime(0);
+    return lock;
 }
+
+QString not_checked(const QString& what, const QString& folder, const QString& to_do)
+{
+    return QStringLiteral("The backup could not be checked: ") + what + QStringLiteral("\n\nTemporary folder: ") +
+           shown(folder) + QStringLiteral("\n\nNothing was changed. ") + to_do;
+}
+
+QString not_checked_words(write_fault::Fault fault, const QString& folder, qint64 bytes, const QString& reason)
+{
+    switch (fault) {
+    case write_fault::Fault::NoRoom:
+        return not_checked(QStringLiteral("the disk of the temporary folder has not enough free space for a copy of "
+                                          "it (it needs about %1).")
+                               .arg(write_fault::megabytes(bytes)),
+                           folder,
+                           QStringLiteral("Free some space on that disk (empty the recycle bin or remove files you no "
+                                          "longer need), then choose the backup again."));
+    case write_fault::Fault::ReadOnly:
+    case write_fault::Fault::FolderGone:
+        return not_checked(QStringLiteral("Ilvor Prax cannot write in the temporary folder (it may be missing, "
+                                          "read-only or on a locked drive)."),
+                           folder, QStringLiteral("Make sure the folder can be written to, then choose the backup again."));
+    case write_fault::Fault::Unknown:
+        break;
+    }
+    return not_checked(reason, folder, QStringLiteral("Choose the backup again."));
+}
+
+// A folder of its own for the copy of one check, locked while it lives.
+class CheckFolder {
+public:
+    CheckFolder() : dir_(QDir(QDir::tempPath()).filePath(CHECK_FOLDER_PREFIX + QStringLiteral("XXXXXX")))
+    {
+        if (!dir_.isValid()) fail(dir_.errorString());
+        lock_ = check_lock(dir_.path());
+        if (!lock_->tryLock(0)) fail(QStringLiteral("its lock file could not be made."));
+    }
+    ~CheckFolder()
+    {
+        lock_.reset();  // before the folder goes
+    }
+    CheckFolder(const CheckFolder&) = delete;
+    CheckFolder& operator=(const CheckFolder&) = delete;
+
+    QString path() const { return dir_.path(); }
+
+private:
+    [[noreturn]] void fail(const QString& reason) const
+    {
+        const QString temporary = QDir::tempPath();
+        throw ValueError(not_checked_words(write_fault::diagnose(std::make_exception_ptr(FileError(reason)), temporary, 0),
+                                           temporary, 0, reason));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QLockFile> lock_;
+};
 
 }  // namespace
 
-qint64 check_backup_copy(const QString& copy)
-{
-    return count_in_copy(copy, BACKUP_ROWS);
-}
-
-qint64 detail::check_backup_rows(const QString& path, std::span<const TableBound> rows)
-{
-    check_backup_file(path);  // refused at once, before a copy is begun
-    const QTemporaryDir folder;
-    if (!folder.isValid())
-        throw ValueError(QStringLiteral("The backup could not be checked: ") + folder.errorString());
-    const QString copy = folder.filePath(QStringLiteral("backup.db"));
-    try {
-        copy_backup_file(path, copy);
-    } catch (const FileError& error) {
-        std::throw_with_nested(ValueError(QStringLiteral("The backup could not be checked: ") + error.message()));
-    }
-    return count_in_copy(copy, rows);
-}
-
 qint64 Database::check_backup(const QString& path)
 {
-    return detail::check_backup_rows(path, BACKUP_ROWS);
+    check_backup_file(path);  // refused at once, before a copy is begun
+    const CheckFolder folder;
+    const QString copy = QDir(folder.path()).filePath(QStringLiteral("backup.db"));
+    const qint64 bytes = QFileInfo(path).size();
+    if (write_fault::lacks_room(folder.path(), bytes))
+        throw ValueError(not_checked_words(write_fault::Fault::NoRoom, folder.path(), bytes, {}));
+    try {
+        copy_backup_file(path, copy);
+    } catch (const ValueError&) {
+        throw;
+    } catch (const Error& error) {
+        std::throw_with_nested(ValueError(
+            not_checked_words(write_fault::diagnose(std::current_exception(), folder.path(), bytes), folder.path(), bytes,
+                              error.message())));
+    } catch (const std::system_error& error) {
+        std::throw_with_nested(ValueError(
+            not_checked_words(write_fault::diagnose(std::current_exception(), folder.path(), bytes), folder.path(), bytes,
+                              QString::fromLocal8Bit(error.what()))));
+    }
+    return check_backup_copy(copy);
+}
+
+void remove_check_leftovers() noexcept
+{
+    try {
+        const QDir temporary(QDir::tempPath());
+        for (const QString& name : temporary.entryList({CHECK_FOLDER_PREFIX + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString folder = temporary.filePath(name);
+            const std::unique_ptr<QLockFile> lock = check_lock(folder);
+            if (!lock->tryLock(0)) continue;  // its check runs on
+            lock->unlock();
+            QDir(folder).removeRecursively();
+        }
+    } catch (...) {
+        // Left for a later start.
+    }
 }
 
 }  // namespace ilvor::storage

@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/library/library.h"
 #include "core/base/unicode.h"
+#include "core/storage/typed_limits.h"
 #include "ui/avatar.h"
 #include "ui/avatar_picker.h"
 #include "ui/form_row.h"
@@ -67,7 +68,7 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     auto* form = new QFormLayout;
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("ChildName"));
-    fill_limited(name_, student ? student->name : QString(), 40);  // a longer stored name is cut
+    fill_limited(name_, student ? student->name : QString(), typed_limits::CHILD_NAME);  // a longer stored name is cut
     form_row::add(form, QStringLiteral("First name *"), name_);
 
     grade_ = new QComboBox(this);
@@ -99,12 +100,13 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
 
     school_ = new QLineEdit(this);
     school_->setObjectName(QStringLiteral("School"));
-    fill_limited(school_, student ? student->school.value_or(QString()) : QString(), 80);
+    fill_limited(school_, student ? student->school.value_or(QString()) : QString(), typed_limits::SCHOOL);
     form_row::add(form, QStringLiteral("School"), school_);
 
     section_ = new QLineEdit(this);
     section_->setObjectName(QStringLiteral("ClassSection"));
-    fill_limited(section_, student ? student->class_section.value_or(QString()) : QString(), 20);
+    fill_limited(section_, student ? student->class_section.value_or(QString()) : QString(),
+                 typed_limits::CLASS_SECTION);
     section_->setPlaceholderText(QStringLiteral("e.g. 2B"));
     form_row::add(form, QStringLiteral("Class / section"), section_);
 

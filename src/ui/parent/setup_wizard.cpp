@@ -4,6 +4,7 @@
 #include "core/library/library.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
+#include "core/storage/typed_limits.h"
 #include "core/base/unicode.h"
 #include "ui/brand.h"
 #include "ui/interaction.h"
@@ -122,7 +123,7 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
         auto* form = new QFormLayout;
         child_name_ = new QLineEdit;
         child_name_->setObjectName(QStringLiteral("ChildName"));
-        limited_field::limit(child_name_, 40);
+        limited_field::limit(child_name_, typed_limits::CHILD_NAME);
         child_grade_ = new QComboBox;
         child_grade_->setObjectName(QStringLiteral("ChildGrade"));
         for (const int grade : GRADES) child_grade_->addItem(QStringLiteral("Grade %1").arg(grade), grade);
