@@ -632,6 +632,10 @@ const QColor MARK_COLOUR{0x15, 0x80, 0x3D};
 
 namespace {
 
+// How wide the cache keeps a question's picture at most: the printed body's
+// width (470 document pixels, a 96th of an inch each) at 300 dots an inch.
+constexpr int PRINTED_PICTURE_WIDTH = 1500;
+
 // A copy of a question's picture at the given width that can be painted on;
 // null for a width of 0 or less.
 QImage drawable_copy(const QImage& picture, int width)
@@ -656,7 +660,8 @@ std::optional<QString> paper_picture_png(const QString& image_path)
     if (QFileInfo::exists(path)) return path;
     QImage image;
     try {
-        image = picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE);
+        image = picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE,
+                                     QSize(PRINTED_PICTURE_WIDTH, 0));
     } catch (const FileError&) {
         return std::nullopt;
     }
@@ -666,12 +671,12 @@ std::optional<QString> paper_picture_png(const QString& image_path)
 
 namespace {
 
-// A picture a drawing is made on, read by the one picture reader: null when
-// it is refused or no picture.
-QImage picture_at(const QString& image_path)
+// A picture a drawing is made on at `width`, read by the one picture reader:
+// null when it is refused or no picture.
+QImage picture_at(const QString& image_path, int width)
 {
     try {
-        return picture_file::read(image_path, picture_file::QUESTION_PICTURE);
+        return picture_file::read(image_path, picture_file::QUESTION_PICTURE, QSize(width, 0));
     } catch (const FileError&) {
         return {};
     }
@@ -681,7 +686,7 @@ QImage picture_at(const QString& image_path)
 
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
 {
-    const QImage picture = picture_at(image_path);
+    const QImage picture = picture_at(image_path, width);
     if (picture.isNull()) return image_path;
     // The numbers print as high as body text; the box grows round them from
     // its 150 x 44 pixels where they need it.
@@ -714,7 +719,7 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
 
 QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width)
 {
-    const QImage picture = picture_at(image_path);
+    const QImage picture = picture_at(image_path, width);
     if (picture.isNull()) return image_path;
     QString key = image_path;
     for (const QRectF& r : regions) key += QStringLiteral(";%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());

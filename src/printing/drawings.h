@@ -112,10 +112,10 @@ QString objects_png(const QString& name, int n, const QString& seed);
 // comes back unchanged and nothing is written.
 // A question's picture file (image_path, inside its paper's folder) as the
 // printed document shows it: read by the one picture reader
-// (printing/picture_file.h) and stored in the cache as
-// "picture-<hash of its bytes>.png", so that the document reads the file that
-// was checked and never the paper's own by name. None when the file is
-// refused or is no picture.
+// (printing/picture_file.h), no wider than print needs, and stored in the
+// cache as "picture-<hash of its bytes>.png", so that the document reads the
+// file that was checked and never the paper's own by name. None when the file
+// is refused or is no picture.
 std::optional<QString> paper_picture_png(const QString& image_path);
 
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,

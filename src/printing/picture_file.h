@@ -1,37 +1,51 @@
 #pragma once
 // The one reader of a picture file: a question's picture from a paper's folder
 // or a package, a child's photo. The file is read through the check of an
-// outside file (a regular file within assets::PICTURE_FILE's bytes), and its
+// outside file (a regular file within assets::PICTURE_FILE's bytes), its
 // pixels are counted from its own header before it is decoded (at most
-// assets::PICTURE_PIXELS), so that neither a named pipe nor a picture of
-// a hundred thousand pixels square can hold the program.
+// assets::PICTURE_PIXELS), and it is decoded scaled down to the size it is
+// shown at, so that neither a named pipe nor a picture of a hundred thousand
+// pixels square can hold the program, and a phone's photo of a hundred
+// megapixels takes no more memory than its picture on the screen.
+
+#include "core/base/errors.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace ilvor::picture_file {
 
-// The picture in the file at `path`. A file past the bounds is an
-// outside_file::Refused whose words say why (`kind` names what the picture is
-// for, "a child's picture", in the words about pixels); a file that is missing,
-// cannot be read or is no picture gives a null image.
-QImage read(const QString& path, const QString& kind);
+// A file that gave no picture. Its message says why in plain words and names
+// the file: what the file is when it is no regular file, too many bytes, the
+// system's reason it could not be opened, too many pixels, no picture or a
+// damaged one.
+class Unread : public FileError {
+public:
+    using FileError::FileError;
+};
 
-// The picture in `bytes`, read through the check from the file at `path`:
-// refused as `read` refuses it when it has too many pixels, else decoded (a
-// null image when it is no picture).
-QImage decode(QByteArray bytes, const QString& path, const QString& kind);
+// The picture in the file at `path`, decoded at the least size that still
+// covers `shown` (both its sides, keeping the picture's proportions; a side of
+// 0 asks nothing), never enlarged. Unread when there is no picture to give;
+// `kind` names what the picture is for, "a child's picture", in the words
+// about pixels.
+QImage read(const QString& path, const QString& kind, QSize shown);
+
+// The picture in `bytes`, read through the check from the file at `path`, as
+// `read` decodes it.
+QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown);
 
 // How the pages name a question's picture in the words about pixels.
 inline const QString QUESTION_PICTURE = QStringLiteral("a question's picture");
 
-// A picture a paper names, as the pages show it: read as `read` reads it; when
-// the file is refused, a null image and the words that say why.
+// A picture a paper names, as the pages show it: read as `read` reads it, or
+// a null image and the words that say why there is none.
 struct Shown {
     QImage image;
     QString refused;
 };
-Shown show(const QString& path);
+Shown show(const QString& path, QSize shown);
 
 // What a page says in place of a question's picture it refused.
 QString refused_words(const QString& reason);

@@ -205,9 +205,9 @@ QPixmap builtin_avatar(qint64 index, int size)
     return pixmap;
 }
 
-QImage read_picture(const QString& path)
+QImage read_picture(const QString& path, QSize shown)
 {
-    return picture_file::read(path, QStringLiteral("a child's picture"));
+    return picture_file::read(path, QStringLiteral("a child's picture"), shown);
 }
 
 QPixmap avatar_pixmap(const storage::Student* student, int size)
@@ -218,18 +218,17 @@ QPixmap avatar_pixmap(const storage::Student* student, int size)
     if (value.startsWith(BUILTIN_PREFIX)) return builtin_avatar(builtin_number(value), size);
     QPixmap photo;
     try {
-        if (const auto path = photo_path(value)) photo = QPixmap::fromImage(read_picture(*path));
+        if (const auto path = photo_path(value)) photo = QPixmap::fromImage(read_picture(*path, QSize(size, size)));
     } catch (const FileError&) {
-        // No avatars folder, or a file there past the bounds: shown like a missing photo.
+        // No avatars folder, or a file there that gives no picture: the child's own animal.
     }
     if (photo.isNull()) return builtin_avatar(default_index(student), size);
     return _circle(photo, size);
 }
 
-std::optional<QString> save_photo(const QString& path)
+QString save_photo(const QString& path)
 {
-    const QImage image = read_picture(path);
-    if (image.isNull()) return std::nullopt;
+    const QImage image = read_picture(path, QSize(PHOTO_SIDE, PHOTO_SIDE));
     const QImage square = centre_square(image).scaled(PHOTO_SIDE, PHOTO_SIDE, Qt::IgnoreAspectRatio,
                                                       Qt::SmoothTransformation);
     const QDir folder(avatars_dir());

@@ -45,10 +45,10 @@ inline const std::array<std::pair<QString, QString>, 6> FAVOURITE_COLOURS = {{
 inline constexpr qint64 PICTURE_BYTES = assets::PICTURE_FILE.max_bytes;
 inline constexpr qint64 PICTURE_PIXELS = assets::PICTURE_PIXELS;
 
-// The picture in the file at `path`, read within the bounds above: a file
-// past them is an outside_file::Refused whose words say why; a file that is
-// missing, cannot be read or is no picture gives a null image.
-QImage read_picture(const QString& path);
+// The picture in the file at `path`, read within the bounds above and decoded
+// at the least size that covers `shown` (printing/picture_file.h): a
+// picture_file::Unread whose words say why when there is none.
+QImage read_picture(const QString& path, QSize shown);
 
 // The avatars folder in the data folder, created with its parents when missing.
 // A FileError when it cannot be created.
@@ -66,10 +66,10 @@ QPixmap avatar_pixmap(const storage::Student* student, int size);
 
 // Copies the centre square of the picture file at `path` (read by
 // read_picture), at 400 x 400 pixels, into the avatars folder as
-// "photo-<milliseconds>.png" and returns that name. None when the file is not
-// a readable picture, an outside_file::Refused when it is past the bounds
-// (nothing is written then); a FileError when the photo cannot be written.
-std::optional<QString> save_photo(const QString& path);
+// "photo-<milliseconds>.png" and returns that name. A picture_file::Unread
+// when the file gives no picture (nothing is written then); any other
+// FileError when the photo cannot be written, with the system's reason.
+QString save_photo(const QString& path);
 
 // The avatar value of built-in picture `index`: "builtin:<index>".
 QString builtin_value(qint64 index);

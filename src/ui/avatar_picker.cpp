@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
-#include "core/base/outside_file.h"
+#include "printing/picture_file.h"
 #include "ui/avatar.h"
 #include "ui/interaction.h"
 #include "ui/theme.h"
@@ -67,22 +67,17 @@ void AvatarPicker::_photo()
     const QString path = interaction::open_file(this, QStringLiteral("Choose a photo"), QString(),
                                                 QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty()) return;
-    std::optional<QString> name;
+    QString name;
     try {
         name = save_photo(path);
-    } catch (const outside_file::Refused& refused) {
-        interaction::warning(this, library::APP_NAME,
-                             QStringLiteral("That picture could not be opened.\n\n") + refused.message());
+    } catch (const picture_file::Unread& unread) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened.\n\n") + unread.message());
         return;
-    } catch (const FileError&) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved."));
-        return;
-    }
-    if (!name) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened."));
+    } catch (const FileError& failed) {
+        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved.\n\n") + failed.message());
         return;
     }
-    _pick(*name);
+    _pick(name);
 }
 
 }  // namespace ilvor::avatar

@@ -4,6 +4,7 @@
 #include "printing/drawings.h"
 #include "printing/layouts.h"
 #include "support/claimed_png.h"
+#include "support/flat_jpeg.h"
 #include "test_layouts_support.h"
 
 #include <QDir>
@@ -446,4 +447,22 @@ TEST_F(PaperLayout, RefusedPicturesAreLeftOut)
     const std::vector<Choice> cells = {Choice{QStringLiteral("a"), QStringLiteral("Pipe"), QStringLiteral("assets/pipe.png")},
                                        Choice{QStringLiteral("b"), QStringLiteral("Cat"), QStringLiteral("assets/cat.png")}};
     EXPECT_EQ(image_sources(_picture_cells(paper, cells, false)), printed(folder + QStringLiteral("/assets/cat.png")));
+}
+
+// A phone's photo of 100 megapixels as a question's picture prints, read no
+// wider than print needs.
+TEST_F(PaperLayout, ALargePhotoPrintsAtThePrintedWidth)
+{
+    QTemporaryDir root;
+    const QString folder = root.path();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets")));
+    ilvor::testing::write_flat_jpeg(folder + QStringLiteral("/assets/photo.jpg"), 12000, 8400);
+    paper::Paper& paper = loaded_.paper;
+    paper.base_dir = folder;
+    Question tap = q("tap_picture");
+    tap.image = QStringLiteral("assets/photo.jpg");
+
+    const QString copy = printed(folder + QStringLiteral("/assets/photo.jpg"));
+    EXPECT_EQ(QImage(copy).size(), QSize(1500, 1050));
+    EXPECT_EQ(image_sources(_question_block(paper, tap)), copy);
 }

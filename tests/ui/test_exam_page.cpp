@@ -7,11 +7,14 @@
 #include "core/base/clock.h"
 #include "core/marking/grading.h"
 #include "core/base/json.h"
+#include "core/base/outside_file.h"
+#include "core/papers/assets.h"
 #include "core/library/library.h"
 #include "core/papers/paper.h"
 #include "core/storage/settings.h"
 #include "core/storage/storage.h"
 #include "support/claimed_png.h"
+#include "support/flat_jpeg.h"
 #include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/temp_data_dir.h"
@@ -20,6 +23,7 @@
 #include "support/ui/fake_speech.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
+#include "support/unix_socket.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/pages/result_page.h"
@@ -1404,6 +1408,63 @@ TEST_F(ExamPageTest, RefusedPicturesAreToldAndTheQuestionsStayUsable)
     click(page, QStringLiteral("Finish test"));
     EXPECT_TRUE(on_result_page());
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// A phone's photo as a question's picture is read at the size the card shows
+// it; a file that gives no picture is told where the picture would stand.
+TEST_F(ExamPageTest, LargePhotosAreShownAndFilesThatGiveNoPictureAreTold)
+{
+    const auto loaded = all_types();
+    const QString dog = *loaded.paper.base_dir + QStringLiteral("/assets/dog.png");
+    const QString dog_file = QFileInfo(dog).canonicalFilePath();
+    const auto questions = loaded.paper.questions();
+    int spelling = -1;
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (questions[i].id == QStringLiteral("spell_word")) spelling = int(i);
+    ASSERT_GE(spelling, 0);
+    const auto replace = [&](const QByteArray& bytes) {
+        QFile::remove(dog);
+        QFile file(dog);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const auto card_notes = [](ExamPage* page) {
+        QStringList notes;
+        for (QLabel* label : card_of(page)->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
+            if (label->isVisibleTo(page)) notes << label->text();
+        return notes;
+    };
+    const QString refused = QStringLiteral("The picture of this question cannot be shown. ");
+
+    // A photo of 48 megapixels (8000 x 6000), shown 220 pixels high.
+    ASSERT_TRUE(replace(ilvor::testing::flat_jpeg(8000, 6000)));
+    ExamPage* page = start(loaded);
+    show_question(page, spelling);
+    ASSERT_TRUE(picture_label(page)->isVisible());
+    EXPECT_EQ(picture_label(page)->pixmap().size(), QSize(293, 220));
+    EXPECT_EQ(picture_label(page)->pixmap().toImage().pixelColor(100, 100).rgb(), QColor(128, 128, 128).rgb());
+    EXPECT_EQ(card_notes(page), QStringList());
+
+    // Words that are no picture, and a socket.
+    ASSERT_TRUE(replace("just some words"));
+    page = start(loaded);
+    show_question(page, spelling);
+    EXPECT_FALSE(picture_label(page)->isVisible());
+    EXPECT_EQ(card_notes(page), QStringList{refused + "This file is not a picture, or not one of a kind this program "
+                                                      "opens (PNG, JPEG, BMP, GIF): " + dog_file});
+
+    QFile::remove(dog);
+    ASSERT_TRUE(ilvor::testing::make_unix_socket(dog));
+    QString socket_words;
+    try {
+        outside_file::check(dog_file, assets::PICTURE_FILE);
+    } catch (const FileError& failed) {
+        socket_words = failed.message();
+    }
+    ASSERT_FALSE(socket_words.isEmpty());
+    page = start(loaded);
+    show_question(page, spelling);
+    EXPECT_FALSE(picture_label(page)->isVisible());
+    EXPECT_EQ(card_notes(page), QStringList{refused + socket_words});
 }
 
 TEST_F(ExamPageTest, PaperTextsAreShownAsWrittenNotAsMarkup)

@@ -5,12 +5,17 @@
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
+#include "core/base/outside_file.h"
+#include "core/papers/assets.h"
 #include "core/library/library.h"
 #include "support/claimed_png.h"
+#include "support/flat_jpeg.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
+#include "support/unix_socket.h"
+#include "printing/picture_file.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -204,10 +210,9 @@ TEST(Avatars, PhotosAreStoredAsTheirCentreSquareAt400Pixels)
     };
     for (const Case c : {Case{600, 400}, Case{900, 1200}, Case{300, 300}}) {
         const QString source = write_banded(data.file("source.png"), c.width, c.height);
-        const std::optional<QString> name = save_photo(source);
-        ASSERT_TRUE(name);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^photo-\\d+\\.png$")).match(*name).hasMatch()) << name->toStdString();
-        const QImage stored(QDir(avatars_dir()).filePath(*name));
+        const QString name = save_photo(source);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^photo-\\d+\\.png$")).match(name).hasMatch()) << name.toStdString();
+        const QImage stored(QDir(avatars_dir()).filePath(name));
         ASSERT_EQ(stored.size(), QSize(400, 400)) << c.width;
         for (const QPoint p : {QPoint(1, 1), QPoint(398, 398), QPoint(200, 200)})
             EXPECT_EQ(stored.pixelColor(p).rgba(), QColor(Qt::green).rgba()) << c.width << " at " << p.x();
@@ -216,7 +221,7 @@ TEST(Avatars, PhotosAreStoredAsTheirCentreSquareAt400Pixels)
     EXPECT_EQ(QDir(avatars_dir()).entryList(QDir::Files).size(), 3);
 
     // The stored photo is shown cut to a circle.
-    const Student ann = child(4, *save_photo(data.file("source.png")));
+    const Student ann = child(4, save_photo(data.file("source.png")));
     const QPixmap shown = avatar_pixmap(&ann, 90);
     EXPECT_EQ(shown.size(), QSize(90, 90));
     EXPECT_EQ(shown.toImage().pixelColor(45, 45).rgba(), QColor(Qt::green).rgba());
@@ -231,8 +236,8 @@ TEST(Avatars, SomethingThatIsNotAPictureIsRefusedWithoutWritingAnything)
     text.write("just some words");
     text.close();
 
-    EXPECT_FALSE(save_photo(data.file("notes.png")));
-    EXPECT_FALSE(save_photo(data.file("missing.png")));
+    EXPECT_THROW(save_photo(data.file("notes.png")), picture_file::Unread);
+    EXPECT_THROW(save_photo(data.file("missing.png")), picture_file::Unread);
     EXPECT_FALSE(QFileInfo::exists(data.file("avatars")));
 }
 
@@ -359,7 +364,9 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     QTest::mouseClick(photo_button, Qt::LeftButton);  // not a picture
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(picker.choice(), QStringLiteral("builtin:1"));
-    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened."});
+    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened.\n\nThis file is not a "
+                                      "picture, or not one of a kind this program opens (PNG, JPEG, BMP, GIF): " +
+                                      data.file("notes.txt")});
 
     QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
@@ -373,14 +380,32 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
               "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
 }
 
+namespace {
+
+// The words the check of an outside file gives for path.
+QString outside_file_words(const QString& path)
+{
+    try {
+        outside_file::check(path, assets::PICTURE_FILE);
+    } catch (const FileError& failed) {
+        return failed.message();
+    }
+    return QStringLiteral("(passes the check)");
+}
+
+}  // namespace
+
 // A picture file past the picture bounds (no regular file, more bytes or more
-// pixels than a photo has) is refused at once with the reason, whether chosen
-// in the picker or found in the avatars folder; nothing is written.
+// pixels than a photo has, or more than its kind of file can be decoded with)
+// is refused at once with the reason, whether chosen in the picker or found
+// in the avatars folder; nothing is written.
 TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
 {
     ilvor::testing::TempDataDir data;
     const QString pipe = data.file("pipe.png");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString socket = data.file("socket.png");
+    ASSERT_TRUE(ilvor::testing::make_unix_socket(socket));
     const QString folder = data.file("folder.png");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString heavy = data.file("heavy.png");  // one byte past the bound, holding nothing
@@ -389,18 +414,23 @@ TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(PICTURE_BYTES + 1));
     }
-    // A PNG whose header gives 8000 x 8000 pixels: 64 million, past the bound.
-    const QString wide = data.file("wide.png");
-    ilvor::testing::write_png_claiming(wide, 8000, 8000);
+    // A PNG whose header gives 12000 x 12000 pixels: 144 million, past the bound.
+    const QString wide = ilvor::testing::write_png_claiming(data.file("wide.png"), 12000, 12000);
+    // An interlaced PNG of 48 million pixels: decoded only whole, 192 MB.
+    const QString interlaced = ilvor::testing::write_png_claiming(data.file("interlaced.png"), 8000, 6000, true);
     const struct {
         QString file;
         QString reason;
     } cases[] = {
-        {pipe, "This is a named pipe, not a file: " + pipe},
-        {folder, "This is a folder, not a file: " + folder},
-        {QStringLiteral("/dev/zero"), QStringLiteral("This is a device, not a file: /dev/zero")},
+        {pipe, outside_file_words(pipe)},
+        {socket, outside_file_words(socket)},
+        {folder, outside_file_words(folder)},
+        {QStringLiteral("/dev/zero"), outside_file_words(QStringLiteral("/dev/zero"))},
         {heavy, "The file is larger than a picture can be (at most 50 MB): " + heavy},
-        {wide, "The picture has more pixels than a child's picture can have (at most 50 million): " + wide},
+        {data.file("missing.png"), outside_file_words(data.file("missing.png"))},
+        {wide, "The picture has more pixels than a child's picture can have (at most 120 million): " + wide},
+        {interlaced, "The picture has too many pixels to be opened as it is saved (at most 33 million in this kind of "
+                     "file; as a JPEG photo up to 120 million): " + interlaced},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -423,6 +453,53 @@ TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
     }
 }
 
+// A phone's photo of any size it takes, up to 108 megapixels, is read scaled
+// to the 400 pixels it is kept at and becomes the child's picture.
+TEST_F(AvatarPickerTest, APhonesPhotoOfAnySizeBecomesTheChildsPicture)
+{
+    ilvor::testing::TempDataDir data;
+    const QColor grey(128, 128, 128);
+    for (const QSize size : {QSize(4000, 3000), QSize(8000, 6000), QSize(12000, 8400), QSize(9000, 12000)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const QString photo = ilvor::testing::write_flat_jpeg(data.file("photo.jpg"), quint16(size.width()), quint16(size.height()));
+        answers.next_file(photo);
+        AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
+        QSignalSpy accepted(&picker, &QDialog::accepted);
+        QTest::mouseClick(labelled(picker, PHOTO), Qt::LeftButton);
+        EXPECT_EQ(warnings(), QStringList());
+        ASSERT_EQ(accepted.count(), 1);
+        ASSERT_TRUE(picker.choice() && picker.choice()->startsWith("photo-"));
+        const QImage stored(QDir(avatars_dir()).filePath(*picker.choice()));
+        EXPECT_EQ(stored.size(), QSize(400, 400));
+        EXPECT_EQ(stored.pixelColor(200, 200).rgb(), grey.rgb());
+        const Student s = child(3, *picker.choice());
+        EXPECT_EQ(avatar_pixmap(&s, 96).toImage().pixelColor(48, 48).rgb(), grey.rgb());
+    }
+}
+
+// A phone keeps an upright photo lying on its side and says so in the file:
+// the child's picture stands the way the photo was taken.
+TEST(Avatars, APhotoLyingOnItsSideIsKeptUpright)
+{
+    ilvor::testing::TempDataDir data;
+    QImage lying(600, 400, QImage::Format_RGB32);  // red on the left, blue on the right
+    lying.fill(Qt::blue);
+    QPainter(&lying).fillRect(0, 0, 300, 400, Qt::red);
+    QImageWriter writer(data.file("upright.jpg"), "jpeg");
+    writer.setQuality(100);
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);  // shown turned a quarter clockwise
+    ASSERT_TRUE(writer.write(lying));
+
+    const QImage stored(QDir(avatars_dir()).filePath(save_photo(data.file("upright.jpg"))));
+    ASSERT_EQ(stored.size(), QSize(400, 400));
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    // Red above and blue below, wherever across; lying, red would be on the left.
+    EXPECT_TRUE(near(stored.pixelColor(300, 40), Qt::red)) << stored.pixelColor(300, 40).name().toStdString();
+    EXPECT_TRUE(near(stored.pixelColor(100, 360), Qt::blue)) << stored.pixelColor(100, 360).name().toStdString();
+}
+
 TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
 {
     ilvor::testing::TempDataDir data;
@@ -437,7 +514,8 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
     QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_FALSE(picker.choice());
-    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be saved."});
+    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be saved.\n\nCould not create the folder " +
+                                      data.file("avatars")});
 }
 
 // --- the child details dialog ---

@@ -12,12 +12,19 @@ namespace ilvor::assets {
 // The bounds of every picture file the program reads (a question's picture,
 // a child's photo), checked by the one picture reader (printing/picture_file.h):
 //   bytes   at most PICTURE_FILE.max_bytes, a regular file (core/base/outside_file.h):
-//           a photo from a camera or phone is a few megabytes
+//           a phone's photo has a few megabytes, one of 108 megapixels up to 40
 //   pixels  at most PICTURE_PIXELS by the picture's own header, before it is
-//           decoded: a 50-megapixel photo, about 200 MB once decoded, which
-//           also bounds the time the decoding takes (a second or two)
+//           decoded: a phone's largest photo (108 megapixels, 12000 x 9000)
+//           with room to spare
+//   memory  a picture is decoded scaled down to the size it is shown at: a
+//           JPEG photo, or a PNG picture in 8-bit colour that is not
+//           interlaced, never holds more than that. A picture the decoder can
+//           only decode whole (another PNG, a BMP, a GIF) may take at most
+//           DECODED_BYTES once decoded (33 million pixels at 4 bytes each)
+//   time    the decoding of a photo of 108 megapixels takes a second or three
 inline constexpr outside_file::Bound PICTURE_FILE{50ll * 1024 * 1024, "a picture"};
-inline constexpr qint64 PICTURE_PIXELS = 50'000'000;
+inline constexpr qint64 PICTURE_PIXELS = 120'000'000;
+inline constexpr qint64 DECODED_BYTES = 128ll * 1024 * 1024;
 
 // The form every picture path of a paper has: inside its "assets/" folder,
 // never climbing with "..", never absolute.

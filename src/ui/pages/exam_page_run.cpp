@@ -27,6 +27,9 @@ namespace ilvor::pages {
 
 namespace {
 
+// How high the card shows a question's picture.
+constexpr int PICTURE_HEIGHT = 220;
+
 // Gives a widget a new style name and lets the style sheet look at it again.
 void restyle(QWidget* widget, const QString& name)
 {
@@ -99,11 +102,11 @@ void ExamPage::_show_picture(const paper::Question& question)
     // The tap and label widgets show their picture themselves.
     const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
     const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper_.base_dir, question.image);
-    const picture_file::Shown shown = path ? picture_file::show(*path) : picture_file::Shown{};
+    const picture_file::Shown shown = path ? picture_file::show(*path, QSize(0, PICTURE_HEIGHT)) : picture_file::Shown{};
     picture_note_->setText(shown.refused.isEmpty() ? QString() : picture_file::refused_words(shown.refused));
     picture_note_->setVisible(!shown.refused.isEmpty());
     if (!shown.image.isNull()) {
-        image_label_->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(220, Qt::SmoothTransformation));
+        image_label_->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(PICTURE_HEIGHT, Qt::SmoothTransformation));
         image_label_->show();
     } else {
         image_label_->clear();

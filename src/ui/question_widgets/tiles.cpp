@@ -34,7 +34,7 @@ Picture _picture(const std::optional<QString>& base_dir, const std::optional<QSt
 {
     const auto path = assets::file_inside(base_dir, rel);
     if (!path) return {};
-    const picture_file::Shown shown = picture_file::show(*path);
+    const picture_file::Shown shown = picture_file::show(*path, QSize(size, size));
     if (!shown.refused.isEmpty()) return {std::nullopt, shown.refused};
     if (shown.image.isNull()) return {QPixmap(), QString()};
     return {QPixmap::fromImage(shown.image).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation), QString()};

@@ -81,9 +81,10 @@ TEST(TileHelpers, PictureLoadsFittedIntoASquareOrGivesNone)
     EXPECT_EQ(wide->size(), QSize(130, 65));
     EXPECT_EQ(_picture(dir.path(), QString("assets/small.png"), 130).pixmap->size(), QSize(130, 130));
 
-    const auto undecodable = _picture(dir.path(), QString("assets/broken.png"), 130).pixmap;
-    ASSERT_TRUE(undecodable);
-    EXPECT_TRUE(undecodable->isNull());
+    // A file that is no picture gives none, and says why.
+    const auto undecodable = _picture(dir.path(), QString("assets/broken.png"), 130);
+    EXPECT_FALSE(undecodable.pixmap);
+    EXPECT_TRUE(undecodable.refused.startsWith("This file is not a picture")) << undecodable.refused.toStdString();
 
     EXPECT_FALSE(_picture(dir.path(), std::nullopt, 130).pixmap);
     EXPECT_FALSE(_picture(dir.path(), QString(), 130).pixmap);
