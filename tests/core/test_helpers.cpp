@@ -199,6 +199,58 @@ TEST(Unicode, FoldingNormalisingAndClasses)
         EXPECT_EQ(unicode::from_code_points(unicode::code_points(text)), text);
 }
 
+// Real writing of several scripts, its marks decomposed where they can be,
+// passes; a character carrying more marks in a row, or more code points, than
+// any writing does is found, read from UTF-16 and from UTF-8 alike.
+TEST(Unicode, ACharacterCarriesWhatWritingDoesAndNoMore)
+{
+    const QString marks8 = QString(unicode::MAX_CHARACTER_MARKS, QChar(0x0301));
+    const QString marks9 = marks8 + QChar(0x0308);
+    const QString man = QString::fromUtf8("\xF0\x9F\x91\xA8");
+    const auto family = [&](int people) {
+        QString out = man;
+        for (int i = 1; i < people; ++i) out += QChar(0x200D) + man;
+        return out;
+    };
+    const struct Case {
+        const char* name;
+        QString text;
+        std::optional<qsizetype> place;
+    } cases[] = {
+        {"Vietnamese, decomposed", QStringLiteral("Tiếng Việt người").normalized(QString::NormalizationForm_D), {}},
+        {"Hindi: nukta, vowel sign, anusvara; nukta, virama", QStringLiteral("क़ें ज़्यादा फ़ूँ"), {}},
+        {"Sanskrit conjunct", QStringLiteral("कार्त्स्न्यं"), {}},
+        {"Thai", QStringLiteral("ที่น้ำกั๊ก"), {}},
+        {"Tibetan stacks", QStringLiteral("བསྒྲུབས་ཧཱུྃ་སྒྲོལ"), {}},
+        {"pointed Hebrew with cantillation", QStringLiteral("בְּרֵאשִׁ֖ית"), {}},
+        {"Arabic with its vowels", QStringLiteral("مُحَمَّدٌ"), {}},
+        {"Myanmar", QStringLiteral("မြန်မာ"), {}},
+        {"Korean, decomposed", QStringLiteral("한국어").normalized(QString::NormalizationForm_D), {}},
+        {"emoji family with skin tones", QStringLiteral("👨🏻‍👩🏻‍👧🏻‍👦🏻"), {}},
+        {"flag of a country of a kingdom", QStringLiteral("🏴󠁧󠁢󠁥󠁮󠁧󠁿"), {}},
+        {"marks at the bound", u'a' + marks8, {}},
+        {"one mark past", u'a' + marks9, 0},
+        {"on the second letter", QStringLiteral("xy") + marks9, 1},
+        {"places in code points", QStringLiteral("😀a") + marks9 + marks9, 1},
+        {"marks with no letter", marks9, 0},
+        {"enclosing marks count", u'a' + marks8.left(4) + QString(5, QChar(0x20DD)), 0},
+        {"marks split by a letter", u'a' + marks8 + u'b' + marks8, {}},
+        {"a cluster at its most code points", family(16), {}},
+        {"a cluster past them", u'x' + family(17), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unicode::overloaded_character(c.text), c.place);
+        const std::string utf8 = c.text.toStdString();
+        EXPECT_EQ(unicode::overloaded_character(std::string_view(utf8)), c.place);
+        // What a field keeps of it carries no more than a character may.
+        const QString kept = unicode::without_overload(c.text);
+        EXPECT_EQ(unicode::overloaded_character(kept), std::nullopt);
+        if (!c.place) EXPECT_EQ(kept, c.text);
+    }
+    EXPECT_EQ(unicode::without_overload(u'a' + marks9 + marks9 + u'b'), u'a' + marks8 + u'b');
+}
+
 TEST(Json, ParseKeepsKindsAndOrderAndRefusesBadBytes)
 {
     const auto doc = json::parse(R"({"b": 3, "a": 3.0, "t": true, "s": ""})");

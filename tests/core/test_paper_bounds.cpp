@@ -1,6 +1,7 @@
 // The bounds of a paper document: every text, each question's texts together,
 // the document's bytes, read from a paper file, a stored paper and a package.
 #include "core/base/errors.h"
+#include "core/base/unicode.h"
 #include "core/library/library.h"
 #include "core/papers/package.h"
 #include "core/papers/paper.h"
@@ -63,8 +64,9 @@ QString over(const char* place, qsizetype bound)
 
 }  // namespace
 
-// Each text at its bound reads; one character more is refused with the
-// question and the field named, before the question is read.
+// Each text at its bound reads; one character more, or one combining mark
+// more on a character, is refused with the question and the field named,
+// before the question is read.
 TEST(PaperBounds, EveryTextIsBoundedAndNamedWhenPast)
 {
     using Patch = void (*)(Json& doc, const std::string& text);
@@ -72,59 +74,81 @@ TEST(PaperBounds, EveryTextIsBoundedAndNamedWhenPast)
         const char* name;
         qsizetype bound;
         Patch patch;
-        QString problem;
+        const char* part;   // the question or section named first
+        const char* place;  // the field
     } const cases[] = {
         {"prompt", MAX_LONG_TEXT, [](Json& d, const std::string& t) { d["sections"][0]["questions"][0]["prompt"] = t; },
-         "question 1: " + over("'prompt'", MAX_LONG_TEXT)},
+         "question 1: ", "'prompt'"},
         {"option", MAX_TEXT,
          [](Json& d, const std::string& t) { d["sections"][0]["questions"][0]["options"][1]["text"] = t; },
-         "question 1: " + over("'options[1].text'", MAX_TEXT)},
+         "question 1: ", "'options[1].text'"},
         {"accepted answer", MAX_TEXT,
          [](Json& d, const std::string& t) {
              d["sections"][0]["questions"][0] = question(R"({"id": "q", "type": "fill_blank", "prompt": "Say ___."})");
              d["sections"][0]["questions"][0]["answer"]["accepted"] = Json::array({"hi", t});
          },
-         "question 1: " + over("'answer.accepted[1]'", MAX_TEXT)},
+         "question 1: ", "'answer.accepted[1]'"},
         {"word", MAX_TEXT,
          [](Json& d, const std::string& t) {
              d["sections"][0]["questions"][0] = question(R"({"id": "q", "type": "spell_word", "prompt": "Spell it."})");
-             // One letter with its accents: one tile, however long.
-             const qsizetype n = QString::fromStdString(t).size();
-             d["sections"][0]["questions"][0]["word"] = (u'a' + QString(n - 1, QChar(0x0301))).toStdString();
+             // Conjuncts of five consonants and a nasal sign: tiles of ten
+             // characters, forty of them at the bound.
+             const QString text = QString::fromStdString(t);
+             QString word;
+             for (qsizetype i = 0; i < text.size(); ++i)
+                 word += i % 10 == 9 ? QChar(0x0902) : i % 2 ? QChar(0x094D) : text[i];
+             d["sections"][0]["questions"][0]["word"] = word.toStdString();
          },
-         "question 1: " + over("'word'", MAX_TEXT)},
+         "question 1: ", "'word'"},
         {"picture's name", MAX_TEXT,
          [](Json& d, const std::string& t) { d["sections"][0]["questions"][0]["image"] = "assets/" + t; },
-         "question 1: " + over("'image'", MAX_TEXT)},
+         "question 1: ", "'image'"},
         {"model answer", MAX_LONG_TEXT,
          [](Json& d, const std::string& t) {
              d["sections"][0]["questions"][0] = question(R"({"id": "q", "type": "short_answer", "prompt": "Tell.",
                  "rubric": {"key_points": [{"text": "k", "points": 1}]}})");
              d["sections"][0]["questions"][0]["rubric"]["model_answer"] = t;
          },
-         "question 1: " + over("'rubric.model_answer'", MAX_LONG_TEXT)},
-        {"paper title", MAX_TEXT, [](Json& d, const std::string& t) { d["title"] = t; }, over("'title'", MAX_TEXT)},
+         "question 1: ", "'rubric.model_answer'"},
+        {"paper title", MAX_TEXT, [](Json& d, const std::string& t) { d["title"] = t; }, "", "'title'"},
         {"instructions", MAX_LONG_TEXT, [](Json& d, const std::string& t) { d["instructions"] = t; },
-         over("'instructions'", MAX_LONG_TEXT)},
+         "", "'instructions'"},
         {"section title", MAX_TEXT, [](Json& d, const std::string& t) { d["sections"][0]["title"] = t; },
-         "section 1: " + over("'title'", MAX_TEXT)},
+         "section 1: ", "'title'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Json at_bound = document(Json::array({mcq()}));
         // The picture's name carries "assets/" before the text.
-        const qsizetype room = c.bound - (std::string(c.name) == "picture's name" ? 7 : 0);
-        c.patch(at_bound, chars(room));
-        EXPECT_EQ(problems_of(at_bound), QStringList());
-        Json past = document(Json::array({mcq()}));
-        c.patch(past, chars(room + 1));
-        EXPECT_EQ(problems_of(past), QStringList{c.problem});
+        const qsizetype before = std::string(c.name) == "picture's name" ? 7 : 0;
+        const auto problems = [&](const std::string& text) {
+            Json doc = document(Json::array({mcq()}));
+            c.patch(doc, text);
+            return problems_of(doc);
+        };
+        EXPECT_EQ(problems(chars(c.bound - before)), QStringList());
+        EXPECT_EQ(problems(chars(c.bound - before + 1)),
+                  QStringList{QLatin1String(c.part) + over(c.place, c.bound)});
+
+        // A letter in the middle of the text carrying marks, up to the bound and past it.
+        const auto carrying = [&](int marks) {
+            return "Ka" + QString(marks, QChar(0x0300)).toStdString() + "b";
+        };
+        if (std::string(c.name) == "word") continue;  // a word's second letter is no tile of its own
+        EXPECT_EQ(problems(carrying(unicode::MAX_CHARACTER_MARKS)), QStringList());
+        EXPECT_EQ(problems(carrying(unicode::MAX_CHARACTER_MARKS + 1)),
+                  QStringList{QStringLiteral("%1%2: its character %3 carries too much: a character may have at most %4 "
+                                             "combining marks in a row and %5 code points")
+                                  .arg(QLatin1String(c.part), QLatin1String(c.place))
+                                  .arg(before + 2)
+                                  .arg(unicode::MAX_CHARACTER_MARKS)
+                                  .arg(unicode::MAX_CHARACTER_POINTS)});
     }
 }
 
-// A key of an object is a text too, and so is a text written as a list; a
-// question's texts together are bounded, so none can be hidden in many small
-// ones or in a list where one text belongs.
+// A key of an object is a text too, bounded in length and in what its
+// characters carry, and so is a text written as a list; a question's texts
+// together are bounded, so none can be hidden in many small ones or in a list
+// where one text belongs.
 TEST(PaperBounds, KeysAndEachQuestionsTextsTogetherAreBounded)
 {
     Json pairs = question(R"({"id": "q", "type": "match", "prompt": "Match.",
@@ -134,6 +158,12 @@ TEST(PaperBounds, KeysAndEachQuestionsTextsTogetherAreBounded)
               QStringList{QStringLiteral("question 1: a key in 'answer.pairs' has %1 characters; a key may have at most %2")
                               .arg(MAX_TEXT + 1)
                               .arg(MAX_TEXT)});
+    pairs["answer"]["pairs"] = Json{{"l" + QString(unicode::MAX_CHARACTER_MARKS + 1, QChar(0x0300)).toStdString(), "r"}};
+    EXPECT_EQ(problems_of(document(Json::array({pairs}))),
+              QStringList{QStringLiteral("question 1: a key in 'answer.pairs': its character 1 carries too much: a "
+                                         "character may have at most %1 combining marks in a row and %2 code points")
+                              .arg(unicode::MAX_CHARACTER_MARKS)
+                              .arg(unicode::MAX_CHARACTER_POINTS)});
 
     // Forty options, each of forty texts as long as a text may be.
     Json crowded = mcq();
@@ -233,6 +263,16 @@ TEST(PaperBounds, CraftedPackagesOfHugeTextsAreRefused)
     Json prompt = document(Json::array({mcq()}));
     prompt["sections"][0]["questions"][0]["prompt"] = std::string(20'000'000, 'x');
     EXPECT_TRUE(refusal(prompt).startsWith(QStringLiteral("The paper in this package is too large: ")));
+
+    // A prompt of one letter carrying 3,999 marks: a package of a few hundred bytes.
+    Json tower = document(Json::array({mcq()}));
+    tower["sections"][0]["questions"][0]["prompt"] = (u'a' + QString(3999, QChar(0x0301))).toStdString();
+    const QString tower_path =
+        ilvor::testing::PackageBuilder().add_paper(tower).write(tmp.filePath(QStringLiteral("tower.ilvor")));
+    EXPECT_LT(QFileInfo(tower_path).size(), 1024);
+    EXPECT_TRUE(refusal(tower).startsWith(
+        QStringLiteral("Invalid question paper:\n- question 1: 'prompt': its character 1 carries too much: ")))
+        << refusal(tower).toStdString();
 
     Json options = document(Json::array({mcq()}));
     options["sections"][0]["questions"][0]["options"][0]["text"] = std::string(1'000'000, 'x');

@@ -5,6 +5,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <unicode/utext.h>
+
+#include <climits>
 #include <memory>
 
 namespace ilvor::unicode {
@@ -120,13 +123,11 @@ bool ends_in_virama(const QString& cluster)
     return false;
 }
 
-// The grapheme clusters of a text as ICU finds them; the code points when ICU
-// cannot give its break rules.
-QStringList grapheme_clusters(const QString& text)
+// ICU's rules for the characters of a text, made once per thread: making
+// them costs far more than splitting a word (papers are read on several
+// threads at once). None when ICU cannot give them.
+icu::BreakIterator* character_breaks()
 {
-    QStringList out;
-    // Made once per thread: making one loads its rules, which costs far more
-    // than splitting a word (papers are read on several threads at once).
     thread_local const std::unique_ptr<icu::BreakIterator> breaks = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> made(
@@ -134,6 +135,15 @@ QStringList grapheme_clusters(const QString& text)
         if (U_FAILURE(status)) made.reset();
         return made;
     }();
+    return breaks.get();
+}
+
+// The grapheme clusters of a text as ICU finds them; the code points when ICU
+// cannot give its break rules.
+QStringList grapheme_clusters(const QString& text)
+{
+    QStringList out;
+    icu::BreakIterator* breaks = character_breaks();
     if (!breaks) {
         for (const char32_t c : code_points(text)) out << QString::fromUcs4(&c, 1);
         return out;
@@ -144,6 +154,57 @@ QStringList grapheme_clusters(const QString& text)
     for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next())
         out << text.mid(start, end - start);
     return out;
+}
+
+bool is_mark(UChar32 c)
+{
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
+// Walks the characters of `text`, calling `past(start, limit)` with the native
+// range of every code point past a character's bounds until it returns false.
+// Returns the place (in code points) of the first character with one. Without
+// ICU's rules only the marks in a row are counted.
+template <typename Past>
+std::optional<qsizetype> walk(UText* text, Past past)
+{
+    icu::BreakIterator* breaks = character_breaks();
+    UErrorCode status = U_ZERO_ERROR;
+    if (breaks) breaks->setText(text, status);
+    if (U_FAILURE(status)) breaks = nullptr;
+    std::optional<qsizetype> first;
+    int64_t next_break = 0;
+    qsizetype index = 0, character = 0;
+    int marks = 0, points = 0;
+    utext_setNativeIndex(text, 0);
+    for (;;) {
+        const int64_t start = UTEXT_GETNATIVEINDEX(text);
+        const UChar32 c = UTEXT_NEXT32(text);
+        if (c == U_SENTINEL) break;
+        if (start >= next_break) {
+            character = index;
+            points = 0;
+            while (next_break <= start) {
+                next_break = breaks ? breaks->next() : start + 1;
+                if (next_break == icu::BreakIterator::DONE) next_break = INT64_MAX;
+            }
+        }
+        marks = is_mark(c) ? marks + 1 : 0;
+        if (++points > MAX_CHARACTER_POINTS || marks > MAX_CHARACTER_MARKS) {
+            if (!first) first = character;
+            if (!past(start, UTEXT_GETNATIVEINDEX(text))) break;
+        }
+        ++index;
+    }
+    return first;
+}
+
+bool is_ascii(std::string_view utf8)
+{
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
@@ -160,6 +221,51 @@ QStringList spelling_letters(const QString& text)
         join = ends_in_virama(out.last());
     }
     return out;
+}
+
+std::optional<qsizetype> overloaded_character(std::string_view utf8)
+{
+    // Letters, digits and signs of ASCII carry nothing; most texts are such.
+    if (is_ascii(utf8)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const std::optional<qsizetype> place = walk(text, [](int64_t, int64_t) { return false; });
+    utext_close(text);
+    return place;
+}
+
+namespace {
+
+// Walks `text` as walk above, in place.
+template <typename Past>
+std::optional<qsizetype> walk(const QString& text, Past past)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UText* u = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const std::optional<qsizetype> place = walk(u, past);
+    utext_close(u);
+    return place;
+}
+
+}  // namespace
+
+std::optional<qsizetype> overloaded_character(const QString& text)
+{
+    return walk(text, [](int64_t, int64_t) { return false; });
+}
+
+QString without_overload(const QString& text)
+{
+    QString kept;
+    qsizetype from = 0;
+    const bool any = walk(text, [&](int64_t start, int64_t limit) {
+                         kept += QStringView(text).mid(from, qsizetype(start) - from);
+                         from = qsizetype(limit);
+                         return true;
+                     }).has_value();
+    return any ? kept.append(QStringView(text).mid(from)) : text;
 }
 
 }  // namespace ilvor::unicode

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <string_view>
+
 namespace ilvor::unicode {
 
 QString nfkc(const QString& text);
@@ -37,5 +40,25 @@ std::u32string code_points(const QString& text);
 // Joined together they give the text back unchanged.
 QStringList spelling_letters(const QString& text);
 QString from_code_points(const std::u32string& points);
+
+// What one character (a grapheme cluster: a letter with its accents, vowel
+// signs, tone marks, an emoji sequence) may carry. Real writing stacks a few
+// combining marks on a letter (Vietnamese two, Thai, Hindi and Tibetan three
+// or four, pointed Hebrew up to five) and its longest clusters (emoji
+// families, flags, conjuncts) hold about a dozen code points. A character of
+// thousands is no writing, and laying one out costs hundreds of times what
+// the same number of letters does.
+inline constexpr int MAX_CHARACTER_MARKS = 8;    // combining marks (Mn, Me) in a row
+inline constexpr int MAX_CHARACTER_POINTS = 32;  // code points in all
+
+// The place (in code points from 0) of the first character of `text` that
+// carries more than the above, or none. Every text that comes in, from a
+// file or typed, is held to it.
+std::optional<qsizetype> overloaded_character(const QString& text);
+// The same for valid UTF-8, read in place.
+std::optional<qsizetype> overloaded_character(std::string_view utf8);
+// `text` with every combining mark past MAX_CHARACTER_MARKS in a row, and
+// every code point past MAX_CHARACTER_POINTS in one character, left out.
+QString without_overload(const QString& text);
 
 }  // namespace ilvor::unicode

@@ -3,6 +3,7 @@
 // document's own UTF-8, so a text past its bound is never converted, stripped
 // or split.
 #include "core/base/errors.h"
+#include "core/base/unicode.h"
 #include "core/papers/paper_bounds.h"
 
 #include <array>
@@ -34,6 +35,18 @@ qsizetype characters(std::string_view utf8)
     return count;
 }
 
+// What is wrong with a text's characters (see unicode.h), or nothing.
+QString overload(std::string_view utf8)
+{
+    const std::optional<qsizetype> place = unicode::overloaded_character(utf8);
+    if (!place) return {};
+    return QStringLiteral("its character %1 carries too much: a character may have at most %2 combining marks in a "
+                          "row and %3 code points")
+        .arg(*place + 1)
+        .arg(unicode::MAX_CHARACTER_MARKS)
+        .arg(unicode::MAX_CHARACTER_POINTS);
+}
+
 QString joined(const QString& name, std::string_view key)
 {
     const QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
@@ -62,6 +75,8 @@ public:
                             .arg(name)
                             .arg(length)
                             .arg(text_bound(key)));
+            else if (const QString wrong = overload(text); !wrong.isEmpty())
+                problem(QStringLiteral("'%1': %2").arg(name, wrong));
             return;
         }
         if (!v.is_array() && !v.is_object()) return;
@@ -86,12 +101,16 @@ public:
     {
         const qsizetype length = characters(key);
         used_ += length;
+        const QString where = object_name.isEmpty() ? QString() : QStringLiteral(" in '%1'").arg(object_name);
         if (length > MAX_TEXT) {
-            const QString where = object_name.isEmpty() ? QString() : QStringLiteral(" in '%1'").arg(object_name);
             problem(QStringLiteral("a key%1 has %2 characters; a key may have at most %3")
                         .arg(where)
                         .arg(length)
                         .arg(MAX_TEXT));
+            return;
+        }
+        if (const QString wrong = overload(key); !wrong.isEmpty()) {
+            problem(QStringLiteral("a key%1: %2").arg(where, wrong));
             return;
         }
         value(v, joined(object_name, key), key);

@@ -18,7 +18,8 @@ namespace ilvor::paper {
 //            text (an option, item, word, tile, accepted answer, id, title,
 //            picture's name, a key of an object) of at most MAX_TEXT; all the
 //            texts of one question, and of the paper's and each section's own
-//            keys, at most MAX_PART_TEXT together;
+//            keys, at most MAX_PART_TEXT together; and no character of any
+//            text or key carrying more than one may (unicode.h);
 //   entries  at most MAX_QUESTIONS questions; at most MAX_QUESTION_ENTRIES
 //            entries in any list or object inside a question, and tiles
 //            (both in paper.h);
