@@ -30,11 +30,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) pointer_led_ = true;
         if (type != QEvent::KeyPress && type != QEvent::FocusIn) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget) return false;
-        if (type == QEvent::KeyPress) return _return_presses(widget, static_cast<QKeyEvent*>(event));
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) _reveal(widget);
+        if (type == QEvent::KeyPress) {
+            pointer_led_ = false;
+            return _return_presses(widget, static_cast<QKeyEvent*>(event));
+        }
+        // A control a click moved the focus to (a word picked hands on to its
+        // basket) stays where the pointer left the page: scrolling there would
+        // take the question out from under the pointer.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason && !pointer_led_) _reveal(widget);
         return false;
     }
 
@@ -59,6 +66,9 @@ private:
             if (area && area->widget() && area->widget()->isAncestorOf(focused)) area->ensureWidgetVisible(focused);
         }
     }
+
+    // Whether the latest input was the pointer's (a click or touch), not a key.
+    bool pointer_led_ = false;
 };
 
 }  // namespace

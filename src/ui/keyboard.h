@@ -3,7 +3,7 @@
 // main window, every dialog, message box, wizard and preview): Return (or the
 // keypad's Enter) on a focused button presses that button, as Space does, and
 // the control that takes the focus by a key is scrolled into view in the
-// scroll areas around it. Return in a field is left to the window: a dialog
+// scroll areas around it (one that takes it after a click stays where it is). Return in a field is left to the window: a dialog
 // presses its default button.
 //
 // Both behaviours are one filter on the application, put in place when the

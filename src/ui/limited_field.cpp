@@ -98,6 +98,10 @@ public:
             position = int(unicode::from_code_points(before).size());
             if (count_) count_->stopped();
         }
+        if (const QString kept = unicode::without_overload(text); kept.size() != text.size()) {
+            position = int(std::min(unicode::without_overload(text.left(position)).size(), kept.size()));
+            text = kept;
+        }
         return inner_ ? inner_->validate(text, position) : Acceptable;
     }
 

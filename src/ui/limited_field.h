@@ -5,7 +5,8 @@
 // start of a paste is kept), and the count turns to the warning colour and
 // says "full" until the text is shortened. Characters are counted as code
 // points, so one outside the Basic Multilingual Plane (two UTF-16 units) counts
-// once and is never cut in half.
+// once and is never cut in half. No character takes more marks than one may
+// carry (unicode.h): the marks past that are not taken either.
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +15,8 @@ namespace ilvor::limited_field {
 
 // Limits `field` to `limit` characters and shows the count; a validator the
 // field already has (digits only, say) still applies to what fits. A text set
-// longer than the limit is cut to it, and the cut shows. Returns the count,
+// longer than the limit is cut to it, and the cut shows; a character of it
+// carrying too much is cut to what it may. Returns the count,
 // which lives inside the field (object name "Limit").
 QLabel* limit(QLineEdit* field, int limit);
 

@@ -305,6 +305,13 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
          "It was changed outside Ilvor Prax: a school in it is longer"},
         {"a class longer than anyone types", "UPDATE students SET class_section = printf('%.*c', 21, 'c')", false, {},
          "It was changed outside Ilvor Prax: a class or section in it is longer"},
+        // A letter carries as many marks as a field takes, and no more.
+        {"a name whose letter carries as many marks as one may",
+         "UPDATE students SET name = 'A' || replace(printf('%.*c', 8, 'x'), 'x', char(769)) WHERE name = 'Asha'",
+         false, 2},
+        {"a name whose letter carries a tower of marks",
+         "UPDATE students SET name = 'A' || replace(printf('%.*c', 9, 'x'), 'x', char(769)) WHERE name = 'Asha'",
+         false, {}, "It was changed outside Ilvor Prax: a child's name in it carries more marks on one letter"},
         {"a name of bytes", "UPDATE students SET name = CAST('Asha' AS BLOB) WHERE name = 'Asha'", false, {},
          "It was changed outside Ilvor Prax: a child's name in it is longer"},
         {"a name with a long tail behind a nul character",

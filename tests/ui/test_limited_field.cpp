@@ -4,6 +4,7 @@
 // codes) is one of them.
 #include "ui/limited_field.h"
 
+#include "core/base/unicode.h"
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -15,6 +16,7 @@
 #include "ui/passcode_ui.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -134,6 +136,46 @@ TEST(LimitedField, EveryLimitedFieldOfTheProgramShowsAndStops)
         ASSERT_NE(count_of(field), nullptr) << c.field;
         EXPECT_EQ(count_of(field)->text(), "full " + QString::number(c.limit) + '/' + QString::number(c.limit)) << c.field;
     }
+}
+
+// Types text a character at a time as key presses carrying it: QTest's own
+// typing takes ASCII only.
+void type_text(QWidget* field, const QString& text)
+{
+    for (const char32_t point : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&point, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+// A name carries no tower of marks, typed, pasted or stored (a restored
+// backup's): each character keeps the marks it may carry and no more, and real
+// writing is taken whole.
+TEST(LimitedField, ANameCarriesNoTowerOfMarks)
+{
+    const QString marks = QString(unicode::MAX_CHARACTER_MARKS, QChar(0x0301));
+    const QString tower = u'a' + QString(3999, QChar(0x0301));
+    const QString cut = u'a' + marks;
+    {
+        parent::ChildDialog dialog(nullptr);
+        auto* name = part<QLineEdit>(dialog, QStringLiteral("ChildName"));
+        type_text(name, u'Z' + marks + QChar(0x0308) + QChar(0x0308) + QStringLiteral("oë"));
+        EXPECT_EQ(dialog.name(), u'Z' + marks + QStringLiteral("oë"));
+        name->insert(tower);
+        EXPECT_EQ(dialog.name(), u'Z' + marks + QStringLiteral("oë") + cut);
+        name->clear();
+        type_text(name, QStringLiteral("Tiếng Việt ที่ བསྒྲུབས").normalized(QString::NormalizationForm_D));
+        EXPECT_EQ(dialog.name(), QStringLiteral("Tiếng Việt ที่ བསྒྲུབས").normalized(QString::NormalizationForm_D));
+    }
+    storage::Student stored;
+    stored.id = 1;
+    stored.grade = 2;
+    stored.name = u'M' + tower;
+    parent::ChildDialog dialog(nullptr, &stored);
+    EXPECT_EQ(dialog.name(), u'M' + cut);
 }
 
 }  // namespace

@@ -451,9 +451,9 @@ TEST_F(SmallScreens, ASortQuestionKeepsItsQuestionAndTheWordsToPlaceInView)
                 EXPECT_TRUE(ilvor::testing::in_view(prompt)) << where << " after " << placed;
                 for (QPushButton* chip : tray)
                     EXPECT_TRUE(ilvor::testing::in_view(chip)) << where << " " << chip->text().toStdString();
-                tray.front()->click();
+                QTest::mouseClick(tray.front(), Qt::LeftButton);
                 settle();
-                basket->click();
+                QTest::mouseClick(basket, Qt::LeftButton);
                 settle();
             }
             window->show_page(new pages::PapersPage(db, child));

@@ -6,6 +6,7 @@
 #include "core/papers/paper_files.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/backup_error.h"
+#include "core/base/unicode.h"
 #include "core/storage/typed_limits.h"
 
 #include <QDir>
@@ -315,7 +316,8 @@ constexpr TypedColumn TYPED_COLUMNS[] = {
 
 // Refuses a file holding a typed text that no one could have typed: longer
 // than its field lets anyone type, more bytes than that many characters take,
-// or stored as something other than text.
+// stored as something other than text, or with a letter carrying more marks
+// than a field takes.
 void check_typed_texts(const sqlite::Connection& backup)
 {
     sqlite::Statement has(backup, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
@@ -333,6 +335,14 @@ void check_typed_texts(const sqlite::Connection& backup)
             refuse(CHANGED + QStringLiteral("%1 in it is longer than anyone can type in Ilvor Prax (at most %2 "
                                             "characters).")
                                  .arg(QString::fromLatin1(typed.what), QString::number(typed.max_chars)));
+        // A field takes no letter carrying more marks than writing puts on one.
+        sqlite::Statement texts(backup, "SELECT " + column + " FROM main." + std::string(typed.table) + " WHERE " +
+                                            column + " IS NOT NULL");
+        while (texts.step())
+            if (unicode::overloaded_character(texts.get_text(0)))
+                refuse(CHANGED + QStringLiteral("%1 in it carries more marks on one letter than anyone can type in "
+                                                "Ilvor Prax.")
+                                     .arg(QString::fromLatin1(typed.what)));
     }
 }
 
