@@ -3,7 +3,6 @@
 #include "core/storage/backup_bounds.h"
 #include "core/library/library.h"
 #include "core/storage/settings.h"
-#include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
 #include "core/base/write_fault.h"
 
@@ -172,11 +171,7 @@ enum class InPlace {
 InPlace judge(const QString& live) noexcept
 {
     try {
-        {
-            const sqlite::Connection file(live, SQLITE_OPEN_READONLY);
-            sqlite::Statement version(file, "PRAGMA user_version");
-            if (!version.step() || version.get_int(0) < 1) return InPlace::broken;
-        }
+        if (storage::stored_schema_version(live) < 1) return InPlace::broken;
         const storage::Database in_place(live);
         return InPlace::opens;
     } catch (const SqliteError& error) {

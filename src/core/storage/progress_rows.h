@@ -15,7 +15,7 @@ namespace ilvor::storage::rows {
 // Empties the connection's notes of what a transaction touched.
 constexpr const char* CLEAR_NOTES_SQL =
     "DELETE FROM temp.touched_attempts; DELETE FROM temp.answers_before; DELETE FROM temp.touched_papers; "
-    "DELETE FROM temp.touched_shapes; DELETE FROM temp.leaving_students;";
+    "DELETE FROM temp.touched_shapes;";
 
 constexpr const char* INSERT_TOTALS_SQL =
     "INSERT INTO attempt_counts (attempt_id, student_id, start_day, marked, answered, right_answers, marks, "

@@ -380,6 +380,13 @@ int Database::_version() const
     return static_cast<int>(std::max<qint64>(version, 0));
 }
 
+qint64 stored_schema_version(const QString& path)
+{
+    const sqlite::Connection file(path, SQLITE_OPEN_READONLY);
+    sqlite::Statement query(file, "PRAGMA user_version");
+    return query.step() ? query.get_int(0) : 0;
+}
+
 void migrate(const sqlite::Connection& conn, int from, int to, const std::function<void(int)>& with_step)
 {
     for (int number = from + 1; number <= to; ++number) {
@@ -454,7 +461,7 @@ void Database::delete_student(qint64 student_id)
     // delete): the child's counts are deleted with the child. The answers go
     // first, in one pass over the child's tests.
     const bool noting = !needs_migration_;
-    if (noting) _note_leaving(student_id);
+    if (noting) _stop_notes();
     sqlite::Statement(conn_, "DELETE FROM responses WHERE attempt_id IN (SELECT id FROM attempts WHERE student_id = ?)")
         .bind_all(student_id)
         .run();

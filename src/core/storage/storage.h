@@ -49,6 +49,11 @@ enum class Counts { when_needed, afresh };
 // transaction after its script, with the version it reaches.
 void migrate(const sqlite::Connection& conn, int from, int to, const std::function<void(int)>& with_step = {});
 
+// The schema version stored in the database file at `path` (0 for a new or
+// empty file), read without changing the file. A SqliteError when it cannot be
+// opened or is no database.
+qint64 stored_schema_version(const QString& path);
+
 // A database file of a schema version above SCHEMA_VERSION: made by a newer
 // version of the program, and left as it is.
 class NewerDatabaseError : public Error {
@@ -511,8 +516,9 @@ private:
     void _take_notes();
     // Brings the counts up to date with the notes, and clears them.
     void _update_counts();
-    // A child about to be removed: its counts go with it, so its answers are not noted.
-    void _note_leaving(qint64 student_id);
+    // Takes no notes until _take_notes: what is changed meanwhile (a removed
+    // child's tests and answers, whose counts go with the child) moves no count.
+    void _stop_notes();
     // A child's areas on one paper version, counted again from its answers.
     void _count_version(qint64 student_id, const QString& paper_id, qint64 version);
     // A child's tests started on one day, counted again from their totals.

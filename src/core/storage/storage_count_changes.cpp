@@ -42,7 +42,6 @@ CREATE TEMP TABLE IF NOT EXISTS touched_papers (
     PRIMARY KEY (paper_id, version)) WITHOUT ROWID;
 CREATE TEMP TABLE IF NOT EXISTS touched_shapes (
     paper_id TEXT NOT NULL, version INTEGER NOT NULL, PRIMARY KEY (paper_id, version)) WITHOUT ROWID;
-CREATE TEMP TABLE IF NOT EXISTS leaving_students (student_id INTEGER PRIMARY KEY);
 )sql";
 
 // An attempt's row and marked answers before the first change.
@@ -134,11 +133,10 @@ void Database::_take_notes()
     conn_.exec(triggers_sql(true).toUtf8().constData());
 }
 
-void Database::_note_leaving(qint64)
+void Database::_stop_notes()
 {
-    // Nothing a child's removal deletes is noted: the child's counts go with it.
-    // The triggers that take the notes are dropped until _take_notes takes them
-    // again; inside the removal's transaction, a failure brings them back.
+    // The triggers that take the notes are dropped until _take_notes makes them
+    // again; inside a transaction, a failure brings them back.
     conn_.exec(triggers_sql(false).toUtf8().constData());
 }
 
