@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         return 0;
     }
-    pages::ExamPage page(family.db, family.child, loaded->paper, loaded->key);
+    const qint64 attempt_id = family.db->start_attempt(family.child.id, loaded->paper, storage::MODE_TEST);
+    pages::ExamPage page(family.db, family.child, loaded->paper, loaded->key, attempt_id);
     page.resize(1024, 600);
     page.show();
     QPushButton* next = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/paper_opening.h"
 #include "ui/brand.h"
 #include "ui/pages/dashboard.h"
@@ -28,7 +28,7 @@ namespace ilvor::main_window {
 
 MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindow(nullptr), db_(std::move(database))
 {
-    setWindowTitle(library::APP_NAME + QStringLiteral(" - ") + library::TAGLINE);
+    setWindowTitle(places::APP_NAME + QStringLiteral(" - ") + places::TAGLINE);
     setWindowIcon(brand::app_icon());
     resize(WINDOW_SIZE);
     setMinimumSize(MINIMUM_SIZE);
@@ -48,9 +48,9 @@ MainWindow::MainWindow(std::shared_ptr<storage::Database> database) : QMainWindo
     logo->setFixedSize(42, 42);
     bar->addWidget(logo);
 
-    auto* name = new QLabel(QStringLiteral("<b style='font-size:20px'>") + library::APP_NAME.toHtmlEscaped()
+    auto* name = new QLabel(QStringLiteral("<b style='font-size:20px'>") + places::APP_NAME.toHtmlEscaped()
                             + QStringLiteral("</b>&nbsp;&nbsp;<span style='font-size:13px'>")
-                            + library::TAGLINE.toHtmlEscaped() + QStringLiteral("</span>"));
+                            + places::TAGLINE.toHtmlEscaped() + QStringLiteral("</span>"));
     name->setTextFormat(Qt::RichText);
     bar->addWidget(name);
     bar->addStretch(1);
@@ -194,7 +194,10 @@ void MainWindow::show_papers(const storage::Student& student)
 void MainWindow::show_exam(const storage::Student& student, const paper::Paper& paper, const paper::AnswerKey& key,
                            const QString& mode)
 {
-    auto* page = new pages::ExamPage(db_, student, paper, key, mode);
+    // The test is started in the database before its page is built: a page
+    // that cannot be started is never shown.
+    const qint64 attempt_id = db_->start_attempt(student.id, paper, mode);
+    auto* page = new pages::ExamPage(db_, student, paper, key, attempt_id, mode);
     connect(page, &pages::ExamPage::finished, this, &MainWindow::show_result);
     show_page(page);
 }
@@ -227,7 +230,7 @@ void MainWindow::show_result(qint64 attempt_id, const std::vector<rewards::Badge
         student = db_->get_student(attempt->student_id);
     }
     if (!attempt || !record || !student) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("This result could not be found."));
+        interaction::warning(this, places::APP_NAME, QStringLiteral("This result could not be found."));
         return;
     }
     const auto loaded = paper_opening::open_or_tell(this, *record, QStringLiteral(", so this result can't be shown"));

@@ -62,8 +62,10 @@ std::function<void()> ExamPage::_handler(std::function<void()> body)
 }
 
 ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::Student& student,
-                   const paper::Paper& paper, const paper::AnswerKey& key, const QString& mode, QWidget* parent)
-    : Page(std::move(database), parent), student_(student), paper_(paper), key_(key), mode_(mode)
+                   const paper::Paper& paper, const paper::AnswerKey& key, qint64 attempt_id, const QString& mode,
+                   QWidget* parent)
+    : Page(std::move(database), parent), student_(student), paper_(paper), key_(key), mode_(mode),
+      attempt_id_(attempt_id)
 {
     title_ = paper_.title;
     if (mode_ == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");
@@ -72,7 +74,6 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
     for (const auto& section : paper_.sections)
         for (const auto& question : section.questions) section_of_[question.id] = &section;
 
-    attempt_id_ = db_->start_attempt(student_.id, paper_, mode_);
     submitted_ = false;
     index_ = 0;
 

@@ -39,8 +39,11 @@ public:
     // starts when question 1 is first painted on the screen: the time the page
     // takes to appear is not the child's. Only the exact mode "practice" turns
     // the practice checks on.
+    // Shows the attempt `attempt_id` of the paper, already started in the
+    // database by whoever opens the page (storage::Database::start_attempt).
     ExamPage(std::shared_ptr<storage::Database> db, const storage::Student& student, const paper::Paper& paper,
-             const paper::AnswerKey& key, const QString& mode = storage::MODE_TEST, QWidget* parent = nullptr);
+             const paper::AnswerKey& key, qint64 attempt_id, const QString& mode = storage::MODE_TEST,
+             QWidget* parent = nullptr);
     ~ExamPage() override;
 
     bool is_exam() const override { return true; }
