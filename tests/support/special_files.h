@@ -73,4 +73,14 @@ inline int socket_at(const QString& path)
     return fd;
 }
 
+// A Unix socket left at `path` as a program that listened there leaves it: a
+// file name that is no file. True when it is there.
+inline bool make_unix_socket(const QString& path)
+{
+    const int fd = socket_at(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace ilvor::testing

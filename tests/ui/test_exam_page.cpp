@@ -10,6 +10,7 @@
 #include "core/base/outside_file.h"
 #include "core/papers/assets.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/storage/settings.h"
 #include "core/storage/storage.h"
@@ -23,7 +24,7 @@
 #include "support/ui/fake_speech.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
-#include "support/unix_socket.h"
+#include "support/special_files.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/pages/result_page.h"
@@ -299,8 +300,8 @@ protected:
     // that the result page can open it.
     paper::LoadedPaper install(const Json& data, const QString& name = QStringLiteral("paper.json"))
     {
-        QDir().mkpath(library::papers_dir());
-        const QString path = QDir(library::papers_dir()).filePath(name);
+        QDir().mkpath(places::papers_dir());
+        const QString path = QDir(places::papers_dir()).filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(json::dump_pretty(data));

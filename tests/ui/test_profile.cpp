@@ -7,14 +7,14 @@
 #include "core/base/errors.h"
 #include "core/base/outside_file.h"
 #include "core/papers/assets.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "support/claimed_png.h"
 #include "support/flat_jpeg.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
-#include "support/unix_socket.h"
+#include "support/special_files.h"
 #include "printing/picture_file.h"
 #include "ui/theme.h"
 
@@ -364,7 +364,7 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     QTest::mouseClick(photo_button, Qt::LeftButton);  // not a picture
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(picker.choice(), QStringLiteral("builtin:1"));
-    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened.\n\nThis file is not a "
+    EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | That picture could not be opened.\n\nThis file is not a "
                                       "picture, or not one of a kind this program opens (PNG, JPEG, BMP, GIF): " +
                                       data.file("notes.txt")});
 
@@ -438,7 +438,7 @@ TEST_F(AvatarPickerTest, APicturePastItsBoundsIsRefusedAtOnceInPlainWords)
         answers.next_file(c.file);
         AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
         QTest::mouseClick(labelled(picker, PHOTO), Qt::LeftButton);
-        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be opened.\n\n" + c.reason});
+        EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | That picture could not be opened.\n\n" + c.reason});
         EXPECT_EQ(picker.choice(), QStringLiteral("builtin:1"));
     }
     EXPECT_TRUE(QDir(avatars_dir()).isEmpty());
@@ -514,7 +514,7 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
     QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_FALSE(picker.choice());
-    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | That picture could not be saved.\n\nCould not create the folder " +
+    EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | That picture could not be saved.\n\nCould not create the folder " +
                                       data.file("avatars")});
 }
 
@@ -649,7 +649,7 @@ TEST_F(ChildDialogTest, ABlankNameIsRefusedAndASpacedOneIsPassedBackAsTyped)
     QTest::keyClicks(f.name, QStringLiteral("   "));
     QTest::mouseClick(f.ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 0);
-    EXPECT_EQ(warnings(), QStringList(2, library::APP_NAME + " | Please type a name."));
+    EXPECT_EQ(warnings(), QStringList(2, places::APP_NAME + " | Please type a name."));
 
     // The warning leaves the name chosen to be typed over; End keeps it.
     EXPECT_EQ(f.name->selectedText(), "   ");
