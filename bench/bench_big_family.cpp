@@ -20,6 +20,7 @@
 #include "support/database_peek.h"
 #include "bench_silent.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
@@ -91,7 +92,7 @@ std::unique_ptr<BigFamily> build_family(int rows)
     library::install_sample_papers(db);
 
     std::vector<paper::Paper> files;
-    QStringList paths = copy_sample_papers(QDir(library::papers_dir()).filePath(QStringLiteral("made")));
+    QStringList paths = copy_sample_papers(QDir(places::papers_dir()).filePath(QStringLiteral("made")));
     for (const QString& path : paths) files.push_back(paper::load_paper(path).paper);
 
     ilvor::testing::DatabasePeek(db).statement("BEGIN").run();

@@ -11,7 +11,7 @@
 
 #include "app/crashlog.h"
 #include "app/startup.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "core/secrets/security.h"
 #include "ui/main_window.h"
@@ -181,7 +181,7 @@ BENCHMARK(BM_running_program_memory)->Unit(benchmark::kMillisecond)->Iterations(
 int start_to_first_paint(int argc, char** argv)
 {
     qputenv("ILVOR_DATA_DIR", qgetenv("ILVOR_BENCH_START"));
-    crashlog::install(QDir(library::data_dir()).filePath(QStringLiteral("logs")), library::APP_NAME,
+    crashlog::install(QDir(places::data_dir()).filePath(QStringLiteral("logs")), places::APP_NAME,
                       QStringLiteral("bench"));
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);

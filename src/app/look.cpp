@@ -1,6 +1,6 @@
 #include "app/look.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/brand.h"
 #include "ui/theme.h"
 
@@ -49,8 +49,8 @@ void substitute_fonts()
 
 void configure_application(QApplication& app)
 {
-    QApplication::setApplicationName(library::APP_NAME);
-    QApplication::setOrganizationName(library::APP_NAME);
+    QApplication::setApplicationName(places::APP_NAME);
+    QApplication::setOrganizationName(places::APP_NAME);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(theme::palette());
     app.setStyleSheet(theme::STYLESHEET());

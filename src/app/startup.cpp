@@ -3,6 +3,8 @@
 #include "app/crashlog.h"
 #include "app/data_folder.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
+#include "core/papers/package.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/storage.h"
 #include "core/base/version.h"
@@ -31,7 +33,7 @@ const QString VERSION_TEXT = QString::fromLatin1(ilvor::VERSION);
 
 QString log_folder()
 {
-    return QDir(library::data_dir()).filePath(QStringLiteral("logs"));
+    return QDir(places::data_dir()).filePath(QStringLiteral("logs"));
 }
 
 // Runs body while the application exists; an error that escapes it is
@@ -120,7 +122,7 @@ QStringList paper_files(const QStringList& arguments)
 {
     QStringList files;
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments[i].toLower().endsWith(library::EXTENSION)) files.append(arguments[i]);
+        if (arguments[i].toLower().endsWith(package::EXTENSION)) files.append(arguments[i]);
     return files;
 }
 
@@ -131,7 +133,7 @@ Program& Program::operator=(Program&&) noexcept = default;
 
 std::shared_ptr<storage::Database> open_up_to_date()
 {
-    const QString path = library::database_path();
+    const QString path = places::database_path();
     // A new (or empty) file has no records to bring up: its tables are made at once.
     const bool has_records = QFileInfo(path).size() > 0;
     auto db = std::make_shared<storage::Database>(storage::Database::open_unmigrated(path));
@@ -154,7 +156,7 @@ Program build_program()
 
 std::optional<Program> start_program(QSplashScreen* splash)
 {
-    const QString folder = library::data_dir();
+    const QString folder = places::data_dir();
     try {
         std::unique_ptr<data_folder::FolderLock> lock = data_folder::lock(folder);
         data_folder::remove_leftovers(folder);
@@ -169,7 +171,7 @@ std::optional<Program> start_program(QSplashScreen* splash)
         // the box is shown.
         crashlog::write(*words);
         if (splash) splash->close();
-        interaction::critical(nullptr, library::APP_NAME, *words);
+        interaction::critical(nullptr, places::APP_NAME, *words);
         return std::nullopt;
     }
 }
@@ -184,7 +186,7 @@ void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStrin
         for (const QString& file : paper_files) window.add_paper_file(file);
     }
     if (!problems.isEmpty())
-        interaction::warning(&window, library::APP_NAME,
+        interaction::warning(&window, places::APP_NAME,
                              QStringLiteral("Some sample papers could not be loaded:\n\n") +
                                  problems.join(QLatin1Char('\n')));
 }
@@ -194,7 +196,7 @@ int main(int& argc, char** argv)
     const QStringList arguments = arguments_of(argc, argv);
     if (is_self_test(arguments)) return self_test(argc, argv);
 
-    crashlog::install(log_folder(), library::APP_NAME, VERSION_TEXT);
+    crashlog::install(log_folder(), places::APP_NAME, VERSION_TEXT);
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     return reporting_failure([&] {
@@ -232,7 +234,7 @@ int self_test(int& argc, char** argv)
 
     // Without its own folder the self-test keeps no log rather than write
     // into the user's data folder.
-    crashlog::install(folder.isValid() ? log_folder() : QString(), library::APP_NAME, VERSION_TEXT);
+    crashlog::install(folder.isValid() ? log_folder() : QString(), places::APP_NAME, VERSION_TEXT);
     interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>(crashlog::excepthook));
     QApplication app(argc, argv);
     app.setStyleSheet(theme::STYLESHEET());
@@ -240,7 +242,7 @@ int self_test(int& argc, char** argv)
     const int result = reporting_failure([&] {
         if (!folder.isValid())
             throw SelfTestError(QStringLiteral("The self-test could not make its folder: ") + folder.errorString());
-        return _self_test_steps(stdout, library::SAMPLE_PAPERS);
+        return _self_test_steps(stdout, places::SAMPLE_PAPERS);
     });
     // A failed self-test keeps its folder, with the log, for a look afterwards.
     folder.setAutoRemove(result == 0);
@@ -283,7 +285,7 @@ int _self_test_steps(std::FILE* out, const QString& sample_folder)
         throw SelfTestError(QString::number(reported.errors()) +
                             QStringLiteral(" unexpected error(s) were reported during the self-test."));
 
-    const QString line = QStringLiteral("SELF-TEST OK: ") + library::APP_NAME + QLatin1Char(' ') + VERSION_TEXT +
+    const QString line = QStringLiteral("SELF-TEST OK: ") + places::APP_NAME + QLatin1Char(' ') + VERSION_TEXT +
                          QStringLiteral(", ") + QString::number(db->list_papers().size()) +
                          QStringLiteral(" papers\n");
     const QByteArray bytes = line.toUtf8();

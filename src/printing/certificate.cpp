@@ -3,7 +3,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/format.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -130,7 +130,7 @@ QStringList font_families(const std::map<QString, QString>& families, const QStr
 const std::map<QString, QString>& _load_fonts()
 {
     // Filled on first use and kept for the run, so a file that failed is not tried again.
-    static const std::map<QString, QString> families = detail::register_fonts(library::RESOURCES +
+    static const std::map<QString, QString> families = detail::register_fonts(places::RESOURCES +
                                                                              QStringLiteral("/fonts"));
     return families;
 }

@@ -3,7 +3,7 @@
 // each leaves the pen and brush it set last.
 #include "printing/certificate.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -116,7 +116,7 @@ void _star(QPainter& p, double cx, double cy, double r)
 
 void _logo(QPainter& p, double cx, double top, double height)
 {
-    const QImage picture(library::RESOURCES + QStringLiteral("/ilvor-prax-stacked.png"));
+    const QImage picture(places::RESOURCES + QStringLiteral("/ilvor-prax-stacked.png"));
     if (picture.isNull() || picture.height() == 0) return;
     const double width = height * picture.width() / picture.height();
     p.drawImage(QRectF(cx - width / 2, top, width, height), picture);

@@ -3,7 +3,7 @@
 #include "printing/certificate.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/unicode.h"
 
 #include <QFontMetricsF>
@@ -61,12 +61,12 @@ void draw_signature_area(QPainter& p, const CertificateInfo& info, const QString
     p.save();
     p.translate(RIGHT, LINE_Y - 30);
     p.rotate(-5);
-    centred_on(p, library::BRAND, _font(QStringLiteral("script"), 150), 0, 0, INK);
+    centred_on(p, places::BRAND, _font(QStringLiteral("script"), 150), 0, 0, INK);
     p.restore();
 
     const QFont caption = _font(QStringLiteral("caps"), 26, false, false, 3);
     centred_on(p, QStringLiteral("DATE"), caption, LEFT, LINE_Y + 48, GREY);
-    centred_on(p, unicode::upper(library::APP_NAME), caption, RIGHT, LINE_Y + 48, GREY);
+    centred_on(p, unicode::upper(places::APP_NAME), caption, RIGHT, LINE_Y + 48, GREY);
 
     const QString seed = info.number.isEmpty() ? info.student_name : info.number;
     const QImage stamp = stamp_image(stamp_year(date_text), seed);

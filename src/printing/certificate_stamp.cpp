@@ -2,7 +2,7 @@
 // certificate has its own, always the same, look.
 #include "printing/certificate.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/prng.h"
 #include "core/base/unicode.h"
 
@@ -23,8 +23,8 @@ constexpr int SPECKS = 1400;
 QString ring_text()
 {
     const QString star = QString(QChar(0x2605));
-    return star + QLatin1Char(' ') + unicode::upper(library::APP_NAME) + QLatin1Char(' ') + star +
-           QLatin1Char(' ') + unicode::upper(library::WEBSITE) + QLatin1Char(' ') + star +
+    return star + QLatin1Char(' ') + unicode::upper(places::APP_NAME) + QLatin1Char(' ') + star +
+           QLatin1Char(' ') + unicode::upper(places::WEBSITE) + QLatin1Char(' ') + star +
            QStringLiteral(" CERTIFIED ");
 }
 

@@ -5,7 +5,7 @@
 #include "core/papers/assets.h"
 #include "core/base/clock.h"
 #include "core/base/format.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/drawings.h"
 #include "printing/printer.h"
 
@@ -68,9 +68,9 @@ QString _header(const paper::Paper& paper, const QString& extra_rows)
     QString out;
     out += QStringLiteral("\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n      <tr>\n"
                           "        <td><span style=\"font-size:11pt; font-weight:bold; color:#5B21B6;\">");
-    out += library::APP_NAME;
+    out += places::APP_NAME;
     out += QStringLiteral("</span>\n            <span style=\"font-size:9pt; color:#555555;\">&nbsp;");
-    out += library::TAGLINE;
+    out += places::TAGLINE;
     out += QStringLiteral("</span></td>\n        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">");
     out += _escape(paper.curriculum);
     out += QStringLiteral(" &middot; Grade ");

@@ -1,7 +1,7 @@
 // One child's one-page progress report.
 #include "printing/layouts.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/storage.h"
 
 #include <QStringList>
@@ -151,8 +151,8 @@ QString progress_report_html(const QString& student_name, int grade, const insig
 {
     QString body = QStringLiteral("<table width='100%'><tr><td>"
                                   "<span style='font-size:11pt; font-weight:bold; color:#5B21B6;'>") +
-                   library::APP_NAME + QStringLiteral("</span> <span style='font-size:9pt; color:#555555;'>&nbsp;") +
-                   library::TAGLINE +
+                   places::APP_NAME + QStringLiteral("</span> <span style='font-size:9pt; color:#555555;'>&nbsp;") +
+                   places::TAGLINE +
                    QStringLiteral("</span></td><td align='right' style='font-size:9pt; color:#555555;'>Printed ") +
                    _escape(format_date(std::nullopt)) + QStringLiteral("</td></tr></table><hr/>");
 

@@ -3,7 +3,7 @@
 
 #include "core/base/format.h"
 #include "core/marking/grading.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/drawings.h"
 
 #include <QDir>
@@ -189,7 +189,7 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
     }
     if (!heading.isEmpty()) blocks.emplace_back(heading, 14);
     blocks.back().first += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") +
-                           library::APP_NAME + QStringLiteral(" &middot; ") + library::TAGLINE +
+                           places::APP_NAME + QStringLiteral(" &middot; ") + places::TAGLINE +
                            QStringLiteral("</p>");
     for (const auto& [block, gap] : blocks) body += _block(block, gap);
     return _page(body, paper.title + QStringLiteral(" - ") + student_name);

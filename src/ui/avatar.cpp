@@ -1,7 +1,7 @@
 #include "ui/avatar.h"
 
 #include "core/base/errors.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/picture_file.h"
 #include "printing/output.h"
 
@@ -159,7 +159,7 @@ QString photo_name(qint64 ms)
 
 QString avatars_dir()
 {
-    const QString path = QDir(library::data_dir()).filePath(QStringLiteral("avatars"));
+    const QString path = QDir(places::data_dir()).filePath(QStringLiteral("avatars"));
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
         throw FileError(QStringLiteral("Could not create the folder ") + path);
     return path;

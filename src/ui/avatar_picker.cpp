@@ -1,7 +1,7 @@
 #include "ui/avatar_picker.h"
 
 #include "core/base/errors.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/picture_file.h"
 #include "ui/avatar.h"
 #include "ui/interaction.h"
@@ -71,10 +71,10 @@ void AvatarPicker::_photo()
     try {
         name = save_photo(path);
     } catch (const picture_file::Unread& unread) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be opened.\n\n") + unread.message());
+        interaction::warning(this, places::APP_NAME, QStringLiteral("That picture could not be opened.\n\n") + unread.message());
         return;
     } catch (const FileError& failed) {
-        interaction::warning(this, library::APP_NAME, QStringLiteral("That picture could not be saved.\n\n") + failed.message());
+        interaction::warning(this, places::APP_NAME, QStringLiteral("That picture could not be saved.\n\n") + failed.message());
         return;
     }
     _pick(name);

@@ -1,4 +1,5 @@
 #include "ui/brand.h"
+#include "core/base/places.h"
 
 #include "ui/theme.h"
 
@@ -140,11 +141,11 @@ QPixmap splash_pixmap()
 
     painter.setPen(Qt::white);
     painter.setFont(QFont(QStringLiteral("Segoe UI"), 38, QFont::Bold));
-    painter.drawText(QPointF(220, 150), library::APP_NAME);
+    painter.drawText(QPointF(220, 150), places::APP_NAME);
 
     painter.setPen(QColor(QStringLiteral("#DDD6FE")));
     painter.setFont(QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
-    painter.drawText(QRectF(222, 168, 400, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, library::TAGLINE);
+    painter.drawText(QRectF(222, 168, 400, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, places::TAGLINE);
 
     painter.setPen(QColor(255, 255, 255, 170));
     painter.setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::Normal));

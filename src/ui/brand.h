@@ -6,7 +6,7 @@
 // purple ones), the window icon and the start-up splash picture. Part of the
 // theme module: callers write brand::logo_pixmap.
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QIcon>
 #include <QImage>
@@ -16,13 +16,13 @@
 namespace ilvor::brand {
 
 // The program's mark in purple on a transparent background, for light backgrounds.
-inline const QString MARK = library::RESOURCES + QStringLiteral("/ilvor-mark.svg");
+inline const QString MARK = places::RESOURCES + QStringLiteral("/ilvor-mark.svg");
 // The same mark with less detail, for small sizes.
-inline const QString MARK_SMALL = library::RESOURCES + QStringLiteral("/ilvor-mark-small.svg");
+inline const QString MARK_SMALL = places::RESOURCES + QStringLiteral("/ilvor-mark-small.svg");
 // The icon picture: the mark on a purple tile.
-inline const QString LOGO = library::RESOURCES + QStringLiteral("/ilvor-logo.svg");
+inline const QString LOGO = places::RESOURCES + QStringLiteral("/ilvor-logo.svg");
 // The icon picture with less detail, for small sizes.
-inline const QString LOGO_SMALL = library::RESOURCES + QStringLiteral("/ilvor-logo-small.svg");
+inline const QString LOGO_SMALL = places::RESOURCES + QStringLiteral("/ilvor-logo-small.svg");
 
 // The logo, size by size device pixels. With the outline it is drawn a little
 // smaller and ringed in white, for dark and purple backgrounds. A missing

@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/format.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/output.h"
 #include "ui/interaction.h"
 #include "ui/print_preview.h"
@@ -100,12 +100,12 @@ void CertificateDialog::save_with(const std::function<void()>& write)
     try {
         write();
     } catch (const FileError& e) {
-        interaction::warning(this, library::APP_NAME,
+        interaction::warning(this, places::APP_NAME,
                              QStringLiteral("The certificate could not be saved. Please choose another place.\n\n") +
                                  e.message());
         return;
     }
-    interaction::information(this, library::APP_NAME, QStringLiteral("Saved."));
+    interaction::information(this, places::APP_NAME, QStringLiteral("Saved."));
 }
 
 void CertificateDialog::save_pdf()

@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/package.h"
 #include "core/library/restore.h"
 #include "core/storage/settings.h"
@@ -72,11 +73,11 @@ bool MainWindow::add_paper_file(const QString& path)
             busy::run_void(this, QStringLiteral("Adding the paper\u2026"), work);
         });
     } catch (const library::PaperFileRefused& refusal) {
-        interaction::warning(this, library::APP_NAME, refusal.message());
+        interaction::warning(this, places::APP_NAME, refusal.message());
         return false;
     }
     const paper::Paper& paper = *added;
-    interaction::information(this, library::APP_NAME,
+    interaction::information(this, places::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3). Your children can find it in their test list.")
                                  .arg(paper.title, QString::number(paper.grade), paper.subject_name()));
     show_home();
@@ -94,7 +95,7 @@ void MainWindow::restore_database(const QString& path)
         busy::run_with_progress(this, QStringLiteral("Restoring the backup\u2026"),
                                 [&](const busy::Report& report) { restore::stage(path, live, report); });
     } catch (const ValueError& refused) {
-        interaction::warning(this, library::APP_NAME, refused.message());
+        interaction::warning(this, places::APP_NAME, refused.message());
         return;
     }
 
@@ -106,13 +107,13 @@ void MainWindow::restore_database(const QString& path)
     } catch (const restore::PutBackAtNextStart& refused) {
         // No database may be opened here now: the program closes, and its next
         // start puts the family's records back.
-        interaction::warning(this, library::APP_NAME, refused.message());
+        interaction::warning(this, places::APP_NAME, refused.message());
         QCoreApplication::exit(1);
         return;
     } catch (const restore::RestoreError& refused) {
         db_ = std::make_shared<storage::Database>(live);
         show_home();
-        interaction::warning(this, library::APP_NAME, refused.message());
+        interaction::warning(this, places::APP_NAME, refused.message());
         return;
     } catch (...) {
         db_ = std::make_shared<storage::Database>(live);
@@ -120,7 +121,7 @@ void MainWindow::restore_database(const QString& path)
         throw;
     }
 
-    interaction::information(this, library::APP_NAME, QStringLiteral("Backup restored."));
+    interaction::information(this, places::APP_NAME, QStringLiteral("Backup restored."));
     show_home();
 }
 

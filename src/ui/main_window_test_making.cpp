@@ -6,6 +6,7 @@
 #include "core/base/errors.h"
 #include "core/making/generator.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "ui/interaction.h"
 #include "ui/pages/make_test_dialog.h"
@@ -24,7 +25,7 @@ void MainWindow::make_test(const storage::Student& student)
                              + QString::number(loaded.paper.questions().size())
                              + QStringLiteral(" questions.\n\nStart it now?");
     // Either answer keeps the test: Return may start it.
-    if (interaction::ask_yes_no(this, library::APP_NAME, question, QMessageBox::Yes))
+    if (interaction::ask_yes_no(this, places::APP_NAME, question, QMessageBox::Yes))
         show_exam(student, loaded.paper, loaded.key, storage::MODE_TEST);
     else
         show_papers(student);
@@ -34,9 +35,9 @@ void MainWindow::practise_areas(const storage::Student& student, const std::vect
 {
     std::optional<storage::PaperRecord> record;
     try {
-        record = generator::make_focus_test(*db_, library::papers_dir(), student.id, student.grade, areas);
+        record = generator::make_focus_test(*db_, places::papers_dir(), student.id, student.grade, areas);
     } catch (const ValueError& refused) {
-        interaction::information(this, library::APP_NAME, refused.message());
+        interaction::information(this, places::APP_NAME, refused.message());
         return;
     }
     const paper::LoadedPaper loaded = library::open_paper(*record);
@@ -45,9 +46,9 @@ void MainWindow::practise_areas(const storage::Student& student, const std::vect
 
 void MainWindow::practise_mistakes(qint64 attempt_id)
 {
-    const auto record = generator::make_mistakes_test(*db_, library::papers_dir(), attempt_id);
+    const auto record = generator::make_mistakes_test(*db_, places::papers_dir(), attempt_id);
     if (!record) {
-        interaction::information(this, library::APP_NAME, QStringLiteral("No mistakes to practise. Well done!"));
+        interaction::information(this, places::APP_NAME, QStringLiteral("No mistakes to practise. Well done!"));
         return;
     }
     const auto attempt = db_->get_attempt(attempt_id);

@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/interaction.h"
 
 namespace ilvor::paper_opening {
@@ -22,7 +23,7 @@ std::optional<paper::LoadedPaper> open_or_tell(QWidget* parent, const storage::P
     } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
         reason = error.message();
     }
-    interaction::warning(parent, library::APP_NAME, could_not_open(record.title, reason, consequence));
+    interaction::warning(parent, places::APP_NAME, could_not_open(record.title, reason, consequence));
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/passcode_ui.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
 #include "ui/number_range.h"
@@ -369,7 +369,7 @@ void ChildPasscodeDialog::_forgot()
         result = QDialog::Rejected;
     }
     if (result != QDialog::Accepted) return;
-    interaction::information(this, library::APP_NAME,
+    interaction::information(this, places::APP_NAME,
                           QStringLiteral("Unlocked. A grown-up can see or change the secret code in "
                                          "Parent section → Children → Secret code."));
     accept();
@@ -539,7 +539,7 @@ void SetPasscodeDialog::_pick(std::optional<int> n)
 void SetPasscodeDialog::_save()
 {
     auto warn = [](QWidget* field, const char* text) {
-        interaction::warning_about(field, library::APP_NAME, QString::fromUtf8(text));
+        interaction::warning_about(field, places::APP_NAME, QString::fromUtf8(text));
     };
     if (none_->isChecked()) {
         passcode::clear(db_, student_.id);
@@ -553,7 +553,7 @@ void SetPasscodeDialog::_save()
         if (static_cast<int>(pictures_.size()) != passcode::PICTURE_LENGTH)
             return warn(first_picture_, "Tap 3 pictures.");
         passcode::set_passcode(db_, student_.id, PICTURE, pictures_);
-        interaction::information(this, library::APP_NAME,
+        interaction::information(this, places::APP_NAME,
                               student_.name + QStringLiteral("'s secret pictures: ") + chosen_->text() + u'.');
     }
     accept();

@@ -1,7 +1,7 @@
 #include "ui/privacy.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "ui/interaction.h"
 #include "ui/screen_fit.h"
@@ -29,11 +29,11 @@ QString list(const QStringList& items)
 
 QString privacy_html()
 {
-    const QString app = library::APP_NAME.toHtmlEscaped();
-    const QString folder = QDir::toNativeSeparators(library::data_dir()).toHtmlEscaped();
-    const QString contact = library::SUPPORT_CONTACT.isEmpty()
+    const QString app = places::APP_NAME.toHtmlEscaped();
+    const QString folder = QDir::toNativeSeparators(places::data_dir()).toHtmlEscaped();
+    const QString contact = places::SUPPORT_CONTACT.isEmpty()
         ? QStringLiteral("the contact details on the Ilvor Prax website")
-        : library::SUPPORT_CONTACT.toHtmlEscaped();
+        : places::SUPPORT_CONTACT.toHtmlEscaped();
 
     QString html;
     html += QStringLiteral("<h2>%1 privacy notice</h2>").arg(app);
@@ -86,7 +86,7 @@ bool is_accepted(const storage::Database& db)
 PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_only)
     : QDialog(parent), db_(db)
 {
-    setWindowTitle(library::APP_NAME + QStringLiteral(" - Privacy notice"));
+    setWindowTitle(places::APP_NAME + QStringLiteral(" - Privacy notice"));
     screen_fit::resize_within(this, QSize(720, 640));
     auto* layout = new QVBoxLayout(this);
 

@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/making/generator.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/interaction.h"
 
 #include <QComboBox>
@@ -16,9 +16,9 @@ TestMakingDialog::TestMakingDialog(QWidget* parent, storage::Database& database)
 void TestMakingDialog::make(const generator::TestRequest& request, QWidget* choices)
 {
     try {
-        made_ = generator::make_random_test(db_, library::papers_dir(), request);
+        made_ = generator::make_random_test(db_, places::papers_dir(), request);
     } catch (const ValueError& refused) {
-        interaction::warning_about(choices, library::APP_NAME, refused.message());
+        interaction::warning_about(choices, places::APP_NAME, refused.message());
         return;
     }
     accept();

@@ -1,6 +1,6 @@
 #include "ui/theme.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QDir>
 #include <QStyle>
@@ -100,7 +100,7 @@ QString picture(const QString& file)
 
 const QString& UI()
 {
-    static const QString ui = QDir::fromNativeSeparators(library::RESOURCES) + QStringLiteral("/ui");
+    static const QString ui = QDir::fromNativeSeparators(places::RESOURCES) + QStringLiteral("/ui");
     return ui;
 }
 

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "core/storage/storage.h"
@@ -99,7 +100,7 @@ TEST(Startup, OlderDatabaseIsUpdatedShowingItsProgress)
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     {
-        storage::Database db(library::database_path());
+        storage::Database db(places::database_path());
         const qint64 child = db.add_student(QStringLiteral("Mia"), 3).id;
         for (int n = 0; n < 3; ++n)
             ilvor::testing::sql_exec(
@@ -248,7 +249,7 @@ TEST(SelfTest, ShowsEveryPaperAndPrintsItsLine)
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     int result = -1;
-    const QString line = captured([&](std::FILE* out) { result = _self_test_steps(out, library::SAMPLE_PAPERS); });
+    const QString line = captured([&](std::FILE* out) { result = _self_test_steps(out, places::SAMPLE_PAPERS); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(line, QStringLiteral("SELF-TEST OK: Ilvor Prax 1.1, 9 papers\n"));
     storage::Database db(library::open_database());

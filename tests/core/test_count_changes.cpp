@@ -1,5 +1,5 @@
 // The change funnel and counting afresh at their seams with the database.
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/storage/progress_rows.h"
 #include "core/storage/storage.h"
@@ -49,7 +49,7 @@ TEST(CountChanges, CountingAfreshKeepsTheQuestionsOfEveryFileThatOpens)
     constexpr int PAPERS = 9;
     for (int i = 0; i < PAPERS; ++i) {
         const QString id = QStringLiteral("p%1").arg(i);
-        const QString path = ilvor::testing::write_paper_file(library::papers_dir() + QLatin1Char('/') + id,
+        const QString path = ilvor::testing::write_paper_file(places::papers_dir() + QLatin1Char('/') + id,
                                                               ilvor::testing::sample_paper(id));
         db.register_paper(paper::load_paper(path).paper, path, storage::ORIGIN_PURCHASED);
         if (i == 4) {

@@ -2,6 +2,8 @@
 // registered papers.
 #include "core/base/errors.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
+#include "core/papers/paper_files.h"
 #include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/temp_data_dir.h"
@@ -89,8 +91,8 @@ TEST(DataFolder, FollowsTheEnvironment)
     for (const Case& c : cases) {
         ScopedEnv ilvor("ILVOR_DATA_DIR", c.ilvor);
         ScopedEnv local("LOCALAPPDATA", c.local);
-        EXPECT_EQ(library::data_dir(), c.expected) << c.expected.toStdString();
-        EXPECT_EQ(library::papers_dir(), c.expected + "/papers");
+        EXPECT_EQ(places::data_dir(), c.expected) << c.expected.toStdString();
+        EXPECT_EQ(places::papers_dir(), c.expected + "/papers");
     }
     EXPECT_TRUE(fallback.startsWith(home.filePath("xdg")));
     EXPECT_FALSE(QFileInfo::exists(home.filePath("xdg")));  // nothing created
@@ -127,9 +129,9 @@ TEST(Resources, LookedUpBesideTheExecutableInOrder)
 TEST(Resources, FoundFromTheRunningProgramNotTheWorkingFolder)
 {
     EXPECT_EQ(places::detail::executable_folder(), QCoreApplication::applicationDirPath());
-    EXPECT_EQ(library::RESOURCES, places::detail::find_resources(QCoreApplication::applicationDirPath()));
-    EXPECT_TRUE(QFileInfo(library::RESOURCES).isAbsolute());
-    EXPECT_EQ(library::SAMPLE_PAPERS, library::RESOURCES + "/papers");
+    EXPECT_EQ(places::RESOURCES, places::detail::find_resources(QCoreApplication::applicationDirPath()));
+    EXPECT_TRUE(QFileInfo(places::RESOURCES).isAbsolute());
+    EXPECT_EQ(places::SAMPLE_PAPERS, places::RESOURCES + "/papers");
 }
 
 class SampleRegistration : public ::testing::Test {
@@ -305,7 +307,7 @@ TEST(PaperFiles, RegisteredPapersOpenOnlyAsRegularFiles)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     // Cut off in a swap: only the copy set aside is there.
     write_file(data.file("papers/s/v1.old/paper.json"), paper);
-    QDir samples(library::SAMPLE_PAPERS);
+    QDir samples(places::SAMPLE_PAPERS);
     const QStringList sample_files = samples.entryList({QStringLiteral("*.json")}, QDir::Files);
     ASSERT_FALSE(sample_files.isEmpty());
 
@@ -317,17 +319,17 @@ TEST(PaperFiles, RegisteredPapersOpenOnlyAsRegularFiles)
     for (const QString& path : {data.file("papers/a/v1/paper.json"), samples.filePath(sample_files.first())}) {
         EXPECT_NO_THROW(library::open_paper(record(path))) << path.toStdString();
         EXPECT_NO_THROW(library::paper_data(record(path))) << path.toStdString();
-        EXPECT_FALSE(library::names_foreign_paper_file(path)) << path.toStdString();
+        EXPECT_FALSE(paper::names_foreign_paper_file(path)) << path.toStdString();
     }
     const QStringList refused = {QStringLiteral("/dev/zero"), pipe, data.file("papers/a/v1")};
     for (const QString& path : refused) {
         EXPECT_THROW(library::open_paper(record(path)), FileError) << path.toStdString();
         EXPECT_THROW(library::paper_data(record(path)), FileError) << path.toStdString();
-        EXPECT_TRUE(library::names_foreign_paper_file(path)) << path.toStdString();
+        EXPECT_TRUE(paper::names_foreign_paper_file(path)) << path.toStdString();
     }
     // A paper of another computer names nothing here: it opens as a missing file.
     const QString other_computer = QStringLiteral("/nowhere/Ilvor Prax/papers/a/v1/paper.json");
-    EXPECT_FALSE(library::names_foreign_paper_file(other_computer));
+    EXPECT_FALSE(paper::names_foreign_paper_file(other_computer));
     EXPECT_THROW(library::open_paper(record(other_computer)), FileError);
 
     EXPECT_THROW(library::open_paper(record(data.file("papers/s/v1/paper.json"))), FileError);
@@ -361,12 +363,12 @@ TEST(PaperFiles, OpenOnlyInsideThePapersFolderOrTheSamplePapers)
     // pictures would be read from the folder outside.
     const QString link_in_from_outside = elsewhere.filePath("in.json");
     EXPECT_TRUE(QFile::link(inside, link_in_from_outside));
-    const QDir samples(library::SAMPLE_PAPERS);
+    const QDir samples(places::SAMPLE_PAPERS);
     const QString sample = samples.filePath(samples.entryList({QStringLiteral("*.json")}, QDir::Files).value(0));
     // A file of the resources folder beside the sample papers, reached from them.
-    const QFileInfoList fonts = QDir(library::RESOURCES + "/fonts").entryInfoList(QDir::Files);
+    const QFileInfoList fonts = QDir(places::RESOURCES + "/fonts").entryInfoList(QDir::Files);
     ASSERT_FALSE(fonts.isEmpty());
-    const QString beside_samples = library::SAMPLE_PAPERS + "/../fonts/" + fonts.first().fileName();
+    const QString beside_samples = places::SAMPLE_PAPERS + "/../fonts/" + fonts.first().fileName();
 
     const struct {
         const char* name;
@@ -390,7 +392,7 @@ TEST(PaperFiles, OpenOnlyInsideThePapersFolderOrTheSamplePapers)
         SCOPED_TRACE(c.name);
         storage::PaperRecord record;
         record.package_path = c.path;
-        EXPECT_EQ(library::is_paper_location(c.path), c.opens);
+        EXPECT_EQ(paper::is_paper_location(c.path), c.opens);
         if (c.opens) {
             EXPECT_NO_THROW(library::open_paper(record));
             EXPECT_NO_THROW(library::paper_data(record));

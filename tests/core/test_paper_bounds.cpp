@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/unicode.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/package.h"
 #include "core/papers/paper.h"
 #include "support/paper_problems.h"
@@ -189,14 +190,14 @@ TEST(PaperBounds, KeysAndEachQuestionsTextsTogetherAreBounded)
 TEST(PaperBounds, ThePapersBytesAreBoundedInEveryReader)
 {
     ilvor::testing::TempDataDir data_dir;
-    QDir().mkpath(library::papers_dir());
+    QDir().mkpath(places::papers_dir());
     const QByteArray text = json::dump_pretty(document(Json::array({mcq()})));
     const auto padded = [&](qsizetype size) { return text + QByteArray(size - text.size(), ' '); };
     const QString too_long = QStringLiteral("the paper is %1 bytes long; a paper may be at most %2 bytes")
                                  .arg(MAX_PAPER_BYTES + 1)
                                  .arg(MAX_PAPER_BYTES);
 
-    const QString file = QDir(library::papers_dir()).filePath(QStringLiteral("p.json"));
+    const QString file = QDir(places::papers_dir()).filePath(QStringLiteral("p.json"));
     for (const qsizetype size : {MAX_PAPER_BYTES, MAX_PAPER_BYTES + 1}) {
         SCOPED_TRACE(size);
         QFile out(file);

@@ -3,7 +3,7 @@
 // A list's summaries read on several threads come back in the list's order.
 #include "core/library/paper_summary.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include "support/package_builder.h"
 #include "support/paper_file.h"
@@ -29,7 +29,7 @@ protected:
     // moment, so that two versions differ only where the test says.
     void write(const json::Json& document, int seconds)
     {
-        record.package_path = ilvor::testing::write_paper_file(library::papers_dir() + QStringLiteral("/sky"), document);
+        record.package_path = ilvor::testing::write_paper_file(places::papers_dir() + QStringLiteral("/sky"), document);
         QFile file(record.package_path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC).addSecs(seconds),
@@ -118,7 +118,7 @@ TEST_F(PaperSummary, AListsSummariesComeInTheListsOrder)
     std::vector<storage::PaperRecord> records;
     for (int i = 0; i < 60; ++i) {
         storage::PaperRecord one;
-        const QString folder = library::papers_dir() + QStringLiteral("/p%1").arg(i);
+        const QString folder = places::papers_dir() + QStringLiteral("/p%1").arg(i);
         json::Json doc = titled("");
         doc["title"] = QStringLiteral("Paper %1").arg(i).toStdString();
         one.package_path = ilvor::testing::write_paper_file(folder, doc);

@@ -3,6 +3,7 @@
 // database as it was, open again, with nothing left beside it.
 #include "core/marking/grading.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/outside_file.h"
 #include "core/library/restore.h"
 #include "core/storage/sqlite.h"
@@ -412,7 +413,7 @@ TEST_F(RestoreSteps, OlderBackupNamingPipesOrDevicesIsRefusedBeforeItsMigration)
     };
     const QString pipe = usb.filePath(QStringLiteral("paper.json"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString pipe_in_papers = library::papers_dir() + QStringLiteral("/old/v1/paper.json");
+    const QString pipe_in_papers = places::papers_dir() + QStringLiteral("/old/v1/paper.json");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(pipe_in_papers).path()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe_in_papers).constData(), 0600), 0);
 

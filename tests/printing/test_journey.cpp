@@ -10,6 +10,7 @@
 #include "core/progress/insights.h"
 #include "core/base/json.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/package.h"
 #include "core/papers/paper.h"
 #include "core/secrets/passcode.h"
@@ -39,7 +40,7 @@ using json::Json;
 
 namespace {
 
-const QString SAMPLES = library::SAMPLE_PAPERS;
+const QString SAMPLES = places::SAMPLE_PAPERS;
 const QString MATHS_3 = QStringLiteral("sample-mathematics-grade-3");
 const QString PIN = QStringLiteral("2468");
 const QString BEN_CODE = QStringLiteral("1357");
@@ -247,9 +248,9 @@ protected:
 
 TEST_F(Journey, FirstStartSetsUpTheFamilyAndASecondStartKeepsIt)
 {
-    EXPECT_FALSE(QFileInfo::exists(library::data_dir()));
+    EXPECT_FALSE(QFileInfo::exists(places::data_dir()));
     Family family = first_start();
-    EXPECT_TRUE(QFileInfo(library::data_dir() + "/ilvor.db").isFile());
+    EXPECT_TRUE(QFileInfo(places::data_dir() + "/ilvor.db").isFile());
 
     const auto papers = family.db.list_papers();
     ASSERT_EQ(papers.size(), 9u);
@@ -304,8 +305,8 @@ TEST_F(Journey, ParentAddsAPaperPackageThatItsChildCanTake)
     const QString file = package::write_package(document, SAMPLES, tmp_.filePath("downloads/plants.ilvor"));
     EXPECT_EQ(package::read_package(file), document);
 
-    const auto installed = package::install_package(file, library::papers_dir());
-    EXPECT_EQ(installed.paper_file, QDir(library::papers_dir()).filePath("shop-evs-grade-2/v1/paper.json"));
+    const auto installed = package::install_package(file, places::papers_dir());
+    EXPECT_EQ(installed.paper_file, QDir(places::papers_dir()).filePath("shop-evs-grade-2/v1/paper.json"));
     family.db.register_paper(installed.paper, installed.paper_file, storage::ORIGIN_PURCHASED);
 
     const auto for_ben = family.db.list_papers(2, true, family.ben.id);
@@ -326,7 +327,7 @@ TEST_F(Journey, ParentAddsAPaperPackageThatItsChildCanTake)
                 const auto path = loaded.paper.asset_path(rel);
                 ASSERT_TRUE(path);
                 EXPECT_TRUE(QFileInfo(*path).isFile()) << path->toStdString();
-                EXPECT_TRUE(path->startsWith(library::data_dir())) << path->toStdString();
+                EXPECT_TRUE(path->startsWith(places::data_dir())) << path->toStdString();
                 ++pictures;
             }
     EXPECT_GT(pictures, 3);
@@ -346,13 +347,13 @@ TEST_F(Journey, ParentAddsAPaperPackageThatItsChildCanTake)
     document["version"] = 2;
     document["title"] = "Plants and animals: second edition";
     const auto update = package::install_package(
-        package::write_package(document, SAMPLES, tmp_.filePath("downloads/plants-2.ilvor")), library::papers_dir());
+        package::write_package(document, SAMPLES, tmp_.filePath("downloads/plants-2.ilvor")), places::papers_dir());
     family.db.register_paper(update.paper, update.paper_file, storage::ORIGIN_PURCHASED);
     EXPECT_TRUE(QFileInfo(installed.paper_file).isFile());
     EXPECT_EQ(family.db.list_papers(2, true, family.ben.id)[1].title, "Plants and animals: second edition");
     EXPECT_EQ(family.db.get_attempt(blank.attempt)->paper_title, "Plants and animals: the shop edition");
 
-    const auto mistakes = generator::make_mistakes_test(family.db, library::papers_dir(), blank.attempt);
+    const auto mistakes = generator::make_mistakes_test(family.db, places::papers_dir(), blank.attempt);
     ASSERT_TRUE(mistakes);
     EXPECT_EQ(mistakes->title, "Practise my mistakes - Plants and animals: the shop edition");
     EXPECT_EQ(ids(family.db.list_papers(2, true, family.ben.id)).first(), mistakes->paper_id);
@@ -481,7 +482,7 @@ TEST_F(Journey, PracticeTestsFromMistakesAndWeakAreasAreTakenOnTheFollowingDays)
     const auto sample = library::open_paper(*family.db.get_paper(MATHS_3, 1));
 
     // Practise my mistakes: everything short of full marks, the marked written answer too.
-    const auto mistakes = generator::make_mistakes_test(family.db, library::papers_dir(), taken.attempt);
+    const auto mistakes = generator::make_mistakes_test(family.db, places::papers_dir(), taken.attempt);
     ASSERT_TRUE(mistakes);
     EXPECT_TRUE(mistakes->paper_id.startsWith("mistakes-"));
     EXPECT_EQ(mistakes->origin, storage::ORIGIN_GENERATED);
@@ -503,11 +504,11 @@ TEST_F(Journey, PracticeTestsFromMistakesAndWeakAreasAreTakenOnTheFollowingDays)
     const auto picture = mistakes_paper.paper.image_path(fraction);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(QFileInfo(*picture).isFile());
-    EXPECT_TRUE(picture->startsWith(QDir(library::papers_dir()).filePath(mistakes->paper_id)));
+    EXPECT_TRUE(picture->startsWith(QDir(places::papers_dir()).filePath(mistakes->paper_id)));
 
     // Practise these now: the weak areas of the summary.
     const auto areas = insights::insights(family.db, family.ada.id).needs_practice();
-    const auto focus = generator::make_focus_test(family.db, library::papers_dir(), family.ada.id, 3, areas, 10, 7);
+    const auto focus = generator::make_focus_test(family.db, places::papers_dir(), family.ada.id, 3, areas, 10, 7);
     EXPECT_TRUE(focus.paper_id.startsWith("focus-"));
     EXPECT_EQ(focus.title, "Practise: Time, Read the clock, Sum (auto-marked), Comparing numbers");
     EXPECT_EQ(focus.subject, "mathematics");
@@ -593,7 +594,7 @@ TEST_F(Journey, BackupHoldsEverythingTheFamilyHasDone)
     family.db.delete_attempt(taken.attempt);
     family.db.add_student("Cleo", 1);
     family.db.close();
-    const QString live = library::data_dir() + "/ilvor.db";
+    const QString live = places::data_dir() + "/ilvor.db";
     ASSERT_TRUE(QFile::remove(live));
     ASSERT_TRUE(QFile::copy(backup, live));
     storage::Database restored = library::open_database();

@@ -1,6 +1,6 @@
 #include "support/paper_file.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,7 +37,7 @@ QString write_paper_file(const QString& folder, const json::Json& document)
 QString copy_paper_to_papers_folder(const QString& source, const QString& name)
 {
     const QFileInfo paper(source);
-    const QDir target(library::papers_dir() + u'/' + (name.isEmpty() ? paper.completeBaseName() : name));
+    const QDir target(places::papers_dir() + u'/' + (name.isEmpty() ? paper.completeBaseName() : name));
     const QString copy = target.filePath(paper.fileName());
     copy_file(source, copy);
     const QDir assets(paper.dir().filePath(QStringLiteral("assets")));

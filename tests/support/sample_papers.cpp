@@ -1,6 +1,6 @@
 #include "support/sample_papers.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include <QDir>
 
@@ -8,7 +8,7 @@ namespace ilvor::testing {
 
 QStringList sample_files()
 {
-    const QDir dir(library::SAMPLE_PAPERS);
+    const QDir dir(places::SAMPLE_PAPERS);
     QStringList paths;
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
         paths << dir.filePath(name);

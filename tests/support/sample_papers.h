@@ -1,8 +1,9 @@
 #pragma once
 // The sample papers shipped with the program, where the program under test
-// finds them (library::SAMPLE_PAPERS, the build's copy of resources/papers).
+// finds them (places::SAMPLE_PAPERS, the build's copy of resources/papers).
 
 #include <QStringList>
+#include "core/base/places.h"
 
 namespace ilvor::testing {
 

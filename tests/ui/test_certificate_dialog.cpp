@@ -1,7 +1,7 @@
 // The certificate dialog: its picture and buttons, the print preview, and
 // saving as PDF or PNG with the file question and message boxes answered by
 // the test through the interaction.
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
@@ -156,7 +156,7 @@ TEST_F(CertificateDialogTest, SavingAddsTheEndingWritesTheFileAndConfirms)
         ASSERT_TRUE(QFileInfo::exists(written)) << c.written;
         ASSERT_EQ(answers.messages.size(), 1u) << c.typed;
         EXPECT_EQ(answers.messages[0].kind, Box::Information);
-        EXPECT_EQ(answers.messages[0].title, library::APP_NAME);
+        EXPECT_EQ(answers.messages[0].title, places::APP_NAME);
         EXPECT_EQ(answers.messages[0].text, QStringLiteral("Saved."));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
@@ -203,7 +203,7 @@ TEST_F(CertificateDialogTest, CancelWritesNothingAndAFailedWriteIsToldWithItsRea
         QTest::mouseClick(button(dialog, QString::fromUtf8(c.button) + DOTS), Qt::LeftButton);
         ASSERT_EQ(answers.messages.size(), 1u) << c.button;
         EXPECT_EQ(answers.messages[0].kind, Box::Warning);
-        EXPECT_EQ(answers.messages[0].title, library::APP_NAME);
+        EXPECT_EQ(answers.messages[0].title, places::APP_NAME);
         const QString text = answers.messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("The certificate could not be saved. Please choose another place.")));
         // The parent is told which file failed, and why.

@@ -2,6 +2,8 @@
 // removing a child through the real dialogs, what each row shows, and a
 // failed write that keeps the details dialog open.
 #include "ui/parent/children_view.h"
+#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include "core/progress/finishing.h"
 #include "core/secrets/passcode.h"
@@ -90,7 +92,7 @@ TEST_F(ChildrenTab, WithoutChildrenTheActionsOnAChildAskForOneFirst)
         click(text);
         ASSERT_EQ(answers.messages.size(), 1u) << text.toStdString();
         EXPECT_EQ(answers.last().text, CHOOSE_FIRST);
-        EXPECT_EQ(answers.last().title, library::APP_NAME);
+        EXPECT_EQ(answers.last().title, places::APP_NAME);
     }
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());

@@ -5,6 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/passcode.h"
 #include "core/storage/sqlite.h"
 #include "support/database_peek.h"
@@ -350,8 +351,8 @@ TEST_F(MainWindowTest, ShowResultWarnsWhenTheAttemptItsPaperOrItsChildIsGone)
 TEST_F(MainWindowTest, ShowResultNamesAPaperFileThatCannotBeOpened)
 {
     // A copy of a sample paper registered from the papers folder, then removed.
-    ASSERT_TRUE(QDir().mkpath(library::papers_dir()));
-    const QString path = QDir(library::papers_dir()).filePath(QStringLiteral("gone.json"));
+    ASSERT_TRUE(QDir().mkpath(places::papers_dir()));
+    const QString path = QDir(places::papers_dir()).filePath(QStringLiteral("gone.json"));
     const storage::PaperRecord sample = [&] {
         EXPECT_TRUE(library::install_sample_papers(*db).isEmpty());
         return db->list_papers().front();

@@ -2,6 +2,8 @@
 // counts, the number of questions kept within what is available, the time
 // choices, the check before it closes, and the test it writes.
 #include "ui/pages/make_test_dialog.h"
+#include "core/base/places.h"
+#include "core/library/library.h"
 
 #include "core/making/generator.h"
 #include "support/ui/child_fixture.h"
@@ -110,7 +112,7 @@ TEST_F(MakeTest, OffersGradesWithPapersAndPreselectsTheChildsGrade)
     // A made test and a paper a parent switched off count for no grade.
     add("gone", "evs", 9, 4);
     db->set_paper_active("gone", false);
-    const auto made = generator::make_random_test(*db, library::papers_dir(),
+    const auto made = generator::make_random_test(*db, places::papers_dir(),
                                                   {.grade = 5, .subjects = {"mathematics"}, .count = 1});
     ASSERT_EQ(made.grade, 5);
 
@@ -252,7 +254,7 @@ TEST_F(MakeTest, ARefusalKeepsTheDialogOpenForAnotherTry)
     QTest::mouseClick(make_button(dialog), Qt::LeftButton);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, "There are no questions for this grade and subject yet.");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.made());

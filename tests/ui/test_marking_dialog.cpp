@@ -5,7 +5,7 @@
 #include "ui/parent/marking_dialog.h"
 #include "ui/screen_fit.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "printing/layouts.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
@@ -128,7 +128,7 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     mark_box(*dialog, 5)->setValue(1);    // nothing stored: never written
     click(*dialog, QStringLiteral("Save marks"));
 
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved.\n\n1 written answer still to mark."));
     EXPECT_EQ(stored("q3").score, 0.0);
     EXPECT_EQ(stored("q3").status, storage::PARENT_OVERRIDE);

@@ -2,7 +2,7 @@
 // papers, or are no regular file, as a database or a backup from elsewhere may
 // name them: the child's papers page and the parent's question bank open at
 // once and show those papers as not available.
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
@@ -62,7 +62,7 @@ TEST_F(PaperLocationsPage, PapersOutsideThePapersFolderShowAsNotAvailable)
     register_at(QStringLiteral("piped-out"), QStringLiteral("Pipe outside"),
                 make_pipe(elsewhere.filePath(QStringLiteral("pipe.json"))));
     register_at(QStringLiteral("piped-in"), QStringLiteral("Pipe inside"),
-                make_pipe(library::papers_dir() + QStringLiteral("/piped/v1/paper.json")));
+                make_pipe(places::papers_dir() + QStringLiteral("/piped/v1/paper.json")));
     register_at(QStringLiteral("device"), QStringLiteral("Device paper"), QStringLiteral("/dev/zero"));
 
     window->show_papers(mia);
@@ -120,7 +120,7 @@ protected:
 
 TEST_F(PaperLocationsBank, PapersOutsideThePapersFolderAddNoQuestions)
 {
-    register_at(QStringLiteral("inside"), library::papers_dir() + QStringLiteral("/inside/v1/paper.json"));
+    register_at(QStringLiteral("inside"), places::papers_dir() + QStringLiteral("/inside/v1/paper.json"));
     const QString own_only = [&] {
         const parent::QuestionBankTab tab(db);
         return bank_total(tab);

@@ -2,6 +2,9 @@
 // paper, adding a paper file (good, broken and cancelled), viewing the answer
 // key and removing a paper.
 #include "ui/parent/papers_view.h"
+#include "core/library/library.h"
+#include "core/base/places.h"
+#include "core/papers/package.h"
 
 #include "core/progress/finishing.h"
 #include "core/making/generator.h"
@@ -93,7 +96,7 @@ protected:
         doc["title"] = HOSTILE_TITLE.toStdString();
         doc["grade"] = 3;
         doc["subject"] = "social_studies";
-        return ilvor::testing::PackageBuilder().add_paper(doc).write(data.file(paper_id + library::EXTENSION));
+        return ilvor::testing::PackageBuilder().add_paper(doc).write(data.file(paper_id + package::EXTENSION));
     }
 };
 
@@ -102,7 +105,7 @@ TEST_F(PapersTab, RowsShowEveryPaperWithMadeTestsFirstAndStoreNothingWhenFilled)
     install_samples();
     const auto child = db->add_student(QStringLiteral("Asha"), 1);
     db->set_paper_active(QStringLiteral("sample-evs-grade-2"), false);
-    const auto made = generator::make_random_test(*db, library::papers_dir(),
+    const auto made = generator::make_random_test(*db, places::papers_dir(),
                                                   {.student_id = child.id, .grade = 1, .subjects = {"english"}, .count = 3});
     refuse_paper_updates();  // filling the table must not try to store anything
     open_page();
@@ -364,7 +367,7 @@ TEST_F(PapersTab, WithoutPapersTheActionsOnAPaperAskForOneFirst)
         click(text);
         ASSERT_EQ(answers.messages.size(), 1u) << text.toStdString();
         EXPECT_EQ(answers.last().text, CHOOSE_FIRST);
-        EXPECT_EQ(answers.last().title, library::APP_NAME);
+        EXPECT_EQ(answers.last().title, places::APP_NAME);
     }
     EXPECT_TRUE(answers.dialogs.empty());
 }

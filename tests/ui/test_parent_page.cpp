@@ -179,7 +179,7 @@ TEST(ParentBlocks, FmtWritesSixSignificantDigits)
         {2.0, "2"},           {1.5, "1.5"},       {0.0, "0"},        {0.25, "0.25"},   {123456.7, "123457"},
         {1234567.0, "1.23457e+06"}, {0.00001, "1e-05"}, {std::nullopt, "-"}, {-0.5, "-0.5"}, {100.0, "100"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(_fmt(value), text);
+    for (const auto& [value, text] : cases) EXPECT_EQ(pages::_fmt(value), text);
 }
 
 TEST(ParentBlocks, LabelNameOnlyWhenGiven)
@@ -199,7 +199,7 @@ TEST(ParentBlocks, LabelNameOnlyWhenGiven)
 TEST(ParentBlocks, ButtonCallsItsActionOncePerClick)
 {
     int clicks = 0;
-    std::unique_ptr<QPushButton> button(_button(QStringLiteral("Go"), [&] { ++clicks; }));
+    std::unique_ptr<QPushButton> button(pages::_button(QStringLiteral("Go"), [&] { ++clicks; }));
     QTest::mouseClick(button.get(), Qt::LeftButton);
     QTest::mouseClick(button.get(), Qt::LeftButton);
     EXPECT_EQ(clicks, 2);

@@ -2,7 +2,7 @@
 // parent's passcode dialog.
 #include "ui/passcode_ui.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
@@ -405,7 +405,7 @@ TEST_F(PasscodeUi, EscapeOrClosingThePadKeepsTheChildOut)
 TEST_F(PasscodeUi, AGrownUpsPinLetsTheChildThrough)
 {
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
-    const QString unlocked = library::APP_NAME +
+    const QString unlocked = places::APP_NAME +
                              " | Unlocked. A grown-up can see or change the secret code in Parent section → "
                              "Children → Secret code.";
 
@@ -522,7 +522,7 @@ TEST_F(PasscodeUi, SetDialogShowsTheStoredKindWithEmptyFields)
         EXPECT_EQ(form.code1->text() + form.code2->text(), "");
         EXPECT_EQ(form.code1->echoMode(), QLineEdit::Password);
         QTest::mouseClick(form.save, Qt::LeftButton);
-        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | Type exactly 4 numbers."});
+        EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | Type exactly 4 numbers."});
         QTest::mouseClick(form.cancel, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_TRUE(passcode::check(db, ann.id, QStringLiteral("1357")));
@@ -578,7 +578,7 @@ TEST_F(PasscodeUi, SetDialogChecksTheNumberCode)
         QTest::keyClicks(form.code1, c.first);
         QTest::keyClicks(form.code2, c.second);
         QTest::mouseClick(form.save, Qt::LeftButton);
-        EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | " + c.warning}) << c.first.toStdString();
+        EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | " + c.warning}) << c.first.toStdString();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_FALSE(passcode::kind(db, ann.id));
     }
@@ -614,14 +614,14 @@ TEST_F(PasscodeUi, SetDialogTakesThreePicturesAndNamesThem)
     tap(4);
     tap(0);
     save();
-    EXPECT_EQ(warnings(), QStringList{library::APP_NAME + " | Tap 3 pictures."});
+    EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | Tap 3 pictures."});
     EXPECT_FALSE(passcode::kind(db, ann.id));
 
     tap(8);
     save();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(informations(),
-              QStringList{library::APP_NAME + " | Ann's secret pictures: Orange circle, then Red heart, then Grey cloud."});
+              QStringList{places::APP_NAME + " | Ann's secret pictures: Orange circle, then Red heart, then Grey cloud."});
     EXPECT_TRUE(passcode::check(db, ann.id, std::vector<int>{4, 0, 8}));
 }
 

@@ -3,7 +3,7 @@
 #include "ui/parent/pin_gate.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
@@ -92,7 +92,7 @@ protected:
     {
         QStringList out;
         for (const auto& m : answers.messages) {
-            EXPECT_EQ(m.title, library::APP_NAME);
+            EXPECT_EQ(m.title, places::APP_NAME);
             if (m.kind == interaction::Box::Warning) out << m.text;
         }
         return out;

@@ -3,7 +3,7 @@
 #include "ui/privacy.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
@@ -72,7 +72,7 @@ TEST_F(Privacy, NoticeNamesTheDataFolderAndTheContact)
     EXPECT_TRUE(html.contains(QStringLiteral("Folder: <code>")
                               + QDir::toNativeSeparators(QStringLiteral("/tmp/moved &lt;data&gt; &amp; co"))
                               + QStringLiteral("</code>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("Contact us using ") + library::SUPPORT_CONTACT + QStringLiteral(".")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Contact us using ") + places::SUPPORT_CONTACT + QStringLiteral(".")));
     qputenv("ILVOR_DATA_DIR", data.path().toUtf8());
 }
 

@@ -3,7 +3,7 @@
 // practice test on weak areas and the opening of one test.
 #include "ui/parent/progress_view.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/progress/insights.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
@@ -223,7 +223,7 @@ TEST_F(Progress, PracticeTestOnWeakAreasIsMadeForTheChild)
     ASSERT_EQ(papers.front().origin, storage::ORIGIN_GENERATED);
     EXPECT_EQ(papers.front().created_for, ann.id);
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, QStringLiteral("Made \"") + papers.front().title
                                        + QStringLiteral("\" for Ann. It's at the top of their test list."));
     EXPECT_TRUE(papers.front().title.startsWith(QStringLiteral("Practise: Letters")));

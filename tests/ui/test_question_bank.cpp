@@ -2,6 +2,8 @@
 // that makes a test) and the test-making dialog (grades, subject and kind
 // boxes, the number of questions, making a test or saying why not).
 #include "ui/parent/question_bank.h"
+#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include "core/making/generator.h"
 #include "core/papers/package.h"
@@ -80,7 +82,7 @@ protected:
         doc["grade"] = grade;
         doc["subject"] = subject.toStdString();
         const QString file = ilvor::testing::PackageBuilder().add_paper(doc).write(data.file(paper_id + ".ilvor"));
-        const auto installed = package::install_package(file, library::papers_dir());
+        const auto installed = package::install_package(file, places::papers_dir());
         db->register_paper(installed.paper, installed.paper_file, storage::ORIGIN_PURCHASED);
     }
 

@@ -3,7 +3,7 @@
 #include "ui/parent/results_view.h"
 
 #include "core/progress/finishing.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/storage/sqlite.h"
 #include "support/database_peek.h"
 #include "support/paper_file.h"
@@ -314,7 +314,7 @@ TEST_F(ResultsTab, MarkNowOnARemovedPaperWarnsAndTheTestKeepsWaiting)
     open();
     QTest::mouseClick(find_button(*bar(), QStringLiteral("Mark now")), Qt::LeftButton);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text,
               QStringLiteral("The paper for this result has been removed, so details can't be shown."));
     EXPECT_TRUE(answers.dialogs.empty());

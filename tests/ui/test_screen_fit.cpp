@@ -8,6 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/secrets/passcode.h"
 #include "core/secrets/security.h"
@@ -269,7 +270,7 @@ TEST_F(SmallScreens, TheMarkingDialogOpensAtTheFirstAnswerWaitingForMarks)
 // of its question buttons only by scrolling sideways.
 TEST_F(SmallScreens, ALongPaperShowsEveryQuestionButtonAndKeepsRoomForTheQuestion)
 {
-    const QString file = library::SAMPLE_PAPERS + QStringLiteral("/mathematics-grade-3.json");
+    const QString file = places::SAMPLE_PAPERS + QStringLiteral("/mathematics-grade-3.json");
     const json::Json sample = json::parse_file(file);
     json::Json all = json::Json::array();
     for (const auto& section : sample["sections"])

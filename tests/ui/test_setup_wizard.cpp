@@ -3,7 +3,7 @@
 #include "ui/parent/setup_wizard.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "support/time_zone.h"
@@ -86,7 +86,7 @@ TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
         next();
         ASSERT_EQ(answers.messages.size(), shown + 1);
         EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-        EXPECT_EQ(answers.last().title, library::APP_NAME);
+        EXPECT_EQ(answers.last().title, places::APP_NAME);
         EXPECT_EQ(answers.last().text, c.warning);
         EXPECT_EQ(page(), PIN_PAGE);
     }

@@ -2,6 +2,8 @@
 // make-my-own-test dialog, practice on the dashboard's areas and a test of an
 // attempt's mistakes, each ending on the exam page or where it started.
 #include "ui/main_window.h"
+#include "core/library/library.h"
+#include "core/base/places.h"
 
 #include "core/making/generator.h"
 #include "core/storage/settings.h"
@@ -26,7 +28,7 @@ using pages::MakeTestDialog;
 
 namespace {
 
-const QString SAMPLES = library::SAMPLE_PAPERS;
+const QString SAMPLES = places::SAMPLE_PAPERS;
 
 // Tests made for the child (or for every child), newest last.
 std::vector<storage::PaperRecord> made_tests(const storage::Database& db, qint64 child)
@@ -106,7 +108,7 @@ TEST_F(TestMaking, RefusalIsAWarningAndThePageStays)
     window->make_test(child);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, "There are no questions for this grade and subject yet.");
     EXPECT_EQ(focused, QStringLiteral("Grade"));
     EXPECT_EQ(window->page(), papers.data());
@@ -137,7 +139,7 @@ TEST_F(TestMaking, AnsweringNoShowsThePapersWithTheNewTest)
     ASSERT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Question);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, "Your test is ready: 5 questions.\n\nStart it now?");
     EXPECT_NE(dynamic_cast<pages::PapersPage*>(window->page()), nullptr);
 
@@ -209,7 +211,7 @@ TEST_F(TestMaking, PractiseAreasRefusalIsInformationAndThePageStays)
     window->practise_areas(child, {area("fractions", "Fractions", "topic")});
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, "There are no questions on these yet.");
     EXPECT_EQ(window->page(), dashboard.data());
     EXPECT_TRUE(made_tests(*db, child.id).empty());
@@ -229,7 +231,7 @@ TEST_F(TestMaking, PractiseMistakes)
     window->practise_mistakes(perfect);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text, "No mistakes to practise. Well done!");
     EXPECT_EQ(window->page(), before.data());
     EXPECT_TRUE(made_tests(*db, ben.id).empty());

@@ -1,6 +1,7 @@
 // The window's actions on the family's data, on a real main window: the first
 // start, the way into the parent section, paper files and restoring a backup.
 #include "core/base/errors.h"
+#include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "core/storage/storage.h"
 #include "support/package_builder.h"
@@ -137,7 +138,7 @@ TEST_F(WindowActions, PaperFileIsSkippedSilentlyWithoutAPinOrWithACancelledPin)
     EXPECT_EQ(answers.dialogs, std::vector<QString>{GATE});
     EXPECT_TRUE(answers.messages.empty());
     EXPECT_FALSE(db()->get_paper(QStringLiteral("sky"), 1));
-    EXPECT_FALSE(QDir(library::papers_dir() + QStringLiteral("/sky")).exists());
+    EXPECT_FALSE(QDir(places::papers_dir() + QStringLiteral("/sky")).exists());
 }
 
 TEST_F(WindowActions, GoodPaperFileIsAddedForEveryChildAndShowsTheHomePage)
@@ -157,7 +158,7 @@ TEST_F(WindowActions, GoodPaperFileIsAddedForEveryChildAndShowsTheHomePage)
     EXPECT_TRUE(QFile::exists(record->package_path));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.last().kind, interaction::Box::Information);
-    EXPECT_EQ(answers.last().title, library::APP_NAME);
+    EXPECT_EQ(answers.last().title, places::APP_NAME);
     EXPECT_EQ(answers.last().text,
               "Added \"Sky questions\" (Grade 2 EVS). Your children can find it in their test list.");
     EXPECT_TRUE(on_home_page(*window));

@@ -9,7 +9,7 @@
 
 namespace ilvor::library {
 
-storage::Database open_database() { return storage::Database(database_path()); }
+storage::Database open_database() { return storage::Database(places::database_path()); }
 
 namespace {
 
@@ -60,7 +60,7 @@ QStringList install_sample_papers(storage::Database& db, const QString& folder)
 paper::Paper add_paper_file(storage::Database& db, const QString& path, const LongWork& run_install)
 {
     std::optional<package::InstalledPaper> installed;
-    const QString papers = papers_dir();
+    const QString papers = places::papers_dir();
     const std::function<void()> install = [&] { installed.emplace(package::install_package(path, papers)); };
     try {
         if (run_install)

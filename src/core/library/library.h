@@ -18,30 +18,12 @@
 
 namespace ilvor::library {
 
-// The places and brand texts (core/base/places.h) and the reads of kept paper
-// files (core/papers/paper_files.h), under the names every caller knows.
-using places::APP_NAME;
-using places::BRAND;
-using places::COMPANY;
-using places::RESOURCES;
-using places::SAMPLE_PAPERS;
-using places::SUPPORT_CONTACT;
-using places::TAGLINE;
-using places::WEBSITE;
-using places::data_dir;
-using places::database_path;
-using places::papers_dir;
-using package::EXTENSION;
-using paper::is_paper_location;
-using paper::names_foreign_paper_file;
-using paper::read_paper_file;
-
 // Opens (creating or migrating) "ilvor.db" in the data folder. The caller owns it.
 storage::Database open_database();
 
 // Registers every sample paper file of folder (origin "sample") and returns one
 // problem text per file that could not be loaded, in the order taken.
-QStringList install_sample_papers(storage::Database& db, const QString& folder = SAMPLE_PAPERS);
+QStringList install_sample_papers(storage::Database& db, const QString& folder = places::SAMPLE_PAPERS);
 
 // A paper file that cannot be added. Its message is the whole text the parent
 // is shown: that the file could not be added and, after a blank line, why.

@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/file_stamp.h"
 #include "core/library/library.h"
+#include "core/papers/paper_files.h"
 #include "core/base/ordered_reader.h"
 
 #include <mutex>
@@ -53,7 +54,7 @@ Opened summary_of(const storage::PaperRecord& record)
     const std::optional<FileStamp> stamp = stamp_of(path);
     // A kept summary serves only while the path still leads into the papers
     // folders: a link may since have been turned elsewhere.
-    if (stamp && library::is_paper_location(path)) {
+    if (stamp && paper::is_paper_location(path)) {
         const std::lock_guard hold(kept_lock);
         if (const auto found = kept().find(path); found != kept().end() && found->second.stamp == *stamp)
             return found->second.opened;

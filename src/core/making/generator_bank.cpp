@@ -5,6 +5,7 @@
 #include "core/base/file_stamp.h"
 #include "core/making/generator.h"
 #include "core/library/library.h"
+#include "core/papers/paper_files.h"
 
 #include <QSet>
 
@@ -50,7 +51,7 @@ public:
     {
         const QString& path = record.package_path;
         const std::optional<file_stamp::FileStamp> stamp = file_stamp::stamp_of(path);
-        if (stamp && library::is_paper_location(path)) {
+        if (stamp && paper::is_paper_location(path)) {
             const std::lock_guard hold(lock_);
             if (const auto found = kept_.find(path);
                 found != kept_.end() && found->second.stamp == *stamp && found->second.version == record.version)

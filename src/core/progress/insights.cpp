@@ -5,6 +5,7 @@
 #include "core/base/format.h"
 #include "core/marking/grading.h"
 #include "core/library/library.h"
+#include "core/papers/paper_files.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
 
@@ -144,7 +145,7 @@ public:
     {
         QByteArray bytes;
         try {
-            bytes = library::read_paper_file(path);
+            bytes = paper::read_paper_file(path);
         } catch (const FileError&) {
         }
         if (!bytes.isEmpty()) {

@@ -1,6 +1,6 @@
 #include "ui/pages/home_page.h"
 
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -21,12 +21,12 @@ HomePage::HomePage(std::shared_ptr<storage::Database> database, QWidget* parent)
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 
-    auto* name = _label(library::APP_NAME, QStringLiteral("Title"));
+    auto* name = _label(places::APP_NAME, QStringLiteral("Title"));
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("font-size: 44px;"));
     layout->addWidget(name);
 
-    auto* tagline = _label(library::TAGLINE, QStringLiteral("Subtitle"));
+    auto* tagline = _label(places::TAGLINE, QStringLiteral("Subtitle"));
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(36);

@@ -2,7 +2,7 @@
 
 #include "core/base/plural.h"
 #include "core/making/generator.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/number_range.h"
@@ -42,7 +42,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_label(TITLE, QStringLiteral("Title")));
-    layout->addWidget(_label(library::APP_NAME + QStringLiteral(" picks questions at random from your tests."),
+    layout->addWidget(_label(places::APP_NAME + QStringLiteral(" picks questions at random from your tests."),
                              QStringLiteral("Muted")));
 
     auto* form = new QFormLayout;

@@ -13,9 +13,6 @@ class QWidget;
 
 namespace ilvor::parent {
 
-using pages::_button;
-using pages::_fmt;
-
 // A word-wrapped label whose text format is detected automatically (a text
 // with tags shows as rich text: escape anything from a child or a paper).
 QLabel* _label(const QString& text, const QString& name = {});

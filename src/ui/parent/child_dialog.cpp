@@ -1,7 +1,7 @@
 #include "ui/parent/child_dialog.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/unicode.h"
 #include "core/storage/typed_limits.h"
 #include "ui/avatar.h"
@@ -176,7 +176,7 @@ void ChildDialog::_choose_avatar()
 void ChildDialog::_ok()
 {
     if (name_->text().trimmed().isEmpty()) {
-        interaction::warning_about(name_, library::APP_NAME, QStringLiteral("Please type a name."));
+        interaction::warning_about(name_, places::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }
     accept();

@@ -1,7 +1,7 @@
 #include "ui/parent/children_view.h"
 
 #include "core/base/errors.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/passcode.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
@@ -45,7 +45,7 @@ public:
             try {
                 store_(name(), grade(), profile());
             } catch (const ValueError& e) {
-                interaction::warning(this, library::APP_NAME, e.message());
+                interaction::warning(this, places::APP_NAME, e.message());
                 return;
             } catch (...) {
                 interaction::current().unexpected(std::current_exception());
@@ -84,10 +84,10 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
-    buttons->addWidget(_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
-    buttons->addWidget(_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
-    buttons->addWidget(_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
+    buttons->addWidget(pages::_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
+    buttons->addWidget(pages::_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
+    buttons->addWidget(pages::_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
+    buttons->addWidget(pages::_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -120,7 +120,7 @@ std::optional<storage::Student> ChildrenView::_selected_child()
 {
     const int row = children_table_->currentRow();
     if (row < 0 || row >= static_cast<int>(students_.size())) {
-        interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a child in the list first."));
+        interaction::information(&page_, places::APP_NAME, QStringLiteral("Click a child in the list first."));
         return std::nullopt;
     }
     return students_[static_cast<std::size_t>(row)];
@@ -163,7 +163,7 @@ void ChildrenView::_remove_child()
     if (!child) return;
     const QString question = QStringLiteral("Remove ") + child->name + QStringLiteral(" and ALL of ") + child->name
                              + QStringLiteral("'s results?\n\nThis cannot be undone.");
-    if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
+    if (!interaction::ask_yes_no(&page_, places::APP_NAME, question)) return;
     // Years of results take seconds to delete: the delete runs on its own
     // connection behind the busy bar while the window keeps redrawing.
     const QString path = db_->path();

@@ -4,6 +4,7 @@
 #include "core/base/format.h"
 #include "core/marking/grading.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/plural.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
@@ -119,17 +120,17 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* print = _button(QStringLiteral("Print report (with answers)"),
+    auto* print = pages::_button(QStringLiteral("Print report (with answers)"),
                           [this] { print_preview::print_preview(this, html(), paper_.title); });
-    auto* pdf = _button(QStringLiteral("Save report as PDF"), [this] {
+    auto* pdf = pages::_button(QStringLiteral("Save report as PDF"), [this] {
         print_preview::ask_and_save_pdf(
             this, html(),
             format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(" - report.pdf")));
     });
-    auto* remove = _button(QStringLiteral("Delete this result"), [this] { _delete(); });
-    cert_button_ = _button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
-    auto* save = _button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
-    auto* close = _button(QStringLiteral("Close"), [this] { accept(); });
+    auto* remove = pages::_button(QStringLiteral("Delete this result"), [this] { _delete(); });
+    cert_button_ = pages::_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
+    auto* save = pages::_button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
+    auto* close = pages::_button(QStringLiteral("Close"), [this] { accept(); });
     for (QPushButton* button : {print, pdf, remove, cert_button_, save, close}) button->setAutoDefault(false);
     // Enter in a mark box saves the marks rather than pressing the first button.
     save->setDefault(true);
@@ -176,8 +177,8 @@ void AttemptDetailDialog::_fill()
     attempt_ = db_.get_attempt(attempt_.id).value();
     const int left = _pending();
 
-    QString header = student_.name + QStringLiteral(" scored ") + _fmt(attempt_.score) + QStringLiteral(" / ")
-                     + _fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
+    QString header = student_.name + QStringLiteral(" scored ") + pages::_fmt(attempt_.score) + QStringLiteral(" / ")
+                     + pages::_fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
     if (left > 0)
         header += QStringLiteral("  \u00B7  ") + plural::counted(left, QStringLiteral("written answer"))
                   + QStringLiteral(" to mark");
@@ -222,7 +223,7 @@ void AttemptDetailDialog::_fill()
         spins_[q.id] = spin;
         given_[q.id] = spin->value();
 
-        table_->setItem(row, 4, new QTableWidgetItem(_fmt(q.marks)));
+        table_->setItem(row, 4, new QTableWidgetItem(pages::_fmt(q.marks)));
         ++row;
     }
     table_->resizeRowsToContents();
@@ -272,7 +273,7 @@ void AttemptDetailDialog::_save()
     } catch (const ValueError& error) {
         // Nothing was stored: what was typed stays for the parent to correct
         // and save again.
-        interaction::warning(this, library::APP_NAME,
+        interaction::warning(this, places::APP_NAME,
                              QStringLiteral("The marks could not be saved.\n\n") + error.message());
         return;
     }
@@ -288,12 +289,12 @@ void AttemptDetailDialog::_save()
     if (left > 0)
         text += QStringLiteral("\n\n") + plural::counted(left, QStringLiteral("written answer"))
                 + QStringLiteral(" still to mark.");
-    interaction::information(this, library::APP_NAME, text);
+    interaction::information(this, places::APP_NAME, text);
 }
 
 void AttemptDetailDialog::_delete()
 {
-    if (!interaction::ask_yes_no(this, library::APP_NAME, QStringLiteral("Delete this result permanently?"))) return;
+    if (!interaction::ask_yes_no(this, places::APP_NAME, QStringLiteral("Delete this result permanently?"))) return;
     db_.delete_attempt(attempt_.id);
     accept();
 }

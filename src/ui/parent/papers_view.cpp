@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/package.h"
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
@@ -234,9 +235,9 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(
-        _button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary")));
-    buttons->addWidget(_button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
-    buttons->addWidget(_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
+        pages::_button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary")));
+    buttons->addWidget(pages::_button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
+    buttons->addWidget(pages::_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 }
@@ -253,7 +254,7 @@ std::optional<storage::PaperRecord> PapersView::_selected_paper()
 {
     const int row = papers_table_->currentIndex().row();
     if (row < 0 || row >= rows_->rowCount()) {
-        interaction::information(&page_, library::APP_NAME, QStringLiteral("Click a paper in the list first."));
+        interaction::information(&page_, places::APP_NAME, QStringLiteral("Click a paper in the list first."));
         return std::nullopt;
     }
     return rows_->records()[static_cast<std::size_t>(row)];
@@ -262,7 +263,7 @@ std::optional<storage::PaperRecord> PapersView::_selected_paper()
 void PapersView::_import_paper()
 {
     const QString path = interaction::open_file(&page_, QStringLiteral("Add a paper"), QString(),
-                                                QStringLiteral("Ilvor Prax papers (*") + library::EXTENSION + u')');
+                                                QStringLiteral("Ilvor Prax papers (*") + package::EXTENSION + u')');
     if (path.isEmpty()) return;
     std::optional<paper::Paper> added;
     try {
@@ -270,12 +271,12 @@ void PapersView::_import_paper()
             busy::run_void(&page_, QStringLiteral("Adding the paper\u2026"), work);
         });
     } catch (const library::PaperFileRefused& refusal) {
-        interaction::warning(&page_, library::APP_NAME, refusal.message());
+        interaction::warning(&page_, places::APP_NAME, refusal.message());
         return;
     }
     refresh();
     emit papers_changed();
-    interaction::information(&page_, library::APP_NAME,
+    interaction::information(&page_, places::APP_NAME,
                              QStringLiteral("Added \"%1\" (Grade %2 %3).")
                                  .arg(added->title, QString::number(added->grade), added->subject_name()));
 }
@@ -295,12 +296,12 @@ void PapersView::_remove_paper()
     const auto record = _selected_paper();
     if (!record) return;
     if (record->origin == storage::ORIGIN_SAMPLE) {
-        interaction::information(&page_, library::APP_NAME,
+        interaction::information(&page_, places::APP_NAME,
                                  QStringLiteral("Free sample papers can't be removed, but you can untick them to "
                                                 "hide them."));
         return;
     }
-    if (!interaction::ask_yes_no(&page_, library::APP_NAME,
+    if (!interaction::ask_yes_no(&page_, places::APP_NAME,
                                  QStringLiteral("Remove \"") + record->title + QStringLiteral("\"? Past results are kept.")))
         return;
     db_->remove_paper(record->paper_id);

@@ -47,7 +47,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->addWidget(_label(title(), QStringLiteral("Title")));
     header->addStretch(1);
-    header->addWidget(_button(QStringLiteral("Lock and exit"), [this] { emit home_requested(); },
+    header->addWidget(pages::_button(QStringLiteral("Lock and exit"), [this] { emit home_requested(); },
                               QStringLiteral("Primary")));
     layout->addLayout(header);
 

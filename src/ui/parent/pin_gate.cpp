@@ -2,7 +2,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/plural.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "ui/form_row.h"
@@ -206,7 +206,7 @@ void ResetPinDialog::_save()
 {
     interaction::guarded([&] {
         auto refuse = [&](QWidget* field, const QString& text) {
-            interaction::warning_about(field, library::APP_NAME, text);
+            interaction::warning_about(field, places::APP_NAME, text);
         };
         if (recovery_
             && !matches(security::normalise_recovery_code(recovery_->text()), settings::get(db_, settings::PARENT_RECOVERY_HASH))) {

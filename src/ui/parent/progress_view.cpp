@@ -3,7 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/format.h"
 #include "core/making/generator.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/base/plural.h"
 #include "core/progress/rewards.h"
@@ -93,8 +93,8 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
                            QVBoxLayout* layout, QObject* parent)
     : QObject(parent), db_(std::move(db)), page_(page)
 {
-    focus_button_ = _button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
-    report_button_ = _button(QStringLiteral("Print progress report"), [this] { _print_report(); });
+    focus_button_ = pages::_button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
+    report_button_ = pages::_button(QStringLiteral("Print progress report"), [this] { _print_report(); });
     buttons->addWidget(focus_button_);
     buttons->addWidget(report_button_);
 
@@ -257,14 +257,14 @@ void ProgressView::_focus_test()
     if (!student || !insight_) return;
     storage::PaperRecord made;
     try {
-        made = generator::make_focus_test(*db_, library::papers_dir(), student->id, student->grade,
+        made = generator::make_focus_test(*db_, places::papers_dir(), student->id, student->grade,
                                           insight_->needs_practice());
     } catch (const ValueError& error) {
-        interaction::information(&page_, library::APP_NAME, error.message());
+        interaction::information(&page_, places::APP_NAME, error.message());
         return;
     }
     emit test_made();
-    interaction::information(&page_, library::APP_NAME,
+    interaction::information(&page_, places::APP_NAME,
                              QStringLiteral("Made \"") + made.title + QStringLiteral("\" for ") + student->name
                                  + QStringLiteral(". It's at the top of their test list."));
 }
@@ -282,7 +282,7 @@ void ProgressView::_open_attempt(int row)
     const storage::Student student = db_->get_student(attempt.student_id).value();
     const auto record = db_->get_paper(attempt.paper_id, attempt.paper_version);
     if (!record) {
-        interaction::warning(&page_, library::APP_NAME,
+        interaction::warning(&page_, places::APP_NAME,
                              QStringLiteral("The paper for this result has been removed, so details can't be shown."));
         return;
     }
@@ -290,10 +290,10 @@ void ProgressView::_open_attempt(int row)
     try {
         dialog = std::make_unique<AttemptDetailDialog>(*db_, attempt, student, &page_);
     } catch (const FileError& error) {  // its file is missing, or not where the program keeps papers
-        interaction::warning(&page_, library::APP_NAME, unavailable(record->title, error.message()));
+        interaction::warning(&page_, places::APP_NAME, unavailable(record->title, error.message()));
         return;
     } catch (const ValueError& error) {  // an invalid paper, or text that is no JSON document
-        interaction::warning(&page_, library::APP_NAME, unavailable(record->title, error.message()));
+        interaction::warning(&page_, places::APP_NAME, unavailable(record->title, error.message()));
         return;
     }
     interaction::exec(*dialog);

@@ -1,7 +1,7 @@
 #include "ui/parent/question_bank.h"
 
 #include "core/making/generator.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "ui/interaction.h"
 #include "ui/pages/page.h"
@@ -182,7 +182,7 @@ void QuestionBankTab::_make()
 {
     MakeTestForChildren dialog(this, *db_);
     if (interaction::exec(dialog) != QDialog::Accepted || !dialog.made()) return;
-    interaction::information(this, library::APP_NAME,
+    interaction::information(this, places::APP_NAME,
                              QStringLiteral("Created \"") + dialog.made()->title + QStringLiteral("\" for ")
                                  + dialog.for_whom()
                                  + QStringLiteral(". It appears in the children's test list."));

@@ -3,7 +3,7 @@
 #include "core/base/plural.h"
 #include "core/making/generator.h"
 #include "core/base/json.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/papers/paper_bounds.h"
 #include "ui/interaction.h"
@@ -210,7 +210,7 @@ void MakeTestForChildren::_create()
         // Back to the first box of the list that has none ticked.
         const Checks& empty = subjects.isEmpty() ? subject_checks_ : type_checks_;
         interaction::warning_about(empty.empty() ? static_cast<QWidget*>(grade_) : empty.front().second,
-                                   library::APP_NAME,
+                                   places::APP_NAME,
                                    QStringLiteral("Choose at least one subject and one kind of question."));
         return;
     }

@@ -67,7 +67,7 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
     to_mark_label_->setWordWrap(true);
     to_mark_label_->setTextFormat(Qt::RichText);
     bar->addWidget(to_mark_label_, 1);
-    bar->addWidget(_button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
+    bar->addWidget(pages::_button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
     layout->addWidget(to_mark_);
 
     auto* row = new QHBoxLayout;

@@ -4,7 +4,7 @@
 #include "core/base/clock.h"
 #include "core/base/errors.h"
 #include "core/base/format.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/base/plural.h"
 #include "core/storage/settings.h"
 #include "ui/busy.h"
@@ -77,7 +77,7 @@ QHBoxLayout* row_of(std::initializer_list<QWidget*> widgets)
 
 QString backup_file_name()
 {
-    return format::safe_file_name(library::APP_NAME + QStringLiteral("-backup-")
+    return format::safe_file_name(places::APP_NAME + QStringLiteral("-backup-")
                                   + clock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".ilvorbackup"));
 }
 
@@ -153,19 +153,19 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     voice_row->addWidget(voice_, 1);
     voice_row->addWidget(new QLabel(QStringLiteral("Speed")));
     voice_row->addWidget(rate_);
-    voice_row->addWidget(_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
+    voice_row->addWidget(pages::_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
     lay->addLayout(voice_row);
     lay->addWidget(_label(more_voices_hint(),
                           QStringLiteral("Muted")));
     lay->addSpacing(12);
 
     lay->addWidget(_label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
-    auto* pin_row = row_of({_button(QStringLiteral("Change PIN"),
+    auto* pin_row = row_of({pages::_button(QStringLiteral("Change PIN"),
                                     [this] {
                                         ResetPinDialog dialog(*db_, &page_, false);
                                         interaction::exec(dialog);
                                     }),
-                            _button(QStringLiteral("Read the privacy notice"), [this] {
+                            pages::_button(QStringLiteral("Read the privacy notice"), [this] {
                                 privacy::PrivacyDialog notice(*db_, &page_, true);
                                 interaction::exec(notice);
                             })});
@@ -178,11 +178,11 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addWidget(_label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
                                          "(for example to a USB stick)."),
                           QStringLiteral("Muted")));
-    auto* backup_row = row_of({_button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
-                               _button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
+    auto* backup_row = row_of({pages::_button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
+                               pages::_button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
     backup_row->addStretch(1);
     lay->addLayout(backup_row);
-    auto* folder = _label(QStringLiteral("Data folder: ") + QDir::toNativeSeparators(library::data_dir()),
+    auto* folder = _label(QStringLiteral("Data folder: ") + QDir::toNativeSeparators(places::data_dir()),
                           QStringLiteral("Muted"));
     folder->setTextFormat(Qt::PlainText);
     lay->addWidget(folder);
@@ -265,7 +265,7 @@ void SettingsView::_test_voice()
     if (tester_->available())
         tester_->say(QStringLiteral("Hello! I will read the questions to you. What is two plus three?"));
     else
-        interaction::information(&page_, library::APP_NAME,
+        interaction::information(&page_, places::APP_NAME,
                                  QStringLiteral("No speech voices were found on this computer."));
 }
 
@@ -279,10 +279,10 @@ void SettingsView::_backup()
     try {
         busy::run(&page_, QStringLiteral("Saving the backup\u2026"), [&] { storage::Database(live).backup_to(path); });
     } catch (const storage::BackupError& refused) {
-        interaction::warning(&page_, library::APP_NAME, refused.message());
+        interaction::warning(&page_, places::APP_NAME, refused.message());
         return;
     }
-    interaction::information(&page_, library::APP_NAME, QStringLiteral("Backup saved:\n") + path);
+    interaction::information(&page_, places::APP_NAME, QStringLiteral("Backup saved:\n") + path);
 }
 
 void SettingsView::_restore()
@@ -294,14 +294,14 @@ void SettingsView::_restore()
         children = busy::run(&page_, QStringLiteral("Checking the backup\u2026"),
                              [&] { return storage::Database::check_backup(path); });
     } catch (const ValueError& error) {
-        interaction::warning(&page_, library::APP_NAME, error.message());
+        interaction::warning(&page_, places::APP_NAME, error.message());
         return;
     }
     const QString question =
         QStringLiteral("This backup has ") + plural::counted(children, QStringLiteral("child profile"))
         + QStringLiteral(".\n\nRestoring REPLACES everything currently in "
                          "Ilvor Prax (children, results, PIN and settings) with the backup. Continue?");
-    if (!interaction::ask_yes_no(&page_, library::APP_NAME, question)) return;
+    if (!interaction::ask_yes_no(&page_, places::APP_NAME, question)) return;
     // The window replaces this page (and its database) on the way: nothing of
     // the page is touched after the call.
     emit restore_requested(path);

@@ -1,7 +1,7 @@
 #include "ui/parent/setup_wizard.h"
 
 #include "core/base/clock.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "core/storage/typed_limits.h"
@@ -62,7 +62,7 @@ void record_consent(storage::Database& db, bool allowed)
 SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     : QDialog(parent), db_(db), recovery_code_(security::new_recovery_code())
 {
-    setWindowTitle(QStringLiteral("Welcome to ") + library::APP_NAME);
+    setWindowTitle(QStringLiteral("Welcome to ") + places::APP_NAME);
     setMinimumSize(640, 520);
 
     stack_ = new QStackedWidget;
@@ -78,7 +78,7 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
         logo->setPixmap(brand::logo_pixmap(90));
         logo->setAlignment(Qt::AlignLeft);
         layout->addWidget(logo);
-        layout->addWidget(_label(QStringLiteral("Welcome to ") + library::APP_NAME, QStringLiteral("Title")));
+        layout->addWidget(_label(QStringLiteral("Welcome to ") + places::APP_NAME, QStringLiteral("Title")));
         layout->addWidget(_label(QStringLiteral(
             "Let's set things up. This takes about a minute and only happens once.<br><br>"
             "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
@@ -136,8 +136,8 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(stack_, 1);
     auto* row = new QHBoxLayout;
-    back_ = _button(QStringLiteral("Back"), [this] { _go(-1); });
-    next_ = _button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
+    back_ = pages::_button(QStringLiteral("Back"), [this] { _go(-1); });
+    next_ = pages::_button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
     // Enter in a field moves on, as Next does; it never goes back.
     back_->setAutoDefault(false);
     next_->setDefault(true);
@@ -194,7 +194,7 @@ bool SetupWizard::_valid(int index)
 
 bool SetupWizard::_warn(QWidget* field, const QString& text)
 {
-    interaction::warning_about(field, library::APP_NAME, text);
+    interaction::warning_about(field, places::APP_NAME, text);
     return false;
 }
 

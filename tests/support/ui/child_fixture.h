@@ -5,7 +5,7 @@
 #include "core/base/clock.h"
 #include "core/marking/grading.h"
 #include "core/base/json.h"
-#include "core/library/library.h"
+#include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
 #include "support/paper_file.h"
@@ -64,7 +64,7 @@ protected:
                                 {"subject", subject.toStdString()},
                                 {"total_marks", static_cast<int>(questions.size())},
                                 {"sections", json::Json::array({{{"title", ""}, {"questions", list}}})}};
-        const QString path = write_paper_file(library::papers_dir() + QStringLiteral("/%1/v1").arg(id), doc);
+        const QString path = write_paper_file(places::papers_dir() + QStringLiteral("/%1/v1").arg(id), doc);
         paper::Paper loaded = paper::load_paper(path).paper;
         db->register_paper(loaded, path, storage::ORIGIN_SAMPLE);
         return loaded;
