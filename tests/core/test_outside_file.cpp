@@ -3,7 +3,7 @@
 // in plain words, without waiting on it.
 #include "core/base/outside_file.h"
 #include "core/base/write_fault.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 
 #include <QDir>
 #include <QFile>

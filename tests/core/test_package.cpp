@@ -5,7 +5,7 @@
 #include "core/base/outside_file.h"
 #include "core/papers/package.h"
 #include "support/package_builder.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/sample_papers.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"
 #include "support/version_1_database.h"

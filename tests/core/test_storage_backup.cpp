@@ -7,7 +7,7 @@
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
 #include "support/paper_file.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/package_builder.h"
 #include "support/storage_sql.h"
 #include "support/temp_data_dir.h"

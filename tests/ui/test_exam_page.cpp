@@ -24,7 +24,7 @@
 #include "support/ui/fake_speech.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "ui/interaction.h"
 #include "ui/main_window.h"
 #include "ui/pages/result_page.h"

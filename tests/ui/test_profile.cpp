@@ -14,7 +14,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "printing/picture_file.h"
 #include "ui/theme.h"
 

@@ -7,7 +7,7 @@
 #include "core/base/write_fault.h"
 #include "core/storage/settings.h"
 #include "support/database_peek.h"
-#include "support/special_files.h"
+#include "support/unusual_files.h"
 #include "support/time_zone.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/fake_speech.h"
