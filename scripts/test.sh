@@ -29,7 +29,13 @@ light=(-DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1")
 section "tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Set before the build too: listing the tests runs the test program.
 # Leaks fail the run too; tests/lsan.supp lists what libraries lose themselves.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
+# The leak checker does not follow __tls_get_addr: this compiler's sanitizer
+# runtime guesses an old C library's header in front of each block of thread
+# storage a library opened later allocates (the printer support's libcups), and
+# when that block happens to start 16 bytes into a memory page it reads heap
+# words as an address and the leak check at exit crashes. Those blocks are
+# allocated by the C library and stay reachable through its own tables.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
