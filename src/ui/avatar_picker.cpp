@@ -23,11 +23,13 @@ AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& curren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Pick an animal, or use a photo."), this));
 
-    // The current pick is ringed in the theme's purple rather than sunk into a grey square.
+    // The current pick is ringed in the theme's purple rather than sunk into a grey square; the
+    // picture the keyboard is on, in the accent every focused control shows.
     setStyleSheet(QStringLiteral("QToolButton { border: 3px solid transparent; border-radius: 18px; padding: 4px; }"
                                  "QToolButton:hover { background: #EEEBFA; }"
-                                 "QToolButton:checked { background: #E6E1FB; border-color: %1; }")
-                      .arg(theme::PRIMARY));
+                                 "QToolButton:checked { background: #E6E1FB; border-color: %1; }"
+                                 "QToolButton:focus { border-color: %2; }")
+                      .arg(theme::PRIMARY, theme::ACCENT));
     auto* grid = new QGridLayout;
     QToolButton* first = nullptr;
     for (int i = 0; i < BUILTIN_COUNT; ++i) {

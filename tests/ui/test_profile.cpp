@@ -336,6 +336,7 @@ TEST_F(AvatarPickerTest, TheCurrentPictureIsRingedInTheThemesPurple)
     const ilvor::testing::ThemedApp themed;
     AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
     picker.show();
+    labelled(picker, QStringLiteral("Cancel"))->setFocus();  // the focus, ringed otherwise, elsewhere
     QApplication::processEvents();
     const auto left_edge = [&](int i) {
         const QImage look = pictures(picker)[i]->grab().toImage();
@@ -344,6 +345,28 @@ TEST_F(AvatarPickerTest, TheCurrentPictureIsRingedInTheThemesPurple)
     EXPECT_EQ(left_edge(3), QColor(theme::PRIMARY));
     EXPECT_NE(left_edge(4), QColor(theme::PRIMARY));
     EXPECT_EQ(pictures(picker)[8]->accessibleName(), QStringLiteral("Purple cat"));
+}
+
+// Mended: the picture reached by Tab showed no mark at all, so a keyboard
+// user could not tell which one Return would pick.
+TEST_F(AvatarPickerTest, ThePictureTheKeyboardIsOnIsRingedInTheAccent)
+{
+    const ilvor::testing::ThemedApp themed;
+    AvatarPicker picker(nullptr, QStringLiteral("builtin:3"));
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    QApplication::processEvents();
+    const auto left_edge = [&](int i) {
+        const QImage look = pictures(picker)[i]->grab().toImage();
+        return QColor(look.pixel(1, look.height() / 2));
+    };
+    ASSERT_TRUE(pictures(picker)[3]->hasFocus());
+    EXPECT_EQ(left_edge(3), QColor(theme::ACCENT));  // the current one, with the focus on it
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(pictures(picker)[4]->hasFocus());
+    EXPECT_EQ(left_edge(4), QColor(theme::ACCENT));
+    EXPECT_EQ(left_edge(3), QColor(theme::PRIMARY));  // still ringed as the current one
+    EXPECT_NE(left_edge(5), QColor(theme::ACCENT));
 }
 
 TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
