@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -17,8 +21,29 @@ namespace ilvor::print_preview {
 
 namespace {
 
+// Puts what a dialog holds, but its row of buttons, in a scroll area, so that
+// the dialog can be made smaller than its contents and its buttons stay in view.
+void scroll_contents(QDialog* dialog)
+{
+    QLayout* layout = dialog->layout();
+    if (!layout) return;
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    if (buttons) layout->removeWidget(buttons);
+    auto* contents = new QWidget;
+    contents->setLayout(layout);  // a widget may take over another's layout, and the controls in it
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(contents);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->addWidget(scroll);
+    if (buttons) outer->addWidget(buttons);
+    outer->activate();
+}
+
 // Moves (and if need be shrinks) a top-level window so that it and its frame
-// lie in its screen's free area.
+// lie in its screen's free area. A dialog whose contents cannot be made that
+// small (the page set-up on a netbook) scrolls them.
 void fit_in_free_area(QWidget* window)
 {
     const QRect area = screen_fit::available_area(window);
@@ -26,6 +51,10 @@ void fit_in_free_area(QWidget* window)
     QSize frame = window->frameGeometry().size() - window->size();
     if (frame.isEmpty()) frame = screen_fit::FRAME_ROOM;  // not framed yet
     const QSize room = area.size() - frame;
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog && !dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
+        (window->minimumSizeHint().height() > room.height() || window->minimumSizeHint().width() > room.width()))
+        scroll_contents(dialog);
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(window->size().boundedTo(room));
     const QSize outer = window->size() + frame;

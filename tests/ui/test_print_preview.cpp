@@ -4,6 +4,8 @@
 
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
+#include "support/ui/themed_app.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QAbstractButton>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -134,6 +137,39 @@ TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
                                              << outer.height();
         for (auto* button : print.findChildren<QPushButton*>())
             if (button->isVisible()) EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
+        return int(QDialog::Rejected);
+    });
+    print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Mended: on a netbook the page set-up the preview opens was taller than the
+// screen's free area, its OK and Cancel below the task bar.
+TEST(PrintPreview, ThePageSetUpStaysInTheFreeAreaWithItsButtonsInView)
+{
+    const ilvor::testing::ThemedApp themed;
+    ilvor::testing::Answering answers;
+    const QRect netbook(0, 0, 1024, 560);  // 1024x600 less a 40-pixel task bar
+    const ilvor::testing::OnScreen screen(netbook);
+    bool ran = false;
+    answers.next_dialog([&](QDialog& preview) {
+        ran = true;
+        // The page set-up the preview's button opens, where a window manager put it.
+        QPageSetupDialog setup(qobject_cast<QPrintPreviewDialog*>(&preview)->printer(), &preview);
+        setup.move(175, 22);
+        setup.show();
+        QApplication::processEvents();
+        const QRect outer = setup.frameGeometry();
+        EXPECT_TRUE(netbook.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                             << outer.height();
+        int buttons = 0;
+        for (auto* button : setup.findChildren<QPushButton*>())
+            if (button->isVisible()) {
+                ++buttons;
+                EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
+            }
+        EXPECT_GE(buttons, 2);  // OK and Cancel
         return int(QDialog::Rejected);
     });
     print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
