@@ -28,7 +28,10 @@ void scroll_contents(QDialog* dialog)
     QLayout* layout = dialog->layout();
     if (!layout) return;
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
-    if (buttons) layout->removeWidget(buttons);
+    if (buttons) {
+        layout->removeWidget(buttons);
+        buttons->setParent(nullptr);  // given back below, after the contents in the Tab order
+    }
     auto* contents = new QWidget;
     contents->setLayout(layout);  // a widget may take over another's layout, and the controls in it
     auto* scroll = new QScrollArea;
@@ -37,7 +40,11 @@ void scroll_contents(QDialog* dialog)
     scroll->setWidget(contents);
     auto* outer = new QVBoxLayout(dialog);
     outer->addWidget(scroll);
-    if (buttons) outer->addWidget(buttons);
+    if (buttons) {
+        buttons->setParent(dialog);
+        outer->addWidget(buttons);
+        buttons->show();
+    }
     outer->activate();
 }
 

@@ -170,6 +170,11 @@ TEST(PrintPreview, ThePageSetUpStaysInTheFreeAreaWithItsButtonsInView)
                 EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
             }
         EXPECT_GE(buttons, 2);  // OK and Cancel
+        // Tab goes through the choices before the buttons, as it did.
+        QWidget* first = setup.nextInFocusChain();
+        while (first && !(first->focusPolicy() & Qt::TabFocus && first->isVisible() && first->isEnabled()))
+            first = first->nextInFocusChain();
+        EXPECT_EQ(qobject_cast<QPushButton*>(first), nullptr) << (first ? first->metaObject()->className() : "none");
         return int(QDialog::Rejected);
     });
     print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
