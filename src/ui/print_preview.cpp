@@ -37,6 +37,7 @@ void scroll_contents(QDialog* dialog)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the focus goes to the choices, which scroll into view
     scroll->setWidget(contents);
     auto* outer = new QVBoxLayout(dialog);
     outer->addWidget(scroll);

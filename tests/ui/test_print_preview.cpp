@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -174,7 +175,7 @@ TEST(PrintPreview, ThePageSetUpStaysInTheFreeAreaWithItsButtonsInView)
         QWidget* first = setup.nextInFocusChain();
         while (first && !(first->focusPolicy() & Qt::TabFocus && first->isVisible() && first->isEnabled()))
             first = first->nextInFocusChain();
-        EXPECT_EQ(qobject_cast<QPushButton*>(first), nullptr) << (first ? first->metaObject()->className() : "none");
+        EXPECT_NE(qobject_cast<QComboBox*>(first), nullptr) << (first ? first->metaObject()->className() : "none");
         return int(QDialog::Rejected);
     });
     print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
