@@ -10,7 +10,9 @@
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_long_prompts && build-bench/bench/bench_long_prompts
 // With ILVOR_BENCH_SHOTS naming a folder, each kind's page is also saved there
-// as painted before and after the resizing (<kind>-shown.png, <kind>-resized.png).
+// as painted before and after the resizing (<kind>-shown.png, <kind>-resized.png);
+// with ILVOR_BENCH_HOLD_MS, the window then stays up that long (to be looked at
+// on a display).
 #include "bench_family.h"
 #include "bench_first_paint.h"
 
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -131,6 +134,11 @@ int one_page(int argc, char** argv, const QString& kind)
     });
     shoot("resized");
     std::printf("took %.3f %.3f %.3f %.3f\n", shown.wall_ms, shown.cpu_ms, resized.wall_ms, resized.cpu_ms);
+    std::fflush(stdout);
+    if (const int hold = qEnvironmentVariableIntValue("ILVOR_BENCH_HOLD_MS"); hold > 0) {
+        QTimer::singleShot(hold, &app, &QApplication::quit);
+        app.exec();
+    }
     return 0;
 }
 
