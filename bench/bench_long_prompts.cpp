@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -136,8 +137,11 @@ int one_page(int argc, char** argv, const QString& kind)
     std::printf("took %.3f %.3f %.3f %.3f\n", shown.wall_ms, shown.cpu_ms, resized.wall_ms, resized.cpu_ms);
     std::fflush(stdout);
     if (const int hold = qEnvironmentVariableIntValue("ILVOR_BENCH_HOLD_MS"); hold > 0) {
-        QTimer::singleShot(hold, &app, &QApplication::quit);
-        app.exec();
+        // Not the application's quit, which would close the window and so ask
+        // whether to leave the test.
+        QEventLoop held;
+        QTimer::singleShot(hold, &held, &QEventLoop::quit);
+        held.exec();
     }
     return 0;
 }
