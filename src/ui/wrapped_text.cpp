@@ -19,36 +19,6 @@ namespace ilvor::wrapped_text {
 
 namespace {
 
-// The lines of text at `width` pixels, as (start, length) pairs into the text
-// laid out (a line break of the text is a forced one).
-struct Lines {
-    QString text;
-    std::vector<std::pair<int, int>> spans;
-    qreal height = 0;
-    qreal widest = 0;
-};
-
-Lines lay_out(const QString& text, const QFont& font, qreal width)
-{
-    Lines lines;
-    lines.text = text;
-    lines.text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(lines.text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, lines.height));
-        lines.height += line.height();
-        lines.widest = std::max(lines.widest, line.naturalTextWidth());
-        lines.spans.emplace_back(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 // A button's text as shown: "&&" is one "&", a lone "&" marks a shortcut key.
 QString without_mnemonics(const QString& text)
 {
@@ -73,6 +43,13 @@ int preferred_width(const QFontMetrics& metrics)
     return metrics.averageCharWidth() * 70;
 }
 
+// Whether `event` changes how a widget's text is laid out: its font, or its
+// style (which may bring another font).
+bool drops_layout(const QEvent* event)
+{
+    return event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+}
+
 QSizePolicy height_for_width(QSizePolicy policy)
 {
     policy.setHeightForWidth(true);
@@ -81,46 +58,115 @@ QSizePolicy height_for_width(QSizePolicy policy)
 
 }  // namespace
 
-QString broken(const QString& text, const QFont& font, int width)
+KeptLayout::KeptLayout() = default;
+KeptLayout::~KeptLayout() = default;
+
+void KeptLayout::drop()
 {
-    const Lines lines = lay_out(text, font, width);
+    layout_.reset();
+    broken_at_ = -1;
+    kept_ = {};
+    natural_ = -1;
+}
+
+KeptLayout::Lines KeptLayout::break_at(qreal width)
+{
+    Lines lines;
+    lines.width = width;
+    layout_->beginLayout();
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, lines.height));
+        lines.height += line.height();
+        lines.widest = std::max(lines.widest, line.naturalTextWidth());
+        lines.spans.emplace_back(line.textStart(), line.textLength());
+    }
+    layout_->endLayout();
+    broken_at_ = width;
+    return lines;
+}
+
+void KeptLayout::keep(const QString& text, const QFont& font)
+{
+    if (layout_ && text == text_ && font == font_) return;
+    drop();
+    text_ = text;
+    font_ = font;
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    layout_ = std::make_unique<QTextLayout>(laid, font);
+    // The shaped text is kept past each breaking into lines.
+    layout_->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout_->setTextOption(option);
+}
+
+const KeptLayout::Lines& KeptLayout::lines(const QString& text, const QFont& font, qreal width)
+{
+    keep(text, font);
+    if (kept_[1].width == width) std::swap(kept_[0], kept_[1]);
+    if (kept_[0].width != width) {
+        kept_[1] = std::move(kept_[0]);
+        kept_[0] = break_at(width);
+    }
+    return kept_[0];
+}
+
+int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
+{
+    return int(std::ceil(lines(text, font, width).height));
+}
+
+qreal KeptLayout::natural_width(const QString& text, const QFont& font)
+{
+    keep(text, font);
+    if (natural_ < 0) natural_ = break_at(1e6).widest;
+    return natural_;
+}
+
+QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
+{
+    const Lines& at = lines(text, font, width);
     QStringList parts;
-    for (const auto& [start, length] : lines.spans) {
-        QString part = lines.text.mid(start, length);
+    for (const auto& [start, length] : at.spans) {
+        QString part = layout_->text().mid(start, length);
         while (part.endsWith(QChar::LineSeparator) || part.endsWith(u' ')) part.chop(1);
         parts << part;
     }
     return parts.join(u'\n');
 }
 
+void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                      Qt::Alignment alignment)
+{
+    const qreal height = lines(text, font, rect.width()).height;
+    if (broken_at_ != rect.width()) break_at(rect.width());
+    QTextOption option = layout_->textOption();
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+    layout_->setTextOption(option);
+    qreal top = rect.top();
+    if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - height) / 2);
+    if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - height);
+    painter.save();
+    painter.setFont(font);
+    layout_->draw(&painter, QPointF(rect.left(), top));
+    painter.restore();
+}
+
+QString broken(const QString& text, const QFont& font, int width)
+{
+    return KeptLayout().broken(text, font, width);
+}
+
 int height_for(const QString& text, const QFont& font, int width)
 {
-    return int(std::ceil(lay_out(text, font, width).height));
+    return KeptLayout().height_for(text, font, width);
 }
 
 void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment)
 {
-    const Lines lines = lay_out(text, font, rect.width());
-    QTextLayout layout(lines.text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
-    layout.setTextOption(option);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(rect.width(), 1));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    qreal top = rect.top();
-    if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - y) / 2);
-    if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - y);
-    painter.save();
-    painter.setFont(font);
-    layout.draw(&painter, QPointF(rect.left(), top));
-    painter.restore();
+    KeptLayout().draw(painter, rect, text, font, alignment);
 }
 
 namespace {
@@ -238,16 +284,16 @@ QSize WrappedLabel::sizeHint() const
 {
     if (!laid_out_here()) return QLabel::sizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
-    const int natural = int(std::ceil(lay_out(text(), font(), 1e6).widest)) + 1;
+    const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics()));
-    return {width + m.left() + m.right(), height_for(text(), font(), width) + m.top() + m.bottom()};
+    return {width + m.left() + m.right(), kept_.height_for(text(), font(), width) + m.top() + m.bottom()};
 }
 
 QSize WrappedLabel::minimumSizeHint() const
 {
     if (!laid_out_here()) return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
-    const int natural = int(std::ceil(lay_out(text(), font(), 1e6).widest)) + 1;
+    const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
     return {std::min(natural, few_letters(fontMetrics())) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
@@ -255,7 +301,7 @@ int WrappedLabel::heightForWidth(int width) const
 {
     if (!laid_out_here()) return QLabel::heightForWidth(width);
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
-    return height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
+    return kept_.height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
 void WrappedLabel::paintEvent(QPaintEvent* event)
@@ -265,7 +311,13 @@ void WrappedLabel::paintEvent(QPaintEvent* event)
     drawFrame(&painter);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    draw(painter, room, text(), font(), alignment());
+    kept_.draw(painter, room, text(), font(), alignment());
+}
+
+void WrappedLabel::changeEvent(QEvent* event)
+{
+    if (drops_layout(event)) kept_.drop();
+    QLabel::changeEvent(event);
 }
 
 WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
@@ -293,7 +345,7 @@ QString WrappedButton::shown_text() const
 QSize WrappedButton::sizeHint() const
 {
     const QMargins m = text_margins();
-    const int natural = int(std::ceil(lay_out(shown_text(), font(), 1e6).widest)) + 1;
+    const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics())) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
@@ -301,7 +353,7 @@ QSize WrappedButton::sizeHint() const
 QSize WrappedButton::minimumSizeHint() const
 {
     const QMargins m = text_margins();
-    const int natural = int(std::ceil(lay_out(shown_text(), font(), 1e6).widest)) + 1;
+    const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
     const int width = std::min(natural, few_letters(fontMetrics())) + m.left() + m.right();
     return {width, std::max(minimumHeight(), fontMetrics().height() + m.top() + m.bottom())};
 }
@@ -309,7 +361,7 @@ QSize WrappedButton::minimumSizeHint() const
 int WrappedButton::heightForWidth(int width) const
 {
     const QMargins m = text_margins();
-    const int text_height = height_for(shown_text(), font(), width - m.left() - m.right());
+    const int text_height = kept_.height_for(shown_text(), font(), width - m.left() - m.right());
     const int icon_height = icon().isNull() ? 0 : iconSize().height();
     return std::max(minimumHeight(), std::max(text_height, icon_height) + m.top() + m.bottom());
 }
@@ -322,9 +374,15 @@ void WrappedButton::paintEvent(QPaintEvent*)
     const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     // The style draws the button and its text in its own colours; the text
     // comes with its line breaks already made at the button's width.
-    QString lines = broken(shown_text(), font(), contents.width() - (icon().isNull() ? 0 : iconSize().width() + 4));
+    QString lines = kept_.broken(shown_text(), font(), contents.width() - (icon().isNull() ? 0 : iconSize().width() + 4));
     option.text = lines.replace(u'&', QStringLiteral("&&"));
     painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void WrappedButton::changeEvent(QEvent* event)
+{
+    if (drops_layout(event)) kept_.drop();
+    QPushButton::changeEvent(event);
 }
 
 void WrappedToolButton::paintEvent(QPaintEvent*)
@@ -333,9 +391,15 @@ void WrappedToolButton::paintEvent(QPaintEvent*)
     QStyleOptionToolButton option;
     initStyleOption(&option);
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    QString lines = broken(without_mnemonics(text()), font(), width() - 2 * margin);
+    QString lines = kept_.broken(without_mnemonics(text()), font(), width() - 2 * margin);
     option.text = lines.replace(u'&', QStringLiteral("&&"));
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+void WrappedToolButton::changeEvent(QEvent* event)
+{
+    if (drops_layout(event)) kept_.drop();
+    QToolButton::changeEvent(event);
 }
 
 }  // namespace ilvor::wrapped_text

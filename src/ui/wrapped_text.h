@@ -4,6 +4,7 @@
 // 400-letter word, a long number, a web address), so that no text of a paper
 // can widen a page into a sideways scroll.
 
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -11,8 +12,14 @@
 #include <QTextOption>
 #include <QToolButton>
 
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QPainter;
 class QTableView;
+class QTextLayout;
 
 namespace ilvor::wrapped_text {
 
@@ -27,6 +34,49 @@ void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFon
 // `text` with a line break wherever the layout above ends a line at `width`
 // pixels, for a widget whose style draws the text itself.
 QString broken(const QString& text, const QFont& font, int width);
+
+// One text laid out as above, kept between a widget's passes (its height for
+// a width, its size hints, its paint): the text is shaped once in its font
+// and broken into lines once for each width, the lines of the last two widths
+// kept. Laid out anew when the text or the font is not the one kept.
+class KeptLayout {
+public:
+    KeptLayout();
+    ~KeptLayout();
+    KeptLayout(const KeptLayout&) = delete;
+    KeptLayout& operator=(const KeptLayout&) = delete;
+
+    int height_for(const QString& text, const QFont& font, qreal width);
+    // The width of the widest line when lines break only at the text's line breaks.
+    qreal natural_width(const QString& text, const QFont& font);
+    QString broken(const QString& text, const QFont& font, qreal width);
+    void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
+    // Forgets the layout kept, as when the font or the style has changed.
+    void drop();
+
+private:
+    // The lines at one width, as (start, length) pairs into the text laid out
+    // (in which a line break of the text is a forced one).
+    struct Lines {
+        qreal width = -1;
+        std::vector<std::pair<int, int>> spans;
+        qreal height = 0;
+        qreal widest = 0;
+    };
+
+    // Shapes `text` in `font` unless it is the text kept.
+    void keep(const QString& text, const QFont& font);
+    const Lines& lines(const QString& text, const QFont& font, qreal width);
+    // The shaped text broken into lines of `width` (the layout's lines then).
+    Lines break_at(qreal width);
+
+    QString text_;
+    QFont font_;
+    std::unique_ptr<QTextLayout> layout_;
+    qreal broken_at_ = -1;             // the width the layout's lines are at
+    std::array<Lines, 2> kept_;        // the newest first
+    qreal natural_ = -1;
+};
 
 // An item delegate for lists and tables whose cells hold a paper's text:
 // each cell's text is laid out as above in its column's width, and the
@@ -56,11 +106,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Whether the text is plain, and so laid out here; rich text (the
     // program's own markup) is left to QLabel.
     bool laid_out_here() const;
+
+    mutable KeptLayout kept_;
 };
 
 // A push button whose text is laid out as above, for a paper's words on an
@@ -77,11 +130,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The room round the text inside the button (its style's padding and border).
     QMargins text_margins() const;
     QString shown_text() const;
+
+    mutable KeptLayout kept_;
 };
 
 // A tool button (a picture tile) of a fixed size whose text is laid out as
@@ -92,6 +148,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    KeptLayout kept_;
 };
 
 }  // namespace ilvor::wrapped_text
