@@ -88,11 +88,7 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
 
 QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)
 {
-    QString path = interaction::save_file(this, caption, certificate_file_name(info_, ext), filter);
-    if (path.isEmpty()) return {};
-    const QString ending = QLatin1Char('.') + ext;
-    if (!path.toLower().endsWith(ending)) path += ending;
-    return path;
+    return interaction::save_file(this, caption, certificate_file_name(info_, ext), filter);
 }
 
 void CertificateDialog::save_with(const std::function<void()>& write)

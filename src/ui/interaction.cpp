@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,13 @@ std::unique_ptr<Interaction>& slot()
 {
     static std::unique_ptr<Interaction> instance = std::make_unique<DesktopInteraction>();
     return instance;
+}
+
+// ".pdf" for "Amy - certificate.pdf"; "" for a name without an ending.
+QString ending_of(const QString& file_name)
+{
+    const QString suffix = QFileInfo(file_name).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
 }
 
 QMessageBox::Icon icon_of(Box kind)
@@ -57,7 +65,14 @@ QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, c
 QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, const QString& suggested,
                                       const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    // The chooser adds the suggested ending to a bare name itself, so that its
+    // question before replacing a file asks about the file that is written.
+    QFileDialog chooser(parent, caption, suggested, filter);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setDefaultSuffix(QFileInfo(suggested).suffix());
+    chooser.selectFile(suggested);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
+    return chooser.selectedFiles().constFirst();
 }
 
 void DesktopInteraction::unexpected(std::exception_ptr error) noexcept
@@ -135,13 +150,15 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 
 QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {
-    return current().open_file(parent, caption, folder, filter);
+    return current().open_file(parent, caption, folder.isEmpty() ? save_folder::folder() : folder, filter);
 }
 
 QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
 {
     // A bare name opens in the family's documents folder or the last folder used.
-    const QString chosen = current().save_file(parent, caption, save_folder::offered(suggested), filter);
+    QString chosen = current().save_file(parent, caption, save_folder::offered(suggested), filter);
+    const QString ending = ending_of(suggested);
+    if (!chosen.isEmpty() && !ending.isEmpty() && !chosen.endsWith(ending, Qt::CaseInsensitive)) chosen += ending;
     save_folder::remember(chosen);
     return chosen;
 }

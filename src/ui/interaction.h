@@ -92,7 +92,12 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+// An empty `folder` opens in the folder a file was last saved to, at first the
+// family's documents folder, never the folder the program was started from.
 QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+// The file chosen ends as `suggested` does (".pdf", ".ilvorbackup"): the
+// ending is added when the name typed does not already end so, so that what
+// is saved is found again by the chooser that opens it.
 QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
 
 // The text of an error for the log: its message, or "unknown error".

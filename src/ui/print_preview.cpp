@@ -121,10 +121,9 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
 
 std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name)
 {
-    QString path = interaction::save_file(parent, QStringLiteral("Save as PDF"), suggested_name,
-                                          QStringLiteral("PDF files (*.pdf)"));
+    const QString path = interaction::save_file(parent, QStringLiteral("Save as PDF"), suggested_name,
+                                                QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return std::nullopt;
-    if (!path.toLower().endsWith(QLatin1String(".pdf"))) path += QStringLiteral(".pdf");
     printer::save_pdf(html, path);
     return path;
 }

@@ -23,7 +23,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title);
 // for as long as the preview lives.
 void keep_dialogs_within(QWidget* preview);
 
-// Asks for a file name (suggested_name first), adds ".pdf" when the chosen name
+// Asks for a file name (suggested_name, ending in ".pdf", first), adds ".pdf" when the chosen name
 // lacks it, writes the document there as a PDF and returns the path; none when
 // the user cancels. A FileError when the file cannot be written.
 std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name);

@@ -91,12 +91,12 @@ TEST(PrintPreview, SaveAsPdfAsksForAFileAndAddsTheExtension)
     for (const auto& c : cases) {
         ilvor::testing::Answering answers;
         answers.next_file(dir.filePath(QString::fromLatin1(c.chosen)));
-        const std::optional<QString> saved = print_preview::ask_and_save_pdf(nullptr, HTML, QStringLiteral("Asha - Maths"));
+        const std::optional<QString> saved = print_preview::ask_and_save_pdf(nullptr, HTML, QStringLiteral("Asha - Maths.pdf"));
         ASSERT_EQ(answers.files_asked.size(), 1u);
         const ilvor::testing::AskedFile& asked = answers.files_asked[0];
         EXPECT_EQ(asked.parent, nullptr);
         EXPECT_EQ((QStringList{asked.caption, QFileInfo(asked.initial).fileName(), asked.filter}),
-                  (QStringList{QStringLiteral("Save as PDF"), QStringLiteral("Asha - Maths"),
+                  (QStringList{QStringLiteral("Save as PDF"), QStringLiteral("Asha - Maths.pdf"),
                                QStringLiteral("PDF files (*.pdf)")}));
         const QString expected = dir.filePath(QString::fromLatin1(c.saved));
         ASSERT_EQ(saved, expected) << c.chosen;

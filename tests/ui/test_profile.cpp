@@ -2,6 +2,7 @@
 #include "ui/avatar.h"
 #include "ui/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
+#include "ui/save_folder.h"
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
@@ -399,8 +400,9 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
     ASSERT_EQ(answers.files_asked.size(), 3u);
     const auto& asked = answers.files_asked.front();
     EXPECT_EQ(asked.parent, &picker);
+    // The chooser opens in the family's folder, not the one the program started from.
     EXPECT_EQ(asked.caption + " | " + asked.initial + " | " + asked.filter,
-              "Choose a photo |  | Pictures (*.png *.jpg *.jpeg *.bmp)");
+              "Choose a photo | " + save_folder::folder() + " | Pictures (*.png *.jpg *.jpeg *.bmp)");
 }
 
 namespace {

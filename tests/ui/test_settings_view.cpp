@@ -390,6 +390,36 @@ TEST_F(Settings, SavedBackupHoldsTheDatabase)
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup saved:\n" + path});
 }
 
+// A backup saved under a name typed without its ending gets the ending, and
+// the restore's chooser opens where it was saved: what is saved is found again.
+TEST_F(Settings, ABackupSavedWithoutItsEndingIsFoundAgainByTheRestore)
+{
+    db()->add_student(QStringLiteral("Ann"), 2);
+    enter();
+    QTemporaryDir usb;
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {{"family", "family.ilvorbackup"},
+                 {"family.ILVORBACKUP", "family.ILVORBACKUP"},
+                 {"family.db", "family.db.ilvorbackup"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        answers.files_asked.clear();
+        answers.next_file(usb.filePath(QString::fromUtf8(c.typed)));
+        ilvor::testing::click(*page, QStringLiteral("Save a backup\u2026"));
+        const QString saved = usb.filePath(QString::fromUtf8(c.saved));
+        EXPECT_EQ(answers.last().text, "Backup saved:\n" + saved);
+        EXPECT_EQ(storage::Database::check_backup(saved), 1);
+
+        ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));  // cancelled
+        ASSERT_EQ(answers.files_asked.size(), 2u);
+        EXPECT_EQ(QDir(answers.files_asked[1].initial), QDir(usb.path()));
+        EXPECT_EQ(answers.files_asked[1].filter, parent::BACKUP_FILTER);
+    }
+    EXPECT_EQ(QDir(usb.path()).entryList(QDir::Files).size(), 3);
+}
+
 // A backup that is not saved is told with its reason and what to do, never as
 // "saved" and never as an unexpected error; the family's files stay as they were.
 TEST_F(Settings, BackupThatIsNotSavedIsToldWhy)
