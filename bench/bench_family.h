@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -287,6 +289,34 @@ template <typename F>
 double timed_ms(F&& body)
 {
     return timed(std::forward<F>(body)).wall_ms;
+}
+
+// The time of body, and the longest the window's thread went without running
+// its event loop meanwhile (a timer due every millisecond notes each turn).
+struct Stalled {
+    Took took;
+    double longest_stall_ms = 0;
+};
+
+template <typename F>
+Stalled timed_with_stall(F&& body)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticks.start();
+    const Took took = timed(std::forward<F>(body));
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    ticks.stop();
+    return {took, double(longest) / 1e6};
 }
 
 // Times body once per turn of the benchmark loop, runs tidy untimed after it,

@@ -11,11 +11,9 @@
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 
@@ -83,23 +81,10 @@ void BM_remove_child_window_stall(benchmark::State& state)
         QPushButton* remove = nullptr;
         for (QPushButton* button : window.page()->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Remove")) remove = button;
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticks;
-        ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
         state.ResumeTiming();
-        clock.start();
-        ticks.start();
-        whole.push_back(timed_ms([&] { remove->click(); }));
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        ticks.stop();
-        stalls.push_back(double(longest) / 1e6);
+        const Stalled removal = timed_with_stall([&] { remove->click(); });
+        whole.push_back(removal.took.wall_ms);
+        stalls.push_back(removal.longest_stall_ms);
         state.PauseTiming();
         if (db->get_student(f.children[0])) state.SkipWithError("the child was not removed");
         state.ResumeTiming();

@@ -1,5 +1,6 @@
 #include "ui/busy.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressBar>
@@ -77,6 +78,12 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     QEventLoop loop;
     // Queued to this thread: also quits the loop when the work ends before it runs.
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // The window the indicator stands over has the keyboard once it goes (a
+    // window manager may hand it to no window when the indicator closes),
+    // unless another window of the program had it: work started as another
+    // indicator went may find none active yet.
+    QWidget* const over = parent ? parent->window() : nullptr;
+    const bool was_active = over && (over->isActiveWindow() || !QApplication::activeWindow());
     worker->start();
     indicator.show();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -85,6 +92,7 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     QCoreApplication::sendPostedEvents(&indicator, QEvent::MetaCall);
     stays_open.open = false;
     indicator.close();
+    if (was_active) over->activateWindow();
 
     if (failure) std::rethrow_exception(failure);
 }

@@ -233,6 +233,10 @@ void expect_plain_reads(const storage::Database& db, const std::vector<paper::Pa
     // The newest few of the attempt list, read on their own (the score chart's read).
     const auto all = db.list_attempts(child);
     EXPECT_EQ(db.count_attempts(child), qint64(all.size()));
+    // The children tab's count of tests, from the kept counts: every test with marks.
+    EXPECT_EQ(db.count_scored_tests(child), std::count_if(all.begin(), all.end(), [](const storage::Attempt& a) {
+                  return a.max_score && *a.max_score != 0;
+              }));
     EXPECT_TRUE(db.list_attempts(999, true, 15).empty());  // no such child
     for (const std::size_t limit : {1, 2, 7, 15, 500}) {
         const auto newest = db.list_attempts(child, true, limit);

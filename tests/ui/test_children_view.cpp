@@ -11,6 +11,7 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "support/ui/removal_keys.h"
 #include "ui/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -144,7 +146,8 @@ TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
     ilvor::testing::IndicatorWatch busy;
     answers.next_button(QMessageBox::Yes);
     click(QStringLiteral("Remove"));
-    EXPECT_EQ(busy.words, QStringList{QStringLiteral("Removing the child and their results\u2026")});
+    ASSERT_FALSE(busy.words.isEmpty());
+    EXPECT_EQ(busy.words.front(), QStringLiteral("Removing the child and their results\u2026"));
     ASSERT_EQ(table().rowCount(), 1);
     EXPECT_EQ(row(0), (QStringList{"Zoya", "Grade 2", "", "", "1", "Off"}));
     EXPECT_FALSE(db->get_student(added.id));
@@ -307,6 +310,36 @@ TEST_F(ChildrenTab, TheSecretCodeColumnFollowsTheStoredCode)
     click(QStringLiteral("Secret code\u2026"));
     EXPECT_EQ(passcode::kind(*db, numbers.id), QStringLiteral("number"));
     EXPECT_EQ(row(0)[5], QStringLiteral("4 numbers"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Removing a child by the keyboard keeps the focus in the list: on the row
+// that took the removed one's place, the new last row, or "Add a child" once
+// the list is empty.
+TEST_F(ChildrenTab, RemovingAChildByTheKeyboardLeavesTheFocusInTheList)
+{
+    for (const char* name : {"Ana", "Ben", "Cy"}) db->add_student(QString::fromUtf8(name), 2);
+    open_page();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    page->findChild<QTabWidget*>()->setCurrentIndex(1);  // Children
+    struct Step {
+        int row;       // the row removed
+        QString next;  // the child then current; none: the list is empty
+    };
+    for (const Step& step : {Step{1, "Cy"}, Step{1, "Ana"}, Step{0, {}}}) {
+        SCOPED_TRACE(step.row);
+        ilvor::testing::remove_row_by_keys(table(), step.row, QStringLiteral("Remove"), answers);
+        ASSERT_TRUE(answers.last().text.startsWith(QStringLiteral("Remove ")));
+        if (!step.next.isNull()) {
+            ilvor::testing::expect_focus_on_row(table(), 0, step.next);
+            continue;
+        }
+        EXPECT_EQ(table().rowCount(), 0);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->property("text"), QStringLiteral("Add a child"));
+    }
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/database_peek.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/on_screen.h"
 #include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
@@ -567,8 +568,11 @@ TEST_F(PapersPageTest, RemovingAMadeTestAsksFirstAndKeepsTheResults)
     EXPECT_EQ(answers.last().text, QStringLiteral("Remove \"Family test\"? Your results are kept."));
     EXPECT_EQ(cards(shown).size(), 4u);
 
+    // The removal runs behind the busy bar.
+    ilvor::testing::IndicatorWatch busy;
     answers.next_button(QMessageBox::Yes);
     QTest::mouseClick(button(card(shown, "Family test"), "Remove"), Qt::LeftButton);
+    EXPECT_EQ(busy.words, QStringList{QStringLiteral("Removing the paper\u2026")});
     EXPECT_EQ(cards(shown).size(), 3u);
     for (const QStringList& lines : card_lines(shown)) EXPECT_FALSE(lines.contains("Family test"));
     // Gone for every child, while Mia's result of it stays.

@@ -12,11 +12,15 @@
 #include "support/package_builder.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "support/ui/removal_keys.h"
 #include "support/ui/table_parts.h"
 
 #include <QApplication>
 #include <QDialog>
+#include "support/ui/indicator_watch.h"
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QFile>
@@ -450,8 +454,11 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     EXPECT_EQ(answers.last().text, "Remove \"" + HOSTILE_TITLE + "\"? Past results are kept.");
     EXPECT_EQ(row_count(), 10);
 
+    // The removal runs behind the busy bar.
+    ilvor::testing::IndicatorWatch busy;
     answers.next_button(QMessageBox::Yes);
     click(QStringLiteral("Remove paper"));
+    EXPECT_EQ(busy.words, QStringList{QStringLiteral("Removing the paper\u2026")});
     EXPECT_EQ(row_count(), 9);
     EXPECT_FALSE(db->get_paper(QStringLiteral("club-quiz"), 1));
     EXPECT_EQ(db->list_attempts(child.id).size(), 1u);
@@ -460,6 +467,43 @@ TEST_F(PapersTab, OnlyPapersThatAreNotSamplesAreRemovedAndResultsStay)
     answers.next_file(package(QStringLiteral("club-quiz")));
     click(QStringLiteral("Add paper file\u2026"));
     EXPECT_EQ(row(row_of(QStringLiteral("club-quiz")))[3], QStringLiteral("Added"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Removing a paper by the keyboard keeps the focus in the list: on the row
+// that took the removed one's place, the new last row, or "Add paper file..."
+// once the list is empty.
+TEST_F(PapersTab, RemovingAPaperByTheKeyboardLeavesTheFocusInTheList)
+{
+    const auto child = db->add_student(QStringLiteral("Asha"), 2);
+    for (const char* title : {"Test A", "Test B", "Test C"}) {
+        paper::Paper made;
+        made.paper_id = QString::fromUtf8(title).toLower().replace(u' ', u'-');
+        made.title = QString::fromUtf8(title);
+        made.grade = 2;
+        made.subject = QStringLiteral("english");
+        db->register_paper(made, QStringLiteral("made.json"), storage::ORIGIN_GENERATED, child.id);
+    }
+    open_page();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Step {
+        int row;       // the row removed
+        QString next;  // the title then current; none: the list is empty
+    };
+    for (const Step& step : {Step{1, "Test C"}, Step{1, "Test A"}, Step{0, {}}}) {
+        SCOPED_TRACE(step.row);
+        ilvor::testing::remove_row_by_keys(table(), step.row, QStringLiteral("Remove paper"), answers);
+        ASSERT_TRUE(answers.last().text.startsWith(QStringLiteral("Remove \"")));
+        if (!step.next.isNull()) {
+            ilvor::testing::expect_focus_on_row(table(), 3, step.next);
+            continue;
+        }
+        EXPECT_EQ(row_count(), 0);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->property("text"), QStringLiteral("Add paper file\u2026"));
+    }
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/results_family.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
@@ -135,7 +136,10 @@ TEST_F(Progress, CardsGoFourToARowBySubjectCodeAndRowsShowEachTest)
     take_scored(mixed, std::nullopt, 4);
     family.db->remove_paper("gone");
 
+    // Every test of the child is read and summed behind the busy bar.
+    ilvor::testing::IndicatorWatch busy;
     open();
+    EXPECT_EQ(busy.words, QStringList{QStringLiteral("Reading the results\u2026")});
     // Hindi's only test has no maximum, so it has no card; the removed paper's card comes first.
     EXPECT_EQ(card_headings(),
               (std::vector<QStringList>{{"", "English", "EVS", "Mathematics"}, {"mixed"}}));

@@ -398,6 +398,10 @@ public:
     std::vector<AttemptScore> attempt_scores(qint64 student_id) const;
     // How many submitted attempts a child has: list_attempts(student_id).size() without reading them.
     qint64 count_attempts(qint64 student_id) const;
+    // How many of those have marks to count (a maximum above 0: every test this
+    // program hands in), from the kept counts of the child's subjects, a row
+    // each however many tests the child took.
+    qint64 count_scored_tests(qint64 student_id) const;
     std::map<QString, StoredAnswer> get_responses(qint64 attempt_id) const;
     // The marks of get_responses without decoding any answer; made for reading many
     // attempts in a row, it reuses one prepared statement.

@@ -270,145 +270,226 @@ std::optional<Attempt> Database::get_attempt(qint64 attempt_id) const
     return _attempt(query);
 }
 
-std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
-                                            std::optional<std::size_t> limit,
-                                            const std::optional<AttemptKey>& older_than) const
-{
-    if (limit == std::size_t(0)) return {};
+namespace {
 
-    // The paper versions are few: their titles and subjects are read once and shared
-    // by every attempt of that version rather than joined and copied row by row.
+// The titles and subjects of the paper versions a list of attempts names. The
+// versions are few: each is read once and shared by every attempt of that
+// version rather than joined and copied row by row.
+class VersionTitles {
+public:
     struct Titles {
         long long version = 0;
         QString paper_id;
         QString title;
         QString subject;
     };
-    // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
-    std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers;
-    const auto titles_of = [&](std::string_view paper_id, long long version) -> const Titles* {
-        const auto found = papers.find(paper_id);
-        if (found == papers.end()) return nullptr;
+
+    // Reads the versions `query` gives (paper id, version, title, subject).
+    void read(sqlite::Statement& query)
+    {
+        while (query.step())
+            papers_[std::string(query.get_utf8(0))].push_back(
+                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
+    }
+
+    // The version's titles; none when it is not registered.
+    const Titles* find(std::string_view paper_id, long long version) const
+    {
+        const auto found = papers_.find(paper_id);
+        if (found == papers_.end()) return nullptr;
         for (const Titles& titles : found->second)
             if (titles.version == version) return &titles;
         return nullptr;
-    };
+    }
 
-    // A child's attempts are read through the index attempts_by_child in the
-    // list's order; a page of the results list (the newest handed-in ones) only
-    // as many as asked for. The family's list reads its rows backwards in the
-    // table's order, which is nearly always newest first already. Either way
-    // they are put in order here if need be: the one place the order is defined
-    // (newer_than below, the order SQLite gives texts).
-    const bool child_page = student_id && submitted_only && limit;
-    std::string rows = " FROM attempts WHERE 1 = 1";
-    if (student_id) rows += " AND student_id = ?1";
-    if (submitted_only) rows += " AND submitted_at IS NOT NULL";
-    if (child_page && older_than) rows += " AND (started_at, id) < (?2, ?3)";
-    rows += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
-    if (child_page) rows += " LIMIT ?4";
-    const auto bind_rows = [&](sqlite::Statement& statement) {
+private:
+    // By paper id, then version (nearly always one), looked up by the id's UTF-8 bytes.
+    std::unordered_map<std::string, std::vector<Titles>, TextHash, std::equal_to<>> papers_;
+};
+
+// The rows a list of attempts reads: the end of its statements (from FROM on)
+// and what they bind. A child's attempts are read through the index
+// attempts_by_child in the list's order; a page of the results list (the newest
+// handed-in ones) only as many as asked for. The family's list reads its rows
+// backwards in the table's order, which is nearly always newest first already.
+struct ListedRows {
+    std::optional<qint64> student_id;
+    std::optional<std::size_t> limit;
+    const std::optional<AttemptKey>& older_than;
+    bool child_page = false;
+    std::string sql;
+
+    ListedRows(std::optional<qint64> student, bool submitted_only, std::optional<std::size_t> most,
+               const std::optional<AttemptKey>& older)
+        : student_id(student), limit(most), older_than(older), child_page(student && submitted_only && most)
+    {
+        sql = " FROM attempts WHERE 1 = 1";
+        if (student_id) sql += " AND student_id = ?1";
+        if (submitted_only) sql += " AND submitted_at IS NOT NULL";
+        if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
+        sql += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
+        if (child_page) sql += " LIMIT ?4";
+    }
+
+    void bind(sqlite::Statement& statement) const
+    {
         if (student_id) statement.bind(1, *student_id);
         if (child_page && older_than) statement.bind(2, older_than->started_at).bind(3, older_than->id);
         if (child_page) statement.bind(4, static_cast<qint64>(*limit));
-    };
-    {
-        // A page's titles are those of its own rows; a child's whole list needs
-        // every version the child took; the family's, every version.
-        const std::string taken = child_page ? "SELECT paper_id, paper_version" + rows
-                                  : student_id ? std::string(CHILD_VERSIONS)
-                                               : std::string();
-        sqlite::Statement query(conn_, papers_of("paper_id, version, title, subject", taken));
-        bind_rows(query);
-        while (query.step())
-            papers[std::string(query.get_utf8(0))].push_back(
-                Titles{query.get_int(1), query.get_text(0), query.get_text(2), query.get_text(3)});
     }
-    sqlite::Statement query(
-        conn_, "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
-               "time_taken_s, mode" + rows);
-    bind_rows(query);
+};
 
-    static const QString no_subject = QStringLiteral("");
-    static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
-                                                       MODE_PRACTICE};
-    // The usual states and modes share one QString each.
-    const auto shared_text = [&](int column) {
-        const std::string_view text = query.get_utf8(column);
-        for (const QString& known : known_texts)
-            if (known.size() == static_cast<qsizetype>(text.size()) && known == QLatin1String(text.data(), known.size()))
-                return known;
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    };
-    const auto read_row = [&](Attempt& attempt, QString started_at) {
-        attempt.id = query.get_int(0);
-        attempt.student_id = query.get_int(1);
-        attempt.paper_version = query.get_int(3);
-        if (const Titles* titles = titles_of(query.get_utf8(2), attempt.paper_version)) {
+// The titles the rows need. A page's are those of its own rows; a child's
+// whole list needs every version the child took; the family's, every version.
+VersionTitles titles_of(sqlite3* conn, const ListedRows& rows)
+{
+    const std::string taken = rows.child_page ? "SELECT paper_id, paper_version" + rows.sql
+                              : rows.student_id ? std::string(CHILD_VERSIONS)
+                                                : std::string();
+    sqlite::Statement query(conn, papers_of("paper_id, version, title, subject", taken));
+    rows.bind(query);
+    VersionTitles titles;
+    titles.read(query);
+    return titles;
+}
+
+// Newest start first, then highest id. Start stamps compare by code points, as
+// SQLite compares texts, whatever their form: the one place the list's order
+// is defined.
+bool newer_than(const QString& a_started, qint64 a_id, const QString& b_started, qint64 b_id)
+{
+    if (const int order = code_point_compare(a_started, b_started); order != 0) return order > 0;
+    return a_id > b_id;
+}
+
+bool newer(const Attempt& a, const Attempt& b)
+{
+    return newer_than(a.started_at, a.id, b.started_at, b.id);
+}
+
+// Builds attempts from the rows of `query` (id, student_id, paper_id,
+// paper_version, started_at, submitted_at, status, score, max_score,
+// time_taken_s, mode), with the titles of their versions.
+class AttemptReader {
+public:
+    AttemptReader(sqlite::Statement& query, const VersionTitles& titles) : query_(query), titles_(titles) {}
+
+    // The row the query stands on, its start stamp read already.
+    void read(Attempt& attempt, QString started_at) const
+    {
+        attempt.id = query_.get_int(0);
+        attempt.student_id = query_.get_int(1);
+        attempt.paper_version = query_.get_int(3);
+        if (const VersionTitles::Titles* titles = titles_.find(query_.get_utf8(2), attempt.paper_version)) {
             attempt.paper_id = titles->paper_id;
             attempt.paper_title = titles->title;
             attempt.subject = titles->subject;
         } else {
             // The version is no longer registered: the paper id stands in for its title.
-            attempt.paper_id = query.get_text(2);
+            static const QString no_subject = QStringLiteral("");
+            attempt.paper_id = query_.get_text(2);
             attempt.paper_title = attempt.paper_id;
             attempt.subject = no_subject;
         }
         attempt.started_at = std::move(started_at);
-        attempt.submitted_at = query.get_optional_text(5);
+        attempt.submitted_at = query_.get_optional_text(5);
         attempt.status = shared_text(6);
-        attempt.score = query.get_optional_double(7);
-        attempt.max_score = query.get_optional_double(8);
-        attempt.time_taken_s = query.get_optional_int(9);
+        attempt.score = query_.get_optional_double(7);
+        attempt.max_score = query_.get_optional_double(8);
+        attempt.time_taken_s = query_.get_optional_int(9);
         attempt.mode = shared_text(10);
-    };
+    }
 
-    // Newest start first, then highest id. Start stamps compare by code points, as
-    // SQLite compares texts, whatever their form.
-    const auto newer_than = [](const QString& a_started, qint64 a_id, const QString& b_started, qint64 b_id) {
-        if (const int order = code_point_compare(a_started, b_started); order != 0) return order > 0;
-        return a_id > b_id;
-    };
-    const auto newer = [&](const Attempt& a, const Attempt& b) {
-        return newer_than(a.started_at, a.id, b.started_at, b.id);
-    };
+private:
+    // The usual states and modes share one QString each.
+    QString shared_text(int column) const
+    {
+        static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
+                                                           MODE_PRACTICE};
+        const std::string_view text = query_.get_utf8(column);
+        for (const QString& known : known_texts)
+            if (known.size() == static_cast<qsizetype>(text.size()) && known == QLatin1String(text.data(), known.size()))
+                return known;
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
 
-    // Whether the row read now comes after `older_than` in the list.
-    const auto wanted = [&](const QString& started_at) {
-        return !older_than || newer_than(older_than->started_at, older_than->id, started_at, query.get_int(0));
-    };
+    sqlite::Statement& query_;
+    const VersionTitles& titles_;
+};
+
+// Whether the row `query` stands on, started at `started_at`, comes after
+// `older_than` in the list.
+bool after_key(const std::optional<AttemptKey>& older_than, const sqlite::Statement& query, const QString& started_at)
+{
+    return !older_than || newer_than(older_than->started_at, older_than->id, started_at, query.get_int(0));
+}
+
+// Every row the query gives, from `older_than` on.
+std::vector<Attempt> read_every_row(sqlite::Statement& query, const AttemptReader& reader,
+                                    const std::optional<AttemptKey>& older_than)
+{
+    std::vector<Attempt> attempts;
+    while (query.step()) {
+        if (older_than && !after_key(older_than, query, query.get_text(4))) continue;
+        // Ids count up from 1, so the first (highest) id bounds the number of rows:
+        // room for them all at once spares moving every attempt as the list grows
+        // (which took most of the time). Room never written to is never brought
+        // into memory; what is far too much is given back below.
+        if (attempts.empty())
+            attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
+        reader.read(attempts.emplace_back(), query.get_text(4));
+    }
+    if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
+    return attempts;
+}
+
+// Only the newest `limit` rows from `older_than` on, built in full: a heap
+// whose front is the oldest kept, so that a row is read in full only when it
+// is newer than that one.
+std::vector<Attempt> read_newest_rows(sqlite::Statement& query, const AttemptReader& reader, std::size_t limit,
+                                      const std::optional<AttemptKey>& older_than)
+{
+    std::vector<Attempt> attempts;
+    while (query.step()) {
+        QString started_at = query.get_text(4);
+        if (!after_key(older_than, query, started_at)) continue;
+        if (attempts.size() == limit) {
+            const Attempt& oldest = attempts.front();
+            if (!newer_than(started_at, query.get_int(0), oldest.started_at, oldest.id)) continue;
+            std::pop_heap(attempts.begin(), attempts.end(), newer);
+            attempts.pop_back();
+        }
+        reader.read(attempts.emplace_back(), std::move(started_at));
+        std::push_heap(attempts.begin(), attempts.end(), newer);
+    }
+    return attempts;
+}
+
+}  // namespace
+
+std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
+                                            std::optional<std::size_t> limit,
+                                            const std::optional<AttemptKey>& older_than) const
+{
+    if (limit == std::size_t(0)) return {};
+    const ListedRows rows(student_id, submitted_only, limit, older_than);
+    const VersionTitles titles = titles_of(conn_.handle(), rows);
+    sqlite::Statement query(
+        conn_, "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+               "time_taken_s, mode" + rows.sql);
+    rows.bind(query);
+    const AttemptReader reader(query, titles);
 
     std::vector<Attempt> attempts;
-    if (child_page) {
-        while (query.step()) read_row(attempts.emplace_back(), query.get_text(4));
+    if (rows.child_page) {
+        // The query itself keeps to the page.
+        while (query.step()) reader.read(attempts.emplace_back(), query.get_text(4));
     } else if (!limit) {
-        while (query.step()) {
-            if (older_than && !wanted(query.get_text(4))) continue;
-            // Ids count up from 1, so the first (highest) id bounds the number of rows:
-            // room for them all at once spares moving every attempt as the list grows
-            // (which took most of the time). Room never written to is never brought
-            // into memory; what is far too much is given back below.
-            if (attempts.empty())
-                attempts.reserve(static_cast<std::size_t>(std::clamp<qint64>(query.get_int(0), 1, 1 << 15)));
-            read_row(attempts.emplace_back(), query.get_text(4));
-        }
-        if (attempts.size() < attempts.capacity() / 8) attempts.shrink_to_fit();
+        attempts = read_every_row(query, reader, older_than);
     } else {
-        // Only the newest `limit` are built: a heap whose front is the oldest kept,
-        // so that a row is read in full only when it is newer than that one.
-        while (query.step()) {
-            QString started_at = query.get_text(4);
-            if (!wanted(started_at)) continue;
-            if (attempts.size() == *limit) {
-                const Attempt& oldest = attempts.front();
-                if (!newer_than(started_at, query.get_int(0), oldest.started_at, oldest.id)) continue;
-                std::pop_heap(attempts.begin(), attempts.end(), newer);
-                attempts.pop_back();
-            }
-            read_row(attempts.emplace_back(), std::move(started_at));
-            std::push_heap(attempts.begin(), attempts.end(), newer);
-        }
+        attempts = read_newest_rows(query, reader, *limit, older_than);
     }
+    // The rows are put in order here if need be.
     if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
 }

@@ -22,6 +22,14 @@ qint64 Database::count_attempts(qint64 student_id) const
     return query.get_int(0);
 }
 
+qint64 Database::count_scored_tests(qint64 student_id) const
+{
+    sqlite::Statement query(conn_, "SELECT IFNULL(SUM(tests), 0) FROM subject_counts WHERE student_id = ?");
+    query.bind(1, student_id);
+    query.step();
+    return query.get_int(0);
+}
+
 namespace {
 
 constexpr const char* DAY_COLUMNS =

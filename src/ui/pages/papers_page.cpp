@@ -7,6 +7,7 @@
 #include "core/storage/settings.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
+#include "ui/paper_removal.h"
 #include "ui/interaction.h"
 #include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
@@ -313,7 +314,7 @@ void PapersPage::_remove(const storage::PaperRecord& record)
 {
     const QString text = QStringLiteral("Remove \"") + record.title + QStringLiteral("\"? Your results are kept.");
     if (!interaction::ask_yes_no(this, QStringLiteral("Remove test"), text)) return;
-    db_->remove_paper(record.paper_id);
+    paper_removal::remove_paper(this, *db_, record.paper_id);
     const auto shown = cards_.find(std::pair(record.paper_id, record.version));
     QWidget* removed = shown != cards_.end() ? shown->second.widget : nullptr;
     const int place = removed ? list_layout_->indexOf(removed) : -1;

@@ -1,6 +1,7 @@
 #include "ui/parent/blocks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -9,6 +10,8 @@
 #include <QEvent>
 #include <QTableWidget>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ilvor::parent {
 
@@ -106,6 +109,23 @@ void describe_cell_live(QTableWidget* table, int row, int column, QWidget* contr
         QObject::connect(spin, &QDoubleSpinBox::textChanged, control, again);
     else if (auto* whole = qobject_cast<QSpinBox*>(control))
         QObject::connect(whole, &QSpinBox::textChanged, control, again);
+}
+
+void _focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty)
+{
+    QAbstractItemModel* model = table->model();
+    // A table read a page at a time reads on to the row.
+    while (removed_row >= model->rowCount() && model->canFetchMore({})) model->fetchMore({});
+    const int row = std::min(std::max(removed_row, 0), model->rowCount() - 1);
+    if (row < 0) {
+        when_empty->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QModelIndex index = model->index(row, std::max(table->currentIndex().column(), 0));
+    table->setCurrentIndex(index);
+    table->selectRow(row);
+    table->scrollTo(index);
+    table->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ilvor::parent

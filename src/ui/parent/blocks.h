@@ -23,6 +23,11 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers);
 // parent becomes the table's.
 QTableView* _readonly_view(QAbstractItemModel* model);
 
+// After a row of `table` was removed and the table filled again: the focus
+// stays in the list, on the row that took the removed row's place (or the new
+// last row), or on `when_empty` (what adds a row) when none is left.
+void _focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty);
+
 // A value field inside a scrolling page or table: the mouse wheel changes it
 // only once it has the keyboard focus (a click or Tab); until then the wheel
 // scrolls what holds it. Otherwise scrolling down a list of marks or options

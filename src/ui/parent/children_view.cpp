@@ -84,7 +84,8 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(pages::_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
+    add_button_ = pages::_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary"));
+    buttons->addWidget(add_button_);
     buttons->addWidget(pages::_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
     buttons->addWidget(pages::_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
     buttons->addWidget(pages::_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
@@ -107,7 +108,7 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
         children_table_->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
         children_table_->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
         children_table_->setItem(row, 4,
-                                new QTableWidgetItem(QString::number(db.count_attempts(child.id))));
+                                new QTableWidgetItem(QString::number(db.count_scored_tests(child.id))));
         children_table_->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
     // Every heading and cell readable; the name takes the rest of the width.
@@ -168,9 +169,11 @@ void ChildrenView::_remove_child()
     // connection behind the busy bar while the window keeps redrawing.
     const QString path = db_->path();
     const qint64 id = child->id;
+    const int row = children_table_->currentRow();
     busy::run(&page_, QStringLiteral("Removing the child and their results\u2026"),
               [&path, id] { storage::Database(path).delete_student(id); });
     _refresh_children();
+    _focus_after_removal(children_table_, row, add_button_);
 }
 
 }  // namespace ilvor::parent

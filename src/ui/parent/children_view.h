@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -34,6 +35,7 @@ private:
     QTableWidget* children_table_ = nullptr;
     // Row i of the table shows students[i]; replaced at every refresh.
     std::vector<storage::Student> students_;
+    QPushButton* add_button_ = nullptr;
 
     // Fills the table with the children (read from the database when not
     // given), then tells who shows them too.

@@ -7,6 +7,7 @@
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
+#include "ui/paper_removal.h"
 #include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
@@ -234,8 +235,9 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
     layout->addWidget(papers_table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(
-        pages::_button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary")));
+    add_button_ =
+        pages::_button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary"));
+    buttons->addWidget(add_button_);
     buttons->addWidget(pages::_button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
     buttons->addWidget(pages::_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
     buttons->addStretch(1);
@@ -304,8 +306,10 @@ void PapersView::_remove_paper()
     if (!interaction::ask_yes_no(&page_, places::APP_NAME,
                                  QStringLiteral("Remove \"") + record->title + QStringLiteral("\"? Past results are kept.")))
         return;
-    db_->remove_paper(record->paper_id);
+    const int row = papers_table_->currentIndex().row();
+    paper_removal::remove_paper(&page_, *db_, record->paper_id);
     refresh();
+    _focus_after_removal(papers_table_, row, add_button_);
     emit papers_changed();
 }
 

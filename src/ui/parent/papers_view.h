@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -36,6 +37,7 @@ private:
     // Five columns: Show to child, Grade, Subject, Title, Type.
     QTableView* papers_table_ = nullptr;
     PaperRows* rows_ = nullptr;  // the table's rows, one per paper record
+    QPushButton* add_button_ = nullptr;
 
     // The paper of the table's current row; none (after saying so) without one.
     std::optional<storage::PaperRecord> _selected_paper();

@@ -9,6 +9,7 @@
 #include "core/progress/rewards.h"
 #include "printing/layouts.h"
 #include "ui/paper_opening.h"
+#include "ui/busy.h"
 #include "ui/charts.h"
 #include "ui/interaction.h"
 #include "ui/pages/attempt_pages.h"
@@ -150,33 +151,54 @@ void ProgressView::refresh(std::optional<qint64> child)
     child_ = child;
     pages::clear_layout(summary_grid_);
     // The table reads its first page; the chart, the cards and the widths of the
-    // columns are made from the scores of all the child's tests.
+    // columns are made from the scores of all the child's tests (_read_figures).
     rows_->show_child(child);
     while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
-    if (current_test) {
-        for (std::size_t row = 0; row < attempts.size(); ++row) {
-            if (attempts[row].id != *current_test) continue;
-            const QModelIndex index = rows_->index(int(row), std::max(current.column(), 0));
-            attempt_table_->setCurrentIndex(index);
-            attempt_table_->scrollTo(index);
-            break;
-        }
-    }
-    const std::vector<storage::AttemptScore> scores =
-        child ? db_->attempt_scores(*child) : std::vector<storage::AttemptScore>{};
-    chart_->set_attempts(scores);
-    _fill_cards(scores);
-    insight_ = child ? std::optional<insights::Insights>(insights::insights(*db_, *child)) : std::nullopt;
+    if (current_test) _make_current(*current_test, current.column());
+    const ChildFigures figures = child ? _read_figures(*child) : ChildFigures{};
+    chart_->set_attempts(figures.scores);
+    _fill_cards(figures.subjects);
+    insight_ = figures.insight;
     _fill_insight();
     focus_button_->setEnabled(insight_ && !insight_->needs_practice().empty());
     report_button_->setEnabled(child.has_value());
-    _fill_table(scores);
+    _fill_table(figures.narrow);
 }
 
-void ProgressView::_fill_cards(const std::vector<storage::AttemptScore>& scores)
+void ProgressView::_make_current(qint64 test, int column)
+{
+    const std::vector<storage::Attempt>& attempts = rows_->attempts();
+    for (std::size_t row = 0; row < attempts.size(); ++row) {
+        if (attempts[row].id != test) continue;
+        const QModelIndex index = rows_->index(int(row), std::max(column, 0));
+        attempt_table_->setCurrentIndex(index);
+        attempt_table_->scrollTo(index);
+        return;
+    }
+}
+
+ProgressView::ChildFigures ProgressView::_read_figures(qint64 child)
+{
+    // Every test the child took is read and summed: years of tests take long, so
+    // the work runs on its own connection behind the busy bar while the window
+    // keeps redrawing.
+    const QString path = db_->path();
+    return busy::run(&page_, QStringLiteral("Reading the results\u2026"), [&path, child] {
+        const storage::Database db(path);
+        ChildFigures figures;
+        figures.scores = db.attempt_scores(child);
+        figures.subjects = storage::summarise_subjects(figures.scores);
+        figures.insight = insights::insights(db, child);
+        for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
+            figures.narrow[column] = distinct_texts(figures.scores, column);
+        return figures;
+    });
+}
+
+void ProgressView::_fill_cards(const std::vector<storage::SubjectSummary>& subjects)
 {
     int n = 0;
-    for (const auto& subject : storage::summarise_subjects(scores)) {
+    for (const auto& subject : subjects) {
         auto* card = new QLabel(QStringLiteral("<b style='font-size:16px'>")
                                 + paper::subject_or_code(subject.subject).toHtmlEscaped() + QStringLiteral("</b><br>")
                                 + plural::counted(subject.tests, QStringLiteral("test")) + QStringLiteral(" · average <b>")
@@ -215,14 +237,11 @@ void ProgressView::_fill_insight()
     insight_label_->show();
 }
 
-void ProgressView::_fill_table(const std::vector<storage::AttemptScore>& scores)
+void ProgressView::_fill_table(std::array<std::set<QString>, pages::ATTEMPT_COLUMNS> narrow)
 {
     // The narrow columns are made wide enough for every cell, of the rows read
-    // later too: each distinct text is measured.
-    std::set<QString> narrow[pages::ATTEMPT_COLUMNS];
-    for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
-        narrow[column] = distinct_texts(scores, column);
-    // Every date has the same shape; the widest month name decides.
+    // later too: each distinct text is measured. Every date has the same shape;
+    // the widest month name decides.
     for (int month = 1; month <= 12; ++month)
         narrow[pages::DATE_COLUMN].insert(QStringLiteral("00 ") + QLocale::c().monthName(month, QLocale::ShortFormat)
                                           + QStringLiteral(" 0000"));

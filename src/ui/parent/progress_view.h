@@ -6,12 +6,15 @@
 
 #include "core/progress/insights.h"
 #include "core/storage/storage.h"
+#include "ui/pages/attempt_rows.h"
 
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QGridLayout;
@@ -51,14 +54,26 @@ signals:
     void test_made();
 
 private:
+    // What the tab shows of all a child's tests: their scores (for the chart),
+    // each subject's card, the insights, and the distinct texts of the narrow
+    // columns of the table, whose widths fit every row, read later too.
+    struct ChildFigures {
+        std::vector<storage::AttemptScore> scores;
+        std::vector<storage::SubjectSummary> subjects;
+        std::optional<insights::Insights> insight;
+        std::array<std::set<QString>, pages::ATTEMPT_COLUMNS> narrow;
+    };
+    ChildFigures _read_figures(qint64 child);
+    // Makes the row of `test` current, when it is read, in `column`.
+    void _make_current(qint64 test, int column);
     void _print_report();
     void _focus_test();
     // Opens the test at that row of `attempts` in the marking dialog.
     void _open_attempt(int row);
     // A card per subject of the child's tests.
-    void _fill_cards(const std::vector<storage::AttemptScore>& scores);
+    void _fill_cards(const std::vector<storage::SubjectSummary>& subjects);
     void _fill_insight();
-    void _fill_table(const std::vector<storage::AttemptScore>& scores);
+    void _fill_table(std::array<std::set<QString>, pages::ATTEMPT_COLUMNS> narrow);
 
     QPushButton* focus_button_ = nullptr;
     QPushButton* report_button_ = nullptr;
