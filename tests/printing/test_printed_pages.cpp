@@ -5,6 +5,7 @@
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "printing/printed_pdf.h"
 #include "printing/test_layouts_support.h"
 #include "support/sample_papers.h"
 
@@ -34,6 +35,8 @@
 
 using namespace ilvor;
 using namespace ilvor::layouts::detail;
+using ilvor::testing::pdf_pages;
+using ilvor::testing::pdf_text;
 using ilvor::json::Json;
 
 namespace {
@@ -182,17 +185,6 @@ TEST_F(PaperPages, TapPictureKeyAndResultHoldTheDrawnRegion)
 
 namespace {
 
-// The text of a PDF file as poppler's pdftotext reads it; none when the tool is missing.
-std::optional<QString> pdf_text(const QString& pdf)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return std::nullopt;
-    QProcess run;
-    run.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!run.waitForFinished(60000) || run.exitCode() != 0) return QString();
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
-
 // Every text block of a document, frames and table cells included.
 std::vector<QTextBlock> text_blocks(const QTextDocument& document)
 {
@@ -261,24 +253,6 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
 }
 
 namespace {
-
-// The pages of a PDF file as grey pictures drawn by poppler's pdftoppm at dpi
-// dots an inch; none when the tool is missing.
-std::optional<std::vector<QImage>> pdf_pages(const QString& pdf, int dpi)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (tool.isEmpty()) return std::nullopt;
-    QTemporaryDir folder;
-    QProcess run;
-    run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), pdf,
-                     folder.filePath(QStringLiteral("page"))});
-    std::vector<QImage> pages;
-    if (!run.waitForFinished(120000) || run.exitCode() != 0) return pages;
-    // page-1.pgm, or page-01.pgm once there are ten pages: in order either way.
-    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files, QDir::Name))
-        pages.emplace_back(folder.filePath(name));
-    return pages;
-}
 
 // A straight line drawn across a page: the first pixel row it darkens, and how long it is.
 struct Rule {
