@@ -1,8 +1,6 @@
 #include "printing/drawings.h"
 
-#include "core/papers/assets.h"
 #include "core/base/errors.h"
-#include "core/base/outside_file.h"
 #include "core/base/format.h"
 #include "core/base/prng.h"
 #include "printing/output.h"
@@ -138,18 +136,36 @@ QString _save(const QImage& image, const QString& path)
     return path;
 }
 
-// Paints a drawing into a blank image and saves it, unless the file exists:
-// the picture for a name never changes, so it is painted only when missing.
-template <typename Paint>
-QString cached_drawing(const QString& name, int width, int height, Paint paint)
+// The picture cached under name: made by make() and saved only when the
+// cache lacks it, since the picture a name stands for never changes.
+template <typename Make>
+QString cached_picture(const QString& name, Make make)
 {
     const QString path = cache_path(name);
     if (QFileInfo::exists(path)) return path;
-    QImage image = _blank(width, height);
-    QPainter painter(&image);
-    paint(painter);
-    painter.end();
-    return _save(image, path);
+    return _save(make(), path);
+}
+
+// The picture cached under name: `canvas` with paint(painter) drawn on it,
+// antialiased.
+template <typename Canvas, typename Paint>
+QString painted_picture(const QString& name, Canvas canvas, Paint paint)
+{
+    return cached_picture(name, [&] {
+        QImage image = canvas();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, QSizeF(image.size()));
+        painter.end();
+        return image;
+    });
+}
+
+// A drawing painted on a blank width x height picture, cached under name.
+template <typename Paint>
+QString cached_drawing(const QString& name, int width, int height, Paint paint)
+{
+    return painted_picture(name, [&] { return _blank(width, height); }, [&](QPainter& p, QSizeF) { paint(p); });
 }
 
 QString md5_hex(const QString& text)
@@ -413,107 +429,184 @@ void paint_number_line(QPainter& p, const QRectF& rect, double start, double end
     p.restore();
 }
 
+namespace {
+
+// The square an object is painted in (side s, top-left corner x, y, centre
+// c), the pen of its outline, and the two measures its shapes are drawn
+// with: a point and an ellipse's radii as fractions of the side.
+struct ObjectCanvas {
+    QPainter& p;
+    double s;
+    double x;
+    double y;
+    QPointF c;
+    QPen outline;
+
+    QPointF pt(double fx, double fy) const { return {x + fx * s, y + fy * s}; }
+    void ellipse(QPointF centre, double fx, double fy) const { p.drawEllipse(centre, fx * s, fy * s); }
+};
+
+void paint_apple(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    const double s = o.s;
+    p.setPen(o.outline);
+    p.setBrush(QColor(0xE1, 0x1D, 0x48));
+    o.ellipse(o.pt(0.50, 0.58), 0.36, 0.34);
+    p.setPen(QPen(QColor(0x7C, 0x4A, 0x1E), 0.06 * s, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(o.pt(0.50, 0.26), o.pt(0.54, 0.10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x16, 0xA3, 0x4A));
+    o.ellipse(o.pt(0.66, 0.17), 0.12, 0.06);
+}
+
+void paint_star(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    const double s = o.s;
+    const QPointF c = o.c;
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const double rho = (i % 2 == 0 ? 0.45 : 0.20) * s;
+        const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        star << QPointF(c.x() + rho * std::cos(a), c.y() + 0.03 * s + rho * std::sin(a));
+    }
+    p.setPen(o.outline);
+    p.setBrush(QColor(0xFB, 0xBF, 0x24));
+    p.drawPolygon(star);
+}
+
+void paint_ball(const ObjectCanvas& o, int colour_seed)
+{
+    QPainter& p = o.p;
+    const double s = o.s, x = o.x, y = o.y;
+    const QPointF c = o.c;
+    p.setPen(o.outline);
+    p.setBrush(pick(BALL_COLOURS, colour_seed));
+    p.drawEllipse(c, 0.40 * s, 0.40 * s);
+    p.setPen(QPen(QColor(Qt::white), 0.07 * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(x + 0.10 * s, y + 0.30 * s, 0.80 * s, 0.50 * s), 320, 2240);
+}
+
+void paint_heart(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    QPainterPath path;
+    path.moveTo(o.pt(0.50, 0.86));
+    path.cubicTo(o.pt(0.06, 0.58), o.pt(0.08, 0.16), o.pt(0.50, 0.33));
+    path.cubicTo(o.pt(0.92, 0.16), o.pt(0.94, 0.58), o.pt(0.50, 0.86));
+    p.setPen(o.outline);
+    p.setBrush(QColor(0xE1, 0x1D, 0x48));
+    p.drawPath(path);
+}
+
+void paint_flower(const ObjectCanvas& o, int colour_seed)
+{
+    QPainter& p = o.p;
+    const double s = o.s, x = o.x, y = o.y;
+    p.setPen(QPen(QColor(0x16, 0xA3, 0x4A), 0.06 * s));
+    p.drawLine(o.pt(0.50, 0.50), o.pt(0.50, 0.97));
+    p.setPen(o.outline);
+    p.setBrush(pick(PETAL_COLOURS, colour_seed));
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * std::numbers::pi / 3;
+        o.ellipse(QPointF(x + s * (0.50 + 0.17 * std::cos(a)), y + s * (0.40 + 0.17 * std::sin(a))), 0.13, 0.13);
+    }
+    p.setBrush(QColor(0xFD, 0xE0, 0x47));
+    o.ellipse(o.pt(0.50, 0.40), 0.11, 0.11);
+}
+
+void paint_fish(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    p.setPen(o.outline);
+    p.setBrush(QColor(0xF9, 0x73, 0x16));
+    p.drawPolygon(QPolygonF({o.pt(0.70, 0.50), o.pt(0.97, 0.28), o.pt(0.97, 0.72)}));
+    o.ellipse(o.pt(0.42, 0.50), 0.36, 0.22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(INK);
+    o.ellipse(o.pt(0.24, 0.45), 0.04, 0.04);
+}
+
+void paint_car(const ObjectCanvas& o, int colour_seed)
+{
+    QPainter& p = o.p;
+    const double s = o.s, x = o.x, y = o.y;
+    p.setPen(o.outline);
+    p.setBrush(pick(CAR_COLOURS, colour_seed));
+    p.drawRoundedRect(QRectF(x + 0.05 * s, y + 0.42 * s, 0.90 * s, 0.30 * s), 0.08 * s, 0.08 * s);
+    p.drawRoundedRect(QRectF(x + 0.25 * s, y + 0.24 * s, 0.50 * s, 0.24 * s), 0.08 * s, 0.08 * s);
+    p.setBrush(QColor(0xBF, 0xDB, 0xFE));
+    p.drawRect(QRectF(x + 0.32 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+    p.drawRect(QRectF(x + 0.52 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
+    p.setBrush(INK);
+    o.ellipse(o.pt(0.27, 0.74), 0.10, 0.10);
+    o.ellipse(o.pt(0.73, 0.74), 0.10, 0.10);
+}
+
+void paint_balloon(const ObjectCanvas& o, int colour_seed)
+{
+    QPainter& p = o.p;
+    const double s = o.s;
+    p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 0.02 * s));
+    p.drawLine(o.pt(0.50, 0.70), o.pt(0.46, 0.98));
+    p.setPen(o.outline);
+    p.setBrush(pick(BALLOON_COLOURS, colour_seed));
+    o.ellipse(o.pt(0.50, 0.38), 0.30, 0.34);
+}
+
+void paint_duck(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    p.setPen(o.outline);
+    p.setBrush(QColor(0xFA, 0xCC, 0x15));
+    o.ellipse(o.pt(0.45, 0.66), 0.36, 0.24);
+    o.ellipse(o.pt(0.70, 0.34), 0.17, 0.17);
+    p.setBrush(QColor(0xF9, 0x73, 0x16));
+    p.drawPolygon(QPolygonF({o.pt(0.84, 0.32), o.pt(0.99, 0.37), o.pt(0.84, 0.42)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(INK);
+    o.ellipse(o.pt(0.73, 0.30), 0.03, 0.03);
+}
+
+void paint_tree(const ObjectCanvas& o, int)
+{
+    QPainter& p = o.p;
+    const double s = o.s, x = o.x, y = o.y;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x92, 0x40, 0x0E));
+    p.drawRect(QRectF(x + 0.43 * s, y + 0.55 * s, 0.14 * s, 0.42 * s));
+    p.setPen(o.outline);
+    p.setBrush(QColor(0x16, 0xA3, 0x4A));
+    o.ellipse(o.pt(0.50, 0.38), 0.36, 0.32);
+}
+
+// Each object's painter under its name.
+using ObjectPainter = void (*)(const ObjectCanvas&, int colour_seed);
+const std::pair<const char*, ObjectPainter> OBJECT_PAINTERS[] = {
+    {"apple", paint_apple},
+    {"star", paint_star},
+    {"ball", paint_ball},
+    {"heart", paint_heart},
+    {"flower", paint_flower},
+    {"fish", paint_fish},
+    {"car", paint_car},
+    {"balloon", paint_balloon},
+    {"duck", paint_duck},
+    {"tree", paint_tree},
+};
+
+}  // namespace
+
 void paint_object(QPainter& p, const QRectF& r, const QString& name, int colour_seed)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-
     const double s = std::min(r.width(), r.height());
-    const double x = r.left();
-    const double y = r.top();
-    const QPointF c = r.center();
-    const QPen outline(QColor(0, 0, 0, 90), std::max(1.0, 0.03 * s));
-    const auto pt = [&](double fx, double fy) { return QPointF(x + fx * s, y + fy * s); };
-    const auto ellipse = [&](QPointF centre, double fx, double fy) { p.drawEllipse(centre, fx * s, fy * s); };
-
-    if (name == QLatin1String("apple")) {
-        p.setPen(outline);
-        p.setBrush(QColor(0xE1, 0x1D, 0x48));
-        ellipse(pt(0.50, 0.58), 0.36, 0.34);
-        p.setPen(QPen(QColor(0x7C, 0x4A, 0x1E), 0.06 * s, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(pt(0.50, 0.26), pt(0.54, 0.10));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x16, 0xA3, 0x4A));
-        ellipse(pt(0.66, 0.17), 0.12, 0.06);
-    } else if (name == QLatin1String("star")) {
-        QPolygonF star;
-        for (int i = 0; i < 10; ++i) {
-            const double rho = (i % 2 == 0 ? 0.45 : 0.20) * s;
-            const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
-            star << QPointF(c.x() + rho * std::cos(a), c.y() + 0.03 * s + rho * std::sin(a));
-        }
-        p.setPen(outline);
-        p.setBrush(QColor(0xFB, 0xBF, 0x24));
-        p.drawPolygon(star);
-    } else if (name == QLatin1String("ball")) {
-        p.setPen(outline);
-        p.setBrush(pick(BALL_COLOURS, colour_seed));
-        p.drawEllipse(c, 0.40 * s, 0.40 * s);
-        p.setPen(QPen(QColor(Qt::white), 0.07 * s));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(x + 0.10 * s, y + 0.30 * s, 0.80 * s, 0.50 * s), 320, 2240);
-    } else if (name == QLatin1String("heart")) {
-        QPainterPath path;
-        path.moveTo(pt(0.50, 0.86));
-        path.cubicTo(pt(0.06, 0.58), pt(0.08, 0.16), pt(0.50, 0.33));
-        path.cubicTo(pt(0.92, 0.16), pt(0.94, 0.58), pt(0.50, 0.86));
-        p.setPen(outline);
-        p.setBrush(QColor(0xE1, 0x1D, 0x48));
-        p.drawPath(path);
-    } else if (name == QLatin1String("flower")) {
-        p.setPen(QPen(QColor(0x16, 0xA3, 0x4A), 0.06 * s));
-        p.drawLine(pt(0.50, 0.50), pt(0.50, 0.97));
-        p.setPen(outline);
-        p.setBrush(pick(PETAL_COLOURS, colour_seed));
-        for (int i = 0; i < 6; ++i) {
-            const double a = i * std::numbers::pi / 3;
-            ellipse(QPointF(x + s * (0.50 + 0.17 * std::cos(a)), y + s * (0.40 + 0.17 * std::sin(a))), 0.13, 0.13);
-        }
-        p.setBrush(QColor(0xFD, 0xE0, 0x47));
-        ellipse(pt(0.50, 0.40), 0.11, 0.11);
-    } else if (name == QLatin1String("fish")) {
-        p.setPen(outline);
-        p.setBrush(QColor(0xF9, 0x73, 0x16));
-        p.drawPolygon(QPolygonF({pt(0.70, 0.50), pt(0.97, 0.28), pt(0.97, 0.72)}));
-        ellipse(pt(0.42, 0.50), 0.36, 0.22);
-        p.setPen(Qt::NoPen);
-        p.setBrush(INK);
-        ellipse(pt(0.24, 0.45), 0.04, 0.04);
-    } else if (name == QLatin1String("car")) {
-        p.setPen(outline);
-        p.setBrush(pick(CAR_COLOURS, colour_seed));
-        p.drawRoundedRect(QRectF(x + 0.05 * s, y + 0.42 * s, 0.90 * s, 0.30 * s), 0.08 * s, 0.08 * s);
-        p.drawRoundedRect(QRectF(x + 0.25 * s, y + 0.24 * s, 0.50 * s, 0.24 * s), 0.08 * s, 0.08 * s);
-        p.setBrush(QColor(0xBF, 0xDB, 0xFE));
-        p.drawRect(QRectF(x + 0.32 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
-        p.drawRect(QRectF(x + 0.52 * s, y + 0.29 * s, 0.16 * s, 0.14 * s));
-        p.setBrush(INK);
-        ellipse(pt(0.27, 0.74), 0.10, 0.10);
-        ellipse(pt(0.73, 0.74), 0.10, 0.10);
-    } else if (name == QLatin1String("balloon")) {
-        p.setPen(QPen(QColor(0x6B, 0x72, 0x80), 0.02 * s));
-        p.drawLine(pt(0.50, 0.70), pt(0.46, 0.98));
-        p.setPen(outline);
-        p.setBrush(pick(BALLOON_COLOURS, colour_seed));
-        ellipse(pt(0.50, 0.38), 0.30, 0.34);
-    } else if (name == QLatin1String("duck")) {
-        p.setPen(outline);
-        p.setBrush(QColor(0xFA, 0xCC, 0x15));
-        ellipse(pt(0.45, 0.66), 0.36, 0.24);
-        ellipse(pt(0.70, 0.34), 0.17, 0.17);
-        p.setBrush(QColor(0xF9, 0x73, 0x16));
-        p.drawPolygon(QPolygonF({pt(0.84, 0.32), pt(0.99, 0.37), pt(0.84, 0.42)}));
-        p.setPen(Qt::NoPen);
-        p.setBrush(INK);
-        ellipse(pt(0.73, 0.30), 0.03, 0.03);
-    } else if (name == QLatin1String("tree")) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x92, 0x40, 0x0E));
-        p.drawRect(QRectF(x + 0.43 * s, y + 0.55 * s, 0.14 * s, 0.42 * s));
-        p.setPen(outline);
-        p.setBrush(QColor(0x16, 0xA3, 0x4A));
-        ellipse(pt(0.50, 0.38), 0.36, 0.32);
-    }
+    const ObjectCanvas canvas{p, s, r.left(), r.top(), r.center(), QPen(QColor(0, 0, 0, 90), std::max(1.0, 0.03 * s))};
+    for (const auto& [object, paint] : OBJECT_PAINTERS)
+        if (name == QLatin1String(object)) paint(canvas, colour_seed);
     p.restore();
 }
 
@@ -636,111 +729,67 @@ namespace {
 // width (470 document pixels, a 96th of an inch each) at 300 dots an inch.
 constexpr int PRINTED_PICTURE_WIDTH = 1500;
 
-// A copy of a question's picture at the given width that can be painted on;
-// null for a width of 0 or less.
-QImage drawable_copy(const QImage& picture, int width)
+// A question's picture read by the one picture reader, scaled to width, in a
+// form that can be painted on. A ValueError for a width of 0 or less.
+QImage drawable_picture(const QString& image_path, int width)
 {
-    QImage image = picture.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    if (width <= 0) throw ValueError(QStringLiteral("Not a picture width: %1").arg(width));
+    QImage image = picture_file::read(image_path, picture_file::QUESTION_PICTURE, QSize(width, 0))
+                       .scaledToWidth(width, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
     image.setDevicePixelRatio(1);
     return image;
 }
 
 }  // namespace
 
-std::optional<QString> paper_picture_png(const QString& image_path)
+QString paper_picture_png(const QString& image_path)
 {
-    QByteArray bytes;
-    try {
-        bytes = outside_file::read(image_path, assets::PICTURE_FILE);
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
+    QByteArray bytes = picture_file::checked_bytes(image_path);
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const QString path = cache_path(QStringLiteral("picture-%1.png").arg(hash));
-    if (QFileInfo::exists(path)) return path;
-    QImage image;
-    try {
-        image = picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE,
-                                     QSize(PRINTED_PICTURE_WIDTH, 0));
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
-    if (image.isNull()) return std::nullopt;
-    return _save(image, path);
+    return cached_picture(QStringLiteral("picture-%1.png").arg(hash), [&] {
+        return picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE,
+                                    QSize(PRINTED_PICTURE_WIDTH, 0));
+    });
 }
-
-namespace {
-
-// A picture a drawing is made on at `width`, read by the one picture reader:
-// null when it is refused or no picture.
-QImage picture_at(const QString& image_path, int width)
-{
-    try {
-        return picture_file::read(image_path, picture_file::QUESTION_PICTURE, QSize(width, 0));
-    } catch (const FileError&) {
-        return {};
-    }
-}
-
-}  // namespace
 
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)
 {
-    const QImage picture = picture_at(image_path, width);
-    if (picture.isNull()) return image_path;
     // The numbers print as high as body text; the box grows round them from
     // its 150 x 44 pixels where they need it.
     const int size = std::max(22, body_size_in(width, PRINTED_LABELLED_PICTURE_WIDTH));
     const double box_height = std::max(44.0, size * 1.4);
     const double number_width = std::max(30.0, size * 1.4);
     const QString key = image_path + point_text(points) + QStringLiteral(" %1 px, numbers %2 px").arg(width).arg(size);
-    const QString path = cache_path(QStringLiteral("labels-%1.png").arg(md5_hex(key).left(10)));
-    if (QFileInfo::exists(path)) return path;
-
-    QImage image = drawable_copy(picture, width);
-    if (image.isNull()) return image_path;  // a width of 0 or less
-    const double w = image.width();
-    const double h = image.height();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(drawing_font(size));
-    int k = 0;
-    for (const paper::LabelPoint& point : points) {
-        const QRectF box(point.x * w - 75, point.y * h - box_height / 2, 150, box_height);
-        p.setPen(QPen(INK, 3));
-        p.setBrush(QColor(Qt::white));
-        p.drawRect(box);
-        p.drawText(QRectF(box.left() + 4, box.top(), number_width, box_height), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(++k));
-    }
-    p.end();
-    return _save(image, path);
+    const auto canvas = [&] { return drawable_picture(image_path, width); };
+    return painted_picture(QStringLiteral("labels-%1.png").arg(md5_hex(key).left(10)), canvas, [&](QPainter& p, QSizeF s) {
+        p.setFont(drawing_font(size));
+        int k = 0;
+        for (const paper::LabelPoint& point : points) {
+            const QRectF box(point.x * s.width() - 75, point.y * s.height() - box_height / 2, 150, box_height);
+            p.setPen(QPen(INK, 3));
+            p.setBrush(QColor(Qt::white));
+            p.drawRect(box);
+            p.drawText(QRectF(box.left() + 4, box.top(), number_width, box_height), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::number(++k));
+        }
+    });
 }
 
 QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width)
 {
-    const QImage picture = picture_at(image_path, width);
-    if (picture.isNull()) return image_path;
     QString key = image_path;
     for (const QRectF& r : regions) key += QStringLiteral(";%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    const QString path = cache_path(QStringLiteral("marked-%1.png").arg(md5_hex(key).left(10)));
-    if (QFileInfo::exists(path)) return path;
-
-    QImage image = drawable_copy(picture, width);
-    if (image.isNull()) return image_path;  // a width of 0 or less
-    const double w = image.width();
-    const double h = image.height();
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    // A ring a little larger than the region, so that what it marks stays clear.
-    p.setPen(QPen(MARK_COLOUR, std::max(4.0, w / 120)));
-    p.setBrush(Qt::NoBrush);
-    for (const QRectF& r : regions) {
-        const QRectF box(r.x() * w, r.y() * h, r.width() * w, r.height() * h);
-        p.drawEllipse(box.adjusted(-box.width() * 0.12, -box.height() * 0.12, box.width() * 0.12, box.height() * 0.12));
-    }
-    p.end();
-    return _save(image, path);
+    const auto canvas = [&] { return drawable_picture(image_path, width); };
+    return painted_picture(QStringLiteral("marked-%1.png").arg(md5_hex(key).left(10)), canvas, [&](QPainter& p, QSizeF s) {
+        // A ring a little larger than the region, so that what it marks stays clear.
+        p.setPen(QPen(MARK_COLOUR, std::max(4.0, s.width() / 120)));
+        p.setBrush(Qt::NoBrush);
+        for (const QRectF& r : regions) {
+            const QRectF box(r.x() * s.width(), r.y() * s.height(), r.width() * s.width(), r.height() * s.height());
+            p.drawEllipse(box.adjusted(-box.width() * 0.12, -box.height() * 0.12, box.width() * 0.12, box.height() * 0.12));
+        }
+    });
 }
 
 }  // namespace ilvor::drawings

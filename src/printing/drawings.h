@@ -105,26 +105,26 @@ QString number_line_png(double start, double end, double step, const QString& la
 // n objects laid out by seed in a 900 x 400 picture: "count-NAME-N-<md5 of seed>.png".
 QString objects_png(const QString& name, int n, const QString& seed);
 
-// The picture at image_path scaled to width, with an empty box numbered 1, 2, 3 ...
-// at each point, the numbers as high as body text when the picture is printed
-// PRINTED_LABELLED_PICTURE_WIDTH pixels wide: "labels-<md5 of path, points,
-// width and number size>.png". When the picture cannot be read, image_path
-// comes back unchanged and nothing is written.
 // A question's picture file (image_path, inside its paper's folder) as the
 // printed document shows it: read by the one picture reader
 // (printing/picture_file.h), no wider than print needs, and stored in the
 // cache as "picture-<hash of its bytes>.png", so that the document reads the
-// file that was checked and never the paper's own by name. None when the file
-// is refused or is no picture.
-std::optional<QString> paper_picture_png(const QString& image_path);
+// file that was checked and never the paper's own by name. A
+// picture_file::Unread says why when the file is refused.
+QString paper_picture_png(const QString& image_path);
 
+// The picture at image_path scaled to width, with an empty box numbered 1, 2, 3 ...
+// at each point, the numbers as high as body text when the picture is printed
+// PRINTED_LABELLED_PICTURE_WIDTH pixels wide: "labels-<md5 of path, points,
+// width and number size>.png". The file is read only when the cache lacks the
+// drawing; a picture_file::Unread says why when it is refused, a ValueError
+// when width is 0 or less.
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points,
                              int width = 900);
 
 // The picture at image_path scaled to width, with a thick ring drawn round each
 // region (x, y, width, height as fractions of the picture): "marked-<md5 of path
-// and regions>.png". When the picture cannot be read, image_path comes back
-// unchanged and nothing is written.
+// and regions>.png". Refused as labelled_picture_png refuses.
 QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width = 900);
 
 }  // namespace ilvor::drawings

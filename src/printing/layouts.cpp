@@ -7,6 +7,7 @@
 #include "core/base/format.h"
 #include "core/base/places.h"
 #include "printing/drawings.h"
+#include "printing/picture_file.h"
 #include "printing/printer.h"
 
 #include <QDir>
@@ -195,21 +196,44 @@ QString _option_lines(const paper::Question& q, bool letters, bool circles, doub
            lines.join(QStringLiteral("<br/>")) + QStringLiteral("</span>");
 }
 
-std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
+std::optional<PaperPicture> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
 {
     // Pictures come from paper files a parent added: only files inside the
     // paper's own folder are ever shown, whatever the path says.
     const std::optional<QString> inside = assets::file_inside(paper.base_dir, rel);
     if (!inside) return std::nullopt;
     // The document reads a checked copy of the picture, never the paper's file.
-    const std::optional<QString> path = drawings::paper_picture_png(*inside);
-    if (!path) return std::nullopt;
+    QString path;
+    try {
+        path = drawings::paper_picture_png(*inside);
+    } catch (const picture_file::Unread& refused) {
+        return PaperPicture{QString(), refused.message()};
+    }
     // A document reads an image source as a URL: "%2e" is a dot there, and "#" or
     // "?" end the file name, so such a path would show another file than this one.
     static const QRegularExpression url_syntax(QStringLiteral("[#?]|%[0-9A-Fa-f]{2}"));
-    const QString source = QDir::fromNativeSeparators(*path);
+    const QString source = QDir::fromNativeSeparators(path);
     if (source.contains(url_syntax)) return std::nullopt;
-    return source;
+    return PaperPicture{source, QString()};
+}
+
+QString _refused_note(const QString& reason)
+{
+    return QStringLiteral("<i style='font-size:9pt;'>") + _escape(picture_file::refused_words(reason)) +
+           QStringLiteral("</i>");
+}
+
+QString _picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
+                      const std::function<QString(const QString& file)>& show)
+{
+    const std::optional<PaperPicture> picture = _picture_file(paper, rel);
+    if (!picture) return QString();
+    if (!picture->refused.isEmpty()) return _refused_note(picture->refused);
+    try {
+        return show(picture->file);
+    } catch (const picture_file::Unread& refused) {
+        return _refused_note(refused.message());
+    }
 }
 
 QString _block(const QString& html, int top_margin)

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -157,15 +158,34 @@ QString _option_lines(const paper::Question& q, bool letters, bool circles, doub
 // A bordered table cell for a child to write a number of up to digits digits
 // in, as wide and as tall as the grade's handwriting needs.
 QString _number_box(int grade, int digits = 1);
-// The file of a picture path of the paper, with forward slashes, when it is a file
-// that lies inside the paper's folder; none otherwise (not set, missing, a path
-// that leads out of the folder, or one that a document would read as another file).
-std::optional<QString> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel);
+// A picture of the paper as a printed document takes it: the file the document
+// reads (the picture's checked copy in the drawing cache, with forward
+// slashes), or, when the picture reader refused the paper's file, why.
+struct PaperPicture {
+    QString file;
+    QString refused;
+};
+// The picture at a picture path of the paper, when the path names a file that
+// lies inside the paper's folder; none otherwise (not set, missing, a path that
+// leads out of the folder, or a copy whose path a document would read as
+// another file).
+std::optional<PaperPicture> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel);
+// What a printed page says where a picture refused for reason would stand:
+// the words the screen says, escaped.
+QString _refused_note(const QString& reason);
+// A paper's picture as a page prints it: show(file) for its checked copy, or
+// the note in its place when the file, or the drawing show makes on it, is
+// refused; "" when the path names no file inside the paper's folder.
+QString _picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
+                      const std::function<QString(const QString& file)>& show);
 
 // The name of an option in an answer text: its text, "picture (x)" when it has
 // none, the id itself when the question lacks it.
 QString _option_name(const paper::Question& q, const QString& option_id);
 
+// An image of the picture in file with a numbered box at each point, as wide
+// as the printed documents show a labelled picture.
+QString _labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points);
 // A one-row table of choices with their pictures (picture_height pixels high),
 // lettered circles when letters is true, and texts.
 QString _picture_cells(const paper::Paper& paper, const std::vector<paper::Choice>& choices, bool letters = true,

@@ -3,6 +3,7 @@
 #include "printing/layouts.h"
 
 #include "printing/drawings.h"
+#include "printing/picture_file.h"
 
 #include <QDir>
 #include <QFont>
@@ -83,30 +84,48 @@ QString label_block(const paper::Paper& paper, const Question& q)
         lines << QString::number(n) + QStringLiteral(".&nbsp;") + _blank(paper.grade);
     const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp; "));
 
-    const std::optional<QString> picture = _picture_file(paper, q.image);
-    if (!picture) return QStringLiteral("<br/>") + numbered;
+    const QString picture =
+        _picture_html(paper, q.image, [&q](const QString& file) { return _labelled_picture(file, q.points); });
+    if (picture.isEmpty()) return QStringLiteral("<br/>") + numbered;
 
     QStringList words;
     for (const Choice& label : paper::display_order(q)) words << _escape(label.text);
-    const QString png = drawings::labelled_picture_png(QDir::toNativeSeparators(*picture), q.points);
-    return QStringLiteral("<br/><img src='") + _escape(png) + QStringLiteral("' width='") +
-           QString::number(drawings::PRINTED_LABELLED_PICTURE_WIDTH) +
-           QStringLiteral("'/><br/><i style='font-size:9pt;'>Words: ") + words.join(QStringLiteral(", ")) +
-           QStringLiteral("</i><br/>") + numbered;
+    return QStringLiteral("<br/>") + picture + QStringLiteral("<br/><i style='font-size:9pt;'>Words: ") +
+           words.join(QStringLiteral(", ")) + QStringLiteral("</i><br/>") + numbered;
+}
+
+// The top of an option's cell: its picture height pixels high, or the note
+// in its place, at most as wide as the question's column, with the width it
+// takes.
+Cell picture_cell_top(const PaperPicture& picture, int height)
+{
+    if (!picture.refused.isEmpty())
+        return {{_refused_note(picture.refused)},
+                std::min(_text_width(picture_file::refused_words(picture.refused), 9), BODY_WIDTH - CELL_ROOM)};
+    return {{QStringLiteral("<img src=\"") + _escape(picture.file) + QStringLiteral("\" height=\"") +
+             QString::number(height) + QStringLiteral("\"/>")},
+            height * 1000.0 / _fitted_height(picture.file, 1000, 1000)};
 }
 
 }  // namespace
+
+QString detail::_labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points)
+{
+    return QStringLiteral("<img src='") + _escape(drawings::labelled_picture_png(QDir::toNativeSeparators(file), points)) +
+           QStringLiteral("' width='%1'/>").arg(drawings::PRINTED_LABELLED_PICTURE_WIDTH);
+}
 
 QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choice>& choices, bool letters,
                                int picture_height)
 {
     // All pictures at one height, lowered until the row fits the question's
     // column: each cell takes its picture's width and its padding.
-    std::vector<std::optional<QString>> pictures;
+    std::vector<std::optional<PaperPicture>> pictures;
     double widths_per_height = 0;
     for (const Choice& choice : choices) {
         pictures.push_back(_picture_file(paper, choice.image));
-        if (pictures.back()) widths_per_height += 1000.0 / _fitted_height(*pictures.back(), 1000, 1000);
+        if (pictures.back() && pictures.back()->refused.isEmpty())
+            widths_per_height += 1000.0 / _fitted_height(pictures.back()->file, 1000, 1000);
     }
     const double room = BODY_WIDTH - CELL_ROOM * static_cast<double>(choices.size());
     int height = picture_height;
@@ -130,9 +149,9 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
         QString cell = QStringLiteral("<td align='center' valign='bottom'>");
         double width = 0;
         if (pictures[i]) {
-            cell += QStringLiteral("<img src=\"") + _escape(*pictures[i]) + QStringLiteral("\" height=\"") +
-                    QString::number(height) + QStringLiteral("\"/>") + (wraps ? QString() : QStringLiteral("<br/>"));
-            width = height * 1000.0 / _fitted_height(*pictures[i], 1000, 1000);
+            const Cell top = picture_cell_top(*pictures[i], height);
+            cell += top.rows.front() + (wraps ? QString() : QStringLiteral("<br/>"));
+            width = top.width;
         }
         cell += wraps ? QStringLiteral("<p align='left' style='margin:0px;'>") + text + QStringLiteral("</p>") : text;
         cells.push_back({{cell + QStringLiteral("</td>")}, std::max(width, text_width) + CELL_ROOM});
@@ -174,8 +193,6 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
 
 QString detail::_marked_picture(const paper::Paper& paper, const Question& q, const Json& answer, int width)
 {
-    const std::optional<QString> picture = _picture_file(paper, q.image);
-    if (!picture) return QString();
     std::vector<QRectF> regions;
     const Json& listed = json::get(answer, "regions");
     if (listed.is_array())
@@ -183,10 +200,11 @@ QString detail::_marked_picture(const paper::Paper& paper, const Question& q, co
             if (paper::_box(region))
                 regions.emplace_back(json::number_value(region[0]), json::number_value(region[1]),
                                      json::number_value(region[2]), json::number_value(region[3]));
-    const QString png = drawings::marked_picture_png(QDir::toNativeSeparators(*picture), regions);
-    const int height = _fitted_height(png, 220, width);
-    return QStringLiteral("<img src='") + _escape(QDir::fromNativeSeparators(png)) + QStringLiteral("' height='") +
-           QString::number(height) + QStringLiteral("'/>");
+    return _picture_html(paper, q.image, [&](const QString& file) {
+        const QString png = drawings::marked_picture_png(QDir::toNativeSeparators(file), regions);
+        return QStringLiteral("<img src='") + _escape(QDir::fromNativeSeparators(png)) + QStringLiteral("' height='") +
+               QString::number(_fitted_height(png, 220, width)) + QStringLiteral("'/>");
+    });
 }
 
 QString detail::_new_type_block(const paper::Paper& paper, const Question& q)

@@ -181,9 +181,11 @@ QString detail::_question_block(const paper::Paper& paper, const Question& q)
     if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank"))
         body.replace(paper::BLANK_MARK, _blank(paper.grade));
     if (q.type != QLatin1String("label_picture")) {
-        if (const std::optional<QString> picture = _picture_file(paper, q.image))
-            body += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
-                    QString::number(_fitted_height(*picture, 140, BODY_WIDTH)) + QStringLiteral("\"/>");
+        const QString picture = _picture_html(paper, q.image, [](const QString& file) {
+            return QStringLiteral("<img src=\"") + _escape(file) + QStringLiteral("\" height=\"") +
+                   QString::number(_fitted_height(file, 140, BODY_WIDTH)) + QStringLiteral("\"/>");
+        });
+        if (!picture.isEmpty()) body += QStringLiteral("<br/>") + picture;
     }
     body += answer_space(paper, q);
 

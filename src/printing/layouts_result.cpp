@@ -103,16 +103,16 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 QString detail::_question_text(const paper::Paper& paper, const Question& q)
 {
     QString out = _escape_lines(q.prompt);
-    if (q.type == QLatin1String("label_picture")) {
-        // The answers name the boxes by number: the picture shows the numbered boxes.
-        if (const std::optional<QString> picture = _picture_file(paper, q.image)) {
-            const QString png = drawings::labelled_picture_png(QDir::toNativeSeparators(*picture), q.points);
-            out += drawing(QDir::fromNativeSeparators(png),
-                           QStringLiteral("width='%1'").arg(drawings::PRINTED_LABELLED_PICTURE_WIDTH));
-        }
-    } else if (const std::optional<QString> picture = _picture_file(paper, q.image))
-        out += QStringLiteral("<br/><img src=\"") + _escape(*picture) + QStringLiteral("\" height=\"") +
-               QString::number(_fitted_height(*picture, 80, RESULT_PICTURE_WIDTH)) + QStringLiteral("\"/>");
+    // The answers to a labelled picture name the boxes by number: the picture
+    // shows the numbered boxes.
+    const QString picture =
+        q.type == QLatin1String("label_picture")
+            ? _picture_html(paper, q.image, [&q](const QString& file) { return _labelled_picture(file, q.points); })
+            : _picture_html(paper, q.image, [](const QString& file) {
+                  return QStringLiteral("<img src=\"") + _escape(file) + QStringLiteral("\" height=\"") +
+                         QString::number(_fitted_height(file, 80, RESULT_PICTURE_WIDTH)) + QStringLiteral("\"/>");
+              });
+    if (!picture.isEmpty()) out += QStringLiteral("<br/>") + picture;
 
     const QString& type = q.type;
     if (type == QLatin1String("mcq")) {

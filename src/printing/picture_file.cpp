@@ -46,15 +46,18 @@ qint64 whole_pixels(QImage::Format format)
 
 }  // namespace
 
-QImage read(const QString& path, const QString& kind, QSize shown)
+QByteArray checked_bytes(const QString& path)
 {
-    QByteArray bytes;
     try {
-        bytes = outside_file::read(path, assets::PICTURE_FILE);
+        return outside_file::read(path, assets::PICTURE_FILE);
     } catch (const FileError& failed) {
         throw Unread(failed.message());
     }
-    return decode(std::move(bytes), path, kind, shown);
+}
+
+QImage read(const QString& path, const QString& kind, QSize shown)
+{
+    return decode(checked_bytes(path), path, kind, shown);
 }
 
 QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown)

@@ -32,6 +32,10 @@ public:
 // about pixels.
 QImage read(const QString& path, const QString& kind, QSize shown);
 
+// The bytes of the file at `path` through the check of an outside file, as
+// `read` reads them; Unread with the reason when the file is refused.
+QByteArray checked_bytes(const QString& path);
+
 // The picture in `bytes`, read through the check from the file at `path`, as
 // `read` decodes it.
 QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown);

@@ -2,17 +2,24 @@
 
 #include "printing/output.h"
 
+#include "core/base/errors.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextObjectInterface>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace ilvor::printer {
 
@@ -79,7 +86,7 @@ double width_scale(const QPagedPaintDevice& device)
     // The A4 column itself comes out a hair narrower or wider as the printer
     // rounds its margins: it is printed at full size.
     if (device.width() >= column - 2 * pixel) return 1.0;
-    return std::max(0.01, device.width() / column);
+    return device.width() / column;
 }
 
 // The largest scale, at most the width's scale, at which the document fits
@@ -98,6 +105,47 @@ double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, 
         (fits(middle) ? low : high) = middle;
     }
     return low;
+}
+
+// Room a picture leaves in a page's body, in the document's pixels: its
+// line's descent and the padding and borders of the tables round it, which
+// repeat at the top of a page that a block runs on to.
+constexpr double PICTURE_ROOM = 48;
+
+// Shrinks every picture of the laid-out document taller than a page's body
+// (body_height, in the document's units) to the body's height less
+// PICTURE_ROOM, its proportions kept: a taller one would be cut at the foot
+// of the page it starts on.
+void fit_pictures(QTextDocument& document, double body_height)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QTextObjectInterface* pictures = layout->handlerForObject(QTextFormat::ImageObject);
+    const QPaintDevice* device = layout->paintDevice();
+    if (!pictures || !device) return;
+    // The formats' sizes are in the document's pixels, the layout's in the device's.
+    const double pixel = device->logicalDpiY() / 96.0;
+    const double highest = body_height / pixel - PICTURE_ROOM;
+    // Gathered first: a changed format changes the fragments walked.
+    std::vector<std::pair<int, QTextImageFormat>> shrunk;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QSizeF shown = pictures->intrinsicSize(&document, fragment.position(), format) / pixel;
+            if (shown.height() <= highest || shown.height() <= 0) continue;
+            format.setWidth(std::max(1.0, shown.width() * highest / shown.height()));
+            format.setHeight(std::max(1.0, highest));
+            // Equal pictures side by side share a fragment, a character each.
+            for (int k = 0; k < fragment.length(); ++k) shrunk.emplace_back(fragment.position() + k, format);
+        }
+    }
+    for (const auto& [position, format] : shrunk) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
 }
 
 }  // namespace
@@ -129,6 +177,10 @@ void _setup(QPrinter& printer)
 
 Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
 {
+    // Margins as wide or as high as the paper leave nothing to print on.
+    if (device.width() <= 0 || device.height() <= footer_height(device))
+        throw ValueError(QStringLiteral("The margins of this page leave no room to print on. Choose a larger paper "
+                                        "or smaller margins."));
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->setPaintDevice(&device);
     const double widest = width_scale(device);
@@ -137,6 +189,7 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
 
     const double page_height = device.height() / scale;
     const double body_height = (device.height() - footer_height(device)) / scale;
+    fit_pictures(document, body_height);
     const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
 
     // Moving a block down moves every later one, so the first block that

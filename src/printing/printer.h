@@ -68,7 +68,9 @@ struct Pages {
 // cross a page boundary to the top of the next page. A page narrower than
 // COLUMN_WIDTH is laid out larger by 1 / scale so that the column fits across
 // it; a one-page document that runs over is laid out larger still, so that it
-// fits.
+// fits. A picture taller than a page's body is shrunk, its proportions kept,
+// to fit the body. A ValueError when the device's margins leave no room to
+// print on.
 Pages paginate(QTextDocument& document, QPagedPaintDevice& device);
 
 // Where each block of a laid-out document starts and ends, top to bottom, in

@@ -2,6 +2,7 @@
 // the shared temporary folder. Each test gets its own TMPDIR and XDG_CACHE_HOME.
 #include "core/base/errors.h"
 #include "printing/drawings.h"
+#include "printing/picture_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -258,15 +259,33 @@ TEST_F(DrawingsCache, PointTextQuotesIdsAndWritesShortestFloats)
     }
 }
 
-TEST_F(DrawingsCache, UnreadablePictureComesBackUnchanged)
+// A picture the reader refuses gives no drawing: the refusal says why, and
+// nothing is written.
+TEST_F(DrawingsCache, RefusedPictureSaysWhyAndWritesNothing)
 {
     const QString missing = root_.filePath(QStringLiteral("no-such.png"));
-    EXPECT_EQ(drawings::labelled_picture_png(missing, {{QStringLiteral("a"), 0.5, 0.5}}), missing);
     const QString damaged = root_.filePath(QStringLiteral("damaged.png"));
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\x89PNG not really");
     file.close();
-    EXPECT_EQ(drawings::labelled_picture_png(damaged, {}), damaged);
+    const std::pair<QString, const char*> cases[] = {{missing, "There is no such file"},
+                                                     {damaged, "not a picture"}};
+    for (const auto& [path, why] : cases) {
+        const std::function<QString()> drawings[] = {
+            [&] { return drawings::paper_picture_png(path); },
+            [&] { return drawings::labelled_picture_png(path, {{QStringLiteral("a"), 0.5, 0.5}}); },
+            [&] { return drawings::marked_picture_png(path, {QRectF(0.1, 0.1, 0.2, 0.2)}); },
+        };
+        for (const auto& drawing : drawings) {
+            try {
+                drawing();
+                ADD_FAILURE() << "no refusal of " << path.toStdString();
+            } catch (const picture_file::Unread& refused) {
+                EXPECT_TRUE(refused.message().contains(QLatin1String(why))) << refused.message().toStdString();
+                EXPECT_TRUE(refused.message().endsWith(path));
+            }
+        }
+    }
     EXPECT_TRUE(folder_entries(shared_folder()).isEmpty());
 }

@@ -3,7 +3,6 @@
 #include "core/base/errors.h"
 #include "printing/drawings.h"
 #include "printing/layouts.h"
-#include "support/claimed_png.h"
 #include "support/flat_jpeg.h"
 #include "test_layouts_support.h"
 
@@ -16,7 +15,6 @@
 
 #include <climits>
 #include <optional>
-#include <sys/stat.h>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -46,9 +44,7 @@ QString fixture_path(const QString& rel)
 // copy in the drawing cache.
 QString printed(const QString& path)
 {
-    const std::optional<QString> copy = drawings::paper_picture_png(path);
-    EXPECT_TRUE(copy) << path.toStdString();
-    return copy.value_or(QString());
+    return drawings::paper_picture_png(path);
 }
 
 QString image_sources(const QString& html)
@@ -422,31 +418,6 @@ TEST(PaperLayoutSamples, EverySamplePaperPrintsBlankAndAsKey)
         for (const QString& source : image_sources(key).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             EXPECT_TRUE(QFileInfo(source).isFile()) << source.toStdString();
     }
-}
-
-// A picture file that is a named pipe, or that claims more pixels than any
-// picture may have, is left out of the printed paper at once, as a missing
-// one is; the picture beside it still prints.
-TEST_F(PaperLayout, RefusedPicturesAreLeftOut)
-{
-    QTemporaryDir root;
-    const QString folder = root.path();
-    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/assets")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/assets/pipe.png")).constData(), 0600), 0);
-    ilvor::testing::write_png_claiming(folder + QStringLiteral("/assets/huge.png"), 100000, 100000);
-    ASSERT_TRUE(QFile::copy(fixture_path(QStringLiteral("assets/cat.png")), folder + QStringLiteral("/assets/cat.png")));
-    paper::Paper& paper = loaded_.paper;
-    paper.base_dir = folder;
-
-    Question tap = q("tap_picture");
-    for (const char* refused : {"assets/pipe.png", "assets/huge.png"}) {
-        tap.image = QString::fromLatin1(refused);
-        EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img"))) << refused;
-        EXPECT_EQ(drawings::paper_picture_png(folder + u'/' + tap.image.value()), std::nullopt) << refused;
-    }
-    const std::vector<Choice> cells = {Choice{QStringLiteral("a"), QStringLiteral("Pipe"), QStringLiteral("assets/pipe.png")},
-                                       Choice{QStringLiteral("b"), QStringLiteral("Cat"), QStringLiteral("assets/cat.png")}};
-    EXPECT_EQ(image_sources(_picture_cells(paper, cells, false)), printed(folder + QStringLiteral("/assets/cat.png")));
 }
 
 // A phone's photo of 100 megapixels as a question's picture prints, read no

@@ -1,10 +1,12 @@
 // Printed papers as a teacher hands them out: every question of every sample
 // paper fits the text column, and no question, key entry or result row is
 // split between two pages.
+#include "core/base/errors.h"
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "printing/printed_pdf.h"
 #include "printing/test_layouts_support.h"
 #include "support/sample_papers.h"
 
@@ -34,6 +36,8 @@
 
 using namespace ilvor;
 using namespace ilvor::layouts::detail;
+using ilvor::testing::pdf_pages;
+using ilvor::testing::pdf_text;
 using ilvor::json::Json;
 
 namespace {
@@ -182,17 +186,6 @@ TEST_F(PaperPages, TapPictureKeyAndResultHoldTheDrawnRegion)
 
 namespace {
 
-// The text of a PDF file as poppler's pdftotext reads it; none when the tool is missing.
-std::optional<QString> pdf_text(const QString& pdf)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return std::nullopt;
-    QProcess run;
-    run.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!run.waitForFinished(60000) || run.exitCode() != 0) return QString();
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
-
 // Every text block of a document, frames and table cells included.
 std::vector<QTextBlock> text_blocks(const QTextDocument& document)
 {
@@ -261,24 +254,6 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
 }
 
 namespace {
-
-// The pages of a PDF file as grey pictures drawn by poppler's pdftoppm at dpi
-// dots an inch; none when the tool is missing.
-std::optional<std::vector<QImage>> pdf_pages(const QString& pdf, int dpi)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (tool.isEmpty()) return std::nullopt;
-    QTemporaryDir folder;
-    QProcess run;
-    run.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), pdf,
-                     folder.filePath(QStringLiteral("page"))});
-    std::vector<QImage> pages;
-    if (!run.waitForFinished(120000) || run.exitCode() != 0) return pages;
-    // page-1.pgm, or page-01.pgm once there are ten pages: in order either way.
-    for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("page-*.pgm")}, QDir::Files, QDir::Name))
-        pages.emplace_back(folder.filePath(name));
-    return pages;
-}
 
 // A straight line drawn across a page: the first pixel row it darkens, and how long it is.
 struct Rule {
@@ -762,6 +737,122 @@ TEST_F(PaperPages, EveryDocumentPrintsWholeOnEveryPageSizeOffered)
             const printer::Pages laid_out = printer::paginate(*document, printer);
             EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
             EXPECT_EQ(lines_cut(*document, laid_out).join(QStringLiteral("\n")).toStdString(), "");
+        }
+    }
+}
+
+namespace {
+
+// Every page the print set-up lets a user pick: its page set-up lists each
+// of Qt's page sizes when the printer writes PDF (as it does on a computer
+// without a printer), from A10 to A0 and the envelopes; each in both
+// orientations, with the program's margins.
+std::vector<std::pair<std::string, QPageLayout>> every_page_offered()
+{
+    std::vector<std::pair<std::string, QPageLayout>> pages;
+    for (int id = 0; id < QPageSize::LastPageSize; ++id) {
+        const QPageSize size{QPageSize::PageSizeId(id)};
+        if (!size.isValid() || size.id() == QPageSize::Custom) continue;
+        for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+            pages.emplace_back(size.name().toStdString() + (orientation == QPageLayout::Portrait ? "" : " landscape"),
+                               QPageLayout(size, orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+    }
+    return pages;
+}
+
+// Where each picture of a laid-out document stands, top to bottom of its
+// line, in the document's units.
+std::vector<printer::Extent> picture_extents(const QTextDocument& document)
+{
+    std::vector<printer::Extent> out;
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().isImageFormat()) continue;
+            const QTextLine line = block.layout()->lineForTextPosition(it.fragment().position() - block.position());
+            const double top = layout->blockBoundingRect(block).top() + line.y();
+            out.push_back({top, top + line.height()});
+        }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether every picture of the document, laid out for the printer, stands
+// whole in one page's body; a ValueError when the page has no room at all:
+// margins that leave no width, or no more height than the page number's
+// strip (30 pixels, 8 mm).
+void expect_pictures_whole(const QTextDocument& laid_out, QPrinter& printer)
+{
+    const QRectF body = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const std::unique_ptr<QTextDocument> document(laid_out.clone());
+    if (body.width() <= 0 || body.height() <= 8) {
+        EXPECT_THROW(printer::paginate(*document, printer), ValueError);
+        return;
+    }
+    const printer::Pages pages = printer::paginate(*document, printer);
+    const std::vector<printer::Extent> pictures = picture_extents(*document);
+    EXPECT_FALSE(pictures.empty());
+    for (const printer::Extent& picture : pictures) {
+        const double foot = std::floor(picture.top / pages.height) * pages.height + pages.body;
+        EXPECT_LE(picture.bottom, foot + 1) << "from " << picture.top << ", page " << pages.height;
+    }
+}
+
+}  // namespace
+
+// A picture taller than a page's body is shrunk to fit the body of every page
+// the set-up offers, never cut at the foot of the page it starts on.
+TEST_F(PaperPages, ATallPictureFitsThePageBodyOfEveryPageSizeOffered)
+{
+    QTemporaryDir folder;
+    QImage tall(40, 300, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    const QString file = folder.filePath(QStringLiteral("tall.png"));
+    ASSERT_TRUE(tall.save(file));
+    // As the papers print a labelled picture: 380 pixels wide, in a question's block.
+    const auto document = printer::_document(
+        _page(_block(QStringLiteral("<table width='100%' cellpadding='4'><tr><td width='64'>Q1.</td><td>Label it."
+                                    "<br/><img src='%1' width='380'/></td></tr></table>").arg(file))));
+    for (const auto& [page_name, page] : every_page_offered()) {
+        SCOPED_TRACE(page_name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(printer.setPageLayout(page));
+        expect_pictures_whole(*document, printer);
+    }
+}
+
+// The papers' own tall pictures (a labelled one, one drawn round, a question's)
+// on A4, the short pages of A5 and A6 lying down and the smallest with room.
+TEST_F(PaperPages, ThePapersTallPicturesFitSmallPages)
+{
+    QTemporaryDir folder;
+    QImage tall(400, 3000, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    ASSERT_TRUE(tall.save(folder.filePath(QStringLiteral("tall.png"))));
+    paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    loaded.paper.base_dir = folder.path();
+    for (paper::Section& section : loaded.paper.sections)
+        for (paper::Question& q : section.questions)
+            if (q.image) q.image = QStringLiteral("tall.png");
+    const std::pair<const char*, QString> documents[] = {
+        {"answer key", layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key)},
+        {"result sheet", layouts::result_html(loaded.paper, QStringLiteral("Asha"), {}, 0, 26, std::nullopt, &loaded.key)},
+    };
+    const std::pair<QPageSize::PageSizeId, QPageLayout::Orientation> pages[] = {
+        {QPageSize::A4, QPageLayout::Portrait}, {QPageSize::A5, QPageLayout::Landscape},
+        {QPageSize::A6, QPageLayout::Landscape}, {QPageSize::A9, QPageLayout::Portrait}};
+    for (const auto& [size, orientation] : pages) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(printer.setPageLayout(
+            QPageLayout(QPageSize(size), orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter)));
+        for (const auto& [what, html] : documents) {
+            SCOPED_TRACE(QPageSize::name(size).toStdString() + " " + std::to_string(orientation) + ": " + what);
+            expect_pictures_whole(*printer::_document(html), printer);
         }
     }
 }
