@@ -102,7 +102,7 @@ double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, 
 
 }  // namespace
 
-std::unique_ptr<QTextDocument> _document(const QString& html)
+std::unique_ptr<QTextDocument> document(const QString& html)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setHtml(html);
@@ -121,7 +121,7 @@ bool one_page(const QTextDocument& document)
     return document.rootFrame()->frameFormat().boolProperty(ONE_PAGE_PROPERTY);
 }
 
-void _setup(QPrinter& printer)
+void setup(QPrinter& printer)
 {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                       QPageLayout::Millimeter));
@@ -213,9 +213,9 @@ void print_document(const QTextDocument& document, QPrinter& printer)
 
 void save_pdf(const QString& html, const QString& path)
 {
-    const std::unique_ptr<QTextDocument> document = _document(html);
+    const std::unique_ptr<QTextDocument> document = printer::document(html);
     output::write_pdf(path, [&document](QPrinter& printer) {
-        _setup(printer);
+        setup(printer);
         print_document(*document, printer);
     });
 }

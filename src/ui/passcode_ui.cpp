@@ -132,7 +132,7 @@ QPixmap picture_icon(int index, int size)
     return pixmap;
 }
 
-QToolButton* _picture_button(int index, int size)
+QToolButton* detail::picture_button(int index, int size)
 {
     auto* button = new QToolButton;
     button->setIcon(QIcon(picture_icon(index, 160)));
@@ -213,7 +213,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
         }
     } else {
         for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
-            QToolButton* key = _picture_button(n);
+            QToolButton* key = detail::picture_button(n);
             connect(key, &QToolButton::clicked, this, interaction::guard([this, n] { _press(QString::number(n)); }));
             grid->addWidget(key, n / 3, n % 3);
             keys_.push_back(key);
@@ -473,7 +473,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     picture_column->addWidget(new QLabel(QStringLiteral("Tap 3 pictures in order:"), picture_box_));
     auto* grid = new QGridLayout;
     for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
-        QToolButton* button = _picture_button(i, 64);
+        QToolButton* button = detail::picture_button(i, 64);
         if (i == 0) first_picture_ = button;
         connect(button, &QToolButton::clicked, this, interaction::guard([this, i] { _pick(i); }));
         grid->addWidget(button, i / 5, i % 5);

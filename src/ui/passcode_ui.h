@@ -46,9 +46,11 @@ inline const std::array<std::pair<QString, QString>, 9> PICTURES = {{
 // transparent background.
 QPixmap picture_icon(int index, int size);
 
+namespace detail {
 // A new square button of size x size pixels showing picture `index`, its name as
 // the tooltip. The caller places it and connects `clicked`.
-QToolButton* _picture_button(int index, int size = 92);
+QToolButton* picture_button(int index, int size = 92);
+}  // namespace detail
 
 // The pad on which a child taps in their secret code.
 class ChildPasscodeDialog : public QDialog {

@@ -12,12 +12,12 @@
 
 namespace ilvor::parent {
 
-QLabel* _label(const QString& text, const QString& name)
+QLabel* detail::label(const QString& text, const QString& name)
 {
     // The parent section's labels carry tags of their own ("<b>", "<br>"), so
     // their format is detected; texts from children and papers are escaped
     // by the callers.
-    QLabel* label = pages::_label(text, name, true);
+    QLabel* label = pages::label(text, name, true);
     label->setTextFormat(Qt::AutoText);
     return label;
 }
@@ -37,7 +37,7 @@ void make_readonly(QTableView* table)
 
 }  // namespace
 
-QTableWidget* _readonly_table(int rows, const QStringList& headers)
+QTableWidget* detail::readonly_table(int rows, const QStringList& headers)
 {
     auto* table = new QTableWidget(rows, static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
@@ -45,7 +45,7 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers)
     return table;
 }
 
-QTableView* _readonly_view(QAbstractItemModel* model)
+QTableView* detail::readonly_view(QAbstractItemModel* model)
 {
     auto* table = new QTableView;
     if (!model->parent()) model->setParent(table);
@@ -72,7 +72,7 @@ protected:
 
 }  // namespace
 
-void _wheel_only_when_focused(QWidget* field)
+void detail::wheel_only_when_focused(QWidget* field)
 {
     // The wheel must not give it the focus either, or the second turn of the
     // wheel would change it after all.

@@ -74,7 +74,7 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
 {
     auto* layout = new QVBoxLayout(tab);
 
-    children_table_ = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
+    children_table_ = detail::readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
                                          QStringLiteral("School"), QStringLiteral("Tests taken"),
                                          QStringLiteral("Secret code")});
     children_table_->setAccessibleName(QStringLiteral("Children"));
@@ -84,10 +84,10 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(pages::_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
-    buttons->addWidget(pages::_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
-    buttons->addWidget(pages::_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
-    buttons->addWidget(pages::_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary")));
+    buttons->addWidget(pages::button(QStringLiteral("Edit"), [this] { _edit_child(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Remove"), [this] { _remove_child(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
