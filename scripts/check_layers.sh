@@ -15,6 +15,10 @@
 # folder, "_" and a part, is part of that module. A file opens its module's
 # namespace (or one nested in it); any other namespace it opens holds forward
 # declarations only. No two folders hold a module of the same name.
+#
+# Names: a leading underscore marks a private member or a function of one file
+# (in its anonymous namespace), so a header declares no function outside a
+# class whose name starts with one.
 # The files named otherwise than these rules give, as listed in src/README.md
 # (path from src/ without its extension, "*" for any end, ":" and namespace;
 # "ilvor" itself admits no nested namespace, as every module is nested in it):
@@ -86,12 +90,40 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       reported = 1; in_foreign = 0
     }
 
+    # Follows the braces of one line of a header; reports an underscored
+    # function declared at namespace scope.
+    function scope_line(text,    code, name, i, c, kind) {
+      code = text
+      sub(/\/\/.*$/, "", code); gsub(/\/\*[^*]*\*\//, "", code)
+      gsub(/"([^"\\]|\\.)*"/, "\"\"", code); gsub(/\047([^\047\\]|\\.)*\047/, "\047\047", code)
+      if (code ~ /^[ \t]*#/) return
+      if (code ~ /(^|[^A-Za-z0-9_])(namespace|extern[ \t]+"")([^A-Za-z0-9_]|$)/) pending = "namespace"
+      else if (code ~ /^[ \t]*(template[ \t]*<.*>[ \t]*)?(class|struct|union|enum)([^A-Za-z0-9_]|$)/ && code !~ /;[ \t]*$/) pending = "class"
+      if (code ~ /^[ \t]*(template[ \t]*<.*>[ \t]*)?[A-Za-z_][A-Za-z0-9_:<>,*& \t]*[ \t*&]_[a-z][A-Za-z0-9_]*[ \t]*\(/ &&
+          code !~ /(=|return|\.|->)[^(]*_[a-z][A-Za-z0-9_]*[ \t]*\(/ && !in_class_or_body()) {
+        name = code; sub(/[ \t]*\(.*$/, "", name); sub(/^.*[^A-Za-z0-9_]/, "", name)
+        print path ":" FNR ": declares " name ", a function outside a class whose name starts with an underscore (a header names no function of one file)"
+        bad = 1
+      }
+      for (i = 1; i <= length(code); i++) {
+        c = substr(code, i, 1)
+        if (c == "{") { kind = (pending != "") ? pending : "body"; opened[++depth] = kind; pending = "" }
+        else if (c == "}" && depth > 0) depth--
+        else if (c == ";" && pending == "class") pending = ""
+      }
+    }
+    function in_class_or_body(    i) {
+      for (i = 1; i <= depth; i++) if (opened[i] != "namespace") return 1
+      return 0
+    }
+
     FNR == 1 {
       end_of_file()
       path = FILENAME; sub(/^\.\//, "", path)
       split(path, part, "/")
       layer = part[1]; folder = ""
       opened_own = 0; in_foreign = 0; reported = 0
+      depth = 0; pending = ""; in_header = (path ~ /\.h$/)
       if (!(layer in layer_rank)) { print path ": not in a known layer (" layers ")"; bad = 1; reported = 1; nextfile }
       if (layer == "core") {
         folder = part[2]
@@ -106,6 +138,11 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         module_home[module] = home
       }
     }
+
+    # In a header, what each open brace opened (a namespace, a class, or a
+    # body or initializer), and any function declared with a leading
+    # underscore where only namespaces are open.
+    in_header { scope_line($0) }
 
     in_foreign { foreign_line($0); next }
 

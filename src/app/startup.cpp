@@ -242,14 +242,14 @@ int self_test(int& argc, char** argv)
     const int result = reporting_failure([&] {
         if (!folder.isValid())
             throw SelfTestError(QStringLiteral("The self-test could not make its folder: ") + folder.errorString());
-        return _self_test_steps(stdout, places::SAMPLE_PAPERS);
+        return detail::self_test_steps(stdout, places::SAMPLE_PAPERS);
     });
     // A failed self-test keeps its folder, with the log, for a look afterwards.
     folder.setAutoRemove(result == 0);
     return result;
 }
 
-int _self_test_steps(std::FILE* out, const QString& sample_folder)
+int detail::self_test_steps(std::FILE* out, const QString& sample_folder)
 {
     const CountingErrors reported;
     auto db = std::make_shared<storage::Database>(library::open_database());

@@ -101,6 +101,8 @@ void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStrin
 // folder: samples (none may fail), the window, the child "Test", every paper on
 // the exam page, a certificate and the logo, the home page, and the success line
 // written to out. Returns 0; a failed check raises SelfTestError.
-int _self_test_steps(std::FILE* out, const QString& sample_folder);
+namespace detail {
+int self_test_steps(std::FILE* out, const QString& sample_folder);
+}  // namespace detail
 
 }  // namespace ilvor::startup

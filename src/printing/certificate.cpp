@@ -80,7 +80,7 @@ QString CertificateInfo::date_text() const
            QLatin1Char(' ') + QString::number(day.year()).rightJustified(4, QLatin1Char('0'));
 }
 
-QString _fmt(double value)
+QString detail::fmt(double value)
 {
     return format::mark(value);
 }
@@ -127,7 +127,7 @@ QStringList font_families(const std::map<QString, QString>& families, const QStr
 
 }  // namespace detail
 
-const std::map<QString, QString>& _load_fonts()
+const std::map<QString, QString>& detail::load_fonts()
 {
     // Filled on first use and kept for the run, so a file that failed is not tried again.
     static const std::map<QString, QString> families = detail::register_fonts(places::RESOURCES +
@@ -135,10 +135,10 @@ const std::map<QString, QString>& _load_fonts()
     return families;
 }
 
-QFont _font(const QString& kind, double px, bool bold, bool italic, double spacing)
+QFont detail::font(const QString& kind, double px, bool bold, bool italic, double spacing)
 {
     QFont font;
-    font.setFamilies(detail::font_families(_load_fonts(), kind));
+    font.setFamilies(detail::font_families(detail::load_fonts(), kind));
     font.setPixelSize(std::max(1, static_cast<int>(px)));
     font.setBold(bold);
     font.setItalic(italic);
@@ -146,7 +146,7 @@ QFont _font(const QString& kind, double px, bool bold, bool italic, double spaci
     return font;
 }
 
-void _centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour, double max_width)
+void detail::centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour, double max_width)
 {
     double advance = QFontMetricsF(font).horizontalAdvance(text);
     while (advance > max_width && font.pixelSize() > 12) {
@@ -158,7 +158,7 @@ void _centered(QPainter& p, const QString& text, QFont& font, double y, const QC
     p.drawText(QPointF((W - advance) / 2, y), text);
 }
 
-void _text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font)
+void detail::text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font)
 {
     QStringList characters;  // whole code points, so a character outside the BMP stays one
     for (const char32_t code : text.toUcs4()) characters << QString::fromUcs4(&code, 1);

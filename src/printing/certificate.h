@@ -60,8 +60,10 @@ struct CertificateInfo {
     QString date_text() const;
 };
 
+namespace detail {
 // A mark written for the certificate: general format, six significant digits.
-QString _fmt(double value);
+QString fmt(double value);
+}  // namespace detail
 
 // The record of one submitted attempt; the number is "ILV-<year>-<id, 5 digits or more>".
 CertificateInfo certificate_for(const QString& student_name, const paper::Paper& paper, double score,
@@ -69,21 +71,21 @@ CertificateInfo certificate_for(const QString& student_name, const paper::Paper&
 
 // --- Lettering ---------------------------------------------------------------
 
+namespace detail {
+
 // Kind of type ("script", "caps", "body", "gothic") to the family its font file
 // registered, "" when the file could not be registered. Filled once per run.
-const std::map<QString, QString>& _load_fonts();
+const std::map<QString, QString>& load_fonts();
 // A new font of one kind: its shipped family, then common system faces, then "serif".
-QFont _font(const QString& kind, double px, bool bold = false, bool italic = false, double spacing = 0);
+QFont font(const QString& kind, double px, bool bold = false, bool italic = false, double spacing = 0);
 // Draws text centred on the page width with its baseline at y, shrinking font
 // (in place) by steps of 6 % until the text fits max_width or reaches 12 px.
-void _centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
-               double max_width = 2200);
+void centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
+              double max_width = 2200);
 // Draws text evenly around a circle centred on the painter's origin, starting at
 // twelve o'clock and running clockwise, in the painter's current pen.
-void _text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font);
-
-namespace detail {
-// Registers the four font files found in folder; the map _load_fonts caches.
+void text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font);
+// Registers the four font files found in folder; the map load_fonts caches.
 std::map<QString, QString> register_fonts(const QString& folder);
 // The family list of a kind given the registered families.
 QStringList font_families(const std::map<QString, QString>& families, const QString& kind);
@@ -91,19 +93,23 @@ QStringList font_families(const std::map<QString, QString>& families, const QStr
 
 // --- Ornaments ---------------------------------------------------------------
 
+namespace detail {
+
 // Rings of wavy curves around (cx, cy), as faint background guilloche.
-void _rosette(QPainter& p, double cx, double cy, double base, double amp, int lobes, int rings,
-              const QColor& colour, double width);
+void rosette(QPainter& p, double cx, double cy, double base, double amp, int lobes, int rings,
+             const QColor& colour, double width);
 // The point at distance s along the rectangle inset from every page edge,
 // walked clockwise from its top-left corner, and the outward normal there.
-std::pair<QPointF, QPointF> _perimeter_point(double inset, double s);
+std::pair<QPointF, QPointF> perimeter_point(double inset, double s);
 // Frames, the four-strand rope and the corner ornaments.
-void _border(QPainter& p);
+void border(QPainter& p);
 // A filled five-pointed star, point up.
-void _star(QPainter& p, double cx, double cy, double r);
+void star(QPainter& p, double cx, double cy, double r);
 // The stacked logo picture, height tall, top edge at top, centred on cx.
 // Draws nothing when the picture is missing.
-void _logo(QPainter& p, double cx, double top, double height);
+void logo(QPainter& p, double cx, double top, double height);
+
+}  // namespace detail
 
 // --- Stamp -------------------------------------------------------------------
 
@@ -122,13 +128,11 @@ QImage certificate_image(const CertificateInfo& info, int width = 1400);
 
 // --- Printing and PDF ---------------------------------------------------------
 
-// Gives a printer the certificate's page: A4 landscape, 6 mm margins.
-void _page_setup(QPrinter& printer);
 // A new high-resolution printer set up for a certificate.
-std::unique_ptr<QPrinter> _printer();
+std::unique_ptr<QPrinter> new_printer();
 // Paints the certificate as one page, as a 300 dpi picture; false when the
 // painter could not begin on the printer.
-bool _paint_on(QPrinter& printer, const CertificateInfo& info);
+bool paint_on(QPrinter& printer, const CertificateInfo& info);
 // Writes the certificate as a one-page PDF at path through output::write_pdf.
 // A FileError with the reason, and the older file untouched, when it could not
 // be written.

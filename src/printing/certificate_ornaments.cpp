@@ -25,7 +25,7 @@ constexpr int ROPE_STEPS = 6000;
 
 }  // namespace
 
-void _rosette(QPainter& p, double cx, double cy, double base, double amp, int lobes, int rings,
+void detail::rosette(QPainter& p, double cx, double cy, double base, double amp, int lobes, int rings,
               const QColor& colour, double width)
 {
     p.setPen(QPen(colour, width));
@@ -43,7 +43,7 @@ void _rosette(QPainter& p, double cx, double cy, double base, double amp, int lo
     }
 }
 
-std::pair<QPointF, QPointF> _perimeter_point(double inset, double s)
+std::pair<QPointF, QPointF> detail::perimeter_point(double inset, double s)
 {
     const double w = W - 2 * inset;
     const double h = H - 2 * inset;
@@ -60,7 +60,7 @@ std::pair<QPointF, QPointF> _perimeter_point(double inset, double s)
     return {QPointF(inset, H - inset - s), QPointF(-1, 0)};
 }
 
-void _border(QPainter& p)
+void detail::border(QPainter& p)
 {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(NAVY, 16));
@@ -73,7 +73,7 @@ void _border(QPainter& p)
         QPolygonF strand;
         strand.reserve(ROPE_STEPS + 1);
         for (int i = 0; i <= ROPE_STEPS; ++i) {
-            const auto [point, normal] = _perimeter_point(ROPE_INSET, total * i / ROPE_STEPS);
+            const auto [point, normal] = detail::perimeter_point(ROPE_INSET, total * i / ROPE_STEPS);
             const double off = ROPE_AMP * std::sin(2 * PI * ROPE_WAVES * i / ROPE_STEPS + k * PI / 2);
             strand << point + normal * off;
         }
@@ -101,7 +101,7 @@ void _border(QPainter& p)
     }
 }
 
-void _star(QPainter& p, double cx, double cy, double r)
+void detail::star(QPainter& p, double cx, double cy, double r)
 {
     QPolygonF star;
     for (int i = 0; i < 10; ++i) {
@@ -114,7 +114,7 @@ void _star(QPainter& p, double cx, double cy, double r)
     p.drawPolygon(star);
 }
 
-void _logo(QPainter& p, double cx, double top, double height)
+void detail::logo(QPainter& p, double cx, double top, double height)
 {
     const QImage picture(places::RESOURCES + QStringLiteral("/ilvor-prax-stacked.png"));
     if (picture.isNull() || picture.height() == 0) return;

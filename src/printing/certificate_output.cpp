@@ -14,20 +14,25 @@
 
 namespace ilvor::certificate {
 
-void _page_setup(QPrinter& printer)
+namespace {
+
+// Gives a printer the certificate's page: A4 landscape, 6 mm margins.
+void page_setup(QPrinter& printer)
 {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(6, 6, 6, 6),
                                       QPageLayout::Millimeter));
 }
 
-std::unique_ptr<QPrinter> _printer()
+}  // namespace
+
+std::unique_ptr<QPrinter> new_printer()
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    _page_setup(*printer);
+    page_setup(*printer);
     return printer;
 }
 
-bool _paint_on(QPrinter& printer, const CertificateInfo& info)
+bool paint_on(QPrinter& printer, const CertificateInfo& info)
 {
     const QRectF page(0, 0, printer.width(), printer.height());
     // The printable width in inches, read from the page layout rather than from
@@ -51,9 +56,9 @@ bool _paint_on(QPrinter& printer, const CertificateInfo& info)
 void save_certificate_pdf(const CertificateInfo& info, const QString& path)
 {
     output::write_pdf(path, [&info](QPrinter& printer) {
-        _page_setup(printer);
+        page_setup(printer);
         printer.setDocName(QStringLiteral("Certificate of Achievement - ") + info.student_name);
-        _paint_on(printer, info);
+        paint_on(printer, info);
     });
 }
 

@@ -31,8 +31,8 @@ void centred_on(QPainter& p, const QString& text, const QFont& font, double x, d
 void draw_line(QPainter& p, const QString& text, const QFont& font, double y, const QColor& colour,
                double max_width = 2200)
 {
-    QFont own = font;  // _centered shrinks the font it is given
-    _centered(p, text, own, y, colour, max_width);
+    QFont own = font;  // detail::centered shrinks the font it is given
+    detail::centered(p, text, own, y, colour, max_width);
 }
 
 // The certificate's year for its stamp: the year of its date text, or this year.
@@ -56,15 +56,15 @@ void draw_signature_area(QPainter& p, const CertificateInfo& info, const QString
     p.drawLine(QPointF(LEFT - 260, LINE_Y), QPointF(LEFT + 260, LINE_Y));
     p.drawLine(QPointF(RIGHT - 260, LINE_Y), QPointF(RIGHT + 260, LINE_Y));
 
-    centred_on(p, date_text, _font(QStringLiteral("script"), 92), LEFT, LINE_Y - 22, INK);
+    centred_on(p, date_text, detail::font(QStringLiteral("script"), 92), LEFT, LINE_Y - 22, INK);
 
     p.save();
     p.translate(RIGHT, LINE_Y - 30);
     p.rotate(-5);
-    centred_on(p, places::BRAND, _font(QStringLiteral("script"), 150), 0, 0, INK);
+    centred_on(p, places::BRAND, detail::font(QStringLiteral("script"), 150), 0, 0, INK);
     p.restore();
 
-    const QFont caption = _font(QStringLiteral("caps"), 26, false, false, 3);
+    const QFont caption = detail::font(QStringLiteral("caps"), 26, false, false, 3);
     centred_on(p, QStringLiteral("DATE"), caption, LEFT, LINE_Y + 48, GREY);
     centred_on(p, unicode::upper(places::APP_NAME), caption, RIGHT, LINE_Y + 48, GREY);
 
@@ -79,7 +79,7 @@ void draw_signature_area(QPainter& p, const CertificateInfo& info, const QString
 
     if (!info.number.isEmpty())
         centred_on(p, QStringLiteral("Certificate No. ") + info.number,
-                   _font(QStringLiteral("caps"), 22, false, false, 3), LEFT, LINE_Y + 100, GREY);
+                   detail::font(QStringLiteral("caps"), 22, false, false, 3), LEFT, LINE_Y + 100, GREY);
 }
 
 }  // namespace
@@ -96,31 +96,31 @@ void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo&
 
     QColor faint = GOLD;
     faint.setAlpha(34);
-    _rosette(p, W / 2, H / 2 + 40, 470, 46, 18, 16, faint, 2.2);
-    _rosette(p, W / 2, H / 2 + 40, 300, 30, 12, 10, faint, 2.0);
-    _border(p);
-    _logo(p, W / 2, 200, 385);
+    detail::rosette(p, W / 2, H / 2 + 40, 470, 46, 18, 16, faint, 2.2);
+    detail::rosette(p, W / 2, H / 2 + 40, 300, 30, 12, 10, faint, 2.0);
+    detail::border(p);
+    detail::logo(p, W / 2, 200, 385);
 
-    draw_line(p, QStringLiteral("Certificate of Achievement"), _font(QStringLiteral("gothic"), 135), 730, NAVY);
-    draw_line(p, QStringLiteral("This is to certify that"), _font(QStringLiteral("body"), 48, false, true), 815,
+    draw_line(p, QStringLiteral("Certificate of Achievement"), detail::font(QStringLiteral("gothic"), 135), 730, NAVY);
+    draw_line(p, QStringLiteral("This is to certify that"), detail::font(QStringLiteral("body"), 48, false, true), 815,
               GREY);
     // The name is shrunk to the rule under it, less a little room for the
     // flourishes a script face draws beyond its letters' advance.
-    draw_line(p, info.student_name, _font(QStringLiteral("script"), 180), 1000, INK, W - 2 * NAME_RULE_INSET - 60);
+    draw_line(p, info.student_name, detail::font(QStringLiteral("script"), 180), 1000, INK, W - 2 * NAME_RULE_INSET - 60);
     p.setPen(QPen(GOLD, 4));
     p.drawLine(QPointF(NAME_RULE_INSET, 1040), QPointF(W - NAME_RULE_INSET, 1040));
     draw_line(p, QStringLiteral("has successfully completed the test"),
-              _font(QStringLiteral("body"), 50, false, true), 1120, GREY);
-    draw_line(p, info.paper_title, _font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);
+              detail::font(QStringLiteral("body"), 50, false, true), 1120, GREY);
+    draw_line(p, info.paper_title, detail::font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);
     draw_line(p, QStringLiteral("Grade ") + QString::number(info.grade) + QStringLiteral("  \u00B7  ") + info.subject_name,
-              _font(QStringLiteral("body"), 44), 1292, GREY);
+              detail::font(QStringLiteral("body"), 44), 1292, GREY);
     draw_line(p,
-              QStringLiteral("scoring ") + _fmt(info.score) + QStringLiteral(" out of ") + _fmt(info.max_score) +
+              QStringLiteral("scoring ") + detail::fmt(info.score) + QStringLiteral(" out of ") + detail::fmt(info.max_score) +
                   QStringLiteral(" marks (") + QString::number(info.percent()) + QStringLiteral("%)"),
-              _font(QStringLiteral("body"), 54, true), 1385, NAVY);
-    for (int i = 0; i < 3; ++i) _star(p, W / 2 + (i - 1) * 110, 1462, 44);
+              detail::font(QStringLiteral("body"), 54, true), 1385, NAVY);
+    for (int i = 0; i < 3; ++i) detail::star(p, W / 2 + (i - 1) * 110, 1462, 44);
     if (const QString honour = info.honour(); !honour.isEmpty())
-        draw_line(p, honour, _font(QStringLiteral("caps"), 38, true, false, 4), 1556, GOLD);
+        draw_line(p, honour, detail::font(QStringLiteral("caps"), 38, true, false, 4), 1556, GOLD);
 
     draw_signature_area(p, info, info.date_text());
     p.restore();

@@ -30,7 +30,7 @@ QString ring_text()
 
 void draw_centred_word(QPainter& p, const QString& text, double y, double px)
 {
-    const QFont font = _font(QStringLiteral("caps"), px, true);
+    const QFont font = detail::font(QStringLiteral("caps"), px, true);
     p.setFont(font);
     const double w = QFontMetricsF(font).horizontalAdvance(text);
     p.drawText(QPointF(-w / 2, y), text);
@@ -58,7 +58,7 @@ QImage stamp_image(int year, const QString& seed, int size)
     p.drawEllipse(QPointF(0, 0), 98, 98);
 
     p.setPen(STAMP);
-    _text_on_circle(p, ring_text(), 124, _font(QStringLiteral("caps"), 27, true));
+    detail::text_on_circle(p, ring_text(), 124, detail::font(QStringLiteral("caps"), 27, true));
 
     for (const double dx : {-52.0, 0.0, 52.0}) {
         p.save();

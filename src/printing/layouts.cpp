@@ -24,7 +24,7 @@ namespace ilvor::layouts {
 
 namespace detail {
 
-QString _escape(const QString& text)
+QString escape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -41,27 +41,27 @@ QString _escape(const QString& text)
     return out;
 }
 
-QString _letter(std::size_t index)
+QString letter(std::size_t index)
 {
     return format::letter_label(index, LETTERS);
 }
 
-QString _fmt(std::optional<double> n)
+QString fmt(std::optional<double> n)
 {
     return format::mark(n);
 }
 
-int _percent(double score, double max_score)
+int percent(double score, double max_score)
 {
     return format::whole_percent(score, max_score);
 }
 
-QString _marks(double n)
+QString marks(double n)
 {
-    return QStringLiteral("[") + _fmt(n) + (n == 1 ? QStringLiteral(" mark]") : QStringLiteral(" marks]"));
+    return QStringLiteral("[") + fmt(n) + (n == 1 ? QStringLiteral(" mark]") : QStringLiteral(" marks]"));
 }
 
-QString _header(const paper::Paper& paper, const QString& extra_rows)
+QString header(const paper::Paper& paper, const QString& extra_rows)
 {
     const QString time = (!paper.duration_minutes || *paper.duration_minutes == 0)
                              ? QStringLiteral("No time limit")
@@ -73,28 +73,28 @@ QString _header(const paper::Paper& paper, const QString& extra_rows)
     out += QStringLiteral("</span>\n            <span style=\"font-size:9pt; color:#555555;\">&nbsp;");
     out += places::TAGLINE;
     out += QStringLiteral("</span></td>\n        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">");
-    out += _escape(paper.curriculum);
+    out += escape(paper.curriculum);
     out += QStringLiteral(" &middot; Grade ");
     out += QString::number(paper.grade);
     out += QStringLiteral("\n            &middot; ");
-    out += _escape(paper.subject_name());
+    out += escape(paper.subject_name());
     out += QStringLiteral("</td>\n      </tr>\n    </table>\n    <hr/>\n"
                           "    <h2 align=\"center\" style=\"margin-bottom:2px;\">");
-    out += _escape(paper.title);
+    out += escape(paper.title);
     out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
                           "      <tr><td>Time: ");
     out += time;
     out += QStringLiteral("</td><td align=\"right\">Maximum marks: ");
-    out += _fmt(paper.total_marks);
+    out += fmt(paper.total_marks);
     out += QStringLiteral("</td></tr>\n      ");
     out += extra_rows;
     out += QStringLiteral("\n    </table>\n    ");
     return out;
 }
 
-QString _page(const QString& body, const QString& title, bool one_page)
+QString page(const QString& body, const QString& title, bool one_page)
 {
-    QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + _escape(title) + QStringLiteral("</title>");
+    QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + escape(title) + QStringLiteral("</title>");
     if (one_page) head += QLatin1String(printer::ONE_PAGE_MARK);
     if (!head.isEmpty()) head = QStringLiteral("<head>") + head + QStringLiteral("</head>");
     return QStringLiteral("<html>") + head +
@@ -102,20 +102,20 @@ QString _page(const QString& body, const QString& title, bool one_page)
            QStringLiteral("</body></html>");
 }
 
-QString _escape_lines(const QString& text)
+QString escape_lines(const QString& text)
 {
     static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
     QStringList lines = text.split(line_break);
-    for (QString& line : lines) line = _escape(line);
+    for (QString& line : lines) line = escape(line);
     return lines.join(QStringLiteral("<br/>"));
 }
 
-QString _plural(long long n, const QString& one, const QString& many)
+QString plural(long long n, const QString& one, const QString& many)
 {
     return QString::number(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
-double _text_width(const QString& text, double points, bool bold)
+double text_width(const QString& text, double points, bool bold)
 {
     // Measured in the face the printed documents ask for, with room to spare
     // for the face the printer picks in its place.
@@ -125,15 +125,15 @@ double _text_width(const QString& text, double points, bool bold)
     return QFontMetricsF(face).horizontalAdvance(text) * 1.1;
 }
 
-double _widest_word(const QString& text, double points, bool bold)
+double widest_word(const QString& text, double points, bool bold)
 {
     double widest = 0;
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = std::max(widest, _text_width(word, points, bold));
+        widest = std::max(widest, text_width(word, points, bold));
     return widest;
 }
 
-std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room, bool long_alone)
+std::vector<std::vector<std::size_t>> lines_of(const std::vector<double>& widths, double room, bool long_alone)
 {
     std::vector<std::vector<std::size_t>> lines;
     double used = 0;
@@ -151,12 +151,12 @@ std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& width
     return lines;
 }
 
-QString _cell_rows(const std::vector<Cell>& cells, const QString& table, double room, bool long_alone)
+QString cell_rows(const std::vector<Cell>& cells, const QString& table, double room, bool long_alone)
 {
     std::vector<double> widths;
     for (const Cell& cell : cells) widths.push_back(cell.width);
     QString out;
-    for (const std::vector<std::size_t>& line : _lines_of(widths, room, long_alone)) {
+    for (const std::vector<std::size_t>& line : lines_of(widths, room, long_alone)) {
         std::size_t rows = 0;
         for (const std::size_t i : line) rows = std::max(rows, static_cast<std::size_t>(cells[i].rows.size()));
         out += table;
@@ -171,7 +171,7 @@ QString _cell_rows(const std::vector<Cell>& cells, const QString& table, double 
     return out;
 }
 
-QString _option_lines(const paper::Question& q, bool letters, bool circles, double points)
+QString option_lines(const paper::Question& q, bool letters, bool circles, double points)
 {
     QStringList options;
     std::vector<double> widths;
@@ -180,14 +180,14 @@ QString _option_lines(const paper::Question& q, bool letters, bool circles, doub
         QString mark = circles ? QStringLiteral("&#9675;&nbsp;") : QString();
         QString plain = circles ? QStringLiteral("\u25CB ") : QString();
         if (letters) {
-            mark += QStringLiteral("(") + _letter(i) + QStringLiteral(")&nbsp;");
-            plain += QStringLiteral("(") + _letter(i) + QStringLiteral(") ");
+            mark += QStringLiteral("(") + letter(i) + QStringLiteral(")&nbsp;");
+            plain += QStringLiteral("(") + letter(i) + QStringLiteral(") ");
         }
-        options << mark + _escape(q.options[i].text);
-        widths.push_back(_text_width(plain + q.options[i].text + QStringLiteral("     "), points));
+        options << mark + escape(q.options[i].text);
+        widths.push_back(text_width(plain + q.options[i].text + QStringLiteral("     "), points));
     }
     QStringList lines;
-    for (const std::vector<std::size_t>& line : _lines_of(widths, BODY_WIDTH)) {
+    for (const std::vector<std::size_t>& line : lines_of(widths, BODY_WIDTH)) {
         QStringList pieces;
         for (const std::size_t i : line) pieces << options[static_cast<qsizetype>(i)];
         lines << pieces.join(QStringLiteral("&nbsp;&nbsp;&nbsp; "));
@@ -196,7 +196,7 @@ QString _option_lines(const paper::Question& q, bool letters, bool circles, doub
            lines.join(QStringLiteral("<br/>")) + QStringLiteral("</span>");
 }
 
-std::optional<PaperPicture> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel)
+std::optional<PaperPicture> picture_of(const paper::Paper& paper, const std::optional<QString>& rel)
 {
     // Pictures come from paper files a parent added: only files inside the
     // paper's own folder are ever shown, whatever the path says.
@@ -217,33 +217,33 @@ std::optional<PaperPicture> _picture_file(const paper::Paper& paper, const std::
     return PaperPicture{source, QString()};
 }
 
-QString _refused_note(const QString& reason)
+QString refused_note(const QString& reason)
 {
-    return QStringLiteral("<i style='font-size:9pt;'>") + _escape(picture_file::refused_words(reason)) +
+    return QStringLiteral("<i style='font-size:9pt;'>") + escape(picture_file::refused_words(reason)) +
            QStringLiteral("</i>");
 }
 
-QString _picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
+QString picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
                       const std::function<QString(const QString& file)>& show)
 {
-    const std::optional<PaperPicture> picture = _picture_file(paper, rel);
+    const std::optional<PaperPicture> picture = picture_of(paper, rel);
     if (!picture) return QString();
-    if (!picture->refused.isEmpty()) return _refused_note(picture->refused);
+    if (!picture->refused.isEmpty()) return refused_note(picture->refused);
     try {
         return show(picture->file);
     } catch (const picture_file::Unread& refused) {
-        return _refused_note(refused.message());
+        return refused_note(refused.message());
     }
 }
 
-QString _block(const QString& html, int top_margin)
+QString block(const QString& html, int top_margin)
 {
     const QString margin = top_margin > 0 ? QStringLiteral(" style=\"margin-top:%1px;\"").arg(top_margin) : QString();
     return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"") + margin +
            QStringLiteral("><tr><td>") + html + QStringLiteral("</td></tr></table>");
 }
 
-int _fitted_height(const QString& path, int wanted, int max_width)
+int fitted_height(const QString& path, int wanted, int max_width)
 {
     const QSize size = QImageReader(path).size();
     if (size.width() <= 0 || size.height() <= 0) return wanted;
@@ -274,7 +274,7 @@ Hand hand(int grade)
 
 }  // namespace
 
-QString _number_box(int grade, int digits)
+QString number_box(int grade, int digits)
 {
     const Hand h = hand(grade);
     const int width = std::max(38, (std::max(1, digits) + 1) * h.digit);
@@ -286,12 +286,12 @@ QString _number_box(int grade, int digits)
         .arg(padding);
 }
 
-QString _blank(int grade)
+QString blank(int grade)
 {
     return QString(hand(grade).blank, QLatin1Char('_'));
 }
 
-QString _writing_lines(int grade, int count)
+QString writing_lines(int grade, int count)
 {
     if (count <= 0) return QStringLiteral("<br/>");
     // Each line is a table of its own, not a row of one table: where a page
@@ -306,7 +306,7 @@ QString _writing_lines(int grade, int count)
     return line.repeated(std::min(count, MAX_ANSWER_LINES));
 }
 
-QString _encouragement(int stars)
+QString encouragement(int stars)
 {
     switch (stars) {
     case 3: return QStringLiteral("Excellent work!");

@@ -92,47 +92,47 @@ inline constexpr int BODY_WIDTH = 470;
 // One block of a printed document: the pieces (a question with its answer, a
 // result row, a heading with the question under it) in one table of their
 // own, which the printer keeps on one page; top_margin pixels above it.
-QString _block(const QString& html, int top_margin = 0);
+QString block(const QString& html, int top_margin = 0);
 // The height, at most wanted, at which the picture in the file is no wider
 // than max_width; wanted when the file's size cannot be read.
-int _fitted_height(const QString& path, int wanted, int max_width);
+int fitted_height(const QString& path, int wanted, int max_width);
 // A blank to write a word or a number in, as long as a child of the grade
 // writes one: the larger a young child's hand, the longer the line.
-QString _blank(int grade);
+QString blank(int grade);
 // count ruled lines across the question's column to write sentences on, as far
 // apart as the grade's handwriting needs; a line break for none.
-QString _writing_lines(int grade, int count);
+QString writing_lines(int grade, int count);
 
 // The one escaping rule of every document: & < > " ' as character references.
-QString _escape(const QString& text);
+QString escape(const QString& text);
 // The option label at a position: a .. z, then aa, ab, ... for very long lists.
-QString _letter(std::size_t index);
+QString letter(std::size_t index);
 // A number of marks or a score: general format, six significant digits; "-" for none.
-QString _fmt(std::optional<double> n);
+QString fmt(std::optional<double> n);
 // 100 x score / max_score as a whole percentage, halves to the even neighbour; 0
 // when max_score is 0.
-int _percent(double score, double max_score);
+int percent(double score, double max_score);
 // "[1 mark]", "[2 marks]", "[0.5 marks]".
-QString _marks(double n);
+QString marks(double n);
 // The heading block of a paper's documents; extra_rows (complete table rows) end its table.
-QString _header(const paper::Paper& paper, const QString& extra_rows = QString());
+QString header(const paper::Paper& paper, const QString& extra_rows = QString());
 // The finished document around a body, with its title (the PDF's title) when
 // one is given; a one-page document is printed on one page of any paper.
-QString _page(const QString& body, const QString& title = QString(), bool one_page = false);
+QString page(const QString& body, const QString& title = QString(), bool one_page = false);
 // Escaped text whose line breaks stay line breaks.
-QString _escape_lines(const QString& text);
+QString escape_lines(const QString& text);
 // "1 question", "2 questions": n with the word for one or for many.
-QString _plural(long long n, const QString& one, const QString& many);
+QString plural(long long n, const QString& one, const QString& many);
 // About how wide a plain text prints at a size in points, in the document's
 // pixels, with a tenth to spare.
-double _text_width(const QString& text, double points, bool bold = false);
-// The _text_width of the widest word of a text.
-double _widest_word(const QString& text, double points, bool bold = false);
+double text_width(const QString& text, double points, bool bold = false);
+// The text_width of the widest word of a text.
+double widest_word(const QString& text, double points, bool bold = false);
 // Pieces of the given widths put on lines of room pixels in their order: a
 // piece wider than a third of the room has a line of its own when long_alone
 // is true, the others share a line while they fit. The pieces' indexes, line
 // by line.
-std::vector<std::vector<std::size_t>> _lines_of(const std::vector<double>& widths, double room,
+std::vector<std::vector<std::size_t>> lines_of(const std::vector<double>& widths, double room,
                                                 bool long_alone = true);
 
 // One column of a row of cells: its table cells top to bottom (each one or
@@ -142,22 +142,22 @@ struct Cell {
     QStringList rows;
     double width;
 };
-// Cells side by side across room pixels, in rows as _lines_of puts them:
+// Cells side by side across room pixels, in rows as lines_of puts them:
 // each row a table of its own (table is its opening tag) whose cells fit the
 // room together at their full widths. Qt narrows a cell that does not fit
 // below its text and then breaks its words anywhere; here a line breaks only
 // between words, unless one word is wider than the whole room.
-QString _cell_rows(const std::vector<Cell>& cells, const QString& table, double room = BODY_WIDTH,
+QString cell_rows(const std::vector<Cell>& cells, const QString& table, double room = BODY_WIDTH,
                    bool long_alone = false);
 // The options of a choice question on lines across the question's column at
 // a size in points: "(a) text" when letters is true, after a circle to tick
 // when circles is true. A long option has a line of its own and short ones
 // share one while they fit, so that no line breaks inside an option that
 // shares its line, nor between an option's letter and its first word.
-QString _option_lines(const paper::Question& q, bool letters, bool circles, double points);
+QString option_lines(const paper::Question& q, bool letters, bool circles, double points);
 // A bordered table cell for a child to write a number of up to digits digits
 // in, as wide and as tall as the grade's handwriting needs.
-QString _number_box(int grade, int digits = 1);
+QString number_box(int grade, int digits = 1);
 // A picture of the paper as a printed document takes it: the file the document
 // reads (the picture's checked copy in the drawing cache, with forward
 // slashes), or, when the picture reader refused the paper's file, why.
@@ -169,46 +169,46 @@ struct PaperPicture {
 // lies inside the paper's folder; none otherwise (not set, missing, a path that
 // leads out of the folder, or a copy whose path a document would read as
 // another file).
-std::optional<PaperPicture> _picture_file(const paper::Paper& paper, const std::optional<QString>& rel);
+std::optional<PaperPicture> picture_of(const paper::Paper& paper, const std::optional<QString>& rel);
 // What a printed page says where a picture refused for reason would stand:
 // the words the screen says, escaped.
-QString _refused_note(const QString& reason);
+QString refused_note(const QString& reason);
 // A paper's picture as a page prints it: show(file) for its checked copy, or
 // the note in its place when the file, or the drawing show makes on it, is
 // refused; "" when the path names no file inside the paper's folder.
-QString _picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
+QString picture_html(const paper::Paper& paper, const std::optional<QString>& rel,
                       const std::function<QString(const QString& file)>& show);
 
 // The name of an option in an answer text: its text, "picture (x)" when it has
 // none, the id itself when the question lacks it.
-QString _option_name(const paper::Question& q, const QString& option_id);
+QString option_name(const paper::Question& q, const QString& option_id);
 
 // An image of the picture in file with a numbered box at each point, as wide
 // as the printed documents show a labelled picture.
-QString _labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points);
+QString labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points);
 // A one-row table of choices with their pictures (picture_height pixels high),
 // lettered circles when letters is true, and texts.
-QString _picture_cells(const paper::Paper& paper, const std::vector<paper::Choice>& choices, bool letters = true,
+QString picture_cells(const paper::Paper& paper, const std::vector<paper::Choice>& choices, bool letters = true,
                        int picture_height = 90);
 // The question's tiles in their shuffled order as boxed words or letters.
-QString _tiles_html(const paper::Question& q, const QString& font_size = QStringLiteral("14pt"));
+QString tiles_html(const paper::Question& q, const QString& font_size = QStringLiteral("14pt"));
 // The pencil version of a picture or interactive question; "" for the classic types.
-QString _new_type_block(const paper::Paper& paper, const paper::Question& q);
+QString new_type_block(const paper::Paper& paper, const paper::Question& q);
 // One question of the blank paper: number, prompt with picture and answer space, marks.
-QString _question_block(const paper::Paper& paper, const paper::Question& q);
+QString question_block(const paper::Paper& paper, const paper::Question& q);
 // The written sum of an arithmetic question with a box for the missing number,
 // as large as a child of the grade writes.
-QString _arithmetic_html(const paper::Question& q, int grade = 3);
+QString arithmetic_html(const paper::Question& q, int grade = 3);
 // The green answer of the key copy, with the marking guide of a written answer.
-QString _answer_block(const paper::Paper& paper, const paper::Question& q, const Json& answer);
+QString answer_block(const paper::Paper& paper, const paper::Question& q, const Json& answer);
 // The question's picture with every region of a tap-the-picture answer drawn
 // round, width pixels wide; "" when the picture is missing.
-QString _marked_picture(const paper::Paper& paper, const paper::Question& q, const Json& answer, int width);
+QString marked_picture(const paper::Paper& paper, const paper::Question& q, const Json& answer, int width);
 
 // The question as the child saw it on screen, without answer spaces.
-QString _question_text(const paper::Paper& paper, const paper::Question& q);
+QString question_text(const paper::Paper& paper, const paper::Question& q);
 // The line under the stars of a result sheet.
-QString _encouragement(int stars);
+QString encouragement(int stars);
 
 }  // namespace detail
 

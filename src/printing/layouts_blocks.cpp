@@ -35,14 +35,14 @@ QString note(const QString& text)
 // An image of the program's own drawings, its path in single quotes.
 QString drawing(const QString& path, const QString& size_attribute)
 {
-    return QStringLiteral("<br/><img src='") + _escape(path) + QStringLiteral("' ") + size_attribute +
+    return QStringLiteral("<br/><img src='") + escape(path) + QStringLiteral("' ") + size_attribute +
            QStringLiteral("/>");
 }
 
 // A blank for the hours or the minutes of a time.
 QString half_blank(int grade)
 {
-    const QString blank = _blank(grade);
+    const QString blank = detail::blank(grade);
     return blank.first(blank.size() / 2);
 }
 
@@ -59,37 +59,37 @@ QString sort_block(const paper::Paper& paper, const Question& q)
     QStringList words;
     std::vector<Choice> pictured;
     for (const Choice& item : items) {
-        if (!item.text.isEmpty()) words << _escape(item.text);
+        if (!item.text.isEmpty()) words << escape(item.text);
         if (item.image && !item.image->isEmpty()) pictured.push_back(item);
     }
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Write each one in the right group.</i><br/>");
     out += words.join(QStringLiteral(", "));
-    if (!pictured.empty()) out += _picture_cells(paper, pictured, false);
+    if (!pictured.empty()) out += picture_cells(paper, pictured, false);
     // Each group a column with its name over room to write in, as many side by
     // side as the column holds with every name on one line.
     const double room = BODY_WIDTH * 0.9;
     std::vector<Cell> columns;
     for (const Choice& group : q.groups)
-        columns.push_back({{QStringLiteral("<th style='border:1px solid #333;'>") + _escape(group.text) +
+        columns.push_back({{QStringLiteral("<th style='border:1px solid #333;'>") + escape(group.text) +
                                 QStringLiteral("</th>"),
                             QStringLiteral("<td style='border:1px solid #333;'>&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>")},
-                           std::max(room / static_cast<double>(q.groups.size()) - 1, _text_width(group.text, 11, true) + 14)});
-    return out + _cell_rows(columns, QStringLiteral("<table width='90%' cellspacing='0' cellpadding='6'>"), room);
+                           std::max(room / static_cast<double>(q.groups.size()) - 1, text_width(group.text, 11, true) + 14)});
+    return out + cell_rows(columns, QStringLiteral("<table width='90%' cellspacing='0' cellpadding='6'>"), room);
 }
 
 QString label_block(const paper::Paper& paper, const Question& q)
 {
     QStringList lines;
     for (std::size_t n = 1; n <= q.points.size(); ++n)
-        lines << QString::number(n) + QStringLiteral(".&nbsp;") + _blank(paper.grade);
+        lines << QString::number(n) + QStringLiteral(".&nbsp;") + blank(paper.grade);
     const QString numbered = lines.join(QStringLiteral("&nbsp;&nbsp; "));
 
     const QString picture =
-        _picture_html(paper, q.image, [&q](const QString& file) { return _labelled_picture(file, q.points); });
+        picture_html(paper, q.image, [&q](const QString& file) { return labelled_picture(file, q.points); });
     if (picture.isEmpty()) return QStringLiteral("<br/>") + numbered;
 
     QStringList words;
-    for (const Choice& label : paper::display_order(q)) words << _escape(label.text);
+    for (const Choice& label : paper::display_order(q)) words << escape(label.text);
     return QStringLiteral("<br/>") + picture + QStringLiteral("<br/><i style='font-size:9pt;'>Words: ") +
            words.join(QStringLiteral(", ")) + QStringLiteral("</i><br/>") + numbered;
 }
@@ -100,22 +100,22 @@ QString label_block(const paper::Paper& paper, const Question& q)
 Cell picture_cell_top(const PaperPicture& picture, int height)
 {
     if (!picture.refused.isEmpty())
-        return {{_refused_note(picture.refused)},
-                std::min(_text_width(picture_file::refused_words(picture.refused), 9), BODY_WIDTH - CELL_ROOM)};
-    return {{QStringLiteral("<img src=\"") + _escape(picture.file) + QStringLiteral("\" height=\"") +
+        return {{refused_note(picture.refused)},
+                std::min(text_width(picture_file::refused_words(picture.refused), 9), BODY_WIDTH - CELL_ROOM)};
+    return {{QStringLiteral("<img src=\"") + escape(picture.file) + QStringLiteral("\" height=\"") +
              QString::number(height) + QStringLiteral("\"/>")},
-            height * 1000.0 / _fitted_height(picture.file, 1000, 1000)};
+            height * 1000.0 / fitted_height(picture.file, 1000, 1000)};
 }
 
 }  // namespace
 
-QString detail::_labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points)
+QString detail::labelled_picture(const QString& file, const std::vector<paper::LabelPoint>& points)
 {
-    return QStringLiteral("<img src='") + _escape(drawings::labelled_picture_png(QDir::toNativeSeparators(file), points)) +
+    return QStringLiteral("<img src='") + escape(drawings::labelled_picture_png(QDir::toNativeSeparators(file), points)) +
            QStringLiteral("' width='%1'/>").arg(drawings::PRINTED_LABELLED_PICTURE_WIDTH);
 }
 
-QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choice>& choices, bool letters,
+QString detail::picture_cells(const paper::Paper& paper, const std::vector<Choice>& choices, bool letters,
                                int picture_height)
 {
     // All pictures at one height, lowered until the row fits the question's
@@ -123,9 +123,9 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
     std::vector<std::optional<PaperPicture>> pictures;
     double widths_per_height = 0;
     for (const Choice& choice : choices) {
-        pictures.push_back(_picture_file(paper, choice.image));
+        pictures.push_back(picture_of(paper, choice.image));
         if (pictures.back() && pictures.back()->refused.isEmpty())
-            widths_per_height += 1000.0 / _fitted_height(pictures.back()->file, 1000, 1000);
+            widths_per_height += 1000.0 / fitted_height(pictures.back()->file, 1000, 1000);
     }
     const double room = BODY_WIDTH - CELL_ROOM * static_cast<double>(choices.size());
     int height = picture_height;
@@ -138,11 +138,11 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
         QString label;
         QString text;
         if (letters) {
-            text = QStringLiteral("&#9675;&nbsp;(") + _letter(i) + QStringLiteral(")&nbsp;");
-            label = QStringLiteral("\u25CB (") + _letter(i) + QStringLiteral(") ");
+            text = QStringLiteral("&#9675;&nbsp;(") + letter(i) + QStringLiteral(")&nbsp;");
+            label = QStringLiteral("\u25CB (") + letter(i) + QStringLiteral(") ");
         }
-        text += _escape(choices[i].text);
-        const double text_width = _text_width(label + choices[i].text, 11);
+        text += escape(choices[i].text);
+        const double text_width = detail::text_width(label + choices[i].text, 11);
         // A text too long for one line of the column runs on from the left:
         // centred, its second line would stand under the middle of the first.
         const bool wraps = text_width + CELL_ROOM > BODY_WIDTH;
@@ -156,10 +156,10 @@ QString detail::_picture_cells(const paper::Paper& paper, const std::vector<Choi
         cell += wraps ? QStringLiteral("<p align='left' style='margin:0px;'>") + text + QStringLiteral("</p>") : text;
         cells.push_back({{cell + QStringLiteral("</td>")}, std::max(width, text_width) + CELL_ROOM});
     }
-    return _cell_rows(cells, QStringLiteral("<table cellpadding='8'>"));
+    return cell_rows(cells, QStringLiteral("<table cellpadding='8'>"));
 }
 
-QString detail::_tiles_html(const Question& q, const QString& font_size)
+QString detail::tiles_html(const Question& q, const QString& font_size)
 {
     // Qt's rich text draws borders round table cells but not round spans: each
     // tile is a bordered cell of a one-row table, the spacing the gap between.
@@ -186,34 +186,34 @@ QString detail::_tiles_html(const Question& q, const QString& font_size)
         // A tile wider than the whole column wraps rather than runs off the page.
         const QString nowrap = width <= BODY_WIDTH ? QStringLiteral(" white-space:nowrap;") : QString();
         out += QStringLiteral("<td style='border:1px solid #333;") + nowrap + QStringLiteral("'>&nbsp;") +
-               _escape(tile.text) + QStringLiteral("&nbsp;</td>");
+               escape(tile.text) + QStringLiteral("&nbsp;</td>");
     }
     return out + end;
 }
 
-QString detail::_marked_picture(const paper::Paper& paper, const Question& q, const Json& answer, int width)
+QString detail::marked_picture(const paper::Paper& paper, const Question& q, const Json& answer, int width)
 {
     std::vector<QRectF> regions;
     const Json& listed = json::get(answer, "regions");
     if (listed.is_array())
         for (const Json& region : listed)
-            if (paper::_box(region))
+            if (paper::is_box(region))
                 regions.emplace_back(json::number_value(region[0]), json::number_value(region[1]),
                                      json::number_value(region[2]), json::number_value(region[3]));
-    return _picture_html(paper, q.image, [&](const QString& file) {
+    return picture_html(paper, q.image, [&](const QString& file) {
         const QString png = drawings::marked_picture_png(QDir::toNativeSeparators(file), regions);
-        return QStringLiteral("<img src='") + _escape(QDir::fromNativeSeparators(png)) + QStringLiteral("' height='") +
-               QString::number(_fitted_height(png, 220, width)) + QStringLiteral("'/>");
+        return QStringLiteral("<img src='") + escape(QDir::fromNativeSeparators(png)) + QStringLiteral("' height='") +
+               QString::number(fitted_height(png, 220, width)) + QStringLiteral("'/>");
     });
 }
 
-QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
+QString detail::new_type_block(const paper::Paper& paper, const Question& q)
 {
     const QString& type = q.type;
     if (type == QLatin1String("picture_choice"))
-        return note(QStringLiteral("Tick the right picture.")) + _picture_cells(paper, q.options);
+        return note(QStringLiteral("Tick the right picture.")) + picture_cells(paper, q.options);
     if (type == QLatin1String("odd_one_out"))
-        return note(QStringLiteral("Tick the odd one out.")) + _picture_cells(paper, q.options);
+        return note(QStringLiteral("Tick the odd one out.")) + picture_cells(paper, q.options);
     if (type == QLatin1String("sort_groups")) return sort_block(paper, q);
     if (type == QLatin1String("tap_picture"))
         return note(QStringLiteral("Draw a circle round the right place on the picture."));
@@ -229,14 +229,14 @@ QString detail::_new_type_block(const paper::Paper& paper, const Question& q)
         QString out;
         if (!q.count_object.isEmpty())
             out = drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='380'"));
-        return out + QStringLiteral("<br/>How many? ") + _blank(paper.grade);
+        return out + QStringLiteral("<br/>How many? ") + blank(paper.grade);
     }
     // The tiles' table ends its own line: one break more leaves a blank line under it.
     if (type == QLatin1String("make_sentence"))
-        return QStringLiteral("<br/>") + _tiles_html(q) + _writing_lines(paper.grade, 1);
+        return QStringLiteral("<br/>") + tiles_html(q) + writing_lines(paper.grade, 1);
     if (type == QLatin1String("spell_word")) {
         const int blanks = q.word_length > 0 ? q.word_length : static_cast<int>(q.tiles.size());
-        return QStringLiteral("<br/>") + _tiles_html(q) + QStringLiteral("<br/>") +
+        return QStringLiteral("<br/>") + tiles_html(q) + QStringLiteral("<br/>") +
                repeated(QStringLiteral("_____"), blanks, QStringLiteral("&nbsp;"));
     }
     return QString();

@@ -10,7 +10,7 @@
 
 namespace ilvor::layouts {
 
-using detail::_option_name;
+using detail::option_name;
 using paper::Choice;
 using paper::Question;
 
@@ -143,13 +143,13 @@ QString named_list(const QStringList& ids, const std::vector<Choice>& list, cons
 
 }  // namespace
 
-QString detail::_option_name(const Question& q, const QString& option_id)
+QString detail::option_name(const Question& q, const QString& option_id)
 {
     for (std::size_t i = 0; i < q.options.size(); ++i) {
         const Choice& option = q.options[i];
         if (option.id != option_id) continue;
         if (!option.text.isEmpty()) return option.text;
-        return QStringLiteral("picture (") + _letter(i) + QStringLiteral(")");
+        return QStringLiteral("picture (") + letter(i) + QStringLiteral(")");
     }
     return option_id;
 }
@@ -161,7 +161,7 @@ QString describe_response(const Question& q, const Json& response)
 
     if (type == QLatin1String("picture_choice") || type == QLatin1String("odd_one_out")) {
         QStringList names;
-        for (const QString& id : ids_of(response)) names << _option_name(q, id);
+        for (const QString& id : ids_of(response)) names << option_name(q, id);
         return names.join(QStringLiteral(", "));
     }
     if (type == QLatin1String("sort_groups") && response.is_object()) return describe_sort(q, response);

@@ -39,11 +39,11 @@ MatchColumns match_columns(const Question& q, double points)
     double words[2] = {0, 0};
     for (const int side : {0, 1})
         for (const Choice& entry : side == 0 ? q.left : q.right) {
-            widths[side] = std::max(widths[side], _text_width(entry.text, points));
-            words[side] = std::max(words[side], _widest_word(entry.text, points));
+            widths[side] = std::max(widths[side], text_width(entry.text, points));
+            words[side] = std::max(words[side], widest_word(entry.text, points));
         }
     // Five cells padded 5 pixels on each side, two of them a dot's.
-    const double room = BODY_WIDTH - 5 * 10 - 2 * _text_width(QStringLiteral("\u25CF"), points);
+    const double room = BODY_WIDTH - 5 * 10 - 2 * text_width(QStringLiteral("\u25CF"), points);
     const double between = std::clamp(room - words[0] - words[1], 40.0, 90.0);
     const double text_room = room - between;
     double left = std::min(widths[0], std::max(words[0], text_room / 2));
@@ -67,9 +67,9 @@ QString match_html(const Question& q)
     for (std::size_t i = 0; i < rows; ++i) {
         const bool left = i < q.left.size();
         const bool right = i < q.right.size();
-        out += left_cell + (left ? _escape(q.left[i].text) : QString()) + QStringLiteral("</td><td valign='middle'>") +
+        out += left_cell + (left ? escape(q.left[i].text) : QString()) + QStringLiteral("</td><td valign='middle'>") +
                (left ? QStringLiteral("&#9679;") : QString()) + between +
-               (right ? QStringLiteral("&#9679;") : QString()) + right_cell + (right ? _escape(q.right[i].text) : QString()) +
+               (right ? QStringLiteral("&#9679;") : QString()) + right_cell + (right ? escape(q.right[i].text) : QString()) +
                QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
@@ -82,11 +82,11 @@ QString ordering_html(const paper::Paper& paper, const Question& q)
 {
     std::vector<Cell> cells;
     for (const Choice& item : paper::display_order(q))
-        cells.push_back({{_number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + _escape(item.text) +
+        cells.push_back({{number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + escape(item.text) +
                           QStringLiteral("&nbsp;&nbsp;&nbsp;</td>")},
-                         _text_width(item.text, 11) + 80});
+                         text_width(item.text, 11) + 80});
     return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i>") +
-           _cell_rows(cells, QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'>"),
+           cell_rows(cells, QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'>"),
                       BODY_WIDTH, true);
 }
 
@@ -94,22 +94,22 @@ QString ordering_html(const paper::Paper& paper, const Question& q)
 QString answer_space(const paper::Paper& paper, const Question& q)
 {
     const QString& type = q.type;
-    if (type == QLatin1String("mcq")) return _option_lines(q, true, true, 11);
-    if (type == QLatin1String("true_false")) return _option_lines(q, false, true, 11);
+    if (type == QLatin1String("mcq")) return option_lines(q, true, true, 11);
+    if (type == QLatin1String("true_false")) return option_lines(q, false, true, 11);
     if (type == QLatin1String("fill_blank"))
         return q.prompt.contains(paper::BLANK_MARK) ? QString()
                                                     : QStringLiteral("<br/>Answer: ") + QString(30, QLatin1Char('_'));
     if (type == QLatin1String("match")) return match_html(q);
-    if (type == QLatin1String("short_answer")) return _writing_lines(paper.grade, q.answer_lines);
+    if (type == QLatin1String("short_answer")) return writing_lines(paper.grade, q.answer_lines);
     if (type == QLatin1String("numeric")) {
-        QString out = QStringLiteral("<br/>Answer: ") + _blank(paper.grade);
-        if (!q.unit.isEmpty()) out += QLatin1Char(' ') + _escape(q.unit);
+        QString out = QStringLiteral("<br/>Answer: ") + blank(paper.grade);
+        if (!q.unit.isEmpty()) out += QLatin1Char(' ') + escape(q.unit);
         return out;
     }
     if (type == QLatin1String("multi_blank")) return QString();  // the widened gaps in the prompt
     if (type == QLatin1String("ordering")) return ordering_html(paper, q);
-    if (type == QLatin1String("arithmetic")) return QStringLiteral("<br/>") + _arithmetic_html(q, paper.grade);
-    return _new_type_block(paper, q);
+    if (type == QLatin1String("arithmetic")) return QStringLiteral("<br/>") + arithmetic_html(q, paper.grade);
+    return new_type_block(paper, q);
 }
 
 // The empty box for the missing number, with room for one digit more than the
@@ -120,7 +120,7 @@ QString sum_box(const Question& q, int grade)
     qsizetype digits = 1;
     for (const std::optional<long long>& value : {q.sum_a, q.sum_b, q.sum_result})
         if (value) digits = std::max(digits, QString::number(*value).size());
-    return _number_box(grade, static_cast<int>(digits));
+    return number_box(grade, static_cast<int>(digits));
 }
 
 // One part of a sum written in a row: its own cell, or the box.
@@ -151,14 +151,14 @@ QString point_value(const Json& point)
 {
     if (!point.is_object() || !point.contains("points")) return QStringLiteral("0");
     const Json& points = point["points"];
-    if (points.is_null()) return _fmt(std::nullopt);
-    if (json::is_real_number(points)) return _fmt(json::number_value(points));
-    return _escape(guide_text(points));
+    if (points.is_null()) return fmt(std::nullopt);
+    if (json::is_real_number(points)) return fmt(json::number_value(points));
+    return escape(guide_text(points));
 }
 
 }  // namespace
 
-QString detail::_arithmetic_html(const Question& q, int grade)
+QString detail::arithmetic_html(const Question& q, int grade)
 {
     const QString sign = paper::ARITHMETIC_OPS.at(q.sum_op);
     if (q.layout == QLatin1String("vertical"))
@@ -175,15 +175,15 @@ QString detail::_arithmetic_html(const Question& q, int grade)
            row_cell(q, q.sum_result, grade) + QStringLiteral("</tr></table>");
 }
 
-QString detail::_question_block(const paper::Paper& paper, const Question& q)
+QString detail::question_block(const paper::Paper& paper, const Question& q)
 {
-    QString body = _escape_lines(q.prompt);
+    QString body = escape_lines(q.prompt);
     if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank"))
-        body.replace(paper::BLANK_MARK, _blank(paper.grade));
+        body.replace(paper::BLANK_MARK, blank(paper.grade));
     if (q.type != QLatin1String("label_picture")) {
-        const QString picture = _picture_html(paper, q.image, [](const QString& file) {
-            return QStringLiteral("<img src=\"") + _escape(file) + QStringLiteral("\" height=\"") +
-                   QString::number(_fitted_height(file, 140, BODY_WIDTH)) + QStringLiteral("\"/>");
+        const QString picture = picture_html(paper, q.image, [](const QString& file) {
+            return QStringLiteral("<img src=\"") + escape(file) + QStringLiteral("\" height=\"") +
+                   QString::number(fitted_height(file, 140, BODY_WIDTH)) + QStringLiteral("\"/>");
         });
         if (!picture.isEmpty()) body += QStringLiteral("<br/>") + picture;
     }
@@ -196,14 +196,14 @@ QString detail::_question_block(const paper::Paper& paper, const Question& q)
                           "<td width=\"64\" valign=\"top\" nowrap><b>Q") +
            QString::number(q.number) + QStringLiteral(".</b></td><td valign=\"top\">") + body +
            QStringLiteral("</td><td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">") +
-           _marks(q.marks) + QStringLiteral("</td></tr></table>");
+           marks(q.marks) + QStringLiteral("</td></tr></table>");
 }
 
-QString detail::_answer_block(const paper::Paper& paper, const Question& q, const Json& answer)
+QString detail::answer_block(const paper::Paper& paper, const Question& q, const Json& answer)
 {
-    QString text = QStringLiteral("<b>Answer:</b> ") + _escape(describe_answer(q, answer));
+    QString text = QStringLiteral("<b>Answer:</b> ") + escape(describe_answer(q, answer));
     if (q.type == QLatin1String("tap_picture")) {
-        const QString marked = _marked_picture(paper, q, answer, BODY_WIDTH);
+        const QString marked = marked_picture(paper, q, answer, BODY_WIDTH);
         if (!marked.isEmpty()) text += QStringLiteral("<br/>") + marked;
     }
     const Json& rubric = json::get(answer, "rubric");
@@ -212,13 +212,13 @@ QString detail::_answer_block(const paper::Paper& paper, const Question& q, cons
         const Json& points = json::get(rubric, "key_points");
         if (points.is_array()) {
             for (const Json& point : points) {
-                text += QStringLiteral("<li>") + _escape(guide_text(json::get(point, "text"))) + QStringLiteral(" (") +
+                text += QStringLiteral("<li>") + escape(guide_text(json::get(point, "text"))) + QStringLiteral(" (") +
                         point_value(point) + QStringLiteral(")</li>");
             }
         }
         text += QStringLiteral("</ul>");
         const Json& notes = json::get(rubric, "notes_for_grader");
-        if (json::truthy(notes)) text += QStringLiteral("<i>") + _escape(guide_text(notes)) + QStringLiteral("</i>");
+        if (json::truthy(notes)) text += QStringLiteral("<i>") + escape(guide_text(notes)) + QStringLiteral("</i>");
     }
     // The same columns as the question above it, so the answer starts under
     // the question's text.
@@ -230,14 +230,14 @@ QString detail::_answer_block(const paper::Paper& paper, const Question& q, cons
 QString question_paper_html(const paper::Paper& paper, const std::optional<QString>& student_name,
                             const paper::AnswerKey* key)
 {
-    const QString name = student_name && !student_name->isEmpty() ? _escape(*student_name) : QString(28, QLatin1Char('_'));
-    QString body = _header(paper, QStringLiteral("<tr><td>Name: ") + name +
+    const QString name = student_name && !student_name->isEmpty() ? escape(*student_name) : QString(28, QLatin1Char('_'));
+    QString body = header(paper, QStringLiteral("<tr><td>Name: ") + name +
                                       QStringLiteral("</td><td align=\"right\">Date: ______________</td></tr>"));
     if (key)
         body += QStringLiteral("<p align=\"center\" style=\"font-size:12pt; font-weight:bold; color:#b91c1c;\">"
                                "ANSWER KEY - PARENT COPY - keep away from the student</p>");
     if (!paper.instructions.isEmpty())
-        body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") + _escape(paper.instructions) +
+        body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") + escape(paper.instructions) +
                 QStringLiteral("</i></p>");
     // Each question with its answer is one block; a section's heading joins
     // its first question, and the closing line the last one.
@@ -246,11 +246,11 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     for (const paper::Section& section : paper.sections) {
         QString heading;
         if (!section.title.isEmpty())
-            heading = QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + _escape(section.id) +
-                      QStringLiteral(": ") + _escape(section.title) + QStringLiteral("</h3>");
+            heading = QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + escape(section.id) +
+                      QStringLiteral(": ") + escape(section.title) + QStringLiteral("</h3>");
         for (const Question& q : section.questions) {
-            QString block = heading + _question_block(paper, q);
-            if (key) block += _answer_block(paper, q, key->at(q.id));
+            QString block = heading + question_block(paper, q);
+            if (key) block += answer_block(paper, q, key->at(q.id));
             blocks.emplace_back(block, heading.isEmpty() ? 0 : SECTION_GAP);
             heading.clear();
         }
@@ -261,8 +261,8 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
         blocks.emplace_back(end, 0);
     else
         blocks.back().first += end;
-    for (const auto& [block, gap] : blocks) body += _block(block, gap);
-    return _page(body, key ? paper.title + QStringLiteral(" - answer key") : paper.title);
+    for (const auto& [block, gap] : blocks) body += detail::block(block, gap);
+    return page(body, key ? paper.title + QStringLiteral(" - answer key") : paper.title);
 }
 
 }  // namespace ilvor::layouts

@@ -35,7 +35,7 @@ QString trend_word(const QString& trend)
 // "12 questions, 9 fully right".
 QString count_text(const Area& area)
 {
-    return _plural(area.answered, QStringLiteral("question"), QStringLiteral("questions")) + QStringLiteral(", ") +
+    return plural(area.answered, QStringLiteral("question"), QStringLiteral("questions")) + QStringLiteral(", ") +
            QString::number(area.right) + QStringLiteral(" fully right");
 }
 
@@ -44,7 +44,7 @@ QString count_text(const Area& area)
 // hyphens are the non-breaking kind.
 QString area_name(const QString& name)
 {
-    return _escape(name).replace(QLatin1Char('-'), QChar(0x2011));
+    return escape(name).replace(QLatin1Char('-'), QChar(0x2011));
 }
 
 // Rows of areas: name, percentage and how many answers, in a compact table
@@ -57,12 +57,12 @@ QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
     // leave, and never less than its longest word.
     double names = 0, words = 0, counts = 0;
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
-        names = std::max(names, _text_width(areas[i].name, 9));
-        words = std::max(words, _widest_word(areas[i].name, 9));
-        counts = std::max(counts, _text_width(count_text(areas[i]), 9));
+        names = std::max(names, text_width(areas[i].name, 9));
+        words = std::max(words, widest_word(areas[i].name, 9));
+        counts = std::max(counts, text_width(count_text(areas[i]), 9));
     }
-    // (Measured without _text_width's tenth to spare: a list that Qt fits as it is stays as it was.)
-    const double left = LIST_WIDTH - (counts + _text_width(QStringLiteral("100%"), 9, true)) / 1.1 - 6;
+    // (Measured without text_width's tenth to spare: a list that Qt fits as it is stays as it was.)
+    const double left = LIST_WIDTH - (counts + text_width(QStringLiteral("100%"), 9, true)) / 1.1 - 6;
     names /= 1.1;
     const QString name_cell = names <= left ? QStringLiteral("<tr><td>")
                                             : QStringLiteral("<tr><td width='%1'>").arg(std::ceil(std::max(words, left)));
@@ -121,7 +121,7 @@ QString names(const std::vector<Area>& areas)
     if (areas.empty()) return QStringLiteral("-");
     QStringList parts;
     for (const Area& area : areas)
-        parts << _escape(area.name) + QStringLiteral(" (") + QString::number(area.percent()) + QStringLiteral("%)");
+        parts << escape(area.name) + QStringLiteral(" (") + QString::number(area.percent()) + QStringLiteral("%)");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -135,11 +135,11 @@ QString recent_row(const storage::Attempt& a)
 {
     const double s = a.score.value_or(0.0);
     const double m = a.max_score.value_or(0.0);
-    const int percent = _percent(s, m);
-    QString title = _escape(a.paper_title);
+    const int percent = detail::percent(s, m);
+    QString title = escape(a.paper_title);
     if (a.mode == storage::MODE_PRACTICE) title += QStringLiteral(" (practice)");
-    return QStringLiteral("<tr><td>") + _escape(format_date(a.submitted_at)) + QStringLiteral("</td><td>") + title +
-           QStringLiteral("</td><td align='right'>") + _fmt(s) + QStringLiteral(" / ") + _fmt(m) +
+    return QStringLiteral("<tr><td>") + escape(format_date(a.submitted_at)) + QStringLiteral("</td><td>") + title +
+           QStringLiteral("</td><td align='right'>") + fmt(s) + QStringLiteral(" / ") + fmt(m) +
            QStringLiteral("</td><td align='right'>") + QString::number(percent) + QStringLiteral("%</td></tr>");
 }
 
@@ -154,9 +154,9 @@ QString progress_report_html(const QString& student_name, int grade, const insig
                    places::APP_NAME + QStringLiteral("</span> <span style='font-size:9pt; color:#555555;'>&nbsp;") +
                    places::TAGLINE +
                    QStringLiteral("</span></td><td align='right' style='font-size:9pt; color:#555555;'>Printed ") +
-                   _escape(format_date(std::nullopt)) + QStringLiteral("</td></tr></table><hr/>");
+                   escape(format_date(std::nullopt)) + QStringLiteral("</td></tr></table><hr/>");
 
-    body += QStringLiteral("<h2 align='center'>Progress report - ") + _escape(student_name) + QStringLiteral("</h2>");
+    body += QStringLiteral("<h2 align='center'>Progress report - ") + escape(student_name) + QStringLiteral("</h2>");
     body += QStringLiteral("<p align='center' style='margin-top:0px;'>Grade ") + QString::number(grade) +
             QStringLiteral("</p>");
 
@@ -186,17 +186,17 @@ QString progress_report_html(const QString& student_name, int grade, const insig
                                     "<table width='100%' cellpadding='1' style='font-size:9pt;'>");
     if (attempts.empty()) recent += QStringLiteral("<tr><td>No tests yet.</td></tr>");
     for (std::size_t i = 0; i < attempts.size() && i < REPORT_TESTS; ++i) recent += recent_row(attempts[i]);
-    body += _block(recent + QStringLiteral("</table>"), 6);
+    body += block(recent + QStringLiteral("</table>"), 6);
 
     QStringList earned;
     for (const rewards::Badge& badge : badge_list)
-        if (badge.earned) earned << _escape(badge.name);
+        if (badge.earned) earned << escape(badge.name);
     body += QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (") + QString::number(earned.size()) +
             QStringLiteral(" of ") +
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +
             (earned.isEmpty() ? QStringLiteral("-") : earned.join(QStringLiteral(", "))) + QStringLiteral("</p>");
 
-    return _page(body, QStringLiteral("Progress report - ") + student_name, true);
+    return page(body, QStringLiteral("Progress report - ") + student_name, true);
 }
 
 }  // namespace ilvor::layouts

@@ -35,7 +35,7 @@ MarkCell mark_cell(const Question& q, const storage::StoredAnswer& record)
     if (record.status == grading::QUEUED)
         return {QStringLiteral("&hellip;"), QStringLiteral("#92400e"), QStringLiteral("to be marked")};
     const double got = record.score.value_or(0.0);
-    const QString text = _fmt(got) + QStringLiteral(" / ") + _fmt(q.marks);
+    const QString text = fmt(got) + QStringLiteral(" / ") + fmt(q.marks);
     if (got >= q.marks) return {QStringLiteral("&#10003;"), QStringLiteral("#15803d"), text};
     if (got > 0) return {QStringLiteral("&#189;"), QStringLiteral("#b45309"), text};
     return {QStringLiteral("&#10007;"), QStringLiteral("#b91c1c"), text};
@@ -44,7 +44,7 @@ MarkCell mark_cell(const Question& q, const storage::StoredAnswer& record)
 QString escaped_texts(const std::vector<Choice>& list)
 {
     QStringList texts;
-    for (const Choice& c : list) texts << _escape(c.text);
+    for (const Choice& c : list) texts << escape(c.text);
     return texts.join(QStringLiteral(", "));
 }
 
@@ -55,7 +55,7 @@ QString small(const QString& html)
 
 QString drawing(const QString& path, const QString& size_attribute)
 {
-    return QStringLiteral("<br/><img src='") + _escape(path) + QStringLiteral("' ") + size_attribute +
+    return QStringLiteral("<br/><img src='") + escape(path) + QStringLiteral("' ") + size_attribute +
            QStringLiteral("/>");
 }
 
@@ -65,25 +65,25 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     const MarkCell cell = mark_cell(q, record);
     // With the key, a tap-the-picture question shows its picture once, with
     // the right place drawn round.
-    const bool marked = key && q.type == QLatin1String("tap_picture") && _picture_file(paper, q.image);
+    const bool marked = key && q.type == QLatin1String("tap_picture") && picture_of(paper, q.image);
     Question shown = q;
     if (marked) shown.image.reset();
-    QString body = _question_text(paper, shown);
+    QString body = question_text(paper, shown);
     body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
-            _escape_lines(describe_stored(q, record)) + QStringLiteral("</b></span>");
+            escape_lines(describe_stored(q, record)) + QStringLiteral("</b></span>");
     if (key) {
         const Json& answer = key->at(q.id);
         body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +
-                _escape_lines(describe_answer(q, answer)) + QStringLiteral("</b></span>");
-        if (marked) body += QStringLiteral("<br/>") + _marked_picture(paper, q, answer, RESULT_PICTURE_WIDTH);
+                escape_lines(describe_answer(q, answer)) + QStringLiteral("</b></span>");
+        if (marked) body += QStringLiteral("<br/>") + marked_picture(paper, q, answer, RESULT_PICTURE_WIDTH);
         const Json& explanation = json::get(answer, "explanation");
         if (json::truthy(explanation))
             body += QStringLiteral("<br/><span style='font-size:9pt; color:#555555;'>Why: ") +
-                    _escape(explanation.is_string() ? json::to_qstring(explanation) : format::value_text(explanation)) +
+                    escape(explanation.is_string() ? json::to_qstring(explanation) : format::value_text(explanation)) +
                     QStringLiteral("</span>");
     }
     if (record.feedback && !record.feedback->isEmpty())
-        body += QStringLiteral("<br/><i style='font-size:9pt;'>") + _escape(*record.feedback) + QStringLiteral("</i>");
+        body += QStringLiteral("<br/><i style='font-size:9pt;'>") + escape(*record.feedback) + QStringLiteral("</i>");
 
     // Fixed widths that hold "Q100" and "to be marked": Qt breaks a word that
     // does not fit its cell. Each row is a table of its own, which the printer
@@ -100,35 +100,35 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 
 }  // namespace
 
-QString detail::_question_text(const paper::Paper& paper, const Question& q)
+QString detail::question_text(const paper::Paper& paper, const Question& q)
 {
-    QString out = _escape_lines(q.prompt);
+    QString out = escape_lines(q.prompt);
     // The answers to a labelled picture name the boxes by number: the picture
     // shows the numbered boxes.
     const QString picture =
         q.type == QLatin1String("label_picture")
-            ? _picture_html(paper, q.image, [&q](const QString& file) { return _labelled_picture(file, q.points); })
-            : _picture_html(paper, q.image, [](const QString& file) {
-                  return QStringLiteral("<img src=\"") + _escape(file) + QStringLiteral("\" height=\"") +
-                         QString::number(_fitted_height(file, 80, RESULT_PICTURE_WIDTH)) + QStringLiteral("\"/>");
+            ? picture_html(paper, q.image, [&q](const QString& file) { return labelled_picture(file, q.points); })
+            : picture_html(paper, q.image, [](const QString& file) {
+                  return QStringLiteral("<img src=\"") + escape(file) + QStringLiteral("\" height=\"") +
+                         QString::number(fitted_height(file, 80, RESULT_PICTURE_WIDTH)) + QStringLiteral("\"/>");
               });
     if (!picture.isEmpty()) out += QStringLiteral("<br/>") + picture;
 
     const QString& type = q.type;
     if (type == QLatin1String("mcq")) {
-        out += _option_lines(q, true, false, 10);
+        out += option_lines(q, true, false, 10);
     } else if (type == QLatin1String("arithmetic")) {
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
-               _escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
+               escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
     } else if (type == QLatin1String("match")) {
         out += small(escaped_texts(q.left) + QStringLiteral("  &rarr;  ") + escaped_texts(q.right));
     } else if (type == QLatin1String("ordering")) {
         out += small(escaped_texts(paper::display_order(q)));
     } else if (type == QLatin1String("numeric")) {
         if (!q.unit.isEmpty())
-            out += QStringLiteral(" <span style='font-size:10pt;'>(") + _escape(q.unit) + QStringLiteral(")</span>");
+            out += QStringLiteral(" <span style='font-size:10pt;'>(") + escape(q.unit) + QStringLiteral(")</span>");
     } else if (type == QLatin1String("picture_choice") || type == QLatin1String("odd_one_out")) {
-        out += _picture_cells(paper, q.options, true, 50);
+        out += picture_cells(paper, q.options, true, 50);
     } else if (type == QLatin1String("sort_groups")) {
         out += small(QStringLiteral("Groups: ") + escaped_texts(q.groups));
     } else if (type == QLatin1String("clock")) {
@@ -141,7 +141,7 @@ QString detail::_question_text(const paper::Paper& paper, const Question& q)
         if (!q.count_object.isEmpty())
             out += drawing(drawings::objects_png(q.count_object, q.count_n, q.id), QStringLiteral("width='200'"));
     } else if (type == QLatin1String("make_sentence")) {
-        out += QStringLiteral("<br/>") + _tiles_html(q, QStringLiteral("10pt"));
+        out += QStringLiteral("<br/>") + tiles_html(q, QStringLiteral("10pt"));
     }
     return out;
 }
@@ -151,28 +151,28 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
                     const std::optional<QString>& submitted_at, const paper::AnswerKey* key)
 {
     const int stars = grading::stars_for(score, max_score);
-    const int percent = _percent(score, max_score);
+    const int percent = detail::percent(score, max_score);
     int pending = 0;
     for (const auto& [qid, record] : responses)
         if (record.status == grading::QUEUED) ++pending;
 
-    QString body = _header(paper, QStringLiteral("<tr><td>Name: <b>") + _escape(student_name) +
+    QString body = header(paper, QStringLiteral("<tr><td>Name: <b>") + escape(student_name) +
                                       QStringLiteral("</b></td><td align=\"right\">Date: ") +
-                                      _escape(format_date(submitted_at)) + QStringLiteral("</td></tr>"));
+                                      escape(format_date(submitted_at)) + QStringLiteral("</td></tr>"));
 
     body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='8' "
                            "style='margin-top:8px; border-color:#999999; border-style:solid;'><tr>"
                            "<td align='center'><span style='font-size:20pt; font-weight:bold;'>") +
-            _fmt(score) + QStringLiteral(" / ") + _fmt(max_score) +
+            fmt(score) + QStringLiteral(" / ") + fmt(max_score) +
             QStringLiteral("</span><br/><span style='font-size:10pt;'>Score (") + QString::number(percent) +
             QStringLiteral("%)</span></td><td align='center'><span style='font-size:20pt;'>") +
             QStringLiteral("&#9733;").repeated(stars) + QStringLiteral("&#9734;").repeated(3 - stars) +
-            QStringLiteral("</span><br/><span style='font-size:10pt;'>") + _encouragement(stars) +
+            QStringLiteral("</span><br/><span style='font-size:10pt;'>") + encouragement(stars) +
             QStringLiteral("</span></td></tr></table>");
 
     if (pending > 0)
         body += QStringLiteral("<p><i>") +
-                _plural(pending, QStringLiteral("written answer is"), QStringLiteral("written answers are")) +
+                plural(pending, QStringLiteral("written answer is"), QStringLiteral("written answers are")) +
                 QStringLiteral(" waiting to be marked by a parent or teacher.</i></p>");
 
     // The heading stays with the first row; its block keeps the space above
@@ -191,8 +191,8 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
     blocks.back().first += QStringLiteral("<p align='center' style='font-size:9pt; color:#777777;'>Printed from ") +
                            places::APP_NAME + QStringLiteral(" &middot; ") + places::TAGLINE +
                            QStringLiteral("</p>");
-    for (const auto& [block, gap] : blocks) body += _block(block, gap);
-    return _page(body, paper.title + QStringLiteral(" - ") + student_name);
+    for (const auto& [block, gap] : blocks) body += detail::block(block, gap);
+    return page(body, paper.title + QStringLiteral(" - ") + student_name);
 }
 
 }  // namespace ilvor::layouts

@@ -150,7 +150,7 @@ void fit_pictures(QTextDocument& document, double body_height)
 
 }  // namespace
 
-std::unique_ptr<QTextDocument> _document(const QString& html)
+std::unique_ptr<QTextDocument> document(const QString& html)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setHtml(html);
@@ -169,7 +169,7 @@ bool one_page(const QTextDocument& document)
     return document.rootFrame()->frameFormat().boolProperty(ONE_PAGE_PROPERTY);
 }
 
-void _setup(QPrinter& printer)
+void setup(QPrinter& printer)
 {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
                                       QPageLayout::Millimeter));
@@ -266,9 +266,9 @@ void print_document(const QTextDocument& document, QPrinter& printer)
 
 void save_pdf(const QString& html, const QString& path)
 {
-    const std::unique_ptr<QTextDocument> document = _document(html);
+    const std::unique_ptr<QTextDocument> document = printer::document(html);
     output::write_pdf(path, [&document](QPrinter& printer) {
-        _setup(printer);
+        setup(printer);
         print_document(*document, printer);
     });
 }

@@ -47,12 +47,12 @@ inline constexpr int COLUMN_WIDTH = 680;
 
 // A new document without parent holding html; laid out on the printer's page
 // when printed, on one page when the html carries ONE_PAGE_MARK.
-std::unique_ptr<QTextDocument> _document(const QString& html);
+std::unique_ptr<QTextDocument> document(const QString& html);
 // Whether the document asks to be printed on one page.
 bool one_page(const QTextDocument& document);
 
 // Gives the printer its page: A4, portrait, 15 mm margins on every side.
-void _setup(QPrinter& printer);
+void setup(QPrinter& printer);
 
 // The pages of a laid-out document in its own units: page n (from 0) spans
 // n x height to (n + 1) x height, of which the first body units hold text.

@@ -20,7 +20,7 @@ namespace ilvor::brand {
 
 namespace detail {
 
-QImage _render(const QString& svg, int size, double inset)
+QImage render(const QString& svg, int size, double inset)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -32,7 +32,7 @@ QImage _render(const QString& svg, int size, double inset)
     return image;
 }
 
-QImage _white_border(const QImage& image, double ring)
+QImage white_border(const QImage& image, double ring)
 {
     // The picture's shape in white: every pixel keeps its alpha.
     QImage silhouette(image.size(), image.format());
@@ -63,10 +63,10 @@ QImage _white_border(const QImage& image, double ring)
 
 QPixmap logo_pixmap(int size, bool outline)
 {
-    if (!outline) return QPixmap::fromImage(detail::_render(size <= 28 ? MARK_SMALL : MARK, size));
+    if (!outline) return QPixmap::fromImage(detail::render(size <= 28 ? MARK_SMALL : MARK, size));
     const double ring = std::max(1.5, 0.035 * size);
-    const QImage mark = detail::_render(size <= 48 ? MARK_SMALL : MARK, size, ring);
-    return QPixmap::fromImage(detail::_white_border(mark, ring));
+    const QImage mark = detail::render(size <= 48 ? MARK_SMALL : MARK, size, ring);
+    return QPixmap::fromImage(detail::white_border(mark, ring));
 }
 
 namespace {
@@ -77,7 +77,7 @@ const std::vector<QImage>& icon_images()
     static const std::vector<QImage> images = [] {
         std::vector<QImage> drawn;
         for (const int size : {16, 24, 32, 48, 64, 128, 256})
-            drawn.push_back(detail::_render(size <= 32 ? LOGO_SMALL : LOGO, size));
+            drawn.push_back(detail::render(size <= 32 ? LOGO_SMALL : LOGO, size));
         return drawn;
     }();
     return images;

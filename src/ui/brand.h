@@ -39,9 +39,9 @@ QPixmap splash_pixmap();
 namespace detail {
 // The SVG picture drawn into a transparent size by size square (premultiplied
 // ARGB), leaving a margin of inset pixels on every side.
-QImage _render(const QString& svg, int size, double inset = 0);
+QImage render(const QString& svg, int size, double inset = 0);
 // The image ringed with a white outline ring pixels wide, cut off at its edges.
-QImage _white_border(const QImage& image, double ring);
+QImage white_border(const QImage& image, double ring);
 }  // namespace detail
 
 }  // namespace ilvor::brand

@@ -30,7 +30,7 @@ const QString ELLIPSIS = QString(QChar(0x2026));
 
 void print_certificate(QWidget* parent, const CertificateInfo& info)
 {
-    const std::unique_ptr<QPrinter> printer = certificate::_printer();
+    const std::unique_ptr<QPrinter> printer = certificate::new_printer();
     printer->setDocName(info.student_name + QStringLiteral(" - certificate"));
     QPrintPreviewDialog preview(printer.get(), parent);
     preview.setWindowTitle(QStringLiteral("Print - ") + info.student_name + QStringLiteral(" - certificate"));
@@ -38,7 +38,7 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
     // Each request paints afresh on the printer it names, in its current page set-up.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&info](QPrinter* target) {
-                         interaction::guarded([&] { certificate::_paint_on(*target, info); });
+                         interaction::guarded([&] { certificate::paint_on(*target, info); });
                      });
     screen_fit::resize_within(&preview, QSize(1100, 820));
     print_preview::keep_dialogs_within(&preview);

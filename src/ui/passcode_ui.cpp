@@ -63,18 +63,10 @@ QLabel* plain_label(const QString& text, QWidget* parent)
     return label;
 }
 
-}  // namespace
-
-QPixmap picture_icon(int index, int size)
+// Draws picture `index` (an unknown one as the last) on a square of s pixels
+// in the painter's pen and brush.
+void draw_picture(QPainter& p, int index, double s)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour(PICTURES[std::clamp(index, 0, 8)].second);
-    p.setPen(QPen(colour.darker(130), size * 0.03));
-    p.setBrush(colour);
-    const double s = size;
     auto at = [s](double x, double y) { return QPointF(x * s, y * s); };
 
     switch (index) {
@@ -128,11 +120,25 @@ QPixmap picture_icon(int index, int size)
         break;
     }
     }
+}
+
+}  // namespace
+
+QPixmap picture_icon(int index, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour(PICTURES[std::clamp(index, 0, 8)].second);
+    p.setPen(QPen(colour.darker(130), size * 0.03));
+    p.setBrush(colour);
+    draw_picture(p, index, size);
     p.end();
     return pixmap;
 }
 
-QToolButton* _picture_button(int index, int size)
+QToolButton* detail::picture_button(int index, int size)
 {
     auto* button = new QToolButton;
     button->setIcon(QIcon(picture_icon(index, 160)));
@@ -162,7 +168,26 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->setContentsMargins(28, 22, 28, 22);
+    _add_greeting(layout);
+    _add_slots(layout);
 
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("PadMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setStyleSheet(QStringLiteral("color: #B91C1C; font-size: 17px; font-weight: 600;"));
+    layout->addWidget(message_);
+
+    _add_keys(layout);
+    _add_forgot(layout);
+
+    _show_slots();
+    _fit_to_screen();
+    // The first key (a number or a picture) has the focus, never Undo.
+    keys_.front()->setFocus();
+}
+
+void ChildPasscodeDialog::_add_greeting(QVBoxLayout* layout)
+{
     avatar_ = new QLabel(this);
     avatar_->setPixmap(avatar::avatar_pixmap(&student_, 96));
     avatar_->setAlignment(Qt::AlignCenter);
@@ -176,7 +201,10 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     greeting->setAlignment(Qt::AlignCenter);
     greeting->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700; color: #5B21B6;"));
     layout->addWidget(greeting);
+}
 
+void ChildPasscodeDialog::_add_slots(QVBoxLayout* layout)
+{
     auto* slot_row = new QHBoxLayout;  // the row of slots ("slots" is a Qt keyword)
     slot_row->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < slot_count(); ++i) {
@@ -188,13 +216,10 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
         slot_labels_.push_back(slot);
     }
     layout->addLayout(slot_row);
+}
 
-    message_ = new QLabel(this);
-    message_->setObjectName(QStringLiteral("PadMessage"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setStyleSheet(QStringLiteral("color: #B91C1C; font-size: 17px; font-weight: 600;"));
-    layout->addWidget(message_);
-
+void ChildPasscodeDialog::_add_keys(QVBoxLayout* layout)
+{
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     if (kind_ == NUMBER) {
@@ -213,7 +238,7 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
         }
     } else {
         for (int n = 0; n < passcode::PICTURE_COUNT; ++n) {
-            QToolButton* key = _picture_button(n);
+            QToolButton* key = detail::picture_button(n);
             connect(key, &QToolButton::clicked, this, interaction::guard([this, n] { _press(QString::number(n)); }));
             grid->addWidget(key, n / 3, n % 3);
             keys_.push_back(key);
@@ -228,18 +253,16 @@ ChildPasscodeDialog::ChildPasscodeDialog(QWidget* parent, storage::Database& db,
     centred->addLayout(grid);
     centred->addStretch();
     layout->addLayout(centred);
+}
 
+void ChildPasscodeDialog::_add_forgot(QVBoxLayout* layout)
+{
     auto* forgot = new QPushButton(QStringLiteral("I forgot - ask a grown-up"), this);
     forgot->setStyleSheet(QStringLiteral(
         "border: none; background: transparent; color: #6B6880; font-size: 14px; text-decoration: underline;"));
     forgot->setAutoDefault(false);
     connect(forgot, &QPushButton::clicked, this, interaction::guard([this] { _forgot(); }));
     layout->addWidget(forgot, 0, Qt::AlignCenter);
-
-    _show_slots();
-    _fit_to_screen();
-    // The first key (a number or a picture) has the focus, never Undo.
-    keys_.front()->setFocus();
 }
 
 void ChildPasscodeDialog::_fit_to_screen()
@@ -421,7 +444,28 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     setWindowTitle(QStringLiteral("Secret code for ") + student_.name);
     setMinimumWidth(520);
     auto* layout = new QVBoxLayout(this);
+    _add_choices(layout);
+    layout->addWidget(_number_fields());
+    layout->addWidget(_picture_fields());
+    _add_foot(layout);
 
+    // The dialog keeps the height of its tallest choice (the pictures), so it
+    // does not jump in size as the choice changes; the buttons stay at the foot.
+    number_box_->hide();
+    ensurePolished();
+    setMinimumHeight(sizeHint().height());
+
+    for (QRadioButton* radio : {none_, number_, picture_})
+        connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));
+    _mode();
+    _pick(std::nullopt);
+    // The choice made now: Up and Down move along the choices.
+    for (QRadioButton* radio : {none_, number_, picture_})
+        if (radio->isChecked()) radio->setFocus();
+}
+
+void SetPasscodeDialog::_add_choices(QVBoxLayout* layout)
+{
     auto* intro = plain_label(QStringLiteral("A secret code stops brothers and sisters taking tests as ") +
                                   student_.name +
                                   QStringLiteral(". Children who can't read numbers yet can use pictures instead."),
@@ -440,7 +484,10 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     }
     const std::optional<QString> stored = passcode::kind(db_, student_.id);
     (!stored ? none_ : *stored == NUMBER ? number_ : picture_)->setChecked(true);
+}
 
+QWidget* SetPasscodeDialog::_number_fields()
+{
     number_box_ = new QWidget(this);
     number_box_->setObjectName(QStringLiteral("NumberBox"));
     auto* number_row = new QHBoxLayout(number_box_);
@@ -464,8 +511,11 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
         number_row->addWidget(box, 1);
     }
     box_chain::join({code1_, code2_}, passcode::NUMBER_LENGTH);
-    layout->addWidget(number_box_);
+    return number_box_;
+}
 
+QWidget* SetPasscodeDialog::_picture_fields()
+{
     picture_box_ = new QWidget(this);
     picture_box_->setObjectName(QStringLiteral("PictureBox"));
     auto* picture_column = new QVBoxLayout(picture_box_);
@@ -473,7 +523,7 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     picture_column->addWidget(new QLabel(QStringLiteral("Tap 3 pictures in order:"), picture_box_));
     auto* grid = new QGridLayout;
     for (int i = 0; i < passcode::PICTURE_COUNT; ++i) {
-        QToolButton* button = _picture_button(i, 64);
+        QToolButton* button = detail::picture_button(i, 64);
         if (i == 0) first_picture_ = button;
         connect(button, &QToolButton::clicked, this, interaction::guard([this, i] { _pick(i); }));
         grid->addWidget(button, i / 5, i % 5);
@@ -488,8 +538,11 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     chosen_row->addWidget(chosen_, 1);
     chosen_row->addWidget(start_again);
     picture_column->addLayout(chosen_row);
-    layout->addWidget(picture_box_);
+    return picture_box_;
+}
 
+void SetPasscodeDialog::_add_foot(QVBoxLayout* layout)
+{
     auto* note = new QLabel(
         QStringLiteral("Tell your child the code, and keep a note of it. You can always unlock with the Parent PIN."),
         this);
@@ -503,20 +556,6 @@ SetPasscodeDialog::SetPasscodeDialog(QWidget* parent, storage::Database& db, con
     connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _save(); }));
     connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(button_box);
-
-    // The dialog keeps the height of its tallest choice (the pictures), so it
-    // does not jump in size as the choice changes; the buttons stay at the foot.
-    number_box_->hide();
-    ensurePolished();
-    setMinimumHeight(sizeHint().height());
-
-    for (QRadioButton* radio : {none_, number_, picture_})
-        connect(radio, &QRadioButton::toggled, this, interaction::guard([this] { _mode(); }));
-    _mode();
-    _pick(std::nullopt);
-    // The choice made now: Up and Down move along the choices.
-    for (QRadioButton* radio : {none_, number_, picture_})
-        if (radio->isChecked()) radio->setFocus();
 }
 
 void SetPasscodeDialog::_mode()

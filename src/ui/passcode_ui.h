@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ilvor::passcode_ui {
 
@@ -46,9 +47,11 @@ inline const std::array<std::pair<QString, QString>, 9> PICTURES = {{
 // transparent background.
 QPixmap picture_icon(int index, int size);
 
+namespace detail {
 // A new square button of size x size pixels showing picture `index`, its name as
 // the tooltip. The caller places it and connects `clicked`.
-QToolButton* _picture_button(int index, int size = 92);
+QToolButton* picture_button(int index, int size = 92);
+}  // namespace detail
 
 // The pad on which a child taps in their secret code.
 class ChildPasscodeDialog : public QDialog {
@@ -62,6 +65,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The pad's parts, top to bottom: the child's picture and greeting, the
+    // slots filled as keys are tapped, the keys, and the way out.
+    void _add_greeting(QVBoxLayout* layout);
+    void _add_slots(QVBoxLayout* layout);
+    void _add_keys(QVBoxLayout* layout);
+    void _add_forgot(QVBoxLayout* layout);
     int slot_count() const;
     // Makes the pad no taller than its screen's free area: a smaller picture
     // of the child and closer rows first, then shorter keys.
@@ -99,6 +108,13 @@ public:
     SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
 
 private:
+    // The dialog's parts, top to bottom: what a code is for and the three
+    // choices, the number boxes, the pictures (each returned for the caller
+    // to place), and the note and buttons.
+    void _add_choices(QVBoxLayout* layout);
+    QWidget* _number_fields();
+    QWidget* _picture_fields();
+    void _add_foot(QVBoxLayout* layout);
     void _mode();
     // Adds picture n to the code (up to three), or starts again with none.
     void _pick(std::optional<int> n);

@@ -105,10 +105,10 @@ void keep_dialogs_within(QWidget* preview)
 void print_preview(QWidget* parent, const QString& html, const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer::_setup(printer);
+    printer::setup(printer);
     printer.setDocName(title);
     // Made before the dialog so that it outlives the dialog's last request for pages.
-    const std::unique_ptr<QTextDocument> document = printer::_document(html);
+    const std::unique_ptr<QTextDocument> document = printer::document(html);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print - ") + title);
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);

@@ -249,7 +249,7 @@ TEST(SelfTest, ShowsEveryPaperAndPrintsItsLine)
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     int result = -1;
-    const QString line = captured([&](std::FILE* out) { result = _self_test_steps(out, places::SAMPLE_PAPERS); });
+    const QString line = captured([&](std::FILE* out) { result = detail::self_test_steps(out, places::SAMPLE_PAPERS); });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(line, QStringLiteral("SELF-TEST OK: Ilvor Prax 1.1, 9 papers\n"));
     storage::Database db(library::open_database());
@@ -274,7 +274,7 @@ TEST(SelfTest, FailsWithoutItsLineWhenASamplePaperCannotBeLoaded)
     QString message;
     const QString line = captured([&](std::FILE* out) {
         try {
-            _self_test_steps(out, samples.path());
+            detail::self_test_steps(out, samples.path());
             ADD_FAILURE() << "the self-test passed";
         } catch (const SelfTestError& e) {
             message = e.message();

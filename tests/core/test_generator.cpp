@@ -365,7 +365,7 @@ TEST_F(GeneratorTest, BuilderWritesGroupedRenumberedDocument)
     ASSERT_EQ(bank.size(), 3u);  // P, C, R: first/q1, first/q2 (the clock), second/q1
 
     const auto [data, path] =
-        generator::_build(bank, paper_request("Mathe für Anfänger", 2, "mathematics"), papers_root_, "mix");
+        generator::detail::build_paper(bank, paper_request("Mathe für Anfänger", 2, "mathematics"), papers_root_, "mix");
     const QString id = QString::fromStdString(data["paper_id"]);
     ASSERT_TRUE(id.startsWith("mix-"));
     EXPECT_EQ(path, QDir(papers_root_).filePath(id + "/v1/paper.json"));
@@ -480,7 +480,7 @@ TEST_F(GeneratorTest, BuilderCopiesPicturesPerHolder)
     // The first question four times: pictures are named by input position.
     const std::vector<BankQuestion> input = {bank[1], bank[0], bank[0], bank[0], bank[0]};
     const auto [data, path] =
-        generator::_build(input, paper_request("Pictures", 1, "english", 15), papers_root_, "focus");
+        generator::detail::build_paper(input, paper_request("Pictures", 1, "english", 15), papers_root_, "focus");
     const QString folder = QFileInfo(path).path();
     const Json& questions = data["sections"][0]["questions"];
     ASSERT_EQ(questions.size(), 5u);
@@ -519,7 +519,7 @@ TEST_F(GeneratorTest, BuilderReadsNoPictureFromOutsideThePaper)
     ASSERT_EQ(read_bytes(assets + "/link.png"), secret);
 
     const auto [data, path] =
-        generator::_build(generator::question_bank(*db_), paper_request("Safe", 1, "english"), papers_root_, "mix");
+        generator::detail::build_paper(generator::question_bank(*db_), paper_request("Safe", 1, "english"), papers_root_, "mix");
     const Json& copy = data["sections"][0]["questions"][0];
     EXPECT_FALSE(copy.contains("image"));
     EXPECT_FALSE(copy["options"][0].contains("image"));
@@ -553,7 +553,7 @@ TEST_F(GeneratorTest, TotalMarksKeepsTheMarksForm)
         for (const Json& m : c.marks) questions.push_back(mcq(std::to_string(questions.size()).c_str(), m));
         const QString id = QStringLiteral("marks-%1").arg(++n);
         add_paper(paper_doc(id, 1, "english", questions));
-        const auto [data, path] = generator::_build(generator::question_bank(*db_, 1, {}, {}),
+        const auto [data, path] = generator::detail::build_paper(generator::question_bank(*db_, 1, {}, {}),
                                                     paper_request("T", 1, "english"), papers_root_, "mix");
         db_->remove_paper(id);
         EXPECT_EQ(data["total_marks"].dump(), c.total);
@@ -569,7 +569,7 @@ TEST_F(GeneratorTest, EveryTypeGetsItsOwnSectionInTypeOrder)
               {{"assets/map.png", "M"}, {"assets/body.png", "B"}});
 
     const auto [data, path] =
-        generator::_build(generator::question_bank(*db_), paper_request("All", 3, "evs"), papers_root_, "mix");
+        generator::detail::build_paper(generator::question_bank(*db_), paper_request("All", 3, "evs"), papers_root_, "mix");
     const Json& sections = data["sections"];
     ASSERT_EQ(sections.size(), 19u);
     for (std::size_t i = 0; i < 19; ++i) {
@@ -596,13 +596,13 @@ TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
     add_paper(paper_doc("tap", 1, "evs", {tap}));  // its picture file does not exist
 
     try {
-        generator::_build(generator::question_bank(*db_), paper_request("Tap", 1, "evs"), papers_root_, "mix");
+        generator::detail::build_paper(generator::question_bank(*db_), paper_request("Tap", 1, "evs"), papers_root_, "mix");
         FAIL() << "a tap question without its picture was accepted";
     } catch (const PaperError& e) {
         EXPECT_TRUE(e.problems().join("\n").contains("needs a picture")) << e.message().toStdString();
     }
     try {
-        generator::_build({}, paper_request("Empty", 1, "evs"), papers_root_, "mix");
+        generator::detail::build_paper({}, paper_request("Empty", 1, "evs"), papers_root_, "mix");
         FAIL() << "an empty paper was accepted";
     } catch (const PaperError& e) {
         EXPECT_TRUE(e.problems().contains("'sections' must be a non-empty list"));
@@ -613,7 +613,7 @@ TEST_F(GeneratorTest, FailedBuildLeavesNothingBehind)
     Json changed = *odd[0].raw;
     changed["type"] = "riddle";
     odd[0].raw = std::make_shared<const Json>(changed);
-    EXPECT_THROW(generator::_build(odd, paper_request("Odd", 1, "evs"), papers_root_, "mix"), KeyError);
+    EXPECT_THROW(generator::detail::build_paper(odd, paper_request("Odd", 1, "evs"), papers_root_, "mix"), KeyError);
 
     EXPECT_TRUE(made_files().isEmpty()) << made_files().join(u' ').toStdString();
     EXPECT_TRUE(generated_ids().isEmpty());
@@ -650,11 +650,11 @@ TEST_F(GeneratorTest, RegisteredForOneChildOrForEveryChild)
     const auto bank = generator::question_bank(*db_);
 
     const auto [all_data, all_path] =
-        generator::_build(bank, paper_request("For all", 1, "english"), papers_root_, "mix");
-    const auto for_all = generator::_register(*db_, all_data, all_path, std::nullopt);
+        generator::detail::build_paper(bank, paper_request("For all", 1, "english"), papers_root_, "mix");
+    const auto for_all = generator::detail::register_paper(*db_, all_data, all_path, std::nullopt);
     const auto [ann_data, ann_path] =
-        generator::_build(bank, paper_request("For Ann", 1, "english"), papers_root_, "mix");
-    const auto for_ann = generator::_register(*db_, ann_data, ann_path, ann.id);
+        generator::detail::build_paper(bank, paper_request("For Ann", 1, "english"), papers_root_, "mix");
+    const auto for_ann = generator::detail::register_paper(*db_, ann_data, ann_path, ann.id);
 
     EXPECT_EQ(for_all.origin, "generated");
     EXPECT_EQ(for_all.version, 1);

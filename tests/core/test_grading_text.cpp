@@ -59,9 +59,9 @@ TEST(GradingNormalise, TakesOtherValuesInTextForm)
 
 TEST(GradingWord, FoldsCaseAndEndPunctuation)
 {
-    EXPECT_EQ(grading::_word(QString("Cat,")), "cat");
-    EXPECT_EQ(grading::_word(QString("CAT")), "cat");
-    EXPECT_EQ(grading::_word(QString::fromUtf8("STRAẞE.")), "strasse");  // full folding
+    EXPECT_EQ(grading::detail::word(QString("Cat,")), "cat");
+    EXPECT_EQ(grading::detail::word(QString("CAT")), "cat");
+    EXPECT_EQ(grading::detail::word(QString::fromUtf8("STRAẞE.")), "strasse");  // full folding
 }
 
 TEST(GradingParseNumber, ReadsNumbersLeniently)

@@ -197,5 +197,5 @@ TEST(TapRegion, Box)
         {"\"0 0 1 1\"", false},
         {"null", false},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(_box(Json::parse(text)), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(is_box(Json::parse(text)), expected) << text;
 }

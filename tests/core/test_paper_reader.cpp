@@ -412,7 +412,7 @@ TEST(OptionLists, EntriesAndProblems)
     for (const auto& c : cases) {
         QStringList problems;
         const auto choices =
-            detail::_choices(Json::parse(c.raw), QStringLiteral("question 3 options"), problems, c.pictures);
+            detail::choices(Json::parse(c.raw), QStringLiteral("question 3 options"), problems, c.pictures);
         QStringList got;
         for (const auto& ch : choices) got << ch.id + "|" + ch.text + "|" + ch.image.value_or(QString());
         EXPECT_EQ(got.join(QLatin1Char(';')).toStdString(), c.choices) << c.raw;

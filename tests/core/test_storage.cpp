@@ -318,7 +318,7 @@ TEST(StorageSchema, TimestampsAreUtcTruncatedToTheSecond)
     // 19:37:09.999 at +05:30 is 14:07:09.999 UTC.
     const QDateTime moment(QDate(2024, 3, 5), QTime(19, 37, 9, 999), Qt::OffsetFromUTC, 5 * 3600 + 1800);
     clock::FixedClock fixed(moment);
-    EXPECT_EQ(storage::_now(), "2024-03-05T14:07:09+00:00");
+    EXPECT_EQ(storage::detail::now(), "2024-03-05T14:07:09+00:00");
     db.add_student(QStringLiteral("Asha"), 2);
     EXPECT_EQ(sql_text(db, "SELECT created_at FROM students"), "2024-03-05T14:07:09+00:00");
 }

@@ -92,10 +92,10 @@ TEST(CertificateRecord, DateTextShowsTheDateAsWrittenWhateverTheTimeZone)
 
 TEST(CertificateRecord, FmtWritesMarksInTheGeneralFormat)
 {
-    EXPECT_EQ(_fmt(2.0), QStringLiteral("2"));
-    EXPECT_EQ(_fmt(7.25), QStringLiteral("7.25"));
-    EXPECT_EQ(_fmt(12.5), QStringLiteral("12.5"));
-    EXPECT_EQ(_fmt(1234567), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(detail::fmt(2.0), QStringLiteral("2"));
+    EXPECT_EQ(detail::fmt(7.25), QStringLiteral("7.25"));
+    EXPECT_EQ(detail::fmt(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(detail::fmt(1234567), QStringLiteral("1.23457e+06"));
 }
 
 TEST(CertificateRecord, CertificateForFillsTheRecordAndNumbersIt)
@@ -130,13 +130,13 @@ TEST(CertificateRecord, CertificateForFillsTheRecordAndNumbersIt)
 
 TEST(CertificateLettering, ShippedFontsRegisterAndAMissingFolderFallsBack)
 {
-    const auto& shipped = _load_fonts();
+    const auto& shipped = detail::load_fonts();
     ASSERT_EQ(shipped.size(), 4u);
     EXPECT_EQ(shipped.at(QStringLiteral("script")), QStringLiteral("Great Vibes"));
     EXPECT_EQ(shipped.at(QStringLiteral("caps")), QStringLiteral("Cinzel"));
     EXPECT_EQ(shipped.at(QStringLiteral("body")), QStringLiteral("EB Garamond"));
     EXPECT_EQ(shipped.at(QStringLiteral("gothic")), QStringLiteral("UnifrakturMaguntia"));
-    EXPECT_EQ(&_load_fonts(), &shipped);  // filled once
+    EXPECT_EQ(&detail::load_fonts(), &shipped);  // filled once
 
     QTemporaryDir empty;
     const auto missing = detail::register_fonts(empty.filePath(QStringLiteral("fonts")));
@@ -152,7 +152,7 @@ TEST(CertificateLettering, ShippedFontsRegisterAndAMissingFolderFallsBack)
 
 TEST(CertificateLettering, FontSizesStylesAndSpacing)
 {
-    const QFont font = _font(QStringLiteral("caps"), 38.7, true, true, 4);
+    const QFont font = detail::font(QStringLiteral("caps"), 38.7, true, true, 4);
     EXPECT_EQ(font.pixelSize(), 38);
     EXPECT_TRUE(font.bold());
     EXPECT_TRUE(font.italic());
@@ -160,7 +160,7 @@ TEST(CertificateLettering, FontSizesStylesAndSpacing)
     EXPECT_EQ(font.letterSpacing(), 4);
     EXPECT_EQ(font.families().first(), QStringLiteral("Cinzel"));
 
-    const QFont tiny = _font(QStringLiteral("body"), 0.4);
+    const QFont tiny = detail::font(QStringLiteral("body"), 0.4);
     EXPECT_EQ(tiny.pixelSize(), 1);
     EXPECT_FALSE(tiny.bold());
     EXPECT_EQ(tiny.letterSpacing(), QFont().letterSpacing());
@@ -172,7 +172,7 @@ TEST(CertificateLettering, CenteredShrinksToFitAndCentresOnThePage)
     const auto draw = [&image](const QString& text, QFont& font, double max_width) {
         image.fill(Qt::white);
         QPainter p(&image);
-        _centered(p, text, font, 150, Qt::black, max_width);
+        detail::centered(p, text, font, 150, Qt::black, max_width);
     };
     const auto ink_span = [&image] {
         int left = image.width(), right = -1;
@@ -183,7 +183,7 @@ TEST(CertificateLettering, CenteredShrinksToFitAndCentresOnThePage)
     };
 
     const QString text = QStringLiteral("Certificate");
-    QFont fits = _font(QStringLiteral("body"), 100);
+    QFont fits = detail::font(QStringLiteral("body"), 100);
     draw(text, fits, 2200);
     EXPECT_EQ(fits.pixelSize(), 100);
     const auto [left, right] = ink_span();
@@ -191,16 +191,16 @@ TEST(CertificateLettering, CenteredShrinksToFitAndCentresOnThePage)
     EXPECT_NEAR((left + right) / 2.0, W / 2, 12);
 
     // Just too wide at 100 px and 94 px, fits at 88 px: two steps of shrinking.
-    const double at94 = QFontMetricsF(_font(QStringLiteral("body"), 94)).horizontalAdvance(text);
-    const double at88 = QFontMetricsF(_font(QStringLiteral("body"), 88)).horizontalAdvance(text);
-    QFont shrinks = _font(QStringLiteral("body"), 100);
+    const double at94 = QFontMetricsF(detail::font(QStringLiteral("body"), 94)).horizontalAdvance(text);
+    const double at88 = QFontMetricsF(detail::font(QStringLiteral("body"), 88)).horizontalAdvance(text);
+    QFont shrinks = detail::font(QStringLiteral("body"), 100);
     draw(text, shrinks, (at94 + at88) / 2);
     EXPECT_EQ(shrinks.pixelSize(), 88);
 
-    QFont small = _font(QStringLiteral("body"), 10);
+    QFont small = detail::font(QStringLiteral("body"), 10);
     draw(text, small, 5);
     EXPECT_EQ(small.pixelSize(), 10);
-    QFont floor = _font(QStringLiteral("body"), 100);
+    QFont floor = detail::font(QStringLiteral("body"), 100);
     draw(text.repeated(50), floor, 100);
     EXPECT_EQ(floor.pixelSize(), 12);
 }
@@ -213,9 +213,9 @@ TEST(CertificateLettering, TextOnCircleStartsAtTheTopAndRunsClockwise)
     QPainter p(&image);
     p.translate(200, 200);
     p.setPen(Qt::black);
-    const QFont font = _font(QStringLiteral("body"), 40, true);
+    const QFont font = detail::font(QStringLiteral("body"), 40, true);
     const double w = QFontMetricsF(font).horizontalAdvance(QStringLiteral("X"));
-    _text_on_circle(p, QStringLiteral("XXXX"), 150, font);
+    detail::text_on_circle(p, QStringLiteral("XXXX"), 150, font);
     p.end();
 
     const auto inked_near = [&image](double angle, double arc_offset) {

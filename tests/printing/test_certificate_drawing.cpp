@@ -40,7 +40,7 @@ TEST(CertificateOrnaments, PerimeterPointWalksClockwiseFromTheTopLeftCorner)
         {-1, {122, 123}, {-1, 0}},
     };
     for (const Case& c : cases) {
-        const auto [point, normal] = _perimeter_point(122, c.s);
+        const auto [point, normal] = detail::perimeter_point(122, c.s);
         EXPECT_TRUE(near(point, c.point)) << c.s << ": " << point.x() << "," << point.y();
         EXPECT_TRUE(near(normal, c.normal)) << c.s;
     }
@@ -51,7 +51,7 @@ TEST(CertificateOrnaments, StarIsFilledWithItsTopPointUpAndLeavesItsPenAndBrush)
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter p(&image);
-    _star(p, 100, 100, 44);
+    detail::star(p, 100, 100, 44);
     EXPECT_EQ(p.brush().color(), STAMP);
     EXPECT_EQ(p.pen().color(), STAMP.darker(115));
     EXPECT_EQ(p.pen().widthF(), 4);
@@ -69,7 +69,7 @@ TEST(CertificateOrnaments, RosetteStaysWithinItsBandAroundTheCentre)
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
-    _rosette(p, 200, 200, 120, 20, 6, 4, Qt::black, 1);
+    detail::rosette(p, 200, 200, 120, 20, 6, 4, Qt::black, 1);
     p.end();
     int inked = 0;
     for (int y = 0; y < 400; ++y)

@@ -41,7 +41,7 @@ QStringList picture_widths(const QByteArray& pdf)
 
 TEST(CertificateOutput, PrinterIsA4LandscapeWithSixMillimetreMargins)
 {
-    const auto printer = _printer();
+    const auto printer = new_printer();
     const QPageLayout layout = printer->pageLayout();
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
@@ -70,13 +70,13 @@ TEST(CertificateOutput, PictureWidthFollowsThePageInInchesWithAFloor)
 {
     QTemporaryDir dir;
     const auto width_on = [&dir](int resolution, std::optional<QPageSize> page) {
-        auto printer = _printer();
+        auto printer = new_printer();
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setResolution(resolution);
         if (page) printer->setPageLayout(QPageLayout(*page, QPageLayout::Portrait, QMarginsF()));
         const QString path = dir.filePath(QString::number(resolution) + QStringLiteral(".pdf"));
         printer->setOutputFileName(path);
-        EXPECT_TRUE(_paint_on(*printer, AMY));
+        EXPECT_TRUE(paint_on(*printer, AMY));
         printer.reset();  // finishes the file
         return picture_widths(read_all(path));
     };

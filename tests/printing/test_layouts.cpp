@@ -33,27 +33,27 @@ TEST(LayoutsFrame, NumbersAndMarksLabels)
         {std::nullopt, "-"}, {20.0, "20"},       {3.0, "3"},       {2.5, "2.5"},        {0.25, "0.25"},
         {100000, "100000"},  {1234567.0, "1.23457e+06"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
     };
-    for (const auto& c : numbers) EXPECT_EQ(_fmt(c.n), QString::fromUtf8(c.text));
+    for (const auto& c : numbers) EXPECT_EQ(fmt(c.n), QString::fromUtf8(c.text));
 
-    EXPECT_EQ(_marks(1.0), QStringLiteral("[1 mark]"));
-    EXPECT_EQ(_marks(1.5), QStringLiteral("[1.5 marks]"));
-    EXPECT_EQ(_marks(0), QStringLiteral("[0 marks]"));
-    EXPECT_EQ(_marks(2), QStringLiteral("[2 marks]"));
+    EXPECT_EQ(marks(1.0), QStringLiteral("[1 mark]"));
+    EXPECT_EQ(marks(1.5), QStringLiteral("[1.5 marks]"));
+    EXPECT_EQ(marks(0), QStringLiteral("[0 marks]"));
+    EXPECT_EQ(marks(2), QStringLiteral("[2 marks]"));
 }
 
 TEST(LayoutsFrame, EscapingCoversTheFiveCharactersAndNothingElse)
 {
-    EXPECT_EQ(_escape(QStringLiteral("a&b<c>d\"e'f &amp; é")),
+    EXPECT_EQ(escape(QStringLiteral("a&b<c>d\"e'f &amp; é")),
               QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&#x27;f &amp;amp; é"));
 }
 
 TEST(LayoutsFrame, OptionLettersGoOnPastZ)
 {
-    EXPECT_EQ(_letter(0), QStringLiteral("a"));
-    EXPECT_EQ(_letter(25), QStringLiteral("z"));
-    EXPECT_EQ(_letter(26), QStringLiteral("aa"));
-    EXPECT_EQ(_letter(27), QStringLiteral("ab"));
-    EXPECT_EQ(_letter(52), QStringLiteral("ba"));
+    EXPECT_EQ(letter(0), QStringLiteral("a"));
+    EXPECT_EQ(letter(25), QStringLiteral("z"));
+    EXPECT_EQ(letter(26), QStringLiteral("aa"));
+    EXPECT_EQ(letter(27), QStringLiteral("ab"));
+    EXPECT_EQ(letter(52), QStringLiteral("ba"));
 }
 
 TEST(LayoutsFrame, HeaderIsExactWithEscapedPaperTexts)
@@ -73,7 +73,7 @@ TEST(LayoutsFrame, HeaderIsExactWithEscapedPaperTexts)
         "    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
         "      <tr><td>Time: 30 minutes</td><td align=\"right\">Maximum marks: 20</td></tr>\n"
         "      <tr><td>X</td></tr>\n    </table>\n    ");
-    EXPECT_EQ(_header(p, QStringLiteral("<tr><td>X</td></tr>")), expected);
+    EXPECT_EQ(header(p, QStringLiteral("<tr><td>X</td></tr>")), expected);
 }
 
 TEST(LayoutsFrame, HeaderTimeTextAndEmptyParts)
@@ -82,7 +82,7 @@ TEST(LayoutsFrame, HeaderTimeTextAndEmptyParts)
     p.curriculum.clear();
     for (const std::optional<long long>& minutes : {std::optional<long long>{}, std::optional<long long>{0}}) {
         p.duration_minutes = minutes;
-        const QString header = _header(p);
+        const QString header = layouts::detail::header(p);
         EXPECT_TRUE(header.contains(QStringLiteral("<tr><td>Time: No time limit</td>")));
         EXPECT_TRUE(header.contains(QStringLiteral("color:#555555;\"> &middot; Grade 3")));
         // Without extra rows the table ends right after the time and marks row.
@@ -92,8 +92,8 @@ TEST(LayoutsFrame, HeaderTimeTextAndEmptyParts)
 
 TEST(LayoutsFrame, PageWrapper)
 {
-    EXPECT_EQ(_page(QString()),
+    EXPECT_EQ(page(QString()),
               QStringLiteral("<html><body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">"
                              "</body></html>"));
-    EXPECT_EQ(_page(QStringLiteral("<p>x</p>")).count(QStringLiteral("<p>x</p>")), 1);
+    EXPECT_EQ(page(QStringLiteral("<p>x</p>")).count(QStringLiteral("<p>x</p>")), 1);
 }

@@ -125,7 +125,7 @@ TEST_F(DescribeAnswers, OptionsWithoutTextAndUnknownIds)
     Question pictures = q("picture_choice");
     pictures.options = mcq.options;
     EXPECT_EQ(describe_response(pictures, Json::array({"b", "p"})), QStringLiteral("B, picture (a)"));
-    EXPECT_EQ(layouts::detail::_option_name(pictures, QStringLiteral("zz")), QStringLiteral("zz"));
+    EXPECT_EQ(layouts::detail::option_name(pictures, QStringLiteral("zz")), QStringLiteral("zz"));
 
     Question sort = q("sort_groups");
     sort.items.push_back(Choice{QStringLiteral("s5"), QString(), QStringLiteral("assets/cat.png")});

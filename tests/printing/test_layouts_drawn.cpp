@@ -38,7 +38,7 @@ constexpr double PRINTED_WIDTH = (210.0 - 2 * 15) / 25.4 * 96;
 
 std::unique_ptr<QTextDocument> laid_out(const QString& html)
 {
-    std::unique_ptr<QTextDocument> document = printer::_document(html);
+    std::unique_ptr<QTextDocument> document = printer::document(html);
     document->setTextWidth(PRINTED_WIDTH);
     (void)document->documentLayout()->documentSize();  // lays it out
     return document;
@@ -77,7 +77,7 @@ int lines_of(const QTextTableCell& cell)
 // How many blanks to write in the document has, and how many of them Qt broke.
 std::pair<int, int> writing_blanks(const QTextDocument& document)
 {
-    static const QRegularExpression line(QStringLiteral("_{%1,}").arg(layouts::detail::_blank(12).size()));
+    static const QRegularExpression line(QStringLiteral("_{%1,}").arg(layouts::detail::blank(12).size()));
     int lines = 0, broken = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = line.globalMatch(block.text()); it.hasNext();) {

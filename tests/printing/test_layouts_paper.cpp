@@ -29,7 +29,7 @@ namespace {
 class PaperLayout : public ::testing::Test {
 protected:
     const Question& q(const char* id) const { return loaded_.paper.question(QString::fromLatin1(id)); }
-    QString block(const char* id) const { return _question_block(loaded_.paper, q(id)); }
+    QString block(const char* id) const { return question_block(loaded_.paper, q(id)); }
 
     ilvor::testing::ScopedTempFolder temp_;
     paper::LoadedPaper loaded_ = ilvor::testing::all_types_paper();
@@ -65,7 +65,7 @@ QString underscores(int n)
 TEST_F(PaperLayout, BlankPaperOfEveryType)
 {
     const QString html = question_paper_html(loaded_.paper);
-    EXPECT_TRUE(html.startsWith(_page(QString(), QStringLiteral("Every Kind of Question"))
+    EXPECT_TRUE(html.startsWith(page(QString(), QStringLiteral("Every Kind of Question"))
                                     .chopped(QStringLiteral("</body></html>").size())));
     EXPECT_TRUE(html.startsWith(QStringLiteral("<html><head><title>Every Kind of Question</title></head><body")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>Name: ") + underscores(28) +
@@ -97,7 +97,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_TRUE(block("multi_blank").contains(QStringLiteral("Roses are ") + underscores(20) +
                                               QStringLiteral(" and violets are ") + underscores(20) + QStringLiteral(".</td>")));
     EXPECT_TRUE(block("numeric").contains(QStringLiteral("<br/>Answer: ") + underscores(20) + QStringLiteral(" legs</td>")));
-    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?") + _writing_lines(3, q("short_answer").answer_lines)));
+    EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?") + writing_lines(3, q("short_answer").answer_lines)));
     // The third row has no left entry and no left dot.
     EXPECT_TRUE(block("match").contains(QRegularExpression(
         QStringLiteral("<tr><td align='right' valign='middle' width='\\d+'></td><td valign='middle'></td><td width='90'></td>"
@@ -107,7 +107,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     // Short items share one line, each after its box, in display order.
     QString ordered;
     for (const Choice& item : paper::display_order(q("ordering")))
-        ordered += _number_box(3, 2) + QStringLiteral("<td valign='middle'>") + item.text +
+        ordered += number_box(3, 2) + QStringLiteral("<td valign='middle'>") + item.text +
                    QStringLiteral("&nbsp;&nbsp;&nbsp;</td>");
     EXPECT_TRUE(block("ordering").contains(QStringLiteral("<tr>") + ordered + QStringLiteral("</tr>")));
 }
@@ -116,43 +116,43 @@ TEST_F(PaperLayout, AnswerSpaceVariants)
 {
     Question fill = q("fill_blank");
     fill.prompt = QStringLiteral("Name a baby cat.");
-    EXPECT_TRUE(_question_block(loaded_.paper, fill).contains(QStringLiteral("<br/>Answer: ") + underscores(30) + QStringLiteral("</td>")));
+    EXPECT_TRUE(question_block(loaded_.paper, fill).contains(QStringLiteral("<br/>Answer: ") + underscores(30) + QStringLiteral("</td>")));
 
     // Ruled lines across the column, one per line asked for.
     const QString rule = QStringLiteral("border-bottom:1px solid #555555;");
     Question written = q("short_answer");
     for (const int lines : {1, 3}) {
         written.answer_lines = lines;
-        EXPECT_EQ(_question_block(loaded_.paper, written).count(rule), lines);
+        EXPECT_EQ(question_block(loaded_.paper, written).count(rule), lines);
     }
     written.answer_lines = 0;
-    EXPECT_TRUE(_question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/></td>")));
+    EXPECT_TRUE(question_block(loaded_.paper, written).contains(QStringLiteral("water?<br/></td>")));
     // However many lines a paper asks for, a page of them at most: more would stall the layout.
     for (const int lines : {layouts::MAX_ANSWER_LINES, layouts::MAX_ANSWER_LINES + 1, INT_MAX}) {
         written.answer_lines = lines;
-        EXPECT_EQ(_question_block(loaded_.paper, written).count(rule), layouts::MAX_ANSWER_LINES) << lines;
+        EXPECT_EQ(question_block(loaded_.paper, written).count(rule), layouts::MAX_ANSWER_LINES) << lines;
     }
     // Young hands write larger: longer blanks and wider-spaced lines in grade 1 than in grade 6.
-    EXPECT_GT(_blank(1).size(), _blank(6).size());
-    EXPECT_GT(_writing_lines(1, 1).size(), 0);
-    EXPECT_NE(_writing_lines(1, 1), _writing_lines(6, 1));
+    EXPECT_GT(blank(1).size(), blank(6).size());
+    EXPECT_GT(writing_lines(1, 1).size(), 0);
+    EXPECT_NE(writing_lines(1, 1), writing_lines(6, 1));
 
     Question number = q("numeric");
     number.unit.clear();
-    EXPECT_TRUE(_question_block(loaded_.paper, number).contains(underscores(20) + QStringLiteral("</td>")));
+    EXPECT_TRUE(question_block(loaded_.paper, number).contains(underscores(20) + QStringLiteral("</td>")));
 
     Question wide = q("multi_blank");
     wide.prompt = QStringLiteral("a ____ b");
-    EXPECT_TRUE(_question_block(loaded_.paper, wide).contains(QStringLiteral("a ") + underscores(21) + QStringLiteral(" b")));
+    EXPECT_TRUE(question_block(loaded_.paper, wide).contains(QStringLiteral("a ") + underscores(21) + QStringLiteral(" b")));
 }
 
 TEST_F(PaperLayout, Sums)
 {
     // Room for one digit more than the longest number of the sum (27, 15, 42: three).
-    const QString box = _number_box(3, 2);
+    const QString box = number_box(3, 2);
     const QString boxed = QStringLiteral("<table cellspacing='0' cellpadding='0'><tr>") + box + QStringLiteral("</tr></table>");
     Question sum = q("arithmetic");  // 27 + 15 = ?, in a column
-    EXPECT_EQ(_arithmetic_html(sum),
+    EXPECT_EQ(arithmetic_html(sum),
               QStringLiteral("<table cellpadding='2' style='font-size:16pt; margin-left:20px;'><tr><td></td>"
                              "<td align='right'>27</td></tr><tr><td>+</td>"
                              "<td align='right' style='border-bottom:2px solid #000;'>15</td></tr>"
@@ -160,14 +160,14 @@ TEST_F(PaperLayout, Sums)
     sum.sum_b.reset();
     sum.sum_result = 42;
     sum.sum_op = QStringLiteral("-");
-    EXPECT_TRUE(_arithmetic_html(sum).contains(QStringLiteral("<td>\u2212</td><td align='right' style='border-bottom:2px solid #000;'>") + boxed));
+    EXPECT_TRUE(arithmetic_html(sum).contains(QStringLiteral("<td>\u2212</td><td align='right' style='border-bottom:2px solid #000;'>") + boxed));
     sum.layout = QStringLiteral("horizontal");
     sum.sum_op = QStringLiteral("x");
-    EXPECT_EQ(_arithmetic_html(sum), QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>"
+    EXPECT_EQ(arithmetic_html(sum), QStringLiteral("<table cellspacing='0' cellpadding='3' style='font-size:15pt;'><tr>"
                                                     "<td valign='middle'>27</td><td valign='middle'>\u00D7</td>") +
                                          box + QStringLiteral("<td valign='middle'>=</td><td valign='middle'>42</td></tr></table>"));
     sum.sum_op = QStringLiteral("?");
-    EXPECT_THROW(_arithmetic_html(sum), KeyError);
+    EXPECT_THROW(arithmetic_html(sum), KeyError);
 }
 
 TEST_F(PaperLayout, NewerTypeBlocks)
@@ -175,7 +175,7 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     const paper::Paper& paper = loaded_.paper;
     const QString cat = printed(fixture_path(QStringLiteral("assets/cat.png")));
     // The third option has no text: its cell shows picture and letter only.
-    EXPECT_EQ(_new_type_block(paper, q("picture_choice")),
+    EXPECT_EQ(new_type_block(paper, q("picture_choice")),
               QStringLiteral("<br/><i style='font-size:9pt;'>Tick the right picture.</i><table cellpadding='8'><tr>"
                              "<td align='center' valign='bottom'><img src=\"") + cat +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(a)&nbsp;Cat</td>"
@@ -185,12 +185,12 @@ TEST_F(PaperLayout, NewerTypeBlocks)
                                  "<td align='center' valign='bottom'><img src=\"") +
                   printed(fixture_path(QStringLiteral("assets/fish.png"))) +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(c)&nbsp;</td></tr></table>"));
-    const QString odd = _new_type_block(paper, q("odd_one_out"));
+    const QString odd = new_type_block(paper, q("odd_one_out"));
     EXPECT_TRUE(odd.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Tick the odd one out.</i>")));
     EXPECT_TRUE(odd.contains(QStringLiteral("<td align='center' valign='bottom'>&#9675;&nbsp;(b)&nbsp;Dog</td>")));
     EXPECT_EQ(odd.count(QStringLiteral("height=\"90\"")), 2);
 
-    const QString sort = _new_type_block(paper, q("sort_groups"));
+    const QString sort = new_type_block(paper, q("sort_groups"));
     QStringList words;
     for (const Choice& item : paper::display_order(q("sort_groups"))) words << item.text;
     EXPECT_TRUE(sort.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Write each one in the right group.</i><br/>") +
@@ -201,43 +201,43 @@ TEST_F(PaperLayout, NewerTypeBlocks)
                                              "<th style='border:1px solid #333;'>Water</th></tr><tr>")));
     EXPECT_EQ(sort.count(QStringLiteral("<td style='border:1px solid #333;'>&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>")), 2);
 
-    EXPECT_EQ(_new_type_block(paper, q("tap_picture")),
+    EXPECT_EQ(new_type_block(paper, q("tap_picture")),
               QStringLiteral("<br/><i style='font-size:9pt;'>Draw a circle round the right place on the picture.</i>"));
 
-    const QString label = _new_type_block(paper, q("label_picture"));
+    const QString label = new_type_block(paper, q("label_picture"));
     EXPECT_TRUE(label.contains(QStringLiteral("' width='380'/><br/><i style='font-size:9pt;'>Words: ")));
-    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3)));
+    EXPECT_TRUE(label.endsWith(QStringLiteral("</i><br/>1.&nbsp;") + blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + blank(3)));
     EXPECT_TRUE(label.contains(QStringLiteral("Stem")) && label.contains(QStringLiteral("Leaves")));
 
-    const QString clock = _new_type_block(paper, q("clock"));
+    const QString clock = new_type_block(paper, q("clock"));
     EXPECT_TRUE(clock.startsWith(QStringLiteral("<br/><img src='") + temp_.path()));
     EXPECT_TRUE(clock.endsWith(QStringLiteral("clock-3-30.png' height='150'/><br/>Time: ") + underscores(10) +
                                QStringLiteral(" : ") + underscores(10)));
-    EXPECT_TRUE(_new_type_block(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
-    const QString count = _new_type_block(paper, q("count_objects"));
-    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ") + _blank(3)));
+    EXPECT_TRUE(new_type_block(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
+    const QString count = new_type_block(paper, q("count_objects"));
+    EXPECT_TRUE(count.contains(QStringLiteral(".png' width='380'/><br/>How many? ") + blank(3)));
 
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();
-    EXPECT_EQ(_new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ") + _blank(3));
+    EXPECT_EQ(new_type_block(paper, own_picture), QStringLiteral("<br/>How many? ") + blank(3));
 
-    const QString sentence = _new_type_block(paper, q("make_sentence"));
+    const QString sentence = new_type_block(paper, q("make_sentence"));
     QStringList tiles;
     for (const Choice& tile : paper::display_order(q("make_sentence"), QStringLiteral("tiles")))
         tiles << QStringLiteral("<td style='border:1px solid #333; white-space:nowrap;'>&nbsp;") + tile.text +
                      QStringLiteral("&nbsp;</td>");
     EXPECT_EQ(sentence, QStringLiteral("<br/><table cellspacing='6' cellpadding='3' style='font-size:14pt;'><tr>") +
-                            tiles.join(QString()) + QStringLiteral("</tr></table>") + _writing_lines(3, 1));
+                            tiles.join(QString()) + QStringLiteral("</tr></table>") + writing_lines(3, 1));
 
     Question spell = q("spell_word");  // "dog" with two extra letters
     const QString three = QStringLiteral("</table><br/>_____&nbsp;_____&nbsp;_____");
-    EXPECT_TRUE(_new_type_block(paper, spell).endsWith(three));
-    EXPECT_EQ(_new_type_block(paper, spell).count(QStringLiteral("14pt")), 1);
+    EXPECT_TRUE(new_type_block(paper, spell).endsWith(three));
+    EXPECT_EQ(new_type_block(paper, spell).count(QStringLiteral("14pt")), 1);
     spell.word_length = 0;
-    EXPECT_EQ(_new_type_block(paper, spell).count(QStringLiteral("_____")), 5);
+    EXPECT_EQ(new_type_block(paper, spell).count(QStringLiteral("_____")), 5);
 
     for (const char* classic : {"mcq", "fill_blank", "short_answer", "arithmetic"})
-        EXPECT_EQ(_new_type_block(paper, q(classic)), QString()) << classic;
+        EXPECT_EQ(new_type_block(paper, q(classic)), QString()) << classic;
 }
 
 TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
@@ -246,11 +246,11 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     std::vector<Choice> cells = {Choice{QStringLiteral("a"), QStringLiteral("Gone"), QStringLiteral("assets/missing.png")},
                                  Choice{QStringLiteral("b"), QStringLiteral("Out"), QStringLiteral("../all_types.json")},
                                  Choice{QStringLiteral("c"), QStringLiteral("Dir"), QStringLiteral("assets")}};
-    EXPECT_EQ(_picture_cells(paper, cells, false),
+    EXPECT_EQ(picture_cells(paper, cells, false),
               QStringLiteral("<table cellpadding='8'><tr><td align='center' valign='bottom'>Gone</td>"
                              "<td align='center' valign='bottom'>Out</td><td align='center' valign='bottom'>Dir</td>"
                              "</tr></table>"));
-    EXPECT_EQ(_picture_cells(paper, {}), QString());
+    EXPECT_EQ(picture_cells(paper, {}), QString());
 
     // A picture path that climbs out of the paper's folder is never shown, even when the file exists.
     QTemporaryDir root;
@@ -260,9 +260,9 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     paper.base_dir = folder;
     Question tap = q("tap_picture");
     tap.image = QStringLiteral("assets/../../secret.png");
-    EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
+    EXPECT_FALSE(question_block(paper, tap).contains(QStringLiteral("<img")));
     tap.image = root.filePath(QStringLiteral("secret.png"));  // absolute
-    EXPECT_FALSE(_question_block(paper, tap).contains(QStringLiteral("<img")));
+    EXPECT_FALSE(question_block(paper, tap).contains(QStringLiteral("<img")));
     // The printed document reads a picture's path as a URL, where %2e stands for a
     // dot: it is given the checked copy of the file inside the folder, whose
     // name holds no such code, and never the secret file.
@@ -275,15 +275,15 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     const QString copy = printed(folder + QLatin1Char('/') + encoded);
     EXPECT_FALSE(copy.contains(u'%'));
     EXPECT_EQ(QImage(copy).pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + copy + u'"'));
+    EXPECT_TRUE(question_block(paper, tap).contains(QStringLiteral("<img src=\"") + copy + u'"'));
     // A percent sign that is no such code is a name like any other.
     ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(folder + QStringLiteral("/assets/100%.png")));
     tap.image = QStringLiteral("assets/100%.png");
-    EXPECT_TRUE(_question_block(paper, tap).contains(QStringLiteral("<img src=\"") + printed(folder + QStringLiteral("/assets/100%.png")) + u'"'));
+    EXPECT_TRUE(question_block(paper, tap).contains(QStringLiteral("<img src=\"") + printed(folder + QStringLiteral("/assets/100%.png")) + u'"'));
 
     Question label = q("label_picture");
     label.image = QStringLiteral("assets/missing.png");
-    EXPECT_EQ(_new_type_block(paper, label), QStringLiteral("<br/>1.&nbsp;") + _blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + _blank(3));
+    EXPECT_EQ(new_type_block(paper, label), QStringLiteral("<br/>1.&nbsp;") + blank(3) + QStringLiteral("&nbsp;&nbsp; 2.&nbsp;") + blank(3));
 }
 
 TEST_F(PaperLayout, PromptPicturesWithForwardSlashesAndEscapedPaths)
@@ -320,10 +320,10 @@ TEST_F(PaperLayout, AnswerKeyCopy)
                                                 "<td style=\"color:#15803d;\"><b>Answer:</b> ");
     EXPECT_EQ(html.count(answer_start), static_cast<qsizetype>(questions.size()));
     for (const Question& question : questions)
-        EXPECT_TRUE(html.contains(_question_block(loaded_.paper, question) + _answer_block(loaded_.paper, question, loaded_.key.at(question.id))))
+        EXPECT_TRUE(html.contains(question_block(loaded_.paper, question) + answer_block(loaded_.paper, question, loaded_.key.at(question.id))))
             << question.id.toStdString();
 
-    EXPECT_EQ(_answer_block(loaded_.paper, q("mcq"), loaded_.key.at(QStringLiteral("mcq"))),
+    EXPECT_EQ(answer_block(loaded_.paper, q("mcq"), loaded_.key.at(QStringLiteral("mcq"))),
               answer_start + QStringLiteral("4</td><td width=\"90\"></td></tr></table>"));
     EXPECT_TRUE(html.contains(QStringLiteral(
         "<b>Answer:</b> Our body needs water to stay healthy, keep cool and carry food around."
@@ -339,13 +339,13 @@ TEST_F(PaperLayout, MarkingGuideVariants)
                                                      Json{{"text", "None"}}, Json{{"points", nullptr}},
                                                      Json{{"text", "Text"}, {"points", "<b>2</b>"}}})},
                          {"notes_for_grader", ""}};
-    EXPECT_EQ(_answer_block(loaded_.paper, q("short_answer"), Json{{"rubric", rubric}}),
+    EXPECT_EQ(answer_block(loaded_.paper, q("short_answer"), Json{{"rubric", rubric}}),
               QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><tr><td width=\"64\"></td><td style=\"color:#15803d;\">"
                              "<b>Answer:</b> M &amp; m<br/><b>Marking guide:</b><ul><li>One (1)</li>"
                              "<li>Half &lt;b&gt; (0.5)</li><li>None (0)</li><li> (-)</li>"
                              "<li>Text (&lt;b&gt;2&lt;/b&gt;)</li></ul></td><td width=\"90\"></td></tr></table>"));
     // No rubric: only the answer line.
-    EXPECT_FALSE(_answer_block(loaded_.paper, q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
+    EXPECT_FALSE(answer_block(loaded_.paper, q("short_answer"), Json::object()).contains(QStringLiteral("Marking guide")));
 }
 
 TEST_F(PaperLayout, KeyWithoutAQuestionFails)
@@ -435,5 +435,5 @@ TEST_F(PaperLayout, ALargePhotoPrintsAtThePrintedWidth)
 
     const QString copy = printed(folder + QStringLiteral("/assets/photo.jpg"));
     EXPECT_EQ(QImage(copy).size(), QSize(1500, 1050));
-    EXPECT_EQ(image_sources(_question_block(paper, tap)), copy);
+    EXPECT_EQ(image_sources(question_block(paper, tap)), copy);
 }

@@ -69,7 +69,7 @@ TEST_F(ResultSheet, AutoQueuedAndParentMarkedAnswers)
     // Each row is a table of its own; the heading shares the first row's block.
     const QString row_table = QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
                                              "style='font-size:11pt; border-color:#bbbbbb; border-style:solid; border-collapse:collapse;'>");
-    EXPECT_TRUE(html.contains(_block(QStringLiteral("<h3>Question by question</h3>") + row_table +
+    EXPECT_TRUE(html.contains(block(QStringLiteral("<h3>Question by question</h3>") + row_table +
                                      row_of(html, 1) + QStringLiteral("</table>"), 14)));
     EXPECT_EQ(html.count(row_table), static_cast<qsizetype>(loaded_.paper.questions().size()));
     // The closing line is printed in the last row's block.
@@ -153,43 +153,43 @@ TEST_F(ResultSheet, ScoresStarsAndEncouragement)
 TEST_F(ResultSheet, QuestionsAsTheChildSawThem)
 {
     const paper::Paper& paper = loaded_.paper;
-    EXPECT_EQ(_question_text(paper, q("arithmetic")),
+    EXPECT_EQ(question_text(paper, q("arithmetic")),
               QStringLiteral("Work out the sum.<br/><span style='font-size:13pt;'>27 + 15 = ___</span>"));
-    EXPECT_EQ(_question_text(paper, q("match")),
+    EXPECT_EQ(question_text(paper, q("match")),
               QStringLiteral("Match each animal to its home.<br/><span style='font-size:10pt;'>Bird, Bee  &rarr;  Hive, Nest, Den</span>"));
-    EXPECT_EQ(_question_text(paper, q("numeric")),
+    EXPECT_EQ(question_text(paper, q("numeric")),
               QStringLiteral("How many legs does a spider have? <span style='font-size:10pt;'>(legs)</span>"));
-    EXPECT_EQ(_question_text(paper, q("sort_groups")),
+    EXPECT_EQ(question_text(paper, q("sort_groups")),
               QStringLiteral("Sort the animals: do they live on land or in water?<br/><span style='font-size:10pt;'>Groups: Land, Water</span>"));
-    EXPECT_EQ(_question_text(paper, q("true_false")), QStringLiteral("The sun rises in the east."));
-    EXPECT_EQ(_question_text(paper, q("spell_word")).count(QStringLiteral("<span")), 0);
+    EXPECT_EQ(question_text(paper, q("true_false")), QStringLiteral("The sun rises in the east."));
+    EXPECT_EQ(question_text(paper, q("spell_word")).count(QStringLiteral("<span")), 0);
 
     QStringList ordered;
     for (const paper::Choice& item : paper::display_order(q("ordering"))) ordered << item.text;
-    EXPECT_TRUE(_question_text(paper, q("ordering")).endsWith(ordered.join(QStringLiteral(", ")) + QStringLiteral("</span>")));
+    EXPECT_TRUE(question_text(paper, q("ordering")).endsWith(ordered.join(QStringLiteral(", ")) + QStringLiteral("</span>")));
 
-    const QString pictures = _question_text(paper, q("picture_choice"));
+    const QString pictures = question_text(paper, q("picture_choice"));
     EXPECT_EQ(pictures.count(QStringLiteral("height=\"50\"")), 3);
     EXPECT_FALSE(pictures.contains(QStringLiteral("height=\"90\"")));
     EXPECT_TRUE(pictures.contains(QStringLiteral("&#9675;&nbsp;(a)&nbsp;Cat")));
 
     // The picture with its numbered boxes, which the answers "1: ..., 2: ..." name.
-    const QString labelled = _question_text(paper, q("label_picture"));
+    const QString labelled = question_text(paper, q("label_picture"));
     EXPECT_TRUE(labelled.startsWith(QStringLiteral("Label the parts of the plant.<br/><img src='") + temp_.path()));
     EXPECT_TRUE(labelled.contains(QStringLiteral("/labels-")));
     EXPECT_TRUE(labelled.endsWith(QStringLiteral(".png' width='380'/>")));
 
-    EXPECT_TRUE(_question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='150'/>")));
-    EXPECT_TRUE(_question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
-    EXPECT_TRUE(_question_text(paper, q("count_objects")).endsWith(QStringLiteral(".png' width='200'/>")));
+    EXPECT_TRUE(question_text(paper, q("clock")).endsWith(QStringLiteral("clock-3-30.png' height='150'/>")));
+    EXPECT_TRUE(question_text(paper, q("number_line")).endsWith(QStringLiteral(".png' width='440'/>")));
+    EXPECT_TRUE(question_text(paper, q("count_objects")).endsWith(QStringLiteral(".png' width='200'/>")));
     Question own_picture = q("count_objects");
     own_picture.count_object.clear();
-    EXPECT_EQ(_question_text(paper, own_picture), QStringLiteral("Count the apples."));
+    EXPECT_EQ(question_text(paper, own_picture), QStringLiteral("Count the apples."));
 
     // Smaller tiles, even for a tile whose own text holds the size.
     Question sentence = q("make_sentence");
     sentence.tiles[0].text = QStringLiteral("14pt");
-    const QString tiles = _question_text(paper, sentence);
+    const QString tiles = question_text(paper, sentence);
     EXPECT_TRUE(tiles.contains(QStringLiteral("<br/><table cellspacing='6' cellpadding='3' style='font-size:10pt;'>")));
     EXPECT_TRUE(tiles.contains(QStringLiteral("&nbsp;14pt&nbsp;")));
 }

@@ -77,7 +77,7 @@ protected:
     PrintedDocumentTest()
     {
         printer_.setOutputFormat(QPrinter::PdfFormat);
-        printer::_setup(printer_);
+        printer::setup(printer_);
     }
     ScopedTempFolder drawings_;
     ScopedProgramFonts fonts_;

@@ -154,7 +154,7 @@ TEST_F(PrintedNumbers, NumberLinesAndClocksPrintDigitsAsHighAsBodyText)
     };
     for (const auto& [what, html] : documents) {
         SCOPED_TRACE(what);
-        const auto document = printer::_document(html);
+        const auto document = printer::document(html);
         printer::paginate(*document, printer_);
         int measured = 0;
         for (const Printed& d : drawings_in(*document)) {
@@ -212,7 +212,7 @@ TEST_F(PrintedNumbers, PicturesLabelledForAChildNumberTheirBoxesAsHighAsBodyText
     const double body = body_digits_mm();
     for (const QString& html : {layouts::question_paper_html(loaded.paper),
                                 layouts::result_html(loaded.paper, QStringLiteral("Asha"), {}, 0, 1)}) {
-        const auto document = printer::_document(html);
+        const auto document = printer::document(html);
         printer::paginate(*document, printer_);
         int boxes = 0;
         for (const Printed& d : drawings_in(*document)) {
@@ -245,7 +245,7 @@ TEST_F(PrintedNumbers, EveryNumberOfEveryLineAPaperMayHoldPrintsWholeInsideThePi
     QTemporaryDir folder;
     const paper::LoadedPaper loaded =
         paper::load_paper(ilvor::testing::write_paper_file(folder.path(), ilvor::testing::line_ranges_paper()));
-    const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+    const auto document = printer::document(layouts::question_paper_html(loaded.paper));
     printer::paginate(*document, printer_);
     const std::vector<Printed> lines = drawings_in(*document);
     ASSERT_EQ(lines.size(), std::size(ilvor::testing::LINE_RANGES));

@@ -48,7 +48,7 @@ struct A4Printer {
     A4Printer()
     {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer::_setup(printer);
+        printer::setup(printer);
     }
 };
 
@@ -86,12 +86,12 @@ TEST_F(PaperPages, EveryQuestionOfEverySampleFitsTheTextColumn)
         for (const paper::Question& q : loaded.paper.questions()) {
             SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(" ") + q.id).toStdString());
             const QString key_entry =
-                _question_block(loaded.paper, q) + _answer_block(loaded.paper, q, loaded.key.at(q.id));
+                question_block(loaded.paper, q) + answer_block(loaded.paper, q, loaded.key.at(q.id));
             const QString result_row = layouts::result_html(
                 loaded.paper, QStringLiteral("Asha"), {{q.id, storage::StoredAnswer{}}}, 0, q.marks, std::nullopt,
                 &loaded.key);
-            for (const QString& html : {_page(_block(key_entry)), result_row}) {
-                const auto document = printer::_document(html);
+            for (const QString& html : {page(block(key_entry)), result_row}) {
+                const auto document = printer::document(html);
                 printer::paginate(*document, a4_.printer);
                 const double column = document->pageSize().width();
                 EXPECT_LE(document->documentLayout()->documentSize().width(), column + 1);
@@ -124,7 +124,7 @@ TEST_F(PaperPages, NoQuestionKeyEntryOrResultRowCrossesAPage)
         };
         for (const auto& [what, html] : documents) {
             SCOPED_TRACE((QFileInfo(file).fileName() + QStringLiteral(" ") + QLatin1String(what)).toStdString());
-            const auto document = printer::_document(html);
+            const auto document = printer::document(html);
             const printer::Pages pages = printer::paginate(*document, a4_.printer);
             const std::vector<printer::Extent> blocks = printer::block_extents(*document);
             // One block per question, besides the header's and the score's tables.
@@ -145,8 +145,8 @@ TEST_F(PaperPages, ABlockTallerThanAPageIsTheOnlyOneBroken)
 {
     QString body = QStringLiteral("<p>Top</p>");
     const QString lines = QStringLiteral("line<br/>").repeated(400);
-    body += _block(lines) + _block(QStringLiteral("after"));
-    const auto document = printer::_document(_page(body));
+    body += block(lines) + block(QStringLiteral("after"));
+    const auto document = printer::document(page(body));
     const printer::Pages pages = printer::paginate(*document, a4_.printer);
     const std::vector<printer::Extent> blocks = printer::block_extents(*document);
     ASSERT_EQ(blocks.size(), 2u);
@@ -236,7 +236,7 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
     QTemporaryDir folder;
     for (const auto& d : documents) {
         SCOPED_TRACE(d.what);
-        const auto document = printer::_document(d.html);
+        const auto document = printer::document(d.html);
         printer::paginate(*document, a4_.printer);
         for (const QTextBlock& block : text_blocks(*document)) {
             if (block.text().trimmed().isEmpty()) continue;
@@ -343,7 +343,7 @@ TEST_F(PaperPages, BoxesAreAsLargeAsAChildOfTheGradeWrites)
         SCOPED_TRACE(c.grade);
         QTemporaryDir folder;
         const paper::LoadedPaper loaded = paper_of(folder, c.grade, questions);
-        const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+        const auto document = printer::document(layouts::question_paper_html(loaded.paper));
         printer::paginate(*document, a4_.printer);
         const std::vector<QSizeF> found = boxes(*document);
         ASSERT_EQ(found.size(), 4u);  // three items to number and the missing part of the sum
@@ -374,7 +374,7 @@ TEST_F(PaperPages, OptionsItemsAndPairsReadAcross)
          "answer": {"pairs": {"l1": "r1", "l2": "r2"}}}])");
     QTemporaryDir folder;
     const paper::LoadedPaper loaded = paper_of(folder, 3, questions);
-    const auto document = printer::_document(layouts::question_paper_html(loaded.paper));
+    const auto document = printer::document(layouts::question_paper_html(loaded.paper));
     printer::paginate(*document, a4_.printer);
 
     // Every option and item starts and ends on one line, or has its lines to itself.
@@ -425,10 +425,10 @@ TEST_F(PaperPages, LineBreaksCountsAndTitlesAsWritten)
     const QString result = layouts::result_html(loaded.paper, QStringLiteral("Asha"), {{QStringLiteral("w"), written}},
                                                 0, 2, QStringLiteral("2026-03-06"), &loaded.key);
     for (const QString& html : {paper_html, result}) {
-        const auto document = printer::_document(html);
+        const auto document = printer::document(html);
         EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("Read the poem.\nThen say why")));
     }
-    const auto sheet = printer::_document(result);
+    const auto sheet = printer::document(result);
     const QString text = sheet->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Your answer: The sun's light\nis scattered.")));
     EXPECT_TRUE(text.contains(QStringLiteral("1 written answer is waiting to be marked")));
@@ -463,7 +463,7 @@ TEST(PrintedCounts, OneAndManyReadAsWords)
     info.stars = 1;
     info.subjects = {{QStringLiteral("maths"), QStringLiteral("Maths"), QStringLiteral("subject"), 1, 1, 1, 1}};
     info.kinds = {{QStringLiteral("mcq"), QStringLiteral("Multiple choice"), QStringLiteral("kind"), 2, 1, 1, 2}};
-    const auto report = printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
+    const auto report = printer::document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
     const QString text = report->toPlainText();
     for (const char* words : {"1\ntest", "1\nquestion\n", "1\nstar\n", "1 question, 1 fully right", "2 questions, 1 fully right"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
@@ -494,7 +494,7 @@ TEST_F(PaperPages, BorderedTablesPrintEverySide)
         layouts::progress_report_html(QStringLiteral("Asha"), 3, info, {}, {}),
     };
     for (const QString& html : documents) {
-        const auto document = printer::_document(html);
+        const auto document = printer::document(html);
         std::vector<QTextTable*> tables;
         tables_in(document->rootFrame(), tables);
         int bordered = 0;
@@ -622,7 +622,7 @@ TEST_F(PaperPages, AHeadingStaysWithWhatFollowsItOnEveryPageSize)
                 info.topics.push_back({name, name, QStringLiteral("topic"), 20, 10, 50, 100});
             }
             const auto document =
-                printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, badges));
+                printer::document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, attempts, badges));
             const printer::Pages pages = printer::paginate(*document, *printer);
             if (document->pageCount() > 1) ++broken;
             const QTextCursor heading = document->find(QStringLiteral("Recent tests"));
@@ -733,7 +733,7 @@ TEST_F(PaperPages, EveryDocumentPrintsWholeOnEveryPageSizeOffered)
         ASSERT_TRUE(printer.setPageLayout(page)) << page_name;
         for (const auto& [what, html] : documents) {
             SCOPED_TRACE(page_name + ": " + what);
-            const auto document = printer::_document(html);
+            const auto document = printer::document(html);
             const printer::Pages laid_out = printer::paginate(*document, printer);
             EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
             EXPECT_EQ(lines_cut(*document, laid_out).join(QStringLiteral("\n")).toStdString(), "");
@@ -813,8 +813,8 @@ TEST_F(PaperPages, ATallPictureFitsThePageBodyOfEveryPageSizeOffered)
     const QString file = folder.filePath(QStringLiteral("tall.png"));
     ASSERT_TRUE(tall.save(file));
     // As the papers print a labelled picture: 380 pixels wide, in a question's block.
-    const auto document = printer::_document(
-        _page(_block(QStringLiteral("<table width='100%' cellpadding='4'><tr><td width='64'>Q1.</td><td>Label it."
+    const auto document = printer::document(
+        page(block(QStringLiteral("<table width='100%' cellpadding='4'><tr><td width='64'>Q1.</td><td>Label it."
                                     "<br/><img src='%1' width='380'/></td></tr></table>").arg(file))));
     for (const auto& [page_name, page] : every_page_offered()) {
         SCOPED_TRACE(page_name);
@@ -852,7 +852,7 @@ TEST_F(PaperPages, ThePapersTallPicturesFitSmallPages)
             QPageLayout(QPageSize(size), orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter)));
         for (const auto& [what, html] : documents) {
             SCOPED_TRACE(QPageSize::name(size).toStdString() + " " + std::to_string(orientation) + ": " + what);
-            expect_pictures_whole(*printer::_document(html), printer);
+            expect_pictures_whole(*printer::document(html), printer);
         }
     }
 }
@@ -865,7 +865,7 @@ TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperS
         for (const PaperSize& size : PAPER_SIZES) {
             SCOPED_TRACE(std::to_string(tests) + " tests on " + size_name(size));
             const std::unique_ptr<QPrinter> printer = printer_on(size);
-            const auto document = printer::_document(html);
+            const auto document = printer::document(html);
             const printer::Pages pages = printer::paginate(*document, *printer);
             EXPECT_EQ(document->pageCount(), 1);
             EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
@@ -904,7 +904,7 @@ TEST_F(PaperPages, AReportsTopicsInTwoHalvesStartLevel)
     for (const char* name : {"Shapes", "Time", "Money", "Length"})
         info.topics.push_back({QString::fromLatin1(name).toLower(), QString::fromLatin1(name), QStringLiteral("topic"),
                                4, 3, 3, 4});
-    const auto document = printer::_document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
+    const auto document = printer::document(layouts::progress_report_html(QStringLiteral("Asha"), 2, info, {}, {}));
     printer::paginate(*document, a4_.printer);
     const QTextCursor left = document->find(QStringLiteral("Shapes"));
     const QTextCursor right = document->find(QStringLiteral("Money"));
@@ -921,7 +921,7 @@ TEST_F(PaperPages, AResultSheetsClosingLineSharesThePageOfTheLastRow)
             SCOPED_TRACE(QFileInfo(file).fileName().toStdString() + " on " + size_name(size));
             const paper::LoadedPaper loaded = paper::load_paper(file);
             const paper::Paper& paper = loaded.paper;
-            const auto document = printer::_document(layouts::result_html(
+            const auto document = printer::document(layouts::result_html(
                 paper, QStringLiteral("Asha"), mixed_results(paper), 7, paper.total_marks,
                 QStringLiteral("2026-03-06"), &loaded.key));
             const printer::Pages pages = printer::paginate(*document, *printer);
@@ -941,13 +941,13 @@ TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
     // over: each printed once, so that a PDF reader finds and reads it once.
     QString body;
     for (int i = 0; i < 40; ++i)
-        body += _block(QStringLiteral("Block %1 top line<br/>").arg(i, 2, 10, QLatin1Char('0')) +
+        body += block(QStringLiteral("Block %1 top line<br/>").arg(i, 2, 10, QLatin1Char('0')) +
                        QStringLiteral("more<br/>").repeated(i % 7));
     for (int i = 0; i < 60; ++i)
         body += QStringLiteral("<p style='margin:0px;'>Closing line %1.</p>").arg(i, 2, 10, QLatin1Char('0'));
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
-    printer::save_pdf(_page(body), pdf);
+    printer::save_pdf(page(body), pdf);
     const std::optional<QString> text = pdf_text(pdf);
     if (!text) GTEST_SKIP() << "pdftotext is not installed";
     for (int i = 0; i < 40; ++i) {

@@ -48,14 +48,14 @@ TEST(Printer, PageSetupIsA4PortraitWithFifteenMillimetreMargins)
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Landscape);
-    printer::_setup(printer);
+    printer::setup(printer);
     const QPageLayout layout = printer.pageLayout();
     EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(layout.orientation(), QPageLayout::Portrait);
     EXPECT_EQ(layout.units(), QPageLayout::Millimeter);
     EXPECT_EQ(layout.margins(), QMarginsF(15, 15, 15, 15));
 
-    const auto document = printer::_document(QStringLiteral("<p>Hello <b>there</b></p>"));
+    const auto document = printer::document(QStringLiteral("<p>Hello <b>there</b></p>"));
     EXPECT_EQ(document->toPlainText(), QStringLiteral("Hello there"));
     EXPECT_EQ(document->parent(), nullptr);
 }
@@ -119,7 +119,7 @@ TEST(Printer, AOnePageDocumentShrinksToItsPageWhileItStaysReadable)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
                                           QPageLayout::Millimeter));
-        const auto document = printer::_document(c.html);
+        const auto document = printer::document(c.html);
         const printer::Pages pages = printer::paginate(*document, printer);
         EXPECT_EQ(document->pageCount(), c.pages);
         if (c.scaled) {

@@ -128,7 +128,7 @@ TEST_F(RefusedPictures, EveryDocumentSaysWhyWhereThePictureWouldStand)
         EXPECT_TRUE(words.contains(QLatin1String(refusal.why))) << words.toStdString();
         for (const Document& document : documents()) {
             SCOPED_TRACE(std::string(refusal.file) + " in the " + document.name);
-            const QString text = printer::_document(document.html)->toPlainText();
+            const QString text = printer::document(document.html)->toPlainText();
             EXPECT_EQ(text.count(words), document.refused);
             // The folder's name is text in the note, never markup.
             EXPECT_FALSE(document.html.contains(QStringLiteral("<b>/assets")));

@@ -49,7 +49,7 @@ QStringList words_cut(const QTextDocument& document)
 // The document of html laid out in pages as the printer lays it out.
 std::unique_ptr<QTextDocument> printed(const QString& html, QPrinter& printer)
 {
-    std::unique_ptr<QTextDocument> document = printer::_document(html);
+    std::unique_ptr<QTextDocument> document = printer::document(html);
     printer::paginate(*document, printer);
     return document;
 }

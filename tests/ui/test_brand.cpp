@@ -43,22 +43,22 @@ TEST(Brand, PictureFilesAreValidSvgAndDrawSomething)
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(QFile::exists(file));
         EXPECT_TRUE(QSvgRenderer(file).isValid());
-        const QImage image = brand::detail::_render(file, 64);
+        const QImage image = brand::detail::render(file, 64);
         EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_FALSE(fully_transparent(image));
     }
     // The plain mark is for light backgrounds, so its corners stay see-through.
-    EXPECT_EQ(qAlpha(brand::detail::_render(brand::MARK, 64).pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(brand::detail::render(brand::MARK, 64).pixel(0, 0)), 0);
 }
 
 TEST(Brand, RenderLeavesTheInsetEmptyAndMissingFilesTransparent)
 {
-    const QImage tile = brand::detail::_render(brand::LOGO, 100, 10);
+    const QImage tile = brand::detail::render(brand::LOGO, 100, 10);
     const QRect area = painted_area(tile);
     EXPECT_TRUE(QRect(10, 10, 80, 80).contains(area)) << area.x() << "," << area.y() << " " << area.width();
     EXPECT_TRUE(area.contains(QRect(14, 14, 72, 72)));  // the tile fills almost all the rest
 
-    const QImage missing = brand::detail::_render(QStringLiteral("/no/such/picture.svg"), 48);
+    const QImage missing = brand::detail::render(QStringLiteral("/no/such/picture.svg"), 48);
     EXPECT_EQ(missing.size(), QSize(48, 48));
     EXPECT_TRUE(fully_transparent(missing));
 }
@@ -86,8 +86,8 @@ TEST(Brand, LogoPicksTheDrawingAndRingBySizeAndOutline)
         const QImage logo = argb(brand::logo_pixmap(c.size, c.outline).toImage());
         ASSERT_EQ(logo.size(), QSize(c.size, c.size));
         auto drawn = [&](const QString& picture) {
-            if (!c.outline) return brand::detail::_render(picture, c.size);
-            return brand::detail::_white_border(brand::detail::_render(picture, c.size, c.ring), c.ring);
+            if (!c.outline) return brand::detail::render(picture, c.size);
+            return brand::detail::white_border(brand::detail::render(picture, c.size, c.ring), c.ring);
         };
         EXPECT_TRUE(logo == drawn(c.picture));
         EXPECT_FALSE(logo == drawn(c.other));
@@ -97,7 +97,7 @@ TEST(Brand, LogoPicksTheDrawingAndRingBySizeAndOutline)
 TEST(Brand, OutlineRingsTheMarkInWhiteInsideTheSquare)
 {
     const double ring = 150 * 0.035;
-    const QImage mark = brand::detail::_render(brand::MARK, 150, ring);
+    const QImage mark = brand::detail::render(brand::MARK, 150, ring);
     const QImage outlined = argb(brand::logo_pixmap(150, true).toImage());
     ASSERT_EQ(outlined.size(), QSize(150, 150));
 
@@ -119,7 +119,7 @@ TEST(Brand, TransparentPictureGetsNoOutline)
 {
     QImage empty(40, 40, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);
-    EXPECT_TRUE(fully_transparent(brand::detail::_white_border(empty, 3)));
+    EXPECT_TRUE(fully_transparent(brand::detail::white_border(empty, 3)));
 }
 
 TEST(Brand, IconHoldsSevenSizesWithTheSmallDrawingUpTo32)
@@ -137,8 +137,8 @@ TEST(Brand, IconHoldsSevenSizesWithTheSmallDrawingUpTo32)
     for (const Case& c : {Case{32, brand::LOGO_SMALL, brand::LOGO}, Case{48, brand::LOGO, brand::LOGO_SMALL}}) {
         SCOPED_TRACE(c.size);
         const QImage picture = argb(icon.pixmap(QSize(c.size, c.size)).toImage());
-        EXPECT_TRUE(picture == brand::detail::_render(c.picture, c.size));
-        EXPECT_FALSE(picture == brand::detail::_render(c.other, c.size));
+        EXPECT_TRUE(picture == brand::detail::render(c.picture, c.size));
+        EXPECT_FALSE(picture == brand::detail::render(c.other, c.size));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(Brand, IconAnswersAsAnIconOfItsSevenPictures)
 {
     QIcon pictures;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        pictures.addPixmap(QPixmap::fromImage(brand::detail::_render(size <= 32 ? brand::LOGO_SMALL : brand::LOGO, size)));
+        pictures.addPixmap(QPixmap::fromImage(brand::detail::render(size <= 32 ? brand::LOGO_SMALL : brand::LOGO, size)));
     const QIcon first = brand::app_icon();
     const QIcon again = brand::app_icon();
     const QIcon copy = first;

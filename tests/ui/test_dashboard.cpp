@@ -80,12 +80,12 @@ TEST(DashboardCards, DurationRoundsMinutesHalfToEven)
         {150, "2 min"},      {3569, "59 min"},       {3570, "1 h 0 min"},     {3630, "1 h 0 min"},
         {5430, "1 h 30 min"}, {7260, "2 h 1 min"},   {360000, "100 h 0 min"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(_duration(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(detail::duration(seconds), text) << seconds;
 }
 
 TEST(DashboardCards, CardShowsTheNoteOnlyWhenGiven)
 {
-    std::unique_ptr<QFrame> plain{_card("Stars", "\u2605 3", "", theme::ACCENT)};
+    std::unique_ptr<QFrame> plain{detail::card("Stars", "\u2605 3", "", theme::ACCENT)};
     EXPECT_EQ(plain->objectName(), "Card");
     auto labels = plain->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 2);
@@ -93,7 +93,7 @@ TEST(DashboardCards, CardShowsTheNoteOnlyWhenGiven)
     EXPECT_TRUE(labels[0]->styleSheet().contains("color: " + theme::ACCENT + ";"));
     EXPECT_EQ(labels[1]->text(), "Stars");
 
-    std::unique_ptr<QFrame> noted{_card("Accuracy", "80%", "questions fully right")};
+    std::unique_ptr<QFrame> noted{detail::card("Accuracy", "80%", "questions fully right")};
     labels = noted->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 3);
     EXPECT_TRUE(labels[0]->styleSheet().contains("color: " + theme::PRIMARY + ";"));
@@ -105,7 +105,7 @@ TEST(DashboardCards, CardShowsTheNoteOnlyWhenGiven)
 
 TEST(DashboardCards, PanelHasItsHeadingFirst)
 {
-    auto [frame, layout] = _panel("This week");
+    auto [frame, layout] = detail::panel("This week");
     std::unique_ptr<QFrame> owner{frame};
     EXPECT_EQ(frame->objectName(), "Card");
     EXPECT_EQ(layout->contentsMargins(), QMargins(16, 12, 16, 14));

@@ -147,7 +147,7 @@ TEST(NumberRange, AnAnswerBoxTellsTheDigitItRefuses)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLineEdit* number = question_widgets::_number_box();
+    QLineEdit* number = question_widgets::detail::number_box();
     layout->addWidget(number);
     question_widgets::ClockWidget clock(paper::Question{.id = "q1", .number = 1, .type = "clock", .marks = 1, .prompt = "?"});
     layout->addWidget(&clock);

@@ -44,19 +44,19 @@ TEST(PageBuilders, LabelTakesAGivenNameAndWrapsUnlessToldNot)
         {QStringLiteral("Muted"), false, QStringLiteral("Muted")},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<QLabel> label(_label(QStringLiteral("Hello"), c.name, c.wrap));
+        std::unique_ptr<QLabel> label(pages::label(QStringLiteral("Hello"), c.name, c.wrap));
         EXPECT_EQ(label->text(), QStringLiteral("Hello"));
         EXPECT_EQ(label->objectName(), c.object_name);
         EXPECT_EQ(label->wordWrap(), c.wrap);
         EXPECT_EQ(label->parent(), nullptr);
     }
-    std::unique_ptr<QLabel> plain(_label(QStringLiteral("Hello")));
+    std::unique_ptr<QLabel> plain(pages::label(QStringLiteral("Hello")));
     EXPECT_TRUE(plain->wordWrap());
 }
 
 TEST(PageBuilders, LabelShowsMarkupInATitleAsWritten)
 {
-    std::unique_ptr<QLabel> label(_label(QStringLiteral("<b>&amp; Sums</b>"), {}, false));
+    std::unique_ptr<QLabel> label(pages::label(QStringLiteral("<b>&amp; Sums</b>"), {}, false));
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     label->resize(400, 40);
     label->show();
@@ -68,7 +68,7 @@ TEST(PageBuilders, LabelShowsMarkupInATitleAsWritten)
 TEST(PageBuilders, ButtonCallsItsOperationOnceAPerClickWhateverItsToggleState)
 {
     int calls = 0;
-    std::unique_ptr<QPushButton> button(_button(QStringLiteral("Start"), [&] { ++calls; }, QStringLiteral("Primary")));
+    std::unique_ptr<QPushButton> button(pages::button(QStringLiteral("Start"), [&] { ++calls; }, QStringLiteral("Primary")));
     EXPECT_EQ(button->objectName(), QStringLiteral("Primary"));
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(button.get(), Qt::LeftButton);
@@ -79,7 +79,7 @@ TEST(PageBuilders, ButtonCallsItsOperationOnceAPerClickWhateverItsToggleState)
     QTest::mouseClick(button.get(), Qt::LeftButton);
     EXPECT_EQ(calls, 3);
 
-    std::unique_ptr<QPushButton> unnamed(_button(QStringLiteral("Go"), [] {}, QString()));
+    std::unique_ptr<QPushButton> unnamed(pages::button(QStringLiteral("Go"), [] {}, QString()));
     EXPECT_EQ(unnamed->objectName(), QString());
 }
 
@@ -87,7 +87,7 @@ TEST(PageBuilders, ButtonHandsAnErrorOfItsOperationToTheErrorReport)
 {
     ilvor::testing::Answering answers;
     std::unique_ptr<QPushButton> button(
-        _button(QStringLiteral("Start"), [] { throw std::runtime_error("disk full"); }));
+        pages::button(QStringLiteral("Start"), [] { throw std::runtime_error("disk full"); }));
     QTest::mouseClick(button.get(), Qt::LeftButton);
     ASSERT_EQ(answers.errors.size(), 1u);
     EXPECT_TRUE(answers.errors[0].contains(QStringLiteral("disk full")));
@@ -95,7 +95,7 @@ TEST(PageBuilders, ButtonHandsAnErrorOfItsOperationToTheErrorReport)
 
 TEST(PageBuilders, CardIsAFrameNamedCardWithItsMargins)
 {
-    auto [frame, layout] = _card();
+    auto [frame, layout] = detail::card();
     std::unique_ptr<QFrame> owner(frame);
     EXPECT_EQ(frame->objectName(), QStringLiteral("Card"));
     EXPECT_EQ(frame->layout(), layout);
@@ -108,7 +108,7 @@ TEST(PageBuilders, CardIsAFrameNamedCardWithItsMargins)
 TEST(PageBuilders, ScrollAreaOwnsAndStretchesItsInnerWidget)
 {
     auto* inner = new QWidget;
-    std::unique_ptr<QScrollArea> area(_scroll(inner));
+    std::unique_ptr<QScrollArea> area(detail::scroll(inner));
     EXPECT_TRUE(area->widgetResizable());
     EXPECT_EQ(area->widget(), inner);
     QPointer<QWidget> watch(inner);
@@ -160,7 +160,7 @@ TEST(PageBuilders, FmtWritesMarksWithSixSignificantDigits)
         {0.0001, "0.0001"},    {0.00001, "1e-05"},   {1234567, "1.23457e+06"}, {2.0 / 3.0, "0.666667"},
         {12, "12"},
     };
-    for (const auto& [n, text] : cases) EXPECT_EQ(_fmt(n), QString::fromLatin1(text)) << (n ? *n : NAN);
+    for (const auto& [n, text] : cases) EXPECT_EQ(fmt(n), QString::fromLatin1(text)) << (n ? *n : NAN);
 }
 
 // A page that sets no title of its own.

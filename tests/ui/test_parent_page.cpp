@@ -179,13 +179,13 @@ TEST(ParentBlocks, FmtWritesSixSignificantDigits)
         {2.0, "2"},           {1.5, "1.5"},       {0.0, "0"},        {0.25, "0.25"},   {123456.7, "123457"},
         {1234567.0, "1.23457e+06"}, {0.00001, "1e-05"}, {std::nullopt, "-"}, {-0.5, "-0.5"}, {100.0, "100"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(pages::_fmt(value), text);
+    for (const auto& [value, text] : cases) EXPECT_EQ(pages::fmt(value), text);
 }
 
 TEST(ParentBlocks, LabelNameOnlyWhenGiven)
 {
-    std::unique_ptr<QLabel> plain(_label(QStringLiteral("a"), QString()));
-    std::unique_ptr<QLabel> muted(_label(QStringLiteral("<b>a</b>"), QStringLiteral("Muted")));
+    std::unique_ptr<QLabel> plain(detail::label(QStringLiteral("a"), QString()));
+    std::unique_ptr<QLabel> muted(detail::label(QStringLiteral("<b>a</b>"), QStringLiteral("Muted")));
     EXPECT_TRUE(plain->objectName().isEmpty());
     EXPECT_TRUE(plain->wordWrap());
     EXPECT_EQ(muted->objectName(), "Muted");
@@ -199,7 +199,7 @@ TEST(ParentBlocks, LabelNameOnlyWhenGiven)
 TEST(ParentBlocks, ButtonCallsItsActionOncePerClick)
 {
     int clicks = 0;
-    std::unique_ptr<QPushButton> button(pages::_button(QStringLiteral("Go"), [&] { ++clicks; }));
+    std::unique_ptr<QPushButton> button(pages::button(QStringLiteral("Go"), [&] { ++clicks; }));
     QTest::mouseClick(button.get(), Qt::LeftButton);
     QTest::mouseClick(button.get(), Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
@@ -208,12 +208,12 @@ TEST(ParentBlocks, ButtonCallsItsActionOncePerClick)
 
 TEST(ParentBlocks, ReadOnlyTableNeverOpensAnEditor)
 {
-    std::unique_ptr<QTableWidget> empty(_readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade")}));
+    std::unique_ptr<QTableWidget> empty(detail::readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade")}));
     EXPECT_EQ(empty->rowCount(), 0);
     EXPECT_EQ(empty->horizontalHeaderItem(1)->text(), "Grade");
     EXPECT_FALSE(empty->verticalHeader()->isVisibleTo(empty.get()));
 
-    std::unique_ptr<QTableWidget> table(_readonly_table(2, {QStringLiteral("Name")}));
+    std::unique_ptr<QTableWidget> table(detail::readonly_table(2, {QStringLiteral("Name")}));
     table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Ann")));
     table->show();
     const QRect cell = table->visualItemRect(table->item(0, 0));

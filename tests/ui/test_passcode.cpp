@@ -212,12 +212,12 @@ TEST(PasscodePictures, ShapesAndOutlines)
 
 TEST(PasscodePictures, PictureButtons)
 {
-    const std::unique_ptr<QToolButton> big(_picture_button(4));
+    const std::unique_ptr<QToolButton> big(detail::picture_button(4));
     EXPECT_EQ(big->size(), QSize(92, 92));
     EXPECT_EQ(big->iconSize(), QSize(72, 72));
     EXPECT_EQ(big->toolTip(), "Orange circle");
     EXPECT_EQ(big->cursor().shape(), Qt::PointingHandCursor);
-    const std::unique_ptr<QToolButton> small(_picture_button(4, 64));
+    const std::unique_ptr<QToolButton> small(detail::picture_button(4, 64));
     EXPECT_EQ(small->size(), QSize(64, 64));
     EXPECT_EQ(small->iconSize(), QSize(44, 44));
 }

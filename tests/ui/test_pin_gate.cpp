@@ -118,7 +118,7 @@ TEST_F(PinGate, IsSetUpOnlyForANonEmptyStoredHash)
 
 TEST_F(PinGate, PinFieldHidesAndLimitsInput)
 {
-    std::unique_ptr<QLineEdit> edit{_pin_edit(QStringLiteral("PIN"))};
+    std::unique_ptr<QLineEdit> edit{detail::pin_edit(QStringLiteral("PIN"))};
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("PIN"));
     QTest::keyClicks(edit.get(), QStringLiteral("1234567890"));

@@ -73,7 +73,7 @@ struct EveryBox {
     QWidget window;
     question_widgets::ArithmeticWidget* sum = new question_widgets::ArithmeticWidget(column_sum());
     question_widgets::ClockWidget* clock = new question_widgets::ClockWidget(clock_question());
-    QLineEdit* number = question_widgets::_number_box();
+    QLineEdit* number = question_widgets::detail::number_box();
     passcode_ui::SetPasscodeDialog code_dialog{nullptr, db, ann};
 
     EveryBox()

@@ -72,8 +72,8 @@ storage::PaperRecord build_and_register(storage::Database& db,
                                         const QString& kind)
 {
     const auto registered = [&db](const QString& paper_id) { return db.get_paper(paper_id, 1).has_value(); };
-    const auto [data, path] = _build(questions, request, papers_root, kind, registered);
-    return _register(db, data, path, request.student_id);
+    const auto [data, path] = detail::build_paper(questions, request, papers_root, kind, registered);
+    return detail::register_paper(db, data, path, request.student_id);
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,
     if (!attempt) return std::nullopt;
     const auto record = db.get_paper(attempt->paper_id, attempt->paper_version);
     if (!record) return std::nullopt;
-    auto read = _raw(*record);
+    auto read = detail::raw_paper(*record);
     if (!read) return std::nullopt;
     const auto document = std::make_shared<const Json>(std::move(read->first));
     const auto responses = db.get_responses(attempt_id);

@@ -62,9 +62,11 @@ std::vector<std::pair<QString, int>> available_subjects(storage::Database& db,
 
 BankCounts bank_counts(storage::Database& db);
 
+namespace detail {
 // The stored document of a registered paper and the folder holding it; empty when
 // the file cannot be read, is not UTF-8 or is not JSON.
-std::optional<std::pair<Json, QString>> _raw(const storage::PaperRecord& record);
+std::optional<std::pair<Json, QString>> raw_paper(const storage::PaperRecord& record);
+}  // namespace detail
 
 // ---- Test paper builder --------------------------------------------------------
 
@@ -113,6 +115,8 @@ inline const QStringList TYPE_ORDER = [] {
 // Whether a paper id is in use elsewhere than in the papers folder (a database row).
 using IdTaken = std::function<bool(const QString& paper_id)>;
 
+namespace detail {
+
 // Copies the questions and their pictures into a new paper folder
 // papers_root/<kind>-<milliseconds>/v1, one section per question type, checks the
 // document with the paper reader and writes "paper.json". The paper's title (as
@@ -122,18 +126,20 @@ using IdTaken = std::function<bool(const QString& paper_id)>;
 // "paper.json". When the id of this millisecond has a folder already or is
 // `taken`, the next free millisecond is used. On any failure the new folder is
 // removed again.
-std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
-                                const TestRequest& request,
-                                const QString& papers_root,
-                                const QString& kind,
-                                const IdTaken& taken = {});
+std::pair<Json, QString> build_paper(const std::vector<BankQuestion>& questions,
+                                     const TestRequest& request,
+                                     const QString& papers_root,
+                                     const QString& kind,
+                                     const IdTaken& taken = {});
 
 // Registers a built paper with origin "generated" for one child (or every child
 // when student_id is empty) and returns its record as read back.
-storage::PaperRecord _register(storage::Database& db,
-                               const Json& data,
-                               const QString& path,
-                               std::optional<qint64> student_id);
+storage::PaperRecord register_paper(storage::Database& db,
+                                    const Json& data,
+                                    const QString& path,
+                                    std::optional<qint64> student_id);
+
+}  // namespace detail
 
 // ---- Practice test makers ------------------------------------------------------
 

@@ -57,7 +57,7 @@ public:
                 found != kept_.end() && found->second.stamp == *stamp && found->second.version == record.version)
                 return found->second.read;
         }
-        auto raw = _raw(record);
+        auto raw = detail::raw_paper(record);
         if (!raw) {
             // Whatever comes back at this place is read afresh, even with the same stamp.
             const std::lock_guard hold(lock_);
@@ -104,7 +104,7 @@ const Json& list_of(const Json& object, const char* key)
 
 }  // namespace detail
 
-std::optional<std::pair<Json, QString>> _raw(const storage::PaperRecord& record)
+std::optional<std::pair<Json, QString>> detail::raw_paper(const storage::PaperRecord& record)
 {
     try {
         return library::paper_data(record);

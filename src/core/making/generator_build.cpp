@@ -202,7 +202,7 @@ Json paper_document(const QString& paper_id, const TestRequest& request, const Q
 
 }  // namespace
 
-std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
+std::pair<Json, QString> detail::build_paper(const std::vector<BankQuestion>& questions,
                                 const TestRequest& request,
                                 const QString& papers_root,
                                 const QString& kind,
@@ -228,7 +228,7 @@ std::pair<Json, QString> _build(const std::vector<BankQuestion>& questions,
     }
 }
 
-storage::PaperRecord _register(storage::Database& db,
+storage::PaperRecord detail::register_paper(storage::Database& db,
                                const Json& data,
                                const QString& path,
                                std::optional<qint64> student_id)

@@ -198,12 +198,12 @@ QStringList placed_tile_texts(const paper::Question& question, const Json& respo
 double mark_sentence(double marks, const paper::Question& question, const Json& answer, const Json& response)
 {
     QStringList child;
-    for (const auto& text : placed_tile_texts(question, response)) child << _word(text);
+    for (const auto& text : placed_tile_texts(question, response)) child << detail::word(text);
 
     double best = 0.0;
     for (const auto& sentence : as_list(need(answer, "sentences"))) {
         QStringList words;
-        for (const auto& word : unicode::split_space(text_form(sentence))) words << _word(word);
+        for (const auto& word : unicode::split_space(text_form(sentence))) words << detail::word(word);
         if (child == words) return marks;
         if (child.isEmpty()) continue;
         std::size_t right = 0;

@@ -75,9 +75,11 @@ QString normalise_text(const json::Json& value);
 std::optional<double> parse_number(const QString& text);
 std::optional<double> parse_number(const json::Json& value);
 
+namespace detail {
 // The comparison form of one word of a sentence: normalised and case-folded.
-QString _word(const QString& w);
-QString _word(const json::Json& w);
+QString word(const QString& w);
+QString word(const json::Json& w);
+}  // namespace detail
 
 // A clock time as (hour 0-11, minute 0-59): "3:30", "03.30", "3 30", "15:30",
 // "12 o'clock", "7". Empty when the text is no time.

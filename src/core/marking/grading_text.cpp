@@ -195,14 +195,14 @@ std::optional<double> parse_number(const json::Json& value)
     return parse_number(text_form(value));
 }
 
-QString _word(const QString& w)
+QString detail::word(const QString& w)
 {
     return unicode::casefold(normalise_text(w));
 }
 
-QString _word(const json::Json& w)
+QString detail::word(const json::Json& w)
 {
-    return _word(text_form(w));
+    return detail::word(text_form(w));
 }
 
 std::optional<ClockTime> parse_time(const QString& text)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ilvor::package {
@@ -342,6 +343,21 @@ private:
     std::vector<QByteArray> contents_;  // kept alive until the archive is closed
 };
 
+// The picture paths a paper document names, each once.
+std::set<QString> referenced_images(const Json& paper_data)
+{
+    std::set<QString> images;
+    const Json& sections = json::get(paper_data, "sections");
+    if (!sections.is_array()) return images;
+    for (const Json& section : sections) {
+        const Json& questions = json::get(section, "questions");
+        if (!questions.is_array()) continue;
+        for (const Json& question : questions)
+            for (const QString& image : paper::question_images(question)) images.insert(image);
+    }
+    return images;
+}
+
 }  // namespace
 
 Json read_package(const QString& path) { return check_package(path).document; }
@@ -378,7 +394,7 @@ QString write_package(const Json& paper_data, const QString& base_dir, const QSt
 
     ArchiveWriter writer;
     writer.add(PAPER_FILE, json::dump_pretty(paper_data), QDateTime::currentDateTime());
-    const std::set<QString> images = detail::_referenced_images(paper_data);
+    const std::set<QString> images = referenced_images(paper_data);
     std::vector<QString> ordered(images.begin(), images.end());
     std::sort(ordered.begin(), ordered.end(), code_point_less);
     QStringList added;
@@ -402,20 +418,6 @@ QString write_package(const Json& paper_data, const QString& base_dir, const QSt
 }
 
 namespace detail {
-
-std::set<QString> _referenced_images(const Json& paper_data)
-{
-    std::set<QString> images;
-    const Json& sections = json::get(paper_data, "sections");
-    if (!sections.is_array()) return images;
-    for (const Json& section : sections) {
-        const Json& questions = json::get(section, "questions");
-        if (!questions.is_array()) continue;
-        for (const Json& question : questions)
-            for (const QString& image : paper::question_images(question)) images.insert(image);
-    }
-    return images;
-}
 
 void swap_in(const QString& staging, const QString& target)
 {

@@ -10,7 +10,6 @@
 
 #include <QString>
 
-#include <set>
 
 namespace ilvor::package {
 
@@ -60,8 +59,6 @@ void recover_version_folder(const QString& folder);
 QString write_package(const Json& paper_data, const QString& base_dir, const QString& out_path);
 
 namespace detail {
-// The picture paths a paper document names, each once.
-std::set<QString> _referenced_images(const Json& paper_data);
 // Puts the finished staging folder in target's place: the old target is moved
 // aside first and comes back when the swap fails.
 void swap_in(const QString& staging, const QString& target);

@@ -248,7 +248,7 @@ QStringList question_images(const Json& raw_question)
     return out;
 }
 
-bool _box(const Json& value)
+bool is_box(const Json& value)
 {
     if (!value.is_array() || value.size() != 4) return false;
     for (const Json& v : value)

@@ -284,7 +284,7 @@ QString arithmetic_text(const Question& question, const QString& box = QStringLi
 QStringList question_images(const Json& raw_question);
 
 // Whether a value is a tap region [x, y, w, h] of fractions of the picture.
-bool _box(const Json& value);
+bool is_box(const Json& value);
 
 // The text form of a document value: a text as it stands, a number as it reads
 // back (7 -> "7", 2.0 -> "2.0"), true/false as "True"/"False", lists and objects
@@ -299,7 +299,7 @@ double key_point_value(const Json& points);
 namespace detail {
 
 // Reads one option, item, group or label list, appending its problems under where.
-std::vector<Choice> _choices(const Json& raw, const QString& where, QStringList& problems,
+std::vector<Choice> choices(const Json& raw, const QString& where, QStringList& problems,
                              bool pictures = false);
 
 using paper::text_form;

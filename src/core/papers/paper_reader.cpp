@@ -294,7 +294,7 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
 
 namespace detail {
 
-std::vector<Choice> _choices(const Json& raw, const QString& where, QStringList& problems, bool pictures)
+std::vector<Choice> choices(const Json& raw, const QString& where, QStringList& problems, bool pictures)
 {
     std::vector<Choice> out;
     if (!raw.is_array() || raw.empty()) {

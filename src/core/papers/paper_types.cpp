@@ -83,7 +83,7 @@ Json texts_of(const Json& list)
 
 void mcq(TypeStep& s)
 {
-    s.fields.options = _choices(get(s.question, "options"), s.prefix + QStringLiteral(" options"), s.problems);
+    s.fields.options = choices(get(s.question, "options"), s.prefix + QStringLiteral(" options"), s.problems);
     const Json& correct = get(s.answer(), "correct_option_ids");
     const QStringList ids = ids_of(s.fields.options);
     if (!correct.is_array() || correct.empty()) {
@@ -124,8 +124,8 @@ void fill_blank(TypeStep& s)
 
 void match(TypeStep& s)
 {
-    s.fields.left = _choices(get(s.question, "left"), s.prefix + QStringLiteral(" left"), s.problems);
-    s.fields.right = _choices(get(s.question, "right"), s.prefix + QStringLiteral(" right"), s.problems);
+    s.fields.left = choices(get(s.question, "left"), s.prefix + QStringLiteral(" left"), s.problems);
+    s.fields.right = choices(get(s.question, "right"), s.prefix + QStringLiteral(" right"), s.problems);
     const Json& pairs = get(s.answer(), "pairs");
     if (!keys_are_exactly(pairs, ids_of(s.fields.left)))
         s.problem(QStringLiteral(": answer 'pairs' must give a match for every left item"));
@@ -234,7 +234,7 @@ void arithmetic(TypeStep& s)
 
 void ordering(TypeStep& s)
 {
-    s.fields.items = _choices(get(s.question, "items"), s.prefix + QStringLiteral(" items"), s.problems);
+    s.fields.items = choices(get(s.question, "items"), s.prefix + QStringLiteral(" items"), s.problems);
     const Json& order = get(s.answer(), "order");
     const QStringList ids = ids_of(s.fields.items);
     if (s.fields.items.size() < 2) s.problem(QStringLiteral(": needs at least 2 items"));
@@ -296,7 +296,7 @@ void short_answer(TypeStep& s)
 
 void single_choice(TypeStep& s, std::size_t least, bool every_option_pictured)
 {
-    s.fields.options = _choices(get(s.question, "options"), s.prefix + QStringLiteral(" options"), s.problems, true);
+    s.fields.options = choices(get(s.question, "options"), s.prefix + QStringLiteral(" options"), s.problems, true);
     const Json& correct = get(s.answer(), "correct_option_ids");
     if (!correct.is_array() || correct.size() != 1)
         s.problem(QStringLiteral(": answer needs 'correct_option_ids'"));
@@ -319,8 +319,8 @@ void odd_one_out(TypeStep& s) { single_choice(s, 3, false); }
 
 void sort_groups(TypeStep& s)
 {
-    s.fields.groups = _choices(get(s.question, "groups"), s.prefix + QStringLiteral(" groups"), s.problems);
-    s.fields.items = _choices(get(s.question, "items"), s.prefix + QStringLiteral(" items"), s.problems, true);
+    s.fields.groups = choices(get(s.question, "groups"), s.prefix + QStringLiteral(" groups"), s.problems);
+    s.fields.items = choices(get(s.question, "items"), s.prefix + QStringLiteral(" items"), s.problems, true);
     const Json& groups = get(s.answer(), "groups");
     if (s.fields.groups.size() < 2) s.problem(QStringLiteral(": needs at least 2 groups"));
     if (!keys_are_exactly(groups, ids_of(s.fields.items))) {
@@ -340,7 +340,7 @@ void tap_picture(TypeStep& s)
     bool usable = regions.is_array() && !regions.empty();
     if (usable)
         for (const Json& region : regions)
-            if (!_box(region)) usable = false;
+            if (!is_box(region)) usable = false;
     Json out = Json::array();
     if (!usable) {
         s.problem(QStringLiteral(": answer needs 'regions' (the right place on the picture)"));
@@ -364,7 +364,7 @@ void label_picture(TypeStep& s)
 {
     if (!s.fields.image) s.problem(QStringLiteral(": needs a picture"));
     const Json& labels = get(s.question, "labels");
-    s.fields.items = _choices(labels, s.prefix + QStringLiteral(" labels"), s.problems);
+    s.fields.items = choices(labels, s.prefix + QStringLiteral(" labels"), s.problems);
     if (labels.is_array()) {
         int place = 0;
         for (const Json& entry : labels) {

@@ -293,7 +293,7 @@ void check_profile_fields(const ProfileFields& profile)
 
 }  // namespace
 
-QString _now()
+QString detail::now()
 {
     return clock::now_stamp();
 }
@@ -413,7 +413,7 @@ Student Database::add_student(const QString& name, int grade, const ProfileField
                       "INSERT INTO students (id, name, grade, created_at) VALUES ("
                       "1 + MAX(IFNULL((SELECT MAX(id) FROM students), 0), "
                       "IFNULL((SELECT MAX(created_for) FROM papers), 0)), ?, ?, ?)")
-        .bind_all(trimmed, grade, _now())
+        .bind_all(trimmed, grade, detail::now())
         .run();
     const qint64 id = conn_.last_insert_rowid();
     update_profile(id, profile);

@@ -29,9 +29,11 @@ namespace ilvor::storage {
 
 using json::Json;
 
+namespace detail {
 // The current UTC time as stored in every timestamp column:
 // "2024-03-05T14:07:09+00:00", fractions of a second dropped.
-QString _now();
+QString now();
+}  // namespace detail
 
 // The schema version a file reaches after every migration.
 inline constexpr int SCHEMA_VERSION = 8;

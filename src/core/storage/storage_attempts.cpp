@@ -179,7 +179,7 @@ void set_mark(sqlite3* conn, qint64 attempt_id, const QString& question_id, doub
     sqlite::Statement(conn,
                       "UPDATE responses SET score = ?, grading_status = 'parent_override', graded_at = ?\n"
                       "WHERE attempt_id = ? AND question_id = ?")
-        .bind_all(score, _now(), attempt_id, question_id)
+        .bind_all(score, detail::now(), attempt_id, question_id)
         .run();
 }
 
@@ -215,7 +215,7 @@ qint64 Database::start_attempt(qint64 student_id, const paper::Paper& paper, con
     sqlite::Statement(conn_,
                       "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, status, mode)\n"
                       "VALUES (?, ?, ?, ?, 'in_progress', ?)")
-        .bind_all(student_id, paper.paper_id, static_cast<qint64>(paper.version), _now(), mode)
+        .bind_all(student_id, paper.paper_id, static_cast<qint64>(paper.version), detail::now(), mode)
         .run();
     const qint64 id = conn_.last_insert_rowid();
     transaction.commit();
@@ -237,7 +237,7 @@ void Database::submit_attempt(qint64 attempt_id, const Responses& responses, con
                               qint64 time_taken_s)
 {
     static const Json NO_RESPONSE;
-    const QString now = _now();
+    const QString now = detail::now();
     Change transaction(*this);
     sqlite::Statement answer(conn_,
                              "INSERT INTO responses (attempt_id, question_id, response_json, score, max_score, "

@@ -39,7 +39,7 @@ void Database::register_paper(const paper::Paper& paper, const QString& package_
                       "subject = excluded.subject, total_marks = excluded.total_marks, "
                       "package_path = excluded.package_path")
         .bind_all(paper.paper_id, static_cast<qint64>(paper.version), paper.title, paper.grade, paper.subject,
-                  paper.total_marks, origin, package_path, _now(), created_for)
+                  paper.total_marks, origin, package_path, detail::now(), created_for)
         .run();
     _count_paper_questions(paper);
     transaction.commit();

@@ -58,7 +58,7 @@ QString ScoreTexts::text(const storage::AttemptScore& attempt)
     const bool waiting = attempt.waiting;
     QString& text = made_[{attempt.score, attempt.max_score, waiting}];
     if (text.isNull()) {
-        text = _fmt(attempt.score) + QStringLiteral(" / ") + _fmt(attempt.max_score);
+        text = fmt(attempt.score) + QStringLiteral(" / ") + fmt(attempt.max_score);
         if (waiting) text += waiting_note_;
     }
     return text;

@@ -36,7 +36,7 @@ constexpr std::size_t CHART_ATTEMPTS = 15;
 
 QLabel* plain_label(const QString& text, const QString& name = {})
 {
-    QLabel* label = pages::_label(text, name);
+    QLabel* label = pages::label(text, name);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -146,9 +146,9 @@ QLayout* ProfilePage::_header()
     top->addLayout(text, 1);
 
     auto* buttons = new QVBoxLayout;
-    back_ = pages::_button(QStringLiteral("Back to tests"), [this] { _back_to_tests(); }, QStringLiteral("Primary"));
+    back_ = pages::button(QStringLiteral("Back to tests"), [this] { _back_to_tests(); }, QStringLiteral("Primary"));
     buttons->addWidget(back_);
-    buttons->addWidget(pages::_button(QStringLiteral("Change my picture"), [this] { _change_picture(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Change my picture"), [this] { _change_picture(); }));
     buttons->addStretch();
     top->addLayout(buttons);
     return top;
@@ -175,7 +175,7 @@ QLayout* ProfilePage::_stat_cards(QWidget* host) const
     stats->setSpacing(12);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const auto& [card_title, value, note, colour] = cards[i];
-        stats->addWidget(_card(card_title, value, note, colour, host), int(i / 6), int(i % 6));
+        stats->addWidget(detail::card(card_title, value, note, colour, host), int(i / 6), int(i % 6));
     }
     return stats;
 }
@@ -186,7 +186,7 @@ QLayout* ProfilePage::_goal_week_and_scores(QWidget* host) const
     auto* second = new QHBoxLayout;
     second->setSpacing(12);
     if (const long long goal = settings::get(*db_, settings::DAILY_GOAL); goal != 0) {
-        auto [frame, layout] = _panel(QStringLiteral("Today's goal"), host);
+        auto [frame, layout] = detail::panel(QStringLiteral("Today's goal"), host);
         // A stored goal beyond an int's range can only come from a damaged setting.
         const int ring_goal = int(std::clamp<long long>(goal, INT_MIN, INT_MAX));
         layout->addWidget(new charts::GoalRing(info_.today_questions, ring_goal), 0, Qt::AlignCenter);
@@ -196,13 +196,13 @@ QLayout* ProfilePage::_goal_week_and_scores(QWidget* host) const
         second->addWidget(frame, 1);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("This week"), host);
+        auto [frame, layout] = detail::panel(QStringLiteral("This week"), host);
         layout->addWidget(new charts::WeekBars(info_.week), 1);
-        layout->addWidget(plain_label(QStringLiteral("Time spent on tests: ") + _duration(info_.seconds)));
+        layout->addWidget(plain_label(QStringLiteral("Time spent on tests: ") + detail::duration(info_.seconds)));
         second->addWidget(frame, 2);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("How my scores are going"), host);
+        auto [frame, layout] = detail::panel(QStringLiteral("How my scores are going"), host);
         auto* chart = new charts::ProgressChart;
         chart->set_attempts(db_->list_attempts(student_.id, true, CHART_ATTEMPTS));
         layout->addWidget(chart, 1);
@@ -218,7 +218,7 @@ void ProfilePage::_add_area_panels(QVBoxLayout* page, QWidget* host) const
     // and a third of a small screen's width would cut it short.
     const auto bar_panel = [&](QHBoxLayout* row, const QString& heading, std::vector<charts::BarList::Row> rows,
                                const std::optional<QString>& empty) {
-        auto [frame, layout] = _panel(heading, host);
+        auto [frame, layout] = detail::panel(heading, host);
         layout->addWidget(empty ? new charts::BarList(std::move(rows), *empty) : new charts::BarList(std::move(rows)));
         layout->addStretch();
         row->addWidget(frame, 1);
@@ -243,7 +243,7 @@ QLayout* ProfilePage::_strengths_and_practice(QWidget* host)
     auto* fourth = new QHBoxLayout;
     fourth->setSpacing(12);
     {
-        auto [frame, layout] = _panel(QStringLiteral("I'm great at \U0001F31F"), host);
+        auto [frame, layout] = detail::panel(QStringLiteral("I'm great at \U0001F31F"), host);
         const auto strengths = info_.strengths();
         if (!strengths.empty())
             layout->addWidget(_chips(strengths, QStringLiteral("#DCFCE7"), QStringLiteral("#15803D"), frame));
@@ -253,11 +253,11 @@ QLayout* ProfilePage::_strengths_and_practice(QWidget* host)
         fourth->addWidget(frame, 1);
     }
     {
-        auto [frame, layout] = _panel(QStringLiteral("Let's practise \U0001F3AF"), host);
+        auto [frame, layout] = detail::panel(QStringLiteral("Let's practise \U0001F3AF"), host);
         const auto areas = info_.needs_practice();
         if (!areas.empty()) {
             layout->addWidget(_chips(areas, QStringLiteral("#FEF3C7"), QStringLiteral("#92400E"), frame));
-            layout->addWidget(pages::_button(
+            layout->addWidget(pages::button(
                                   QStringLiteral("Practise these now"),
                                   [this, child = student_, areas] { emit practice_requested(child, areas); },
                                   QStringLiteral("Primary")),
@@ -305,7 +305,7 @@ QString detail::cheer(const insights::Insights& info)
 
 QLabel* ProfilePage::_muted(const QString& text)
 {
-    return pages::_label(text, QStringLiteral("Muted"));
+    return pages::label(text, QStringLiteral("Muted"));
 }
 
 QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QString& bg, const QString& fg,

@@ -54,7 +54,7 @@ QString age_text(const std::optional<QString>& birthday, std::optional<QDate> to
     return plural::counted(years, QStringLiteral("year")) + QStringLiteral(" old");
 }
 
-QFrame* _card(const QString& title, const QString& value, const QString& note, const QString& colour, QWidget* parent)
+QFrame* detail::card(const QString& title, const QString& value, const QString& note, const QString& colour, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("Card"));
@@ -72,7 +72,7 @@ QFrame* _card(const QString& title, const QString& value, const QString& note, c
     return frame;
 }
 
-std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title, QWidget* parent)
+std::pair<QFrame*, QVBoxLayout*> detail::panel(const QString& title, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("Card"));
@@ -85,7 +85,7 @@ std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title, QWidget* parent)
     return {frame, layout};
 }
 
-QString _duration(long long seconds)
+QString detail::duration(long long seconds)
 {
     const long long minutes = format::round_half_even(static_cast<double>(seconds) / 60.0);
     if (minutes >= 60)

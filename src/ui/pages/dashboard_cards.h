@@ -27,16 +27,20 @@ QString age_text(const std::optional<QString>& birthday, std::optional<QDate> to
 // a widget made inside its parent takes the style once, rather than again for
 // each styled child when it is moved into place.
 
+namespace detail {
+
 // A stat card: the value big and coloured over its title, and the note under
 // them only when there is one.
-QFrame* _card(const QString& title, const QString& value, const QString& note = {},
-              const QString& colour = theme::PRIMARY, QWidget* parent = nullptr);
+QFrame* card(const QString& title, const QString& value, const QString& note = {},
+             const QString& colour = theme::PRIMARY, QWidget* parent = nullptr);
 
 // A card with a section heading; the caller adds the panel's content to the layout.
-std::pair<QFrame*, QVBoxLayout*> _panel(const QString& title, QWidget* parent = nullptr);
+std::pair<QFrame*, QVBoxLayout*> panel(const QString& title, QWidget* parent = nullptr);
 
 // Total time as "45 min" or "1 h 5 min"; minutes rounded half to even.
-QString _duration(long long seconds);
+QString duration(long long seconds);
+
+}  // namespace detail
 
 // One badge as a centred card: its star, name, description and progress line.
 // The texts are shown as they are written, never read as markup.

@@ -33,9 +33,9 @@ namespace {
 // never taken as markup.
 QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
 {
-    QLabel* label = _label(text, name, wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    QLabel* shown = label(text, name, wrap);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
 }
 
 }  // namespace
@@ -119,7 +119,7 @@ void ExamPage::_build_header(QVBoxLayout* main)
     reader_ = std::make_unique<speech::Reader>(db_.get());
     auto_read_ = settings::get(*db_, settings::TTS_AUTO);
     if (reader_->available()) {
-        read_aloud_ = _button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
+        read_aloud_ = button(QStringLiteral("\U0001F50A  Read aloud"), _handler([this] {
             reader_->say(speech::spoken_text(questions_.at(index_)));
         }));
         row->addWidget(read_aloud_);
@@ -133,7 +133,7 @@ void ExamPage::_build_header(QVBoxLayout* main)
 
 void ExamPage::_build_card(QVBoxLayout* main)
 {
-    auto [frame, card] = _card();
+    auto [frame, card] = detail::card();
     card->setContentsMargins(20, 10, 20, 10);
     section_label_ = plain_label({}, QStringLiteral("Section"));
     prompt_label_ = plain_label({}, QStringLiteral("Prompt"));
@@ -164,19 +164,19 @@ void ExamPage::_build_card(QVBoxLayout* main)
     for (const auto& question : questions_) answers_.push_back(question_widgets::untouched_value(question));
     body->addWidget(stack_, 1);
     card->addLayout(body, 1);
-    // No Tab stop of its own (_scroll): Tab goes straight to the answer, whose
+    // No Tab stop of its own (detail::scroll): Tab goes straight to the answer, whose
     // focused control the card scrolls into view; Page Up and Page Down pressed
     // on a control of the card still scroll it.
-    card_area_ = _scroll(frame);
+    card_area_ = detail::scroll(frame);
     main->addWidget(card_area_, 1);
 }
 
 void ExamPage::_build_navigation(QVBoxLayout* main)
 {
-    back_ = _button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
-    next_ = _button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
-    finish_ = _button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
-    check_ = _button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
+    back_ = button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
+    next_ = button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
+    finish_ = button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
+    check_ = button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
     // Hidden before it has a parent; shown with the page in practice mode.
     if (mode_ != storage::MODE_PRACTICE) check_->hide();
 
@@ -189,10 +189,10 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     flow->setContentsMargins(0, 0, 0, 0);
     palette_.reserve(questions_.size());
     for (int i = 0; i < static_cast<int>(questions_.size()); ++i) {
-        QPushButton* button = _button(QString::number(questions_[static_cast<std::size_t>(i)].number),
-                                      _handler([this, i] { go(i); }), QStringLiteral("Palette"));
-        palette_.push_back(button);
-        flow->addWidget(button);
+        QPushButton* jump = button(QString::number(questions_[static_cast<std::size_t>(i)].number),
+                                   _handler([this, i] { go(i); }), QStringLiteral("Palette"));
+        palette_.push_back(jump);
+        flow->addWidget(jump);
     }
     auto* moves = new QWidget;
     auto* row = new QHBoxLayout(moves);

@@ -65,7 +65,7 @@ void ExamPage::go(int to)
     progress_->setText(QStringLiteral("Question %1 of %2").arg(index_ + 1).arg(questions_.size()));
     section_label_->setText(s.title.isEmpty() ? QString() : QStringLiteral("Section ") + s.id + QStringLiteral(": ") + s.title);
     prompt_label_->setText(QString::number(q.number) + QStringLiteral(".  ") + q.prompt);
-    marks_label_->setText(_fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
+    marks_label_->setText(fmt(q.marks) + QStringLiteral(" mark") + (q.marks == 1 ? QString() : QStringLiteral("s")));
     _show_picture(q);
     // A question opens at its top, not where the last one was scrolled to.
     card_area_->verticalScrollBar()->setValue(0);

@@ -56,17 +56,17 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     auto* top = new QHBoxLayout;
     // One line, cut short for a long name, so the table keeps the page's height.
     top->addWidget(new OneLineLabel(student.name + QStringLiteral("'s results"), QStringLiteral("Title")), 1);
-    top->addWidget(_button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
+    top->addWidget(button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 
     rows_ = new PagedAttempts(*db_, QStringLiteral(" (waiting for a grown-up to mark)"), this);
     rows_->show_child(student.id);
     if (rows_->attempts().empty()) {
-        layout->addWidget(_label(QStringLiteral("No tests finished yet. Results will appear here."), QStringLiteral("Subtitle")));
+        layout->addWidget(label(QStringLiteral("No tests finished yet. Results will appear here."), QStringLiteral("Subtitle")));
         layout->addStretch(1);
         return;
     }
-    layout->addWidget(_label(row_opening::hint(QStringLiteral("row"), QStringLiteral("see the full result")), QStringLiteral("Muted")));
+    layout->addWidget(label(row_opening::hint(QStringLiteral("row"), QStringLiteral("see the full result")), QStringLiteral("Muted")));
 
     auto* table = new QTableView;
     table->setModel(rows_);

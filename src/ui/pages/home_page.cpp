@@ -21,12 +21,12 @@ HomePage::HomePage(std::shared_ptr<storage::Database> database, QWidget* parent)
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
 
-    auto* name = _label(places::APP_NAME, QStringLiteral("Title"));
+    auto* name = label(places::APP_NAME, QStringLiteral("Title"));
     name->setAlignment(Qt::AlignCenter);
     name->setStyleSheet(QStringLiteral("font-size: 44px;"));
     layout->addWidget(name);
 
-    auto* tagline = _label(places::TAGLINE, QStringLiteral("Subtitle"));
+    auto* tagline = label(places::TAGLINE, QStringLiteral("Subtitle"));
     tagline->setAlignment(Qt::AlignCenter);
     layout->addWidget(tagline);
     layout->addSpacing(36);
@@ -34,9 +34,9 @@ HomePage::HomePage(std::shared_ptr<storage::Database> database, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setSpacing(30);
     row->addStretch();
-    auto* student = _button(QStringLiteral("I'm a Student"), [this] { emit students_requested(); },
+    auto* student = button(QStringLiteral("I'm a Student"), [this] { emit students_requested(); },
                             QStringLiteral("BigPrimary"));
-    auto* grown_up = _button(QStringLiteral("Parent / Teacher"), [this] { emit parent_requested(); },
+    auto* grown_up = button(QStringLiteral("Parent / Teacher"), [this] { emit parent_requested(); },
                            QStringLiteral("Big"));
     for (QPushButton* button : {student, grown_up}) {
         button->setMinimumSize(300, 150);

@@ -41,8 +41,8 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     setMinimumWidth(460);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_label(TITLE, QStringLiteral("Title")));
-    layout->addWidget(_label(places::APP_NAME + QStringLiteral(" picks questions at random from your tests."),
+    layout->addWidget(label(TITLE, QStringLiteral("Title")));
+    layout->addWidget(label(places::APP_NAME + QStringLiteral(" picks questions at random from your tests."),
                              QStringLiteral("Muted")));
 
     auto* form = new QFormLayout;
@@ -72,7 +72,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     form->addRow(QStringLiteral("Time"), minutes_);
     layout->addLayout(form);
 
-    info_ = _label(QString(), QStringLiteral("Muted"));
+    info_ = label(QString(), QStringLiteral("Muted"));
     layout->addWidget(info_);
 
     layout->addWidget(ok_cancel(QStringLiteral("Make the test"), [this] { _ok(); }));
@@ -103,7 +103,7 @@ void MakeTestDialog::_refresh()
         subject_box_->addWidget(box);
         checks_[code] = box;
     }
-    if (sorted.empty()) subject_box_->addWidget(_label(QStringLiteral("No questions for this grade yet."),
+    if (sorted.empty()) subject_box_->addWidget(label(QStringLiteral("No questions for this grade yet."),
                                                       QStringLiteral("Muted")));
     _update_info();
 }

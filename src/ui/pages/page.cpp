@@ -13,7 +13,7 @@
 
 namespace ilvor::pages {
 
-QLabel* _label(const QString& text, const QString& name, bool wrap)
+QLabel* label(const QString& text, const QString& name, bool wrap)
 {
     // A wrapping label keeps to its column however long a word of it is.
     QLabel* label = wrap ? new wrapped_text::WrappedLabel(text) : new QLabel(text);
@@ -25,7 +25,7 @@ QLabel* _label(const QString& text, const QString& name, bool wrap)
     return label;
 }
 
-QPushButton* _button(const QString& text, std::function<void()> on_click, const QString& name)
+QPushButton* button(const QString& text, std::function<void()> on_click, const QString& name)
 {
     auto* button = new QPushButton(text);
     if (!name.isEmpty()) button->setObjectName(name);
@@ -35,7 +35,7 @@ QPushButton* _button(const QString& text, std::function<void()> on_click, const 
     return button;
 }
 
-std::pair<QFrame*, QVBoxLayout*> _card()
+std::pair<QFrame*, QVBoxLayout*> detail::card()
 {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("Card"));
@@ -44,7 +44,7 @@ std::pair<QFrame*, QVBoxLayout*> _card()
     return {frame, layout};
 }
 
-QScrollArea* _scroll(QWidget* inner)
+QScrollArea* detail::scroll(QWidget* inner)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -70,7 +70,7 @@ void clear_layout(QLayout* layout)
     }
 }
 
-QString _fmt(std::optional<double> n)
+QString fmt(std::optional<double> n)
 {
     return format::mark(n);
 }

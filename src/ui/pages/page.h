@@ -25,19 +25,22 @@ class QVBoxLayout;
 namespace ilvor::pages {
 
 // A label showing text as plain text; an empty name counts as no name.
-QLabel* _label(const QString& text, const QString& name = {}, bool wrap = true);
+QLabel* label(const QString& text, const QString& name = {}, bool wrap = true);
 // A button with the pointing-hand cursor whose click runs on_click (guarded,
 // without the click's toggle state).
-QPushButton* _button(const QString& text, std::function<void()> on_click, const QString& name = {});
-// A white card and the layout installed on it.
-std::pair<QFrame*, QVBoxLayout*> _card();
-// A border-less scroll area that owns and stretches inner.
-QScrollArea* _scroll(QWidget* inner);
+QPushButton* button(const QString& text, std::function<void()> on_click, const QString& name = {});
 // Removes every item of the layout (nested layouts too); widgets are detached
 // at once and deleted on the next turn of the event loop.
 void clear_layout(QLayout* layout);
 // A mark or score: "-" for none, else six significant digits (2, 1.5, 1e-05).
-QString _fmt(std::optional<double> n);
+QString fmt(std::optional<double> n);
+
+namespace detail {
+// A white card and the layout installed on it.
+std::pair<QFrame*, QVBoxLayout*> card();
+// A border-less scroll area that owns and stretches inner.
+QScrollArea* scroll(QWidget* inner);
+}  // namespace detail
 
 class Page : public QWidget, public page_contract::PageContract {
     Q_OBJECT

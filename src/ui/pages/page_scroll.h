@@ -1,5 +1,5 @@
 #pragma once
-// The scroll area of a long page, as pages::_scroll makes one, that does not
+// The scroll area of a long page, as pages::detail::scroll makes one, that does not
 // lay its content out again once its page has been taken out of the main
 // window.
 //

@@ -96,7 +96,7 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     avatar->setAccessibleName(QStringLiteral("My dashboard"));
     connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student_); }));
     greeting->addWidget(avatar);
-    greeting->addWidget(_plain_label(QStringLiteral("Hi ") + student_.name + QStringLiteral("! Pick a test."),
+    greeting->addWidget(detail::plain_label(QStringLiteral("Hi ") + student_.name + QStringLiteral("! Pick a test."),
                                      QStringLiteral("Title")),
                         1);
     layout->addLayout(greeting);
@@ -104,11 +104,11 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     auto* top = new QHBoxLayout;
     top->addStretch(1);
     if (settings::get(*db_, settings::CHILDREN_MAKE_TESTS))
-        top->addWidget(_button(
+        top->addWidget(button(
             QStringLiteral("Make my own test"), [this] { emit make_test_requested(student_); }, QStringLiteral("Primary")));
-    top->addWidget(_button(QStringLiteral("My dashboard"), [this] { emit profile_requested(student_); }));
-    top->addWidget(_button(QStringLiteral("My results"), [this] { emit history_requested(student_); }));
-    top->addWidget(_button(QStringLiteral("Change child"), [this] { emit students_requested(); }));
+    top->addWidget(button(QStringLiteral("My dashboard"), [this] { emit profile_requested(student_); }));
+    top->addWidget(button(QStringLiteral("My results"), [this] { emit history_requested(student_); }));
+    top->addWidget(button(QStringLiteral("Change child"), [this] { emit students_requested(); }));
     layout->addLayout(top);
 
     all_grades_ = new QCheckBox(QStringLiteral("Show tests for other grades too"));
@@ -168,7 +168,7 @@ void PapersPage::_fill(const QWidget* busy)
     }
 
     if (records.empty())
-        list_layout_->addWidget(_label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
+        list_layout_->addWidget(label(QStringLiteral("There are no tests for Grade %1 yet. Tick the box above to "
                                                      "see other grades.")
                                           .arg(student_.grade),
                                       QStringLiteral("Subtitle")));
@@ -276,22 +276,22 @@ QWidget* PapersPage::_add_card(const storage::PaperRecord& record, const paper_s
 
 QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper_summary::Opened& opened)
 {
-    auto [card, card_layout] = _card();
+    auto [card, card_layout] = detail::card();
     if (!opened.summary) {
-        card_layout->addWidget(_plain_label(paper_opening::could_not_open(record.title, opened.problem)));
+        card_layout->addWidget(detail::plain_label(paper_opening::could_not_open(record.title, opened.problem)));
         return card;
     }
     const paper_summary::Summary& paper = *opened.summary;
 
     auto* row = new QHBoxLayout;
     auto* column = new QVBoxLayout;
-    column->addWidget(_plain_label(QStringLiteral("Grade %1").arg(paper.grade) + DOT + paper.subject_name
+    column->addWidget(detail::plain_label(QStringLiteral("Grade %1").arg(paper.grade) + DOT + paper.subject_name
                                        + QStringLiteral("   ") + origin_tag(record.origin),
                                    QStringLiteral("Section")));
-    column->addWidget(_plain_label(paper.title));
+    column->addWidget(detail::plain_label(paper.title));
     const auto limit = time_limit(paper.duration_minutes);
-    column->addWidget(_label(plural::counted(paper.questions, QStringLiteral("question")) + DOT
-                                 + _fmt(paper.total_marks)
+    column->addWidget(label(plural::counted(paper.questions, QStringLiteral("question")) + DOT
+                                 + fmt(paper.total_marks)
                                  + (paper.total_marks == 1 ? QStringLiteral(" mark") : QStringLiteral(" marks")) + DOT
                                  + (limit ? plural::counted(*limit, QStringLiteral("minute"))
                                           : QStringLiteral("No time limit")),
@@ -299,13 +299,13 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
     row->addLayout(column, 1);
 
     if (record.origin == storage::ORIGIN_GENERATED)
-        row->addWidget(_button(QStringLiteral("Remove"), [this, record] { _remove(record); }));
+        row->addWidget(button(QStringLiteral("Remove"), [this, record] { _remove(record); }));
     // The paper itself is read when it is wanted: the list keeps only what it shows.
-    row->addWidget(_button(QStringLiteral("Print blank paper"), [this, record] {
+    row->addWidget(button(QStringLiteral("Print blank paper"), [this, record] {
         const auto loaded = paper_opening::open_or_tell(this, record);
         if (loaded) print_preview::print_preview(this, layouts::question_paper_html(loaded->paper, student_.name), loaded->paper.title);
     }));
-    row->addWidget(_button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
+    row->addWidget(button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);
     return card;
 }

@@ -9,11 +9,15 @@
 
 namespace ilvor::pages {
 
-inline QLabel* _plain_label(const QString& text, const QString& name = {}, bool wrap = true)
+namespace detail {
+
+inline QLabel* plain_label(const QString& text, const QString& name = {}, bool wrap = true)
 {
-    QLabel* label = _label(text, name, wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    QLabel* shown = label(text, name, wrap);
+    shown->setTextFormat(Qt::PlainText);
+    return shown;
 }
+
+}  // namespace detail
 
 }  // namespace ilvor::pages

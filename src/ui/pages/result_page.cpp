@@ -136,7 +136,7 @@ ResultPage::ResultPage(std::shared_ptr<storage::Database> database, const storag
     for (const auto& [id, answer] : responses_)
         if (answer.status == grading::QUEUED) ++pending;
     if (pending > 0)
-        layout->addWidget(_label(plural::counted(pending, QStringLiteral("written answer"))
+        layout->addWidget(label(plural::counted(pending, QStringLiteral("written answer"))
                                      + QStringLiteral(" will be marked by a grown-up. Your final score (and "
                                                       "any certificate) appears after that."),
                                  QStringLiteral("Muted")));
@@ -156,22 +156,22 @@ QLayout* ResultPage::_top_line(QVBoxLayout* heading)
     // One line, cut short for a long name.
     heading->addWidget(
         new OneLineLabel(QStringLiteral("Well done for finishing, ") + student_.name + QStringLiteral("!"), QStringLiteral("Title")));
-    QLabel* title_label = _plain_label(paper_.title, QStringLiteral("Subtitle"));
+    QLabel* title_label = detail::plain_label(paper_.title, QStringLiteral("Subtitle"));
     title_label->setWordWrap(true);
     heading->addWidget(title_label);
     top->addLayout(heading, 1);
 
-    auto [card, card_layout] = _card();
+    auto [card, card_layout] = detail::card();
     auto* row = new QHBoxLayout;
     auto* numbers = new QVBoxLayout;
-    numbers->addWidget(_label(_fmt(score_) + QStringLiteral(" / ") + _fmt(max_score_), QStringLiteral("Score"), false));
-    numbers->addWidget(_label(QString::number(format::whole_percent(score_, max_score_)) + QStringLiteral("% of the marks"),
+    numbers->addWidget(label(fmt(score_) + QStringLiteral(" / ") + fmt(max_score_), QStringLiteral("Score"), false));
+    numbers->addWidget(label(QString::number(format::whole_percent(score_, max_score_)) + QStringLiteral("% of the marks"),
                               QStringLiteral("Muted")));
     row->addLayout(numbers);
     row->addStretch(1);
     const int stars = grading::stars_for(score_, max_score_);
     row->addSpacing(24);
-    row->addWidget(_label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
+    row->addWidget(label(FULL_STAR.repeated(stars) + EMPTY_STAR.repeated(3 - stars), QStringLiteral("Stars"), false));
     card_layout->addLayout(row);
     top->addWidget(card);
     return top;
@@ -181,7 +181,7 @@ QLabel* ResultPage::_badge_banner(const std::vector<rewards::Badge>& earned)
 {
     QStringList names;
     for (const auto& badge : earned) names << QStringLiteral("\u2605 ") + badge.name;
-    QLabel* banner = _plain_label(QStringLiteral("New badge") + (earned.size() > 1 ? QStringLiteral("s") : QString())
+    QLabel* banner = detail::plain_label(QStringLiteral("New badge") + (earned.size() > 1 ? QStringLiteral("s") : QString())
                                       + QStringLiteral("! ") + names.join(QStringLiteral(", ")),
                                   QStringLiteral("Section"));
     banner->setStyleSheet(QStringLiteral("background: #FEF3C7; color: #92400E; border-radius: 10px; "
@@ -193,7 +193,7 @@ QLayout* ResultPage::_buttons(const std::vector<paper::Question>& questions, int
 {
     auto* buttons = new QHBoxLayout;
     if (grading::earns_certificate(score_, max_score_, pending))
-        buttons->addWidget(_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); },
+        buttons->addWidget(button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); },
                                    QStringLiteral("Primary")));
 
     auto* print = new QPushButton(QStringLiteral("Print or save  \u25BE"));
@@ -219,10 +219,10 @@ QLayout* ResultPage::_buttons(const std::vector<paper::Question>& questions, int
         if (answer.status != grading::QUEUED && answer.score.value_or(0.0) < q.marks) ++mistakes;
     }
     if (mistakes > 0)
-        buttons->addWidget(_button(QStringLiteral("Practise mistakes (%1)").arg(mistakes),
+        buttons->addWidget(button(QStringLiteral("Practise mistakes (%1)").arg(mistakes),
                                    [this] { emit mistakes_requested(attempt_.id); }));
     buttons->addWidget(
-        _button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student_); }, QStringLiteral("Primary")));
+        button(QStringLiteral("Back to tests"), [this] { emit papers_requested(student_); }, QStringLiteral("Primary")));
     return buttons;
 }
 
@@ -276,7 +276,7 @@ QTableWidget* ResultPage::_answer_table(const std::vector<paper::Question>& ques
             symbol = WAITING;
         } else {
             const double got = answer.score.value_or(0.0);
-            marks = _fmt(got) + QStringLiteral(" / ") + _fmt(q.marks);
+            marks = fmt(got) + QStringLiteral(" / ") + fmt(q.marks);
             symbol = got >= q.marks ? RIGHT : got > 0 ? HALF : WRONG;
         }
         table->setItem(row, marks_column, new QTableWidgetItem(marks));

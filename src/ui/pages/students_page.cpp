@@ -105,11 +105,11 @@ StudentsPage::StudentsPage(std::shared_ptr<storage::Database> database, QWidget*
     auto* inner = new QWidget;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(_scroll(inner));
+    outer->addWidget(detail::scroll(inner));
 
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(60, 30, 60, 30);
-    layout->addWidget(_label(QStringLiteral("Who is taking a test today?"), QStringLiteral("Title")));
+    layout->addWidget(label(QStringLiteral("Who is taking a test today?"), QStringLiteral("Title")));
     layout->addSpacing(16);
 
     // Every widget and layout has its owner before the database is read: when
@@ -120,7 +120,7 @@ StudentsPage::StudentsPage(std::shared_ptr<storage::Database> database, QWidget*
     for (const storage::Student& student : db_->list_students()) grid->addWidget(_child_button(student));
     layout->addSpacing(10);
 
-    layout->addWidget(_label(QStringLiteral("Not in the list? Ask a grown-up to add you in the Parent section."),
+    layout->addWidget(label(QStringLiteral("Not in the list? Ask a grown-up to add you in the Parent section."),
                              QStringLiteral("Muted")));
     layout->addStretch();
 }

@@ -15,12 +15,12 @@
 
 namespace ilvor::parent {
 
-QLabel* _label(const QString& text, const QString& name)
+QLabel* detail::label(const QString& text, const QString& name)
 {
     // The parent section's labels carry tags of their own ("<b>", "<br>"), so
     // their format is detected; texts from children and papers are escaped
     // by the callers.
-    QLabel* label = pages::_label(text, name, true);
+    QLabel* label = pages::label(text, name, true);
     label->setTextFormat(Qt::AutoText);
     return label;
 }
@@ -40,7 +40,7 @@ void make_readonly(QTableView* table)
 
 }  // namespace
 
-QTableWidget* _readonly_table(int rows, const QStringList& headers)
+QTableWidget* detail::readonly_table(int rows, const QStringList& headers)
 {
     auto* table = new QTableWidget(rows, static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
@@ -48,7 +48,7 @@ QTableWidget* _readonly_table(int rows, const QStringList& headers)
     return table;
 }
 
-QTableView* _readonly_view(QAbstractItemModel* model)
+QTableView* detail::readonly_view(QAbstractItemModel* model)
 {
     auto* table = new QTableView;
     if (!model->parent()) model->setParent(table);
@@ -75,7 +75,7 @@ protected:
 
 }  // namespace
 
-void _wheel_only_when_focused(QWidget* field)
+void detail::wheel_only_when_focused(QWidget* field)
 {
     // The wheel must not give it the focus either, or the second turn of the
     // wheel would change it after all.
@@ -111,7 +111,7 @@ void describe_cell_live(QTableWidget* table, int row, int column, QWidget* contr
         QObject::connect(whole, &QSpinBox::textChanged, control, again);
 }
 
-void _focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty)
+void detail::focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty)
 {
     QAbstractItemModel* model = table->model();
     // A table read a page at a time reads on to the row.

@@ -13,26 +13,30 @@ class QWidget;
 
 namespace ilvor::parent {
 
+namespace detail {
+
 // A word-wrapped label whose text format is detected automatically (a text
 // with tags shows as rich text: escape anything from a child or a paper).
-QLabel* _label(const QString& text, const QString& name = {});
+QLabel* label(const QString& text, const QString& name = {});
 // A table of `rows` rows and one column per header: no row numbers, no
 // editing, a click selects one whole row.
-QTableWidget* _readonly_table(int rows, const QStringList& headers);
+QTableWidget* readonly_table(int rows, const QStringList& headers);
 // The same for a table over `model`, whose headers it shows; a model without a
 // parent becomes the table's.
-QTableView* _readonly_view(QAbstractItemModel* model);
+QTableView* readonly_view(QAbstractItemModel* model);
 
 // After a row of `table` was removed and the table filled again: the focus
 // stays in the list, on the row that took the removed row's place (or the new
 // last row), or on `when_empty` (what adds a row) when none is left.
-void _focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty);
+void focus_after_removal(QTableView* table, int removed_row, QWidget* when_empty);
 
 // A value field inside a scrolling page or table: the mouse wheel changes it
 // only once it has the keyboard focus (a click or Tab); until then the wheel
 // scrolls what holds it. Otherwise scrolling down a list of marks or options
 // changes each one the pointer passes over.
-void _wheel_only_when_focused(QWidget* field);
+void wheel_only_when_focused(QWidget* field);
+
+}  // namespace detail
 
 // A control placed over a table cell (setCellWidget) is out of reach of a
 // screen reader, which reads a table cell by cell: this names the cell under

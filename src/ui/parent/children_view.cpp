@@ -74,7 +74,7 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
 {
     auto* layout = new QVBoxLayout(tab);
 
-    children_table_ = _readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
+    children_table_ = detail::readonly_table(0, {QStringLiteral("Name"), QStringLiteral("Grade"), QStringLiteral("Class"),
                                          QStringLiteral("School"), QStringLiteral("Tests taken"),
                                          QStringLiteral("Secret code")});
     children_table_->setAccessibleName(QStringLiteral("Children"));
@@ -84,11 +84,11 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    add_button_ = pages::_button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary"));
+    add_button_ = pages::button(QStringLiteral("Add a child"), [this] { _add_child(); }, QStringLiteral("Primary"));
     buttons->addWidget(add_button_);
-    buttons->addWidget(pages::_button(QStringLiteral("Edit"), [this] { _edit_child(); }));
-    buttons->addWidget(pages::_button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
-    buttons->addWidget(pages::_button(QStringLiteral("Remove"), [this] { _remove_child(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Edit"), [this] { _edit_child(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Secret code\u2026"), [this] { _child_passcode(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Remove"), [this] { _remove_child(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
@@ -173,7 +173,7 @@ void ChildrenView::_remove_child()
     busy::run(&page_, QStringLiteral("Removing the child and their results\u2026"),
               [&path, id] { storage::Database(path).delete_student(id); });
     _refresh_children();
-    _focus_after_removal(children_table_, row, add_button_);
+    detail::focus_after_removal(children_table_, row, add_button_);
 }
 
 }  // namespace ilvor::parent

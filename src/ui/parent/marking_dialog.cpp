@@ -93,10 +93,10 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
         "QDoubleSpinBox { font-size: 15px; padding: 2px 4px; padding-right: 30px; min-width: 96px; }"));
 
     auto* layout = new QVBoxLayout(this);
-    summary_ = _label(QString(), QStringLiteral("Section"));
+    summary_ = detail::label(QString(), QStringLiteral("Section"));
     summary_->setTextFormat(Qt::PlainText);  // the child's name is shown as typed
     layout->addWidget(summary_);
-    layout->addWidget(_label(QStringLiteral("Written answers say ") + QStringLiteral("\"pending\"")
+    layout->addWidget(detail::label(QStringLiteral("Written answers say ") + QStringLiteral("\"pending\"")
                                  + QStringLiteral(" (yellow rows): type the marks you give, even 0, then click Save "
                                                   "marks. You can also change any other mark if you disagree (for "
                                                   "example a small spelling mistake)."),
@@ -120,17 +120,17 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
     layout->addWidget(table_, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* print = pages::_button(QStringLiteral("Print report (with answers)"),
+    auto* print = pages::button(QStringLiteral("Print report (with answers)"),
                           [this] { print_preview::print_preview(this, html(), paper_.title); });
-    auto* pdf = pages::_button(QStringLiteral("Save report as PDF"), [this] {
+    auto* pdf = pages::button(QStringLiteral("Save report as PDF"), [this] {
         print_preview::ask_and_save_pdf(
             this, html(),
             format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(" - report.pdf")));
     });
-    auto* remove = pages::_button(QStringLiteral("Delete this result"), [this] { _delete(); });
-    cert_button_ = pages::_button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
-    auto* save = pages::_button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
-    auto* close = pages::_button(QStringLiteral("Close"), [this] { accept(); });
+    auto* remove = pages::button(QStringLiteral("Delete this result"), [this] { _delete(); });
+    cert_button_ = pages::button(QStringLiteral("\U0001F3C6  Certificate"), [this] { _certificate(); });
+    auto* save = pages::button(QStringLiteral("Save marks"), [this] { _save(); }, QStringLiteral("Primary"));
+    auto* close = pages::button(QStringLiteral("Close"), [this] { accept(); });
     for (QPushButton* button : {print, pdf, remove, cert_button_, save, close}) button->setAutoDefault(false);
     // Enter in a mark box saves the marks rather than pressing the first button.
     save->setDefault(true);
@@ -177,8 +177,8 @@ void AttemptDetailDialog::_fill()
     attempt_ = db_.get_attempt(attempt_.id).value();
     const int left = _pending();
 
-    QString header = student_.name + QStringLiteral(" scored ") + pages::_fmt(attempt_.score) + QStringLiteral(" / ")
-                     + pages::_fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
+    QString header = student_.name + QStringLiteral(" scored ") + pages::fmt(attempt_.score) + QStringLiteral(" / ")
+                     + pages::fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
     if (left > 0)
         header += QStringLiteral("  \u00B7  ") + plural::counted(left, QStringLiteral("written answer"))
                   + QStringLiteral(" to mark");
@@ -209,7 +209,7 @@ void AttemptDetailDialog::_fill()
         spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
         spin->setDecimals(guide_decimals(q.marks, key_.at(q.id)));
         spin->setSingleStep(0.5);
-        _wheel_only_when_focused(spin);
+        detail::wheel_only_when_focused(spin);
         if (pending) {
             spin->setRange(-0.5, q.marks);
             spin->setSpecialValueText(QStringLiteral("pending"));
@@ -223,7 +223,7 @@ void AttemptDetailDialog::_fill()
         spins_[q.id] = spin;
         given_[q.id] = spin->value();
 
-        table_->setItem(row, 4, new QTableWidgetItem(pages::_fmt(q.marks)));
+        table_->setItem(row, 4, new QTableWidgetItem(pages::fmt(q.marks)));
         ++row;
     }
     table_->resizeRowsToContents();

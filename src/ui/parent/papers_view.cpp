@@ -221,12 +221,12 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
     : QObject(tab), db_(std::move(db)), page_(page)
 {
     auto* layout = new QVBoxLayout(tab);
-    layout->addWidget(_label(QStringLiteral("Untick a paper to hide it from your children. "
+    layout->addWidget(detail::label(QStringLiteral("Untick a paper to hide it from your children. "
                                             "Use \"View with answers\" to see or print the answer key."),
                              QStringLiteral("Muted")));
 
     rows_ = new PaperRows(db_, this);
-    papers_table_ = _readonly_view(rows_);
+    papers_table_ = detail::readonly_view(rows_);
     papers_table_->setAccessibleName(QStringLiteral("Papers"));
     papers_table_->setAccessibleDescription(QStringLiteral("Up and Down choose a paper; Space ticks or unticks it."));
     new RowTicksByKeys(papers_table_, rows_);
@@ -236,10 +236,10 @@ PapersView::PapersView(std::shared_ptr<storage::Database> db, QWidget& page, QWi
 
     auto* buttons = new QHBoxLayout;
     add_button_ =
-        pages::_button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary"));
+        pages::button(QStringLiteral("Add paper file\u2026"), [this] { _import_paper(); }, QStringLiteral("Primary"));
     buttons->addWidget(add_button_);
-    buttons->addWidget(pages::_button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
-    buttons->addWidget(pages::_button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
+    buttons->addWidget(pages::button(QStringLiteral("View with answers"), [this] { _view_answers(); }));
+    buttons->addWidget(pages::button(QStringLiteral("Remove paper"), [this] { _remove_paper(); }));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 }
@@ -309,7 +309,7 @@ void PapersView::_remove_paper()
     const int row = papers_table_->currentIndex().row();
     paper_removal::remove_paper(&page_, *db_, record->paper_id);
     refresh();
-    _focus_after_removal(papers_table_, row, add_button_);
+    detail::focus_after_removal(papers_table_, row, add_button_);
     emit papers_changed();
 }
 

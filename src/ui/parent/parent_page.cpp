@@ -19,7 +19,10 @@
 
 namespace ilvor::parent {
 
-QScrollArea* _scrolling(QWidget* inner)
+namespace {
+
+// A frameless scroll area that never scrolls sideways, holding inner (if given).
+QScrollArea* scrolling(QWidget* inner)
 {
     auto* area = new QScrollArea;
     area->setWidgetResizable(true);
@@ -29,6 +32,8 @@ QScrollArea* _scrolling(QWidget* inner)
     if (inner) area->setWidget(inner);
     return area;
 }
+
+}  // namespace
 
 ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     : QWidget(parent), db_(std::move(db))
@@ -45,9 +50,9 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 18, 30, 18);
     auto* header = new QHBoxLayout;
-    header->addWidget(_label(title(), QStringLiteral("Title")));
+    header->addWidget(detail::label(title(), QStringLiteral("Title")));
     header->addStretch(1);
-    header->addWidget(pages::_button(QStringLiteral("Lock and exit"), [this] { emit home_requested(); },
+    header->addWidget(pages::button(QStringLiteral("Lock and exit"), [this] { emit home_requested(); },
                               QStringLiteral("Primary")));
     layout->addLayout(header);
 
@@ -62,10 +67,10 @@ ParentPage::Tabs ParentPage::_build_tabs()
     auto* children_tab = new QWidget;
     auto* papers_tab = new QWidget;
     auto* settings_tab = new QWidget;
-    tabs_->addTab(_scrolling(results_tab), QStringLiteral("Results && progress"));
+    tabs_->addTab(scrolling(results_tab), QStringLiteral("Results && progress"));
     tabs_->addTab(children_tab, QStringLiteral("Children"));
     tabs_->addTab(papers_tab, QStringLiteral("Papers"));
-    auto* bank_area = _scrolling(nullptr);
+    auto* bank_area = scrolling(nullptr);
     tabs_->addTab(bank_area, QStringLiteral("Question bank"));
     tabs_->addTab(settings_tab, QStringLiteral("Settings"));
 

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QScrollArea;
 class QTabWidget;
 
 namespace ilvor::parent {
@@ -25,9 +24,6 @@ class ResultsView;
 class ChildrenView;
 class PapersView;
 class SettingsView;
-
-// A frameless scroll area that never scrolls sideways, holding inner (if given).
-QScrollArea* _scrolling(QWidget* inner);
 
 class ParentPage : public QWidget, public page_contract::PageContract {
     Q_OBJECT

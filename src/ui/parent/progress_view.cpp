@@ -94,18 +94,18 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
                            QVBoxLayout* layout, QObject* parent)
     : QObject(parent), db_(std::move(db)), page_(page)
 {
-    focus_button_ = pages::_button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
-    report_button_ = pages::_button(QStringLiteral("Print progress report"), [this] { _print_report(); });
+    focus_button_ = pages::button(QStringLiteral("Make a practice test on weak areas"), [this] { _focus_test(); });
+    report_button_ = pages::button(QStringLiteral("Print progress report"), [this] { _print_report(); });
     buttons->addWidget(focus_button_);
     buttons->addWidget(report_button_);
 
     // The tests come first, under the child's name: on a netbook's short
     // screen a parent sees them without scrolling, the figures below them.
-    layout->addWidget(_label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
+    layout->addWidget(detail::label(row_opening::hint(QStringLiteral("test"), QStringLiteral("see answers and change marks")),
                              QStringLiteral("Muted")));
 
     rows_ = new pages::PagedAttempts(*db_, WAITING_NOTE, this);
-    attempt_table_ = _readonly_view(rows_);
+    attempt_table_ = detail::readonly_view(rows_);
     pages::end_reads_all(attempt_table_, *rows_);
     attempt_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A paper's title is shown whole, its row as tall as its lines.
@@ -123,7 +123,7 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     // The figures and the chart share a row, so that the tab stays short.
     auto* overview = new QHBoxLayout;
     overview->setObjectName(QStringLiteral("Overview"));
-    insight_label_ = _label(QString(), QStringLiteral("Muted"));
+    insight_label_ = detail::label(QString(), QStringLiteral("Muted"));
     insight_label_->setTextFormat(Qt::RichText);
     insight_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     overview->addWidget(insight_label_, 2);

@@ -22,6 +22,19 @@ namespace ilvor::parent {
 
 namespace {
 
+// A centred table cell, bold on request.
+QTableWidgetItem* cell(const QString& text, bool bold = false)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    if (bold) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    return item;
+}
+
 QLabel* rich_label(const QString& html)
 {
     auto* label = new QLabel(html);
@@ -70,14 +83,14 @@ void grade_subject_table(QBoxLayout* into, const generator::BankCounts& counts)
         for (const auto& [code, column_total] : by_subject) {
             const auto found = subjects.find(code);
             const int n = found == subjects.end() ? 0 : found->second;
-            table->setItem(row, column++, _cell(n ? QString::number(n) : QStringLiteral("-")));
+            table->setItem(row, column++, cell(n ? QString::number(n) : QStringLiteral("-")));
             row_total += n;
         }
-        table->setItem(row++, column, _cell(QString::number(row_total), true));
+        table->setItem(row++, column, cell(QString::number(row_total), true));
     }
     int column = 0;
-    for (const auto& [code, n] : by_subject) table->setItem(rows, column++, _cell(QString::number(n), true));
-    table->setItem(rows, columns, _cell(QString::number(counts.total), true));
+    for (const auto& [code, n] : by_subject) table->setItem(rows, column++, cell(QString::number(n), true));
+    table->setItem(rows, columns, cell(QString::number(counts.total), true));
 
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -117,18 +130,6 @@ void kind_cards(QGridLayout* grid, const generator::BankCounts& counts)
 }
 
 }  // namespace
-
-QTableWidgetItem* _cell(const QString& text, bool bold)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignCenter);
-    if (bold) {
-        QFont font = item->font();
-        font.setBold(true);
-        item->setFont(font);
-    }
-    return item;
-}
 
 QuestionBankTab::QuestionBankTab(std::shared_ptr<storage::Database> db, QWidget* parent, Fill fill)
     : QWidget(parent), db_(std::move(db))

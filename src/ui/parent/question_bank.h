@@ -14,9 +14,6 @@ class QVBoxLayout;
 
 namespace ilvor::parent {
 
-// A centred table cell, bold on request.
-QTableWidgetItem* _cell(const QString& text, bool bold = false);
-
 class QuestionBankTab : public QWidget {
     Q_OBJECT
 public:

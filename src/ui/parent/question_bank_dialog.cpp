@@ -66,7 +66,25 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     const QMargins margins = layout->contentsMargins();
     layout->addStrut(560 - margins.left() - margins.right());
     auto* form = new QFormLayout;
+    _add_title(form);
+    _add_grade_and_kinds(form);
+    _add_size_and_child(form);
+    layout->addLayout(form);
 
+    info_ = new QLabel;
+    info_->setObjectName(QStringLiteral("Muted"));
+    info_->setTextFormat(Qt::PlainText);
+    layout->addWidget(info_);
+
+    layout->addWidget(ok_cancel(QStringLiteral("Create test"), [this] { _create(); }));
+
+    connect(grade_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
+    _refresh();
+    title_->setFocus();
+}
+
+void MakeTestForChildren::_add_title(QFormLayout* form)
+{
     title_ = new QLineEdit(this);
     title_->setObjectName(QStringLiteral("TestTitle"));
     title_->setPlaceholderText(QStringLiteral("e.g. Weekend maths practice (optional)"));
@@ -76,7 +94,10 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     // The made test is a paper: its title is no longer than a paper's may be.
     limited_field::limit(title_, int(paper::MAX_TEXT));
     form->addRow(QStringLiteral("Title"), title_);
+}
 
+void MakeTestForChildren::_add_grade_and_kinds(QFormLayout* form)
+{
     grade_ = new QComboBox;
     grade_->setObjectName(QStringLiteral("Grade"));
     std::set<int> grades;
@@ -99,7 +120,10 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     subjects_box_->setVerticalSpacing(0);
     types_box_->setVerticalSpacing(0);
     form->addRow(QStringLiteral("Kinds of question"), types);
+}
 
+void MakeTestForChildren::_add_size_and_child(QFormLayout* form)
+{
     count_ = new QSpinBox;
     count_->setObjectName(QStringLiteral("QuestionCount"));
     count_->setMinimum(1);
@@ -115,18 +139,6 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
     child_->addItem(QStringLiteral("All children"), QVariant());
     for (const storage::Student& s : db_.list_students()) child_->addItem(s.name, s.id);
     form->addRow(QStringLiteral("For"), child_);
-
-    layout->addLayout(form);
-    info_ = new QLabel;
-    info_->setObjectName(QStringLiteral("Muted"));
-    info_->setTextFormat(Qt::PlainText);
-    layout->addWidget(info_);
-
-    layout->addWidget(ok_cancel(QStringLiteral("Create test"), [this] { _create(); }));
-
-    connect(grade_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
-    _refresh();
-    title_->setFocus();
 }
 
 std::optional<int> MakeTestForChildren::_grade() const

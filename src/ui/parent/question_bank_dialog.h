@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,11 @@ public:
     QString for_whom() const;
 
 private:
+    // The form's rows, top to bottom: the title; the grade with the subjects
+    // and kinds it offers; the number of questions, the time and the child.
+    void _add_title(QFormLayout* form);
+    void _add_grade_and_kinds(QFormLayout* form);
+    void _add_size_and_child(QFormLayout* form);
     // Check boxes by code, in the order they are shown.
     using Checks = std::vector<std::pair<QString, QCheckBox*>>;
 

@@ -67,14 +67,14 @@ ResultsView::ResultsView(std::shared_ptr<storage::Database> db, QWidget& page, Q
     to_mark_label_->setWordWrap(true);
     to_mark_label_->setTextFormat(Qt::RichText);
     bar->addWidget(to_mark_label_, 1);
-    bar->addWidget(pages::_button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
+    bar->addWidget(pages::button(QStringLiteral("Mark now"), [this] { _mark_next(); }, QStringLiteral("Primary")));
     layout->addWidget(to_mark_);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Child:")));
     child_combo_ = new ChildChooser;
     child_combo_->setObjectName(QStringLiteral("Child"));
-    _wheel_only_when_focused(child_combo_);
+    detail::wheel_only_when_focused(child_combo_);
     // Shown whole where there is room; in a narrow window the chooser gives
     // way (the name cut short) rather than the buttons at the end of its row.
     child_combo_->setMinimumWidth(CHOOSER_MIN_WIDTH);

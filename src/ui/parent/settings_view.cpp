@@ -102,7 +102,7 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     scroll->setWidget(content);
     frame->addWidget(scroll);
 
-    lay->addWidget(_label(QStringLiteral("Options for children"), QStringLiteral("Section")));
+    lay->addWidget(detail::label(QStringLiteral("Options for children"), QStringLiteral("Section")));
     for (const OptionBox& option : OPTION_BOXES) lay->addWidget(_option_box(option.key, option.label));
 
     goal_ = new QSpinBox;
@@ -120,18 +120,18 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
         });
     });
     goal_->setMinimumWidth(220);
-    _wheel_only_when_focused(goal_);
+    detail::wheel_only_when_focused(goal_);
     goal_->setAccessibleName(QStringLiteral("Daily goal"));
     auto* goal_row = row_of({new QLabel(QStringLiteral("Daily goal:")), goal_});
     // The note takes the free width itself (a wrapping label beside a stretch
     // would wrap far too early); it still keeps to the left.
-    goal_row->addWidget(_label(QStringLiteral("Shown as a ring on each child's dashboard."), QStringLiteral("Muted")),
+    goal_row->addWidget(detail::label(QStringLiteral("Shown as a ring on each child's dashboard."), QStringLiteral("Muted")),
                         1);
     lay->addLayout(goal_row);
     lay->addSpacing(12);
 
-    lay->addWidget(_label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
-    lay->addWidget(_label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
+    lay->addWidget(detail::label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
+    lay->addWidget(detail::label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
                           QStringLiteral("Muted")));
     tts_box_ = _option_box(settings::TTS_ENABLED, QStringLiteral("Show the \"Read aloud\" button on questions"));
     tts_auto_ = _option_box(settings::TTS_AUTO, QStringLiteral("Read each question automatically when it appears"));
@@ -146,26 +146,26 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     rate_ = new QComboBox;
     rate_->setObjectName(QStringLiteral("Speed"));
     _fill_rates();
-    _wheel_only_when_focused(voice_);
-    _wheel_only_when_focused(rate_);
+    detail::wheel_only_when_focused(voice_);
+    detail::wheel_only_when_focused(rate_);
     auto* voice_row = new QHBoxLayout;
     voice_row->addWidget(new QLabel(QStringLiteral("Voice / accent")));
     voice_row->addWidget(voice_, 1);
     voice_row->addWidget(new QLabel(QStringLiteral("Speed")));
     voice_row->addWidget(rate_);
-    voice_row->addWidget(pages::_button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
+    voice_row->addWidget(pages::button(QStringLiteral("Test voice"), [this] { _test_voice(); }));
     lay->addLayout(voice_row);
-    lay->addWidget(_label(more_voices_hint(),
+    lay->addWidget(detail::label(more_voices_hint(),
                           QStringLiteral("Muted")));
     lay->addSpacing(12);
 
-    lay->addWidget(_label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
-    auto* pin_row = row_of({pages::_button(QStringLiteral("Change PIN"),
+    lay->addWidget(detail::label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
+    auto* pin_row = row_of({pages::button(QStringLiteral("Change PIN"),
                                     [this] {
                                         ResetPinDialog dialog(*db_, &page_, false);
                                         interaction::exec(dialog);
                                     }),
-                            pages::_button(QStringLiteral("Read the privacy notice"), [this] {
+                            pages::button(QStringLiteral("Read the privacy notice"), [this] {
                                 privacy::PrivacyDialog notice(*db_, &page_, true);
                                 interaction::exec(notice);
                             })});
@@ -174,15 +174,15 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addSpacing(12);
     lay->addSpacing(12);
 
-    lay->addWidget(_label(QStringLiteral("Backup"), QStringLiteral("Section")));
-    lay->addWidget(_label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
+    lay->addWidget(detail::label(QStringLiteral("Backup"), QStringLiteral("Section")));
+    lay->addWidget(detail::label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
                                          "(for example to a USB stick)."),
                           QStringLiteral("Muted")));
-    auto* backup_row = row_of({pages::_button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
-                               pages::_button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
+    auto* backup_row = row_of({pages::button(QStringLiteral("Save a backup\u2026"), [this] { _backup(); }),
+                               pages::button(QStringLiteral("Restore from a backup\u2026"), [this] { _restore(); })});
     backup_row->addStretch(1);
     lay->addLayout(backup_row);
-    auto* folder = _label(QStringLiteral("Data folder: ") + QDir::toNativeSeparators(places::data_dir()),
+    auto* folder = detail::label(QStringLiteral("Data folder: ") + QDir::toNativeSeparators(places::data_dir()),
                           QStringLiteral("Muted"));
     folder->setTextFormat(Qt::PlainText);
     lay->addWidget(folder);

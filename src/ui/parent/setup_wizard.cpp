@@ -47,7 +47,7 @@ std::pair<QWidget*, QVBoxLayout*> new_page(const QString& title)
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(_label(title, QStringLiteral("Title")));
+    layout->addWidget(detail::label(title, QStringLiteral("Title")));
     return {page, layout};
 }
 
@@ -78,8 +78,8 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
         logo->setPixmap(brand::logo_pixmap(90));
         logo->setAlignment(Qt::AlignLeft);
         layout->addWidget(logo);
-        layout->addWidget(_label(QStringLiteral("Welcome to ") + places::APP_NAME, QStringLiteral("Title")));
-        layout->addWidget(_label(QStringLiteral(
+        layout->addWidget(detail::label(QStringLiteral("Welcome to ") + places::APP_NAME, QStringLiteral("Title")));
+        layout->addWidget(detail::label(QStringLiteral(
             "Let's set things up. This takes about a minute and only happens once.<br><br>"
             "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
             "write down a recovery code in case you forget it, and add your child.")));
@@ -87,10 +87,10 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     }
     {
         auto [page, layout] = new_page(QStringLiteral("Create a Parent PIN"));
-        layout->addWidget(_label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
+        layout->addWidget(detail::label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
         auto* form = new QFormLayout;
-        pin1_ = _pin_edit(QStringLiteral("PIN"));
-        pin2_ = _pin_edit(QStringLiteral("Type it again"));
+        pin1_ = detail::pin_edit(QStringLiteral("PIN"));
+        pin2_ = detail::pin_edit(QStringLiteral("Type it again"));
         pin1_->setObjectName(QStringLiteral("Pin"));
         pin2_->setObjectName(QStringLiteral("PinAgain"));
         add_row(form, QStringLiteral("Parent PIN"), pin1_);
@@ -100,7 +100,7 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     }
     {
         auto [page, layout] = new_page(QStringLiteral("Your recovery code"));
-        layout->addWidget(_label(QStringLiteral(
+        layout->addWidget(detail::label(QStringLiteral(
             "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
             "and keep it somewhere safe. It will not be shown again.")));
         auto* code = new QLabel(recovery_code_);
@@ -119,7 +119,7 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     }
     {
         auto [page, layout] = new_page(QStringLiteral("Add your child"));
-        layout->addWidget(_label(QStringLiteral("You can add more children later in the Parent section.")));
+        layout->addWidget(detail::label(QStringLiteral("You can add more children later in the Parent section.")));
         auto* form = new QFormLayout;
         child_name_ = new QLineEdit;
         child_name_->setObjectName(QStringLiteral("ChildName"));
@@ -136,8 +136,8 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(stack_, 1);
     auto* row = new QHBoxLayout;
-    back_ = pages::_button(QStringLiteral("Back"), [this] { _go(-1); });
-    next_ = pages::_button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
+    back_ = pages::button(QStringLiteral("Back"), [this] { _go(-1); });
+    next_ = pages::button(QStringLiteral("Next"), [this] { _go(+1); }, QStringLiteral("Primary"));
     // Enter in a field moves on, as Next does; it never goes back.
     back_->setAutoDefault(false);
     next_->setDefault(true);

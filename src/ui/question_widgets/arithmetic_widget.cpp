@@ -91,7 +91,7 @@ QLabel* ArithmeticWidget::_sign(const QString& text)
 
 void ArithmeticWidget::_build_row(const QString& sign)
 {
-    edit_ = _number_box(110);
+    edit_ = detail::number_box(110);
     edit_->setAccessibleName(QStringLiteral("The missing number"));
     connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 

@@ -20,7 +20,7 @@ namespace {
 QLineEdit* two_digit_box()
 {
     // Replaces the number box's own validator: at most two digits, nothing else.
-    QLineEdit* box = _number_box(90, QStringLiteral("Up to 2 digits"));
+    QLineEdit* box = detail::number_box(90, QStringLiteral("Up to 2 digits"));
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), box));
     return box;
 }
@@ -50,7 +50,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
 
     auto* column = new QVBoxLayout();
     column->addStretch();
-    column->addWidget(_hint(QStringLiteral("Write the time:")));
+    column->addWidget(detail::hint(QStringLiteral("Write the time:")));
     auto* row = new QHBoxLayout();
     row->addWidget(hour_);
     auto* colon = new QLabel(QStringLiteral(":"));
@@ -59,7 +59,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     row->addWidget(minute_);
     row->addStretch();
     column->addLayout(row);
-    column->addWidget(_hint(QStringLiteral("hours : minutes   (for example 3 : 30)")));
+    column->addWidget(detail::hint(QStringLiteral("hours : minutes   (for example 3 : 30)")));
     column->addStretch();
 
     outer->addSpacing(24);

@@ -27,7 +27,7 @@ CountObjectsWidget::CountObjectsWidget(paper::Question q, std::optional<QString>
     const QString* plural = paper::COUNT_OBJECTS.find(question().count_object);
     auto* label = new QLabel(plural ? QStringLiteral("How many %1?").arg(*plural) : QStringLiteral("How many?"));
     label->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
-    edit_ = _number_box(130);
+    edit_ = detail::number_box(130);
     label->setBuddy(edit_);
     connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 

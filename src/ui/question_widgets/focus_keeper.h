@@ -4,7 +4,7 @@
 // along the window's chain, out of the question (to a button of the page), and
 // a second Space would press that. Made before the rebuild, the keeper notes
 // whether the focus is inside the question; the rebuild removes controls with
-// _clear (tiles.h), which holds a removed control's focus on the layout's
+// detail::clear (tiles.h), which holds a removed control's focus on the layout's
 // widget; land() then gives it to the control that is the next thing to do.
 
 #include <vector>

@@ -34,12 +34,12 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     for (const paper::Choice& item : question().items) texts_.insert(item.id, item.text);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
+    layout->addWidget(detail::hint(QStringLiteral("Tap a word, then tap its box on the picture.")));
     // The words stand in a column beside the picture, so that the picture and
     // every word are seen together on a short screen.
     auto* row = new QHBoxLayout;
-    const Picture picture = _picture(base_dir, question().image, 900);
-    if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+    const Picture picture = detail::picture(base_dir, question().image, 900);
+    if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
     canvas_ = new detail::PictureCanvas(picture.pixmap, 560, 310);
     row->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);
     connect(canvas_, &detail::PictureCanvas::tapped, this, &LabelPictureWidget::_tap_picture);
@@ -175,13 +175,13 @@ void LabelPictureWidget::_redraw(Next next)
     int focused = -1;
     for (int i = 0; i < bank_->count(); ++i)
         if (QWidget* button = bank_->itemAt(i)->widget(); button && button->hasFocus()) focused = i;
-    _clear(bank_);
+    detail::clear(bank_);
     std::vector<QWidget*> order{canvas_};
     std::set<QString> used;
     for (const auto& word_id : placed_) used.insert(id_text(word_id));
     for (const paper::Choice& word : paper::display_order(question())) {
         auto* button = new wrapped_text::WrappedButton(button_text(word.text));
-        button->setStyleSheet(_tile_style(selected_ == word.id));
+        button->setStyleSheet(detail::tile_style(selected_ == word.id));
         button->setMinimumHeight(52);
         button->setEnabled(!used.count(word.id));
         const QString word_id = word.id;

@@ -342,48 +342,59 @@ void MatchWidget::paintEvent(QPaintEvent*)
     p.setPen(QColor(QStringLiteral("#6B6880")));
     p.drawText(QRectF(0, 0, width(), 24), Qt::AlignLeft | Qt::AlignVCenter, HINT);
 
+    const std::map<QString, QColor> colour_of = _line_colours();
+    for (std::size_t i = 0; i < left_.size(); ++i) _paint_card(p, left_[i], lefts[i].second, LEFT, colour_of);
+    for (std::size_t i = 0; i < right_.size(); ++i) _paint_card(p, right_[i], rights[i].second, RIGHT, colour_of);
+    _paint_lines(p, lefts, rights, colour_of);
+    _paint_cursor(p, lefts, rights);
+}
+
+std::map<QString, QColor> MatchWidget::_line_colours() const
+{
     std::map<QString, QColor> colour_of;
     for (std::size_t i = 0; i < left_.size(); ++i)
         colour_of.emplace(left_[i].id, QColor(LINE_COLOURS[static_cast<qsizetype>(i % 8)]));
-    std::map<QString, QString> joined_right;
-    for (const auto& [lid, rid] : pairs_) joined_right[rid] = lid;
+    return colour_of;
+}
 
-    const auto paint_card = [&](const paper::Choice& item, const QRectF& rect, const QString& side) {
-        std::optional<QString> partner;
-        if (side == LEFT) {
-            for (const auto& [lid, rid] : pairs_)
-                if (lid == item.id) partner = rid;
-        } else if (auto found = joined_right.find(item.id); found != joined_right.end()) {
-            partner = found->second;
-        }
-        const QString& lid = side == LEFT ? item.id : partner.value_or(QString());
-        const auto colour = colour_of.find(lid);
-        // A right card joined to an id that is no left item has no colour: shown as free.
-        const bool joined = partner && colour != colour_of.end();
-        const bool selected = picked_ && picked_->side == side && picked_->id == item.id;
-        const bool hovered = hover_ && hover_->side == side && hover_->id == item.id;
+void MatchWidget::_paint_card(QPainter& p, const paper::Choice& item, const QRectF& rect, const QString& side,
+                              const std::map<QString, QColor>& colour_of) const
+{
+    // The card's partner; of several lines to one right card, the last drawn.
+    std::optional<QString> partner;
+    for (const auto& [lid, rid] : pairs_) {
+        if (side == LEFT && lid == item.id) partner = rid;
+        if (side != LEFT && rid == item.id) partner = lid;
+    }
+    const QString& lid = side == LEFT ? item.id : partner.value_or(QString());
+    const auto colour = colour_of.find(lid);
+    // A right card joined to an id that is no left item has no colour: shown as free.
+    const bool joined = partner && colour != colour_of.end();
+    const bool selected = picked_ && picked_->side == side && picked_->id == item.id;
+    const bool hovered = hover_ && hover_->side == side && hover_->id == item.id;
 
-        const QColor border = joined     ? colour->second
-                              : selected ? QColor(QStringLiteral("#5B21B6"))
-                                         : QColor(QStringLiteral("#CFCBE3"));
-        p.setPen(QPen(border, joined || selected ? 3 : 2));
-        p.setBrush(selected || hovered ? QColor(QStringLiteral("#EEEBFA")) : QColor(Qt::white));
-        p.drawRoundedRect(rect, 12, 12);
+    const QColor border = joined     ? colour->second
+                          : selected ? QColor(QStringLiteral("#5B21B6"))
+                                     : QColor(QStringLiteral("#CFCBE3"));
+    p.setPen(QPen(border, joined || selected ? 3 : 2));
+    p.setBrush(selected || hovered ? QColor(QStringLiteral("#EEEBFA")) : QColor(Qt::white));
+    p.drawRoundedRect(rect, 12, 12);
 
-        p.setFont(_card_font());
-        p.setPen(QColor(QStringLiteral("#1F1B2E")));
-        // Broken between words, and inside a word wider than the card; the
-        // card is as tall as its lines.
-        wrapped_text::draw(p, rect.adjusted(CARD_PAD_X, CARD_PAD_Y, -CARD_PAD_X, -CARD_PAD_Y), item.text, p.font(),
-                           Qt::AlignCenter);
+    p.setFont(_card_font());
+    p.setPen(QColor(QStringLiteral("#1F1B2E")));
+    // Broken between words, and inside a word wider than the card; the
+    // card is as tall as its lines.
+    wrapped_text::draw(p, rect.adjusted(CARD_PAD_X, CARD_PAD_Y, -CARD_PAD_X, -CARD_PAD_Y), item.text, p.font(),
+                       Qt::AlignCenter);
 
-        p.setPen(QPen(border, 2));
-        p.setBrush(joined ? border : QColor(Qt::white));
-        p.drawEllipse(_dot(rect, side), DOT, DOT);
-    };
-    for (std::size_t i = 0; i < left_.size(); ++i) paint_card(left_[i], lefts[i].second, LEFT);
-    for (std::size_t i = 0; i < right_.size(); ++i) paint_card(right_[i], rights[i].second, RIGHT);
+    p.setPen(QPen(border, 2));
+    p.setBrush(joined ? border : QColor(Qt::white));
+    p.drawEllipse(_dot(rect, side), DOT, DOT);
+}
 
+void MatchWidget::_paint_lines(QPainter& p, const Rects& lefts, const Rects& rights,
+                               const std::map<QString, QColor>& colour_of) const
+{
     for (const auto& [lid, rid] : pairs_) {
         const QRectF* from = rect_of(lefts, lid);
         const QRectF* to = rect_of(rights, rid);
@@ -400,7 +411,10 @@ void MatchWidget::paintEvent(QPaintEvent*)
             p.drawLine(_dot(*rect, picked_->side), *drag_to_);
         }
     }
+}
 
+void MatchWidget::_paint_cursor(QPainter& p, const Rects& lefts, const Rects& rights) const
+{
     if (cursor_ && keys_->shown()) {
         const Rects& column = cursor_->side == LEFT ? lefts : rights;
         if (const QRectF* rect = rect_of(column, cursor_->id)) {

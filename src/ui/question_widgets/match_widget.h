@@ -9,13 +9,17 @@
 
 #include "ui/question_widgets/question_widget.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QPainter;
 
 namespace ilvor::question_widgets {
 
@@ -120,6 +124,14 @@ private:
     static const QRectF* _rect_of(const std::pair<Rects, Rects>& columns, const CardRef& card);
     void _join(const CardRef& a, const CardRef& b);
     void _unjoin(const CardRef& hit);
+    // The painting, in order: the cards, then the lines over them, then the
+    // keyboard's ring; each left card's line colour by its id.
+    std::map<QString, QColor> _line_colours() const;
+    void _paint_card(QPainter& p, const paper::Choice& item, const QRectF& rect, const QString& side,
+                     const std::map<QString, QColor>& colour_of) const;
+    void _paint_lines(QPainter& p, const Rects& lefts, const Rects& rights,
+                      const std::map<QString, QColor>& colour_of) const;
+    void _paint_cursor(QPainter& p, const Rects& lefts, const Rects& rights) const;
 };
 
 }  // namespace ilvor::question_widgets

@@ -11,7 +11,7 @@
 
 namespace ilvor::question_widgets {
 
-QLineEdit* _number_box(int width, const QString& limits)
+QLineEdit* detail::number_box(int width, const QString& limits)
 {
     auto* box = new QLineEdit;
     box->setValidator(
@@ -34,7 +34,7 @@ NumericWidget::NumericWidget(paper::Question q) : QuestionWidget(std::move(q))
     column->addStretch(1);
     auto* label = new QLabel(QStringLiteral("Your answer:"));
     label->setObjectName(QStringLiteral("Muted"));
-    edit_ = _number_box(160);
+    edit_ = detail::number_box(160);
     label->setBuddy(edit_);
     connect(edit_, &QLineEdit::textChanged, this, [this] { emit changed(); });
     layout->addWidget(label);

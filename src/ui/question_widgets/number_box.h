@@ -9,12 +9,14 @@ class QLineEdit;
 
 namespace ilvor::question_widgets {
 
+namespace detail {
 // A new parentless number entry, width px wide: an optional minus sign, up to 7
 // digits, then optionally a full stop or comma and up to 3 digits. Keystrokes
 // that would break that pattern are refused, and `limits` (what the box takes)
 // shows beside it when one is; the text is otherwise kept as typed.
-QLineEdit* _number_box(int width = 120,
-                       const QString& limits = QStringLiteral("A number: up to 7 digits, and 3 after the point"));
+QLineEdit* number_box(int width = 120,
+                      const QString& limits = QStringLiteral("A number: up to 7 digits, and 3 after the point"));
+}  // namespace detail
 
 class NumericWidget : public QuestionWidget {
     Q_OBJECT

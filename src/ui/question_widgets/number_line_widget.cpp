@@ -47,7 +47,7 @@ NumberLineWidget::NumberLineWidget(paper::Question q, std::optional<QString>) : 
 {
     values_ = drawings::line_values(question().line_start, question().line_end, question().line_step);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(QStringLiteral("Tap the right place on the number line.")));
+    layout->addWidget(detail::hint(QStringLiteral("Tap the right place on the number line.")));
     canvas_ = new detail::Drawing([this](QPainter& p, const QRectF& rect) { _paint(p, rect); }, 700, 130);
     // As wide as the card allows up to 700 px: a narrow window never scrolls sideways.
     canvas_->setMinimumWidth(NARROWEST);

@@ -32,7 +32,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
     : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(question().type == u"odd_one_out" ? QStringLiteral("Tap the one that does not belong.")
+    layout->addWidget(detail::hint(question().type == u"odd_one_out" ? QStringLiteral("Tap the one that does not belong.")
                                                               : QStringLiteral("Tap the right picture.")));
 
     auto* grid = new QGridLayout();
@@ -50,7 +50,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         auto* tile = new wrapped_text::WrappedToolButton();
         tile->setCheckable(true);
         tile->setCursor(Qt::PointingHandCursor);
-        const Picture picture = _picture(base_dir, option.image, 130);
+        const Picture picture = detail::picture(base_dir, option.image, 130);
         if (!picture.refused.isEmpty()) refused << picture.refused;
         if (const auto& pixmap = picture.pixmap) {
             tile->setIcon(QIcon(*pixmap));
@@ -60,7 +60,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         tile->setText(button_text(option.text));
         if (option.text.isEmpty()) tile->setAccessibleName(picture_name(option.image, i));
         tile->setFixedSize(pictures ? QSize(165, 180) : QSize(165, 86));
-        tile->setStyleSheet(_tile_style());
+        tile->setStyleSheet(detail::tile_style());
         group_->addButton(tile);
         buttons_.emplace_back(option.id, tile);
         connect(tile, &QToolButton::toggled, this, [this] { emit changed(); });
@@ -68,7 +68,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         grid->addWidget(tile, row, column);
     }
     layout->addLayout(grid);
-    for (const QString& reason : refused) layout->addWidget(_refused_note(reason));
+    for (const QString& reason : refused) layout->addWidget(detail::refused_note(reason));
     layout->addStretch();
 }
 

@@ -80,13 +80,13 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
     : QuestionWidget(std::move(q)), base_dir_(std::move(folder))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(QStringLiteral("Tap a ") + item_noun(question().items)
+    layout->addWidget(detail::hint(QStringLiteral("Tap a ") + item_noun(question().items)
                             + QStringLiteral(", then tap the basket it belongs in.")));
 
     // Each item's picture is read once; the chips are built again at every tap.
     for (const paper::Choice& item : question().items) {
-        Picture picture = _picture(base_dir_, item.image, 64);
-        if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+        Picture picture = detail::picture(base_dir_, item.image, 64);
+        if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
         pictures_.emplace(item.id, std::move(picture.pixmap));
     }
 
@@ -137,7 +137,7 @@ QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected
         chip->setIcon(QIcon(*pixmap));
         chip->setIconSize(QSize(56, 56));
     }
-    chip->setStyleSheet(_tile_style(is_selected));
+    chip->setStyleSheet(detail::tile_style(is_selected));
     chip->setCursor(Qt::PointingHandCursor);
     chip->setMinimumHeight(56);
     const QString item_id = item.id;
@@ -194,8 +194,8 @@ QPushButton* SortGroupsWidget::_chip_of(const QString& item_id) const
 
 void SortGroupsWidget::_redraw()
 {
-    _clear(tray_);
-    for (const auto& [group_id, chips] : basket_lists_) _clear(chips);
+    detail::clear(tray_);
+    for (const auto& [group_id, chips] : basket_lists_) detail::clear(chips);
     tray_chips_.clear();
     basket_chips_.clear();
 
@@ -207,7 +207,7 @@ void SortGroupsWidget::_redraw()
         ++index;
     }
     if (index == 0)
-        tray_->addWidget(_hint(QStringLiteral("All sorted! Tap a ") + item_noun(question().items)
+        tray_->addWidget(detail::hint(QStringLiteral("All sorted! Tap a ") + item_noun(question().items)
                               + QStringLiteral(" in a basket to move it.")),
                         0, 0);
 

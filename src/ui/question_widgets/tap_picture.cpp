@@ -25,9 +25,9 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
     : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(QStringLiteral("Tap the right place on the picture.")));
-    const Picture picture = _picture(base_dir, question().image, 900);
-    if (!picture.refused.isEmpty()) layout->addWidget(_refused_note(picture.refused));
+    layout->addWidget(detail::hint(QStringLiteral("Tap the right place on the picture.")));
+    const Picture picture = detail::picture(base_dir, question().image, 900);
+    if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
     canvas_ = new detail::PictureCanvas(picture.pixmap, 600, 340);
     layout->addWidget(canvas_, 0, Qt::AlignLeft);
     layout->addStretch();

@@ -22,7 +22,7 @@ const QString TILE_TEMPLATE = QStringLiteral(
 
 }  // namespace
 
-QString _tile_style(bool selected, bool big)
+QString detail::tile_style(bool selected, bool big)
 {
     return TILE_TEMPLATE.arg(selected ? QStringLiteral("#E6E1FB") : QStringLiteral("white"))
         .arg(selected ? 4 : 2)
@@ -30,7 +30,7 @@ QString _tile_style(bool selected, bool big)
         .arg(big ? 30 : 20);
 }
 
-Picture _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
+Picture detail::picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
 {
     const auto path = assets::file_inside(base_dir, rel);
     if (!path) return {};
@@ -40,7 +40,7 @@ Picture _picture(const std::optional<QString>& base_dir, const std::optional<QSt
     return {QPixmap::fromImage(shown.image).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation), QString()};
 }
 
-QLabel* _refused_note(const QString& reason)
+QLabel* detail::refused_note(const QString& reason)
 {
     auto* label = new QLabel(picture_file::refused_words(reason));
     label->setObjectName(QStringLiteral("PictureRefused"));
@@ -49,7 +49,7 @@ QLabel* _refused_note(const QString& reason)
     return label;
 }
 
-void _clear(QLayout* layout)
+void detail::clear(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -61,7 +61,7 @@ void _clear(QLayout* layout)
             widget->hide();
             widget->deleteLater();
         } else if (QLayout* nested = item->layout()) {
-            _clear(nested);
+            detail::clear(nested);
         }
         // A widget item or spacer is only the layout's record; a nested layout
         // is deleted here too, its widgets already taken out above.
@@ -69,7 +69,7 @@ void _clear(QLayout* layout)
     }
 }
 
-QLabel* _hint(const QString& text)
+QLabel* detail::hint(const QString& text)
 {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("Muted"));

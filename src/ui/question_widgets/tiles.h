@@ -15,12 +15,6 @@ class QLayout;
 
 namespace ilvor::question_widgets {
 
-// The stylesheet of one big tappable tile (tool button or push button): white
-// with a 2 px lilac border, or the chosen look (pale purple, 4 px purple border)
-// when selected; 20 px text, 30 px when big. A checked tool button and a
-// disabled push button get their own looks from the same text.
-QString _tile_style(bool selected = false, bool big = false);
-
 // A question's picture as a widget shows it.
 struct Picture {
     // Fitted into the square asked for; none when there is no picture to
@@ -31,25 +25,35 @@ struct Picture {
     QString refused;
 };
 
+namespace detail {
+
+// The stylesheet of one big tappable tile (tool button or push button): white
+// with a 2 px lilac border, or the chosen look (pale purple, 4 px purple border)
+// when selected; 20 px text, 30 px when big. A checked tool button and a
+// disabled push button get their own looks from the same text.
+QString tile_style(bool selected = false, bool big = false);
+
 // The picture rel (relative to the paper's folder base_dir), read by the one
 // picture reader (printing/picture_file.h), fitted into a size x size square,
 // keeping its proportions and enlarging small pictures. No pixmap when rel is
 // empty, there is no folder, nothing exists at the path, the path leads
 // outside the folder or the file is refused.
-Picture _picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size);
+Picture picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size);
 
 // What a question widget shows in place of a picture that was refused: a
 // word-wrapped line named "PictureRefused" with the reason.
-QLabel* _refused_note(const QString& reason);
+QLabel* refused_note(const QString& reason);
 
 // Empties a layout, nested layouts included. Removed widgets are hidden and
 // deleted once control is back in the event loop, so a button may clear the
 // layout that holds it from its own click. A removed widget's focus stays
 // with the layout's widget (FocusKeeper gives it on).
-void _clear(QLayout* layout);
+void clear(QLayout* layout);
 
 // The grey instruction line above a widget's controls (word-wrapped, "Muted").
-QLabel* _hint(const QString& text);
+QLabel* hint(const QString& text);
+
+}  // namespace detail
 
 // A paper text as a button shows it: "&" would otherwise mark a shortcut key.
 QString button_text(const QString& text);

@@ -28,7 +28,7 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
     for (const paper::Choice& tile : question().tiles) text_.insert(tile.id, tile.text);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(_hint(big_ ? QStringLiteral("Tap the letters in the right order to spell the word.")
+    layout->addWidget(detail::hint(big_ ? QStringLiteral("Tap the letters in the right order to spell the word.")
                                 : QStringLiteral("Tap the words in the right order to make a sentence.")));
 
     auto* box = new QFrame();
@@ -54,7 +54,7 @@ TilesWidget::TilesWidget(paper::Question q, std::optional<QString>)
 QPushButton* TilesWidget::_tile(const QString& tid, std::function<void(const QString&)> on_click)
 {
     auto* tile = new wrapped_text::WrappedButton(button_text(text_.value(tid)));
-    tile->setStyleSheet(_tile_style(false, big_));
+    tile->setStyleSheet(detail::tile_style(false, big_));
     tile->setMinimumSize(big_ ? 64 : 0, 60);
     tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tile->setCursor(Qt::PointingHandCursor);
@@ -107,8 +107,8 @@ QPushButton* TilesWidget::_next_free(const QString& tid) const
 
 void TilesWidget::_redraw()
 {
-    _clear(answer_);
-    _clear(bank_);
+    detail::clear(answer_);
+    detail::clear(bank_);
     answer_tiles_.clear();
     bank_tiles_.clear();
     for (const QString& tid : chosen_) {
@@ -116,7 +116,7 @@ void TilesWidget::_redraw()
         answer_->addWidget(answer_tiles_.last());
     }
     if (chosen_.isEmpty()) {
-        QLabel* hint = _hint(QStringLiteral("Your answer appears here."));
+        QLabel* hint = detail::hint(QStringLiteral("Your answer appears here."));
         hint->setWordWrap(false);  // one line, however few tiles would fit beside it
         answer_->addWidget(hint);
     }

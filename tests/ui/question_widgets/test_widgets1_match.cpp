@@ -185,7 +185,10 @@ TEST(MatchWidget, DraggingJoinsOnlyOverACardOfTheOtherColumn)
     EXPECT_EQ(w.lines(), (Pairs{{"l1", "r2"}}));
     EXPECT_EQ(rec.seen.size(), 1u);
 
-    // A move without a button only lights the card under the pointer.
+    // A move without a button only lights the card under the pointer. The
+    // pointer comes from another card first: a move to where an earlier test
+    // left it would send no event at all.
+    QTest::mouseMove(&w, centre(w, "L", 0).toPoint());
     QTest::mouseMove(&w, centre(w, "R", 0).toPoint());
     EXPECT_EQ(w.hovered_card(), card("R", "r1"));
     EXPECT_EQ(w.drag_end(), std::nullopt);

@@ -152,8 +152,8 @@ TEST(MultiBlankWidget, SetValueFillsAsFarAsTheShorterList)
 
 TEST(NumberBox, SizeAndLook)
 {
-    std::unique_ptr<QLineEdit> plain(_number_box());
-    std::unique_ptr<QLineEdit> narrow(_number_box(90));
+    std::unique_ptr<QLineEdit> plain(detail::number_box());
+    std::unique_ptr<QLineEdit> narrow(detail::number_box(90));
     EXPECT_EQ(plain->parent(), nullptr);
     EXPECT_EQ(plain->width(), 120);
     EXPECT_EQ(narrow->width(), 90);

@@ -48,7 +48,7 @@ QGridLayout* grid_of(PictureChoiceWidget& w)
 
 TEST(TileHelpers, TileStyleFillsTheTemplate)
 {
-    const QString plain = question_widgets::_tile_style();
+    const QString plain = question_widgets::detail::tile_style();
     EXPECT_TRUE(plain.startsWith("QToolButton, QPushButton { background: white; border: 2px solid #CFCBE3; "
                                  "border-radius: 14px; font-size: 20px; font-weight: 600;"));
     EXPECT_TRUE(plain.contains("QToolButton:checked { background: #E6E1FB; border: 4px solid #5B21B6; }"));
@@ -56,7 +56,7 @@ TEST(TileHelpers, TileStyleFillsTheTemplate)
     // The tile with the keyboard's focus is seen: an amber border, last, so that it wins.
     EXPECT_TRUE(plain.endsWith("QToolButton:focus, QPushButton:focus { border-color: #F59E0B; }"));
 
-    const QString chosen_big = question_widgets::_tile_style(true, true);
+    const QString chosen_big = question_widgets::detail::tile_style(true, true);
     EXPECT_TRUE(chosen_big.startsWith(
         "QToolButton, QPushButton { background: #E6E1FB; border: 4px solid #5B21B6; border-radius: 14px; "
         "font-size: 30px;"));
@@ -75,26 +75,26 @@ TEST(TileHelpers, PictureLoadsFittedIntoASquareOrGivesNone)
     broken.close();
     write_png(dir.filePath("outside.png"), 10, 10);
 
-    using question_widgets::_picture;
-    const auto wide = _picture(dir.path(), QString("assets/wide.png"), 130).pixmap;
+    using question_widgets::detail::picture;
+    const auto wide = picture(dir.path(), QString("assets/wide.png"), 130).pixmap;
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->size(), QSize(130, 65));
-    EXPECT_EQ(_picture(dir.path(), QString("assets/small.png"), 130).pixmap->size(), QSize(130, 130));
+    EXPECT_EQ(picture(dir.path(), QString("assets/small.png"), 130).pixmap->size(), QSize(130, 130));
 
     // A file that is no picture gives none, and says why.
-    const auto undecodable = _picture(dir.path(), QString("assets/broken.png"), 130);
+    const auto undecodable = picture(dir.path(), QString("assets/broken.png"), 130);
     EXPECT_FALSE(undecodable.pixmap);
     EXPECT_TRUE(undecodable.refused.startsWith("This file is not a picture")) << undecodable.refused.toStdString();
 
-    EXPECT_FALSE(_picture(dir.path(), std::nullopt, 130).pixmap);
-    EXPECT_FALSE(_picture(dir.path(), QString(), 130).pixmap);
-    EXPECT_FALSE(_picture(std::nullopt, QString("assets/wide.png"), 130).pixmap);
-    EXPECT_FALSE(_picture(dir.path(), QString("assets/none.png"), 130).pixmap);
+    EXPECT_FALSE(picture(dir.path(), std::nullopt, 130).pixmap);
+    EXPECT_FALSE(picture(dir.path(), QString(), 130).pixmap);
+    EXPECT_FALSE(picture(std::nullopt, QString("assets/wide.png"), 130).pixmap);
+    EXPECT_FALSE(picture(dir.path(), QString("assets/none.png"), 130).pixmap);
     // A path that leads out of the paper's folder loads nothing.
     const QString paper_dir = dir.filePath("assets");
-    EXPECT_FALSE(_picture(paper_dir, QString("../outside.png"), 130).pixmap);
-    EXPECT_FALSE(_picture(paper_dir, dir.filePath("outside.png"), 130).pixmap);
-    EXPECT_TRUE(_picture(paper_dir, QString("sub/../wide.png"), 130).pixmap);
+    EXPECT_FALSE(picture(paper_dir, QString("../outside.png"), 130).pixmap);
+    EXPECT_FALSE(picture(paper_dir, dir.filePath("outside.png"), 130).pixmap);
+    EXPECT_TRUE(picture(paper_dir, QString("sub/../wide.png"), 130).pixmap);
 }
 
 TEST(TileHelpers, ClearEmptiesNestedLayoutsAndDeletesWidgetsLater)
@@ -111,7 +111,7 @@ TEST(TileHelpers, ClearEmptiesNestedLayoutsAndDeletesWidgetsLater)
     host.show();
 
     // A button may clear the layout that holds it from its own click.
-    QObject::connect(top, &QPushButton::clicked, [&] { question_widgets::_clear(layout); });
+    QObject::connect(top, &QPushButton::clicked, [&] { question_widgets::detail::clear(layout); });
     QTest::mouseClick(top, Qt::LeftButton);
     EXPECT_EQ(layout->count(), 0);
     ASSERT_TRUE(top);  // still alive until the event loop turns
@@ -124,7 +124,7 @@ TEST(TileHelpers, ClearEmptiesNestedLayoutsAndDeletesWidgetsLater)
 
 TEST(TileHelpers, HintIsAWrappedMutedLabelAndButtonTextKeepsAmpersands)
 {
-    std::unique_ptr<QLabel> hint(question_widgets::_hint("Tap it."));
+    std::unique_ptr<QLabel> hint(question_widgets::detail::hint("Tap it."));
     EXPECT_EQ(hint->text(), "Tap it.");
     EXPECT_EQ(hint->objectName(), "Muted");
     EXPECT_TRUE(hint->wordWrap());
@@ -163,7 +163,7 @@ TEST(PictureChoiceWidget, HintAndTileLookFollowTypeAndPictures)
         EXPECT_EQ(tile->size(), QSize(165, 86));
         EXPECT_TRUE(tile->icon().isNull());
         EXPECT_TRUE(tile->isCheckable());
-        EXPECT_EQ(tile->styleSheet(), question_widgets::_tile_style());
+        EXPECT_EQ(tile->styleSheet(), question_widgets::detail::tile_style());
     }
     EXPECT_EQ(tiles_of(odd)[0]->text(), "Option 1");
 

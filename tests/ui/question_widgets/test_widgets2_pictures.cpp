@@ -306,7 +306,7 @@ TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
     EXPECT_EQ(w.value(), Json::object());
 
     pick(w, "Word p1");
-    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::_tile_style(true));
+    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::detail::tile_style(true));
     tap_box(w, q.points[0]);
     EXPECT_EQ(rec.seen, std::vector<Json>{Json({{"p1", "p1"}})});
     EXPECT_FALSE(word_button(w, "Word p1")->isEnabled());
@@ -329,7 +329,7 @@ TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
     pick(w, "Word p1");
     pick(w, "Word p1");
     EXPECT_FALSE(chosen_word(w));
-    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::_tile_style(false));
+    EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::detail::tile_style(false));
     EXPECT_EQ(rec.seen.size(), 2u);
 }
 

@@ -145,10 +145,10 @@ TEST(SortGroupsWidget, PickingMovesOnlyThePickAndDroppingPlacesIt)
 
     s.tap_tray("s3");
     EXPECT_EQ(picked(s.w), "s3");
-    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::_tile_style(true));
+    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::detail::tile_style(true));
     s.tap_tray("s1");  // the pick moves
     EXPECT_EQ(picked(s.w), "s1");
-    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::_tile_style(false));
+    EXPECT_EQ(s.chip(tray_of(s.w), "Cat")->styleSheet(), question_widgets::detail::tile_style(false));
     s.tap_tray("s1");  // and is dropped again
     EXPECT_FALSE(picked(s.w));
     EXPECT_TRUE(s.rec.seen.empty());

@@ -62,7 +62,7 @@ std::vector<Button*> buttons_in(QLayout* layout)
 inline std::optional<QString> picked_in(const ilvor::question_widgets::QuestionWidget& w, QLayout* layout)
 {
     for (QPushButton* b : buttons_in<QPushButton>(layout)) {
-        if (b->styleSheet() != ilvor::question_widgets::_tile_style(true)) continue;
+        if (b->styleSheet() != ilvor::question_widgets::detail::tile_style(true)) continue;
         for (const auto& item : w.question().items)
             if (b->text() == ilvor::question_widgets::button_text(item.text)) return item.id;
     }

@@ -133,7 +133,7 @@ TEST(TilesWidget, TilesFillEachLineWithEvenGapsBeforeWrapping)
         ASSERT_EQ(bank.size(), 9u);
         EXPECT_EQ(bank[0]->minimumSize(), QSize(c.min_width, 60));
         EXPECT_EQ(bank[0]->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
-        EXPECT_EQ(bank[0]->styleSheet(), question_widgets::_tile_style(false, QString(c.type) == "spell_word"));
+        EXPECT_EQ(bank[0]->styleSheet(), question_widgets::detail::tile_style(false, QString(c.type) == "spell_word"));
 
         // Wide enough for all nine: one line, packed to the left, one gap apart.
         show(w, {1400, 500});
@@ -157,7 +157,7 @@ TEST(TilesWidget, TilesFillEachLineWithEvenGapsBeforeWrapping)
         EXPECT_GT(lines, 1) << c.type;
     }
     const TilesWidget letters(tile_question("spell_word", {"a"}));
-    EXPECT_EQ(buttons_in<QPushButton>(bank_of(letters))[0]->styleSheet(), question_widgets::_tile_style(false, true));
+    EXPECT_EQ(buttons_in<QPushButton>(bank_of(letters))[0]->styleSheet(), question_widgets::detail::tile_style(false, true));
 }
 
 TEST(TilesWidget, TheEmptyAnswersHintStaysOnOneLine)
