@@ -278,6 +278,24 @@ bool has_ink(const QImage& image, const QRect& area)
     return false;
 }
 
+// The widest stretch of ink across the strip, gaps of up to two blank
+// columns counted in: numbers run together show as one stretch wider than
+// any number.
+int longest_ink_run(const QImage& image, const QRect& strip)
+{
+    int run = 0, blank = 3, longest = 0;  // blank: columns without ink since the last with
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+        if (has_ink(image, QRect(x, strip.top(), 1, strip.height()))) {
+            run = blank <= 2 ? run + blank + 1 : 1;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 QImage screen_line(const QString& labels, std::optional<double> marker = std::nullopt,
                    std::optional<double> highlight = std::nullopt)
 {
@@ -357,18 +375,38 @@ TEST(DrawingsLine, OnScreenEveryNumberLiesWholeInsideTheLineAndApartFromItsNeigh
             double widest = 0;
             for (const double v : drawings::line_values(range.start, range.end, range.step))
                 widest = std::max(widest, metrics.horizontalAdvance(drawings::fmt_number(v)));
-            int run = 0, blank = 3, longest = 0;  // blank: columns without ink since the last with
-            for (int x = 0; x < image.width(); ++x) {
-                if (has_ink(image, QRect(x, below, 1, strip.height()))) {
-                    run = blank <= 2 ? run + blank + 1 : 1;
-                    blank = 0;
-                } else {
-                    ++blank;
-                }
-                longest = std::max(longest, run);
-            }
-            EXPECT_LE(longest, widest + 4);
+            EXPECT_LE(longest_ink_run(image, strip), widest + 4);
             EXPECT_TRUE(has_ink(image, QRect(130 - 10, below, 21, strip.height()))) << "no number at the start";
+        }
+    }
+}
+
+TEST(DrawingsLine, ZeroOnTheLineAlwaysHasItsNumber)
+{
+    // Where marks are too close for every number, the numbers are counted
+    // from 0, wherever it lies, and the ends keep theirs unless they would
+    // run into 0's; a line without 0 is counted from its start.
+    QFont font(QStringLiteral("Segoe UI"));
+    font.setPixelSize(20);
+    font.setBold(true);
+    const QFontMetricsF metrics(font);
+    for (const int width : {700, 420}) {
+        for (const ilvor::testing::LineRange& range : ilvor::testing::ZERO_LINE_RANGES) {
+            SCOPED_TRACE(::testing::Message() << width << " px: " << range.start << " to " << range.end << " by " << range.step);
+            const QRectF rect(100, 30, width, 100);
+            const QImage image = painted(width + 200, 140, [&](QPainter& p) {
+                drawings::paint_number_line(p, rect, range.start, range.end, range.step, QString::fromLatin1(range.labels));
+            });
+            const int below = 75 + 14;
+            const int height = image.height() - below;
+            const int x = int(std::lround(ilvor::testing::anchor_x(rect, range)));
+            EXPECT_TRUE(has_ink(image, QRect(x - 2, below, 5, height))) << "no number at x " << x;
+            EXPECT_FALSE(has_ink(image, QRect(0, below, 100, height))) << "a number past the left";
+            EXPECT_FALSE(has_ink(image, QRect(100 + width, below, 100, height))) << "a number past the right";
+            double widest = 0;
+            for (const double v : drawings::line_values(range.start, range.end, range.step))
+                widest = std::max(widest, metrics.horizontalAdvance(drawings::fmt_number(v)));
+            EXPECT_LE(longest_ink_run(image, QRect(0, below, image.width(), height)), widest + 4);
         }
     }
 }
