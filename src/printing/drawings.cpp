@@ -718,8 +718,9 @@ QString number_line_png(double start, double end, double step, const QString& la
     const LineLabels chosen = line_labels(rect, start, end, values, labels == QLatin1String("all"));
     QString name = QStringLiteral("numberline-%1-%2-%3-%4").arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
     if (chosen.every > 1) name += QStringLiteral("-every%1").arg(chosen.every);
-    // Counted from a 0 inside the line, the numbers stand elsewhere than
-    // counted from the start, as pictures painted before did.
+    // Numbers counted from a 0 inside the line stand elsewhere than in a
+    // picture painted before, which counted them from the start: such a
+    // picture is never taken for this one.
     if (chosen.every > 1 && std::find(values.begin() + 1, values.end(), 0.0) != values.end())
         name += QStringLiteral("-at0");
     // The numbers' size is part of the name: a picture painted before they
