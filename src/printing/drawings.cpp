@@ -299,12 +299,14 @@ double line_x(const QRectF& rect, double start, double end, double value)
 
 namespace {
 
-// The marks of a number line in its rectangle: each one's x, and how wide its
+// The marks of a number line in its rectangle: each one's x, how wide its
 // number prints in the labels' font, with a pixel to spare on each side for
-// the glyphs' antialiased edges.
+// the glyphs' antialiased edges, and which mark is 0 (the count of marks when
+// none is).
 struct LineMarks {
     std::vector<double> xs;
     std::vector<double> widths;
+    std::size_t zero = 0;
 };
 
 LineMarks line_marks(const QRectF& rect, double start, double end, const std::vector<double>& values, const QFont& font)
@@ -316,24 +318,8 @@ LineMarks line_marks(const QRectF& rect, double start, double end, const std::ve
         out.xs.push_back(line_x(rect, start, end, v));
         out.widths.push_back(std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).width()) + 2);
     }
+    out.zero = static_cast<std::size_t>(std::find(values.begin(), values.end(), 0.0) - values.begin());
     return out;
-}
-
-// Which marks carry their number: the first and the last mark inside the
-// picture, and with labels "all" every every-th mark from the first, unless
-// it lies closer than that to the last. A mark past the picture's side (a line
-// whose end is not a whole number of steps can have one) is left without a
-// number: its tick is not in the picture either.
-std::vector<std::size_t> labelled_marks(const LineMarks& marks, const QRectF& rect, bool label_all, int every)
-{
-    if (marks.xs.empty()) return {};
-    std::size_t last = 0;
-    while (last + 1 < marks.xs.size() && marks.xs[last + 1] <= rect.right()) ++last;
-    const std::size_t step = static_cast<std::size_t>(std::max(1, every));
-    std::vector<std::size_t> labelled;
-    for (std::size_t i = 0; i <= last; ++i)
-        if (i == 0 || i == last || (label_all && i % step == 0 && last - i >= step)) labelled.push_back(i);
-    return labelled;
 }
 
 // The box of a number under its mark: as wide as the number, centred under the
@@ -357,9 +343,40 @@ bool labels_apart(const LineMarks& marks, const QRectF& rect, const std::vector<
     return true;
 }
 
+// Which marks carry their number: the first and the last mark inside the
+// picture, and with labels "all" every every-th mark counted from 0 (from the
+// first mark when 0 is not on the line), unless it lies closer than that to
+// an end. 0 always has its number; an end closer to 0 than every marks gives
+// its number up when the two would not stand apart. A mark past the
+// picture's side (a line whose end is not a whole number of steps can have
+// one) is left without a number: its tick is not in the picture either.
+std::vector<std::size_t> labelled_marks(const LineMarks& marks, const QRectF& rect, bool label_all, int every)
+{
+    if (marks.xs.empty()) return {};
+    std::size_t last = 0;
+    while (last + 1 < marks.xs.size() && marks.xs[last + 1] <= rect.right()) ++last;
+    if (!label_all) return last == 0 ? std::vector<std::size_t>{0} : std::vector<std::size_t>{0, last};
+    const std::size_t step = static_cast<std::size_t>(std::max(1, every));
+    const std::size_t anchor = marks.zero <= last ? marks.zero : 0;
+    const auto end_kept = [&](std::size_t end, std::size_t distance) {
+        return distance == 0 || distance >= step || labels_apart(marks, rect, {std::min(end, anchor), std::max(end, anchor)});
+    };
+    const bool first_kept = end_kept(0, anchor);
+    const bool last_kept = end_kept(last, last - anchor);
+    std::vector<std::size_t> labelled;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const std::size_t distance = i > anchor ? i - anchor : anchor - i;
+        if (i == anchor || (i == 0 && first_kept) || (i == last && last_kept) ||
+            (distance % step == 0 && i >= step && last - i >= step))
+            labelled.push_back(i);
+    }
+    return labelled;
+}
+
 // Every 1st, 2nd, 5th, 10th, 20th, 50th ... mark: the steps a child counts
 // in. The first at which the numbers stand apart at the font (see
-// labels_apart); the count of steps, which labels only the ends, when none does.
+// labels_apart); the count of steps, which labels only the ends and 0, when
+// none does.
 int fitting_every(const QRectF& rect, const LineMarks& marks, bool label_all)
 {
     const int count = static_cast<int>(marks.xs.size()) - 1;
@@ -701,6 +718,11 @@ QString number_line_png(double start, double end, double step, const QString& la
     const LineLabels chosen = line_labels(rect, start, end, values, labels == QLatin1String("all"));
     QString name = QStringLiteral("numberline-%1-%2-%3-%4").arg(fmt_number(start), fmt_number(end), fmt_number(step), labels);
     if (chosen.every > 1) name += QStringLiteral("-every%1").arg(chosen.every);
+    // Numbers counted from a 0 inside the line stand elsewhere than in a
+    // picture painted before, which counted them from the start: such a
+    // picture is never taken for this one.
+    if (chosen.every > 1 && std::find(values.begin() + 1, values.end(), 0.0) != values.end())
+        name += QStringLiteral("-at0");
     // The numbers' size is part of the name: a picture painted before they
     // were kept inside it is never taken for this one.
     name += QStringLiteral("-%1px").arg(chosen.size);

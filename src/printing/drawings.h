@@ -49,16 +49,18 @@ std::vector<double> line_values(double start, double end, double step);
 double line_x(const QRectF& rect, double start, double end, double value);
 
 // A number line with arrow ends, a tick at every mark and number labels (when
-// labels is "all", every label_every-th mark from the start, the last mark
-// taking the place of a labelled one closer to it than that; else the first
-// and last); optionally a pale disc behind the highlighted mark and a marker
-// triangle pointing at marker. The labels are label_size pixels high when
-// given, else a fifth of the height (at most 22 pixels). Without label_every,
-// every 1st, 2nd, 5th, 10th, 20th ... mark is labelled, the first of these at
-// which neighbouring numbers leave a quarter of the distance between their
-// marks free. Each number is centred under its mark, moved in where it would
-// reach past a side of rect, so that every number lies whole inside rect; a
-// mark past rect's right side gets no number.
+// labels is "all", every label_every-th mark counted from 0 when 0 is on the
+// line, else from the start, each end taking the place of a labelled one
+// closer to it than that, and an end giving way to 0 where their numbers
+// would run together; else the first and last); optionally a pale disc
+// behind the highlighted mark and a marker triangle pointing at marker. The
+// labels are label_size pixels high when given, else a fifth of the height
+// (at most 22 pixels). Without label_every, every 1st, 2nd, 5th, 10th, 20th
+// ... mark is labelled, the first of these at which neighbouring numbers
+// leave a quarter of the distance between their marks free. Each number is
+// centred under its mark, moved in where it would reach past a side of rect,
+// so that every number lies whole inside rect; a mark past rect's right side
+// gets no number.
 void paint_number_line(QPainter& p, const QRectF& rect, double start, double end, double step,
                        const QString& labels = QStringLiteral("all"),
                        std::optional<double> marker = std::nullopt,

@@ -48,10 +48,11 @@ QString area_name(const QString& name)
 }
 
 // Rows of areas: name, percentage and how many answers, in a compact table
-// that fills its column.
-QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS)
+// that fills its column; the note `none` in its place without areas.
+QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS,
+             const QString& none = QStringLiteral("Not enough results yet."))
 {
-    if (areas.empty()) return QStringLiteral("<p><i>Not enough results yet.</i></p>");
+    if (areas.empty()) return QStringLiteral("<p><i>") + none + QStringLiteral("</i></p>");
     // Qt narrows every column of a list too full for its line, and then cuts
     // a long name inside a word: the names' column is given what the counts
     // leave, and never less than its longest word.
@@ -91,8 +92,10 @@ QString two_columns(const QString& left_heading, const QString& left, const QStr
            QStringLiteral("</h3>") + right + QStringLiteral("</td></tr></table>");
 }
 
-// The topics: all of them in two columns while they are few; with many, the
-// strongest and the weakest, so that a year of tests still fits one page.
+// The topics: all of them in two columns while they are few; with many,
+// those that are strengths and those that need practice, by the rules the
+// report's summary line and the dashboard go by, so that a year of tests
+// still fits one page.
 QString topics_html(const std::vector<Area>& topics)
 {
     if (topics.size() <= 2 * TOPIC_ROWS) {
@@ -102,18 +105,13 @@ QString topics_html(const std::vector<Area>& topics)
                            QStringLiteral("&nbsp;"),
                            topics.size() > 1 ? bars({topics.begin() + half, topics.end()}) : QString());
     }
-    std::vector<Area> ranked = topics;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Area& a, const Area& b) {
-        if (a.percent() != b.percent()) return a.percent() > b.percent();
-        return a.answered > b.answered;
-    });
-    const std::vector<Area> strongest(ranked.begin(), ranked.begin() + TOPIC_ROWS);
-    std::vector<Area> weakest(ranked.end() - TOPIC_ROWS, ranked.end());
-    std::reverse(weakest.begin(), weakest.end());
-    return two_columns(QStringLiteral("Strongest topics"), bars(strongest), QStringLiteral("Topics to practise"),
-                       bars(weakest)) +
+    const int rows = static_cast<int>(TOPIC_ROWS);
+    return two_columns(QStringLiteral("Strongest topics"),
+                       bars(insights::strengths_among(topics, rows), TOPIC_ROWS, QStringLiteral("None yet.")),
+                       QStringLiteral("Topics to practise"),
+                       bars(insights::needs_practice_among(topics, rows), TOPIC_ROWS, QStringLiteral("None just now."))) +
            QStringLiteral("<p style='font-size:9pt; color:#555555;'>") + QString::number(topics.size()) +
-           QStringLiteral(" topics in all; the strongest and the weakest are shown.</p>");
+           QStringLiteral(" topics in all; the strongest and those most in need of practice are shown.</p>");
 }
 
 QString names(const std::vector<Area>& areas)

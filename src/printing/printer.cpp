@@ -233,11 +233,13 @@ void print_document(const QTextDocument& document, QPrinter& printer)
     const Pages laid_out = paginate(*copy, printer);
     const double page_height = laid_out.height;
     const double width = copy->pageSize().width();
-    // The page number is written at full size, in the printer's own pixels.
+    // The page number is written in the printer's own pixels, in the strip
+    // under the body, scaled as the body is: on a page that prints the body
+    // smaller it stays as much smaller than the text as on a full-size page.
     const double footer_top = laid_out.body * laid_out.scale;
     const QSizeF paper(width * laid_out.scale, page_height * laid_out.scale);
     QFont number_font = copy->defaultFont();
-    number_font.setPointSizeF(9);
+    number_font.setPointSizeF(9 * laid_out.scale);
 
     const int pages = copy->pageCount();
     for (int page = 0; page < pages; ++page) {

@@ -82,7 +82,7 @@ struct Extent {
 std::vector<Extent> block_extents(const QTextDocument& document);
 
 // Paints a copy of the document on the printer, page by page as paginate lays
-// it out, with the page number at the foot of every page.
+// it out, with the page number at the foot of every page, scaled as the body is.
 void print_document(const QTextDocument& document, QPrinter& printer);
 
 // Writes the document as a PDF file at path through output::write_pdf, replacing

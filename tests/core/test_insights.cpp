@@ -383,6 +383,32 @@ TEST_F(InsightsSummary, BlankQuestionsAreNotAnswered)
     EXPECT_EQ(streak_badge(), 3);
 }
 
+// A written answer waiting for a parent's mark is neither right nor wrong
+// yet: no group counts it, so no kind, topic or subject shows 0 % for it,
+// and it counts once the parent has marked it.
+TEST_F(InsightsSummary, AWrittenAnswerWaitingForItsMarkCountsNowhereUntilMarked)
+{
+    ScopedTimeZone zone("UTC0");
+    const paper::Paper p = add_paper("p", "english", {{"essay", "short_answer", "Writing", 2},
+                                                      {"noun", "true_false", "Nouns", 1}});
+    const qint64 attempt = submit(p, utc(0), {waiting("essay", 2), marked("noun", 1, 1)});
+    auto s = summary();
+    EXPECT_EQ(s.questions, 2);  // answered, the written one included
+    EXPECT_EQ(names(s.kinds), (QStringList{"True / False"}));
+    EXPECT_EQ(names(s.topics), (QStringList{"Nouns"}));
+    ASSERT_EQ(s.subjects.size(), 1u);
+    EXPECT_EQ(s.subjects[0].answered, 1);
+    EXPECT_EQ(s.subjects[0].percent(), 100);
+    for (const Area& a : s.needs_practice()) EXPECT_NE(a.percent(), 0) << a.name.toStdString();
+
+    db.override_score(attempt, QStringLiteral("essay"), 0);
+    s = summary();
+    EXPECT_EQ(names(s.kinds), (QStringList{"Short written answer", "True / False"}));
+    EXPECT_EQ(s.kinds[0].percent(), 0);
+    EXPECT_EQ(names(s.topics), (QStringList{"Nouns", "Writing"}));
+    EXPECT_EQ(s.subjects[0].percent(), 33);
+}
+
 TEST_F(InsightsSummary, BrokenPaperFileLeavesOnlyTheSubjectArea)
 {
     const paper::Paper p = add_paper("p", "english", {{"q1", "true_false", "Nouns", 1}});

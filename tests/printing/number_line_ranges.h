@@ -5,8 +5,13 @@
 // numbers that six significant digits print.
 
 #include "core/base/json.h"
+#include "printing/drawings.h"
 
+#include <QRectF>
+
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace ilvor::testing {
 
@@ -38,6 +43,23 @@ inline constexpr LineRange LINE_RANGES[] = {
     {0.123456, 0.923456, 0.02, "all"},
     {-0.000015, 0.000024, 0.000001, "ends"},
 };
+
+// Lines with 0 among their marks (inside, at an end, a step in from an end)
+// and one without; some longer than a paper allows, as a picture may be.
+inline constexpr LineRange ZERO_LINE_RANGES[] = {
+    {-50, 50, 10, "all"}, {-100, 100, 5, "all"}, {-1, 1, 0.25, "all"}, {-20, 80, 10, "all"},
+    {0, 100, 1, "all"},   {-3, 97, 1, "all"},    {-1, 39, 1, "all"},   {-25, 0, 1, "all"},
+    {-39, 1, 1, "all"},   {1000, 2000, 10, "all"},
+};
+
+// The x of the mark whose number must print on a line in rect: 0's, or the
+// first mark's when 0 is not on the line.
+inline double anchor_x(const QRectF& rect, const LineRange& range)
+{
+    const std::vector<double> marks = drawings::line_values(range.start, range.end, range.step);
+    const bool has_zero = std::find(marks.begin(), marks.end(), 0.0) != marks.end();
+    return drawings::line_x(rect, range.start, range.end, has_zero ? 0.0 : range.start);
+}
 
 // A number-line question of the range, with its first mark as the target.
 inline json::Json line_question(const LineRange& range, int index)

@@ -278,6 +278,24 @@ bool has_ink(const QImage& image, const QRect& area)
     return false;
 }
 
+// The widest stretch of ink across the strip, gaps of up to two blank
+// columns counted in: numbers run together show as one stretch wider than
+// any number.
+int longest_ink_run(const QImage& image, const QRect& strip)
+{
+    int run = 0, blank = 3, longest = 0;  // blank: columns without ink since the last with
+    for (int x = strip.left(); x <= strip.right(); ++x) {
+        if (has_ink(image, QRect(x, strip.top(), 1, strip.height()))) {
+            run = blank <= 2 ? run + blank + 1 : 1;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 QImage screen_line(const QString& labels, std::optional<double> marker = std::nullopt,
                    std::optional<double> highlight = std::nullopt)
 {
@@ -333,17 +351,25 @@ TEST(DrawingsLine, MarkerPointsAtTheExactValueAndHighlightNeedsAMark)
     EXPECT_TRUE(near(off_mark.pixelColor(190, 45), WHITE));  // no marker
 }
 
-TEST(DrawingsLine, OnScreenEveryNumberLiesWholeInsideTheLineAndApartFromItsNeighbours)
+namespace {
+
+// Paints every line of the ranges as the number-line question does, into
+// (0, 30, W, 100) of its canvas, W from 420 to 700 (here the rectangle lies
+// 100 pixels in from the image's sides, so that a number reaching past it
+// shows); checks that every number lies whole inside the rectangle and apart
+// from its neighbours, then hands the picture, the rectangle and the numbers'
+// strip to `check`.
+template <std::size_t N>
+void check_screen_lines(const ilvor::testing::LineRange (&ranges)[N],
+                        const std::function<void(const QImage&, const QRectF&, const QRect&,
+                                                 const ilvor::testing::LineRange&)>& check)
 {
-    // The number-line question paints into (0, 30, W, 100) of its canvas, W
-    // from 420 to 700; here the rectangle lies 100 pixels in from the image's
-    // sides, so that a number reaching past it shows.
     QFont font(QStringLiteral("Segoe UI"));
     font.setPixelSize(20);
     font.setBold(true);
     const QFontMetricsF metrics(font);
     for (const int width : {700, 420}) {
-        for (const ilvor::testing::LineRange& range : ilvor::testing::LINE_RANGES) {
+        for (const ilvor::testing::LineRange& range : ranges) {
             SCOPED_TRACE(::testing::Message() << width << " px: " << range.start << " to " << range.end << " by " << range.step);
             const QRectF rect(100, 30, width, 100);
             const QImage image = painted(width + 200, 140, [&](QPainter& p) {
@@ -357,20 +383,32 @@ TEST(DrawingsLine, OnScreenEveryNumberLiesWholeInsideTheLineAndApartFromItsNeigh
             double widest = 0;
             for (const double v : drawings::line_values(range.start, range.end, range.step))
                 widest = std::max(widest, metrics.horizontalAdvance(drawings::fmt_number(v)));
-            int run = 0, blank = 3, longest = 0;  // blank: columns without ink since the last with
-            for (int x = 0; x < image.width(); ++x) {
-                if (has_ink(image, QRect(x, below, 1, strip.height()))) {
-                    run = blank <= 2 ? run + blank + 1 : 1;
-                    blank = 0;
-                } else {
-                    ++blank;
-                }
-                longest = std::max(longest, run);
-            }
-            EXPECT_LE(longest, widest + 4);
-            EXPECT_TRUE(has_ink(image, QRect(130 - 10, below, 21, strip.height()))) << "no number at the start";
+            EXPECT_LE(longest_ink_run(image, strip), widest + 4);
+            check(image, rect, strip, range);
         }
     }
+}
+
+}  // namespace
+
+TEST(DrawingsLine, OnScreenEveryNumberLiesWholeInsideTheLineAndApartFromItsNeighbours)
+{
+    check_screen_lines(ilvor::testing::LINE_RANGES, [](const QImage& image, const QRectF&, const QRect& strip,
+                                                       const ilvor::testing::LineRange&) {
+        EXPECT_TRUE(has_ink(image, QRect(130 - 10, strip.top(), 21, strip.height()))) << "no number at the start";
+    });
+}
+
+TEST(DrawingsLine, ZeroOnTheLineAlwaysHasItsNumber)
+{
+    // Where marks are too close for every number, the numbers are counted
+    // from 0, wherever it lies, and the ends keep theirs unless they would
+    // run into 0's; a line without 0 is counted from its start.
+    check_screen_lines(ilvor::testing::ZERO_LINE_RANGES, [](const QImage& image, const QRectF& rect, const QRect& strip,
+                                                            const ilvor::testing::LineRange& range) {
+        const int x = int(std::lround(ilvor::testing::anchor_x(rect, range)));
+        EXPECT_TRUE(has_ink(image, QRect(x - 2, strip.top(), 5, strip.height()))) << "no number at x " << x;
+    });
 }
 
 // ---- countable objects -----------------------------------------------------------

@@ -136,3 +136,48 @@ TEST(ProgressReport, TrendWords)
             << c.trend;
     }
 }
+
+namespace {
+
+// The text of the report's column under the heading, up to the next heading
+// or the end of its table.
+QString column(const QString& html, const QString& heading)
+{
+    const qsizetype start = html.indexOf(QStringLiteral(">") + heading + QStringLiteral("</h3>"));
+    if (start < 0) return {};
+    qsizetype end = html.size();
+    for (const QString& after : {QStringLiteral("<h3"), QStringLiteral("</td></tr></table>")})
+        if (const qsizetype at = html.indexOf(after, start); at >= 0) end = std::min(end, at);
+    return html.mid(start, end - start);
+}
+
+}  // namespace
+
+TEST(ProgressReport, ManyTopicsListOnlyStrengthsAsStrongestAndOnlyWeakOnesToPractise)
+{
+    // Twelve topics, too many to list: the strongest column holds the topics
+    // the summary line calls strengths, the other those it says need practice.
+    insights::Insights info;
+    info.topics = {area("Strong", 3, 3, 9, 10),    area("Too few", 2, 2, 2, 2),  area("Middling", 4, 3, 75, 100),
+                   area("Exactly seventy", 2, 1, 7, 10)};
+    for (int i = 0; i < 8; ++i)
+        info.topics.push_back(area(QStringLiteral("Weak %1").arg(i).toUtf8().constData(), 2 + i, 0, i, 10));
+    const QString html = progress_report_html(QStringLiteral("Asha"), 3, info, {}, {});
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Strengths:</b> Strong (90%)<br/>")));
+    const QString strongest = column(html, QStringLiteral("Strongest topics"));
+    const QString practise = column(html, QStringLiteral("Topics to practise"));
+    EXPECT_TRUE(strongest.contains(QStringLiteral("<td>Strong</td><td align='right'><b>90%</b>")));
+    for (const char* other : {"Too few", "Middling", "Exactly seventy", "Weak"}) {
+        EXPECT_FALSE(strongest.contains(QString::fromUtf8(other))) << other;
+        if (std::string_view(other) != "Weak") EXPECT_FALSE(practise.contains(QString::fromUtf8(other))) << other;
+    }
+    // The five weakest, weakest first; of two alike the more answered.
+    EXPECT_EQ(practise.count(QStringLiteral("<td>Weak ")), 5);
+    EXPECT_LT(practise.indexOf(QStringLiteral("Weak 0<")), practise.indexOf(QStringLiteral("Weak 4<")));
+
+    // Nothing strong: nothing called strong, in the column or the summary line.
+    info.topics.erase(info.topics.begin());
+    const QString weak = progress_report_html(QStringLiteral("Asha"), 3, info, {}, {});
+    EXPECT_TRUE(weak.contains(QStringLiteral("<b>Strengths:</b> -<br/>")));
+    EXPECT_TRUE(column(weak, QStringLiteral("Strongest topics")).contains(QStringLiteral("<p><i>None yet.</i></p>")));
+}

@@ -268,3 +268,20 @@ TEST_F(PrintedNumbers, EveryNumberOfEveryLineAPaperMayHoldPrintsWholeInsideThePi
             EXPECT_TRUE(ink_rows(line, QRect(int(x) - 12, below, 25, height)).has_value()) << "no number at x " << x;
     }
 }
+
+TEST_F(PrintedNumbers, ZeroOnAPrintedLineAlwaysHasItsNumberAndEveryNumberStaysInside)
+{
+    const QRectF rect(0, 20, 1200, 140);
+    const int below = 20 + 63 + 14;  // the numbers' strip, under the ticks
+    for (const ilvor::testing::LineRange& range : ilvor::testing::ZERO_LINE_RANGES) {
+        const QString file = drawings::number_line_png(range.start, range.end, range.step, QString::fromLatin1(range.labels));
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const QImage line(file);
+        ASSERT_FALSE(line.isNull());
+        const int height = line.height() - below;
+        const int x = int(std::lround(ilvor::testing::anchor_x(rect, range)));
+        EXPECT_TRUE(ink_rows(line, QRect(x - 3, below, 7, height)).has_value()) << "no number at x " << x;
+        EXPECT_FALSE(ink_rows(line, QRect(0, below, 1, height)).has_value()) << "a number cut at the left";
+        EXPECT_FALSE(ink_rows(line, QRect(line.width() - 1, below, 1, height)).has_value()) << "a number cut at the right";
+    }
+}

@@ -5,6 +5,7 @@
 #include "printing/printer.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include "support/file_bytes.h"
 #include "support/qt_printers.h"
+#include "printed_pdf.h"
 
 using namespace ilvor;
 using ilvor::testing::read_all;
@@ -138,4 +140,54 @@ TEST(Printer, AOnePageDocumentShrinksToItsPageWhileItStaysReadable)
         EXPECT_EQ(boxes.size(), c.pages);
         for (const QString& box : boxes) EXPECT_EQ(box, QStringLiteral("0 0 842 595"));
     }
+}
+
+namespace {
+
+// The heights, in pixel rows, of the runs of rows that hold dark ink on a
+// page, top to bottom.
+std::vector<int> ink_runs(const QImage& page)
+{
+    std::vector<int> runs;
+    bool inked_above = false;
+    for (int y = 0; y < page.height(); ++y) {
+        bool inked = false;
+        for (int x = 0; x < page.width() && !inked; ++x) inked = qGray(page.pixel(x, y)) < 128;
+        if (inked) {
+            if (inked_above) ++runs.back();
+            else runs.push_back(1);
+        }
+        inked_above = inked;
+    }
+    return runs;
+}
+
+}  // namespace
+
+TEST(Printer, ThePageNumberIsScaledWithTheBodyOnASmallPage)
+{
+    // A line of digits at the top and the page's number at its foot: on A6
+    // the body prints smaller to fit the page's width, and the number with it,
+    // as much smaller than the digits above it as on A4.
+    QTemporaryDir dir;
+    const auto document = printer::document(QStringLiteral("<html><body><p style='font-size:11pt'>1234567890</p></body></html>"));
+    std::vector<double> ratios;
+    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::A6}) {
+        SCOPED_TRACE(QPageSize::name(size).toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                                          QPageLayout::Millimeter));
+        const QString path = dir.filePath(QStringLiteral("page.pdf"));
+        printer.setOutputFileName(path);
+        printer::print_document(*document, printer);
+        const auto pages = ilvor::testing::pdf_pages(path, 300);
+        if (!pages) GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_EQ(pages->size(), 1u);
+        const std::vector<int> runs = ink_runs(pages->front());
+        ASSERT_EQ(runs.size(), 2u);  // the digits and the page number
+        ratios.push_back(double(runs.back()) / runs.front());
+        EXPECT_LT(runs.back(), runs.front());
+    }
+    EXPECT_NEAR(ratios[1], ratios[0], 0.15);
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -33,19 +34,27 @@ double sum(const std::vector<int>& values, std::size_t from, std::size_t to)
     return sum;
 }
 
-// Areas of the three groups in pool order (topics, kinds, subjects) that pass the
-// filter, stably sorted by the given order, at most `limit` of them.
-std::vector<Area> pick_areas(const Insights& summary, int limit,
+// The areas that pass the filter, stably sorted by the given order, at most
+// `limit` of them.
+std::vector<Area> pick_areas(const std::vector<Area>& areas, int limit,
                              const std::function<bool(const Area&)>& keep,
                              const std::function<bool(const Area&, const Area&)>& before)
 {
     std::vector<Area> pool;
-    for (const auto* group : {&summary.topics, &summary.kinds, &summary.subjects})
-        for (const Area& area : *group)
-            if (keep(area)) pool.push_back(area);
+    std::copy_if(areas.begin(), areas.end(), std::back_inserter(pool), keep);
     std::stable_sort(pool.begin(), pool.end(), before);
     if (limit < 0) limit = 0;
     if (pool.size() > static_cast<std::size_t>(limit)) pool.resize(static_cast<std::size_t>(limit));
+    return pool;
+}
+
+// The areas of the three groups in the order the strengths and the areas to
+// practise take them from: topics, kinds, subjects.
+std::vector<Area> all_areas(const Insights& summary)
+{
+    std::vector<Area> pool;
+    for (const auto* group : {&summary.topics, &summary.kinds, &summary.subjects})
+        pool.insert(pool.end(), group->begin(), group->end());
     return pool;
 }
 
@@ -104,10 +113,10 @@ int Insights::accuracy() const
     return format::whole_percent(right, counted);
 }
 
-std::vector<Area> Insights::strengths(int limit) const
+std::vector<Area> strengths_among(const std::vector<Area>& areas, int limit)
 {
     return pick_areas(
-        *this, limit,
+        areas, limit,
         [](const Area& a) { return a.answered >= MIN_FOR_STRENGTH && a.percent() >= 80; },
         [](const Area& a, const Area& b) {
             if (a.percent() != b.percent()) return a.percent() > b.percent();
@@ -115,15 +124,25 @@ std::vector<Area> Insights::strengths(int limit) const
         });
 }
 
-std::vector<Area> Insights::needs_practice(int limit) const
+std::vector<Area> needs_practice_among(const std::vector<Area>& areas, int limit)
 {
     return pick_areas(
-        *this, limit,
+        areas, limit,
         [](const Area& a) { return a.answered >= MIN_FOR_PRACTICE && a.percent() < 70; },
         [](const Area& a, const Area& b) {
             if (a.percent() != b.percent()) return a.percent() < b.percent();
             return a.answered > b.answered;
         });
+}
+
+std::vector<Area> Insights::strengths(int limit) const
+{
+    return strengths_among(all_areas(*this), limit);
+}
+
+std::vector<Area> Insights::needs_practice(int limit) const
+{
+    return needs_practice_among(all_areas(*this), limit);
 }
 
 namespace {

@@ -81,11 +81,18 @@ struct Insights {
 
     // 100 x right / counted as a whole percentage (ties to even); 0 without counted answers.
     int accuracy() const;
-    // Areas with at least MIN_FOR_STRENGTH answers at 80 % or more, best first.
+    // strengths_among the topics, kinds and subjects, in that order.
     std::vector<Area> strengths(int limit = 4) const;
-    // Areas with at least MIN_FOR_PRACTICE answers below 70 %, weakest first.
+    // needs_practice_among the topics, kinds and subjects, in that order.
     std::vector<Area> needs_practice(int limit = 4) const;
 };
+
+// Of the areas, at most `limit`: those with at least MIN_FOR_STRENGTH answers
+// at 80 % or more, best first, the more answered first of two alike.
+std::vector<Area> strengths_among(const std::vector<Area>& areas, int limit);
+// Of the areas, at most `limit`: those with at least MIN_FOR_PRACTICE answers
+// below 70 %, weakest first, the more answered first of two alike.
+std::vector<Area> needs_practice_among(const std::vector<Area>& areas, int limit);
 
 // The progress summary of one child. Without `today` the current local date is used.
 // Errors of the database reach the caller; papers that cannot be opened only leave
