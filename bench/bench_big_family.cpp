@@ -15,7 +15,6 @@
 // Run by hand:
 //   cmake -S . -B build-rel -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-rel --target bench_big_family && build-rel/bench/bench_big_family
-#include "app/startup.h"
 #include "bench_family.h"
 #include "support/database_peek.h"
 #include "bench_silent.h"
@@ -240,16 +239,7 @@ BENCHMARK(BM_big_family)->Arg(20'000)->Arg(110'000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    look::configure_application(app);
     auto answering = std::make_unique<Silent>();
     silent = answering.get();
-    interaction::set_interaction(std::move(answering));
-    if (!run_fresh_child()) {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return silent->errors == 0 ? 0 : 1;
+    return run_widget_benchmarks(argc, argv, true, std::move(answering));
 }

@@ -7,6 +7,7 @@
 // real files. Also the timing helpers the benchmarks share.
 #include "app/startup.h"
 #include "bench_library.h"
+#include "bench_silent.h"
 #include "core/base/clock.h"
 #include "core/marking/grading.h"
 #include "core/base/json.h"
@@ -483,17 +484,26 @@ inline std::vector<Took> in_fresh_processes(const std::string& name, const QStri
 // Runs the benchmarks of screens: an application with widgets (offscreen unless
 // a platform is named), on request with the program's look (its style,
 // stylesheet and fonts decide much of the cost of laying out a page), then
-// Google Benchmark. Returns main's result.
-inline int run_widget_benchmarks(int argc, char** argv, bool program_look = false)
+// Google Benchmark, or in a fresh child process its one measure. When given,
+// `answering` answers every box, and `before_exit` runs while the application
+// still stands (to let go of windows). Returns main's result: 1 when `answering`
+// was told of an unexpected error.
+inline int run_widget_benchmarks(int argc, char** argv, bool program_look = false,
+                                 std::unique_ptr<Silent> answering = nullptr,
+                                 const std::function<void()>& before_exit = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (program_look) look::configure_application(app);
-    if (run_fresh_child()) return 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const Silent* const told = answering.get();
+    if (answering) interaction::set_interaction(std::move(answering));
+    if (!run_fresh_child()) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (before_exit) before_exit();
+    return told && told->errors != 0 ? 1 : 0;
 }
 
 }  // namespace ilvor::bench

@@ -7,7 +7,6 @@
 // that database. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_parent && build-bench/bench/bench_parent
-#include "app/startup.h"
 #include "bench_family.h"
 #include "bench_silent.h"
 #include "core/base/clock.h"
@@ -258,20 +257,6 @@ BENCHMARK(BM_restore_backup)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The program's look (style, stylesheet, fonts): it decides much of the cost of laying out.
-    look::configure_application(app);
-    auto silent = std::make_unique<Silent>();
-    Silent* answering = silent.get();
-    interaction::set_interaction(std::move(silent));
-    if (bench::run_fresh_child()) {
-        made.reset();
-        return answering->errors == 0 ? 0 : 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    made.reset();
-    return answering->errors == 0 ? 0 : 1;
+    // The window let go of before the application object.
+    return bench::run_widget_benchmarks(argc, argv, true, std::make_unique<Silent>(), [] { made.reset(); });
 }

@@ -13,7 +13,6 @@
 //   cmake -S . -B build -G Ninja -DILVOR_BUILD_BENCH=ON
 //   cmake --build build --target bench_parent_history
 //   ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=8 build/bench/bench_parent_history
-#include "app/startup.h"
 #include "bench_family.h"
 #include "bench_silent.h"
 #include "support/database_peek.h"
@@ -38,17 +37,6 @@ namespace {
 constexpr int FRESH_RUNS = 3;
 // The paper the family's "Remove paper" removes: an added one, not a free sample.
 const QString REMOVED = QStringLiteral("paper-0");
-
-// Answers Yes to every question.
-class SaysYes : public Silent {
-public:
-    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString& text,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        last_message = text;
-        return QMessageBox::Yes;
-    }
-};
 
 // The time of body and, as the second figure's wall time, the longest the
 // window's thread went without running its event loop meanwhile.
@@ -164,16 +152,5 @@ BENCHMARK(BM_parent_history)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    look::configure_application(app);
-    auto answering = std::make_unique<SaysYes>();
-    SaysYes* says_yes = answering.get();
-    interaction::set_interaction(std::move(answering));
-    if (!run_fresh_child()) {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return says_yes->errors == 0 ? 0 : 1;
+    return run_widget_benchmarks(argc, argv, true, std::make_unique<SaysYes>());
 }

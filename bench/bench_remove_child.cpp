@@ -4,7 +4,6 @@
 // one. Each turn works on a copy of the family, made untimed. Run by hand:
 //   cmake -S . -B build-rel -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-rel --target bench_remove_child && build-rel/bench/bench_remove_child
-#include "app/startup.h"
 #include "bench_family.h"
 #include "bench_silent.h"
 #include "ui/main_window.h"
@@ -21,16 +20,6 @@ using namespace ilvor;
 using namespace ilvor::bench;
 
 namespace {
-
-// Answers Yes to every question, so that "Remove" goes ahead.
-class SaysYes : public Silent {
-public:
-    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString&,
-                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
-    {
-        return QMessageBox::Yes;
-    }
-};
 
 // A copy of the family's database in `dir`.
 QString copy_of_family(const QTemporaryDir& dir)
@@ -99,14 +88,5 @@ BENCHMARK(BM_remove_child_window_stall)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    look::configure_application(app);
-    auto says_yes = std::make_unique<SaysYes>();
-    SaysYes* answering = says_yes.get();
-    interaction::set_interaction(std::move(says_yes));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return answering->errors == 0 ? 0 : 1;
+    return run_widget_benchmarks(argc, argv, true, std::make_unique<SaysYes>());
 }

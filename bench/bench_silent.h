@@ -31,4 +31,15 @@ public:
     QString last_message;  // the text of the last box answered
 };
 
+// Answers Yes to every question, so that removals go ahead.
+class SaysYes : public Silent {
+public:
+    QMessageBox::StandardButton message(QWidget*, interaction::Box, const QString&, const QString& text,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        last_message = text;
+        return QMessageBox::Yes;
+    }
+};
+
 }  // namespace ilvor::bench

@@ -26,11 +26,40 @@
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 
+#include <functional>
+
 using namespace ilvor;
 
 namespace {
 
 const QString HTML = QStringLiteral("<html><body><p>A result sheet</p></body></html>");
+
+const QRect NETBOOK(0, 0, 1024, 560);  // 1024x600 less a 40-pixel task bar
+
+// Opens the preview on a netbook's free area and hands it to `check`, which
+// opens the dialog under test from it; the preview is then closed.
+void from_a_preview_on_a_netbook(const std::function<void(QPrintPreviewDialog&)>& check)
+{
+    ilvor::testing::Answering answers;
+    const ilvor::testing::OnScreen screen(NETBOOK);
+    bool ran = false;
+    answers.next_dialog([&](QDialog& shown) {
+        ran = true;
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&shown);
+        EXPECT_NE(preview, nullptr);
+        if (preview) check(*preview);
+        return int(QDialog::Rejected);
+    });
+    print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+void expect_in_free_area(const QRect& outer)
+{
+    EXPECT_TRUE(NETBOOK.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                         << outer.height();
+}
 
 }  // namespace
 
@@ -117,14 +146,9 @@ TEST(PrintPreview, CancellingTheSaveWritesNothing)
 
 TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
 {
-    ilvor::testing::Answering answers;
-    const QRect netbook(0, 0, 1024, 560);  // 1024x600 less a 40-pixel task bar
-    const ilvor::testing::OnScreen screen(netbook);
-    bool ran = false;
-    answers.next_dialog([&](QDialog& preview) {
-        ran = true;
+    from_a_preview_on_a_netbook([](QPrintPreviewDialog& preview) {
         // The print dialog the preview's print button opens, where a window manager put it.
-        QPrintDialog print(qobject_cast<QPrintPreviewDialog*>(&preview)->printer(), &preview);
+        QPrintDialog print(preview.printer(), &preview);
         print.show();
         print.move(180, 114);
         QAbstractButton* options = nullptr;
@@ -133,16 +157,13 @@ TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
         EXPECT_NE(options, nullptr);
         if (options) QTest::mouseClick(options, Qt::LeftButton);
         QApplication::processEvents();
-        const QRect outer(print.pos(), print.size() + screen_fit::FRAME_ROOM);
-        EXPECT_TRUE(netbook.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
-                                             << outer.height();
-        for (auto* button : print.findChildren<QPushButton*>())
-            if (button->isVisible()) EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
-        return int(QDialog::Rejected);
+        expect_in_free_area(QRect(print.pos(), print.size() + screen_fit::FRAME_ROOM));
+        for (auto* button : print.findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                EXPECT_TRUE(ilvor::testing::in_view(button)) << button->text().toStdString();
+            }
+        }
     });
-    print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(answers.errors.empty());
 }
 
 // Mended: on a netbook the page set-up the preview opens was taller than the
@@ -150,20 +171,13 @@ TEST(PrintPreview, ThePrintDialogGrownByItsOptionsStaysInTheFreeArea)
 TEST(PrintPreview, ThePageSetUpStaysInTheFreeAreaWithItsButtonsInView)
 {
     const ilvor::testing::ThemedApp themed;
-    ilvor::testing::Answering answers;
-    const QRect netbook(0, 0, 1024, 560);  // 1024x600 less a 40-pixel task bar
-    const ilvor::testing::OnScreen screen(netbook);
-    bool ran = false;
-    answers.next_dialog([&](QDialog& preview) {
-        ran = true;
+    from_a_preview_on_a_netbook([](QPrintPreviewDialog& preview) {
         // The page set-up the preview's button opens, where a window manager put it.
-        QPageSetupDialog setup(qobject_cast<QPrintPreviewDialog*>(&preview)->printer(), &preview);
+        QPageSetupDialog setup(preview.printer(), &preview);
         setup.move(175, 22);
         setup.show();
         QApplication::processEvents();
-        const QRect outer = setup.frameGeometry();
-        EXPECT_TRUE(netbook.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
-                                             << outer.height();
+        expect_in_free_area(setup.frameGeometry());
         int buttons = 0;
         for (auto* button : setup.findChildren<QPushButton*>())
             if (button->isVisible()) {
@@ -176,9 +190,5 @@ TEST(PrintPreview, ThePageSetUpStaysInTheFreeAreaWithItsButtonsInView)
         while (first && !(first->focusPolicy() & Qt::TabFocus && first->isVisible() && first->isEnabled()))
             first = first->nextInFocusChain();
         EXPECT_NE(qobject_cast<QComboBox*>(first), nullptr) << (first ? first->metaObject()->className() : "none");
-        return int(QDialog::Rejected);
     });
-    print_preview::print_preview(nullptr, HTML, QStringLiteral("Sheet"));
-    EXPECT_TRUE(ran);
-    EXPECT_TRUE(answers.errors.empty());
 }

@@ -48,6 +48,31 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
                                                                           : avatar::builtin_value(0);
 
     auto* layout = new QVBoxLayout(this);
+    _add_picture(layout, student);
+
+    auto* form = new QFormLayout;
+    _add_name_and_grade(form, student);
+    _add_birthday(form, student);
+    _add_school_and_colour(form, student);
+    layout->addLayout(form);
+
+    auto* note = new QLabel(
+        QStringLiteral("Only the name and grade are needed. Everything here stays on this computer."), this);
+    note->setObjectName(QStringLiteral("Muted"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+
+    auto* button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    theme::set_style_name(button_box->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
+    connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
+    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(button_box);
+    // What is typed at once is the name; the picture is chosen by Tab or a click.
+    name_->setFocus();
+}
+
+void ChildDialog::_add_picture(QVBoxLayout* layout, const storage::Student* student)
+{
     auto* top = new QHBoxLayout;
     picture_ = new QToolButton(this);
     picture_->setObjectName(QStringLiteral("ChildPicture"));
@@ -64,8 +89,10 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     top->addWidget(change_picture, 0, Qt::AlignVCenter);
     top->addStretch();
     layout->addLayout(top);
+}
 
-    auto* form = new QFormLayout;
+void ChildDialog::_add_name_and_grade(QFormLayout* form, const storage::Student* student)
+{
     name_ = new QLineEdit(this);
     name_->setObjectName(QStringLiteral("ChildName"));
     fill_limited(name_, student ? student->name : QString(), typed_limits::CHILD_NAME);  // a longer stored name is cut
@@ -76,7 +103,10 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     for (const int g : GRADES) grade_->addItem(QStringLiteral("Grade ") + QString::number(g), g);
     if (student) grade_->setCurrentIndex(std::max(grade_->findData(student->grade), 0));
     form_row::add(form, QStringLiteral("Grade *"), grade_);
+}
 
+void ChildDialog::_add_birthday(QFormLayout* form, const storage::Student* student)
+{
     auto* birthday_row = new QHBoxLayout;
     has_birthday_ = new QCheckBox(QStringLiteral("Add birthday"), this);
     birthday_ = new QDateEdit(this);
@@ -97,7 +127,10 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     birthday_row->addWidget(has_birthday_);
     birthday_row->addWidget(birthday_);
     form_row::add(form, QStringLiteral("Birthday"), birthday_row, birthday_);
+}
 
+void ChildDialog::_add_school_and_colour(QFormLayout* form, const storage::Student* student)
+{
     school_ = new QLineEdit(this);
     school_->setObjectName(QStringLiteral("School"));
     fill_limited(school_, student ? student->school.value_or(QString()) : QString(), typed_limits::SCHOOL);
@@ -116,21 +149,6 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     for (const auto& [colour_name, hex] : avatar::FAVOURITE_COLOURS) colour_->addItem(colour_name, hex);
     if (student && student->colour) colour_->setCurrentIndex(std::max(colour_->findData(*student->colour), 0));
     form_row::add(form, QStringLiteral("Favourite colour"), colour_);
-    layout->addLayout(form);
-
-    auto* note = new QLabel(
-        QStringLiteral("Only the name and grade are needed. Everything here stays on this computer."), this);
-    note->setObjectName(QStringLiteral("Muted"));
-    note->setWordWrap(true);
-    layout->addWidget(note);
-
-    auto* button_box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    theme::set_style_name(button_box->button(QDialogButtonBox::Ok), QStringLiteral("Primary"));
-    connect(button_box, &QDialogButtonBox::accepted, this, interaction::guard([this] { _ok(); }));
-    connect(button_box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(button_box);
-    // What is typed at once is the name; the picture is chosen by Tab or a click.
-    name_->setFocus();
 }
 
 QString ChildDialog::name() const

@@ -13,8 +13,10 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
 
 namespace ilvor::parent {
 
@@ -36,6 +38,13 @@ public:
     storage::ProfileFields profile() const;
 
 private:
+    // The dialog's parts, top to bottom, each filled from `student` when there
+    // is one: the picture with its button; the form's rows.
+    void _add_picture(QVBoxLayout* layout, const storage::Student* student);
+    void _add_name_and_grade(QFormLayout* form, const storage::Student* student);
+    void _add_birthday(QFormLayout* form, const storage::Student* student);
+    void _add_school_and_colour(QFormLayout* form, const storage::Student* student);
+
     void _show_avatar(const storage::Student* student = nullptr);
     void _choose_avatar();
     // OK: accepts when a name was typed, else warns and stays open.

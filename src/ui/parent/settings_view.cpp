@@ -91,8 +91,6 @@ QString rate_text(double rate)
 SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget& page, QWidget* tab)
     : QObject(tab), db_(std::move(database)), page_(page)
 {
-    storage::Database& db = *db_;
-
     auto* frame = new QVBoxLayout(tab);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -102,6 +100,15 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     scroll->setWidget(content);
     frame->addWidget(scroll);
 
+    _add_options(lay);
+    _add_read_aloud(lay);
+    _add_pin(lay);
+    _add_backup(lay);
+    lay->addStretch(1);
+}
+
+void SettingsView::_add_options(QVBoxLayout* lay)
+{
     lay->addWidget(detail::label(QStringLiteral("Options for children"), QStringLiteral("Section")));
     for (const OptionBox& option : OPTION_BOXES) lay->addWidget(_option_box(option.key, option.label));
 
@@ -110,7 +117,7 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     goal_->setSpecialValueText(QStringLiteral("Off"));
     goal_->setSuffix(QStringLiteral(" questions a day"));
     number_range::limit(goal_);
-    goal_->setValue(static_cast<int>(std::clamp(settings::get(db, settings::DAILY_GOAL), 0LL, 100LL)));
+    goal_->setValue(static_cast<int>(std::clamp(settings::get(*db_, settings::DAILY_GOAL), 0LL, 100LL)));
     goal_shown_ = goal_->value();
     connect(goal_, &QSpinBox::valueChanged, this, [this](int value) {
         interaction::guarded([&] {
@@ -129,7 +136,10 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
                         1);
     lay->addLayout(goal_row);
     lay->addSpacing(12);
+}
 
+void SettingsView::_add_read_aloud(QVBoxLayout* lay)
+{
     lay->addWidget(detail::label(QStringLiteral("Read aloud"), QStringLiteral("Section")));
     lay->addWidget(detail::label(QStringLiteral("For children who can't read yet: a button reads each question out loud."),
                           QStringLiteral("Muted")));
@@ -158,7 +168,10 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addWidget(detail::label(more_voices_hint(),
                           QStringLiteral("Muted")));
     lay->addSpacing(12);
+}
 
+void SettingsView::_add_pin(QVBoxLayout* lay)
+{
     lay->addWidget(detail::label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
     auto* pin_row = row_of({pages::button(QStringLiteral("Change PIN"),
                                     [this] {
@@ -173,7 +186,10 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
     lay->addLayout(pin_row);
     lay->addSpacing(12);
     lay->addSpacing(12);
+}
 
+void SettingsView::_add_backup(QVBoxLayout* lay)
+{
     lay->addWidget(detail::label(QStringLiteral("Backup"), QStringLiteral("Section")));
     lay->addWidget(detail::label(QStringLiteral("Results are stored only on this computer. Save a backup now and then "
                                          "(for example to a USB stick)."),
@@ -186,7 +202,6 @@ SettingsView::SettingsView(std::shared_ptr<storage::Database> database, QWidget&
                           QStringLiteral("Muted"));
     folder->setTextFormat(Qt::PlainText);
     lay->addWidget(folder);
-    lay->addStretch(1);
 }
 
 SettingsView::~SettingsView() = default;

@@ -73,6 +73,13 @@ private:
     // The reader of the latest "Test voice"; none before the first.
     std::unique_ptr<speech::Reader> tester_;
 
+    // The tab's sections, top to bottom: the options for children with the
+    // daily goal; reading aloud; the Parent PIN and privacy notice; backups.
+    void _add_options(QVBoxLayout* lay);
+    void _add_read_aloud(QVBoxLayout* lay);
+    void _add_pin(QVBoxLayout* lay);
+    void _add_backup(QVBoxLayout* lay);
+
     void _voice_changed();
     void _test_voice();
     void _backup();

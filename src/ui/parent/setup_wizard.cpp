@@ -31,8 +31,6 @@ namespace {
 
 enum PageIndex { WELCOME, PIN_PAGE, RECOVERY_PAGE, CHILD_PAGE };
 
-// A page whose content sits at the top: the caller adds to the layout, and the
-// closing stretch is added when the wizard puts the page on its stack.
 // A form row whose label sits level with the text of its (padded) field.
 void add_row(QFormLayout* form, const QString& text, QWidget* field)
 {
@@ -43,12 +41,9 @@ void add_row(QFormLayout* form, const QString& text, QWidget* field)
     form->addRow(label, field);
 }
 
-std::pair<QWidget*, QVBoxLayout*> new_page(const QString& title)
+void add_title(QVBoxLayout* layout, const QString& title)
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
     layout->addWidget(detail::label(title, QStringLiteral("Title")));
-    return {page, layout};
 }
 
 }  // namespace
@@ -66,71 +61,14 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     setMinimumSize(640, 520);
 
     stack_ = new QStackedWidget;
-    const auto add_page = [this](QWidget* page, QVBoxLayout* layout) {
-        layout->addStretch(1);
-        stack_->addWidget(page);
-    };
-
-    {
+    // Each page's content sits at the top, above a closing stretch.
+    for (const auto fill : {&SetupWizard::_fill_welcome, &SetupWizard::_fill_pin, &SetupWizard::_fill_recovery,
+                            &SetupWizard::_fill_child}) {
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
-        auto* logo = new QLabel;
-        logo->setPixmap(brand::logo_pixmap(90));
-        logo->setAlignment(Qt::AlignLeft);
-        layout->addWidget(logo);
-        layout->addWidget(detail::label(QStringLiteral("Welcome to ") + places::APP_NAME, QStringLiteral("Title")));
-        layout->addWidget(detail::label(QStringLiteral(
-            "Let's set things up. This takes about a minute and only happens once.<br><br>"
-            "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
-            "write down a recovery code in case you forget it, and add your child.")));
-        add_page(page, layout);
-    }
-    {
-        auto [page, layout] = new_page(QStringLiteral("Create a Parent PIN"));
-        layout->addWidget(detail::label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
-        auto* form = new QFormLayout;
-        pin1_ = detail::pin_edit(QStringLiteral("PIN"));
-        pin2_ = detail::pin_edit(QStringLiteral("Type it again"));
-        pin1_->setObjectName(QStringLiteral("Pin"));
-        pin2_->setObjectName(QStringLiteral("PinAgain"));
-        add_row(form, QStringLiteral("Parent PIN"), pin1_);
-        add_row(form, QStringLiteral("Confirm PIN"), pin2_);
-        layout->addLayout(form);
-        add_page(page, layout);
-    }
-    {
-        auto [page, layout] = new_page(QStringLiteral("Your recovery code"));
-        layout->addWidget(detail::label(QStringLiteral(
-            "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
-            "and keep it somewhere safe. It will not be shown again.")));
-        auto* code = new QLabel(recovery_code_);
-        code->setObjectName(QStringLiteral("RecoveryCode"));
-        code->setTextFormat(Qt::PlainText);
-        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        code->setAlignment(Qt::AlignCenter);
-        code->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 800; letter-spacing: 4px; color: ")
-                            + theme::PRIMARY
-                            + QStringLiteral(";background: white; border: 2px dashed #CFCBE3; "
-                                             "border-radius: 12px; padding: 18px;"));
-        layout->addWidget(code);
-        wrote_it_ = new QCheckBox(QStringLiteral("I have written down my recovery code"));
-        layout->addWidget(wrote_it_);
-        add_page(page, layout);
-    }
-    {
-        auto [page, layout] = new_page(QStringLiteral("Add your child"));
-        layout->addWidget(detail::label(QStringLiteral("You can add more children later in the Parent section.")));
-        auto* form = new QFormLayout;
-        child_name_ = new QLineEdit;
-        child_name_->setObjectName(QStringLiteral("ChildName"));
-        limited_field::limit(child_name_, typed_limits::CHILD_NAME);
-        child_grade_ = new QComboBox;
-        child_grade_->setObjectName(QStringLiteral("ChildGrade"));
-        for (const int grade : GRADES) child_grade_->addItem(QStringLiteral("Grade %1").arg(grade), grade);
-        add_row(form, QStringLiteral("Child's first name"), child_name_);
-        add_row(form, QStringLiteral("Grade"), child_grade_);
-        layout->addLayout(form);
-        add_page(page, layout);
+        (this->*fill)(layout);
+        layout->addStretch(1);
+        stack_->addWidget(page);
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -147,6 +85,69 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     layout->addLayout(row);
 
     _go(0);
+}
+
+void SetupWizard::_fill_welcome(QVBoxLayout* layout)
+{
+    auto* logo = new QLabel;
+    logo->setPixmap(brand::logo_pixmap(90));
+    logo->setAlignment(Qt::AlignLeft);
+    layout->addWidget(logo);
+    add_title(layout, QStringLiteral("Welcome to ") + places::APP_NAME);
+    layout->addWidget(detail::label(QStringLiteral(
+        "Let's set things up. This takes about a minute and only happens once.<br><br>"
+        "You'll create a <b>Parent PIN</b> so only grown-ups can see answers and change settings, "
+        "write down a recovery code in case you forget it, and add your child.")));
+}
+
+void SetupWizard::_fill_pin(QVBoxLayout* layout)
+{
+    add_title(layout, QStringLiteral("Create a Parent PIN"));
+    layout->addWidget(detail::label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
+    auto* form = new QFormLayout;
+    pin1_ = detail::pin_edit(QStringLiteral("PIN"));
+    pin2_ = detail::pin_edit(QStringLiteral("Type it again"));
+    pin1_->setObjectName(QStringLiteral("Pin"));
+    pin2_->setObjectName(QStringLiteral("PinAgain"));
+    add_row(form, QStringLiteral("Parent PIN"), pin1_);
+    add_row(form, QStringLiteral("Confirm PIN"), pin2_);
+    layout->addLayout(form);
+}
+
+void SetupWizard::_fill_recovery(QVBoxLayout* layout)
+{
+    add_title(layout, QStringLiteral("Your recovery code"));
+    layout->addWidget(detail::label(QStringLiteral(
+        "If you ever forget your PIN, this code lets you set a new one. <b>Write it down</b> "
+        "and keep it somewhere safe. It will not be shown again.")));
+    auto* code = new QLabel(recovery_code_);
+    code->setObjectName(QStringLiteral("RecoveryCode"));
+    code->setTextFormat(Qt::PlainText);
+    code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    code->setAlignment(Qt::AlignCenter);
+    code->setStyleSheet(QStringLiteral("font-size: 32px; font-weight: 800; letter-spacing: 4px; color: ")
+                        + theme::PRIMARY
+                        + QStringLiteral(";background: white; border: 2px dashed #CFCBE3; "
+                                         "border-radius: 12px; padding: 18px;"));
+    layout->addWidget(code);
+    wrote_it_ = new QCheckBox(QStringLiteral("I have written down my recovery code"));
+    layout->addWidget(wrote_it_);
+}
+
+void SetupWizard::_fill_child(QVBoxLayout* layout)
+{
+    add_title(layout, QStringLiteral("Add your child"));
+    layout->addWidget(detail::label(QStringLiteral("You can add more children later in the Parent section.")));
+    auto* form = new QFormLayout;
+    child_name_ = new QLineEdit;
+    child_name_->setObjectName(QStringLiteral("ChildName"));
+    limited_field::limit(child_name_, typed_limits::CHILD_NAME);
+    child_grade_ = new QComboBox;
+    child_grade_->setObjectName(QStringLiteral("ChildGrade"));
+    for (const int grade : GRADES) child_grade_->addItem(QStringLiteral("Grade %1").arg(grade), grade);
+    add_row(form, QStringLiteral("Child's first name"), child_name_);
+    add_row(form, QStringLiteral("Grade"), child_grade_);
+    layout->addLayout(form);
 }
 
 void SetupWizard::_go(int step)

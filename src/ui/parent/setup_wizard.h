@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace ilvor::parent {
 
@@ -37,6 +38,13 @@ private:
     QCheckBox* wrote_it_ = nullptr;
     QLineEdit* child_name_ = nullptr;
     QComboBox* child_grade_ = nullptr;
+
+    // The pages in order, each filling the layout of its own page: the welcome,
+    // the Parent PIN, the recovery code, the first child.
+    void _fill_welcome(QVBoxLayout* layout);
+    void _fill_pin(QVBoxLayout* layout);
+    void _fill_recovery(QVBoxLayout* layout);
+    void _fill_child(QVBoxLayout* layout);
 
     // Back (-1), Next or Finish (+1); 0 only brings the buttons up to date.
     void _go(int step);
