@@ -185,6 +185,12 @@ QString builtin_value(qint64 index)
     return BUILTIN_PREFIX + QString::number(index);
 }
 
+QString shown_value(const storage::Student* student)
+{
+    if (student && student->avatar && !student->avatar->isEmpty()) return *student->avatar;
+    return builtin_value(default_index(student));
+}
+
 QString builtin_name(qint64 index)
 {
     QString name;

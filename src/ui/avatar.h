@@ -74,6 +74,12 @@ QString save_photo(const QString& path);
 // The avatar value of built-in picture `index`: "builtin:<index>".
 QString builtin_value(qint64 index);
 
+// The avatar value of the picture the child is shown with: the stored value,
+// or where none is stored the child's own built-in picture (built-in picture
+// 0 without a child). A dialog that starts from it keeps the child's picture
+// when the parent changes something else.
+QString shown_value(const storage::Student* student);
+
 // What a screen reader calls built-in picture `index`: "Orange cat".
 QString builtin_name(qint64 index);
 

@@ -626,11 +626,18 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     EXPECT_TRUE(f.has_birthday->isChecked());
     EXPECT_TRUE(f.birthday->isEnabled());
     EXPECT_EQ(f.colour->currentText(), "-");
-    EXPECT_EQ(chosen_avatar(dialog), "builtin:0");  // no stored avatar
+    // No stored picture: the dialog starts from the animal the child is shown
+    // with everywhere else (id 9: built-in picture 9), so that editing the
+    // name does not change the child's picture.
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:9");
+    const auto* picture = dialog.findChild<QToolButton*>(QStringLiteral("ChildPicture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->icon().pixmap(192, 192).toImage().convertToFormat(QImage::Format_ARGB32),
+              avatar::avatar_pixmap(&ben, 192).toImage().convertToFormat(QImage::Format_ARGB32));
     const storage::ProfileFields expected = {{"birthday", "2018-11-02"},
                                              {"school", QString(80, u's')},
                                              {"class_section", QString(19, u'c')},
-                                             {"avatar", "builtin:0"},
+                                             {"avatar", "builtin:9"},
                                              {"colour", std::nullopt}};
     EXPECT_EQ(dialog.profile(), expected);
 

@@ -44,8 +44,7 @@ void fill_limited(QLineEdit* box, const QString& text, int limit)
 ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDialog(parent)
 {
     setWindowTitle(student ? QStringLiteral("Edit child") : QStringLiteral("Add a child"));
-    avatar_ = (student && student->avatar && !student->avatar->isEmpty()) ? *student->avatar
-                                                                          : avatar::builtin_value(0);
+    avatar_ = avatar::shown_value(student);
 
     auto* layout = new QVBoxLayout(this);
     _add_picture(layout, student);
