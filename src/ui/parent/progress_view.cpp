@@ -260,13 +260,20 @@ void ProgressView::_print_report()
     if (!child_) return;
     const auto student = db_->get_student(*child_);
     if (!student) return;
-    const storage::Database& db = *db_;
-    // The badges are read with the summary, whose kept counts they take, rather
-    // than from every test again.
-    const insights::Insights summary = insights::insights(db, student->id);
-    const QString html = layouts::progress_report_html(student->name, student->grade, summary,
-                                                       db.list_attempts(student->id, true, layouts::REPORT_TESTS),
-                                                       rewards::badges(db, student->id, summary));
+    // The summary reads a kept row for each day the child took tests: years of
+    // days take long, so the report is read on its own connection behind the
+    // busy bar; the preview, a window, opens on this thread.
+    const QString path = db_->path();
+    const QString html =
+        busy::run(&page_, QStringLiteral("Preparing the progress report\u2026"), [&path, &student] {
+            const storage::Database db(path);
+            // The badges are read with the summary, whose kept counts they
+            // take, rather than from every test again.
+            const insights::Insights summary = insights::insights(db, student->id);
+            return layouts::progress_report_html(student->name, student->grade, summary,
+                                                 db.list_attempts(student->id, true, layouts::REPORT_TESTS),
+                                                 rewards::badges(db, student->id, summary));
+        });
     print_preview::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
 }
 
