@@ -11,7 +11,6 @@
 //   cmake -S . -B build -G Ninja -DILVOR_BUILD_BENCH=ON
 //   cmake --build build --target bench_parent_actions
 //   ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=8 build/bench/bench_parent_actions
-#include "app/look.h"
 #include "bench_family.h"
 #include "bench_silent.h"
 #include "ui/main_window.h"
@@ -124,16 +123,9 @@ BENCHMARK(BM_parent_actions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    look::configure_application(app);
     auto answering = std::make_unique<Silent>();
     silent = answering.get();
     interaction::set_interaction(std::move(answering));
-    if (!run_fresh_child()) {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return silent->errors == 0 ? 0 : 1;
+    const int result = run_widget_benchmarks(argc, argv, true);
+    return silent->errors == 0 ? result : 1;
 }
