@@ -109,7 +109,7 @@ namespace {
 
 // One line per subject of attempts given newest first (Attempt or AttemptScore).
 template <typename Scored>
-ProgressChart::Series series_of(const std::vector<Scored>& attempts)
+ProgressChart::Series lines_of(const std::vector<Scored>& attempts)
 {
     ProgressChart::Series series;
     for (auto it = attempts.rbegin(); it != attempts.rend(); ++it) {
@@ -127,13 +127,18 @@ ProgressChart::Series series_of(const std::vector<Scored>& attempts)
 
 void ProgressChart::set_attempts(const std::vector<storage::Attempt>& attempts)
 {
-    series_ = series_of(attempts);
+    series_ = lines_of(attempts);
     update();
 }
 
-void ProgressChart::set_attempts(const std::vector<storage::AttemptScore>& attempts)
+ProgressChart::Series ProgressChart::series_of(const std::vector<storage::AttemptScore>& attempts)
 {
-    series_ = series_of(attempts);
+    return lines_of(attempts);
+}
+
+void ProgressChart::set_series(Series series)
+{
+    series_ = std::move(series);
     update();
 }
 

@@ -35,7 +35,12 @@ public:
     // Replaces the data with attempts given newest first, as the database lists
     // them; attempts whose maximum is 0 or none are left off.
     void set_attempts(const std::vector<storage::Attempt>& attempts);
-    void set_attempts(const std::vector<storage::AttemptScore>& attempts);
+
+    // The lines set_attempts makes of attempts given newest first: plain data,
+    // so that years of tests can be turned into lines off the window's thread.
+    static Series series_of(const std::vector<storage::AttemptScore>& attempts);
+    // Replaces the data with lines series_of made.
+    void set_series(Series series);
 
     const Series& series() const { return series_; }
 

@@ -254,10 +254,10 @@ TEST_F(Progress, PrintsTheProgressReportInAPreview)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-// The report reads the child's summary, one kept row a day; its badges are
-// read with that summary rather than from the days again, so that beside the
-// summary the report reads as much for years of tests as for a few weeks.
-TEST_F(Progress, BesideItsSummaryTheProgressReportReadsAsMuchForALongHistoryAsForAShortOne)
+// The report reads the child's summary, one kept row a day, and their latest
+// tests: that reading runs on a connection of its own behind the busy bar, so
+// the window's connection reads as much for years of tests as for a few weeks.
+TEST_F(Progress, TheProgressReportIsReadBehindTheBusyBarNotOnTheWindowsConnection)
 {
     const auto paper = family.add_paper(written_paper());
     family.take(ann.id, paper, written_answers());
@@ -274,18 +274,18 @@ TEST_F(Progress, BesideItsSummaryTheProgressReportReadsAsMuchForALongHistoryAsFo
     };
     take_more(20);
     open();
-    const auto beside_summary = [&] {
-        const ilvor::testing::DatabasePeek peek(*family.db);
-        const long long summary = peek.steps_of([&] { insights::insights(*family.db, ann.id); });
+    const auto on_the_window = [&] {
+        ilvor::testing::IndicatorWatch busy;
         answers.dialogs.clear();
-        const long long report = peek.steps_of([&] { QTest::mouseClick(report_button(), Qt::LeftButton); });
+        const long long steps = ilvor::testing::DatabasePeek(*family.db).steps_of(
+            [&] { QTest::mouseClick(report_button(), Qt::LeftButton); });
+        EXPECT_EQ(busy.words, QStringList{QStringLiteral("Preparing the progress report\u2026")});
         EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
-        EXPECT_GT(report, summary);
-        return report - summary;
+        return steps;
     };
-    const long long weeks = beside_summary();
+    const long long weeks = on_the_window();
     take_more(400);
-    EXPECT_EQ(beside_summary(), weeks);
+    EXPECT_EQ(on_the_window(), weeks);
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -155,14 +155,14 @@ void ProgressView::refresh(std::optional<qint64> child)
     rows_->show_child(child);
     while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
     if (current_test) _make_current(*current_test, current.column());
-    const ChildFigures figures = child ? _read_figures(*child) : ChildFigures{};
-    chart_->set_attempts(figures.scores);
+    ChildFigures figures = child ? _read_figures(*child) : ChildFigures{};
+    chart_->set_series(std::move(figures.lines));
     _fill_cards(figures.subjects);
     insight_ = figures.insight;
     _fill_insight();
     focus_button_->setEnabled(insight_ && !insight_->needs_practice().empty());
     report_button_->setEnabled(child.has_value());
-    _fill_table(figures.narrow);
+    _fill_table(std::move(figures.narrow));
 }
 
 void ProgressView::_make_current(qint64 test, int column)
@@ -179,18 +179,19 @@ void ProgressView::_make_current(qint64 test, int column)
 
 ProgressView::ChildFigures ProgressView::_read_figures(qint64 child)
 {
-    // Every test the child took is read and summed: years of tests take long, so
-    // the work runs on its own connection behind the busy bar while the window
-    // keeps redrawing.
+    // Every test the child took is read, summed and made into the chart's lines:
+    // years of tests take long, so the work runs on its own connection behind
+    // the busy bar while the window keeps redrawing.
     const QString path = db_->path();
     return busy::run(&page_, QStringLiteral("Reading the results\u2026"), [&path, child] {
         const storage::Database db(path);
         ChildFigures figures;
-        figures.scores = db.attempt_scores(child);
-        figures.subjects = storage::summarise_subjects(figures.scores);
+        const std::vector<storage::AttemptScore> scores = db.attempt_scores(child);
+        figures.lines = charts::ProgressChart::series_of(scores);
+        figures.subjects = storage::summarise_subjects(scores);
         figures.insight = insights::insights(db, child);
         for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
-            figures.narrow[column] = distinct_texts(figures.scores, column);
+            figures.narrow[column] = distinct_texts(scores, column);
         return figures;
     });
 }
@@ -260,13 +261,20 @@ void ProgressView::_print_report()
     if (!child_) return;
     const auto student = db_->get_student(*child_);
     if (!student) return;
-    const storage::Database& db = *db_;
-    // The badges are read with the summary, whose kept counts they take, rather
-    // than from every test again.
-    const insights::Insights summary = insights::insights(db, student->id);
-    const QString html = layouts::progress_report_html(student->name, student->grade, summary,
-                                                       db.list_attempts(student->id, true, layouts::REPORT_TESTS),
-                                                       rewards::badges(db, student->id, summary));
+    // The summary reads a kept row for each day the child took tests: years of
+    // days take long, so the report is read on its own connection behind the
+    // busy bar; the preview, a window, opens on this thread.
+    const QString path = db_->path();
+    const QString html =
+        busy::run(&page_, QStringLiteral("Preparing the progress report\u2026"), [&path, &student] {
+            const storage::Database db(path);
+            // The badges are read with the summary, whose kept counts they
+            // take, rather than from every test again.
+            const insights::Insights summary = insights::insights(db, student->id);
+            return layouts::progress_report_html(student->name, student->grade, summary,
+                                                 db.list_attempts(student->id, true, layouts::REPORT_TESTS),
+                                                 rewards::badges(db, student->id, summary));
+        });
     print_preview::print_preview(&page_, html, student->name + QStringLiteral(" - progress report"));
 }
 

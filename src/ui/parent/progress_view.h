@@ -6,6 +6,7 @@
 
 #include "core/progress/insights.h"
 #include "core/storage/storage.h"
+#include "ui/charts.h"
 #include "ui/pages/attempt_rows.h"
 
 #include <QObject>
@@ -24,9 +25,6 @@ class QPushButton;
 class QTableView;
 class QVBoxLayout;
 
-namespace ilvor::charts {
-class ProgressChart;
-}
 namespace ilvor::pages {
 class PagedAttempts;
 }
@@ -54,11 +52,11 @@ signals:
     void test_made();
 
 private:
-    // What the tab shows of all a child's tests: their scores (for the chart),
-    // each subject's card, the insights, and the distinct texts of the narrow
+    // What the tab shows of all a child's tests: the chart's lines, each
+    // subject's card, the insights, and the distinct texts of the narrow
     // columns of the table, whose widths fit every row, read later too.
     struct ChildFigures {
-        std::vector<storage::AttemptScore> scores;
+        charts::ProgressChart::Series lines;
         std::vector<storage::SubjectSummary> subjects;
         std::optional<insights::Insights> insight;
         std::array<std::set<QString>, pages::ATTEMPT_COLUMNS> narrow;
