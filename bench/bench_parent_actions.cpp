@@ -12,6 +12,7 @@
 //   cmake --build build --target bench_parent_actions
 //   ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=8 build/bench/bench_parent_actions
 #include "bench_family.h"
+#include "bench_parent_window.h"
 #include "bench_silent.h"
 #include "ui/main_window.h"
 #include "ui/parent/parent_page.h"
@@ -30,28 +31,17 @@ namespace {
 
 constexpr int FRESH_RUNS = 3;
 
-struct Window {
-    std::shared_ptr<storage::Database> db;
-    std::unique_ptr<main_window::MainWindow> window;
-    parent::ParentPage* page = nullptr;
-};
-
 // The parent section open on `path`, its results tab on the family's second
 // child, shown and painted.
-Window results_of_second_child(const QString& path)
+ParentWindow results_of_second_child(const QString& path)
 {
-    Window w;
-    w.db = std::make_shared<storage::Database>(path);
-    w.window = std::make_unique<main_window::MainWindow>(w.db);
-    w.page = new parent::ParentPage(w.db, w.window->centralWidget());
-    w.window->show_page(w.page);
-    w.window->show();
+    ParentWindow w = parent_section(path, QStringLiteral("Results && progress"));
     w.page->findChild<QComboBox*>(QStringLiteral("Child"))->setCurrentIndex(1);
     QApplication::processEvents();
     return w;
 }
 
-QPushButton* button(const Window& w, const QString& text)
+QPushButton* button(const ParentWindow& w, const QString& text)
 {
     for (QPushButton* each : w.page->findChildren<QPushButton*>())
         if (each->text() == text) return each;
@@ -75,7 +65,7 @@ QString family_database()
 Silent* silent = nullptr;
 
 const FreshRegistered print_report{"print_report", [] {
-                                       Window w = results_of_second_child(family_database());
+                                       ParentWindow w = results_of_second_child(family_database());
                                        return click_with_stall(button(w, QStringLiteral("Print progress report")));
                                    }};
 
@@ -83,7 +73,7 @@ const FreshRegistered focus_test{"focus_test", [] {
                                      QTemporaryDir dir;
                                      const QString copy = dir.filePath(QStringLiteral("ilvor.db"));
                                      storage::Database(family_database()).backup_to(copy);
-                                     Window w = results_of_second_child(copy);
+                                     ParentWindow w = results_of_second_child(copy);
                                      const std::vector<Took> took = click_with_stall(
                                          button(w, QStringLiteral("Make a practice test on weak areas")));
                                      if (!silent->last_message.startsWith(QStringLiteral("Made \"")))

@@ -14,6 +14,7 @@
 //   cmake --build build --target bench_parent_history
 //   ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=8 build/bench/bench_parent_history
 #include "bench_family.h"
+#include "bench_parent_window.h"
 #include "bench_silent.h"
 #include "support/database_peek.h"
 #include "ui/main_window.h"
@@ -46,35 +47,13 @@ std::vector<Took> with_stall(const std::function<void()>& body)
     return {stalled.took, Took{stalled.longest_stall_ms, 0}};
 }
 
-struct Window {
-    std::shared_ptr<storage::Database> db;
-    std::unique_ptr<main_window::MainWindow> window;
-    parent::ParentPage* page = nullptr;
-};
-
-// The parent section open on `path`, shown and painted, on its tab `tab`.
-Window parent_section(const QString& path, const QString& tab)
-{
-    Window w;
-    w.db = std::make_shared<storage::Database>(path);
-    w.window = std::make_unique<main_window::MainWindow>(w.db);
-    w.page = new parent::ParentPage(w.db, w.window->centralWidget());
-    w.window->show_page(w.page);
-    w.window->show();
-    auto* tabs = w.page->findChild<QTabWidget*>();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == tab) tabs->setCurrentIndex(i);
-    QApplication::processEvents();
-    return w;
-}
-
 QString family_database()
 {
     return QDir(opened_family_folder()).filePath(QStringLiteral("ilvor.db"));
 }
 
 const FreshRegistered switch_child{"switch_child", [] {
-                                       Window w = parent_section(family_database(), QStringLiteral("Results"));
+                                       ParentWindow w = parent_section(family_database(), QStringLiteral("Results && progress"));
                                        auto* chooser = w.page->findChild<QComboBox*>(QStringLiteral("Child"));
                                        return with_stall([&] {
                                            chooser->setCurrentIndex(1);
@@ -96,7 +75,7 @@ const FreshRegistered remove_paper{"remove_paper", [] {
                                        QTemporaryDir dir;
                                        const QString copy = dir.filePath(QStringLiteral("ilvor.db"));
                                        storage::Database(family_database()).backup_to(copy);
-                                       Window w = parent_section(copy, QStringLiteral("Papers"));
+                                       ParentWindow w = parent_section(copy, QStringLiteral("Papers"));
                                        QTableView* table = nullptr;
                                        for (QTableView* each : w.page->findChildren<QTableView*>())
                                            if (each->accessibleName() == QStringLiteral("Papers")) table = each;
