@@ -635,6 +635,42 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
     EXPECT_LE(page->width(), window->width());
 }
 
+// Mended: a labelled picture opened scrolled past its question, its first
+// control brought into view on a 1024x600 screen. Each kind first on its
+// paper: the page opens with the question's prompt in view.
+TEST_F(ExamPageTest, EveryKindOpensWithItsPromptInViewOnASmallScreen)
+{
+    ilvor::testing::ThemedApp look;
+    const Json fixture = fixture_json();
+    std::vector<Json> every;
+    for (const auto& section : fixture["sections"])
+        for (const auto& question : section["questions"]) every.push_back(question);
+    window->resize(1024, 540);  // a 1024x600 screen less its panel and the title bar
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        const std::string kind = every[i]["type"].get<std::string>();
+        SCOPED_TRACE(kind);
+        Json data = fixture;
+        data["paper_id"] = "first-" + std::to_string(i);
+        data["sections"] = Json::array({data["sections"][0]});
+        data["sections"][0]["questions"] = Json::array({every[i]});
+        data["total_marks"] = every[i]["marks"];
+        const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QString::number(i));
+        const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+        QFile::remove(copy);
+        const auto loaded = paper::load_paper(path);
+        db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+        ExamPage* page = start(loaded);
+        QTest::qWait(20);  // the window gives the page's first control the focus
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+        QLabel* prompt = page->findChild<QLabel*>(QStringLiteral("Prompt"));
+        QWidget* viewport = prompt->parentWidget()->parentWidget();
+        const QRect place(prompt->mapTo(viewport, QPoint(0, 0)), prompt->size());
+        EXPECT_GE(place.top(), 0);
+        EXPECT_LE(place.top() + prompt->fontMetrics().height(), viewport->height());
+    }
+}
+
 // Every kind of question with each of its texts (options, cards, items,
 // groups, labels, the words of a sentence) one 400-letter word: the answer
 // stays inside the card, without a sideways scroll, at the smallest window.
