@@ -635,6 +635,49 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
     EXPECT_LE(page->width(), window->width());
 }
 
+// Mended: the matching cards' keyboard ring was cut at the scroll area's
+// edge. On a small screen the ring round the card the keys are on is seen
+// whole as the focus comes in and after every move.
+TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
+{
+    ilvor::testing::ThemedApp look;
+    const auto loaded = all_types();
+    window->resize(1024, 540);
+    ExamPage* page = start(loaded);
+    int index = 0;
+    while (loaded.paper.questions()[std::size_t(index)].type != QStringLiteral("match")) ++index;
+    show_question(page, index);
+    auto* match = answer_widget<question_widgets::MatchWidget>(page, index);
+    ASSERT_NE(match, nullptr);
+    QWidget* viewport = card_of(page)->parentWidget();
+    const auto ring_seen = [&](const QString& side, const QString& id) {
+        // The ring is drawn 5 pixels round the card with a 3-pixel pen.
+        const QRectF card = match->card_rect({side, id});
+        EXPECT_FALSE(card.isEmpty()) << id.toStdString();
+        const QRectF ring = card.adjusted(-7, -7, 7, 7);
+        const QRect place(match->mapTo(viewport, ring.topLeft().toPoint()), ring.size().toSize());
+        return viewport->rect().contains(place);
+    };
+    // The page scrolled to its foot, as after the answer's last card.
+    QScrollArea* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the question fits: nothing to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    match->setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(ring_seen(QStringLiteral("L"), QStringLiteral("l1")));
+    const struct {
+        Qt::Key key;
+        const char* side;
+        const char* id;
+    } moves[] = {{Qt::Key_Down, "L", "l2"}, {Qt::Key_Right, "R", "r2"}, {Qt::Key_Down, "R", "r3"},
+                 {Qt::Key_Up, "R", "r2"}, {Qt::Key_Up, "R", "r1"}, {Qt::Key_Left, "L", "l1"}};
+    for (const auto& move : moves) {
+        QTest::keyClick(match, move.key);
+        EXPECT_TRUE(ring_seen(QString::fromLatin1(move.side), QString::fromLatin1(move.id))) << move.id;
+    }
+}
+
 // Mended: a labelled picture opened scrolled past its question, its first
 // control brought into view on a 1024x600 screen. Each kind first on its
 // paper: the page opens with the question's prompt in view.

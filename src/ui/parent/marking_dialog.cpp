@@ -60,6 +60,9 @@ public:
 QWidget* at_top(QWidget* control)
 {
     auto* cell = new QWidget;
+    // The cell's own ground below the box, not the colour of a chosen cell.
+    cell->setBackgroundRole(QPalette::Base);
+    cell->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control, 0, Qt::AlignTop);
