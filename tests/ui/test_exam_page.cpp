@@ -641,39 +641,63 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
 TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
 {
     ilvor::testing::ThemedApp look;
-    const auto loaded = all_types();
+    // Six pairs: more cards than a small screen shows at once.
+    Json data = fixture_json();
+    Json match;
+    for (const auto& section : data["sections"])
+        for (const auto& question : section["questions"])
+            if (question["type"] == "match") match = question;
+    match["left"] = match["right"] = Json::array();
+    match["answer"]["pairs"] = Json::object();
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        match["left"].push_back(Json{{"id", "l" + n}, {"text", "Left " + n}});
+        match["right"].push_back(Json{{"id", "r" + n}, {"text", "Right " + n}});
+        match["answer"]["pairs"]["l" + n] = "r" + n;
+    }
+    data["sections"] = Json::array({data["sections"][0]});
+    data["sections"][0]["questions"] = Json::array({match});
+    data["total_marks"] = match["marks"];
+    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("pairs"));
+    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+    QFile::remove(copy);
+    const auto loaded = paper::load_paper(path);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
     window->resize(1024, 540);
     ExamPage* page = start(loaded);
-    int index = 0;
-    while (loaded.paper.questions()[std::size_t(index)].type != QStringLiteral("match")) ++index;
-    show_question(page, index);
-    auto* match = answer_widget<question_widgets::MatchWidget>(page, index);
-    ASSERT_NE(match, nullptr);
+    QApplication::processEvents();
+    auto* cards = answer_widget<question_widgets::MatchWidget>(page, 0);
+    ASSERT_NE(cards, nullptr);
     QWidget* viewport = card_of(page)->parentWidget();
     const auto ring_seen = [&](const QString& side, const QString& id) {
         // The ring is drawn 5 pixels round the card with a 3-pixel pen.
-        const QRectF card = match->card_rect({side, id});
+        const QRectF card = cards->card_rect({side, id});
         EXPECT_FALSE(card.isEmpty()) << id.toStdString();
         const QRectF ring = card.adjusted(-7, -7, 7, 7);
-        const QRect place(match->mapTo(viewport, ring.topLeft().toPoint()), ring.size().toSize());
+        const QRect place(cards->mapTo(viewport, ring.topLeft().toPoint()), ring.size().toSize());
         return viewport->rect().contains(place);
     };
-    // The page scrolled to its foot, as after the answer's last card.
+    // The focus comes back to the cards by Shift+Tab from the buttons below,
+    // the page scrolled to its foot.
+    QApplication::setActiveWindow(window.get());
+    find_button(*page, QStringLiteral("Finish test"))->setFocus(Qt::TabFocusReason);
     QScrollArea* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
     ASSERT_NE(area, nullptr);
     ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the question fits: nothing to scroll";
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-    match->setFocus(Qt::BacktabFocusReason);
-    QApplication::processEvents();
+    cards->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->hasFocus(); }));
     EXPECT_TRUE(ring_seen(QStringLiteral("L"), QStringLiteral("l1")));
     const struct {
         Qt::Key key;
         const char* side;
         const char* id;
-    } moves[] = {{Qt::Key_Down, "L", "l2"}, {Qt::Key_Right, "R", "r2"}, {Qt::Key_Down, "R", "r3"},
+    } moves[] = {{Qt::Key_Down, "L", "l2"}, {Qt::Key_Down, "L", "l3"}, {Qt::Key_Down, "L", "l4"},
+                 {Qt::Key_Down, "L", "l5"}, {Qt::Key_Down, "L", "l6"}, {Qt::Key_Right, "R", "r6"},
+                 {Qt::Key_Up, "R", "r5"}, {Qt::Key_Up, "R", "r4"}, {Qt::Key_Up, "R", "r3"},
                  {Qt::Key_Up, "R", "r2"}, {Qt::Key_Up, "R", "r1"}, {Qt::Key_Left, "L", "l1"}};
     for (const auto& move : moves) {
-        QTest::keyClick(match, move.key);
+        QTest::keyClick(cards, move.key);
         EXPECT_TRUE(ring_seen(QString::fromLatin1(move.side), QString::fromLatin1(move.id))) << move.id;
     }
 }
