@@ -2,13 +2,22 @@
 
 #include "ui/save_folder.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ilvor::interaction {
 
@@ -105,7 +114,26 @@ std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& 
     auto box = std::make_unique<QMessageBox>(icon_of(kind), title, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    keep_title_whole(*box);
     return box;
+}
+
+void keep_title_whole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    // Title bars write in a bold font, and hold the window's icon and two or
+    // three buttons, each about as wide as the bar is high.
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int width = QFontMetrics(title_font).horizontalAdvance(box.windowTitle()) + 5 * bar;
+    if (const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen())
+        width = std::min(width, screen->availableGeometry().width());
+    const QMargins margins = grid->contentsMargins();
+    // A row of its own across the box: the box's least width is then the title's.
+    grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
 }
 
 int exec(QDialog& dialog)

@@ -74,6 +74,12 @@ std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& 
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton default_button);
 
+// Makes `box` (its title, text, icon and buttons set) at least as wide as a
+// window manager's title bar needs to show its title whole beside the bar's
+// icon and buttons: a box sizes itself to its text, so a short text under a
+// longer title would cut the title off. Never wider than the screen.
+void keep_title_whole(QMessageBox& box);
+
 // The short forms every screen uses.
 int exec(QDialog& dialog);
 void information(QWidget* parent, const QString& title, const QString& text);

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace ilvor::keyboard {
 
@@ -63,7 +64,7 @@ private:
     {
         for (QWidget* up = focused->parentWidget(); up; up = up->parentWidget()) {
             auto* area = qobject_cast<QScrollArea*>(up);
-            if (area && area->widget() && area->widget()->isAncestorOf(focused)) area->ensureWidgetVisible(focused);
+            if (area && area->widget() && area->widget()->isAncestorOf(focused)) reveal(area, focused);
         }
     }
 
@@ -72,6 +73,22 @@ private:
 };
 
 }  // namespace
+
+void reveal(QScrollArea* area, QWidget* control)
+{
+    // The room kept round a control brought into view, as Qt keeps it.
+    constexpr int MARGIN = 50;
+    const QWidget* content = area->widget();
+    const int top = control->mapTo(content, QPoint(0, 0)).y();
+    const int seen_top = -content->y();
+    const int seen_height = area->viewport()->height();
+    if (control->height() + 2 * MARGIN <= seen_height) {
+        area->ensureWidgetVisible(control);
+        return;
+    }
+    if (top >= seen_top && top + MARGIN <= seen_top + seen_height) return;
+    area->verticalScrollBar()->setValue(top - MARGIN);
+}
 
 void install()
 {

@@ -10,6 +10,7 @@
 // application is made (a startup routine of this file), so a window gets them
 // without doing anything.
 
+class QScrollArea;
 class QWidget;
 
 namespace ilvor::keyboard {
@@ -17,6 +18,12 @@ namespace ilvor::keyboard {
 // Installs both behaviours on the application; once, however often called.
 // Called by the application's startup routine; a no-op without a QApplication.
 void install();
+
+// Scrolls `area` so that `control` (inside its widget) is seen: whole when it
+// fits, else its top, and not at all when its top is already in view (a
+// picture to label taller than the window opens where it starts, with its
+// question above it; keys inside it bring their own place into view).
+void reveal(QScrollArea* area, QWidget* control);
 
 // The first control below `root` that Tab would visit: shown with root,
 // enabled and taking Tab focus, in the window's Tab order. None when root has

@@ -186,6 +186,15 @@ QStyle* style_of(const QStyleOptionViewItem& option)
     return option.widget ? option.widget->style() : QApplication::style();
 }
 
+// The width the style lays a cell's text out in: the text's room in the cell
+// less the margin the style keeps either side of it.
+int line_width(const QStyleOptionViewItem& cell)
+{
+    QStyle* style = style_of(cell);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
+}
+
 }  // namespace
 
 QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -197,7 +206,7 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
         return plain;
     cell = cell_option(cell, 10000);
     const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
-    const int height = height_for(cell.text, cell.font, room.width()) + (cell.rect.height() - room.height());
+    const int height = height_for(cell.text, cell.font, line_width(cell)) + (cell.rect.height() - room.height());
     return {std::min(plain.width(), cell.rect.width()), std::max(plain.height(), height)};
 }
 
@@ -206,9 +215,10 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     // The style draws the cell and its text in its own colours; the text
-    // comes with its line breaks already made at the cell's width.
-    const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
-    cell.text = broken(cell.text, cell.font, room.width());
+    // comes with its line breaks already made at the width the style lays it
+    // out in. The style's text layout breaks at a line separator only: a line
+    // feed there would show as nothing, running two lines' words together.
+    cell.text = broken(cell.text, cell.font, line_width(cell)).replace(u'\n', QChar::LineSeparator);
     style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 }
 

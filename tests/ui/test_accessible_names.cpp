@@ -212,8 +212,9 @@ TEST_F(AccessibleNames, OnASumInARowAndInTheMarkingDialog)
     marking.show();
     EXPECT_ALL_NAMED(marking, "marking dialog");
     // The mark box on the third question's row.
-    const QWidget* third =
-        ilvor::testing::named<QTableWidget>(marking, QStringLiteral("Answers and marks"))->cellWidget(2, 3);
+    const QWidget* third = ilvor::testing::named<QTableWidget>(marking, QStringLiteral("Answers and marks"))
+                               ->cellWidget(2, 3)
+                               ->findChild<QDoubleSpinBox*>();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->accessibleName(), QStringLiteral("Marks for question 3"));
 }
@@ -248,7 +249,7 @@ TEST_F(AccessibleNames, TableCellsUnderControlsReadAsTheControls)
     auto* marks = ilvor::testing::named<QTableWidget>(marking, QStringLiteral("Answers and marks"));
     EXPECT_EQ(cell_name(marks, 0, 3), QStringLiteral("Marks for question 1: 1"));
     EXPECT_EQ(cell_name(marks, 2, 3), QStringLiteral("Marks for question 3: pending"));
-    auto* third = qobject_cast<QDoubleSpinBox*>(marks->cellWidget(2, 3));
+    auto* third = marks->cellWidget(2, 3)->findChild<QDoubleSpinBox*>();
     ASSERT_NE(third, nullptr);
     third->setValue(1);
     EXPECT_EQ(cell_name(marks, 2, 3), QStringLiteral("Marks for question 3: 1"));

@@ -17,6 +17,8 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +100,36 @@ TEST_F(ChildrenTab, WithoutChildrenTheActionsOnAChildAskForOneFirst)
     }
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// Mended: an 80-letter school pushed the last columns behind a sideways scroll.
+TEST_F(ChildrenTab, LongTextsKeepEveryColumnInViewOnASmallScreenAndShowWholeInTheirTooltips)
+{
+    const ilvor::testing::ProgramLook look;
+    const QString name = QStringLiteral("Alexandra-Josephine Featherstonehaughs").leftJustified(40, u'e');
+    const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    db->add_student(name, 3, {{QStringLiteral("school"), school}, {QStringLiteral("class_section"), QStringLiteral("3 B")}});
+    open_page();
+    window->resize(1024, 560);
+    window->show();
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(table().isVisible());
+    ASSERT_LE(window->width(), 1024);
+
+    EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
+    for (int column = 0; column < table().columnCount(); ++column) {
+        const int left = table().horizontalHeader()->sectionViewportPosition(column);
+        const QString heading = table().horizontalHeaderItem(column)->text();
+        EXPECT_GE(left, 0) << heading.toStdString();
+        EXPECT_LE(left + table().columnWidth(column), table().viewport()->width()) << heading.toStdString();
+    }
+    EXPECT_EQ(table().item(0, 0)->toolTip(), name);
+    EXPECT_EQ(table().item(0, 3)->toolTip(), school);
+    EXPECT_EQ(row(0), QStringList({name, QStringLiteral("Grade 3"), QStringLiteral("3 B"), school, QStringLiteral("0"),
+                                   QStringLiteral("Off")}));
 }
 
 TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)

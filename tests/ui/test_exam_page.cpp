@@ -635,6 +635,109 @@ TEST_F(ExamPageTest, WordsWiderThanTheCardWrapInsideIt)
     EXPECT_LE(page->width(), window->width());
 }
 
+// Mended: the matching cards' keyboard ring was cut at the scroll area's
+// edge. On a small screen the ring round the card the keys are on is seen
+// whole as the focus comes in and after every move.
+TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
+{
+    ilvor::testing::ThemedApp look;
+    // Six pairs: more cards than a small screen shows at once.
+    Json data = fixture_json();
+    Json match;
+    for (const auto& section : data["sections"])
+        for (const auto& question : section["questions"])
+            if (question["type"] == "match") match = question;
+    match["left"] = match["right"] = Json::array();
+    match["answer"]["pairs"] = Json::object();
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        match["left"].push_back(Json{{"id", "l" + n}, {"text", "Left " + n}});
+        match["right"].push_back(Json{{"id", "r" + n}, {"text", "Right " + n}});
+        match["answer"]["pairs"]["l" + n] = "r" + n;
+    }
+    data["sections"] = Json::array({data["sections"][0]});
+    data["sections"][0]["questions"] = Json::array({match});
+    data["total_marks"] = match["marks"];
+    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("pairs"));
+    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+    QFile::remove(copy);
+    const auto loaded = paper::load_paper(path);
+    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    window->resize(1024, 540);
+    ExamPage* page = start(loaded);
+    QApplication::processEvents();
+    auto* cards = answer_widget<question_widgets::MatchWidget>(page, 0);
+    ASSERT_NE(cards, nullptr);
+    QWidget* viewport = card_of(page)->parentWidget();
+    const auto ring_seen = [&](const QString& side, const QString& id) {
+        // The ring is drawn 5 pixels round the card with a 3-pixel pen.
+        const QRectF card = cards->card_rect({side, id});
+        EXPECT_FALSE(card.isEmpty()) << id.toStdString();
+        const QRectF ring = card.adjusted(-7, -7, 7, 7);
+        const QRect place(cards->mapTo(viewport, ring.topLeft().toPoint()), ring.size().toSize());
+        return viewport->rect().contains(place);
+    };
+    // The focus comes back to the cards by Shift+Tab from the buttons below,
+    // the page scrolled to its foot.
+    QApplication::setActiveWindow(window.get());
+    find_button(*page, QStringLiteral("Finish test"))->setFocus(Qt::TabFocusReason);
+    QScrollArea* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the question fits: nothing to scroll";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    cards->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->hasFocus(); }));
+    EXPECT_TRUE(ring_seen(QStringLiteral("L"), QStringLiteral("l1")));
+    const struct {
+        Qt::Key key;
+        const char* side;
+        const char* id;
+    } moves[] = {{Qt::Key_Down, "L", "l2"}, {Qt::Key_Down, "L", "l3"}, {Qt::Key_Down, "L", "l4"},
+                 {Qt::Key_Down, "L", "l5"}, {Qt::Key_Down, "L", "l6"}, {Qt::Key_Right, "R", "r6"},
+                 {Qt::Key_Up, "R", "r5"}, {Qt::Key_Up, "R", "r4"}, {Qt::Key_Up, "R", "r3"},
+                 {Qt::Key_Up, "R", "r2"}, {Qt::Key_Up, "R", "r1"}, {Qt::Key_Left, "L", "l1"}};
+    for (const auto& move : moves) {
+        QTest::keyClick(cards, move.key);
+        EXPECT_TRUE(ring_seen(QString::fromLatin1(move.side), QString::fromLatin1(move.id))) << move.id;
+    }
+}
+
+// Mended: a labelled picture opened scrolled past its question, its first
+// control brought into view on a 1024x600 screen. Each kind first on its
+// paper: the page opens with the question's prompt in view.
+TEST_F(ExamPageTest, EveryKindOpensWithItsPromptInViewOnASmallScreen)
+{
+    ilvor::testing::ThemedApp look;
+    const Json fixture = fixture_json();
+    std::vector<Json> every;
+    for (const auto& section : fixture["sections"])
+        for (const auto& question : section["questions"]) every.push_back(question);
+    window->resize(1024, 540);  // a 1024x600 screen less its panel and the title bar
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        const std::string kind = every[i]["type"].get<std::string>();
+        SCOPED_TRACE(kind);
+        Json data = fixture;
+        data["paper_id"] = "first-" + std::to_string(i);
+        data["sections"] = Json::array({data["sections"][0]});
+        data["sections"][0]["questions"] = Json::array({every[i]});
+        data["total_marks"] = every[i]["marks"];
+        const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QString::number(i));
+        const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+        QFile::remove(copy);
+        const auto loaded = paper::load_paper(path);
+        db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+        ExamPage* page = start(loaded);
+        QTest::qWait(20);  // the window gives the page's first control the focus
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+        QLabel* prompt = page->findChild<QLabel*>(QStringLiteral("Prompt"));
+        QWidget* viewport = prompt->parentWidget()->parentWidget();
+        const QRect place(prompt->mapTo(viewport, QPoint(0, 0)), prompt->size());
+        EXPECT_GE(place.top(), 0);
+        EXPECT_LE(place.top() + prompt->fontMetrics().height(), viewport->height());
+    }
+}
+
 // Every kind of question with each of its texts (options, cards, items,
 // groups, labels, the words of a sentence) one 400-letter word: the answer
 // stays inside the card, without a sideways scroll, at the smallest window.

@@ -18,8 +18,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
+#include <QProxyStyle>
+#include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 
@@ -56,6 +60,49 @@ QPushButton* certificate_button(const QWidget& dialog)
     return labelled(dialog, QStringLiteral("\U0001F3C6  Certificate"));
 }
 
+// The style under a table, noting each cell's text as it is handed over to be
+// drawn, with the font and the width the style lays that text out in (the
+// cell's text room less the style's margin either side).
+class DrawnCells : public QProxyStyle {
+public:
+    struct Cell {
+        QString text;
+        QFont font;
+        int width;
+    };
+    mutable std::vector<Cell> cells;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            item && element == CE_ItemViewItem && !item->text.isEmpty()) {
+            const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
+            cells.push_back({item->text, item->font, subElementRect(SE_ItemViewItemText, item, widget).width() - 2 * margin});
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// The lines a reader sees of a cell's text, laid out as the style lays it
+// out: broken between words at the cell's width and at line separators. A
+// line feed inside a line shows as nothing at all.
+QStringList shown_lines(const DrawnCells::Cell& cell)
+{
+    QTextLayout layout(cell.text, cell.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(cell.width);
+        lines << cell.text.mid(line.textStart(), line.textLength()).remove(u'\n').remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 class MarkingDialog : public ::testing::Test {
 protected:
     MarkingDialog()
@@ -74,6 +121,14 @@ protected:
         QPushButton* button = find_button(dialog, text);
         ASSERT_NE(button, nullptr) << text.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Ann's test again, its question 2 long enough to take lines.
+    void take_long_question()
+    {
+        Json document = written_paper(QStringLiteral("long"));
+        document["sections"][0]["questions"][1]["prompt"] = "Look at the number line drawn below and count how many "
+                                                            "steps there are from the first mark to the last mark";
+        attempt = family.take(ann.id, family.add_paper(document), written_answers());
     }
     storage::StoredAnswer stored(const QString& qid) const { return family.db->get_responses(attempt).at(qid); }
 
@@ -151,6 +206,63 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
     for (auto* spin : dialog->findChildren<QDoubleSpinBox*>()) showing += spin->isVisibleTo(dialog.get());
     EXPECT_EQ(showing, 5);
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// Mended: after Save marks a wrapped question ran two of its words together
+// ("numberline"): its lines were handed to the style joined by line feeds,
+// which the style's text layout does not break at.
+TEST_F(MarkingDialog, AWrappedQuestionShowsEveryWordOnItsOwnBeforeAndAfterSaving)
+{
+    take_long_question();
+    DrawnCells style;  // outlives the table drawn in it
+    const auto dialog = open();
+    answer_table(*dialog)->setStyle(&style);
+    dialog->show();
+    // Every width a column's lines may end at: a line that fills its cell is
+    // where two lines run together.
+    const auto check_shown = [&](const char* when) {
+        for (int width = 700; width <= 1000; width += 3) {
+            SCOPED_TRACE(std::string(when) + " at " + std::to_string(width));
+            dialog->resize(width, 560);
+            QApplication::processEvents();
+            style.cells.clear();
+            answer_table(*dialog)->viewport()->grab();
+            const QString prompt = answer_table(*dialog)->item(1, 0)->text();
+            bool drawn = false;
+            for (const auto& cell : style.cells) {
+                const QStringList lines = shown_lines(cell);
+                if (!lines.join(u' ').contains(QStringLiteral("number"))) continue;
+                drawn = true;
+                EXPECT_GT(lines.size(), 1);
+                ASSERT_EQ(lines.join(u' '), prompt) << lines.join(u'|').toStdString();
+            }
+            ASSERT_TRUE(drawn);
+        }
+    };
+    check_shown("at first");
+    click(*dialog, QStringLiteral("Save marks"));
+    check_shown("after saving");
+}
+
+// Mended: the mark boxes stretched to the height of their rows.
+TEST_F(MarkingDialog, AMarkBoxKeepsItsOwnHeightAtTheTopOfATallRow)
+{
+    take_long_question();
+    const auto dialog = open();
+    dialog->resize(800, 560);
+    dialog->show();
+    QTest::qWait(50);
+    QTableWidget* table = answer_table(*dialog);
+    for (const int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        QDoubleSpinBox* box = mark_box(*dialog, number);
+        const QRect cell = table->visualRect(table->model()->index(number - 1, 3));
+        const QRect place(box->mapTo(table->viewport(), QPoint(0, 0)), box->size());
+        EXPECT_EQ(box->height(), box->sizeHint().height());
+        EXPECT_TRUE(cell.contains(place));
+        EXPECT_LE(place.top() - cell.top(), 4);
+    }
+    EXPECT_GT(table->rowHeight(1), 2 * mark_box(*dialog, 2)->height());  // the question takes lines
 }
 
 TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)

@@ -5,6 +5,7 @@
 #include "core/base/clock.h"
 #include "core/storage/settings.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
@@ -241,7 +242,7 @@ bool ExamPage::focusNextPrevChild(bool forward)
     const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
     QWidget* target = order[static_cast<std::size_t>(place)];
     target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (card_area_->widget()->isAncestorOf(target)) card_area_->ensureWidgetVisible(target);
+    if (card_area_->widget()->isAncestorOf(target)) keyboard::reveal(card_area_, target);
     return true;
 }
 

@@ -377,6 +377,7 @@ void PapersPage::_start(const storage::PaperRecord& record)
     QPushButton* test = box.addButton(QStringLiteral("Test"), QMessageBox::AcceptRole);
     QPushButton* practice = box.addButton(QStringLiteral("Practice"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    interaction::keep_title_whole(box);
     interaction::exec(box);
     // Both ways in share the accept role, so the button itself says which was chosen.
     if (box.clickedButton() == test)

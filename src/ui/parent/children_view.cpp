@@ -26,6 +26,9 @@ namespace ilvor::parent {
 
 namespace {
 
+// The columns of what a parent types: the name, the class and the school.
+constexpr int TYPED_COLUMNS[] = {0, 2, 3};
+
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
 // The child details dialog, storing what OK confirms before it closes: a
@@ -80,7 +83,14 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     children_table_->setAccessibleName(QStringLiteral("Children"));
     children_table_->setIconSize(QSize(36, 36));
     children_table_->verticalHeader()->setDefaultSectionSize(44);
-    children_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The texts a parent types (name, class, school) share the width left
+    // by the short columns, cut short with "..." where too long, so that every
+    // column stays in view without a sideways scroll; the short columns fit
+    // their headings and cells.
+    children_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (const int column : TYPED_COLUMNS)
+        children_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    children_table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -102,18 +112,19 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
     children_table_->setRowCount(static_cast<int>(students_.size()));
     for (int row = 0; row < static_cast<int>(students_.size()); ++row) {
         const storage::Student& child = students_[static_cast<std::size_t>(row)];
-        auto* name = new QTableWidgetItem(QIcon(avatar::avatar_pixmap(&child, 72)), child.name);
-        children_table_->setItem(row, 0, name);
+        children_table_->setItem(row, 0, new QTableWidgetItem(QIcon(avatar::avatar_pixmap(&child, 72)), child.name));
         children_table_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Grade ") + QString::number(child.grade)));
         children_table_->setItem(row, 2, new QTableWidgetItem(child.class_section.value_or(QString())));
         children_table_->setItem(row, 3, new QTableWidgetItem(child.school.value_or(QString())));
+        // A typed text cut short in its column reads whole in its tooltip.
+        for (const int column : TYPED_COLUMNS) {
+            QTableWidgetItem* item = children_table_->item(row, column);
+            item->setToolTip(item->text());
+        }
         children_table_->setItem(row, 4,
                                 new QTableWidgetItem(QString::number(db.count_scored_tests(child.id))));
         children_table_->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
-    // Every heading and cell readable; the name takes the rest of the width.
-    for (int column = 1; column < children_table_->columnCount(); ++column)
-        children_table_->resizeColumnToContents(column);
     emit children_changed(students_);
 }
 

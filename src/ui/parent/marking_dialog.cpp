@@ -55,6 +55,20 @@ public:
     QString textFromValue(double value) const override { return format::mark(value); }
 };
 
+// `control` in a table cell at its own height, at the top as the row's texts
+// are, rather than stretched down a row that a long question makes taller.
+QWidget* at_top(QWidget* control)
+{
+    auto* cell = new QWidget;
+    // The cell's own ground below the box, not the colour of a chosen cell.
+    cell->setBackgroundRole(QPalette::Base);
+    cell->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(control, 0, Qt::AlignTop);
+    return cell;
+}
+
 }  // namespace
 
 int mark_decimals(double marks)
@@ -101,9 +115,17 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
                                                   "marks. You can also change any other mark if you disagree (for "
                                                   "example a small spelling mistake)."),
                              QStringLiteral("Muted")));
+    _make_table();
+    layout->addWidget(table_, 1);
+    layout->addLayout(_make_buttons());
 
-    const auto questions = paper_.questions();
-    table_ = new QTableWidget(int(questions.size()), 5);
+    _fill();
+    _focus_first_to_mark();
+}
+
+void AttemptDetailDialog::_make_table()
+{
+    table_ = new QTableWidget(int(paper_.questions().size()), 5);
     table_->setHorizontalHeaderLabels({QStringLiteral("Question"), QStringLiteral("Child's answer"),
                                       QStringLiteral("Correct answer"), QStringLiteral("Marks"),
                                       QStringLiteral("Out of")});
@@ -117,9 +139,10 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
     for (int column = 0; column < 3; ++column)
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    layout->addWidget(table_, 1);
+}
 
-    auto* buttons = new QHBoxLayout;
+QHBoxLayout* AttemptDetailDialog::_make_buttons()
+{
     auto* print = pages::button(QStringLiteral("Print report (with answers)"),
                           [this] { print_preview::print_preview(this, html(), paper_.title); });
     auto* pdf = pages::button(QStringLiteral("Save report as PDF"), [this] {
@@ -141,16 +164,19 @@ AttemptDetailDialog::AttemptDetailDialog(storage::Database& db, const storage::A
     auto* flow = new question_widgets::FlowLayout(result_actions, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* button : {print, pdf, remove, cert_button_}) flow->addWidget(button);
+    auto* buttons = new QHBoxLayout;
     buttons->addWidget(result_actions, 1);
     buttons->addWidget(save);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
+    return buttons;
+}
 
-    _fill();
-
+void AttemptDetailDialog::_focus_first_to_mark()
+{
     // The dialog opens at the first answer waiting for its marks, its box
     // ready to type in, rather than at the first question; with none waiting,
     // at the first question's marks.
+    const auto questions = paper_.questions();
     if (!questions.empty()) spins_.at(questions.front().id)->setFocus();
     for (int row = 0; row < int(questions.size()); ++row) {
         const auto found = responses_.find(questions[row].id);
@@ -175,62 +201,68 @@ void AttemptDetailDialog::_fill()
 {
     responses_ = db_.get_responses(attempt_.id);
     attempt_ = db_.get_attempt(attempt_.id).value();
-    const int left = _pending();
+    _fill_summary();
 
+    // The old boxes are deleted later by the table; hidden now, so none shows
+    // where the refitted rows no longer are.
+    for (const auto& [id, spin] : spins_) spin->parentWidget()->hide();
+    spins_.clear();
+    given_.clear();
+    int row = 0;
+    for (const auto& q : paper_.questions()) _fill_row(row++, q);
+    table_->resizeRowsToContents();
+
+    const bool earned = _certificate_earned();
+    cert_button_->setEnabled(earned);
+    cert_button_->setToolTip(earned ? QString() : NO_CERTIFICATE);
+}
+
+void AttemptDetailDialog::_fill_summary()
+{
+    const int left = _pending();
     QString header = student_.name + QStringLiteral(" scored ") + pages::fmt(attempt_.score) + QStringLiteral(" / ")
                      + pages::fmt(attempt_.max_score) + QStringLiteral(" on ") + layouts::format_date(attempt_.submitted_at);
     if (left > 0)
         header += QStringLiteral("  \u00B7  ") + plural::counted(left, QStringLiteral("written answer"))
                   + QStringLiteral(" to mark");
     summary_->setText(header);
+}
 
-    // The old boxes are deleted later by the table; hidden now, so none shows
-    // where the refitted rows no longer are.
-    for (const auto& [id, spin] : spins_) spin->hide();
-    spins_.clear();
-    given_.clear();
-    int row = 0;
-    for (const auto& q : paper_.questions()) {
-        const auto found = responses_.find(q.id);
-        const storage::StoredAnswer* r = found == responses_.end() ? nullptr : &found->second;
-        const bool pending = r && r->status == grading::QUEUED;
+void AttemptDetailDialog::_fill_row(int row, const paper::Question& q)
+{
+    const auto found = responses_.find(q.id);
+    const storage::StoredAnswer* r = found == responses_.end() ? nullptr : &found->second;
+    const bool pending = r && r->status == grading::QUEUED;
 
-        const QString texts[] = {
-            QStringLiteral("Q") + QString::number(q.number) + QStringLiteral(". ") + q.prompt,
-            r ? layouts::describe_stored(q, *r) : layouts::describe_response(q, json::Json()),
-            layouts::describe_answer(q, key_.at(q.id))};
-        for (int column = 0; column < 3; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            if (pending) item->setBackground(QColor(PENDING_BACKGROUND));
-            table_->setItem(row, column, item);
-        }
-
-        auto* spin = new MarkBox;
-        spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
-        spin->setDecimals(guide_decimals(q.marks, key_.at(q.id)));
-        spin->setSingleStep(0.5);
-        detail::wheel_only_when_focused(spin);
-        if (pending) {
-            spin->setRange(-0.5, q.marks);
-            spin->setSpecialValueText(QStringLiteral("pending"));
-            spin->setValue(-0.5);
-        } else {
-            spin->setRange(0, q.marks);
-            spin->setValue(r ? r->score.value_or(0) : 0);
-        }
-        table_->setCellWidget(row, 3, spin);
-        describe_cell_live(table_, row, 3, spin);
-        spins_[q.id] = spin;
-        given_[q.id] = spin->value();
-
-        table_->setItem(row, 4, new QTableWidgetItem(pages::fmt(q.marks)));
-        ++row;
+    const QString texts[] = {
+        QStringLiteral("Q") + QString::number(q.number) + QStringLiteral(". ") + q.prompt,
+        r ? layouts::describe_stored(q, *r) : layouts::describe_response(q, json::Json()),
+        layouts::describe_answer(q, key_.at(q.id))};
+    for (int column = 0; column < 3; ++column) {
+        auto* item = new QTableWidgetItem(texts[column]);
+        if (pending) item->setBackground(QColor(PENDING_BACKGROUND));
+        table_->setItem(row, column, item);
     }
-    table_->resizeRowsToContents();
 
-    const bool earned = _certificate_earned();
-    cert_button_->setEnabled(earned);
-    cert_button_->setToolTip(earned ? QString() : NO_CERTIFICATE);
+    auto* spin = new MarkBox;
+    spin->setAccessibleName(QStringLiteral("Marks for question ") + QString::number(q.number));
+    spin->setDecimals(guide_decimals(q.marks, key_.at(q.id)));
+    spin->setSingleStep(0.5);
+    detail::wheel_only_when_focused(spin);
+    if (pending) {
+        spin->setRange(-0.5, q.marks);
+        spin->setSpecialValueText(QStringLiteral("pending"));
+        spin->setValue(-0.5);
+    } else {
+        spin->setRange(0, q.marks);
+        spin->setValue(r ? r->score.value_or(0) : 0);
+    }
+    table_->setCellWidget(row, 3, at_top(spin));
+    describe_cell_live(table_, row, 3, spin);
+    spins_[q.id] = spin;
+    given_[q.id] = spin->value();
+
+    table_->setItem(row, 4, new QTableWidgetItem(pages::fmt(q.marks)));
 }
 
 int AttemptDetailDialog::_pending() const

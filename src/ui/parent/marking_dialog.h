@@ -14,6 +14,7 @@
 #include <map>
 
 class QDoubleSpinBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -39,9 +40,21 @@ public:
     QString html() const;
 
 private:
+    // The parts of the dialog, made once: the table of answers and marks (its
+    // rows filled by _fill) and the row of buttons below it.
+    void _make_table();
+    QHBoxLayout* _make_buttons();
+    // Puts the focus on the first answer waiting for its marks, else on the
+    // first question's marks.
+    void _focus_first_to_mark();
+
     // Reads the attempt and its answers again and refills the header, the table
     // and the certificate button; unsaved marks are dropped.
     void _fill();
+    void _fill_summary();
+    // Row `row` of the table: question `q`, the child's answer, the correct
+    // answer, the mark box and the marks it is out of.
+    void _fill_row(int row, const paper::Question& q);
     // Stored answers still waiting for a grown-up's mark.
     int _pending() const;
     // 80 % or more of a non-zero maximum, nothing waiting, and submitted.

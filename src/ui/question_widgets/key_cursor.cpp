@@ -58,6 +58,8 @@ bool KeyCursor::eventFilter(QObject* watched, QEvent* event)
         if (on_focus_) interaction::guarded([&] { on_focus_(); });
         tell();
         area_->update();
+        // The cursor's ring is drawn now: seen whole, as after a key.
+        if (keyed_) _reveal();
         return false;
     case QEvent::MouseButtonPress:
         if (keyed_) area_->update();

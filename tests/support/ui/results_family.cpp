@@ -111,9 +111,12 @@ QDoubleSpinBox* mark_box(const QWidget& dialog, int number)
 {
     const QTableWidget* table = named<QTableWidget>(dialog, QStringLiteral("Answers and marks"));
     const QString name = QStringLiteral("Marks for question ") + QString::number(number);
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (auto* box = qobject_cast<QDoubleSpinBox*>(table->cellWidget(row, 3)); box && box->accessibleName() == name)
-            return box;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QWidget* cell = table->cellWidget(row, 3);
+        auto* box = qobject_cast<QDoubleSpinBox*>(cell);
+        if (!box && cell) box = cell->findChild<QDoubleSpinBox*>();
+        if (box && box->accessibleName() == name) return box;
+    }
     missing_part(name.toStdString());
 }
 
