@@ -202,7 +202,7 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     const QSize plain = QStyledItemDelegate::sizeHint(option, index);
-    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
+    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget)))
         return plain;
     cell = cell_option(cell, 10000);
     const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);

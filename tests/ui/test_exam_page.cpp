@@ -311,6 +311,18 @@ protected:
         return loaded;
     }
 
+    // A paper document written beside a copy of the fixture's pictures in a
+    // folder of the papers folder named `name`, loaded and registered.
+    paper::LoadedPaper install_with_pictures(const Json& data, const QString& name)
+    {
+        const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, name);
+        const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
+        QFile::remove(copy);
+        auto loaded = paper::load_paper(path);
+        db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+        return loaded;
+    }
+
     // The fixture paper, with its pictures, installed in the papers folder.
     paper::LoadedPaper all_types() { return ilvor::testing::register_paper_copy(*db, FIXTURE); }
 
@@ -658,11 +670,7 @@ TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
     data["sections"] = Json::array({data["sections"][0]});
     data["sections"][0]["questions"] = Json::array({match});
     data["total_marks"] = match["marks"];
-    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("pairs"));
-    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
-    QFile::remove(copy);
-    const auto loaded = paper::load_paper(path);
-    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    const auto loaded = install_with_pictures(data, QStringLiteral("pairs"));
     window->resize(1024, 540);
     ExamPage* page = start(loaded);
     QApplication::processEvents();
@@ -721,11 +729,7 @@ TEST_F(ExamPageTest, EveryKindOpensWithItsPromptInViewOnASmallScreen)
         data["sections"] = Json::array({data["sections"][0]});
         data["sections"][0]["questions"] = Json::array({every[i]});
         data["total_marks"] = every[i]["marks"];
-        const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QString::number(i));
-        const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
-        QFile::remove(copy);
-        const auto loaded = paper::load_paper(path);
-        db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+        const auto loaded = install_with_pictures(data, QString::number(i));
         ExamPage* page = start(loaded);
         QTest::qWait(20);  // the window gives the page's first control the focus
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -758,11 +762,7 @@ TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
                 question["answer"]["accepted"] = Json::array({sentence});
             }
         }
-    const QString copy = ilvor::testing::copy_paper_to_papers_folder(FIXTURE, QStringLiteral("long"));
-    const QString path = ilvor::testing::write_paper_file(QFileInfo(copy).path(), data);
-    QFile::remove(copy);
-    const auto loaded = paper::load_paper(path);
-    db->register_paper(loaded.paper, path, storage::ORIGIN_PURCHASED);
+    const auto loaded = install_with_pictures(data, QStringLiteral("long"));
     window->resize(1024, 600);
     ExamPage* page = start(loaded);
     QScrollArea* card_area = nullptr;
@@ -785,8 +785,9 @@ TEST_F(ExamPageTest, EveryKindOfAnswerKeepsAnUnbrokenWordInTheCard)
         for (auto* button : answer->findChildren<QAbstractButton*>()) {
             if (!button->isVisible()) continue;
             EXPECT_LE(button->mapTo(card_of(page), QPoint(button->width(), 0)).x(), card_of(page)->width()) << kind;
-            if (button->text().contains(word) && qobject_cast<QPushButton*>(button))
+            if (button->text().contains(word) && qobject_cast<QPushButton*>(button)) {
                 EXPECT_GE(button->height(), 3 * button->fontMetrics().height()) << kind;
+            }
         }
         // A matching card is as tall as its lines, never clipped at its foot.
         if (auto* match = qobject_cast<question_widgets::MatchWidget*>(answer)) {

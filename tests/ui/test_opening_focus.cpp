@@ -45,7 +45,7 @@ QWidget* opened_on(QWidget& window)
 {
     window.show();
     QApplication::setActiveWindow(&window);
-    QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
     return QApplication::focusWidget();
 }
 

@@ -390,8 +390,9 @@ TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(window->page_title_text(), QStringLiteral("Results for ") + name);
         EXPECT_EQ(title->toolTip(), window->page_title_text());
-        if (title->text() != window->page_title_text())  // cut only where it does not fit
+        if (title->text() != window->page_title_text()) {  // cut only where it does not fit
             EXPECT_TRUE(title->text().endsWith(QStringLiteral("\u2026"))) << screen.name;
+        }
         EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width()) << screen.name;
         EXPECT_TRUE(ilvor::testing::in_view(ilvor::testing::button(window.get(), QStringLiteral("Home")))) << screen.name;
         // The history table below keeps its rows in view.

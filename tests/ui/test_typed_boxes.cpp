@@ -140,7 +140,9 @@ TEST(TypedBoxes, EveryBoxSaysWhatItRefuses)
         for (const QChar ch : c.typed) QTest::keyClick(focused(), ch.toLatin1());
         EXPECT_EQ(box->text(), c.kept) << c.name;
         EXPECT_EQ(note_text(box), c.note) << c.name;
-        if (!c.note.isEmpty()) EXPECT_TRUE(box->accessibleDescription().startsWith(c.note + ". ")) << c.name;
+        if (!c.note.isEmpty()) {
+            EXPECT_TRUE(box->accessibleDescription().startsWith(c.note + ". ")) << c.name;
+        }
     }
 }
 
@@ -185,7 +187,9 @@ TEST(TypedBoxes, JoinedBoxesAreTypedAsOneField)
         boxes[0]->setFocus();
         // Typed short of full, the box keeps the focus.
         QTest::keyClick(focused(), c.first.front().toLatin1());
-        if (c.first.size() > 1) EXPECT_EQ(focused(), boxes[0]) << c.name;
+        if (c.first.size() > 1) {
+            EXPECT_EQ(focused(), boxes[0]) << c.name;
+        }
         for (const QChar ch : c.first.mid(1)) QTest::keyClick(focused(), ch.toLatin1());
         EXPECT_EQ(boxes[0]->text(), c.first) << c.name;
         EXPECT_EQ(focused(), boxes[1]) << c.name;
