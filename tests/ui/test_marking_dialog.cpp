@@ -21,6 +21,7 @@
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyleOptionViewItem>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextLayout>
@@ -263,6 +264,38 @@ TEST_F(MarkingDialog, AMarkBoxKeepsItsOwnHeightAtTheTopOfATallRow)
         EXPECT_LE(place.top() - cell.top(), 4);
     }
     EXPECT_GT(table->rowHeight(1), 2 * mark_box(*dialog, 2)->height());  // the question takes lines
+}
+
+// Tab and Shift+Tab through the mark boxes of a table taller than its view:
+// the row of the box with the focus is the current one and in view.
+TEST_F(MarkingDialog, TabToAMarkBoxMakesItsRowCurrentAndScrollsItIntoView)
+{
+    take_long_question();
+    const auto dialog = open();
+    dialog->resize(640, 300);
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    QTest::qWait(50);
+    QTableWidget* table = answer_table(*dialog);
+    ASSERT_GT(table->verticalScrollBar()->maximum(), 0);  // not every row fits
+    mark_box(*dialog, 1)->setFocus(Qt::TabFocusReason);
+    const auto expect_on = [&](int number) {
+        QDoubleSpinBox* box = mark_box(*dialog, number);
+        ASSERT_TRUE(box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(table->currentRow(), number - 1);
+        const QRect place(box->mapTo(table->viewport(), QPoint(0, 0)), box->size());
+        EXPECT_TRUE(table->viewport()->rect().contains(place)) << place.top() << " in " << table->viewport()->height();
+    };
+    for (int number = 2; number <= 5; ++number) {
+        SCOPED_TRACE(number);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        expect_on(number);
+    }
+    for (int number = 4; number >= 1; --number) {
+        SCOPED_TRACE(number);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        expect_on(number);
+    }
 }
 
 TEST_F(MarkingDialog, SavingUntouchedStoresNothingAndStillSaysSaved)

@@ -20,6 +20,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -53,6 +54,32 @@ public:
     }
 
     QString textFromValue(double value) const override { return format::mark(value); }
+};
+
+// A table makes a cell current, and scrolls to it, when the widget it holds
+// in that cell takes the focus. A box inside a holder is not that widget, so
+// the box tells the table itself.
+class CurrentOnFocus : public QObject {
+public:
+    CurrentOnFocus(QTableWidget* table, int row, int column, QWidget* control)
+        : QObject(control), table_(table), row_(row), column_(column)
+    {
+        control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            table_->setCurrentCell(row_, column_);
+            table_->scrollTo(table_->model()->index(row_, column_));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableWidget* table_;
+    int row_;
+    int column_;
 };
 
 // `control` in a table cell at its own height, at the top as the row's texts
@@ -258,6 +285,7 @@ void AttemptDetailDialog::_fill_row(int row, const paper::Question& q)
         spin->setValue(r ? r->score.value_or(0) : 0);
     }
     table_->setCellWidget(row, 3, at_top(spin));
+    new CurrentOnFocus(table_, row, 3, spin);
     describe_cell_live(table_, row, 3, spin);
     spins_[q.id] = spin;
     given_[q.id] = spin->value();
