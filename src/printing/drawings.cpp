@@ -694,14 +694,20 @@ struct LineLabels {
 
 // The labels of a printed number line in rect: as few marks without a number
 // as the numbers allow at body text size, and at that the largest size up to
-// 48 pixels at which they stand apart (see labels_apart).
+// 48 pixels at which the same marks keep their numbers and stand apart (see
+// labels_apart).
 LineLabels line_labels(const QRectF& rect, double start, double end, const std::vector<double>& values, bool label_all)
 {
     const int smallest = body_size_in(LINE_PICTURE_WIDTH, PRINTED_NUMBER_LINE_WIDTH);
-    const int every = fitting_every(rect, line_marks(rect, start, end, values, drawing_font(smallest)), label_all);
+    const LineMarks at_text_size = line_marks(rect, start, end, values, drawing_font(smallest));
+    const int every = fitting_every(rect, at_text_size, label_all);
+    // A larger size must keep every number the text's size gives: an end
+    // next to 0 may give way to it at a size where the two would touch.
+    const std::vector<std::size_t> numbered = labelled_marks(at_text_size, rect, label_all, every);
     for (int size = std::max(smallest, 48); size > smallest; --size) {
         const LineMarks marks = line_marks(rect, start, end, values, drawing_font(size));
-        if (labels_apart(marks, rect, labelled_marks(marks, rect, label_all, every))) return {every, size};
+        const std::vector<std::size_t> labelled = labelled_marks(marks, rect, label_all, every);
+        if (labelled == numbered && labels_apart(marks, rect, labelled)) return {every, size};
     }
     return {every, smallest};
 }

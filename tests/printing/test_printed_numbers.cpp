@@ -269,6 +269,28 @@ TEST_F(PrintedNumbers, EveryNumberOfEveryLineAPaperMayHoldPrintsWholeInsideThePi
     }
 }
 
+// Numbers printed larger than the text never cost a line a number it has at
+// the text's size: the ends of these lines stand apart from 0 at that size
+// (-5 five marks from 0 would touch it at 48 pixels) and keep theirs.
+TEST_F(PrintedNumbers, LargerNumbersKeepTheEndsTheLineHasAtTheTextsSize)
+{
+    const QRectF rect(0, 20, 1200, 140);
+    const int below = 20 + 63 + 14;
+    const ilvor::testing::LineRange ranges[] = {
+        {-5, 95, 1, "all"}, {-50, 50, 10, "all"}, {-100, 100, 5, "all"}, {-25, 0, 1, "all"}};
+    for (const ilvor::testing::LineRange& range : ranges) {
+        const QString file = drawings::number_line_png(range.start, range.end, range.step, QString::fromLatin1(range.labels));
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const QImage line(file);
+        ASSERT_FALSE(line.isNull());
+        for (const double end : {range.start, range.end}) {
+            const int x = int(std::lround(drawings::line_x(rect, range.start, range.end, end)));
+            EXPECT_TRUE(ink_rows(line, QRect(x - 3, below, 7, line.height() - below)).has_value())
+                << "no number at the end " << end;
+        }
+    }
+}
+
 TEST_F(PrintedNumbers, ZeroOnAPrintedLineAlwaysHasItsNumberAndEveryNumberStaysInside)
 {
     const QRectF rect(0, 20, 1200, 140);
