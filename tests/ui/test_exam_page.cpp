@@ -708,6 +708,14 @@ TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
         QTest::keyClick(cards, move.key);
         EXPECT_TRUE(ring_seen(QString::fromLatin1(move.side), QString::fromLatin1(move.id))) << move.id;
     }
+    // By the page's own Tab and Shift+Tab: the keys on the lowest card, out of
+    // the cards and back in, the ring is seen there.
+    for (int i = 0; i < 5; ++i) QTest::keyClick(cards, Qt::Key_Down);
+    QTest::keyClick(cards, Qt::Key_Tab);
+    ASSERT_FALSE(cards->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(cards->hasFocus());
+    EXPECT_TRUE(ring_seen(QStringLiteral("L"), QStringLiteral("l6"))) << "back in by Shift+Tab";
 }
 
 // Mended: a labelled picture opened scrolled past its question, its first

@@ -5,7 +5,6 @@
 #include "core/base/clock.h"
 #include "core/storage/settings.h"
 #include "ui/interaction.h"
-#include "ui/keyboard.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
@@ -241,8 +240,9 @@ bool ExamPage::focusNextPrevChild(bool forward)
     const auto n = static_cast<std::ptrdiff_t>(order.size());
     const std::ptrdiff_t place = (at - order.begin() + (forward ? 1 : n - 1)) % n;
     QWidget* target = order[static_cast<std::size_t>(place)];
+    // The focus arriving by a key brings the target into view (the program's
+    // key rules), and a drawn answer area its key cursor after that.
     target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    if (card_area_->widget()->isAncestorOf(target)) keyboard::reveal(card_area_, target);
     return true;
 }
 
