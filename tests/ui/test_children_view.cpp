@@ -132,6 +132,27 @@ TEST_F(ChildrenTab, LongTextsKeepEveryColumnInViewOnASmallScreenAndShowWholeInTh
                                    QStringLiteral("Off")}));
 }
 
+// With no class or school typed, those columns take no more than their
+// headings, and a long name on a small screen shows whole beside them.
+TEST_F(ChildrenTab, ALongNameShowsWholeWhereClassAndSchoolAreEmpty)
+{
+    const ilvor::testing::ProgramLook look;
+    const QString name = QStringLiteral("Alexandra-Maximiliana Worthington-Smythe");
+    db->add_student(name, 3);
+    open_page();
+    window->resize(1024, 560);
+    window->show();
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(table().isVisible());
+    // The name, its picture and the cell's margins.
+    const int needed = table().fontMetrics().horizontalAdvance(name) + table().iconSize().width() + 30;
+    EXPECT_GE(table().columnWidth(0), needed);
+    EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
+}
+
 TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
 {
     db->add_student(QStringLiteral("Zoya"), 2);

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace ilvor::parent {
@@ -28,6 +29,11 @@ namespace {
 
 // The columns of what a parent types: the name, the class and the school.
 constexpr int TYPED_COLUMNS[] = {0, 2, 3};
+// The class and the school: as wide as their texts up to a width at which,
+// beside the name and the short columns, every column stays in view at
+// 1024 pixels.
+constexpr int SIDE_TEXT_COLUMNS[] = {2, 3};
+constexpr int SIDE_TEXT_WIDTH = 200;
 
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
@@ -83,13 +89,14 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     children_table_->setAccessibleName(QStringLiteral("Children"));
     children_table_->setIconSize(QSize(36, 36));
     children_table_->verticalHeader()->setDefaultSectionSize(44);
-    // The texts a parent types (name, class, school) share the width left
-    // by the short columns, cut short with "..." where too long, so that every
-    // column stays in view without a sideways scroll; the short columns fit
-    // their headings and cells.
+    // The short columns fit their headings and cells; the class and the
+    // school are as wide as their texts up to a bound, and the name takes the
+    // rest, so that every column stays in view without a sideways scroll and
+    // a name is cut (with "...") only where the others leave it no room.
     children_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    for (const int column : TYPED_COLUMNS)
-        children_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+    children_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (const int column : SIDE_TEXT_COLUMNS)
+        children_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     children_table_->setTextElideMode(Qt::ElideRight);
     layout->addWidget(children_table_, 1);
 
@@ -124,6 +131,11 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
         children_table_->setItem(row, 4,
                                 new QTableWidgetItem(QString::number(db.count_scored_tests(child.id))));
         children_table_->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
+    }
+    QHeaderView* header = children_table_->horizontalHeader();
+    for (const int column : SIDE_TEXT_COLUMNS) {
+        children_table_->resizeColumnToContents(column);
+        header->resizeSection(column, std::min(header->sectionSize(column), SIDE_TEXT_WIDTH));
     }
     emit children_changed(students_);
 }
