@@ -41,6 +41,20 @@ class ChildrenTab : public ilvor::testing::ParentTabTest {
 protected:
     QTableWidget& table() { return *ilvor::testing::named<QTableWidget>(*page, QStringLiteral("Children")); }
 
+    // The parent section in a window the size a netbook leaves it, on the
+    // Children tab, laid out.
+    void show_on_a_small_screen()
+    {
+        open_page();
+        window->resize(1024, 560);
+        window->show();
+        QTabWidget* tabs = page->findChild<QTabWidget*>();
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        ASSERT_TRUE(table().isVisible());
+    }
+
     QStringList row(int r)
     {
         QStringList cells;
@@ -109,14 +123,8 @@ TEST_F(ChildrenTab, LongTextsKeepEveryColumnInViewOnASmallScreenAndShowWholeInTh
     const QString name = QStringLiteral("Alexandra-Josephine Featherstonehaughs").leftJustified(40, u'e');
     const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
     db->add_student(name, 3, {{QStringLiteral("school"), school}, {QStringLiteral("class_section"), QStringLiteral("3 B")}});
-    open_page();
-    window->resize(1024, 560);
-    window->show();
-    QTabWidget* tabs = page->findChild<QTabWidget*>();
-    for (int tab = 0; tab < tabs->count(); ++tab)
-        if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
-    QApplication::processEvents();
-    ASSERT_TRUE(table().isVisible());
+    show_on_a_small_screen();
+    if (HasFatalFailure()) return;
     ASSERT_LE(window->width(), 1024);
 
     EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
@@ -139,14 +147,8 @@ TEST_F(ChildrenTab, ALongNameShowsWholeWhereClassAndSchoolAreEmpty)
     const ilvor::testing::ProgramLook look;
     const QString name = QStringLiteral("Alexandra-Maximiliana Worthington-Smythe");
     db->add_student(name, 3);
-    open_page();
-    window->resize(1024, 560);
-    window->show();
-    QTabWidget* tabs = page->findChild<QTabWidget*>();
-    for (int tab = 0; tab < tabs->count(); ++tab)
-        if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
-    QApplication::processEvents();
-    ASSERT_TRUE(table().isVisible());
+    show_on_a_small_screen();
+    if (HasFatalFailure()) return;
     // The name, its picture and the cell's margins.
     const int needed = table().fontMetrics().horizontalAdvance(name) + table().iconSize().width() + 30;
     EXPECT_GE(table().columnWidth(0), needed);
