@@ -43,16 +43,35 @@ protected:
 
     // The parent section in a window the size a netbook leaves it, on the
     // Children tab, laid out.
-    void show_on_a_small_screen()
+    void show_on_a_small_screen() { show_at(1024, 560); }
+
+    // The parent section in a window of `width` by `height`, on the Children
+    // tab, laid out.
+    void show_at(int width, int height)
     {
         open_page();
-        window->resize(1024, 560);
+        window->resize(width, height);
         window->show();
         QTabWidget* tabs = page->findChild<QTabWidget*>();
         for (int tab = 0; tab < tabs->count(); ++tab)
             if (tabs->widget(tab)->isAncestorOf(&table())) tabs->setCurrentIndex(tab);
         QApplication::processEvents();
         ASSERT_TRUE(table().isVisible());
+    }
+
+    // The width a column's cells ask for to show whole.
+    int needed(int column) { return static_cast<QAbstractItemView&>(table()).sizeHintForColumn(column); }
+
+    // Every column lies inside the table's view, with no sideways scroll.
+    void expect_every_column_in_view()
+    {
+        EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
+        for (int column = 0; column < table().columnCount(); ++column) {
+            const int left = table().horizontalHeader()->sectionViewportPosition(column);
+            const QString heading = table().horizontalHeaderItem(column)->text();
+            EXPECT_GE(left, 0) << heading.toStdString();
+            EXPECT_LE(left + table().columnWidth(column), table().viewport()->width()) << heading.toStdString();
+        }
     }
 
     QStringList row(int r)
@@ -127,13 +146,7 @@ TEST_F(ChildrenTab, LongTextsKeepEveryColumnInViewOnASmallScreenAndShowWholeInTh
     if (HasFatalFailure()) return;
     ASSERT_LE(window->width(), 1024);
 
-    EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
-    for (int column = 0; column < table().columnCount(); ++column) {
-        const int left = table().horizontalHeader()->sectionViewportPosition(column);
-        const QString heading = table().horizontalHeaderItem(column)->text();
-        EXPECT_GE(left, 0) << heading.toStdString();
-        EXPECT_LE(left + table().columnWidth(column), table().viewport()->width()) << heading.toStdString();
-    }
+    expect_every_column_in_view();
     EXPECT_EQ(table().item(0, 0)->toolTip(), name);
     EXPECT_EQ(table().item(0, 3)->toolTip(), school);
     EXPECT_EQ(row(0), QStringList({name, QStringLiteral("Grade 3"), QStringLiteral("3 B"), school, QStringLiteral("0"),
@@ -153,6 +166,52 @@ TEST_F(ChildrenTab, ALongNameShowsWholeWhereClassAndSchoolAreEmpty)
     const int needed = table().fontMetrics().horizontalAdvance(name) + table().iconSize().width() + 30;
     EXPECT_GE(table().columnWidth(0), needed);
     EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
+}
+
+// Mended: the class and the school were held to a small screen's width on a
+// wide one, so a long school was cut with the name's column half empty. They
+// follow the table's width both ways, and the name keeps its own first.
+TEST_F(ChildrenTab, OnAWideWindowALongSchoolShowsWholeBesideANameThatLeavesItRoom)
+{
+    const ilvor::testing::ProgramLook look;
+    const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    db->add_student(QStringLiteral("Asha Rao"), 3,
+                    {{QStringLiteral("school"), school}, {QStringLiteral("class_section"), QStringLiteral("3 B")}});
+    db->add_student(QStringLiteral("Zoya"), 2);
+    show_at(1366, 690);
+    if (HasFatalFailure()) return;
+    for (const int column : {0, 2, 3})
+        EXPECT_GE(table().columnWidth(column), needed(column)) << table().horizontalHeaderItem(column)->text().toStdString();
+    expect_every_column_in_view();
+
+    window->resize(1024, 560);
+    QApplication::processEvents();
+    EXPECT_LT(table().columnWidth(3), needed(3));
+    EXPECT_GE(table().columnWidth(0), needed(0));
+    expect_every_column_in_view();
+
+    window->resize(1366, 690);
+    QApplication::processEvents();
+    EXPECT_GE(table().columnWidth(3), needed(3));
+}
+
+// A name as long as it may be beside the school: the name shows whole and
+// the school takes what is left, at either width.
+TEST_F(ChildrenTab, ALongNameShowsWholeBesideALongSchoolAtEveryWidth)
+{
+    const ilvor::testing::ProgramLook look;
+    const QString name = QStringLiteral("Alexandra-Maximiliana Worthington-Smythe");
+    const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    db->add_student(name, 3, {{QStringLiteral("school"), school}, {QStringLiteral("class_section"), QStringLiteral("3 B")}});
+    show_on_a_small_screen();
+    if (HasFatalFailure()) return;
+    for (const QSize size : {QSize(1024, 560), QSize(1366, 690), QSize(1024, 560)}) {
+        window->resize(size);
+        QApplication::processEvents();
+        EXPECT_GE(table().columnWidth(0), needed(0)) << size.width();
+        EXPECT_GE(table().columnWidth(3), 200) << size.width();
+        expect_every_column_in_view();
+    }
 }
 
 TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)

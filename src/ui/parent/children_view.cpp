@@ -12,6 +12,7 @@
 #include "ui/parent/child_dialog.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace ilvor::parent {
@@ -28,12 +30,37 @@ namespace ilvor::parent {
 namespace {
 
 // The columns of what a parent types: the name, the class and the school.
-constexpr int TYPED_COLUMNS[] = {0, 2, 3};
-// The class and the school: as wide as their texts up to a width at which,
-// beside the name and the short columns, every column stays in view at
-// 1024 pixels.
+constexpr int NAME_COLUMN = 0;
+constexpr int TYPED_COLUMNS[] = {NAME_COLUMN, 2, 3};
+// The class and the school share what the name leaves of the table's width.
 constexpr int SIDE_TEXT_COLUMNS[] = {2, 3};
-constexpr int SIDE_TEXT_WIDTH = 200;
+// The columns that always fit their headings and cells.
+constexpr int SHORT_COLUMNS[] = {1, 4, 5};
+// However long the name, the class and the school each keep their text up
+// to this width: beside a long name and the short columns, every column then
+// stays in view at 1024 pixels.
+constexpr int SIDE_TEXT_LEAST = 200;
+
+// The width a column's heading and cells ask for.
+int column_need(const QTableWidget& table, int column)
+{
+    return std::max(static_cast<const QAbstractItemView&>(table).sizeHintForColumn(column), table.horizontalHeader()->sectionSizeHint(column));
+}
+
+// Widths for the class and the school, which ask for `needs`, beside a name
+// that asks for `name_need`, in `room` pixels for the three. The name keeps
+// its need where the others can still keep theirs up to SIDE_TEXT_LEAST;
+// the two share the rest, one that asks for less leaving it to the other.
+std::array<int, 2> side_widths(int room, int name_need, std::array<int, 2> needs)
+{
+    const int least = std::min(needs[0], SIDE_TEXT_LEAST) + std::min(needs[1], SIDE_TEXT_LEAST);
+    const int shared = std::max(least, room - name_need);
+    const std::size_t smaller = needs[0] <= needs[1] ? 0 : 1;
+    std::array<int, 2> widths{};
+    widths[smaller] = std::min(needs[smaller], shared / 2);
+    widths[1 - smaller] = std::min(needs[1 - smaller], shared - widths[smaller]);
+    return widths;
+}
 
 // The results tab's child chooser lists the same children, so it is refilled
 // after every change made here.
@@ -90,14 +117,16 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     children_table_->setIconSize(QSize(36, 36));
     children_table_->verticalHeader()->setDefaultSectionSize(44);
     // The short columns fit their headings and cells; the class and the
-    // school are as wide as their texts up to a bound, and the name takes the
-    // rest, so that every column stays in view without a sideways scroll and
-    // a name is cut (with "...") only where the others leave it no room.
+    // school share what the name leaves as the table's width changes, and the
+    // name takes the rest, so that every column stays in view without a
+    // sideways scroll and a text is cut (with "...") only where the others
+    // leave it no room.
     children_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     children_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (const int column : SIDE_TEXT_COLUMNS)
         children_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     children_table_->setTextElideMode(Qt::ElideRight);
+    children_table_->viewport()->installEventFilter(this);
     layout->addWidget(children_table_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -132,12 +161,26 @@ void ChildrenView::_refresh_children(std::optional<std::vector<storage::Student>
                                 new QTableWidgetItem(QString::number(db.count_scored_tests(child.id))));
         children_table_->setItem(row, 5, new QTableWidgetItem(passcode_text(passcode::kind(db, child.id))));
     }
-    QHeaderView* header = children_table_->horizontalHeader();
-    for (const int column : SIDE_TEXT_COLUMNS) {
-        children_table_->resizeColumnToContents(column);
-        header->resizeSection(column, std::min(header->sectionSize(column), SIDE_TEXT_WIDTH));
-    }
+    _fit_typed_columns();
     emit children_changed(students_);
+}
+
+void ChildrenView::_fit_typed_columns()
+{
+    const QTableWidget& table = *children_table_;
+    int room = table.viewport()->width();
+    for (const int column : SHORT_COLUMNS) room -= column_need(table, column);
+    const std::array<int, 2> widths = side_widths(
+        room, column_need(table, NAME_COLUMN),
+        {column_need(table, SIDE_TEXT_COLUMNS[0]), column_need(table, SIDE_TEXT_COLUMNS[1])});
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        children_table_->horizontalHeader()->resizeSection(SIDE_TEXT_COLUMNS[i], widths[i]);
+}
+
+bool ChildrenView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == children_table_->viewport()) _fit_typed_columns();
+    return QObject::eventFilter(watched, event);
 }
 
 std::optional<storage::Student> ChildrenView::_selected_child()

@@ -26,6 +26,10 @@ public:
     ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page, QWidget* tab,
                  std::vector<storage::Student> children);
 
+protected:
+    // Shares the table's width among its texts again when it changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The children were read again after a change, in the database's order.
     void children_changed(const std::vector<storage::Student>& children);
@@ -40,6 +44,8 @@ private:
     // Fills the table with the children (read from the database when not
     // given), then tells who shows them too.
     void _refresh_children(std::optional<std::vector<storage::Student>> children = std::nullopt);
+    // Sets the class's and the school's widths for the table's width.
+    void _fit_typed_columns();
     // The child of the table's current row; none (after saying so) without one.
     std::optional<storage::Student> _selected_child();
     void _add_child();
