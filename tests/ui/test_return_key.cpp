@@ -1,7 +1,8 @@
 // Return and the keypad's Enter in every dialog the program opens, and in its
 // message boxes: on a focused button they press that button, once, and no
-// other (no default button of the dialog instead); in a field they press the
-// dialog's default button where it has one, and nothing where it has none.
+// other (no default button of the dialog instead); in a field, on a tick box
+// or on a choice they press the dialog's default button where it has one, and
+// nothing where it has none (a tick just made stays).
 #include "support/ui/every_dialog.h"
 
 #include "ui/interaction.h"
@@ -9,9 +10,11 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,14 +28,20 @@ using namespace ilvor;
 
 namespace {
 
-// What a key press can go to: the buttons and fields a user can focus.
+bool is_choice(const QWidget* widget)
+{
+    return qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget);
+}
+
+// What a key press can go to: the buttons a user can focus, or the fields,
+// tick boxes and choices.
 std::vector<QWidget*> focusable(QWidget& window, bool buttons)
 {
     std::vector<QWidget*> found;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const bool wanted = buttons ? qobject_cast<QAbstractButton*>(widget) != nullptr
+        const bool wanted = buttons ? qobject_cast<QAbstractButton*>(widget) && !is_choice(widget)
                                     : (qobject_cast<QLineEdit*>(widget) && !qobject_cast<QAbstractSpinBox*>(widget->parentWidget()))
-                                          || qobject_cast<QAbstractSpinBox*>(widget);
+                                          || qobject_cast<QAbstractSpinBox*>(widget) || is_choice(widget);
         if (wanted && widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
             found.push_back(widget);
     }
@@ -174,13 +183,22 @@ TEST_F(ReturnKey, OnAFocusedButtonReturnOrEnterPressesThatButtonAloneInEveryDial
     EXPECT_EQ(untried(dialog_classes_in_source(), tried), QStringList());
 }
 
-TEST_F(ReturnKey, InAFieldReturnPressesTheDialogsDefaultButtonOrNothing)
+// Mended for tick boxes and choices: Return there pressed them too, so the
+// wizard's "I have written down my recovery code", ticked with Space, was
+// unticked by the Return meant for Next.
+TEST_F(ReturnKey, InAFieldOrOnATickBoxReturnPressesTheDialogsDefaultButtonOrNothing)
 {
     int fields = 0;
+    QStringList choices;
     QStringList with_default;
     for (const DialogCase& c : dialogs()) {
         std::vector<int> steps;
-        c.open([&](QDialog& dialog, const QStringList&) { steps.push_back(int(focusable(dialog, false).size())); });
+        c.open([&](QDialog& dialog, const QStringList&) {
+            const std::vector<QWidget*> targets = focusable(dialog, false);
+            steps.push_back(int(targets.size()));
+            for (QWidget* target : targets)
+                if (is_choice(target)) choices << named(target);
+        });
         for (std::size_t step = 0; step < steps.size(); ++step)
             for (std::size_t index = 0; index < static_cast<std::size_t>(steps[step]); ++index) {
                 const std::string where = std::string(c.name) + " step " + std::to_string(step + 1) + ", field "
@@ -194,6 +212,8 @@ TEST_F(ReturnKey, InAFieldReturnPressesTheDialogsDefaultButtonOrNothing)
             }
     }
     EXPECT_GT(fields, 5);
+    for (const QString& box : {QStringLiteral("I have written down my recovery code"), QStringLiteral("Add birthday")})
+        EXPECT_TRUE(choices.contains(box)) << choices.join(QStringLiteral(", ")).toStdString();
     // The dialogs with fields and a default button: the wizard's Next, the marks' Save.
     EXPECT_TRUE(with_default.contains(QStringLiteral("Next"))) << with_default.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(with_default.contains(QStringLiteral("Save marks"))) << with_default.join(QStringLiteral(", ")).toStdString();
