@@ -214,6 +214,29 @@ TEST_F(ChildrenTab, ALongNameShowsWholeBesideALongSchoolAtEveryWidth)
     }
 }
 
+// A column the parent drags wider keeps its width while the sideways scroll
+// bar comes and goes; a new width of the window fits the columns again.
+TEST_F(ChildrenTab, ADraggedColumnKeepsItsWidthUntilTheWindowsWidthChanges)
+{
+    const ilvor::testing::ProgramLook look;
+    const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    db->add_student(QStringLiteral("Asha Rao"), 3, {{QStringLiteral("school"), school}});
+    show_on_a_small_screen();
+    if (HasFatalFailure()) return;
+    QHeaderView* header = table().horizontalHeader();
+    const int dragged = header->sectionSize(3) + 600;
+    header->resizeSection(3, dragged);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table().horizontalScrollBar()->isVisible(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(3), dragged);
+
+    window->resize(1366, 560);
+    QApplication::processEvents();
+    window->resize(1024, 560);
+    QApplication::processEvents();
+    expect_every_column_in_view();
+}
+
 TEST_F(ChildrenTab, AChildIsAddedEditedAndRemovedWithTheirResults)
 {
     db->add_student(QStringLiteral("Zoya"), 2);

@@ -12,7 +12,7 @@
 #include "ui/parent/child_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -179,7 +179,12 @@ void ChildrenView::_fit_typed_columns()
 
 bool ChildrenView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == children_table_->viewport()) _fit_typed_columns();
+    // Only a new width: the height changes as a sideways scroll bar comes and
+    // goes, which would undo a column the parent has just dragged wider.
+    if (event->type() == QEvent::Resize && watched == children_table_->viewport()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) _fit_typed_columns();
+    }
     return QObject::eventFilter(watched, event);
 }
 
