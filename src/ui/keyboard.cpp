@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -53,10 +51,6 @@ private:
     {
         auto* button = qobject_cast<QAbstractButton*>(widget);
         if (!button || !button->isEnabled()) return false;
-        // A tick box or a choice among several is set by Space; Return there
-        // goes on to the window, as from a field, rather than undoing the
-        // tick just made.
-        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         // A held key presses once, not once per repeat.

@@ -3,9 +3,8 @@
 // main window, every dialog, message box, wizard and preview): Return (or the
 // keypad's Enter) on a focused button presses that button, as Space does, and
 // the control that takes the focus by a key is scrolled into view in the
-// scroll areas around it (one that takes it after a click stays where it is).
-// Return in a field, on a tick box or on a choice among several is left to the
-// window: a dialog presses its default button.
+// scroll areas around it (one that takes it after a click stays where it is). Return in a field is left to the window: a dialog
+// presses its default button.
 //
 // Both behaviours are one filter on the application, put in place when the
 // application is made (a startup routine of this file), so a window gets them

@@ -23,7 +23,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -328,17 +327,6 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonOnThePagesAsSpaceDoes)
         QApplication::processEvents();
         EXPECT_TRUE(c.then()) << c.button.toStdString();
     }
-
-    // A tick box on a page is ticked by Space, and Return leaves it as it is.
-    window->show_papers(child);
-    QApplication::processEvents();
-    auto* other_grades = window->page()->findChild<QCheckBox*>();
-    ASSERT_NE(other_grades, nullptr);
-    focus(other_grades);
-    QTest::keyClick(other_grades, Qt::Key_Space);
-    ASSERT_TRUE(other_grades->isChecked());
-    QTest::keyClick(other_grades, Qt::Key_Return);
-    EXPECT_TRUE(other_grades->isChecked());
 
     // The picker's child buttons, then the exam's Next, palette, Back and Finish.
     window->show_students();
