@@ -535,6 +535,61 @@ TEST_F(MarkingDialog, DeleteAsksFirstAndClosesAfterDeleting)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
+// Mended: a mark typed and not saved was dropped without a word when the
+// dialog closed. Every way of closing asks first; Yes (the default) stores the
+// marks, No drops them, and untouched marks close without a question.
+TEST_F(MarkingDialog, ClosingWithTypedMarksAsksToSaveThemFirst)
+{
+    const QString asked = QStringLiteral("You typed marks that are not saved yet.\n\nSave them before closing?");
+    const std::pair<const char*, std::function<void(QDialog&)>> closings[] = {
+        {"Close", [](QDialog& d) { click(d, QStringLiteral("Close")); }},
+        {"Escape", [](QDialog& d) { QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape); }},
+        {"window's close", [](QDialog& d) { d.close(); }},
+    };
+    for (const auto& [how, close] : closings) {
+        for (const bool save : {true, false}) {
+            attempt = family.take(ann.id, paper, written_answers());
+            const auto dialog = open();
+            dialog->show();
+            QApplication::setActiveWindow(dialog.get());
+            mark_box(*dialog, 3)->setFocus();
+            mark_box(*dialog, 3)->setValue(2);
+            answers.messages.clear();
+            if (save) answers.next_key(Qt::Key_Return);  // Yes, the default
+            else answers.next_button(QMessageBox::No);
+            close(*dialog);
+            ASSERT_EQ(answers.messages.size(), 1u) << how;
+            EXPECT_EQ(answers.last().text, asked) << how;
+            EXPECT_FALSE(dialog->isVisible()) << how;
+            EXPECT_EQ(stored(QStringLiteral("q3")).score, save ? std::optional<double>(2.0) : std::nullopt) << how;
+        }
+    }
+
+    // Untouched, or saved before: no question.
+    const auto dialog = open();
+    dialog->show();
+    answers.messages.clear();
+    click(*dialog, QStringLiteral("Close"));
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A save asked for on closing that is refused keeps the dialog open with what
+// was typed, as "Save marks" does.
+TEST_F(MarkingDialog, ARefusedSaveOnClosingKeepsTheDialogOpenWithTheTyping)
+{
+    family.sql("UPDATE responses SET max_score = 0.5 WHERE attempt_id = ? AND question_id = 'q4'", attempt);
+    const auto dialog = open();
+    dialog->show();
+    mark_box(*dialog, 4)->setValue(1);
+    answers.next_button(QMessageBox::Yes);
+    click(*dialog, QStringLiteral("Close"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+    EXPECT_EQ(mark_box(*dialog, 4)->value(), 1.0);
+    EXPECT_EQ(stored("q4").status, grading::QUEUED);
+}
+
 TEST_F(MarkingDialog, ReportShowsTheStoredMarksAndSuggestsASafeName)
 {
     const Json document = written_paper("slashed", "english", "Maths/Science");

@@ -315,7 +315,45 @@ void AttemptDetailDialog::_certificate()
     interaction::exec(dialog);
 }
 
+void AttemptDetailDialog::done(int result)
+{
+    if (_unsaved()
+        && interaction::ask_yes_no(this, places::APP_NAME,
+                                   QStringLiteral("You typed marks that are not saved yet.\n\nSave them before closing?"),
+                                   QMessageBox::Yes)) {
+        bool stored = false;
+        interaction::guarded([this, &stored] { stored = _store_typed(); });
+        if (!stored) return;
+    }
+    QDialog::done(result);
+}
+
+bool AttemptDetailDialog::_unsaved() const
+{
+    for (const auto& [id, spin] : spins_)
+        if (std::abs(spin->value() - given_.at(id)) > 1e-9) return true;
+    return false;
+}
+
 void AttemptDetailDialog::_save()
+{
+    if (!_store_typed()) return;
+    // The boxes are made afresh: the focus stays on the question it was on.
+    std::optional<QString> focused;
+    for (const auto& [id, spin] : spins_)
+        if (spin == focusWidget() || spin->isAncestorOf(focusWidget())) focused = id;
+    _fill();
+    if (focused) spins_.at(*focused)->setFocus();
+
+    const int left = _pending();
+    QString text = QStringLiteral("Marks saved.");
+    if (left > 0)
+        text += QStringLiteral("\n\n") + plural::counted(left, QStringLiteral("written answer"))
+                + QStringLiteral(" still to mark.");
+    interaction::information(this, places::APP_NAME, text);
+}
+
+bool AttemptDetailDialog::_store_typed()
 {
     std::map<QString, double> typed;
     for (const auto& [id, spin] : spins_) typed[id] = spin->value();
@@ -335,28 +373,17 @@ void AttemptDetailDialog::_save()
         // and save again.
         interaction::warning(this, places::APP_NAME,
                              QStringLiteral("The marks could not be saved.\n\n") + error.message());
-        return;
+        return false;
     }
-    // The boxes are made afresh: the focus stays on the question it was on.
-    std::optional<QString> focused;
-    for (const auto& [id, spin] : spins_)
-        if (spin == focusWidget() || spin->isAncestorOf(focusWidget())) focused = id;
-    _fill();
-    if (focused) spins_.at(*focused)->setFocus();
-
-    const int left = _pending();
-    QString text = QStringLiteral("Marks saved.");
-    if (left > 0)
-        text += QStringLiteral("\n\n") + plural::counted(left, QStringLiteral("written answer"))
-                + QStringLiteral(" still to mark.");
-    interaction::information(this, places::APP_NAME, text);
+    return true;
 }
 
 void AttemptDetailDialog::_delete()
 {
     if (!interaction::ask_yes_no(this, places::APP_NAME, QStringLiteral("Delete this result permanently?"))) return;
     db_.delete_attempt(attempt_.id);
-    accept();
+    // The result is gone with its marks: nothing is left to ask about saving.
+    QDialog::done(QDialog::Accepted);
 }
 
 }  // namespace ilvor::parent

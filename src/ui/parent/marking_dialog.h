@@ -39,6 +39,11 @@ public:
     // The result sheet with the correct answers, from what is stored.
     QString html() const;
 
+    // Closing with marks typed and not saved (Close, Escape, the window's
+    // close button) asks whether to save them first; Yes is the default. A
+    // save that fails keeps the dialog open with the typing.
+    void done(int result) override;
+
 private:
     // The parts of the dialog, made once: the table of answers and marks (its
     // rows filled by _fill) and the row of buttons below it.
@@ -62,6 +67,11 @@ private:
 
     void _certificate();
     void _save();
+    // Stores the marks typed since the latest fill; false (after saying why)
+    // when nothing could be stored.
+    bool _store_typed();
+    // Whether a mark box holds a value other than the one it was given.
+    bool _unsaved() const;
     void _delete();
 
     storage::Database& db_;
