@@ -15,6 +15,8 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
+#include "support/ui/parent_tab_fixture.h"
+#include "ui/screen_fit.h"
 #include "support/unusual_files.h"
 #include "printing/picture_file.h"
 #include "ui/theme.h"
@@ -35,6 +37,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -650,6 +654,43 @@ TEST_F(ChildDialogTest, EditingFillsTheStoredValuesWithinTheirLimits)
     EXPECT_EQ(f2.colour->currentText(), "Pink");
     EXPECT_EQ(second.profile()[3].second, QStringLiteral("builtin:6"));
     EXPECT_EQ(second.profile()[4].second, QStringLiteral("#EC4899"));
+}
+
+// Whether `field` shows its whole text: its width inside the frame, the
+// style's padding, the count and the 2 px the field keeps at either side
+// holds the text.
+bool shows_whole(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = field->rect();
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QRect inside =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).marginsRemoved(field->textMargins());
+    return field->fontMetrics().horizontalAdvance(field->text()) <= inside.width() - 4;
+}
+
+// Mended: the dialog opened at its least width, so a long stored name or
+// school showed only its end. Each field opens wide enough for its text on a
+// laptop's screen, and the dialog stays within a netbook's.
+TEST_F(ChildDialogTest, EditingShowsLongStoredTextsWholeWithinTheScreen)
+{
+    const ilvor::testing::ProgramLook look;
+    Student ben = student(9, QStringLiteral("Bartholomew-Christopherson-Featherstonh"), 5);
+    ben.school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    ben.class_section = QStringLiteral("Year 5 Blue Dolphins");
+    for (const QRect area : {QRect(0, 0, 1366, 728), QRect(0, 0, 1024, 560)}) {
+        const auto kept = screen_fit::set_available_area(area);
+        ChildDialog dialog(nullptr, &ben);
+        const Fields f(dialog);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_LE(dialog.frameGeometry().width(), area.width()) << area.width();
+        EXPECT_TRUE(shows_whole(f.name)) << area.width();
+        EXPECT_TRUE(shows_whole(f.section)) << area.width();
+        if (area.width() > 1200) EXPECT_TRUE(shows_whole(f.school));
+        screen_fit::set_available_area(kept);
+    }
 }
 
 TEST_F(ChildDialogTest, LimitsCountCharactersAndNeverCutOneInHalf)

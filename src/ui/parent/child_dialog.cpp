@@ -9,6 +9,7 @@
 #include "ui/form_row.h"
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
+#include "ui/screen_fit.h"
 #include "ui/number_range.h"
 #include "ui/theme.h"
 
@@ -31,12 +32,24 @@ namespace ilvor::parent {
 
 namespace {
 
+// Room a field leaves beside it in the dialog: the labels' column, the
+// dialog's margins and the window's frame.
+constexpr int BESIDE_FIELDS = 260;
+// A field's frame and padding round its text.
+constexpr int FIELD_PADDING = 30;
+
 // Fills `box` with `text` and limits it to `limit` characters: a longer stored
-// text shows cut, with its count saying so.
+// text shows cut, with its count saying so. The box opens wide enough to show
+// the text whole, as far as its screen leaves room.
 void fill_limited(QLineEdit* box, const QString& text, int limit)
 {
     limited_field::limit(box, limit);
     box->setText(text);
+    box->ensurePolished();
+    const QMargins margins = box->textMargins();
+    const int needed = box->fontMetrics().horizontalAdvance(box->text()) + margins.left() + margins.right() + FIELD_PADDING;
+    const int room = screen_fit::available_area(box).width() - BESIDE_FIELDS;
+    box->setMinimumWidth(std::max(box->minimumWidth(), std::min(needed, room)));
 }
 
 }  // namespace
