@@ -49,7 +49,9 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
 // widths the columns have once a resize is over, but no taller than a quarter
 // of the table's height: a short screen still shows four rows at once. A row
 // cut short ends its texts with "..." and shows each of them whole on hover
-// (as typed: a paper's text is never read as markup).
+// (as typed: a paper's text is never read as markup). The current row, the one
+// the keys are on, is as tall as its text needs up to the table's whole
+// height, so that it reads whole without a pointer.
 //
 // The header tells of a column's new width before every column has it, so the
 // rows are fitted on the next turn of the event loop, once for a burst of
@@ -66,6 +68,11 @@ public:
         table->setTextElideMode(Qt::ElideRight);
         table->viewport()->installEventFilter(this);
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::fit_soon);
+        connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+            if (row == previous) return;
+            reveal_current_ = true;
+            fit_soon();
+        });
         fit();
     }
 
@@ -88,9 +95,10 @@ private:
     {
         due_ = false;
         table_->resizeRowsToContents();
-        const int tallest =
-            std::max(table_->verticalHeader()->minimumSectionSize(), table_->viewport()->height() / ROWS_IN_VIEW);
+        const int least = table_->verticalHeader()->minimumSectionSize();
+        const int shared = std::max(least, table_->viewport()->height() / ROWS_IN_VIEW);
         for (int row = 0; row < table_->rowCount(); ++row) {
+            const int tallest = row == table_->currentRow() ? std::max(least, table_->viewport()->height()) : shared;
             const int needed = table_->rowHeight(row);
             const bool cut = needed > tallest;
             table_->setRowHeight(row, std::min(needed + ROW_ROOM, tallest));
@@ -98,11 +106,19 @@ private:
                 if (QTableWidgetItem* item = table_->item(row, column))
                     item->setToolTip(cut ? Qt::convertFromPlainText(item->text()) : QString());
         }
+        // The keys moved to a row grown just now: it is brought into view whole,
+        // once the table has taken the new heights into its scroll range.
+        if (reveal_current_ && table_->currentIndex().isValid()) {
+            table_->doItemsLayout();
+            table_->scrollTo(table_->currentIndex());
+        }
+        reveal_current_ = false;
     }
 
     QTableWidget* const table_;
     const int text_columns_;
     bool due_ = false;
+    bool reveal_current_ = false;
 };
 
 }  // namespace
