@@ -49,9 +49,9 @@ QTableWidgetItem* coloured(const QString& text, Qt::GlobalColor colour)
 // widths the columns have once a resize is over, but no taller than a quarter
 // of the table's height: a short screen still shows four rows at once. A row
 // cut short ends its texts with "..." and shows each of them whole on hover
-// (as typed: a paper's text is never read as markup). The current row, the one
-// the keys are on, is as tall as its text needs up to the table's whole
-// height, so that it reads whole without a pointer.
+// (as typed: a paper's text is never read as markup). A row the keys (or a
+// click) move to is as tall as its text needs up to the table's whole
+// height, so that it reads whole without hovering.
 //
 // The header tells of a column's new width before every column has it, so the
 // rows are fitted on the next turn of the event loop, once for a burst of
@@ -69,7 +69,10 @@ public:
         table->viewport()->installEventFilter(this);
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::fit_soon);
         connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-            if (row == previous) return;
+            // The row the table opens on keeps the share of the others, so that
+            // four rows show at first; a row moved to from another grows.
+            if (row == previous || previous < 0) return;
+            grow_current_ = true;
             reveal_current_ = true;
             fit_soon();
         });
@@ -98,7 +101,8 @@ private:
         const int least = table_->verticalHeader()->minimumSectionSize();
         const int shared = std::max(least, table_->viewport()->height() / ROWS_IN_VIEW);
         for (int row = 0; row < table_->rowCount(); ++row) {
-            const int tallest = row == table_->currentRow() ? std::max(least, table_->viewport()->height()) : shared;
+            const bool grown = grow_current_ && row == table_->currentRow();
+            const int tallest = grown ? std::max(least, table_->viewport()->height()) : shared;
             const int needed = table_->rowHeight(row);
             const bool cut = needed > tallest;
             table_->setRowHeight(row, std::min(needed + ROW_ROOM, tallest));
@@ -119,6 +123,8 @@ private:
     const int text_columns_;
     bool due_ = false;
     bool reveal_current_ = false;
+    // Whether the current row was moved to from another and so shows whole.
+    bool grow_current_ = false;
 };
 
 }  // namespace
