@@ -36,8 +36,7 @@ private:
     void filled()
     {
         if (box_->text().size() < full_ || box_->cursorPosition() < box_->text().size() || !after_) return;
-        after_->setFocus(Qt::OtherFocusReason);
-        after_->selectAll();
+        hand_on(after_);
     }
 
     QLineEdit* box_;
@@ -47,6 +46,12 @@ private:
 };
 
 }  // namespace
+
+void hand_on(QLineEdit* next)
+{
+    next->setFocus(Qt::OtherFocusReason);
+    next->selectAll();
+}
 
 void join(const std::vector<QLineEdit*>& boxes, int full)
 {

@@ -15,4 +15,7 @@ namespace ilvor::box_chain {
 // the focus with its text selected, so typing on replaces it.
 void join(const std::vector<QLineEdit*>& boxes, int full);
 
+// Gives `next` the focus with its text selected, as a filled box hands on.
+void hand_on(QLineEdit* next);
+
 }  // namespace ilvor::box_chain

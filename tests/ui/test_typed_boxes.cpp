@@ -2,13 +2,16 @@
 // every box that refuses a character says so beside it and in its accessible
 // description, and boxes that take one answer together (a sum's digits, a
 // time's hours and minutes, a code and the code again) are typed as one field.
+#include "core/papers/paper.h"
 #include "core/secrets/passcode.h"
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/child_pages_fixture.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
 #include "ui/number_range.h"
+#include "ui/pages/exam_page.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTimeEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -34,6 +38,7 @@
 using namespace ilvor;
 using ilvor::testing::named;
 using ilvor::testing::part;
+using json::Json;
 
 namespace {
 
@@ -222,12 +227,15 @@ TEST(TypedBoxes, ThePadSaysALetterIsNoPartOfTheCode)
 
 namespace {
 
-// Types `keys` at the focused widget, a tab as the Tab key.
+// Types `keys` at the focused widget, a tab as the Tab key and a backspace
+// as the Backspace key.
 void type_keys(const QString& keys)
 {
     for (const QChar ch : keys) {
         if (ch == QLatin1Char('\t'))
             QTest::keyClick(focused(), Qt::Key_Tab);
+        else if (ch == QLatin1Char('\b'))
+            QTest::keyClick(focused(), Qt::Key_Backspace);
         else
             QTest::keyClick(focused(), ch.toLatin1());
     }
@@ -388,4 +396,96 @@ TEST(TypedBoxes, EveryDateOrTimeBoxSaysWhatItRefuses)
         type_keys(c.keys);
         EXPECT_EQ(note_text(box), c.note) << c.name;
     }
+}
+
+namespace {
+
+// The exam of a paper with a question of every kind, showing its clock
+// question; what the exam stores of the child's time.
+class ClockTyping : public ilvor::testing::ChildPages {
+protected:
+    ClockTyping()
+    {
+        window->resize(1100, 780);
+        QApplication::setActiveWindow(window.get());
+        window->show_exam(child, loaded.paper, loaded.key, storage::MODE_TEST);
+        QApplication::processEvents();
+        auto* exam = page<pages::ExamPage>();
+        for (const paper::Question& q : loaded.paper.questions())
+            if (q.type == u"clock") ilvor::testing::button(exam, QString::number(q.number))->click();
+        QApplication::processEvents();
+        clock = qobject_cast<question_widgets::ClockWidget*>(exam->findChild<QStackedWidget*>()->currentWidget());
+    }
+
+    QLineEdit* hours() const { return named<QLineEdit>(*clock, QStringLiteral("Hours")); }
+    QLineEdit* minutes() const { return named<QLineEdit>(*clock, QStringLiteral("Minutes")); }
+
+    // The clock's answer as the exam saved it.
+    Json stored() const
+    {
+        const qint64 attempt = db->list_attempts(child.id, false).front().id;
+        return db->get_responses(attempt).at(QStringLiteral("clock")).response;
+    }
+
+    // Empties both boxes and types `keys` from the hours box.
+    void type_time(const QString& keys)
+    {
+        clock->set_value(Json(""));
+        hours()->setFocus(Qt::MouseFocusReason);
+        type_keys(keys);
+    }
+
+    storage::Student child = db->add_student(QStringLiteral("Mia"), 3);
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+    question_widgets::ClockWidget* clock = nullptr;
+};
+
+}  // namespace
+
+// A time is stored as the child typed it, in the ways children type one: an
+// hour that can only be one digit, a colon, a point or a space between, the Tab
+// key, Backspace back into the hours. No key of these is told as refused.
+TEST_F(ClockTyping, ATypedTimeIsStoredAsTheChildMeantIt)
+{
+    ASSERT_NE(clock, nullptr);
+    const struct Case {
+        QString keys;
+        const char* value;
+    } cases[] = {
+        {"630", "6:30"},       {"6:30", "6:30"},   {"6.30", "6:30"},    {"6 30", "6:30"},   {"6 : 30", "6:30"},
+        {"1245", "12:45"},     {"12:45", "12:45"}, {"105", "10:05"},    {"1:5", "1:05"},    {"2315", "23:15"},
+        {"0730", "07:30"},     {"9\t5", "9:05"},   {"1\t30", "1:30"},   {"6\b715", "7:15"}, {"12\b5:30", "15:30"},
+        {"2:", "2:00"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = QString(c.keys).replace('\t', "<Tab>").replace('\b', "<Backspace>").toStdString();
+        type_time(c.keys);
+        EXPECT_EQ(clock->value(), Json(c.value)) << name;
+        EXPECT_EQ(stored(), Json(c.value)) << name;
+        EXPECT_EQ(focused(), minutes()) << name;
+        EXPECT_EQ(note_text(hours()) + note_text(minutes()), QString()) << name;
+    }
+}
+
+// Backspace in the empty minutes box goes back into the hours, after a typed
+// move on as after a filled hour; the Tab key after a move on is passed over
+// once only, so the next one leaves the clock.
+TEST_F(ClockTyping, BackspaceGoesBackAndASecondTabLeaves)
+{
+    ASSERT_NE(clock, nullptr);
+    const struct Case {
+        QString keys;
+        QString hours_after;
+    } cases[] = {{"7", ""}, {"11", "1"}, {"1:", ""}};
+    for (const Case& c : cases) {
+        type_time(c.keys);
+        ASSERT_EQ(focused(), minutes()) << c.keys.toStdString();
+        QTest::keyClick(focused(), Qt::Key_Backspace);
+        EXPECT_EQ(focused(), hours()) << c.keys.toStdString();
+        EXPECT_EQ(hours()->text(), c.hours_after) << c.keys.toStdString();
+    }
+
+    type_time(QStringLiteral("9\t\t"));
+    EXPECT_FALSE(clock->isAncestorOf(focused()));
+    EXPECT_EQ(stored(), Json("9:00"));
 }

@@ -8,6 +8,7 @@
 #include "ui/question_widgets/tiles.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -23,6 +24,22 @@ QLineEdit* two_digit_box()
     QLineEdit* box = detail::number_box(90, QStringLiteral("Up to 2 digits"));
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), box));
     return box;
+}
+
+// Whether `key` is one of the ways children write the mark between the hours
+// and the minutes: a colon, a point or a space.
+bool between_hours_and_minutes(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    return text == u":" || text == u"." || text == u" ";
+}
+
+// Whether the hours box's text is an hour no further digit can follow: a
+// first digit of 3 to 9 begins no two-digit hour of the day.
+bool whole_hour(const QString& text)
+{
+    return text.size() == 1 && text.front() >= u'3' && text.front() <= u'9';
 }
 
 }  // namespace
@@ -47,6 +64,10 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     minute_ = two_digit_box();
     minute_->setAccessibleName(QStringLiteral("Minutes"));
     box_chain::join({hour_, minute_}, 2);
+    // Connected after the chain, which has handed a filled hour on by then.
+    connect(hour_, &QLineEdit::textEdited, this, &ClockWidget::hour_typed);
+    hour_->installEventFilter(this);
+    minute_->installEventFilter(this);
 
     auto* column = new QVBoxLayout();
     column->addStretch();
@@ -67,6 +88,31 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
 
     connect(hour_, &QLineEdit::textChanged, this, [this] { emit changed(); });
     connect(minute_, &QLineEdit::textChanged, this, [this] { emit changed(); });
+}
+
+void ClockWidget::hour_typed(const QString& text)
+{
+    if (whole_hour(text) && hour_->cursorPosition() == text.size()) box_chain::hand_on(minute_);
+    moved_on_ = minute_->hasFocus();
+}
+
+bool ClockWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == minute_ && event->type() == QEvent::FocusOut) moved_on_ = false;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool between = between_hours_and_minutes(key);
+    if (watched == hour_ && between && !unicode::strip(hour_->text()).isEmpty()) {
+        box_chain::hand_on(minute_);
+        moved_on_ = true;
+        return true;
+    }
+    if (watched != minute_ || !moved_on_) return false;
+    // The move the child makes to the minutes (a colon, a Tab) was made as the
+    // hour was typed: it is passed over rather than refused or leaving the box.
+    const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+    moved_on_ = between;
+    return between || tab;
 }
 
 Json ClockWidget::value() const

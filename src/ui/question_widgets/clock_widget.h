@@ -1,6 +1,9 @@
 #pragma once
 // The answer input of "clock" questions: a clock face showing the question's
-// time, and boxes for the hours and the minutes.
+// time, and boxes for the hours and the minutes. Typing moves on to the
+// minutes once the hour is whole (two digits, or a first digit of 3 to 9) or
+// at a colon, point or space after it; a colon or Tab the child then types to
+// get there is passed over.
 
 #include "ui/question_widgets/question_widget.h"
 
@@ -22,9 +25,17 @@ public:
     // Splits a stored time at its first ":" into the two boxes, unchanged.
     void set_value(const Json& value) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void hour_typed(const QString& text);
+
     QLineEdit* hour_ = nullptr;
     QLineEdit* minute_ = nullptr;
+    // The focus came to the minutes by typing in the hours, and no key has
+    // been pressed there since.
+    bool moved_on_ = false;
 };
 
 }  // namespace ilvor::question_widgets
