@@ -57,11 +57,6 @@ QString goal_message(int done, long long goal)
            + QStringLiteral(" to reach today's goal.");
 }
 
-pages::Headline headline(const QString& name)
-{
-    return {{}, name, QStringLiteral("'s dashboard")};
-}
-
 // The first `limit` areas as bar-list rows.
 std::vector<charts::BarList::Row> bar_rows(const std::vector<insights::Area>& areas,
                                            std::size_t limit = std::size_t(-1))
@@ -98,7 +93,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     : QWidget(parent),
       db_(std::move(database)),
       student_(student),
-      title_(headline(student.name).whole())
+      headline_{{}, student.name, QStringLiteral("'s dashboard")}
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +132,7 @@ QLayout* ProfilePage::_header()
 
     auto* text = new QVBoxLayout;
     // One line, cut short for a long name.
-    text->addWidget(new pages::OneLineLabel(headline(student_.name), QStringLiteral("Title")));
+    text->addWidget(new pages::OneLineLabel(headline_, QStringLiteral("Title")));
     QStringList details{QStringLiteral("Grade ") + QString::number(student_.grade)};
     if (student_.class_section && !student_.class_section->isEmpty())
         details << QStringLiteral("Class ") + *student_.class_section;

@@ -1,23 +1,15 @@
 #pragma once
-// A heading that stays on one line however long the name in it is. Its line is
-// the program's own words around one typed text (a child's name, a paper's
-// title): what does not fit is cut from the typed text with "…", never from the
+// A heading that stays on one line however long the name in it is: what does
+// not fit is cut from the typed text of its line with "…", never from the
 // program's words, and the whole line is its tool tip and its accessible name.
 // Shown as plain text, never as markup.
+
+#include "ui/pages/headline.h"
 
 #include <QLabel>
 #include <QString>
 
 namespace ilvor::pages {
-
-// The program's words before and after one typed text.
-struct Headline {
-    QString before;
-    QString typed;
-    QString after;
-
-    QString whole() const { return before + typed + after; }
-};
 
 class OneLineLabel : public QLabel {
     Q_OBJECT
