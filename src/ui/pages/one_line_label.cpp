@@ -73,14 +73,9 @@ int OneLineLabel::_width(const QString& text) const
     return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
 }
 
-int OneLineLabel::_room() const
-{
-    return contentsRect().width() - 2 * margin();
-}
-
 void OneLineLabel::_elide()
 {
-    const int room = _room();
+    const int room = contentsRect().width() - 2 * margin();
     QString shown = line_.whole();
     if (_width(shown) > room) {
         // The typed text gets what the program's words leave; the parts are

@@ -36,7 +36,6 @@ private:
     void _elide();
     // A text's width in whole pixels, never less than it takes.
     int _width(const QString& text) const;
-    int _room() const;
 
     Headline line_;
 };
