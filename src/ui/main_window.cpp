@@ -141,7 +141,7 @@ void MainWindow::show_page(QWidget* next)
     page_ = next;
     layout_->addWidget(next, 1);
     auto* contract = dynamic_cast<page_contract::PageContract*>(next);
-    page_title_->set_full_text(contract ? contract->title() : QString());
+    page_title_->set_line(contract ? contract->headline() : pages::Headline{});
     home_button_->setVisible(!(contract && contract->is_exam()));
     // The keyboard starts on the new page, not on the header's Home (or on no
     // control at all). The page is shown on the next turn of the event loop,

@@ -3,6 +3,8 @@
 // the dashboard, the parent section) implements it beside its widget base; a
 // page knows nothing else of the window.
 
+#include "ui/pages/headline.h"
+
 #include <QString>
 
 class QWidget;
@@ -18,6 +20,9 @@ public:
     virtual ~PageContract() = default;
     // The text of the header bar while the page is current.
     virtual QString title() const = 0;
+    // The same text in its parts, for the header to cut only what was typed
+    // (a name, a paper's title) when short of room; by default all of it may be cut.
+    virtual pages::Headline headline() const { return {{}, title(), {}}; }
     // The page's read-aloud service, stopped when the page goes; none by default.
     virtual speech::Reader* reader() { return nullptr; }
     // Only the exam page asks: whether the child may leave the running test.

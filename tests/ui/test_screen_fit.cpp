@@ -354,12 +354,14 @@ TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
     struct Case {
         const char* name;
         std::function<void()> open;
-        QString heading;
+        // The heading's own words around the name.
+        QString before;
+        QString after;
     };
     const Case cases[] = {
-        {"history", [&] { window->show_history(long_named); }, name + QStringLiteral("'s results")},
-        {"dashboard", [&] { window->show_profile(long_named); }, name + QStringLiteral("'s dashboard")},
-        {"result", [&] { window->show_result(attempt); }, QStringLiteral("Well done for finishing, ") + name + QStringLiteral("!")},
+        {"history", [&] { window->show_history(long_named); }, {}, QStringLiteral("'s results")},
+        {"dashboard", [&] { window->show_profile(long_named); }, {}, QStringLiteral("'s dashboard")},
+        {"result", [&] { window->show_result(attempt); }, QStringLiteral("Well done for finishing, "), QStringLiteral("!")},
     };
     for (const auto& screen : SMALL_SCREENS) {
         const OnScreen on(screen.area);
@@ -374,11 +376,12 @@ TEST_F(SmallScreens, AHeadingWithALongNameStaysOnOneLineAndSaysItAllOnHover)
             ASSERT_NE(heading, nullptr) << where;
             EXPECT_LT(heading->height(), 2 * heading->fontMetrics().height()) << where;
             EXPECT_TRUE(ilvor::testing::in_view(heading)) << where;
-            EXPECT_EQ(heading->accessibleName(), c.heading) << where;
-            EXPECT_EQ(heading->toolTip(), c.heading) << where;
-            if (heading->text() != c.heading) {
-                EXPECT_TRUE(heading->text().endsWith(QStringLiteral("\u2026"))) << where;
-                EXPECT_TRUE(c.heading.startsWith(heading->text().chopped(1))) << where;
+            const QString whole = c.before + name + c.after;
+            EXPECT_EQ(heading->accessibleName(), whole) << where;
+            EXPECT_EQ(heading->toolTip(), whole) << where;
+            if (const QString shown = heading->text(); shown != whole) {  // only the name is cut short
+                EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026") + c.after)) << where;
+                EXPECT_TRUE(whole.startsWith(shown.chopped(1 + c.after.size()))) << where;
             }
             EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width()) << where;
         }

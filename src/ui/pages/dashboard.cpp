@@ -93,7 +93,7 @@ ProfilePage::ProfilePage(std::shared_ptr<storage::Database> database, const stor
     : QWidget(parent),
       db_(std::move(database)),
       student_(student),
-      title_(student.name + QStringLiteral("'s dashboard"))
+      headline_{{}, student.name, QStringLiteral("'s dashboard")}
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +132,7 @@ QLayout* ProfilePage::_header()
 
     auto* text = new QVBoxLayout;
     // One line, cut short for a long name.
-    text->addWidget(new pages::OneLineLabel(title_, QStringLiteral("Title")));
+    text->addWidget(new pages::OneLineLabel(headline_, QStringLiteral("Title")));
     QStringList details{QStringLiteral("Grade ") + QString::number(student_.grade)};
     if (student_.class_section && !student_.class_section->isEmpty())
         details << QStringLiteral("Class ") + *student_.class_section;

@@ -35,7 +35,8 @@ class ProfilePage : public QWidget, public page_contract::PageContract {
 public:
     // Built with a parent, the page takes that parent's style as it is built.
     ProfilePage(std::shared_ptr<storage::Database> db, const storage::Student& student, QWidget* parent = nullptr);
-    QString title() const override { return title_; }
+    QString title() const override { return headline_.whole(); }
+    pages::Headline headline() const override { return headline_; }
     // "Back to tests": the page is there to be looked at, and going back to
     // the tests is the one thing to do next (not changing the picture).
     QWidget* first_control() override { return back_; }
@@ -71,7 +72,7 @@ private:
 
     std::shared_ptr<storage::Database> db_;
     storage::Student student_;
-    QString title_;
+    const pages::Headline headline_;
     QWidget* back_ = nullptr;
     insights::Insights info_;
 };

@@ -61,14 +61,18 @@ std::function<void()> ExamPage::_handler(std::function<void()> body)
     };
 }
 
+Headline ExamPage::headline() const
+{
+    return {{}, paper_.title, mode_ == storage::MODE_PRACTICE ? QStringLiteral("  (practice)") : QString()};
+}
+
 ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::Student& student,
                    const paper::Paper& paper, const paper::AnswerKey& key, qint64 attempt_id, const QString& mode,
                    QWidget* parent)
     : Page(std::move(database), parent), student_(student), paper_(paper), key_(key), mode_(mode),
       attempt_id_(attempt_id)
 {
-    title_ = paper_.title;
-    if (mode_ == storage::MODE_PRACTICE) title_ += QStringLiteral("  (practice)");
+    title_ = headline().whole();
 
     questions_ = paper_.questions();
     for (const auto& section : paper_.sections)

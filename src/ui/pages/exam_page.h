@@ -47,6 +47,7 @@ public:
     ~ExamPage() override;
 
     bool is_exam() const override { return true; }
+    Headline headline() const override;
     speech::Reader* reader() override { return reader_.get(); }
     // Asked before the window closes during a test; true when the child may go.
     bool confirm_leave() override;

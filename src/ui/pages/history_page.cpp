@@ -55,7 +55,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     layout->setContentsMargins(40, 24, 40, 24);
     auto* top = new QHBoxLayout;
     // One line, cut short for a long name, so the table keeps the page's height.
-    top->addWidget(new OneLineLabel(student.name + QStringLiteral("'s results"), QStringLiteral("Title")), 1);
+    top->addWidget(new OneLineLabel({{}, student.name, QStringLiteral("'s results")}, QStringLiteral("Title")), 1);
     top->addWidget(button(QStringLiteral("Back to tests"), [this, student] { emit papers_requested(student); }));
     layout->addLayout(top);
 

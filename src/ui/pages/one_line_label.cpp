@@ -4,25 +4,38 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ilvor::pages {
 
-OneLineLabel::OneLineLabel(const QString& text, const QString& name, QWidget* parent) : QLabel(parent)
+namespace {
+
+const QString ELLIPSIS = QStringLiteral("\u2026");
+
+}  // namespace
+
+OneLineLabel::OneLineLabel(const Headline& line, const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    set_full_text(text);
+    set_line(line);
 }
 
-void OneLineLabel::set_full_text(const QString& text)
+OneLineLabel::OneLineLabel(const QString& text, const QString& name, QWidget* parent)
+    : OneLineLabel(Headline{{}, text, {}}, name, parent)
 {
-    full_ = text;
-    setToolTip(full_);
-    setAccessibleName(full_);
-    setText(full_);
+}
+
+void OneLineLabel::set_line(const Headline& line)
+{
+    line_ = line;
+    const QString whole = line_.whole();
+    setToolTip(whole);
+    setAccessibleName(whole);
+    setText(whole);
     updateGeometry();
     _elide();
 }
@@ -30,13 +43,13 @@ void OneLineLabel::set_full_text(const QString& text)
 QSize OneLineLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(_text_width() + 2 * margin() + margins.left() + margins.right(), QLabel::sizeHint().height());
+    return QSize(_width(line_.whole()) + 2 * margin() + margins.left() + margins.right(), QLabel::sizeHint().height());
 }
 
 QSize OneLineLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2 * margin() + margins.left() + margins.right(),
+    return QSize(_width(line_.before + ELLIPSIS + line_.after) + 2 * margin() + margins.left() + margins.right(),
                  QLabel::minimumSizeHint().height());
 }
 
@@ -53,17 +66,32 @@ void OneLineLabel::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) _elide();
 }
 
-int OneLineLabel::_text_width() const
+int OneLineLabel::_width(const QString& text) const
 {
     // The exact width rounded up: the whole pixels of QFontMetrics round a
     // text down, and a label that size would cut its own last letters.
-    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(full_)));
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
 }
 
 void OneLineLabel::_elide()
 {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = _text_width() <= room ? full_ : fontMetrics().elidedText(full_, Qt::ElideRight, room);
+    QString shown = line_.whole();
+    if (_width(shown) > room) {
+        // The typed text gets what the program's words leave; the parts are
+        // measured apart, so the line is measured again and the typed text
+        // narrowed by what the joined line still runs over.
+        const QFontMetrics metrics = fontMetrics();
+        int typed_room = room - _width(line_.before) - _width(line_.after);
+        for (int tries = 0; tries < 2; ++tries) {
+            QString typed = metrics.elidedText(line_.typed, Qt::ElideRight, std::max(typed_room, 0));
+            if (typed.isEmpty() && !line_.typed.isEmpty()) typed = ELLIPSIS;
+            shown = line_.before + typed + line_.after;
+            const int over = _width(shown) - room;
+            if (over <= 0) break;
+            typed_room -= over;
+        }
+    }
     if (shown != text()) setText(shown);
 }
 

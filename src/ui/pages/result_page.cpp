@@ -176,8 +176,8 @@ QLayout* ResultPage::_top_line(QVBoxLayout* heading)
 {
     auto* top = new QHBoxLayout;
     // One line, cut short for a long name.
-    heading->addWidget(
-        new OneLineLabel(QStringLiteral("Well done for finishing, ") + student_.name + QStringLiteral("!"), QStringLiteral("Title")));
+    heading->addWidget(new OneLineLabel({QStringLiteral("Well done for finishing, "), student_.name, QStringLiteral("!")},
+                                        QStringLiteral("Title")));
     QLabel* title_label = detail::plain_label(paper_.title, QStringLiteral("Subtitle"));
     title_label->setWordWrap(true);
     heading->addWidget(title_label);
