@@ -513,7 +513,7 @@ TEST_F(Keyboard, TheExamOpensOnTheAnswerAndTabsThroughItInReadingOrder)
     QWidget* answer = exam->findChild<QStackedWidget*>()->currentWidget();
     EXPECT_TRUE(answer->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->metaObject()->className();
 
-    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("sort_groups")}) {
+    for (const QString& type : {QStringLiteral("mcq"), QStringLiteral("sort_groups")}) {
         SCOPED_TRACE(type.toStdString());
         QWidget* shown = show_question(exam, loaded.paper, type);
         QWidget* first = exam->first_control();
@@ -550,7 +550,7 @@ TEST_F(Keyboard, TheExamOpensOnTheAnswerAndTabsThroughItInReadingOrder)
 TEST_F(Keyboard, EveryTabStopOfTheExamIsAVisibleNamedControl)
 {
     auto* exam = start_all_types();
-    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("arithmetic"), QStringLiteral("sort_groups")}) {
+    for (const QString& type : {QStringLiteral("mcq"), QStringLiteral("arithmetic"), QStringLiteral("sort_groups")}) {
         show_question(exam, loaded.paper, type);
         QWidget* start = ilvor::testing::button(exam, QStringLiteral("Finish test"));
         focus(start);
@@ -593,7 +593,7 @@ TEST_F(Keyboard, AColumnSumIsTypedFromTheOnesBoxLeftwardsAndNoDigitIsLost)
 TEST_F(Keyboard, TheFirstTabIntoUnansweredOptionsLandsOnTheFirst)
 {
     auto* exam = start_all_types();
-    for (const QString type : {QStringLiteral("mcq"), QStringLiteral("true_false"), QStringLiteral("picture_choice")}) {
+    for (const QString& type : {QStringLiteral("mcq"), QStringLiteral("true_false"), QStringLiteral("picture_choice")}) {
         QWidget* options = show_question(exam, loaded.paper, type);
         for (const bool from_back : {false, true}) {
             // From the buttons after the answer, and from Back, which comes before the palette.

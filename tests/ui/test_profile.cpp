@@ -688,7 +688,9 @@ TEST_F(ChildDialogTest, EditingShowsLongStoredTextsWholeWithinTheScreen)
         EXPECT_LE(dialog.frameGeometry().width(), area.width()) << area.width();
         EXPECT_TRUE(shows_whole(f.name)) << area.width();
         EXPECT_TRUE(shows_whole(f.section)) << area.width();
-        if (area.width() > 1200) EXPECT_TRUE(shows_whole(f.school));
+        if (area.width() > 1200) {
+            EXPECT_TRUE(shows_whole(f.school));
+        }
         screen_fit::set_available_area(kept);
     }
 }
