@@ -107,6 +107,11 @@ QWidget* first_control(QWidget* root)
     return nullptr;
 }
 
+void chain_tab_order(const std::vector<QWidget*>& controls)
+{
+    for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
 // Every QApplication gets the keys as it is made, the program's and a test's alike.
 Q_COREAPP_STARTUP_FUNCTION(install)
 

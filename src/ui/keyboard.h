@@ -10,6 +10,8 @@
 // application is made (a startup routine of this file), so a window gets them
 // without doing anything.
 
+#include <vector>
+
 class QScrollArea;
 class QWidget;
 
@@ -29,5 +31,10 @@ void reveal(QScrollArea* area, QWidget* control);
 // enabled and taking Tab focus, in the window's Tab order. None when root has
 // no such control.
 QWidget* first_control(QWidget* root);
+
+// Makes Tab visit the controls in this order, one after another. A control
+// added to a window after others joins its Tab chain at the end, whatever its
+// place on the screen.
+void chain_tab_order(const std::vector<QWidget*>& controls);
 
 }  // namespace ilvor::keyboard
