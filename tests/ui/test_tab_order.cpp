@@ -1,6 +1,7 @@
 // Tab goes through every dialog in the order it is read: left to right along
 // a row, then down, and back to the top only once, from the last control to
 // the first.
+#include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
 
 #include "ui/pages/make_test_dialog.h"
@@ -19,14 +20,7 @@ using namespace ilvor;
 
 namespace {
 
-QString named(const QWidget* widget)
-{
-    if (auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
-        return button->text();
-    if (!widget->accessibleName().isEmpty()) return widget->accessibleName();
-    if (!widget->objectName().isEmpty()) return widget->objectName();
-    return QString::fromLatin1(widget->metaObject()->className());
-}
+using ilvor::testing::shown_name;
 
 // Where a widget stands in its window as laid out, whatever a scroll area
 // around it is scrolled to.
@@ -60,7 +54,7 @@ std::vector<Stop> tab_chain(QDialog& dialog)
     for (QWidget* at = QApplication::focusWidget(); at && dialog.isAncestorOf(at); at = QApplication::focusWidget()) {
         if (const auto seen = std::find(visited.begin(), visited.end(), at); seen != visited.end()) {
             std::vector<Stop> stops;
-            for (auto stop = seen; stop != visited.end(); ++stop) stops.push_back({named(*stop), laid_out(*stop)});
+            for (auto stop = seen; stop != visited.end(); ++stop) stops.push_back({shown_name(*stop), laid_out(*stop)});
             return stops;
         }
         if (visited.size() > 100) break;
