@@ -11,11 +11,20 @@ namespace ilvor::keyboard {
 
 namespace {
 
-// Whether Tab can stop on `widget` once `root` is on screen.
-bool takes_tab(const QWidget* widget, const QWidget* root)
+// Whether nothing from `widget` up to `root` was hidden on purpose.
+bool not_hidden_to(const QWidget* widget, const QWidget* root)
 {
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(root) && widget->isEnabled() &&
-           !widget->focusProxy();
+    for (const QWidget* w = widget; w && w != root; w = w->parentWidget())
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+    return true;
+}
+
+// Whether Tab can stop on `widget` once `root` is on screen (or, `waiting`,
+// at the next turn of the event loop).
+bool takes_tab(const QWidget* widget, const QWidget* root, bool waiting = false)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->focusProxy()
+           && (widget->isVisibleTo(root) || (waiting && not_hidden_to(widget, root)));
 }
 
 class ApplicationKeys : public QObject {
@@ -100,11 +109,23 @@ void install()
 
 QWidget* first_control(QWidget* root)
 {
+    const std::vector<QWidget*> stops = tab_stops(root);
+    return stops.empty() ? nullptr : stops.front();
+}
+
+std::vector<QWidget*> tab_stops(QWidget* root, bool waiting)
+{
     // The Tab chain runs through the whole window; root's part of it is
     // visited from root on, round to root again.
+    std::vector<QWidget*> stops;
     for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
-        if (root->isAncestorOf(w) && takes_tab(w, root)) return w;
-    return nullptr;
+        if (root->isAncestorOf(w) && takes_tab(w, root, waiting)) stops.push_back(w);
+    return stops;
+}
+
+void chain_tab_order(const std::vector<QWidget*>& controls)
+{
+    for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
 }
 
 // Every QApplication gets the keys as it is made, the program's and a test's alike.

@@ -10,6 +10,8 @@
 // application is made (a startup routine of this file), so a window gets them
 // without doing anything.
 
+#include <vector>
+
 class QScrollArea;
 class QWidget;
 
@@ -29,5 +31,14 @@ void reveal(QScrollArea* area, QWidget* control);
 // enabled and taking Tab focus, in the window's Tab order. None when root has
 // no such control.
 QWidget* first_control(QWidget* root);
+// Every control below `root` that Tab would visit, in the window's Tab order;
+// with `waiting`, also those added while root is shown that the next turn of
+// the event loop shows (a part filled again).
+std::vector<QWidget*> tab_stops(QWidget* root, bool waiting = false);
+
+// Makes Tab visit the controls in this order, one after another. A control
+// added to a window after others joins its Tab chain at the end, whatever its
+// place on the screen.
+void chain_tab_order(const std::vector<QWidget*>& controls);
 
 }  // namespace ilvor::keyboard

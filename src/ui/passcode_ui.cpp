@@ -243,7 +243,9 @@ void ChildPasscodeDialog::_add_keys(QVBoxLayout* layout)
             grid->addWidget(key, n / 3, n % 3);
             keys_.push_back(key);
         }
-        auto* undo = new QPushButton(ERASE + QStringLiteral("  Undo"), this);
+        // Made without a parent, Undo joins the dialog with the pictures, after
+        // them, so that Tab comes to it after the last picture.
+        auto* undo = new QPushButton(ERASE + QStringLiteral("  Undo"));
         undo->setAutoDefault(false);
         connect(undo, &QPushButton::clicked, this, interaction::guard([this] { _press(ERASE); }));
         grid->addWidget(undo, 3, 0, 1, 3);

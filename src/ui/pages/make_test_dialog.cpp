@@ -5,6 +5,7 @@
 #include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"
 
@@ -95,6 +96,8 @@ void MakeTestDialog::_refresh()
     checks_.clear();
     const auto counts = generator::available_subjects(db_, grade_of(*grade_));
     std::map<QString, int> sorted(counts.begin(), counts.end());
+    // The boxes stand between the grade and the number: Tab goes there too.
+    std::vector<QWidget*> order = {grade_};
     for (const auto& [code, number] : sorted) {
         auto* box = new QCheckBox(paper::subject_name(code) + QStringLiteral("  (") + QString::number(number)
                                   + QStringLiteral(" questions)"));
@@ -102,7 +105,9 @@ void MakeTestDialog::_refresh()
         connect(box, &QCheckBox::toggled, this, interaction::guard([this] { _update_info(); }));
         subject_box_->addWidget(box);
         checks_[code] = box;
+        order.push_back(box);
     }
+    keyboard::chain_tab_order(order);
     if (sorted.empty()) subject_box_->addWidget(label(QStringLiteral("No questions for this grade yet."),
                                                       QStringLiteral("Muted")));
     _update_info();

@@ -8,6 +8,7 @@
 #include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
+#include "ui/parent/tab_focus.h"
 #include "ui/parent/question_bank.h"
 
 #include <QHBoxLayout>
@@ -58,6 +59,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
 
     tabs_ = new QTabWidget;
     layout->addWidget(tabs_, 1);
+    new TabFocus(tabs_);
     _wire_tabs(_build_tabs());
 }
 

@@ -7,6 +7,7 @@
 #include "core/papers/paper.h"
 #include "core/papers/paper_bounds.h"
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/limited_field.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"
@@ -190,6 +191,12 @@ void MakeTestForChildren::_refresh()
             type_checks_.emplace_back(code, _check(kind_name(code), QStringLiteral("kind:") + code, types_box_, index));
         }
     }
+    // The boxes stand between the grade and the number: Tab goes there too,
+    // row by row.
+    std::vector<QWidget*> order = {grade_};
+    for (const Checks* checks : {&subject_checks_, &type_checks_})
+        for (const auto& [code, check] : *checks) order.push_back(check);
+    keyboard::chain_tab_order(order);
     _update();
 }
 

@@ -42,9 +42,4 @@ void FocusKeeper::land(QWidget* target) const
     target->setFocus(Qt::TabFocusReason);
 }
 
-void chain_tab_order(const std::vector<QWidget*>& controls)
-{
-    for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
-}
-
 }  // namespace ilvor::question_widgets

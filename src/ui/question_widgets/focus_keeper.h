@@ -7,8 +7,6 @@
 // detail::clear (tiles.h), which holds a removed control's focus on the layout's
 // widget; land() then gives it to the control that is the next thing to do.
 
-#include <vector>
-
 class QWidget;
 
 namespace ilvor::question_widgets {
@@ -28,9 +26,5 @@ private:
     QWidget* question_;
     bool held_ = false;
 };
-
-// Makes Tab visit the controls in this order, one after another (new controls
-// otherwise join the window's chain at its end).
-void chain_tab_order(const std::vector<QWidget*>& controls);
 
 }  // namespace ilvor::question_widgets

@@ -1,6 +1,7 @@
 #include "ui/question_widgets/label_picture.h"
 
 #include "ui/interaction.h"
+#include "ui/keyboard.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
@@ -191,7 +192,7 @@ void LabelPictureWidget::_redraw(Next next)
         order.push_back(button);
     }
     bank_->addStretch();
-    chain_tab_order(order);
+    keyboard::chain_tab_order(order);
     QWidget* button = focused >= 0 ? bank_->itemAt(focused)->widget() : nullptr;
     if (next == Next::boxes) button = canvas_;
     for (std::size_t i = 1; next == Next::word && i < order.size(); ++i)

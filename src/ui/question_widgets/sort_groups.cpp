@@ -2,6 +2,7 @@
 
 #include "ui/interaction.h"
 #include "ui/question_widgets/flow_layout.h"
+#include "ui/keyboard.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
 #include "ui/wrapped_text.h"
@@ -236,7 +237,7 @@ void SortGroupsWidget::_redraw()
             order.push_back(_chip_of(item.id));
         }
     }
-    chain_tab_order(order);
+    keyboard::chain_tab_order(order);
 }
 
 Json SortGroupsWidget::value() const

@@ -2,6 +2,7 @@
 
 #include "ui/interaction.h"
 #include "ui/question_widgets/flow_layout.h"
+#include "ui/keyboard.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
 #include "ui/wrapped_text.h"
@@ -132,7 +133,7 @@ void TilesWidget::_redraw()
     std::vector<QWidget*> order(answer_tiles_.begin(), answer_tiles_.end());
     for (const auto& [id, tile] : bank_tiles_) order.push_back(tile);
     if (again_) order.push_back(again_);
-    chain_tab_order(order);
+    keyboard::chain_tab_order(order);
 }
 
 Json TilesWidget::value() const

@@ -4,6 +4,7 @@
 // reader gives it. A part that is missing fails the test and throws, so that a
 // test never types into or clicks on nothing.
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPushButton>
 #include <QApplication>
@@ -58,6 +59,18 @@ inline void turn_wheel(QWidget* field)
     QWheelEvent wheel(centre, field->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(field, &wheel);
+}
+
+// How a user tells a control in a failure message: a button's text, else its
+// accessible name, else its object name, else its class.
+inline QString shown_name(const QWidget* widget)
+{
+    if (!widget) return QStringLiteral("(nothing)");
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return button->text();
+    if (!widget->accessibleName().isEmpty()) return widget->accessibleName();
+    if (!widget->objectName().isEmpty()) return widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className());
 }
 
 }  // namespace ilvor::testing
