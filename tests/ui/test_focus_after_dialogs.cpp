@@ -66,7 +66,7 @@ private:
         window.show();
         QApplication::setActiveWindow(&window);
         // The activation the window system tells of as the window shows comes now, not after it closed.
-        QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000)) << window.windowTitle().toStdString();
         QApplication::processEvents();
     }
     std::unique_ptr<interaction::Interaction> inner_;
