@@ -14,6 +14,7 @@
 #include "core/papers/paper.h"
 #include "core/storage/settings.h"
 #include "core/storage/storage.h"
+#include "support/ui/forwarding_interaction.h"
 #include "support/claimed_png.h"
 #include "support/flat_jpeg.h"
 #include "support/database_peek.h"
@@ -80,35 +81,19 @@ const QString NOT_AUTOSAVED = QStringLiteral("Your answers could not be saved ju
 
 // Runs a hook when a message box with a given title opens, before the queued
 // answer is given: the box is "open" while the hook runs.
-class BoxHook final : public interaction::Interaction {
+class BoxHook final : public ilvor::testing::ForwardingInteraction {
 public:
-    BoxHook() : inner_(interaction::set_interaction(nullptr)) {}
-    int exec(QDialog& dialog) override { return inner_->exec(dialog); }
+    BoxHook() : ForwardingInteraction(interaction::set_interaction(nullptr)) {}
     QMessageBox::StandardButton message(QWidget* parent, interaction::Box kind, const QString& title,
                                         const QString& text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton default_button) override
     {
         if (title == hook_title && hook) std::exchange(hook, {})();
-        return inner_->message(parent, kind, title, text, buttons, default_button);
+        return ForwardingInteraction::message(parent, kind, title, text, buttons, default_button);
     }
-    QString open_file(QWidget* p, const QString& c, const QString& f, const QString& x) override
-    {
-        return inner_->open_file(p, c, f, x);
-    }
-    QString save_file(QWidget* p, const QString& c, const QString& s, const QString& x) override
-    {
-        return inner_->save_file(p, c, s, x);
-    }
-    void unexpected(std::exception_ptr error) noexcept override { inner_->unexpected(error); }
-
-    // Gives the wrapped interaction back to whoever installs the result.
-    std::unique_ptr<interaction::Interaction> release() { return std::move(inner_); }
 
     QString hook_title;
     std::function<void()> hook;
-
-private:
-    std::unique_ptr<interaction::Interaction> inner_;
 };
 
 Json fixture_json()

@@ -2,6 +2,7 @@
 // keyboard is back in that tab: on the control that opened it, or where that
 // is gone, on the nearest control of the tab. One more Return must never
 // press a button of the header and leave the section.
+#include "support/ui/forwarding_interaction.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
@@ -30,15 +31,14 @@ namespace {
 // by `inner`. Closed, it leaves the main window inactive until the test gives
 // it the keyboard back: what the program does after the box, before the
 // window manager turns back to the window, happens while it is inactive.
-class OwnWindows : public interaction::Interaction {
+class OwnWindows : public ilvor::testing::ForwardingInteraction {
 public:
-    explicit OwnWindows(std::unique_ptr<interaction::Interaction> inner) : inner_(std::move(inner)) {}
-    std::unique_ptr<interaction::Interaction> release() { return std::move(inner_); }
+    using ForwardingInteraction::ForwardingInteraction;
 
     int exec(QDialog& dialog) override
     {
         take_keyboard(dialog);
-        const int result = inner_->exec(dialog);
+        const int result = ForwardingInteraction::exec(dialog);
         dialog.hide();
         return result;
     }
@@ -48,17 +48,8 @@ public:
     {
         const auto box = interaction::make_box(parent, kind, title, text, buttons, default_button);
         take_keyboard(*box);
-        return inner_->message(parent, kind, title, text, buttons, default_button);
+        return ForwardingInteraction::message(parent, kind, title, text, buttons, default_button);
     }
-    QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) override
-    {
-        return inner_->open_file(parent, caption, folder, filter);
-    }
-    QString save_file(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) override
-    {
-        return inner_->save_file(parent, caption, suggested, filter);
-    }
-    void unexpected(std::exception_ptr error) noexcept override { inner_->unexpected(error); }
 
 private:
     static void take_keyboard(QWidget& window)
@@ -69,7 +60,6 @@ private:
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000)) << window.windowTitle().toStdString();
         QApplication::processEvents();
     }
-    std::unique_ptr<interaction::Interaction> inner_;
 };
 
 using ilvor::testing::shown_name;

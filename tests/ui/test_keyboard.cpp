@@ -85,10 +85,7 @@ protected:
     // Shows the exam's question of this type; the answer widget on screen.
     static QWidget* show_question(pages::ExamPage* exam, const paper::Paper& paper, const QString& type)
     {
-        for (const paper::Question& q : paper.questions())
-            if (q.type == type) ilvor::testing::button(exam, QString::number(q.number))->click();
-        QApplication::processEvents();
-        return exam->findChild<QStackedWidget*>()->currentWidget();
+        return ilvor::testing::show_question_of_type(exam, paper, type);
     }
 
     // Tabs on from `from` until the focus enters `inside`; the widget it lands on.

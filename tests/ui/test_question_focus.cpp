@@ -100,10 +100,8 @@ protected:
     // Shows the exam's question of this type; its answer widget.
     question_widgets::QuestionWidget* show_question(const QString& type)
     {
-        for (const paper::Question& q : loaded.paper.questions())
-            if (q.type == type) ilvor::testing::button(exam, QString::number(q.number))->click();
-        QApplication::processEvents();
-        return qobject_cast<question_widgets::QuestionWidget*>(exam->findChild<QStackedWidget*>()->currentWidget());
+        return qobject_cast<question_widgets::QuestionWidget*>(
+            ilvor::testing::show_question_of_type(exam, loaded.paper, type));
     }
 
     // The shown control of the question with this name.

@@ -410,11 +410,8 @@ protected:
         QApplication::setActiveWindow(window.get());
         window->show_exam(child, loaded.paper, loaded.key, storage::MODE_TEST);
         QApplication::processEvents();
-        auto* exam = page<pages::ExamPage>();
-        for (const paper::Question& q : loaded.paper.questions())
-            if (q.type == u"clock") ilvor::testing::button(exam, QString::number(q.number))->click();
-        QApplication::processEvents();
-        clock = qobject_cast<question_widgets::ClockWidget*>(exam->findChild<QStackedWidget*>()->currentWidget());
+        clock = qobject_cast<question_widgets::ClockWidget*>(
+            ilvor::testing::show_question_of_type(page<pages::ExamPage>(), loaded.paper, QStringLiteral("clock")));
     }
 
     QLineEdit* hours() const { return named<QLineEdit>(*clock, QStringLiteral("Hours")); }

@@ -5,6 +5,8 @@
 #include "core/library/library.h"
 #include "support/ui/buttons.h"
 
+#include <QApplication>
+#include <QStackedWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -125,6 +127,14 @@ QStringList shown_texts(const QWidget* root)
     QStringList out;
     for (const QLabel* label : root->findChildren<QLabel*>()) out << shown_text(label);
     return out;
+}
+
+QWidget* show_question_of_type(QWidget* exam, const paper::Paper& paper, const QString& type)
+{
+    for (const paper::Question& q : paper.questions())
+        if (q.type == type) button(exam, QString::number(q.number))->click();
+    QApplication::processEvents();
+    return exam->findChild<QStackedWidget*>()->currentWidget();
 }
 
 }  // namespace ilvor::testing

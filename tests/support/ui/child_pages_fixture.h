@@ -4,6 +4,7 @@
 // files written on demand, finished attempts stored the way the exam page
 // stores them, and ways to read what a page shows.
 
+#include "core/papers/paper.h"
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -79,5 +80,8 @@ bool has_button(QWidget* root, const QString& text);
 QString shown_text(const QLabel* label);
 // What every label below root shows, in creation order.
 QStringList shown_texts(const QWidget* root);
+// Shows the question of this type on the exam page by its number button (the
+// last such question of the paper); the answer widget the exam then shows.
+QWidget* show_question_of_type(QWidget* exam, const paper::Paper& paper, const QString& type);
 
 }  // namespace ilvor::testing
