@@ -123,8 +123,11 @@ TEST(Startup, OlderDatabaseIsUpdatedShowingItsProgress)
         EXPECT_EQ(ilvor::testing::sql_int(*program.db, "PRAGMA user_version"), storage::SCHEMA_VERSION);
         ASSERT_EQ(program.db->list_students().size(), 1u);
         EXPECT_EQ(program.db->count_attempts(program.db->list_students().front().id), 3);
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->objectName() == QStringLiteral("BusyIndicator")) EXPECT_FALSE(window->isVisible());
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("BusyIndicator")) {
+                EXPECT_FALSE(window->isVisible());
+            }
+        }
     }
     IndicatorWatch watch;
     build_program();

@@ -203,8 +203,9 @@ TEST(FinishingBadges, AreThoseTheBadgesReadBeforeAndAfterTellApart)
         ilvor::testing::ScopedTimeZone zone("America/St_Johns");  // local days that are not UTC days
         ilvor::testing::TempDataDir dir;
         storage::Database db(dir.file(QStringLiteral("ilvor.db")));
-        if (without_day_index)
+        if (without_day_index) {
             ASSERT_NO_THROW(ilvor::testing::DatabasePeek(db).exec("DROP INDEX day_counts_not_plain"));
+        }
         const qint64 child = db.add_student(QStringLiteral("Ravi"), 2).id;
         std::vector<paper::LoadedPaper> papers;
         for (const auto& [id, subject] : {std::pair("p-maths", "mathematics"), std::pair("p-english", "english"),

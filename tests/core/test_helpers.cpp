@@ -246,7 +246,9 @@ TEST(Unicode, ACharacterCarriesWhatWritingDoesAndNoMore)
         // What a field keeps of it carries no more than a character may.
         const QString kept = unicode::without_overload(c.text);
         EXPECT_EQ(unicode::overloaded_character(kept), std::nullopt);
-        if (!c.place) EXPECT_EQ(kept, c.text);
+        if (!c.place) {
+            EXPECT_EQ(kept, c.text);
+        }
     }
     EXPECT_EQ(unicode::without_overload(u'a' + marks9 + marks9 + u'b'), u'a' + marks8 + u'b');
 }

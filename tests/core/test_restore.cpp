@@ -465,7 +465,9 @@ TEST_F(RestoreSteps, WhatIsStagedIsTheBackupThatWasChecked)
         other.add_student(QStringLiteral("Trent"), 3);
     };
     const outside_file::detail::AfterCheck swap([&](const QString& path) {
-        if (path == backup) ASSERT_TRUE(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path).constData()) == 0);
+        if (path == backup) {
+            ASSERT_TRUE(::rename(QFile::encodeName(planted).constData(), QFile::encodeName(path).constData()) == 0);
+        }
     });
 
     choose();

@@ -646,8 +646,9 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
         for (const std::string& line : plans) {
             // No pass over the family's tests or an index of all of them; the
             // index of the waiting tests holds only those.
-            if (line.rfind("SCAN attempts", 0) == 0)
+            if (line.rfind("SCAN attempts", 0) == 0) {
                 EXPECT_EQ(line, "SCAN attempts USING INDEX attempts_waiting") << all;
+            }
             EXPECT_EQ(line.find("TEMP B-TREE"), std::string::npos) << all;
         }
     }

@@ -169,7 +169,9 @@ TEST(ProgressReport, ManyTopicsListOnlyStrengthsAsStrongestAndOnlyWeakOnesToPrac
     EXPECT_TRUE(strongest.contains(QStringLiteral("<td>Strong</td><td align='right'><b>90%</b>")));
     for (const char* other : {"Too few", "Middling", "Exactly seventy", "Weak"}) {
         EXPECT_FALSE(strongest.contains(QString::fromUtf8(other))) << other;
-        if (std::string_view(other) != "Weak") EXPECT_FALSE(practise.contains(QString::fromUtf8(other))) << other;
+        if (std::string_view(other) != "Weak") {
+            EXPECT_FALSE(practise.contains(QString::fromUtf8(other))) << other;
+        }
     }
     // The five weakest, weakest first; of two alike the more answered.
     EXPECT_EQ(practise.count(QStringLiteral("<td>Weak ")), 5);

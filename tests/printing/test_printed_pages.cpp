@@ -673,7 +673,7 @@ namespace {
 // topics; the longest titles and names the program prints.
 QString report_of(int tests)
 {
-    const bool year = tests > layouts::REPORT_TESTS;
+    const bool year = static_cast<std::size_t>(tests) > layouts::REPORT_TESTS;
     insights::Insights info;
     info.tests = tests;
     info.questions = tests * 13;
@@ -870,7 +870,9 @@ TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperS
             EXPECT_EQ(document->pageCount(), 1);
             EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
             // On the A4 portrait page it was made for it is printed at full size.
-            if (size.size == QPageSize::A4 && size.orientation == QPageLayout::Portrait) EXPECT_EQ(pages.scale, 1.0);
+            if (size.size == QPageSize::A4 && size.orientation == QPageLayout::Portrait) {
+                EXPECT_EQ(pages.scale, 1.0);
+            }
             const QString text = document->toPlainText();
             EXPECT_EQ(text.count(QStringLiteral("measurement practice (practice)")), 12);
             if (tests == 200) {

@@ -90,6 +90,9 @@ TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
     EXPECT_TRUE(still_shown);
     EXPECT_TRUE(done);
     // Once the work is over the indicator goes as before.
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QStringLiteral("BusyIndicator")) EXPECT_FALSE(top->isVisible());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("BusyIndicator")) {
+            EXPECT_FALSE(top->isVisible());
+        }
+    }
 }

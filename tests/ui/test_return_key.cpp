@@ -147,7 +147,8 @@ TEST_F(ReturnKey, OnAFocusedButtonReturnOrEnterPressesThatButtonAloneInEveryDial
 {
     QStringList tried;
     int buttons_pressed = 0;
-    for (const DialogCase& c : windows()) {
+    const std::vector<DialogCase> cases = windows();
+    for (const DialogCase& c : cases) {
         // The buttons of each step of the dialog, as it shows them.
         std::vector<QStringList> steps;
         c.open([&](QDialog& dialog, const QStringList&) {
