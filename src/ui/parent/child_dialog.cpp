@@ -188,6 +188,10 @@ storage::ProfileFields ChildDialog::profile() const
 
 void ChildDialog::_show_avatar(const storage::Student* student)
 {
+    if (!photo_.isNull()) {
+        picture_->setIcon(QIcon(avatar::photo_pixmap(photo_, 192)));
+        return;
+    }
     storage::Student shown;
     shown.id = student ? student->id : 0;
     shown.grade = 1;
@@ -198,8 +202,15 @@ void ChildDialog::_show_avatar(const storage::Student* student)
 void ChildDialog::_choose_avatar()
 {
     avatar::AvatarPicker picker(this, avatar_);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
-    avatar_ = *picker.choice();
+    if (interaction::exec(picker) != QDialog::Accepted) return;
+    if (!picker.photo().isNull()) {
+        photo_ = picker.photo();
+    } else if (picker.choice() && !picker.choice()->isEmpty()) {
+        avatar_ = *picker.choice();
+        photo_ = QImage();
+    } else {
+        return;
+    }
     _show_avatar();
 }
 
@@ -208,6 +219,12 @@ void ChildDialog::_ok()
     if (name_->text().trimmed().isEmpty()) {
         interaction::warning_about(name_, places::APP_NAME, QStringLiteral("Please type a name."));
         return;
+    }
+    if (!photo_.isNull()) {
+        const std::optional<QString> stored = avatar::store_chosen_photo(this, photo_);
+        if (!stored) return;
+        avatar_ = *stored;
+        photo_ = QImage();
     }
     accept();
 }

@@ -5,6 +5,7 @@
 #include "core/storage/storage.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -24,8 +25,8 @@ namespace ilvor::parent {
 inline constexpr std::array<int, 12> GRADES = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // The parent's dialog for adding a child (no record) or changing a child's
-// details. It stores nothing: after Accepted the caller reads name(), grade()
-// and profile().
+// details. It stores nothing but a photo chosen, on OK: after Accepted the
+// caller reads name(), grade() and profile().
 class ChildDialog : public QDialog {
     Q_OBJECT
 public:
@@ -47,10 +48,12 @@ private:
 
     void _show_avatar(const storage::Student* student = nullptr);
     void _choose_avatar();
-    // OK: accepts when a name was typed, else warns and stays open.
+    // OK: accepts when a name was typed and a photo chosen is stored, else
+    // warns and stays open.
     void _ok();
 
     QString avatar_;
+    QImage photo_;  // a photo chosen and not yet stored; it replaces avatar_ on OK
     QToolButton* picture_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* grade_ = nullptr;
