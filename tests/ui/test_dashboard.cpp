@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -605,6 +606,28 @@ TEST_F(Dashboard, ChangingThePictureStoresItAndBuildsAFreshPage)
     EXPECT_EQ(db->get_student(child.id)->avatar, "builtin:7");
     EXPECT_NE(window->page(), second);
     EXPECT_NE(dynamic_cast<ProfilePage*>(window->page()), nullptr);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A photo chosen on the dashboard is stored with the child at once: its file
+// in the avatars folder, named in the child's record.
+TEST_F(Dashboard, APhotoChosenIsStoredWithTheChild)
+{
+    const auto child = db->add_student("Zoe", 2, {{"avatar", "builtin:3"}});
+    ProfilePage* page = open(child);
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(data.file("me.png")));
+    answers.next_dialog([this](QDialog& dialog) {
+        answers.next_file(data.file("me.png"));
+        QTest::mouseClick(find_button(dialog, QString::fromUtf8("Choose a photo from this computer…")), Qt::LeftButton);
+        return dialog.result();
+    });
+    QTest::mouseClick(find_button(*page, "Change my picture"), Qt::LeftButton);
+    const QStringList files = QDir(data.file("avatars")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(db->get_student(child.id)->avatar, files.front());
+    EXPECT_EQ(QImage(QDir(data.file("avatars")).filePath(files.front())).pixelColor(200, 200), QColor(Qt::green));
     EXPECT_TRUE(answers.errors.empty());
 }
 
