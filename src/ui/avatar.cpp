@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -248,6 +249,11 @@ QString store_photo(const QImage& photo)
 
     output::write_png(folder.filePath(name), photo);
     return name;
+}
+
+void remove_unstored_photo(const QString& name)
+{
+    if (const auto path = photo_path(name)) QFile::remove(*path);
 }
 
 QString save_photo(const QString& path)

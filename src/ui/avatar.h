@@ -76,6 +76,11 @@ QImage read_photo(const QString& path);
 // system's reason, when it cannot be written (nothing is left behind then).
 QString store_photo(const QImage& photo);
 
+// Removes the file store_photo wrote as `name`, for a choice that was never
+// stored with a child (the record it was written for could not be saved).
+// Nothing happens to a name that is not a photo in the avatars folder.
+void remove_unstored_photo(const QString& name);
+
 // read_photo then store_photo.
 QString save_photo(const QString& path);
 

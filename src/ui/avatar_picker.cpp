@@ -9,10 +9,10 @@
 #include "ui/save_folder.h"
 #include "ui/theme.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>

@@ -9,6 +9,7 @@
 #include "core/papers/assets.h"
 #include "core/base/places.h"
 #include "support/claimed_png.h"
+#include "support/database_peek.h"
 #include "support/flat_jpeg.h"
 #include "support/turned_jpeg.h"
 #include "support/temp_data_dir.h"
@@ -903,4 +904,49 @@ TEST_F(ChildDialogTest, APhotoThatCannotBeStoredKeepsTheDialogOpen)
     QTest::mouseClick(Fields(dialog).ok, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(photo_files(), QStringList{chosen_avatar(dialog)});
+}
+
+// The children tab stores the details when the dialog's OK is pressed; when
+// it cannot, the dialog stays open with the photo written once, and leaving
+// it then removes that file, named by no child.
+using ChildrenTabPhoto = ilvor::testing::ParentTabTest;
+
+TEST_F(ChildrenTabPhoto, APhotoForDetailsThatCouldNotBeStoredLeavesNoFile)
+{
+    open_page();
+    const QString me = write_banded(data.file("me.png"), 80, 60);
+    const auto refuse = [&](bool on) {
+        ilvor::testing::DatabasePeek(*db).exec(on ? "CREATE TRIGGER refuse BEFORE INSERT ON students "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+                                                  : "DROP TRIGGER refuse");
+    };
+    for (const bool stored_at_last : {false, true}) {
+        SCOPED_TRACE(stored_at_last);
+        refuse(true);
+        answers.next_dialog([&](QDialog& d) {
+            auto& dialog = dynamic_cast<ChildDialog&>(d);
+            const Fields f(dialog);
+            f.name->setText(QStringLiteral("Mina"));
+            choose_photo_next(answers, me);
+            QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
+            QTest::mouseClick(f.ok, Qt::LeftButton);
+            QTest::mouseClick(f.ok, Qt::LeftButton);
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(photo_files().size(), 1);  // written once
+            refuse(false);
+            if (stored_at_last) QTest::mouseClick(f.ok, Qt::LeftButton);
+            else QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        });
+        button(page, QStringLiteral("Add a child"))->click();
+        const auto children = db->list_students();
+        if (stored_at_last) {
+            ASSERT_EQ(children.size(), 1u);
+            EXPECT_EQ(QStringList{children.front().avatar.value_or(QString())}, photo_files());
+        } else {
+            EXPECT_TRUE(children.empty());
+            EXPECT_TRUE(photo_files().isEmpty()) << photo_files().join(' ').toStdString();
+        }
+    }
+    for (const QString& error : answers.errors) EXPECT_TRUE(error.contains(QStringLiteral("disk is full")));
 }
