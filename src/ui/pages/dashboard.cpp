@@ -335,7 +335,12 @@ void ProfilePage::_change_picture()
     const std::optional<QString> value =
         picker.photo().isNull() ? picker.choice() : avatar::store_chosen_photo(this, picker.photo());
     if (!value || value->isEmpty()) return;
-    db_->update_profile(student_.id, {{QStringLiteral("avatar"), *value}});
+    try {
+        db_->update_profile(student_.id, {{QStringLiteral("avatar"), *value}});
+    } catch (...) {
+        if (!picker.photo().isNull()) avatar::remove_unstored_photo(*value);  // named by no child
+        throw;
+    }
     if (const auto fresh = db_->get_student(student_.id)) emit profile_requested(*fresh);
     else emit home_requested();
 }
