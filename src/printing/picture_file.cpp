@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QPixelFormat>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +30,74 @@ QSize decoded_size(QSize size, QSize shown)
     return {std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))};
 }
 
-// The most pixels a picture decoded whole may have in the form the decoder
-// gives it, 4 bytes a pixel when the decoder does not tell the form beforehand.
-qint64 whole_pixels(QImage::Format format)
+// The most pixels a picture decoded whole may have: the decoder takes 4 bytes
+// a pixel whatever the file holds (it turns grey and palette pictures into
+// colour ones to scale them), and so judges each picture.
+constexpr qint64 WHOLE_PIXELS = assets::DECODED_BYTES / 4;
+
+// A progressive JPEG is decoded from all its scans held at once: 2 bytes for
+// each sample of each colour, at the file's own size whatever size it is
+// shown at, and each scan goes over all of them again. It is judged by those.
+constexpr qint64 SCANS_AT_THE_BOUND = 16;
+
+struct JpegLayout {
+    bool progressive = false;
+    qint64 coefficient_bytes = 0;  // what the decoder holds of a progressive one
+    qint64 scans = 0;
+};
+
+quint32 be16(const QByteArray& bytes, qsizetype at)
 {
-    const int bits = format == QImage::Format_Invalid ? 32 : int(QImage::toPixelFormat(format).bitsPerPixel());
-    return assets::DECODED_BYTES * 8 / std::max(bits, 1);
+    return at + 1 < bytes.size() ? (quint32(uchar(bytes[at])) << 8) | uchar(bytes[at + 1]) : 0;
+}
+
+// The frame and the scans of the JPEG in `bytes`, read from its markers; the
+// entropy-coded data between them is skipped to the next marker.
+JpegLayout jpeg_layout(const QByteArray& bytes)
+{
+    JpegLayout layout;
+    qsizetype at = 2;  // past the start of the picture
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xFF || uchar(bytes[at + 1]) == 0xFF) {
+            ++at;
+            continue;
+        }
+        const uchar marker = uchar(bytes[at + 1]);
+        if (marker == 0xD9) break;  // the end of the picture
+        const qsizetype body = at + 4;
+        at = body + qsizetype(be16(bytes, at + 2)) - 2;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && body + 6 <= bytes.size()) {
+            layout.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const qint64 height = be16(bytes, body + 1), width = be16(bytes, body + 3);
+            const int components = uchar(bytes[body + 5]);
+            int h_max = 1, v_max = 1;
+            for (int c = 0; c < components && body + 8 + 3 * c < bytes.size(); ++c) {
+                h_max = std::max(h_max, uchar(bytes[body + 7 + 3 * c]) >> 4);
+                v_max = std::max(v_max, uchar(bytes[body + 7 + 3 * c]) & 15);
+            }
+            const auto blocks = [](qint64 side, int sampling, int most) {
+                const qint64 in_blocks = (side * sampling + 8 * most - 1) / (8 * most);
+                return (in_blocks + sampling - 1) / std::max(sampling, 1) * sampling;  // whole MCUs
+            };
+            for (int c = 0; c < components && body + 8 + 3 * c < bytes.size(); ++c) {
+                const int h = std::max(uchar(bytes[body + 7 + 3 * c]) >> 4, 1);
+                const int v = std::max(uchar(bytes[body + 7 + 3 * c]) & 15, 1);
+                layout.coefficient_bytes += blocks(width, h, h_max) * blocks(height, v, v_max) * 64 * 2;
+            }
+        }
+        if (marker != 0xDA) continue;
+        ++layout.scans;
+        // The scan's data runs to the next marker that is neither a stuffed
+        // byte nor a restart.
+        while ((at = bytes.indexOf(char(0xFF), at)) >= 0 && at + 1 < bytes.size()) {
+            const uchar next = uchar(bytes[at + 1]);
+            if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
+            at += 2;
+        }
+        if (at < 0) break;
+    }
+    return layout;
 }
 
 [[noreturn]] void unread(const QString& words, const QString& path)
@@ -44,7 +105,47 @@ qint64 whole_pixels(QImage::Format format)
     throw Unread(words + QStringLiteral(": ") + path);
 }
 
+QString millions(qint64 pixels)
+{
+    return QString::number(pixels / 1'000'000);
+}
+
+// Refuses a progressive JPEG whose scans would hold more memory, or take more
+// turns over it, than a picture may.
+void check_jpeg(const QByteArray& bytes, QSize size, const QString& path)
+{
+    const JpegLayout layout = jpeg_layout(bytes);
+    if (!layout.progressive || layout.coefficient_bytes <= 0) return;
+    if (layout.coefficient_bytes > assets::DECODED_BYTES)
+        unread(QStringLiteral("The picture is a progressive JPEG, which is opened whole, and has too many pixels for that "
+                              "(at most %1 million in this file's kind of JPEG; as a phone saves a photo up to %2 million)")
+                   .arg(millions(pixels(size) * assets::DECODED_BYTES / layout.coefficient_bytes),
+                        millions(assets::PICTURE_PIXELS)),
+               path);
+    const qint64 most_scans = SCANS_AT_THE_BOUND * assets::DECODED_BYTES / layout.coefficient_bytes;
+    if (layout.scans > most_scans)
+        unread(QStringLiteral("The picture is a progressive JPEG saved in more parts than a picture of its size can be "
+                              "opened from (%1 scans; at most %2 at this size)")
+                   .arg(QString::number(layout.scans), QString::number(most_scans)),
+               path);
+}
+
 }  // namespace
+
+QString kind_names()
+{
+    QStringList names;
+    for (const Kind& kind : KINDS) names << kind.name;
+    return names.join(QStringLiteral(", "));
+}
+
+QString chooser_filter()
+{
+    QStringList patterns;
+    for (const Kind& kind : KINDS)
+        for (const QString& ending : kind.endings) patterns << QStringLiteral("*.") + ending;
+    return QStringLiteral("Pictures (") + patterns.join(u' ') + u')';
+}
 
 QByteArray checked_bytes(const QString& path)
 {
@@ -68,12 +169,17 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
     reader.setAllocationLimit(int(assets::DECODED_BYTES / MEGABYTE));
     // A phone keeps an upright photo lying on its side and says so in the file.
     reader.setAutoTransform(true);
+    const QString not_a_picture =
+        QStringLiteral("This file is not a picture, or not one of a kind this program opens (%1)").arg(kind_names());
+    const QString format = QString::fromLatin1(reader.format()).toUpper();
+    if (std::none_of(KINDS.begin(), KINDS.end(), [&](const Kind& each) { return each.name == format; }))
+        unread(not_a_picture, path);
     const QSize size = reader.size();
     if (size.isValid() && pixels(size) > assets::PICTURE_PIXELS)
         unread(QStringLiteral("The picture has more pixels than %1 can have (at most %2 million)")
-                   .arg(kind, QString::number(assets::PICTURE_PIXELS / 1'000'000)),
+                   .arg(kind, millions(assets::PICTURE_PIXELS)),
                path);
-    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format == QLatin1String("JPEG")) check_jpeg(bytes, size, path);
     if (size.isValid()) {
         // The size in the file is before the turn the picture is shown with.
         if (reader.transformation() & QImageIOHandler::TransformationRotate90) shown.transpose();
@@ -82,16 +188,13 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
     }
     QImage image = reader.read();
     if (!image.isNull()) return image;
-    if (reader.error() == QImageReader::UnsupportedFormatError)
-        unread(QStringLiteral("This file is not a picture, or not one of a kind this program opens (PNG, JPEG, BMP, GIF)"),
-               path);
+    if (reader.error() == QImageReader::UnsupportedFormatError) unread(not_a_picture, path);
     // Decoded whole past the allocation limit: a picture the decoder cannot
     // scale as it decodes.
-    if (size.isValid() && pixels(size) > whole_pixels(format))
+    if (size.isValid() && pixels(size) > WHOLE_PIXELS)
         unread(QStringLiteral("The picture has too many pixels to be opened as it is saved (at most %1 million in this "
                               "kind of file; as a JPEG photo up to %2 million)")
-                   .arg(QString::number(whole_pixels(format) / 1'000'000),
-                        QString::number(assets::PICTURE_PIXELS / 1'000'000)),
+                   .arg(millions(WHOLE_PIXELS), millions(assets::PICTURE_PIXELS)),
                path);
     unread(QStringLiteral("The picture in this file is damaged and cannot be opened"), path);
 }

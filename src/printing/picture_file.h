@@ -13,8 +13,29 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 namespace ilvor::picture_file {
+
+// The kinds of picture file the program opens: the name a person knows each
+// by, and the endings its files have. Every other kind is refused as no
+// picture, and a file chooser offers these endings.
+struct Kind {
+    QString name;
+    QStringList endings;
+};
+inline const std::array<Kind, 4> KINDS = {{{QStringLiteral("PNG"), {QStringLiteral("png")}},
+                                           {QStringLiteral("JPEG"), {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+                                           {QStringLiteral("BMP"), {QStringLiteral("bmp")}},
+                                           {QStringLiteral("GIF"), {QStringLiteral("gif")}}}};
+
+// The kinds' names as a person reads them: "PNG, JPEG, BMP, GIF".
+QString kind_names();
+
+// A file chooser's filter offering every kind: "Pictures (*.png *.jpg ...)".
+QString chooser_filter();
 
 // A file that gave no picture. Its message says why in plain words and names
 // the file: what the file is when it is no regular file, too many bytes, the

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -232,19 +233,37 @@ QPixmap avatar_pixmap(const storage::Student* student, int size)
     return _circle(photo, size);
 }
 
-QString save_photo(const QString& path)
+QImage read_photo(const QString& path)
 {
-    const QImage image = read_picture(path, QSize(PHOTO_SIDE, PHOTO_SIDE));
-    const QImage square = centre_square(image).scaled(PHOTO_SIDE, PHOTO_SIDE, Qt::IgnoreAspectRatio,
-                                                      Qt::SmoothTransformation);
+    return centre_square(read_picture(path, QSize(PHOTO_SIDE, PHOTO_SIDE)))
+        .scaled(PHOTO_SIDE, PHOTO_SIDE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString store_photo(const QImage& photo)
+{
     const QDir folder(avatars_dir());
     // A photo file is never rewritten: a name already taken moves on by a millisecond.
     qint64 ms = QDateTime::currentMSecsSinceEpoch();
     while (folder.exists(photo_name(ms))) ++ms;
     const QString name = photo_name(ms);
 
-    output::write_png(folder.filePath(name), square);
+    output::write_png(folder.filePath(name), photo);
     return name;
+}
+
+void remove_unstored_photo(const QString& name)
+{
+    if (const auto path = photo_path(name)) QFile::remove(*path);
+}
+
+QString save_photo(const QString& path)
+{
+    return store_photo(read_photo(path));
+}
+
+QPixmap photo_pixmap(const QImage& photo, int size)
+{
+    return _circle(QPixmap::fromImage(photo), std::max(size, 1));
 }
 
 }  // namespace ilvor::avatar

@@ -64,12 +64,28 @@ QPixmap builtin_avatar(qint64 index, int size);
 // folder, gives the child's default built-in picture.
 QPixmap avatar_pixmap(const storage::Student* student, int size);
 
-// Copies the centre square of the picture file at `path` (read by
-// read_picture), at 400 x 400 pixels, into the avatars folder as
-// "photo-<milliseconds>.png" and returns that name. A picture_file::Unread
-// when the file gives no picture (nothing is written then); any other
-// FileError when the photo cannot be written, with the system's reason.
+// The centre square of the picture file at `path` (read by read_picture) at
+// 400 x 400 pixels, as a photo is kept. A picture_file::Unread when the file
+// gives no picture. Nothing is written: a photo chosen is kept by store_photo
+// once the child's details it belongs to are saved, so that a choice the
+// parent walks away from leaves no file behind.
+QImage read_photo(const QString& path);
+
+// Writes `photo` (from read_photo) into the avatars folder as
+// "photo-<milliseconds>.png" and returns that name; a FileError, with the
+// system's reason, when it cannot be written (nothing is left behind then).
+QString store_photo(const QImage& photo);
+
+// Removes the file store_photo wrote as `name`, for a choice that was never
+// stored with a child (the record it was written for could not be saved).
+// Nothing happens to a name that is not a photo in the avatars folder.
+void remove_unstored_photo(const QString& name);
+
+// read_photo then store_photo.
 QString save_photo(const QString& path);
+
+// A photo from read_photo, not yet stored, as avatar_pixmap shows a stored one.
+QPixmap photo_pixmap(const QImage& photo, int size);
 
 // The avatar value of built-in picture `index`: "builtin:<index>".
 QString builtin_value(qint64 index);

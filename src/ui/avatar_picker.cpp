@@ -4,17 +4,33 @@
 #include "core/base/places.h"
 #include "printing/picture_file.h"
 #include "ui/avatar.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
+#include "ui/save_folder.h"
 #include "ui/theme.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ilvor::avatar {
+
+namespace {
+
+// Where the photo chooser opens: the family's pictures folder, else where
+// every other chooser opens.
+QString photos_folder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : save_folder::folder();
+}
+
+}  // namespace
 
 AvatarPicker::AvatarPicker(QWidget* parent, const std::optional<QString>& current)
     : QDialog(parent), choice_(current)
@@ -66,20 +82,27 @@ void AvatarPicker::_pick(const QString& value)
 
 void AvatarPicker::_photo()
 {
-    const QString path = interaction::open_file(this, QStringLiteral("Choose a photo"), QString(),
-                                                QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = interaction::open_file(this, QStringLiteral("Choose a photo"), photos_folder(),
+                                                picture_file::chooser_filter());
     if (path.isEmpty()) return;
-    QString name;
     try {
-        name = save_photo(path);
+        // A phone's photo takes a moment to decode: the window keeps answering meanwhile.
+        photo_ = busy::run(this, QStringLiteral("Opening the photo\u2026"), [path] { return read_photo(path); });
     } catch (const picture_file::Unread& unread) {
         interaction::warning(this, places::APP_NAME, QStringLiteral("That picture could not be opened.\n\n") + unread.message());
         return;
-    } catch (const FileError& failed) {
-        interaction::warning(this, places::APP_NAME, QStringLiteral("That picture could not be saved.\n\n") + failed.message());
-        return;
     }
-    _pick(name);
+    accept();
+}
+
+std::optional<QString> store_chosen_photo(QWidget* parent, const QImage& photo)
+{
+    try {
+        return store_photo(photo);
+    } catch (const FileError& failed) {
+        interaction::warning(parent, places::APP_NAME, QStringLiteral("That picture could not be saved.\n\n") + failed.message());
+        return std::nullopt;
+    }
 }
 
 }  // namespace ilvor::avatar

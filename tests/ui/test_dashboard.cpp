@@ -7,6 +7,7 @@
 #include "core/base/clock.h"
 #include "core/progress/insights.h"
 #include "core/progress/rewards.h"
+#include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/time_zone.h"
 #include "support/ui/buttons.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -606,6 +608,39 @@ TEST_F(Dashboard, ChangingThePictureStoresItAndBuildsAFreshPage)
     EXPECT_NE(window->page(), second);
     EXPECT_NE(dynamic_cast<ProfilePage*>(window->page()), nullptr);
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// A photo chosen on the dashboard is stored with the child at once: its file
+// in the avatars folder, named in the child's record.
+TEST_F(Dashboard, APhotoChosenIsStoredWithTheChild)
+{
+    const auto child = db->add_student("Zoe", 2, {{"avatar", "builtin:3"}});
+    ProfilePage* page = open(child);
+    QImage green(60, 40, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(data.file("me.png")));
+    const auto choose_photo = [this](QDialog& dialog) {
+        answers.next_file(data.file("me.png"));
+        QTest::mouseClick(find_button(dialog, QString::fromUtf8("Choose a photo from this computer…")), Qt::LeftButton);
+        return dialog.result();
+    };
+    answers.next_dialog(choose_photo);
+    QTest::mouseClick(find_button(*page, "Change my picture"), Qt::LeftButton);
+    const QStringList files = QDir(data.file("avatars")).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(db->get_student(child.id)->avatar, files.front());
+    EXPECT_EQ(QImage(QDir(data.file("avatars")).filePath(files.front())).pixelColor(200, 200), QColor(Qt::green));
+    EXPECT_TRUE(answers.errors.empty());
+
+    // A photo the record cannot take leaves no file behind.
+    ilvor::testing::DatabasePeek(*db).exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE OF avatar ON students BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    answers.next_dialog(choose_photo);
+    QTest::mouseClick(find_button(*dynamic_cast<ProfilePage*>(window->page()), "Change my picture"), Qt::LeftButton);
+    EXPECT_EQ(QDir(data.file("avatars")).entryList(QDir::Files), files);
+    EXPECT_EQ(db->get_student(child.id)->avatar, files.front());
+    ASSERT_EQ(answers.errors.size(), 1u);
+    EXPECT_TRUE(answers.errors.front().contains("disk is full"));
 }
 
 TEST_F(Dashboard, BackToTestsOpensThePapersOfTheChildAsNowStored)

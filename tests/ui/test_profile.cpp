@@ -2,7 +2,6 @@
 #include "ui/avatar.h"
 #include "ui/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/save_folder.h"
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
@@ -10,10 +9,13 @@
 #include "core/papers/assets.h"
 #include "core/base/places.h"
 #include "support/claimed_png.h"
+#include "support/database_peek.h"
 #include "support/flat_jpeg.h"
+#include "support/turned_jpeg.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/themed_app.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "ui/screen_fit.h"
@@ -37,6 +39,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -398,15 +401,37 @@ TEST_F(AvatarPickerTest, APhotoThatCannotBeReadWarnsAndTheNextOneIsTaken)
 
     QTest::mouseClick(photo_button, Qt::LeftButton);
     EXPECT_EQ(accepted.count(), 1);
-    ASSERT_TRUE(picker.choice());
-    EXPECT_TRUE(picker.choice()->startsWith("photo-"));
-    EXPECT_TRUE(QFileInfo::exists(QDir(avatars_dir()).filePath(*picker.choice())));
+    EXPECT_EQ(picker.photo().size(), QSize(400, 400));
+    // The picker writes nothing: the photo is stored when the child is saved.
+    EXPECT_FALSE(QFileInfo::exists(data.file("avatars")));
     ASSERT_EQ(answers.files_asked.size(), 3u);
     const auto& asked = answers.files_asked.front();
     EXPECT_EQ(asked.parent, &picker);
-    // The chooser opens in the family's folder, not the one the program started from.
-    EXPECT_EQ(asked.caption + " | " + asked.initial + " | " + asked.filter,
-              "Choose a photo | " + save_folder::folder() + " | Pictures (*.png *.jpg *.jpeg *.bmp)");
+    // The chooser offers every kind of picture the refusal names.
+    EXPECT_EQ(asked.caption + " | " + asked.filter, "Choose a photo | Pictures (*.png *.jpg *.jpeg *.bmp *.gif)");
+}
+
+// The photo chooser opens in the family's pictures folder, else where the
+// other choosers open, never in the folder the program started from.
+TEST_F(AvatarPickerTest, ThePhotoChooserOpensInThePicturesFolder)
+{
+    ilvor::testing::TempDataDir home;
+    const QByteArray kept_home = qgetenv("HOME"), kept_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(QDir().mkpath(home.file("Documents")));
+    ASSERT_TRUE(QDir().mkpath(home.file("Pictures")));
+    const auto opened_in = [&] {
+        answers.files_asked.clear();
+        AvatarPicker picker(nullptr, std::nullopt);
+        QTest::mouseClick(labelled(picker, PHOTO), Qt::LeftButton);  // no file chosen
+        return answers.files_asked.empty() ? QString() : answers.files_asked.front().initial;
+    };
+    EXPECT_EQ(opened_in(), home.file("Pictures"));
+    ASSERT_TRUE(QDir(home.file("Pictures")).removeRecursively());
+    EXPECT_EQ(opened_in(), home.file("Documents"));
+    qputenv("HOME", kept_home);
+    if (!kept_config.isEmpty()) qputenv("XDG_CONFIG_HOME", kept_config);
 }
 
 namespace {
@@ -494,57 +519,47 @@ TEST_F(AvatarPickerTest, APhonesPhotoOfAnySizeBecomesTheChildsPicture)
         answers.next_file(photo);
         AvatarPicker picker(nullptr, QStringLiteral("builtin:1"));
         QSignalSpy accepted(&picker, &QDialog::accepted);
+        // Decoded behind the busy bar: the window keeps answering meanwhile.
+        ilvor::testing::IndicatorWatch busy;
         QTest::mouseClick(labelled(picker, PHOTO), Qt::LeftButton);
+        EXPECT_EQ(busy.words, QStringList{QStringLiteral("Opening the photo\u2026")});
         EXPECT_EQ(warnings(), QStringList());
         ASSERT_EQ(accepted.count(), 1);
-        ASSERT_TRUE(picker.choice() && picker.choice()->startsWith("photo-"));
-        const QImage stored(QDir(avatars_dir()).filePath(*picker.choice()));
+        EXPECT_EQ(picker.photo().size(), QSize(400, 400));
+        const QImage stored(QDir(avatars_dir()).filePath(store_photo(picker.photo())));
         EXPECT_EQ(stored.size(), QSize(400, 400));
         EXPECT_EQ(stored.pixelColor(200, 200).rgb(), grey.rgb());
-        const Student s = child(3, *picker.choice());
-        EXPECT_EQ(avatar_pixmap(&s, 96).toImage().pixelColor(48, 48).rgb(), grey.rgb());
+        EXPECT_EQ(photo_pixmap(picker.photo(), 96).toImage().pixelColor(48, 48).rgb(), grey.rgb());
     }
 }
 
-// A phone keeps an upright photo lying on its side and says so in the file:
-// the child's picture stands the way the photo was taken.
+// A phone keeps an upright photo lying on its side and says so in an Exif
+// tag: the child's picture stands the way the photo was taken.
 TEST(Avatars, APhotoLyingOnItsSideIsKeptUpright)
 {
     ilvor::testing::TempDataDir data;
     QImage lying(600, 400, QImage::Format_RGB32);  // red on the left, blue on the right
     lying.fill(Qt::blue);
     QPainter(&lying).fillRect(0, 0, 300, 400, Qt::red);
-    QImageWriter writer(data.file("upright.jpg"), "jpeg");
-    writer.setQuality(100);
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);  // shown turned a quarter clockwise
-    ASSERT_TRUE(writer.write(lying));
-
-    const QImage stored(QDir(avatars_dir()).filePath(save_photo(data.file("upright.jpg"))));
-    ASSERT_EQ(stored.size(), QSize(400, 400));
     const auto near = [](const QColor& a, const QColor& b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
     };
-    // Red above and blue below, wherever across; lying, red would be on the left.
-    EXPECT_TRUE(near(stored.pixelColor(300, 40), Qt::red)) << stored.pixelColor(300, 40).name().toStdString();
-    EXPECT_TRUE(near(stored.pixelColor(100, 360), Qt::blue)) << stored.pixelColor(100, 360).name().toStdString();
-}
-
-TEST_F(AvatarPickerTest, APhotoThatCannotBeSavedIsNotTakenAsSaved)
-{
-    ilvor::testing::TempDataDir data;
-    write_banded(data.file("me.png"), 80, 60);
-    QFile blocker(data.file("avatars"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    answers.next_file(data.file("me.png"));
-    AvatarPicker picker(nullptr, std::nullopt);
-    QSignalSpy accepted(&picker, &QDialog::accepted);
-    QPushButton* photo_button = labelled(picker, PHOTO);
-    QTest::mouseClick(photo_button, Qt::LeftButton);
-    EXPECT_EQ(accepted.count(), 0);
-    EXPECT_FALSE(picker.choice());
-    EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | That picture could not be saved.\n\nCould not create the folder " +
-                                      data.file("avatars")});
+    const struct {
+        quint16 orientation;
+        QPoint red, blue;
+    } cases[] = {
+        {6, QPoint(300, 40), QPoint(100, 360)},  // a quarter clockwise: red above, blue below
+        {8, QPoint(100, 360), QPoint(300, 40)},  // a quarter anticlockwise: red below
+        {3, QPoint(360, 200), QPoint(40, 200)},  // upside down: red on the right
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = ilvor::testing::write_jpeg_with_orientation(data.file("upright.jpg"), lying, c.orientation);
+        const QImage stored(QDir(avatars_dir()).filePath(save_photo(path)));
+        ASSERT_EQ(stored.size(), QSize(400, 400));
+        EXPECT_TRUE(near(stored.pixelColor(c.red), Qt::red)) << stored.pixelColor(c.red).name().toStdString();
+        EXPECT_TRUE(near(stored.pixelColor(c.blue), Qt::blue)) << stored.pixelColor(c.blue).name().toStdString();
+    }
 }
 
 // --- the child details dialog ---
@@ -769,4 +784,169 @@ TEST_F(ChildDialogTest, LabelsSitLevelWithTheirThemedFieldsAndOkIsTheMainAction)
     EXPECT_EQ(f.birthday->height(), f.name->height());
     const QImage ok = f.ok->grab().toImage();
     EXPECT_EQ(QColor(ok.pixel(6, ok.height() / 2)), QColor(theme::PRIMARY));
+}
+
+namespace {
+
+// Answers the next picker by choosing the photo at `path` in it.
+void choose_photo_next(ilvor::testing::Answering& answers, const QString& path)
+{
+    answers.next_dialog([&answers, path](QDialog& shown) {
+        answers.next_file(path);
+        QTest::mouseClick(labelled(shown, PHOTO), Qt::LeftButton);
+        return shown.result();
+    });
+}
+
+// Answers the next picker by clicking built-in picture `index`.
+void choose_animal_next(ilvor::testing::Answering& answers, int index)
+{
+    answers.next_dialog([index](QDialog& shown) {
+        QTest::mouseClick(pictures(dynamic_cast<AvatarPicker&>(shown))[index], Qt::LeftButton);
+        return shown.result();
+    });
+}
+
+QStringList photo_files()
+{
+    return QDir(ilvor::avatar::avatars_dir()).entryList(QDir::Files);
+}
+
+}  // namespace
+
+// A photo chosen is written into the avatars folder only when the child's
+// details are saved: leaving the dialog any other way leaves no file, and a
+// photo chosen over another, or an animal chosen over a photo, leaves none of
+// the one given up.
+TEST_F(ChildDialogTest, APhotoIsStoredOnlyWhenTheDetailsAreSaved)
+{
+    const struct {
+        const char* way;
+        std::function<void(ChildDialog&)> leave;
+        bool saved;
+    } ways[] = {
+        {"Cancel", [](ChildDialog& d) { QTest::mouseClick(labelled(d, QStringLiteral("Cancel")), Qt::LeftButton); }, false},
+        {"Escape", [](ChildDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+        {"the window's close", [](ChildDialog& d) { d.close(); }, false},
+        {"OK", [](ChildDialog& d) { QTest::mouseClick(Fields(d).ok, Qt::LeftButton); }, true},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ilvor::testing::TempDataDir data;
+        const QString first = write_banded(data.file("first.png"), 80, 60);
+        ChildDialog dialog(nullptr);
+        dialog.show();
+        QTest::keyClicks(Fields(dialog).name, QStringLiteral("Mia"));
+        choose_photo_next(answers, first);
+        QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
+        EXPECT_TRUE(photo_files().isEmpty());
+        w.leave(dialog);
+        EXPECT_EQ(dialog.result(), w.saved ? QDialog::Accepted : QDialog::Rejected);
+        const QStringList files = photo_files();
+        if (w.saved) {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_EQ(chosen_avatar(dialog), files.front());
+        } else {
+            EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+        }
+    }
+
+    ilvor::testing::TempDataDir data;
+    QImage blue(90, 90, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(data.file("second.png")));
+    ChildDialog dialog(nullptr);
+    QTest::keyClicks(Fields(dialog).name, QStringLiteral("Mia"));
+    QPushButton* change = labelled(dialog, QStringLiteral("Change picture"));
+    choose_photo_next(answers, write_banded(data.file("first.png"), 80, 60));
+    QTest::mouseClick(change, Qt::LeftButton);
+    choose_photo_next(answers, data.file("second.png"));
+    QTest::mouseClick(change, Qt::LeftButton);
+    // The dialog shows the photo chosen last before anything is written.
+    EXPECT_EQ(part<QToolButton>(dialog, QStringLiteral("ChildPicture"))->icon().pixmap(192, 192).toImage().pixelColor(96, 96),
+              QColor(Qt::blue));
+    QTest::mouseClick(Fields(dialog).ok, Qt::LeftButton);
+    ASSERT_EQ(photo_files().size(), 1);
+    EXPECT_EQ(QImage(QDir(avatars_dir()).filePath(chosen_avatar(dialog))).pixelColor(200, 200), QColor(Qt::blue));
+
+    ChildDialog animal(nullptr);
+    QTest::keyClicks(Fields(animal).name, QStringLiteral("Ned"));
+    choose_photo_next(answers, data.file("second.png"));
+    QTest::mouseClick(labelled(animal, QStringLiteral("Change picture")), Qt::LeftButton);
+    choose_animal_next(answers, 4);
+    QTest::mouseClick(labelled(animal, QStringLiteral("Change picture")), Qt::LeftButton);
+    QTest::mouseClick(Fields(animal).ok, Qt::LeftButton);
+    EXPECT_EQ(chosen_avatar(animal), "builtin:4");
+    EXPECT_EQ(photo_files().size(), 1);  // only the first dialog's
+}
+
+// A photo that cannot be written when the details are saved says why and
+// keeps the dialog open with the photo still chosen; OK stores it once it can.
+TEST_F(ChildDialogTest, APhotoThatCannotBeStoredKeepsTheDialogOpen)
+{
+    ilvor::testing::TempDataDir data;
+    choose_photo_next(answers, write_banded(data.file("me.png"), 80, 60));
+    QFile blocker(data.file("avatars"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ChildDialog dialog(nullptr);
+    QTest::keyClicks(Fields(dialog).name, QStringLiteral("Mia"));
+    QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    QTest::mouseClick(Fields(dialog).ok, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_EQ(warnings(), QStringList{places::APP_NAME + " | That picture could not be saved.\n\nCould not create the folder " +
+                                      data.file("avatars")});
+    EXPECT_EQ(chosen_avatar(dialog), "builtin:0");
+
+    ASSERT_TRUE(QFile::remove(data.file("avatars")));
+    answers.messages.clear();
+    QTest::mouseClick(Fields(dialog).ok, Qt::LeftButton);
+    EXPECT_EQ(accepted.count(), 1);
+    EXPECT_EQ(photo_files(), QStringList{chosen_avatar(dialog)});
+}
+
+// The children tab stores the details when the dialog's OK is pressed; when
+// it cannot, the dialog stays open with the photo written once, and leaving
+// it then removes that file, named by no child.
+using ChildrenTabPhoto = ilvor::testing::ParentTabTest;
+
+TEST_F(ChildrenTabPhoto, APhotoForDetailsThatCouldNotBeStoredLeavesNoFile)
+{
+    open_page();
+    const QString me = write_banded(data.file("me.png"), 80, 60);
+    const auto refuse = [&](bool on) {
+        ilvor::testing::DatabasePeek(*db).exec(on ? "CREATE TRIGGER refuse BEFORE INSERT ON students "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"
+                                                  : "DROP TRIGGER refuse");
+    };
+    for (const bool stored_at_last : {false, true}) {
+        SCOPED_TRACE(stored_at_last);
+        refuse(true);
+        answers.next_dialog([&](QDialog& d) {
+            auto& dialog = dynamic_cast<ChildDialog&>(d);
+            const Fields f(dialog);
+            f.name->setText(QStringLiteral("Mina"));
+            choose_photo_next(answers, me);
+            QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
+            QTest::mouseClick(f.ok, Qt::LeftButton);
+            QTest::mouseClick(f.ok, Qt::LeftButton);
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(photo_files().size(), 1);  // written once
+            refuse(false);
+            if (stored_at_last) QTest::mouseClick(f.ok, Qt::LeftButton);
+            else QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        });
+        button(page, QStringLiteral("Add a child"))->click();
+        const auto children = db->list_students();
+        if (stored_at_last) {
+            ASSERT_EQ(children.size(), 1u);
+            EXPECT_EQ(QStringList{children.front().avatar.value_or(QString())}, photo_files());
+        } else {
+            EXPECT_TRUE(children.empty());
+            EXPECT_TRUE(photo_files().isEmpty()) << photo_files().join(' ').toStdString();
+        }
+    }
+    for (const QString& error : answers.errors) EXPECT_TRUE(error.contains(QStringLiteral("disk is full")));
 }

@@ -17,11 +17,17 @@ namespace ilvor::assets {
 //           decoded: a phone's largest photo (108 megapixels, 12000 x 9000)
 //           with room to spare
 //   memory  a picture is decoded scaled down to the size it is shown at: a
-//           JPEG photo, or a PNG picture in 8-bit colour that is not
-//           interlaced, never holds more than that. A picture the decoder can
-//           only decode whole (another PNG, a BMP, a GIF) may take at most
-//           DECODED_BYTES once decoded (33 million pixels at 4 bytes each)
-//   time    the decoding of a photo of 108 megapixels takes a second or three
+//           JPEG photo as a phone saves it, or a PNG picture in 8-bit colour
+//           that is not interlaced, never holds more than that. A picture the
+//           decoder can only decode whole (another PNG, among them grey and
+//           palette ones, a BMP, a GIF) may take at most DECODED_BYTES once
+//           decoded at the 4 bytes a pixel the decoder works at (33 million
+//           pixels); a progressive JPEG, held whole as its scans at 2 bytes a
+//           sample, at most DECODED_BYTES so (44 million pixels in colour as
+//           most are saved)
+//   time    the decoding of a photo of 108 megapixels takes a second or
+//           three; a progressive JPEG is refused when its scans would go over
+//           more than 16 times DECODED_BYTES
 inline constexpr outside_file::Bound PICTURE_FILE{50ll * 1024 * 1024, "a picture"};
 inline constexpr qint64 PICTURE_PIXELS = 120'000'000;
 inline constexpr qint64 DECODED_BYTES = 128ll * 1024 * 1024;

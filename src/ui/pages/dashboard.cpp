@@ -331,8 +331,16 @@ QWidget* ProfilePage::_chips(const std::vector<insights::Area>& areas, const QSt
 void ProfilePage::_change_picture()
 {
     avatar::AvatarPicker picker(this, student_.avatar);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
-    db_->update_profile(student_.id, {{QStringLiteral("avatar"), *picker.choice()}});
+    if (interaction::exec(picker) != QDialog::Accepted) return;
+    const std::optional<QString> value =
+        picker.photo().isNull() ? picker.choice() : avatar::store_chosen_photo(this, picker.photo());
+    if (!value || value->isEmpty()) return;
+    try {
+        db_->update_profile(student_.id, {{QStringLiteral("avatar"), *value}});
+    } catch (...) {
+        if (!picker.photo().isNull()) avatar::remove_unstored_photo(*value);  // named by no child
+        throw;
+    }
     if (const auto fresh = db_->get_student(student_.id)) emit profile_requested(*fresh);
     else emit home_requested();
 }

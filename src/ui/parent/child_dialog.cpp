@@ -181,13 +181,17 @@ storage::ProfileFields ChildDialog::profile() const
          has_birthday_->isChecked() ? std::optional<QString>(birthday_->date().toString(Qt::ISODate)) : std::nullopt},
         {QStringLiteral("school"), school_->text().trimmed()},
         {QStringLiteral("class_section"), section_->text().trimmed()},
-        {QStringLiteral("avatar"), avatar_},
+        {QStringLiteral("avatar"), written_.isEmpty() ? avatar_ : written_},
         {QStringLiteral("colour"), colour_data.isValid() ? std::optional<QString>(colour_data.toString()) : std::nullopt},
     };
 }
 
 void ChildDialog::_show_avatar(const storage::Student* student)
 {
+    if (!photo_.isNull()) {
+        picture_->setIcon(QIcon(avatar::photo_pixmap(photo_, 192)));
+        return;
+    }
     storage::Student shown;
     shown.id = student ? student->id : 0;
     shown.grade = 1;
@@ -197,10 +201,26 @@ void ChildDialog::_show_avatar(const storage::Student* student)
 
 void ChildDialog::_choose_avatar()
 {
-    avatar::AvatarPicker picker(this, avatar_);
-    if (interaction::exec(picker) != QDialog::Accepted || !picker.choice() || picker.choice()->isEmpty()) return;
-    avatar_ = *picker.choice();
+    // While a photo waits to be stored, no animal is ringed as the current picture.
+    avatar::AvatarPicker picker(this, photo_.isNull() ? std::optional<QString>(avatar_) : std::nullopt);
+    if (interaction::exec(picker) != QDialog::Accepted) return;
+    if (!picker.photo().isNull()) {
+        _drop_written_photo();
+        photo_ = picker.photo();
+    } else if (picker.choice() && !picker.choice()->isEmpty()) {
+        _drop_written_photo();
+        avatar_ = *picker.choice();
+        photo_ = QImage();
+    } else {
+        return;
+    }
     _show_avatar();
+}
+
+void ChildDialog::_drop_written_photo()
+{
+    if (!written_.isEmpty()) avatar::remove_unstored_photo(written_);
+    written_.clear();
 }
 
 void ChildDialog::_ok()
@@ -209,7 +229,24 @@ void ChildDialog::_ok()
         interaction::warning_about(name_, places::APP_NAME, QStringLiteral("Please type a name."));
         return;
     }
+    // Written once, however often OK is pressed while the caller cannot store the details.
+    if (!photo_.isNull() && written_.isEmpty()) {
+        const std::optional<QString> stored = avatar::store_chosen_photo(this, photo_);
+        if (!stored) return;
+        written_ = *stored;
+    }
     accept();
+}
+
+void ChildDialog::done(int result)
+{
+    if (result == QDialog::Accepted && !written_.isEmpty()) {
+        avatar_ = written_;
+        photo_ = QImage();
+        written_.clear();
+    }
+    _drop_written_photo();
+    QDialog::done(result);
 }
 
 }  // namespace ilvor::parent

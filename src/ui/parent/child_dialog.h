@@ -5,6 +5,7 @@
 #include "core/storage/storage.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -24,8 +25,8 @@ namespace ilvor::parent {
 inline constexpr std::array<int, 12> GRADES = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // The parent's dialog for adding a child (no record) or changing a child's
-// details. It stores nothing: after Accepted the caller reads name(), grade()
-// and profile().
+// details. It stores nothing but a photo chosen, written at OK: after
+// Accepted the caller reads name(), grade() and profile().
 class ChildDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +38,10 @@ public:
     // The profile fields in storage::PROFILE_FIELDS order.
     storage::ProfileFields profile() const;
 
+    // Ends the dialog. A photo written at OK is kept only when it ends
+    // Accepted (its details stored); otherwise its file is removed.
+    void done(int result) override;
+
 private:
     // The dialog's parts, top to bottom, each filled from `student` when there
     // is one: the picture with its button; the form's rows.
@@ -47,10 +52,16 @@ private:
 
     void _show_avatar(const storage::Student* student = nullptr);
     void _choose_avatar();
-    // OK: accepts when a name was typed, else warns and stays open.
+    // OK: accepts when a name was typed and a photo chosen is stored, else
+    // warns and stays open.
     void _ok();
 
+    // Replaces a photo written at OK and not stored with its details by a new choice.
+    void _drop_written_photo();
+
     QString avatar_;
+    QImage photo_;     // a photo chosen; it replaces avatar_ once the details are stored
+    QString written_;  // the file photo_ was written to at OK, until the details are stored
     QToolButton* picture_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* grade_ = nullptr;
