@@ -145,4 +145,3 @@ TEST_F(Privacy, AFailedWriteIsReportedAndKeepsTheDialogOpen)
 }
 
 }  // namespace
-
