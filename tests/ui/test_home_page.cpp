@@ -324,14 +324,14 @@ TEST_F(ChildPages, PickerCardsFitTheWindowAndALongNameWrapsInsideItsCard)
 namespace {
 
 // The lines a card shows the name in, as drawn: the bands of ink under its
-// picture, less the last (the grade).
+// picture (drawn at the top, inside the card's 12 pixel padding and 2 pixel
+// border), less the last (the grade).
 std::vector<ilvor::testing::InkLine> name_lines(QToolButton* card)
 {
     const QImage pixels = card->grab().toImage();
-    std::vector<ilvor::testing::InkLine> lines = ilvor::testing::ink_lines(pixels, card->rect().adjusted(20, 20, -20, -8));
-    const auto picture = std::max_element(lines.begin(), lines.end(),
-                                          [](const auto& a, const auto& b) { return a.height < b.height; });
-    if (picture != lines.end() && picture->height > 2 * card->fontMetrics().height()) lines.erase(lines.begin(), picture + 1);
+    const int under_picture = 14 + card->iconSize().height() + 4;
+    std::vector<ilvor::testing::InkLine> lines =
+        ilvor::testing::ink_lines(pixels, card->rect().adjusted(20, under_picture, -20, -8));
     if (!lines.empty()) lines.pop_back();
     return lines;
 }
