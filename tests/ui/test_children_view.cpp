@@ -224,12 +224,15 @@ TEST_F(ChildrenTab, ANameShowsWholeOnItsRowBesideAnotherChildsLongClassAndSchool
 {
     const ilvor::testing::ProgramLook look;
     const QStringList names = {QStringLiteral("Alexandramaximilianaworthingtonsmythebee"),
-                               QStringLiteral("Alexandra-Maximiliana Worthington-Smythe"), QStringLiteral("Zoya Rao")};
+                               QStringLiteral("Alexandra-Maximiliana Worthington-Smythe"), QStringLiteral("Zoya Rao"),
+                               QString(40, u'o'), QString(40, u'M')};
     const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
     db->add_student(names[0], 3);
     db->add_student(names[1], 3);
     db->add_student(names[2], 2, {{QStringLiteral("school"), school},
                                   {QStringLiteral("class_section"), QStringLiteral("Year Three Blue, Room Twelve, Mrs Oduya")}});
+    db->add_student(names[3], 3);
+    db->add_student(names[4], 3);
     show_on_a_small_screen();
     if (HasFatalFailure()) return;
     for (const QSize size : {QSize(1024, 560), QSize(1366, 690)}) {
@@ -242,6 +245,7 @@ TEST_F(ChildrenTab, ANameShowsWholeOnItsRowBesideAnotherChildsLongClassAndSchool
         const QFontMetrics metrics = table().fontMetrics();
         for (int r = 0; r < table().rowCount(); ++r) {
             const QString name = table().item(r, 0)->text();
+            table().scrollTo(table().model()->index(r, 0));
             const QRect cell = table().visualRect(table().model()->index(r, 0));
             const QImage pixels = table().viewport()->grab(cell).toImage();
             // Right of the picture.

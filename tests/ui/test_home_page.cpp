@@ -350,6 +350,10 @@ TEST_F(ChildPages, ANameBreaksAtSpacesOrInEvenPiecesLeavingNoLetterAlone)
         QStringLiteral("Alexandra-Maximiliana Worthington-Smythe"),
         QStringLiteral("Alexandra Maximiliana Worthington Smythe"),
         QStringLiteral("Alexandramaximilianaworthingtonsmythebee"),
+        // Words whose letters, as many as fit a line, leave one over at four
+        // cards a row: on a 1024-pixel screen, and on a 1366-pixel one.
+        QString(40, u'o'),
+        QString(40, u'M'),
     };
     for (const QString& name : names) ASSERT_TRUE(QList<int>({3, 20, 40}).contains(name.size())) << name.toStdString();
     for (const QSize size : {QSize(1024, 560), QSize(1366, 728)}) {
