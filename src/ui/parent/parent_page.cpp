@@ -29,7 +29,7 @@ QScrollArea* scrolling(QWidget* inner, const QString& name)
 {
     auto* area = new QScrollArea;
     area->setAccessibleName(name);
-    area->viewport()->setFocusProxy(nullptr);  // else it reports the area's focus as its own, unnamed
+    area->viewport()->setAccessibleName(name);  // it reports the area's focus as its own
     area->setWidgetResizable(true);
     area->setFocusPolicy(Qt::NoFocus);
     area->setFrameShape(QFrame::NoFrame);
