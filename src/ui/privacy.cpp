@@ -92,6 +92,9 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
 
     auto* text = new QTextBrowser;
     text->setAccessibleName(QStringLiteral("Privacy notice"));
+    // The view inside reports the notice's focus as its own (it hands its
+    // focus on to the notice): named the same, it reads as the notice.
+    text->viewport()->setAccessibleName(text->accessibleName());
     text->setHtml(privacy_html());
     text->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: 1px solid #E3E1EE; "
                                        "border-radius: 10px; padding: 12px; font-size: 15px; }"));

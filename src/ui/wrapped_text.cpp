@@ -9,11 +9,13 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace ilvor::wrapped_text {
 
@@ -71,19 +73,72 @@ void KeptLayout::drop()
 
 KeptLayout::Lines KeptLayout::break_at(qreal width)
 {
-    Lines lines;
+    const qreal room = std::max<qreal>(width, 1);
+    // First as many letters as fit on each line; then again with each word
+    // that had to be broken inside cut into even pieces, so that its last
+    // line holds as many letters as the others rather than one or two.
+    Lines lines = lay_out(room, {});
+    const std::map<int, int> pieces = even_pieces(lines);
+    if (!pieces.empty()) lines = lay_out(room, pieces);
     lines.width = width;
+    broken_at_ = width;
+    return lines;
+}
+
+KeptLayout::Lines KeptLayout::lay_out(qreal room, const std::map<int, int>& pieces)
+{
+    Lines lines;
     layout_->beginLayout();
     for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
+        const auto piece = pieces.find(line.textStart());
+        if (piece != pieces.end()) line.setNumColumns(piece->second);
+        // A piece that would run past the room (wider letters than the
+        // others) takes what fits, as the first layout did.
+        if (piece == pieces.end() || line.naturalTextWidth() > room) line.setLineWidth(room);
         line.setPosition(QPointF(0, lines.height));
         lines.height += line.height();
         lines.widest = std::max(lines.widest, line.naturalTextWidth());
         lines.spans.emplace_back(line.textStart(), line.textLength());
     }
     layout_->endLayout();
-    broken_at_ = width;
     return lines;
+}
+
+std::map<int, int> KeptLayout::even_pieces(const Lines& lines) const
+{
+    const QString& text = layout_->text();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    const auto breaks_inside = [&](const std::pair<int, int>& span) {
+        const int end = span.first + span.second;
+        if (end <= span.first || end >= text.size()) return false;
+        breaks.setPosition(end);
+        return !breaks.isAtBoundary();
+    };
+    std::map<int, int> pieces;
+    for (std::size_t i = 0; i < lines.spans.size(); ++i) {
+        if (!breaks_inside(lines.spans[i])) continue;
+        // Lines i to j - 1 end inside one word, which ends on line j.
+        std::size_t j = i;
+        while (j < lines.spans.size() && breaks_inside(lines.spans[j])) ++j;
+        const int start = lines.spans[i].first;
+        breaks.setPosition(lines.spans[j - 1].first + lines.spans[j - 1].second);
+        int end = static_cast<int>(breaks.toNextBoundary());
+        if (end < 0) end = static_cast<int>(text.size());
+        while (end > start && text[end - 1].isSpace()) --end;
+        const int count = static_cast<int>(j - i) + 1;
+        const int each = (end - start + count - 1) / count;
+        int at = start;
+        for (int piece = 1; piece < count; ++piece) {
+            letters.setPosition(std::min(start + piece * each, end));
+            if (!letters.isAtBoundary()) letters.toNextBoundary();
+            const int next = static_cast<int>(letters.position());
+            if (next > at) pieces[at] = next - at;
+            at = next;
+        }
+        i = j;
+    }
+    return pieces;
 }
 
 void KeptLayout::keep(const QString& text, const QFont& font)
@@ -210,6 +265,13 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {std::min(plain.width(), cell.rect.width()), std::max(plain.height(), height)};
 }
 
+int WrappedItemDelegate::lines_height(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    return height_for(cell.text, cell.font, line_width(cell));
+}
+
 void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem cell = option;
@@ -230,7 +292,8 @@ namespace {
 // change of the column's width or of the rows.
 class ColumnRows : public QObject {
 public:
-    ColumnRows(QTableView* table, int column) : QObject(table), table_(table), column_(column)
+    ColumnRows(QTableView* table, int column, const WrappedItemDelegate* delegate)
+        : QObject(table), table_(table), column_(column), delegate_(delegate)
     {
         timer_.setSingleShot(true);
         timer_.setInterval(0);
@@ -253,19 +316,25 @@ private:
         const int usual = table_->verticalHeader()->defaultSectionSize();
         const QFont font = table_->font();
         const int line = QFontMetrics(font).height();
-        // The text's room in its cell: the cell less the style's margins either side.
-        const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
-        const int width = table_->columnWidth(column_) - 2 * margin - (table_->showGrid() ? 1 : 0);
+        // A cell as the table paints it (the grid line taken off its width),
+        // so that its text has the same room beside its picture as there.
+        QStyleOptionViewItem cell;
+        cell.initFrom(table_);
+        cell.widget = table_;
+        cell.font = font;
+        cell.decorationSize = table_->iconSize();
+        cell.features = QStyleOptionViewItem::WrapText;
+        cell.rect = QRect(0, 0, table_->columnWidth(column_) - (table_->showGrid() ? 1 : 0), usual);
         QAbstractItemModel* model = table_->model();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const QString text = model->index(row, column_).data().toString();
-            const int extra = std::max(0, height_for(text, font, width) - line);
+            const int extra = std::max(0, delegate_->lines_height(cell, model->index(row, column_)) - line);
             if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
         }
     }
 
     QTableView* table_;
     int column_;
+    const WrappedItemDelegate* delegate_;
     QTimer timer_;
 };
 
@@ -274,8 +343,9 @@ private:
 void wrap_column(QTableView* table, int column)
 {
     table->setWordWrap(true);
-    table->setItemDelegateForColumn(column, new WrappedItemDelegate(table));
-    new ColumnRows(table, column);
+    auto* delegate = new WrappedItemDelegate(table);
+    table->setItemDelegateForColumn(column, delegate);
+    new ColumnRows(table, column, delegate);
 }
 
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)

@@ -2,7 +2,8 @@
 // Paper texts on screen keep to their column: a line breaks between words,
 // and inside a word only when that one word is wider than the column (a
 // 400-letter word, a long number, a web address), so that no text of a paper
-// can widen a page into a sideways scroll.
+// can widen a page into a sideways scroll. Such a word is cut into even
+// pieces, leaving no letter alone on a line.
 
 #include <QFont>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,6 +71,12 @@ private:
     const Lines& lines(const QString& text, const QFont& font, qreal width);
     // The shaped text broken into lines of `width` (the layout's lines then).
     Lines break_at(qreal width);
+    // The layout's lines at `room`; a line starting at a position of `pieces`
+    // holds at most that many characters.
+    Lines lay_out(qreal room, const std::map<int, int>& pieces);
+    // Where each word broken inside by `lines` is cut into even pieces: the
+    // start of each piece but its last, and its length.
+    std::map<int, int> even_pieces(const Lines& lines) const;
 
     QString text_;
     QFont font_;
@@ -87,6 +95,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The height of the cell's lines in a cell of `option`'s rectangle, beside
+    // its picture if it has one.
+    int lines_height(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };
 
 // Makes `column` of `table` (its model set) show its texts whole: laid out

@@ -1,7 +1,9 @@
 // Every control that takes keyboard focus has a name for screen readers and
 // automated walks (its own, its text, or the label that is its buddy), in the
-// dialogs and on the pages, as the desktop's accessibility interface reads it.
+// dialogs and on the pages, as the desktop's accessibility interface reads it,
+// and no two such controls of one window share a name.
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/every_dialog.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/table_parts.h"
 
@@ -30,6 +32,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -40,6 +43,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include "support/qt_printers.h"
 
@@ -67,12 +71,14 @@ QString describe(const QWidget* widget)
     return path;
 }
 
-// The focusable controls on screen below `root` that the accessibility
-// interface gives no name.
-QStringList unnamed(QWidget& root)
+// What a screen reader could not tell apart below `root`: each focusable
+// control on screen that the accessibility interface gives no name, and each
+// name two or more of them share.
+QStringList name_faults(QWidget& root)
 {
     QApplication::processEvents();
     QStringList found;
+    QMap<QString, QStringList> named;
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&root) || inner_part(widget)) continue;
         // Tabs are read one by one, each by its own text; a plain scroll area
@@ -80,13 +86,32 @@ QStringList unnamed(QWidget& root)
         if (qobject_cast<QTabBar*>(widget) || qobject_cast<QTabWidget*>(widget)) continue;
         if (QString::fromLatin1(widget->metaObject()->className()) == QStringLiteral("QScrollArea")) continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty()) found << describe(widget);
+        const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty())
+            found << QStringLiteral("no name: ") + describe(widget);
+        else
+            named[name] << describe(widget);
     }
+    // A reader goes to what the desktop is told has the focus, an inner part
+    // too (the viewport of a text view reports its view's focus).
+    const std::function<void(QAccessibleInterface*)> focused = [&](QAccessibleInterface* accessible) {
+        if (!accessible) return;
+        if (accessible->state().focused && accessible->text(QAccessible::Name).trimmed().isEmpty()) {
+            auto* widget = qobject_cast<QWidget*>(accessible->object());
+            found << QStringLiteral("focused, no name: ")
+                         + (widget ? describe(widget) : QString::fromLatin1(accessible->object()->metaObject()->className()));
+        }
+        for (int i = 0; i < accessible->childCount(); ++i) focused(accessible->child(i));
+    };
+    focused(QAccessible::queryAccessibleInterface(&root));
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        if (it.value().size() > 1)
+            found << QStringLiteral("\"%1\" names %2").arg(it.key(), it.value().join(QStringLiteral(" and ")));
     return found;
 }
 
 #define EXPECT_ALL_NAMED(root, where) \
-    EXPECT_TRUE(unnamed(root).isEmpty()) << (where) << ":\n  " << unnamed(root).join(QStringLiteral("\n  ")).toStdString()
+    EXPECT_TRUE(name_faults(root).isEmpty()) << (where) << ":\n  " << name_faults(root).join(QStringLiteral("\n  ")).toStdString()
 
 class AccessibleNames : public ilvor::testing::ChildPages {
 protected:
@@ -376,4 +401,31 @@ TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
             EXPECT_EQ(said(), step.then) << c.type.toStdString() << " step " << i + 1;
         }
     }
+}
+
+namespace {
+
+class EveryDialogsNames : public ilvor::testing::EveryDialog {};
+
+}  // namespace
+
+// Mended: the child details dialog had two controls named "Change picture".
+TEST_F(EveryDialogsNames, NoFocusableControlIsUnnamedOrNamedAsAnotherInAnyDialog)
+{
+    // The print previews are the toolkit's own window, whose controls the
+    // program names where it builds them (print_preview.cpp); they are
+    // walked by their own tests.
+    const QStringList toolkits = {QStringLiteral("print preview"), QStringLiteral("certificate preview")};
+    int seen = 0;
+    for (const DialogCase& c : dialogs()) {
+        if (toolkits.contains(QString::fromLatin1(c.name))) continue;
+        int step = 0;
+        c.open([&](QDialog& dialog, const QStringList&) {
+            ++step;
+            ++seen;
+            EXPECT_ALL_NAMED(dialog, std::string(c.name) + " step " + std::to_string(step));
+        });
+    }
+    EXPECT_GT(seen, 12);
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
 }

@@ -10,6 +10,7 @@
 #include "support/database_peek.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"
+#include "support/ui/ink_lines.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/removal_keys.h"
 #include "ui/passcode_ui.h"
@@ -211,6 +212,56 @@ TEST_F(ChildrenTab, ALongNameShowsWholeBesideALongSchoolAtEveryWidth)
         EXPECT_GE(table().columnWidth(0), needed(0)) << size.width();
         EXPECT_GE(table().columnWidth(3), 200) << size.width();
         expect_every_column_in_view();
+    }
+}
+
+// Mended: a name of one long word was cut short where its own row's class
+// and school were empty, because another child's long class and school
+// widened those columns for every row. A name left too little room breaks
+// onto further lines of its row, at a space or a hyphen, or into even pieces
+// of a word, and is drawn whole; every column stays in view.
+TEST_F(ChildrenTab, ANameShowsWholeOnItsRowBesideAnotherChildsLongClassAndSchool)
+{
+    const ilvor::testing::ProgramLook look;
+    const QStringList names = {QStringLiteral("Alexandramaximilianaworthingtonsmythebee"),
+                               QStringLiteral("Alexandra-Maximiliana Worthington-Smythe"), QStringLiteral("Zoya Rao"),
+                               QString(40, u'o'), QString(40, u'M')};
+    const QString school = QStringLiteral("The Royal Academy of Sciences, Letters and Arts for Young Learners ").repeated(2).left(80);
+    db->add_student(names[0], 3);
+    db->add_student(names[1], 3);
+    db->add_student(names[2], 2, {{QStringLiteral("school"), school},
+                                  {QStringLiteral("class_section"), QStringLiteral("Year Three Blue, Room Twelve, Mrs Oduya")}});
+    db->add_student(names[3], 3);
+    db->add_student(names[4], 3);
+    show_on_a_small_screen();
+    if (HasFatalFailure()) return;
+    for (const QSize size : {QSize(1024, 560), QSize(1366, 690)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        if (size.width() == 1024) ASSERT_LT(table().columnWidth(0), needed(0));  // the room the others take
+        expect_every_column_in_view();
+        const QFontMetrics metrics = table().fontMetrics();
+        for (int r = 0; r < table().rowCount(); ++r) {
+            const QString name = table().item(r, 0)->text();
+            table().scrollTo(table().model()->index(r, 0));
+            const QRect cell = table().visualRect(table().model()->index(r, 0));
+            const QImage pixels = table().viewport()->grab(cell).toImage();
+            // Right of the picture.
+            const auto lines =
+                ilvor::testing::ink_lines(pixels, pixels.rect().adjusted(table().iconSize().width() + 8, 1, -2, -2));
+            ASSERT_FALSE(lines.empty()) << name.toStdString();
+            int widest_letter = 0;
+            for (const QChar letter : name) widest_letter = std::max(widest_letter, metrics.horizontalAdvance(letter));
+            int drawn = 0;
+            for (const auto& line : lines) {
+                drawn += line.width;
+                EXPECT_GT(line.width, widest_letter) << name.toStdString() << ": a line of one letter";
+            }
+            EXPECT_GE(drawn, metrics.horizontalAdvance(name) - int(lines.size()) * metrics.horizontalAdvance(u' ') - 4)
+                << name.toStdString();
+        }
     }
 }
 

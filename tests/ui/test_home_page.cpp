@@ -6,6 +6,7 @@
 #include "core/library/library.h"
 #include "core/secrets/passcode.h"
 #include "support/ui/buttons.h"
+#include "support/ui/ink_lines.h"
 #include "ui/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
@@ -316,6 +317,73 @@ TEST_F(ChildPages, PickerCardsFitTheWindowAndALongNameWrapsInsideItsCard)
             EXPECT_GT(card->fontMetrics().horizontalAdvance(name), width);
             EXPECT_GT(card->heightForWidth(width), ben->heightForWidth(width)) << name.toStdString();
             EXPECT_GE(card->height(), card->heightForWidth(width)) << name.toStdString();
+        }
+    }
+}
+
+namespace {
+
+// The lines a card shows the name in, as drawn: the bands of ink under its
+// picture (drawn at the top, inside the card's 12 pixel padding and 2 pixel
+// border), less the last (the grade).
+std::vector<ilvor::testing::InkLine> name_lines(QToolButton* card)
+{
+    const QImage pixels = card->grab().toImage();
+    const int under_picture = 14 + card->iconSize().height() + 4;
+    std::vector<ilvor::testing::InkLine> lines =
+        ilvor::testing::ink_lines(pixels, card->rect().adjusted(20, under_picture, -20, -8));
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+// Mended: at four cards a row a long name was broken leaving one letter on
+// its last line. A name breaks at its spaces and hyphens; a word wider than
+// the card is cut into even pieces. Every name is drawn whole.
+TEST_F(ChildPages, ANameBreaksAtSpacesOrInEvenPiecesLeavingNoLetterAlone)
+{
+    const QStringList names = {
+        QStringLiteral("Ann"),
+        QStringLiteral("Anna Maria Rosalinda"),
+        QStringLiteral("Maximilianawortheson"),
+        QStringLiteral("Alexandra-Maximiliana Worthington-Smythe"),
+        QStringLiteral("Alexandra Maximiliana Worthington Smythe"),
+        QStringLiteral("Alexandramaximilianaworthingtonsmythebee"),
+        // Words whose letters, as many as fit a line, leave one over at four
+        // cards a row: on a 1024-pixel screen, and on a 1366-pixel one.
+        QString(40, u'o'),
+        QString(40, u'M'),
+    };
+    for (const QString& name : names) ASSERT_TRUE(QList<int>({3, 20, 40}).contains(name.size())) << name.toStdString();
+    for (const QSize size : {QSize(1024, 560), QSize(1366, 728)}) {
+        for (const int children : {1, 4, 7}) {
+            SCOPED_TRACE(QStringLiteral("%1 wide, %2 children").arg(size.width()).arg(children).toStdString());
+            for (const storage::Student& s : db->list_students()) db->delete_student(s.id);
+            // Every name, at each place in a row of four.
+            for (int i = 0; i < children; ++i) db->add_student(names[(i + children) % names.size()], 3);
+            window.resize(size);
+            window.show_students();
+            QApplication::processEvents();
+            for (const auto& row : card_rows(window.page())) {
+                for (QToolButton* card : row) {
+                    const QString name = card->text().section(QLatin1Char('\n'), 0, 0);
+                    const QFontMetrics metrics = card->fontMetrics();
+                    int widest_letter = 0;
+                    for (const QChar letter : name) widest_letter = std::max(widest_letter, metrics.horizontalAdvance(letter));
+                    const std::vector<ilvor::testing::InkLine> lines = name_lines(card);
+                    ASSERT_FALSE(lines.empty()) << name.toStdString();
+                    int drawn = 0;
+                    for (const auto& line : lines) {
+                        drawn += line.width;
+                        EXPECT_GT(line.width, widest_letter) << name.toStdString() << ": a line of one letter";
+                    }
+                    // Whole: as wide as the name, less the spaces where it broke.
+                    EXPECT_GE(drawn, metrics.horizontalAdvance(name) - int(lines.size()) * metrics.horizontalAdvance(u' ') - 4)
+                        << name.toStdString();
+                    EXPECT_LE(drawn, metrics.horizontalAdvance(name) + 4) << name.toStdString();
+                }
+            }
         }
     }
 }

@@ -441,7 +441,7 @@ TEST_F(Keyboard, EveryPageOpensOnItsFirstChoice)
              return nullptr;
          }},
         {"papers", [&] { window->show_papers(child); }, first_start},
-        {"papers without any", [&] { window->show_papers(older); }, [&] { return named(QStringLiteral("My dashboard")); }},
+        {"papers without any", [&] { window->show_papers(older); }, [&] { return named(QStringLiteral("My picture")); }},
         {"history", [&] { window->show_history(child); }, [&] { return named(QStringLiteral("Past tests")); }},
         {"result", [&] { window->show_result(attempt); }, [&] { return named(QStringLiteral("Answers")); }},
         {"dashboard", [&] { window->show_profile(child); }, [&] { return text_button(QStringLiteral("Back to tests")); }},

@@ -126,7 +126,9 @@ QLayout* ProfilePage::_header()
     picture->setAutoRaise(true);
     picture->setProperty("picture", true);  // framed in the accent colour when focused
     picture->setToolTip(QStringLiteral("Change my picture"));
-    picture->setAccessibleName(QStringLiteral("Change my picture"));
+    // Named apart from the "Change my picture" button that does the same.
+    picture->setAccessibleName(QStringLiteral("My picture"));
+    picture->setAccessibleDescription(QStringLiteral("Press to change it"));
     connect(picture, &QToolButton::clicked, this, interaction::guard([this] { _change_picture(); }));
     top->addWidget(picture);
 

@@ -93,7 +93,9 @@ PapersPage::PapersPage(std::shared_ptr<storage::Database> database, const storag
     avatar->setAutoRaise(true);
     avatar->setProperty("picture", true);  // framed in the accent colour when focused
     avatar->setToolTip(QStringLiteral("My dashboard"));
-    avatar->setAccessibleName(QStringLiteral("My dashboard"));
+    // Named apart from the "My dashboard" button that does the same.
+    avatar->setAccessibleName(QStringLiteral("My picture"));
+    avatar->setAccessibleDescription(QStringLiteral("Opens my dashboard"));
     connect(avatar, &QToolButton::clicked, this, interaction::guard([this] { emit profile_requested(student_); }));
     greeting->addWidget(avatar);
     greeting->addWidget(detail::plain_label(QStringLiteral("Hi ") + student_.name + QStringLiteral("! Pick a test."),

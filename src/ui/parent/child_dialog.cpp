@@ -92,7 +92,7 @@ void ChildDialog::_add_picture(QVBoxLayout* layout, const storage::Student* stud
     picture_->setAutoRaise(true);
     picture_->setProperty("picture", true);  // framed in the accent colour when focused
     picture_->setToolTip(QStringLiteral("Change picture"));
-    picture_->setAccessibleName(QStringLiteral("Change picture"));
+    picture_->setAccessibleDescription(QStringLiteral("Press to change it"));
     connect(picture_, &QToolButton::clicked, this, interaction::guard([this] { _choose_avatar(); }));
     _show_avatar(student);
     auto* change_picture = new QPushButton(QStringLiteral("Change picture"), this);
@@ -197,6 +197,13 @@ void ChildDialog::_show_avatar(const storage::Student* student)
     shown.grade = 1;
     shown.avatar = avatar_;
     picture_->setIcon(QIcon(avatar::avatar_pixmap(&shown, 192)));
+    // Named for what it shows, apart from the "Change picture" button beside it.
+    bool builtin = false;
+    const qint64 index = avatar_.startsWith(avatar::BUILTIN_PREFIX)
+                             ? avatar_.mid(avatar::BUILTIN_PREFIX.size()).toLongLong(&builtin)
+                             : 0;
+    picture_->setAccessibleName(QStringLiteral("Picture: ")
+                                + (builtin ? avatar::builtin_name(index) : QStringLiteral("a photo")));
 }
 
 void ChildDialog::_choose_avatar()

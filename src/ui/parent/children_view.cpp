@@ -10,6 +10,7 @@
 #include "ui/avatar.h"
 #include "ui/busy.h"
 #include "ui/parent/child_dialog.h"
+#include "ui/wrapped_text.h"
 
 #include <QComboBox>
 #include <QResizeEvent>
@@ -126,6 +127,13 @@ ChildrenView::ChildrenView(std::shared_ptr<storage::Database> db, QWidget& page,
     for (const int column : SIDE_TEXT_COLUMNS)
         children_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
     children_table_->setTextElideMode(Qt::ElideRight);
+    // The class and the school are shared out over every row, so a name may
+    // be left less room than it needs beside its own row's empty cells: a
+    // name breaks onto further lines of its row rather than being cut, at a
+    // space or a hyphen, inside a word only when the word is wider than the
+    // column. The class and the school stay on one line, cut with "...".
+    wrapped_text::wrap_column(children_table_, NAME_COLUMN);
+    children_table_->setWordWrap(false);
     children_table_->viewport()->installEventFilter(this);
     layout->addWidget(children_table_, 1);
 

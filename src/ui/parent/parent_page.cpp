@@ -22,10 +22,14 @@ namespace ilvor::parent {
 
 namespace {
 
-// A frameless scroll area that never scrolls sideways, holding inner (if given).
-QScrollArea* scrolling(QWidget* inner)
+// A frameless scroll area that never scrolls sideways, holding inner (if
+// given), named as its tab: it takes the focus when a tab is opened before
+// its controls are made, and a screen reader then says where it is.
+QScrollArea* scrolling(QWidget* inner, const QString& name)
 {
     auto* area = new QScrollArea;
+    area->setAccessibleName(name);
+    area->viewport()->setAccessibleName(name);  // it reports the area's focus as its own
     area->setWidgetResizable(true);
     area->setFocusPolicy(Qt::NoFocus);
     area->setFrameShape(QFrame::NoFrame);
@@ -69,10 +73,10 @@ ParentPage::Tabs ParentPage::_build_tabs()
     auto* children_tab = new QWidget;
     auto* papers_tab = new QWidget;
     auto* settings_tab = new QWidget;
-    tabs_->addTab(scrolling(results_tab), QStringLiteral("Results && progress"));
+    tabs_->addTab(scrolling(results_tab, QStringLiteral("Results and progress")), QStringLiteral("Results && progress"));
     tabs_->addTab(children_tab, QStringLiteral("Children"));
     tabs_->addTab(papers_tab, QStringLiteral("Papers"));
-    auto* bank_area = scrolling(nullptr);
+    auto* bank_area = scrolling(nullptr, QStringLiteral("Question bank"));
     tabs_->addTab(bank_area, QStringLiteral("Question bank"));
     tabs_->addTab(settings_tab, QStringLiteral("Settings"));
 

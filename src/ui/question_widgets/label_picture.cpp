@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <vector>
 
 namespace ilvor::question_widgets {
@@ -178,13 +178,25 @@ void LabelPictureWidget::_redraw(Next next)
         if (QWidget* button = bank_->itemAt(i)->widget(); button && button->hasFocus()) focused = i;
     detail::clear(bank_);
     std::vector<QWidget*> order{canvas_};
-    std::set<QString> used;
-    for (const auto& word_id : placed_) used.insert(id_text(word_id));
+    // Word id to the number of the box it is in (0 for a box the picture lacks).
+    std::map<QString, std::size_t> used;
+    for (const auto& [box_id, word_id] : placed_.items()) {
+        std::size_t number = 0;
+        for (std::size_t i = 0; i < question().points.size(); ++i)
+            if (question().points[i].id.toStdString() == box_id) number = i + 1;
+        used.emplace(id_text(word_id), number);
+    }
     for (const paper::Choice& word : paper::display_order(question())) {
         auto* button = new wrapped_text::WrappedButton(button_text(word.text));
         button->setStyleSheet(detail::tile_style(selected_ == word.id));
         button->setMinimumHeight(52);
-        button->setEnabled(!used.count(word.id));
+        const auto box = used.find(word.id);
+        button->setEnabled(box == used.end());
+        detail::name_with_state(button, word.text,
+                                box != used.end()      ? (box->second ? QStringLiteral("in box %1").arg(box->second)
+                                                                      : QStringLiteral("in a box"))
+                                : selected_ == word.id ? QStringLiteral("chosen")
+                                                       : QStringLiteral("not placed yet"));
         const QString word_id = word.id;
         connect(button, &QPushButton::clicked, this,
                 [this, word_id] { interaction::guarded([&] { _pick(word_id); }); });

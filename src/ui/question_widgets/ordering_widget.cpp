@@ -44,14 +44,16 @@ OrderingWidget::OrderingWidget(paper::Question q) : QuestionWidget(std::move(q))
     layout->addWidget(list_, 1);
 
     auto* buttons = new QVBoxLayout;
-    auto* up = new QPushButton(QStringLiteral("\u25B2  Up"));
-    auto* down = new QPushButton(QStringLiteral("\u25BC  Down"));
-    connect(up, &QPushButton::clicked, this, [this] { _move(-1); });
-    connect(down, &QPushButton::clicked, this, [this] { _move(+1); });
-    buttons->addWidget(up);
-    buttons->addWidget(down);
+    up_ = new QPushButton(QStringLiteral("\u25B2  Up"));
+    down_ = new QPushButton(QStringLiteral("\u25BC  Down"));
+    connect(up_, &QPushButton::clicked, this, [this] { _move(-1); });
+    connect(down_, &QPushButton::clicked, this, [this] { _move(+1); });
+    buttons->addWidget(up_);
+    buttons->addWidget(down_);
     buttons->addStretch();
     layout->addLayout(buttons);
+    connect(list_, &QListWidget::currentRowChanged, this, [this] { _tell_places(); });
+    _tell_places();
 }
 
 Json OrderingWidget::value() const
@@ -78,6 +80,7 @@ void OrderingWidget::set_value(const Json& value)
         list_->addItem(row_item(known != text_of.end() ? known->second : id, id));
     }
     touched_ = true;
+    _tell_places();
 }
 
 void OrderingWidget::_move(int step)
@@ -93,7 +96,23 @@ void OrderingWidget::_move(int step)
 void OrderingWidget::_moved()
 {
     touched_ = true;
+    _tell_places();
     emit changed();
+}
+
+void OrderingWidget::_tell_places()
+{
+    const int count = list_->count();
+    const auto place = [count](int row) { return QStringLiteral("%1 of %2").arg(row + 1).arg(count); };
+    for (int row = 0; row < count; ++row) {
+        QListWidgetItem* item = list_->item(row);
+        const QString said = item->text() + QStringLiteral(", ") + place(row);
+        if (item->data(Qt::AccessibleTextRole).toString() != said) item->setData(Qt::AccessibleTextRole, said);
+    }
+    const int row = list_->currentRow();
+    const QString moves =
+        row < 0 ? QString() : QStringLiteral("Moves ") + list_->item(row)->text() + QStringLiteral(", now ") + place(row);
+    for (QPushButton* button : {up_, down_}) button->setAccessibleDescription(moves);
 }
 
 }  // namespace ilvor::question_widgets

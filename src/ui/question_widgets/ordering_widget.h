@@ -6,6 +6,7 @@
 #include "ui/question_widgets/question_widget.h"
 
 class QListWidget;
+class QPushButton;
 
 namespace ilvor::question_widgets {
 
@@ -27,11 +28,17 @@ private:
     void _move(int step);
     // Records a reorder by button or drag.
     void _moved();
+    // Names each row with its place ("Cat, 2 of 4"), and the Up and Down
+    // buttons with the row they move and its place: the order is seen only
+    // by where the rows stand.
+    void _tell_places();
 
     // Becomes true at the first reorder and stays true.
     bool touched_ = false;
     // One row per item: its text, and its id under Qt::UserRole.
     QListWidget* list_ = nullptr;
+    QPushButton* up_ = nullptr;
+    QPushButton* down_ = nullptr;
 };
 
 }  // namespace ilvor::question_widgets

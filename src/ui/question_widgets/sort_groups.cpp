@@ -129,9 +129,15 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
     _redraw();
 }
 
-QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected)
+QPushButton* SortGroupsWidget::_chip(const paper::Choice& item, bool is_selected, const QString& basket)
 {
     auto* chip = new wrapped_text::WrappedButton(button_text(item.text));
+    // Where the word lies, and that it is picked, are seen only by its place
+    // and its colour: a screen reader hears both with the word.
+    detail::name_with_state(chip, item.text,
+                            !basket.isEmpty() ? QStringLiteral("in ") + basket
+                            : is_selected     ? QStringLiteral("picked, not sorted yet")
+                                              : QStringLiteral("not sorted yet"));
     const auto picture = pictures_.find(item.id);
     if (picture != pictures_.end() && picture->second) {
         const auto& pixmap = picture->second;
@@ -203,7 +209,7 @@ void SortGroupsWidget::_redraw()
     int index = 0;
     for (const paper::Choice& item : paper::display_order(question())) {
         if (placed_.contains(item.id.toStdString())) continue;
-        tray_chips_.emplace_back(item.id, _chip(item, selected_ == item.id));
+        tray_chips_.emplace_back(item.id, _chip(item, selected_ == item.id, {}));
         tray_->addWidget(tray_chips_.back().second, index / 4, index % 4);
         ++index;
     }
@@ -216,9 +222,9 @@ void SortGroupsWidget::_redraw()
         const auto it = placed_.find(item.id.toStdString());
         if (it == placed_.end()) continue;
         const QString group_id = id_text(*it);
-        for (const auto& [id, chips] : basket_lists_)
-            if (id == group_id) {
-                basket_chips_.emplace_back(item.id, _chip(item, false));
+        for (std::size_t i = 0; i < basket_lists_.size(); ++i)
+            if (const auto& [id, chips] = basket_lists_[i]; id == group_id) {
+                basket_chips_.emplace_back(item.id, _chip(item, false, question().groups[i].text));
                 chips->addWidget(basket_chips_.back().second);
             }
     }

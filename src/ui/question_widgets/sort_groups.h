@@ -32,8 +32,9 @@ public:
     std::vector<QWidget*> keyboard_order() const override { return order_; }
 
 private:
-    // A new chip (button) for one item, in the picked look when selected.
-    QPushButton* _chip(const paper::Choice& item, bool selected);
+    // A new chip (button) for one item, in the picked look when selected;
+    // `basket` is the name of the basket it lies in, empty in the tray.
+    QPushButton* _chip(const paper::Choice& item, bool selected, const QString& basket);
     // The child tapped an item's chip, in the tray or in a basket.
     void _tap(const QString& item_id);
     // The child tapped a basket, on its header or its free area.

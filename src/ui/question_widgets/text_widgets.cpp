@@ -63,6 +63,9 @@ ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::mo
     auto* layout = new QVBoxLayout(this);
     edit_ = new QPlainTextEdit;
     edit_->setAccessibleName(QStringLiteral("Your answer"));
+    // The view inside reports the box's focus as its own (it hands its focus
+    // on to the box): named the same, it reads as the box.
+    edit_->viewport()->setAccessibleName(edit_->accessibleName());
     // Tab moves on to the next control, as everywhere else on the page: a child
     // using the keyboard alone must be able to leave the box.
     edit_->setTabChangesFocus(true);

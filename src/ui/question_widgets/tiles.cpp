@@ -77,6 +77,11 @@ QLabel* detail::hint(const QString& text)
     return label;
 }
 
+void detail::name_with_state(QWidget* tile, const QString& words, const QString& state)
+{
+    tile->setAccessibleName(words + QStringLiteral(", ") + state);
+}
+
 QString button_text(const QString& text)
 {
     QString shown = text;

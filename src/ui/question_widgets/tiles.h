@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLayout;
+class QWidget;
 
 namespace ilvor::question_widgets {
 
@@ -52,6 +53,10 @@ void clear(QLayout* layout);
 
 // The grey instruction line above a widget's controls (word-wrapped, "Muted").
 QLabel* hint(const QString& text);
+
+// Names a tile for a screen reader by its words and where it stands ("Cat, in
+// Animals", "Cat, chosen"): what the screen shows by its place or its colour only.
+void name_with_state(QWidget* tile, const QString& words, const QString& state);
 
 }  // namespace detail
 

@@ -114,6 +114,10 @@ void TilesWidget::_redraw()
     bank_tiles_.clear();
     for (const QString& tid : chosen_) {
         answer_tiles_.append(_tile(tid, [this](const QString& id) { _remove(id); }));
+        // Its place in the answer is seen only by where it stands.
+        detail::name_with_state(answer_tiles_.last(), text_.value(tid),
+                                (big_ ? QStringLiteral("letter %1 of your answer") : QStringLiteral("word %1 of your answer"))
+                                    .arg(answer_tiles_.size()));
         answer_->addWidget(answer_tiles_.last());
     }
     if (chosen_.isEmpty()) {
@@ -125,6 +129,7 @@ void TilesWidget::_redraw()
     for (const paper::Choice& tile : paper::display_order(question(), QStringLiteral("tiles"))) {
         QPushButton* button = _tile(tile.id, [this](const QString& tid) { _add(tid); });
         button->setEnabled(!chosen_.contains(tile.id));
+        if (chosen_.contains(tile.id)) detail::name_with_state(button, tile.text, QStringLiteral("used in your answer"));
         bank_->addWidget(button);
         bank_tiles_.append({tile.id, button});
     }

@@ -134,3 +134,35 @@ TEST(OrderingWidget, SetValueRebuildsTheRowsFromTheIds)
     EXPECT_EQ(w.value(), Json({"i3", "zz", "i1"}));
     EXPECT_TRUE(rec.seen.empty());
 }
+
+// The order is seen only by where the rows stand: each row says its place,
+// and Up and Down say which row they move and where it is now.
+TEST(OrderingWidget, EachRowAndTheMoveButtonsSayThePlace)
+{
+    OrderingWidget w(fixture_question("ordering"));
+    // What the list's rows are called, top to bottom: the text a screen
+    // reader reads for each cell.
+    const auto rows_said = [&] {
+        QStringList said;
+        for (int row = 0; row < list_of(w)->count(); ++row)
+            said << list_of(w)->item(row)->data(Qt::AccessibleTextRole).toString();
+        return said;
+    };
+    const auto moves = [&] { return find_button(w, UP)->accessibleDescription(); };
+    const QStringList start = texts(w);
+    const QString of = QStringLiteral(" of %1").arg(start.size());
+    const auto placed = [&](const QStringList& texts) {
+        QStringList said;
+        for (int i = 0; i < texts.size(); ++i) said << texts[i] + QStringLiteral(", %1").arg(i + 1) + of;
+        return said;
+    };
+    EXPECT_EQ(rows_said(), placed(start));
+    EXPECT_EQ(moves(), "Moves " + start[0] + ", now 1" + of);
+    press(w, DOWN);
+    EXPECT_EQ(rows_said(), placed(texts(w)));
+    EXPECT_EQ(texts(w)[1], start[0]);
+    EXPECT_EQ(moves(), "Moves " + start[0] + ", now 2" + of);
+    EXPECT_EQ(find_button(w, DOWN)->accessibleDescription(), moves());
+    list_of(w)->setCurrentRow(0);
+    EXPECT_EQ(moves(), "Moves " + start[1] + ", now 1" + of);
+}

@@ -7,6 +7,7 @@
 
 #include "test_widgets2_support.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -331,6 +332,35 @@ TEST(LabelPictureWidget, WordsFillReplaceAndLeaveBoxes)
     EXPECT_FALSE(chosen_word(w));
     EXPECT_EQ(word_button(w, "Word p1")->styleSheet(), question_widgets::detail::tile_style(false));
     EXPECT_EQ(rec.seen.size(), 2u);
+}
+
+// A word's button says whether it is chosen or which box it is in: seen
+// otherwise only by its colour and by the picture.
+TEST(LabelPictureWidget, EachWordSaysWhetherItIsChosenAndWhichBoxItIsIn)
+{
+    const paper::Question q = label_question({{"p1", 0.2, 0.5}, {"p2", 0.8, 0.5}});
+    LabelPictureWidget w(q);
+    show(w, {800, 400});
+    const auto heard = [&](const QString& text) {
+        return QAccessible::queryAccessibleInterface(word_button(w, text))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(heard("Word p1"), "Word p1, not placed yet");
+    pick(w, "Word p1");
+    EXPECT_EQ(heard("Word p1"), "Word p1, chosen");
+    tap_box(w, q.points[1]);
+    EXPECT_EQ(heard("Word p1"), "Word p1, in box 2");
+    EXPECT_EQ(heard("Word p2"), "Word p2, not placed yet");
+    // By the keys: the word chosen with Space, put in the first box.
+    word_button(w, "Word p2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(word_button(w, "Word p2"), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(heard("Word p2"), "Word p2, chosen");
+    canvas_of(w)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas_of(w), Qt::Key_Left);
+    QTest::keyClick(canvas_of(w), Qt::Key_Space);
+    flush();
+    EXPECT_EQ(heard("Word p2"), "Word p2, in box 1");
+    EXPECT_EQ(heard("Word p1"), "Word p1, in box 2");
 }
 
 TEST(LabelPictureWidget, SetValueKeepsKnownWordsAndTheBankOrderIsFixed)

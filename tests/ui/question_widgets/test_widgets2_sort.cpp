@@ -5,6 +5,7 @@
 
 #include "test_widgets2_support.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QGridLayout>
 #include <QPushButton>
@@ -301,4 +302,41 @@ TEST(SortGroupsWidget, SpaceMovesTheFocusOnToTheNextThingToDo)
     flush();
     EXPECT_FALSE(picked(s.w));
     EXPECT_EQ(QApplication::focusWidget(), s.chip(tray_of(s.w), words[1]));
+}
+
+// Where a word lies is seen by its place and its colour only: a screen reader
+// hears it with the word, as the word moves by the mouse and by the keys.
+TEST(SortGroupsWidget, EachWordSaysWhereItLiesAsItMovesByMouseAndByKeys)
+{
+    Sorter s;
+    const auto heard = [&](const QString& text) {
+        QPushButton* b = s.chip(tray_of(s.w), text);
+        for (int i = 0; !b && i < baskets_of(s.w).size(); ++i) b = s.chip(baskets_of(s.w)[i], text);
+        return b ? QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name) : QStringLiteral("(no chip)");
+    };
+    const auto key = [&](QWidget* target) {
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key_Space);
+        flush();
+    };
+    EXPECT_EQ(heard("Cat"), "Cat, not sorted yet");
+    s.tap_tray("s3");
+    EXPECT_EQ(heard("Cat"), "Cat, picked, not sorted yet");
+    EXPECT_EQ(heard("Dog"), "Dog, not sorted yet");
+    s.tap_header(0);
+    EXPECT_EQ(heard("Cat"), "Cat, in Land");
+
+    key(s.chip(tray_of(s.w), "Fish"));
+    EXPECT_EQ(heard("Fish"), "Fish, picked, not sorted yet");
+    key(s.header(1));
+    EXPECT_EQ(heard("Fish"), "Fish, in Water");
+    key(s.chip(baskets_of(s.w)[0], "Cat"));  // taken out again
+    EXPECT_EQ(heard("Cat"), "Cat, picked, not sorted yet");
+    key(s.header(1));
+    EXPECT_EQ(heard("Cat"), "Cat, in Water");
+    EXPECT_EQ(heard("Fish"), "Fish, in Water");
+
+    s.w.set_value(Json({{"s1", "land"}}));
+    EXPECT_EQ(heard("Dog"), "Dog, in Land");
+    EXPECT_EQ(heard("Cat"), "Cat, not sorted yet");
 }

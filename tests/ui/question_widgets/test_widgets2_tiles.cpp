@@ -7,6 +7,7 @@
 #include "support/ui/buttons.h"
 #include "test_widgets2_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -85,6 +86,27 @@ TEST(TilesWidget, TappedTilesJoinTheAnswerAndStayGreyInTheBank)
     for (std::size_t i = 0; i < b.bank().size(); ++i) {
         const bool used = order[static_cast<int>(i)] == "w3" || order[static_cast<int>(i)] == "w1";
         EXPECT_EQ(b.bank()[i]->isEnabled(), !used) << order[static_cast<int>(i)].toStdString();
+    }
+}
+
+// An answer tile says its place in the answer, and a used bank tile that
+// it is used: both seen otherwise only by where the tiles stand.
+TEST(TilesWidget, EachTileSaysItsPlaceInTheAnswer)
+{
+    for (const auto& [type, noun] : {std::pair{"order_words", "word"}, std::pair{"spell_word", "letter"}}) {
+        SCOPED_TRACE(type);
+        Board b(tile_question(QString::fromLatin1(type), {"the", "cat", "sat"}));
+        const auto heard = [](QWidget* tile) { return QAccessible::queryAccessibleInterface(tile)->text(QAccessible::Name); };
+        b.tap_bank("w2");
+        b.tap_bank("w1");
+        ASSERT_EQ(b.answer().size(), 2u);
+        EXPECT_EQ(heard(b.answer()[0]), QStringLiteral("cat, %1 1 of your answer").arg(QLatin1String(noun)));
+        EXPECT_EQ(heard(b.answer()[1]), QStringLiteral("the, %1 2 of your answer").arg(QLatin1String(noun)));
+        const int at = static_cast<int>(bank_ids_in_order(b.w.question()).indexOf("w2"));
+        EXPECT_EQ(heard(b.bank()[at]), QStringLiteral("cat, used in your answer"));
+        b.tap_answer(0);
+        EXPECT_EQ(heard(b.answer()[0]), QStringLiteral("the, %1 1 of your answer").arg(QLatin1String(noun)));
+        EXPECT_EQ(heard(b.bank()[at]), QStringLiteral("cat"));
     }
 }
 
