@@ -67,8 +67,9 @@ void fit_in_free_area(QWidget* window)
 {
     const QRect area = screen_fit::available_area(window);
     if (area.isEmpty()) return;
-    QSize frame = window->frameGeometry().size() - window->size();
-    if (frame.isEmpty()) frame = screen_fit::FRAME_ROOM;  // not framed yet
+    // Room for a frame at least as large as most window managers draw: one not
+    // drawn yet, or a thin one, may grow once the window is framed.
+    const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(screen_fit::FRAME_ROOM);
     const QSize room = area.size() - frame;
     auto* dialog = qobject_cast<QDialog*>(window);
     if (dialog && !dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
@@ -209,6 +210,11 @@ private:
         const QPageLayout before = printer_.pageLayout();
         QPageSetupDialog setup(&printer_, &dialog_);
         offer_kept_sizes(setup);
+        // The toolkit's set-up goes from the paper's size up to the units
+        // above it: Tab goes down the dialog as it is read.
+        auto* units = setup.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+        auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        if (units && sizes) QWidget::setTabOrder(units, sizes);
         if (interaction::exec(setup) != QDialog::Accepted) return;
         if (take_page(before)) show_page();
     }
