@@ -64,6 +64,13 @@ std::vector<PreviewCase> previews()
     };
 }
 
+QAction* preview_action(QWidget& preview, const char* text)
+{
+    for (QAction* action : preview.findChildren<QAction*>())
+        if (action->text() == QString::fromLatin1(text)) return action;
+    return nullptr;
+}
+
 // The name a screen reader says a control by: the label it belongs to, else
 // its own name.
 QString spoken(QWidget* widget)
@@ -171,6 +178,11 @@ TEST(PreviewKeys, TabVisitsEveryNamedActionAndCtrlPPrints)
             if (!preview) return int(QDialog::Rejected);
             activate(shown);
             shown_pages = shown.findChild<QPrintPreviewWidget*>()->pageCount();
+            // A button Tab is on shows it.
+            auto* print = shown.findChild<QToolBar*>()->widgetForAction(preview_action(shown, "Print"));
+            const QImage away = print->grab().toImage();
+            print->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(print->grab().toImage(), away);
             // Tab goes round every control that acts, in the order they stand.
             const QStringList order = controls_in_reading_order(*preview, true);
             EXPECT_EQ(from_the_left(tab_round(shown), order), order);
