@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -93,8 +94,10 @@ protected:
     {
         if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (fitting_ || !dialog || !dialog->isWindow() || dialog == preview_ || !dialog->parentWidget() ||
-            dialog->parentWidget()->window() != preview_)
+        // A message box sizes itself to its text within the screen; shown
+        // before it has, it would be fitted at a sliver of that.
+        if (fitting_ || !dialog || !dialog->isWindow() || dialog == preview_ || qobject_cast<QMessageBox*>(dialog) ||
+            !dialog->parentWidget() || dialog->parentWidget()->window() != preview_)
             return false;
         fitting_ = true;
         interaction::guarded([dialog] { fit_in_free_area(dialog); });

@@ -5,6 +5,7 @@
 #include "printing/printer.h"
 #include "support/ui/answering.h"
 #include "support/ui/on_screen.h"
+#include "support/ui/themed_app.h"
 #include "ui/certificate_dialog.h"
 #include "ui/print_preview.h"
 
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -264,6 +267,7 @@ ilvor::testing::Answering::DialogAnswer set_up(const QPageLayout& chosen, QStrin
 
 TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNothingPrinted)
 {
+    const ilvor::testing::ThemedApp themed;
     const ilvor::testing::OnScreen netbook(QRect(0, 0, 1024, 560));
     QTemporaryDir dir;
     ilvor::testing::Answering answers;
@@ -308,6 +312,16 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
         EXPECT_EQ(answers.last().title, places::APP_NAME);
         EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a5));
         EXPECT_TRUE(shown.isVisible());
+
+        // The refusal, shown over the preview, is read whole.
+        const auto box = interaction::make_box(&shown, interaction::Box::Warning, places::APP_NAME,
+                                               answers.last().text, QMessageBox::Ok, QMessageBox::Ok);
+        box->show();
+        QApplication::processEvents();
+        auto* words = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        EXPECT_TRUE(words && words->isVisible() && words->width() >= words->minimumSizeHint().width() &&
+                    words->height() >= words->heightForWidth(words->width()));
+        EXPECT_EQ(box->findChild<QScrollArea*>(), nullptr);
         return int(QDialog::Rejected);
     });
     print_preview::print_preview(nullptr, QStringLiteral("<p>Count the apples.</p>"), QStringLiteral("Numbers"));
