@@ -349,7 +349,7 @@ QString page_refusal(const QPageLayout& layout)
     const QString last = ways.takeLast();
     return QStringLiteral("On %1 with these margins the text and the writing boxes would print too small for a "
                           "child. Please %2 in Page setup.")
-        .arg(size_words(layout), ways.isEmpty() ? last : ways.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+        .arg(size_words(layout), ways.isEmpty() ? last : ways.join(QStringLiteral(", ")) + QStringLiteral(", or ") + last);
 }
 
 std::vector<QPageLayout> kept_pages()

@@ -245,10 +245,10 @@ TEST(Printer, APageTooSmallForAChildIsRefusedInPlainWordsAndNothingIsPrinted)
          "Margins under 5 mm may be cut off by the printer. Please set every margin to at least 5 mm"},
         {"A4 with 45 mm margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 45),
          "On A4 upright with these margins the text and the writing boxes would print too small for a child. Please "
-         "turn the page on its side (Landscape), make the left and right margins 39 mm or less or choose a larger paper"},
+         "turn the page on its side (Landscape), make the left and right margins 39 mm or less, or choose a larger paper"},
         {"A5 upright", page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 15),
          "On A5 upright with these margins the text and the writing boxes would print too small for a child. Please "
-         "turn the page on its side (Landscape), make the left and right margins 8 mm or less or choose a larger paper"},
+         "turn the page on its side (Landscape), make the left and right margins 8 mm or less, or choose a larger paper"},
     };
     QTemporaryDir dir;
     const auto document = printer::document(long_document(5));
