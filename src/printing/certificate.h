@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -122,6 +123,9 @@ QImage stamp_image(int year, const QString& seed, int size = 760);
 // Paints the certificate into the largest rectangle of the page's proportions
 // that fits target, centred; the painter's state is left as it was given.
 void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo& info);
+// The certificate's words, line by line in the order they are read, as it
+// prints them: for those who cannot see the picture.
+QStringList certificate_words(const CertificateInfo& info);
 // The certificate as a picture width pixels wide (height width x 2100 / 2970,
 // cut to a whole number); null for a width too small to hold a pixel row.
 QImage certificate_image(const CertificateInfo& info, int width = 1400);

@@ -50,6 +50,17 @@ int stamp_year(const QString& date_text)
     return clock::today().year();
 }
 
+QString grade_line(const CertificateInfo& info)
+{
+    return QStringLiteral("Grade ") + QString::number(info.grade) + QStringLiteral("  \u00B7  ") + info.subject_name;
+}
+
+QString score_line(const CertificateInfo& info)
+{
+    return QStringLiteral("scoring ") + detail::fmt(info.score) + QStringLiteral(" out of ") + detail::fmt(info.max_score) +
+           QStringLiteral(" marks (") + QString::number(info.percent()) + QStringLiteral("%)");
+}
+
 void draw_signature_area(QPainter& p, const CertificateInfo& info, const QString& date_text)
 {
     p.setPen(QPen(NAVY, 3));
@@ -112,18 +123,25 @@ void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo&
     draw_line(p, QStringLiteral("has successfully completed the test"),
               detail::font(QStringLiteral("body"), 50, false, true), 1120, GREY);
     draw_line(p, info.paper_title, detail::font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);
-    draw_line(p, QStringLiteral("Grade ") + QString::number(info.grade) + QStringLiteral("  \u00B7  ") + info.subject_name,
-              detail::font(QStringLiteral("body"), 44), 1292, GREY);
-    draw_line(p,
-              QStringLiteral("scoring ") + detail::fmt(info.score) + QStringLiteral(" out of ") + detail::fmt(info.max_score) +
-                  QStringLiteral(" marks (") + QString::number(info.percent()) + QStringLiteral("%)"),
-              detail::font(QStringLiteral("body"), 54, true), 1385, NAVY);
+    draw_line(p, grade_line(info), detail::font(QStringLiteral("body"), 44), 1292, GREY);
+    draw_line(p, score_line(info), detail::font(QStringLiteral("body"), 54, true), 1385, NAVY);
     for (int i = 0; i < 3; ++i) detail::star(p, W / 2 + (i - 1) * 110, 1462, 44);
     if (const QString honour = info.honour(); !honour.isEmpty())
         draw_line(p, honour, detail::font(QStringLiteral("caps"), 38, true, false, 4), 1556, GOLD);
 
     draw_signature_area(p, info, info.date_text());
     p.restore();
+}
+
+QStringList certificate_words(const CertificateInfo& info)
+{
+    QStringList words = {QStringLiteral("Certificate of Achievement"), QStringLiteral("This is to certify that"),
+                         info.student_name, QStringLiteral("has successfully completed the test"), info.paper_title,
+                         grade_line(info), score_line(info)};
+    if (const QString honour = info.honour(); !honour.isEmpty()) words << honour;
+    words << QStringLiteral("Date: ") + info.date_text() << QStringLiteral("Signed: ") + places::APP_NAME;
+    if (!info.number.isEmpty()) words << QStringLiteral("Certificate No. ") + info.number;
+    return words;
 }
 
 QImage certificate_image(const CertificateInfo& info, int width)

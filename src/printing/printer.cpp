@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -224,6 +225,7 @@ std::vector<Extent> block_extents(const QTextDocument& document)
 
 void print_document(const QTextDocument& document, QPrinter& printer)
 {
+    if (const QString refusal = page_refusal(printer.pageLayout()); !refusal.isEmpty()) throw ValueError(refusal);
     const std::unique_ptr<QTextDocument> copy(document.clone());
     // A PDF carries the document's title, unless the caller named it already
     // (the name can only be given before painting starts).
@@ -273,6 +275,92 @@ void save_pdf(const QString& html, const QString& path)
         setup(printer);
         print_document(*document, printer);
     });
+}
+
+const std::vector<QPageSize::PageSizeId>& page_sizes()
+{
+    static const std::vector<QPageSize::PageSizeId> sizes = {QPageSize::A4, QPageSize::Letter, QPageSize::Legal,
+                                                             QPageSize::A5};
+    return sizes;
+}
+
+namespace {
+
+// The documents' column in millimetres, and how much narrower the printer's
+// rounding of the A4 margins may make it while still printing at full size.
+constexpr double COLUMN_MM = COLUMN_WIDTH * 25.4 / 96;
+constexpr double ROUNDING_MM = 2 * 25.4 / 96;
+
+QString size_words(const QPageLayout& layout)
+{
+    const QPageSize size = layout.pageSize();
+    if (size.id() == QPageSize::Custom) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        return QStringLiteral("a page of %1 x %2 mm").arg(std::round(mm.width())).arg(std::round(mm.height()));
+    }
+    return size.name() + (layout.orientation() == QPageLayout::Portrait ? QStringLiteral(" upright")
+                                                                         : QStringLiteral(" on its side"));
+}
+
+// The narrowest margin allowed on the layout's page, in millimetres.
+double least_margin(const QPageLayout& layout)
+{
+    QPageLayout least = layout;
+    least.setMargins(layout.minimumMargins());
+    const QMarginsF mm = least.margins(QPageLayout::Millimeter);
+    return std::max({MIN_MARGIN, mm.left(), mm.top(), mm.right(), mm.bottom()});
+}
+
+}  // namespace
+
+double page_scale(const QPageLayout& layout)
+{
+    const double width = layout.paintRect(QPageLayout::Millimeter).width();
+    if (width >= COLUMN_MM - ROUNDING_MM) return 1.0;
+    return std::max(0.0, width / COLUMN_MM);
+}
+
+QString page_refusal(const QPageLayout& layout)
+{
+    const std::vector<QPageSize::PageSizeId>& sizes = page_sizes();
+    if (!layout.isValid() || std::find(sizes.begin(), sizes.end(), layout.pageSize().id()) == sizes.end())
+        return QStringLiteral("This program prints on A4, Letter, Legal or A5 paper only: on %1 the writing would "
+                              "be too small for a child. Please choose one of those sizes in Page setup.")
+            .arg(size_words(layout));
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    const double least = least_margin(layout);
+    // A hair under, as a margin typed in inches and kept in millimetres may be.
+    if (std::min({margins.left(), margins.top(), margins.right(), margins.bottom()}) < least - 0.05)
+        return QStringLiteral("Margins under %1 mm may be cut off by the printer. Please set every margin to at "
+                              "least %1 mm in Page setup.")
+            .arg(std::ceil(least - 0.05));
+    if (page_scale(layout) >= MIN_PAGE_SCALE) return {};
+    QStringList ways;
+    QPageLayout turned = layout;
+    turned.setOrientation(layout.orientation() == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (page_scale(turned) >= MIN_PAGE_SCALE)
+        ways << (turned.orientation() == QPageLayout::Landscape ? QStringLiteral("turn the page on its side (Landscape)")
+                                                                : QStringLiteral("stand the page upright (Portrait)"));
+    const double widest_margin =
+        std::floor((layout.fullRect(QPageLayout::Millimeter).width() - MIN_PAGE_SCALE * COLUMN_MM) / 2);
+    if (widest_margin >= least)
+        ways << QStringLiteral("make the left and right margins %1 mm or less").arg(widest_margin);
+    ways << QStringLiteral("choose a larger paper");
+    const QString last = ways.takeLast();
+    return QStringLiteral("On %1 with these margins the text and the writing boxes would print too small for a "
+                          "child. Please %2 in Page setup.")
+        .arg(size_words(layout), ways.isEmpty() ? last : ways.join(QStringLiteral(", ")) + QStringLiteral(", or ") + last);
+}
+
+std::vector<QPageLayout> kept_pages()
+{
+    std::vector<QPageLayout> out;
+    for (const QPageSize::PageSizeId size : page_sizes())
+        for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            const QPageLayout layout(QPageSize(size), orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            if (page_refusal(layout).isEmpty()) out.push_back(layout);
+        }
+    return out;
 }
 
 }  // namespace ilvor::printer

@@ -20,6 +20,8 @@
 // it is laid out on a larger page and printed scaled down to fit, as long as
 // its text stays readable (MIN_FIT_SCALE); beyond that it is paged as usual.
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QSizeF>
 #include <QString>
 
@@ -44,6 +46,30 @@ inline constexpr double MIN_FIT_SCALE = 0.7;
 // The width of the documents' text column, in the document's pixels (a 96th of
 // an inch): an A4 page less its two 15 mm margins.
 inline constexpr int COLUMN_WIDTH = 680;
+
+// The papers the program prints on, each either way up: A4, Letter, Legal
+// and A5. Other sizes would print the writing spaces too small for a child.
+const std::vector<QPageSize::PageSizeId>& page_sizes();
+// The smallest scale a document is printed at: a young child's number box
+// (52 pixels, 13.8 mm high) prints no smaller than the smallest box any grade
+// writes in (38 pixels, 10 mm), and 9 pt text stays above 6.5 pt.
+inline constexpr double MIN_PAGE_SCALE = 38.0 / 52.0;
+// The narrowest margin, in millimetres: most printers cannot print nearer the
+// edge of the paper.
+inline constexpr double MIN_MARGIN = 5;
+
+// The scale at which a document is printed on a page of this layout: 1 when
+// the page's printable width holds the column, less on a narrower one.
+double page_scale(const QPageLayout& layout);
+// Why the program does not print on a page of this layout, in plain words for
+// the parent: a size not among page_sizes, a margin under MIN_MARGIN or the
+// printer's own minimum, or a page that would print below MIN_PAGE_SCALE.
+// Empty when it prints on it.
+QString page_refusal(const QPageLayout& layout);
+// Every page the program prints on at its own 15 mm margins: the sizes of
+// page_sizes, portrait and landscape, that print at MIN_PAGE_SCALE or more
+// (A5 upright is too narrow at these margins).
+std::vector<QPageLayout> kept_pages();
 
 // A new document without parent holding html; laid out on the printer's page
 // when printed, on one page when the html carries ONE_PAGE_MARK.
@@ -83,6 +109,8 @@ std::vector<Extent> block_extents(const QTextDocument& document);
 
 // Paints a copy of the document on the printer, page by page as paginate lays
 // it out, with the page number at the foot of every page, scaled as the body is.
+// A ValueError with page_refusal's words, before anything is printed, when the
+// printer's page is not one the program prints on.
 void print_document(const QTextDocument& document, QPrinter& printer);
 
 // Writes the document as a PDF file at path through output::write_pdf, replacing

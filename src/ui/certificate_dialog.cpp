@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,17 +31,9 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
 {
     const std::unique_ptr<QPrinter> printer = certificate::new_printer();
     printer->setDocName(info.student_name + QStringLiteral(" - certificate"));
-    QPrintPreviewDialog preview(printer.get(), parent);
-    preview.setWindowTitle(QStringLiteral("Print - ") + info.student_name + QStringLiteral(" - certificate"));
-    preview.setStyleSheet(theme::PREVIEW_STYLESHEET);
     // Each request paints afresh on the printer it names, in its current page set-up.
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&info](QPrinter* target) {
-                         interaction::guarded([&] { certificate::paint_on(*target, info); });
-                     });
-    screen_fit::resize_within(&preview, QSize(1100, 820));
-    print_preview::keep_dialogs_within(&preview);
-    interaction::exec(preview);
+    print_preview::run_preview(parent, *printer, info.student_name + QStringLiteral(" - certificate"), QSize(1100, 820),
+                               [&info](QPrinter& target) { certificate::paint_on(target, info); });
 }
 
 QString certificate_file_name(const CertificateInfo& info, const QString& ext)
@@ -66,6 +57,9 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     if (image.width() > room.width() || image.height() > room.height())
         image = image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     picture->setPixmap(QPixmap::fromImage(image));
+    // The picture's words, for a screen reader.
+    picture->setAccessibleName(QStringLiteral("Certificate of Achievement for ") + info_.student_name);
+    picture->setAccessibleDescription(certificate::certificate_words(info_).join(QLatin1Char('\n')));
     layout->addWidget(picture);
 
     auto* row = new QHBoxLayout();

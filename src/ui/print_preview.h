@@ -3,10 +3,13 @@
 // are modal and run through the interaction (ui/interaction), so that tests can
 // answer them.
 
+#include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace ilvor::print_preview {
@@ -16,6 +19,20 @@ namespace ilvor::print_preview {
 // A4 portrait; on any other page the user sets up the document is laid out
 // for that page (printer::paginate).
 void print_preview(QWidget* parent, const QString& html, const QString& title);
+
+// Shows the pages that `paint` draws on `printer`, on request, in the modal
+// print preview over parent, titled "Print - " + title and `size` large where
+// the screen's free area allows; returns when the preview is closed. The
+// preview of every printed document and of the certificate.
+//
+// Every action of the preview is a stop of Tab, left to right along its tool
+// bar and then the pages, each named for a screen reader, and Ctrl+P prints.
+// Print opens the print dialog, and Page setup the page set-up, which offers
+// the sizes of printer::page_sizes; a page chosen in either that the program
+// does not print on (printer::page_refusal) is refused with the refusal's
+// words, the page before it is kept and nothing is printed.
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+                 const std::function<void(QPrinter&)>& paint);
 
 // Keeps the dialogs that `preview` opens over itself (the print dialog, which
 // grows when its options are shown, and the page set-up) within the screen's

@@ -110,7 +110,9 @@ const QString PREVIEW_STYLESHEET = QStringLiteral(
     "QToolBar QComboBox { padding-right: 26px; min-width: 70px; }\n"
     "QToolBar QComboBox::drop-down { width: 22px; }\n"
     "QToolBar QLineEdit { min-width: 34px; }\n"
-    "QToolBar QToolButton, QToolBar QLabel { font-size: 13px; }\n");
+    "QToolBar QToolButton, QToolBar QLabel { font-size: 13px; }\n"
+    // The toolkit draws no focus on a tool bar's buttons: Tab reaches them, so it shows where it is.
+    "QToolBar QToolButton:focus { border: 2px solid #F59E0B; border-radius: 4px; background: #FFF7E6; }\n");
 
 QString arrows_qss(int button_width, int arrow, const QString& border, int radius)
 {

@@ -5,6 +5,7 @@
 #include "printing/printer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -166,17 +167,18 @@ std::vector<int> ink_runs(const QImage& page)
 
 TEST(Printer, ThePageNumberIsScaledWithTheBodyOnASmallPage)
 {
-    // A line of digits at the top and the page's number at its foot: on A6
-    // the body prints smaller to fit the page's width, and the number with it,
-    // as much smaller than the digits above it as on A4.
+    // A line of digits at the top and the page's number at its foot: on A5
+    // upright with narrow margins the body prints smaller to fit the page's
+    // width, and the number with it, as much smaller than the digits above it
+    // as on A4.
     QTemporaryDir dir;
     const auto document = printer::document(QStringLiteral("<html><body><p style='font-size:11pt'>1234567890</p></body></html>"));
     std::vector<double> ratios;
-    for (const QPageSize::PageSizeId size : {QPageSize::A4, QPageSize::A6}) {
+    for (const auto& [size, margin] : {std::pair{QPageSize::A4, 15}, std::pair{QPageSize::A5, 8}}) {
         SCOPED_TRACE(QPageSize::name(size).toStdString());
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+        printer.setPageLayout(QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin),
                                           QPageLayout::Millimeter));
         const QString path = dir.filePath(QStringLiteral("page.pdf"));
         printer.setOutputFileName(path);
@@ -190,4 +192,86 @@ TEST(Printer, ThePageNumberIsScaledWithTheBodyOnASmallPage)
         EXPECT_LT(runs.back(), runs.front());
     }
     EXPECT_NEAR(ratios[1], ratios[0], 0.15);
+}
+
+namespace {
+
+QString page_name(const QPageLayout& layout)
+{
+    return layout.pageSize().name() + (layout.orientation() == QPageLayout::Portrait ? QString() : QStringLiteral(" landscape"));
+}
+
+QPageLayout page(const QPageSize& size, QPageLayout::Orientation orientation, double margin)
+{
+    return QPageLayout(size, orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+TEST(Printer, EveryPageKeptPrintsAtOrAboveTheSmallestScale)
+{
+    QStringList kept;
+    for (const QPageLayout& layout : printer::kept_pages()) {
+        kept << page_name(layout);
+        SCOPED_TRACE(page_name(layout).toStdString());
+        EXPECT_EQ(printer::page_refusal(layout), QString());
+        EXPECT_EQ(layout.margins(QPageLayout::Millimeter), QMarginsF(15, 15, 15, 15));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        ASSERT_TRUE(printer.setPageLayout(layout));
+        // The scale the page is judged by is the one the document is laid out at.
+        const auto document = printer::document(long_document(80));
+        const printer::Pages pages = printer::paginate(*document, printer);
+        EXPECT_NEAR(pages.scale, printer::page_scale(layout), 0.002);
+        EXPECT_GE(pages.scale, printer::MIN_PAGE_SCALE);
+    }
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("A4"), QStringLiteral("A4 landscape"), QStringLiteral("Letter / ANSI A"),
+                                 QStringLiteral("Letter / ANSI A landscape"), QStringLiteral("Legal"),
+                                 QStringLiteral("Legal landscape"), QStringLiteral("A5 landscape")}));
+}
+
+TEST(Printer, APageTooSmallForAChildIsRefusedInPlainWordsAndNothingIsPrinted)
+{
+    const struct {
+        const char* what;
+        QPageLayout layout;
+        const char* words;
+    } cases[] = {
+        {"A6", page(QPageSize(QPageSize::A6), QPageLayout::Portrait, 15), "on A6 upright the writing would be too small"},
+        {"B10", page(QPageSize(QPageSize::B10), QPageLayout::Landscape, 5), "on B10 on its side the writing"},
+        {"a tiny page of one's own", page(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), QPageLayout::Portrait, 5),
+         "on a page of 60 x 40 mm the writing"},
+        {"A4 without margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 0),
+         "Margins under 5 mm may be cut off by the printer. Please set every margin to at least 5 mm"},
+        {"A4 with 45 mm margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 45),
+         "On A4 upright with these margins the text and the writing boxes would print too small for a child. Please "
+         "turn the page on its side (Landscape), make the left and right margins 39 mm or less, or choose a larger paper"},
+        {"A5 upright", page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 15),
+         "On A5 upright with these margins the text and the writing boxes would print too small for a child. Please "
+         "turn the page on its side (Landscape), make the left and right margins 8 mm or less, or choose a larger paper"},
+    };
+    QTemporaryDir dir;
+    const auto document = printer::document(long_document(5));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString refusal = printer::page_refusal(c.layout);
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.words))) << refusal.toStdString();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageLayout(c.layout);
+        const QString path = dir.filePath(QStringLiteral("refused.pdf"));
+        printer.setOutputFileName(path);
+        try {
+            printer::print_document(*document, printer);
+            ADD_FAILURE() << "printed";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), refusal);
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    // The ways out the refusals name are taken.
+    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 8)), QString());
+    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A5), QPageLayout::Landscape, 15)), QString());
+    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 5)), QString());
+    EXPECT_GE(printer::page_scale(page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 8)), printer::MIN_PAGE_SCALE);
 }

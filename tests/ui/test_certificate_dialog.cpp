@@ -8,6 +8,7 @@
 #include "ui/certificate_dialog.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,4 +228,24 @@ TEST_F(CertificateDialogTest, SuggestedNameStaysInTheChosenFolder)
     info.student_name = QStringLiteral("Amy: \"A*\"?<1>|\t\u202Egnp.exe");
     CertificateDialog hostile(nullptr, info);
     EXPECT_EQ(offered_name(hostile, QStringLiteral("Save as picture")), QStringLiteral("Amy- -A----1----gnp.exe - certificate.png"));
+}
+
+TEST_F(CertificateDialogTest, AScreenReaderHearsTheCertificatesWords)
+{
+    CertificateInfo amy = TEST_CHILD;
+    amy.student_name = QStringLiteral("Amy Rose");
+    amy.paper_title = QStringLiteral("Shapes around us");
+    amy.score = 10;
+    CertificateDialog dialog(nullptr, amy);
+    auto* picture = dialog.findChild<QLabel*>();
+    ASSERT_NE(picture, nullptr);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Certificate of Achievement for Amy Rose"));
+    const QString words = face->text(QAccessible::Description);
+    for (const QString& said :
+         {QStringLiteral("This is to certify that\nAmy Rose\nhas successfully completed the test\nShapes around us"),
+          QStringLiteral("Grade 1  \u00B7  Maths"), QStringLiteral("scoring 10 out of 10 marks (100%)"), amy.honour(),
+          QStringLiteral("Date: 5 March 2025"), QStringLiteral("Certificate No. ILV-2025-00042")})
+        EXPECT_TRUE(words.contains(said)) << said.toStdString() << " in " << words.toStdString();
 }

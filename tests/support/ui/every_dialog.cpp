@@ -18,6 +18,7 @@
 #include "ui/print_preview.h"
 #include "ui/privacy.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
@@ -79,6 +80,26 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                 return int(QDialog::Rejected);
             });
             door();
+        };
+    };
+    // A dialog the print preview opens from its action of that name: checked
+    // when it is run over the preview, then both are closed.
+    const auto from_preview = [this](QString action_name, QStringList buttons) {
+        return [this, action_name, buttons](const Check& check) {
+            answers.next_dialog([this, action_name, check, buttons](QDialog& preview) {
+                preview.show();
+                settle();
+                answers.next_dialog([this, check, buttons](QDialog& dialog) {
+                    dialog.show();
+                    settle();
+                    check(dialog, buttons);
+                    return int(QDialog::Rejected);
+                });
+                for (QAction* action : preview.findChildren<QAction*>())
+                    if (action->text() == action_name) action->trigger();
+                return int(QDialog::Rejected);
+            });
+            print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test");
         };
     };
     const QString forgot = QStringLiteral("I forgot - ask a grown-up");
@@ -152,6 +173,8 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                {QStringLiteral("Print\u2026"), QStringLiteral("Save as PDF\u2026"), "Close"})},
         {"print preview", run_by([&] { print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test"); }, {})},
         {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
+        {"print dialog", from_preview(QStringLiteral("Print"), {"&Print", "Cancel"})},
+        {"page set-up", from_preview(QStringLiteral("Page setup"), {"OK", "Cancel"})},
         {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
                                       {"Make the test", "Cancel"})},
         {"parent's make a test",
