@@ -412,13 +412,8 @@ class EveryDialogsNames : public ilvor::testing::EveryDialog {};
 // Mended: the child details dialog had two controls named "Change picture".
 TEST_F(EveryDialogsNames, NoFocusableControlIsUnnamedOrNamedAsAnotherInAnyDialog)
 {
-    // The print previews are the toolkit's own window, whose controls the
-    // program names where it builds them (print_preview.cpp); they are
-    // walked by their own tests.
-    const QStringList toolkits = {QStringLiteral("print preview"), QStringLiteral("certificate preview")};
     int seen = 0;
     for (const DialogCase& c : dialogs()) {
-        if (toolkits.contains(QString::fromLatin1(c.name))) continue;
         int step = 0;
         c.open([&](QDialog& dialog, const QStringList&) {
             ++step;
