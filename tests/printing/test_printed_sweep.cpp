@@ -6,6 +6,7 @@
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "support/paper_file.h"
 #include "support/sample_papers.h"
 #include "support/qt_printers.h"
 #include "laid_out_words.h"
@@ -86,6 +87,7 @@ QStringList words_of(const QString& text)
     QString word;
     // (The PDF's font writes "fi" and "ff" as one letter, the ligature.)
     for (const QChar c : text.normalized(QString::NormalizationForm_KC) + QLatin1Char(' ')) {
+        if (c == QChar(0x200B)) continue;  // a place where a word too long for its column may break
         if (c.isSpace() || c == QChar::ObjectReplacementCharacter) {
             if (!word.isEmpty()) out << word;
             word.clear();
@@ -214,11 +216,21 @@ std::vector<PrintedWord> joined_words(const std::vector<PrintedWord>& printed, c
     std::vector<PrintedWord> out;
     for (std::size_t i = 0; i < printed.size(); ++i) {
         PrintedWord word = printed[i];
-        while (i + 1 < printed.size() && printed[i + 1].starts_line) {
+        while (i + 1 < printed.size()) {
             const QString& next = printed[i + 1].text;
             const QString whole = word.text + next;
-            if (!source.contains(whole) || (source.contains(word.text) && source.contains(next))) break;
-            if (!breaks_at(whole, word.text.size())) found.cut << word.text + QStringLiteral(" / ") + next;
+            // (A word too long for any line runs on over more than two, and
+            // pdftotext reads its letters apart where it may break.)
+            const bool starts_word = !source.contains(word.text) &&
+                                     std::any_of(source.keyBegin(), source.keyEnd(),
+                                                 [&whole](const QString& w) { return w.startsWith(whole); });
+            if (!printed[i + 1].starts_line) {
+                if (!starts_word) break;
+            } else {
+                if (!starts_word && (!source.contains(whole) || (source.contains(word.text) && source.contains(next))))
+                    break;
+                if (!breaks_at(whole, word.text.size())) found.cut << word.text + QStringLiteral(" / ") + next;
+            }
             word.text = whole;
             ++i;
         }
@@ -242,8 +254,11 @@ QStringList known_parts(const QString& word, const Counts& source)
 }
 
 // Prints html on a PDF page of the size and checks the printed file against the document.
-std::optional<Findings> check_printed(const QString& html, const PageSize& size, const QString& pdf)
+// Words in unread are left out of what is read back from the PDF.
+std::optional<Findings> check_printed(const QString& html, const PageSize& size, const QString& pdf,
+                                      const QStringList& unread = {})
 {
+    const auto checked = [&unread](const QString& word) { return read_back(word) && !unread.contains(word); };
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -272,6 +287,9 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
         for (const PrintedWord& word : page.words) {
             // The page number stands alone in the strip under the body.
             if (word.text == QString::number(p + 1) && word.box.top() >= body.bottom() - 1) continue;
+            // (A word wholly in the margins is clipped away, never seen on paper.)
+            const QRectF printable(margin, margin, page.size.width() - 2 * margin, page.size.height() - 2 * margin);
+            if (!printable.intersects(word.box.adjusted(0, 0, 0.01, 0.01))) continue;
             const QRectF room = body.adjusted(-1, -1, 1, 1);
             if (word.box.left() < room.left() || word.box.right() > room.right() || word.box.top() < room.top() ||
                 word.box.bottom() > room.bottom())
@@ -288,7 +306,7 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     std::vector<QString> all;
     std::vector<std::vector<QString>> blocks(heights.size());
     for (const Word& word : source) {
-        if (!read_back(word.text)) continue;
+        if (!checked(word.text)) continue;
         all.push_back(word.text);
         if (word.block >= 0 && word.block < static_cast<int>(blocks.size())) blocks[word.block].push_back(word.text);
     }
@@ -297,7 +315,7 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     std::vector<QString> printed_texts;
     std::vector<std::vector<QString>> page_texts(read->size());
     for (const PrintedWord& word : joined) {
-        if (!read_back(word.text)) continue;
+        if (!checked(word.text)) continue;
         for (const QString& part : known_parts(word.text, wanted)) {
             printed_texts.push_back(part);
             page_texts[word.page].push_back(part);
@@ -374,6 +392,66 @@ TEST_F(PrintedSweep, EverySamplePaperPrintsWholeOnEveryPageSize)
                 EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
                 EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
             }
+        }
+    }
+}
+
+namespace {
+
+const QString LONGEST_LEFT = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis");
+const QString LONGEST_RIGHT = QStringLiteral("Supercalifragilisticexpialidocious");
+
+// Match entries of long English and Hindi words, two of them wider than its
+// column can be, and number lines of large, small, decimal and negative ranges.
+paper::LoadedPaper long_paper(const QString& folder)
+{
+    const json::Json document = json::Json::parse(R"({"schema_version": 1, "paper_id": "long", "title": "Long words",
+        "curriculum": "CBSE", "grade": 3, "subject": "science", "total_marks": 8, "sections": [{"id": "A", "questions": [
+        {"id": "m1", "type": "match", "marks": 2, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "Pneumonoultramicroscopicsilicovolcanoconiosis"}, {"id": "l2", "text": "Kennel"},
+                  {"id": "l3", "text": "प्रधानाध्यापिका"}],
+         "right": [{"id": "r1", "text": "Supercalifragilisticexpialidocious"}, {"id": "r2", "text": "Dog"},
+                   {"id": "r3", "text": "अंतरराष्ट्रीयकरण"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
+        {"id": "m2", "type": "match", "marks": 2, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "दिन"}, {"id": "l2", "text": "Bird"}, {"id": "l3", "text": "Earthworm"}],
+         "right": [{"id": "r1", "text": "रात"}, {"id": "r2", "text": "Nest"}, {"id": "r3", "text": "internationalisation"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
+        {"id": "n1", "type": "number_line", "marks": 1, "prompt": "Put 5000000 on the line.",
+         "start": 0, "end": 10000000, "step": 1000000, "target": 5000000, "labels": "all"},
+        {"id": "n2", "type": "number_line", "marks": 1, "prompt": "Put 0.004 on the line.",
+         "start": 0, "end": 0.01, "step": 0.001, "target": 0.004, "labels": "all"},
+        {"id": "n3", "type": "number_line", "marks": 1, "prompt": "Put -2.5 on the line.",
+         "start": -5, "end": 5, "step": 0.5, "target": -2.5, "labels": "all"},
+        {"id": "n4", "type": "number_line", "marks": 1, "prompt": "Put 123456789 on the line.",
+         "start": 123456780, "end": 123456790, "step": 1, "target": 123456789, "labels": "ends"}]}]})");
+    return paper::load_paper(ilvor::testing::write_paper_file(folder, document));
+}
+
+}  // namespace
+
+TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsLost)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded = long_paper(folder.path());
+    for (const paper::AnswerKey* key : {static_cast<const paper::AnswerKey*>(nullptr), &loaded.key}) {
+        for (const PageSize& size : kept_sizes()) {
+            SCOPED_TRACE((QLatin1String(key ? "answer key on " : "blank paper on ") + size_name(size)).toStdString());
+            // (pdftotext reads the letters of a word broken inside apart, in no order to put together.)
+            const std::optional<Findings> found =
+                check_printed(layouts::question_paper_html(loaded.paper, std::nullopt, key), size,
+                              folder.filePath(QStringLiteral("long.pdf")), {LONGEST_LEFT, LONGEST_RIGHT});
+            ASSERT_TRUE(found.has_value());
+            // Only the two words wider than any column break, inside themselves.
+            for (const QString& cut : found->cut) {
+                const QString word = QString(cut).remove(QStringLiteral(" / "));
+                EXPECT_TRUE(LONGEST_LEFT.contains(word) || LONGEST_RIGHT.contains(word))
+                    << cut.toStdString();
+            }
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
         }
     }
 }
