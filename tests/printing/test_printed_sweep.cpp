@@ -27,15 +27,16 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QXmlStreamReader>
+#include <QHash>
 #include <gtest/gtest.h>
 
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 using namespace ilvor;
+using ilvor::testing::mixed_results;
 
 namespace {
 
@@ -44,7 +45,7 @@ struct PageSize {
     QPageLayout::Orientation orientation;
 };
 
-// The page sizes the program prints on.
+// The page sizes the program prints on, the one list every check below goes through.
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = {
@@ -342,32 +343,17 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     return found;
 }
 
-// Result records for every question: right, wrong, half right and waiting in
-// turn, with a child's long answer.
-std::map<QString, storage::StoredAnswer> mixed_results(const paper::Paper& paper)
-{
-    std::map<QString, storage::StoredAnswer> out;
-    int i = 0;
-    for (const paper::Question& q : paper.questions()) {
-        storage::StoredAnswer record;
-        switch (i++ % 4) {
-        case 0: record.score = q.marks; record.response = "an answer"; break;
-        case 1: record.score = 0.0; break;
-        case 2: record.score = q.marks / 2; record.response = "a longer answer that a child wrote"; break;
-        default: record.status = grading::QUEUED; record.response = "to be read by a parent";
-        }
-        out[q.id] = record;
-    }
-    return out;
-}
-
 using PrintedSweep = ilvor::testing::PrintedDocumentTest;
 
 }  // namespace
 
-TEST_F(PrintedSweep, EverySamplePaperPrintsWholeOnEveryPageSize)
+// One test for each page size, that ctest runs side by side.
+class SamplesPrinted : public ilvor::testing::PrintedDocumentTest, public ::testing::WithParamInterface<PageSize> {};
+
+TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    const PageSize& size = GetParam();
     QTemporaryDir folder;
     const QStringList files = ilvor::testing::sample_files();
     ASSERT_FALSE(files.isEmpty());
@@ -381,20 +367,25 @@ TEST_F(PrintedSweep, EverySamplePaperPrintsWholeOnEveryPageSize)
                                                   paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
         };
         for (const auto& [what, html] : documents) {
-            for (const PageSize& size : kept_sizes()) {
-                const QString name = QFileInfo(file).baseName() + QLatin1Char(' ') + QLatin1String(what) +
-                                     QStringLiteral(" on ") + size_name(size);
-                SCOPED_TRACE(name.toStdString());
-                const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
-                ASSERT_TRUE(found.has_value());
-                EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
-            }
+            SCOPED_TRACE((QFileInfo(file).baseName() + QLatin1Char(' ') + QLatin1String(what) + QStringLiteral(" on ") +
+                          size_name(size))
+                             .toStdString());
+            const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPageSize, SamplesPrinted, ::testing::ValuesIn(kept_sizes()),
+                         [](const ::testing::TestParamInfo<PageSize>& info) {
+                             QString name = size_name(info.param);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
 
 namespace {
 
