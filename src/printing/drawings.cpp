@@ -26,6 +26,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace ilvor::drawings {
 
@@ -225,7 +226,18 @@ QString point_text(const std::vector<paper::LabelPoint>& points)
 QString fmt_number(double v)
 {
     if (v == 0 && std::signbit(v)) return QStringLiteral("-0");
-    return format::mark(v);
+    if (!std::isfinite(v)) return format::mark(v);
+    // A number line's marks are whole millionths (line_values): six places
+    // hold every one of them, and the zeros after the last digit go.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    std::string text(buf, res.ptr);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";  // a tiny negative value rounds to zero, unsigned
+    return QString::fromStdString(text);
 }
 
 void paint_clock(QPainter& p, const QRectF& rect, int hour, int minute, bool hands)

@@ -133,6 +133,11 @@ double widest_word(const QString& text, double points, bool bold)
     return widest;
 }
 
+double cell_width(double content, int padding, int border)
+{
+    return content + 2.0 * (padding + border);
+}
+
 std::vector<std::vector<std::size_t>> lines_of(const std::vector<double>& widths, double room, bool long_alone)
 {
     std::vector<std::vector<std::size_t>> lines;

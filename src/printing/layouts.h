@@ -135,6 +135,10 @@ double widest_word(const QString& text, double points, bool bold = false);
 std::vector<std::vector<std::size_t>> lines_of(const std::vector<double>& widths, double room,
                                                 bool long_alone = true);
 
+// The width to give a table cell that holds content pixels of text: Qt counts
+// a cell's padding, on both sides, and its border inside the width it is given.
+double cell_width(double content, int padding, int border = 0);
+
 // One column of a row of cells: its table cells top to bottom (each one or
 // more complete <td> or <th>), and how wide it is with every text in it on
 // one line, padding and spacing included, in the document's pixels.

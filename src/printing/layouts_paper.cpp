@@ -2,6 +2,7 @@
 #include "printing/layouts.h"
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 
 #include <QStringList>
 
@@ -28,11 +29,17 @@ struct MatchColumns {
     double between;
 };
 
+// The padding of a match table's cells, on each side.
+constexpr int MATCH_PADDING = 5;
+
 // Qt narrows a table too wide for its room column by column, below an entry's
 // longest word, and then cuts that word: each column of entries is given its
 // width. Both take their entries' full widths where they fit; else each has
 // at least its longest word and as much of the rest as the other leaves, and
 // the room between the dots narrows from 90 to 40 pixels before a word is cut.
+// Where the two longest words are wider than the room together, each column
+// has a share of it as large as its longest word's, and a word wider than its
+// column runs on to the next line of the column. The widths are the texts'.
 MatchColumns match_columns(const Question& q, double points)
 {
     double widths[2] = {0, 0};
@@ -42,14 +49,35 @@ MatchColumns match_columns(const Question& q, double points)
             widths[side] = std::max(widths[side], text_width(entry.text, points));
             words[side] = std::max(words[side], widest_word(entry.text, points));
         }
-    // Five cells padded 5 pixels on each side, two of them a dot's.
-    const double room = BODY_WIDTH - 5 * 10 - 2 * text_width(QStringLiteral("\u25CF"), points);
+    // Five padded cells, two of them a dot's.
+    const double room = BODY_WIDTH - 5 * cell_width(0, MATCH_PADDING) - 2 * text_width(QStringLiteral("\u25CF"), points);
     const double between = std::clamp(room - words[0] - words[1], 40.0, 90.0);
     const double text_room = room - between;
+    if (words[0] + words[1] > text_room) {
+        const double left = std::floor(text_room * words[0] / (words[0] + words[1]));
+        return {left, std::floor(text_room - left), std::floor(between)};
+    }
     double left = std::min(widths[0], std::max(words[0], text_room / 2));
     const double right = std::min(widths[1], std::max(words[1], text_room - left));
     left = std::min(widths[0], std::max(words[0], text_room - right));
     return {std::ceil(left), std::ceil(right), std::floor(between)};
+}
+
+// An entry's text: a word wider than its column may break anywhere, so that
+// it runs on in its column rather than widening the table past the page.
+QString match_entry(const QString& text, double column, double points)
+{
+    QStringList words;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        if (text_width(word, points) <= column) {
+            words << escape(word);
+            continue;
+        }
+        QString broken;
+        for (const QString& piece : unicode::spelling_letters(word)) broken += escape(piece) + QChar(0x200B);
+        words << broken;
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 // Two columns of entries with a dot beside each and room between to draw the
@@ -57,20 +85,26 @@ MatchColumns match_columns(const Question& q, double points)
 // dots of a row stay level however many lines an entry wraps to.
 QString match_html(const Question& q)
 {
-    const MatchColumns columns = match_columns(q, 12);
-    const QString left_cell = QStringLiteral("<tr><td align='right' valign='middle' width='%1'>").arg(columns.left);
-    const QString right_cell = QStringLiteral("</td><td valign='middle' width='%1'>").arg(columns.right);
-    const QString between = QStringLiteral("</td><td width='%1'></td><td valign='middle'>").arg(columns.between);
+    constexpr double POINTS = 12;
+    const MatchColumns columns = match_columns(q, POINTS);
+    // A cell's width holds its padding as well as its text.
+    const QString left_cell = QStringLiteral("<tr><td align='right' valign='middle' width='%1'>")
+                                  .arg(cell_width(columns.left, MATCH_PADDING));
+    const QString right_cell =
+        QStringLiteral("</td><td valign='middle' width='%1'>").arg(cell_width(columns.right, MATCH_PADDING));
+    const QString between =
+        QStringLiteral("</td><td width='%1'></td><td valign='middle'>").arg(cell_width(columns.between, MATCH_PADDING));
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Draw a line to join each pair.</i>"
-                                 "<table cellspacing='0' cellpadding='5' style='font-size:12pt;'>");
+                                 "<table cellspacing='0' cellpadding='%1' style='font-size:12pt;'>")
+                      .arg(MATCH_PADDING);
     const std::size_t rows = std::max(q.left.size(), q.right.size());
     for (std::size_t i = 0; i < rows; ++i) {
         const bool left = i < q.left.size();
         const bool right = i < q.right.size();
-        out += left_cell + (left ? escape(q.left[i].text) : QString()) + QStringLiteral("</td><td valign='middle'>") +
-               (left ? QStringLiteral("&#9679;") : QString()) + between +
-               (right ? QStringLiteral("&#9679;") : QString()) + right_cell + (right ? escape(q.right[i].text) : QString()) +
-               QStringLiteral("</td></tr>");
+        out += left_cell + (left ? match_entry(q.left[i].text, columns.left, POINTS) : QString()) +
+               QStringLiteral("</td><td valign='middle'>") + (left ? QStringLiteral("&#9679;") : QString()) + between +
+               (right ? QStringLiteral("&#9679;") : QString()) + right_cell +
+               (right ? match_entry(q.right[i].text, columns.right, POINTS) : QString()) + QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
     return out;

@@ -23,6 +23,8 @@ constexpr std::size_t TOPIC_ROWS = 5;
 constexpr std::size_t KIND_ROWS = 8;
 // The width of one of two lists side by side, in the document's pixels.
 constexpr double LIST_WIDTH = TEXT_WIDTH * 0.49;
+// The padding of a list's cells, on each side.
+constexpr int LIST_PADDING = 1;
 
 QString trend_word(const QString& trend)
 {
@@ -65,9 +67,11 @@ QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS,
     // (Measured without text_width's tenth to spare: a list that Qt fits as it is stays as it was.)
     const double left = LIST_WIDTH - (counts + text_width(QStringLiteral("100%"), 9, true)) / 1.1 - 6;
     names /= 1.1;
-    const QString name_cell = names <= left ? QStringLiteral("<tr><td>")
-                                            : QStringLiteral("<tr><td width='%1'>").arg(std::ceil(std::max(words, left)));
-    QString out = QStringLiteral("<table width='100%' cellpadding='1' style='font-size:9pt;'>");
+    // (A cell's width holds its padding as well as its longest word.)
+    const QString name_cell =
+        names <= left ? QStringLiteral("<tr><td>")
+                      : QStringLiteral("<tr><td width='%1'>").arg(std::ceil(std::max(cell_width(words, LIST_PADDING), left)));
+    QString out = QStringLiteral("<table width='100%' cellpadding='%1' style='font-size:9pt;'>").arg(LIST_PADDING);
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
         const Area& area = areas[i];
         out += name_cell + area_name(area.name) + QStringLiteral("</td><td align='right'><b>") +

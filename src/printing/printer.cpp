@@ -35,10 +35,12 @@ int page_of(double y, double page_height)
     return static_cast<int>(std::floor(y / page_height));
 }
 
-// Whether the block lies on more than one page although a page could hold it.
-bool crosses(const Extent& block, double page_height, double body_height)
+// Whether the block lies on more than one page although a page could hold
+// it: its height is the block's own, laid out without pages, for a line of a
+// block that crosses a page's foot is pushed down to the next page and leaves
+// a gap that makes the block taller than it is.
+bool crosses(const Extent& block, double height, double page_height, double body_height)
 {
-    const double height = block.bottom - block.top;
     return height <= body_height && page_of(block.top, page_height) != page_of(block.bottom - 1, page_height);
 }
 
@@ -149,6 +151,20 @@ void fit_pictures(QTextDocument& document, double body_height)
     }
 }
 
+// How high each block of the document is laid out in one column without
+// pages, in the document's units; the page's height is given back after.
+std::vector<double> unpaged_heights(QTextDocument& document)
+{
+    const QSizeF page = document.pageSize();
+    // (The layout measures in 1/64 pixels in an int: ten million pixels, some
+    // ten thousand pages, is as high a page as it takes.)
+    document.setPageSize(QSizeF(page.width(), 1e7));
+    std::vector<double> heights;
+    for (const Extent& block : block_extents(document)) heights.push_back(block.bottom - block.top);
+    document.setPageSize(page);
+    return heights;
+}
+
 }  // namespace
 
 std::unique_ptr<QTextDocument> document(const QString& html)
@@ -192,15 +208,17 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
     const double body_height = (device.height() - footer_height(device)) / scale;
     fit_pictures(document, body_height);
     const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
+    const std::vector<double> heights = unpaged_heights(document);
 
     // Moving a block down moves every later one, so the first block that
     // crosses a boundary is moved and the rest measured again.
     for (;;) {
         layout->documentSize();  // finishes the layout
         QTextFrame* moved = nullptr;
-        for (QTextFrame* frame : blocks) {
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            QTextFrame* frame = blocks[i];
             const QRectF rect = layout->frameBoundingRect(frame);
-            if (crosses({rect.top(), rect.bottom()}, page_height, body_height) &&
+            if (crosses({rect.top(), rect.bottom()}, heights[static_cast<std::size_t>(i)], page_height, body_height) &&
                 !(frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
                 moved = frame;
                 break;

@@ -61,7 +61,7 @@ const QColor WHITE(Qt::white);
 
 // ---- number format ----------------------------------------------------------
 
-TEST(DrawingsFormat, GeneralFormatWithSixSignificantDigits)
+TEST(DrawingsFormat, PlainDecimalsToTheMillionthNeverInExponentForm)
 {
     const std::vector<std::pair<double, const char*>> cases = {
         {2.0, "2"},
@@ -71,10 +71,17 @@ TEST(DrawingsFormat, GeneralFormatWithSixSignificantDigits)
         {0.1 + 0.2, "0.3"},
         {1.0 / 3, "0.333333"},
         {0.0001, "0.0001"},
-        {0.00001, "1e-05"},
-        {1e6, "1e+06"},
-        {999999.5, "1e+06"},
-        {2.5e-5, "2.5e-05"},
+        {0.00001, "0.00001"},
+        {0.001, "0.001"},
+        {2.5e-5, "0.000025"},
+        {1e6, "1000000"},
+        {5e6, "5000000"},
+        {1e7, "10000000"},
+        {-1e7, "-10000000"},
+        {123456789, "123456789"},
+        {999999.5, "999999.5"},
+        {1234567.25, "1234567.25"},
+        {-0.0000001, "0"},
         {-0.0, "-0"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},

@@ -98,7 +98,7 @@ TEST_F(DrawingsCache, FileNamesAreMadeFromWhatTheyShow)
         {drawings::number_line_png(0.0, 10.0, 1.0, QStringLiteral("all")), QStringLiteral("numberline-0-10-1-all-48px.png")},
         {drawings::number_line_png(0.5, 2, 0.25, QStringLiteral("ends")), QStringLiteral("numberline-0.5-2-0.25-ends-48px.png")},
         {drawings::number_line_png(-5, 5, 1, QStringLiteral("all")), QStringLiteral("numberline--5-5-1-all-48px.png")},
-        {drawings::number_line_png(0, 1e6, 2.5e-5, QStringLiteral("all")), QStringLiteral("numberline-0-1e+06-2.5e-05-all-48px.png")},
+        {drawings::number_line_png(0, 1e6, 2.5e-5, QStringLiteral("all")), QStringLiteral("numberline-0-1000000-0.000025-all-48px.png")},
         {drawings::objects_png(QStringLiteral("apple"), 7, QStringLiteral("q1")),
          QStringLiteral("count-apple-7-ff33f1b1.png")},
         {drawings::objects_png(QStringLiteral("duck"), 3, QStringLiteral("h\u00E9llo")),

@@ -100,7 +100,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     EXPECT_TRUE(block("short_answer").contains(QStringLiteral("water?") + writing_lines(3, q("short_answer").answer_lines)));
     // The third row has no left entry and no left dot.
     EXPECT_TRUE(block("match").contains(QRegularExpression(
-        QStringLiteral("<tr><td align='right' valign='middle' width='\\d+'></td><td valign='middle'></td><td width='90'></td>"
+        QStringLiteral("<tr><td align='right' valign='middle' width='\\d+'></td><td valign='middle'></td><td width='100'></td>"
                        "<td valign='middle'>&#9679;</td><td valign='middle' width='\\d+'>Den</td></tr></table>"))));
     EXPECT_EQ(block("match").count(QStringLiteral("<tr><td align='right'")), 3);
 

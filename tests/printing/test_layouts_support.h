@@ -3,6 +3,7 @@
 // every type, and a private temporary folder for the drawing cache.
 
 #include "app/startup.h"
+#include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "printing/printer.h"
 
@@ -22,6 +23,24 @@ namespace ilvor::testing {
 inline paper::LoadedPaper all_types_paper()
 {
     return paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
+}
+
+// Result records for every question: right, wrong, half right and waiting in turn.
+inline std::map<QString, storage::StoredAnswer> mixed_results(const paper::Paper& paper)
+{
+    std::map<QString, storage::StoredAnswer> out;
+    int i = 0;
+    for (const paper::Question& q : paper.questions()) {
+        storage::StoredAnswer record;
+        switch (i++ % 4) {
+        case 0: record.score = q.marks; record.response = "an answer"; break;
+        case 1: record.score = 0.0; break;
+        case 2: record.score = q.marks / 2; record.response = "a longer answer that a child wrote"; break;
+        default: record.status = grading::QUEUED; record.response = "to be read by a parent";
+        }
+        out[q.id] = record;
+    }
+    return out;
 }
 
 // Points TMPDIR (and so the drawing cache) at a fresh folder while it lives.

@@ -35,6 +35,7 @@
 #include <optional>
 
 using namespace ilvor;
+using ilvor::testing::mixed_results;
 using namespace ilvor::layouts::detail;
 using ilvor::testing::pdf_pages;
 using ilvor::testing::pdf_text;
@@ -51,24 +52,6 @@ struct A4Printer {
         printer::setup(printer);
     }
 };
-
-// Result records for every question: right, wrong, half right and waiting in turn.
-std::map<QString, storage::StoredAnswer> mixed_results(const paper::Paper& paper)
-{
-    std::map<QString, storage::StoredAnswer> out;
-    int i = 0;
-    for (const paper::Question& q : paper.questions()) {
-        storage::StoredAnswer record;
-        switch (i++ % 4) {
-        case 0: record.score = q.marks; record.response = "an answer"; break;
-        case 1: record.score = 0.0; break;
-        case 2: record.score = q.marks / 2; record.response = "a longer answer that a child wrote"; break;
-        default: record.status = grading::QUEUED; record.response = "to be read by a parent";
-        }
-        out[q.id] = record;
-    }
-    return out;
-}
 
 class PaperPages : public ::testing::Test {
 protected:

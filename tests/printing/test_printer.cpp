@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include "support/file_bytes.h"
 #include "support/qt_printers.h"
 #include "printed_pdf.h"
@@ -274,4 +276,34 @@ TEST(Printer, APageTooSmallForAChildIsRefusedInPlainWordsAndNothingIsPrinted)
     EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A5), QPageLayout::Landscape, 15)), QString());
     EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 5)), QString());
     EXPECT_GE(printer::page_scale(page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 8)), printer::MIN_PAGE_SCALE);
+}
+
+TEST(Printer, ABlockWhosePictureWouldCrossThePageFootMovesWholeToTheNextPage)
+{
+    // A line of text over a picture, further down the page each time: where
+    // the picture no longer fits under the text, the block starts a new page
+    // rather than leaving its text alone at the foot of the page before.
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("apples.png"));
+    QImage image(400, 240, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
+                                      QPageLayout::Millimeter));
+    for (int lines = 0; lines <= 16; ++lines) {
+        SCOPED_TRACE(::testing::Message() << lines << " lines above");
+        QString body;
+        for (int i = 0; i < lines; ++i)
+            body += QStringLiteral("<table width='100%'><tr><td>Line %1 above.</td></tr></table>").arg(i);
+        body += QStringLiteral("<table width='100%'><tr><td>Count the apples.<br/><img src='") + picture +
+                QStringLiteral("' height='240'/></td></tr></table>");
+        const auto document = printer::document(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
+        const printer::Pages pages = printer::paginate(*document, printer);
+        const printer::Extent last = printer::block_extents(*document).back();
+        EXPECT_EQ(std::floor(last.top / pages.height), std::floor((last.bottom - 1) / pages.height))
+            << last.top << " - " << last.bottom << " on pages of " << pages.height;
+        EXPECT_LE(last.bottom - last.top, pages.body);
+    }
 }

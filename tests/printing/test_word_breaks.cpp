@@ -5,6 +5,7 @@
 #include "printing/layouts.h"
 #include "printing/printer.h"
 #include "support/paper_file.h"
+#include "laid_out_words.h"
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -22,29 +23,9 @@
 
 using namespace ilvor;
 using ilvor::json::Json;
+using ilvor::testing::words_cut;
 
 namespace {
-
-// The places where a line of the laid-out document ends inside a word (at no
-// line-break opportunity of its text: a space, a hyphen, a line break), as
-// "end of the line / start of the next".
-QStringList words_cut(const QTextDocument& document)
-{
-    QStringList out;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() < 2) continue;
-        const QString text = block.text();
-        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
-        for (int i = 1; i < layout->lineCount(); ++i) {
-            const int start = layout->lineAt(i).textStart();
-            breaks.setPosition(start);
-            // (The finder does not count the place after a forced line break.)
-            if (!breaks.isAtBoundary() && text.at(start - 1) != QChar::LineSeparator) out << text.mid(std::max(0, start - 24), std::min(start, 24)) + " / " + text.mid(start, 24);
-        }
-    }
-    return out;
-}
 
 // The document of html laid out in pages as the printer lays it out.
 std::unique_ptr<QTextDocument> printed(const QString& html, QPrinter& printer)

@@ -214,7 +214,7 @@ TEST(NumberLineWidget, SetValueReadsNumbersAndTextsWithoutSnapping)
     };
     const Case cases[] = {
         {"2.25", 2.25, "2.25"}, {" 2.5 ", 2.5, "2.5"}, {7, 7.0, "7"},     {0, 0.0, "0"},    {"0", 0.0, "0"},
-        {"1e+06", 1e6, "1e+06"}, {"+3", 3.0, "3"},    {"abc", {}, ""},    {nullptr, {}, ""}, {"", {}, ""},
+        {"1e+06", 1e6, "1000000"}, {"+3", 3.0, "3"}, {"abc", {}, ""},    {nullptr, {}, ""}, {"", {}, ""},
         {"nan", {}, ""},       {"inf", {}, ""},       {Json::array({2}), {}, ""}, {"2.5x", {}, ""},
     };
     for (const Case& c : cases) {

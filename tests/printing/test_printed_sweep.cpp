@@ -1,0 +1,464 @@
+// Every sample paper's blank paper, answer key and result sheet printed to PDF
+// on every page size the program prints on, and read back with poppler's
+// pdftotext: every word of the document is printed, whole, inside the page's
+// body, and every block that fits one page is printed on one page.
+#include "core/marking/grading.h"
+#include "core/papers/paper.h"
+#include "printing/layouts.h"
+#include "printing/printer.h"
+#include "support/paper_file.h"
+#include "support/sample_papers.h"
+#include "support/qt_printers.h"
+#include "laid_out_words.h"
+#include "test_layouts_support.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QXmlStreamReader>
+#include <QHash>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace ilvor;
+using ilvor::testing::mixed_results;
+
+namespace {
+
+struct PageSize {
+    QPageSize::PageSizeId id;
+    QPageLayout::Orientation orientation;
+    double margin;  // on every side, in millimetres
+};
+
+constexpr double MARGIN_MM = 15;  // as printer::setup sets them
+
+QPageLayout layout_of(const PageSize& size)
+{
+    return QPageLayout(QPageSize(size.id), size.orientation, QMarginsF(size.margin, size.margin, size.margin, size.margin),
+                       QPageLayout::Millimeter);
+}
+
+// The pages the program prints on, the one list every check below goes
+// through: each size it offers either way up at its own margins, and a page it
+// takes only with narrower margins (A5 upright) at the widest it takes.
+const std::vector<PageSize>& kept_sizes()
+{
+    static const std::vector<PageSize> sizes = [] {
+        std::vector<PageSize> out;
+        for (const QPageSize::PageSizeId id : printer::page_sizes())
+            for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+                for (double margin = MARGIN_MM; margin >= printer::MIN_MARGIN; --margin)
+                    if (printer::page_refusal(layout_of({id, orientation, margin})).isEmpty()) {
+                        out.push_back({id, orientation, margin});
+                        break;
+                    }
+        return out;
+    }();
+    return sizes;
+}
+
+QString size_name(const PageSize& size)
+{
+    return QPageSize::name(size.id) +
+           (size.orientation == QPageLayout::Landscape ? QStringLiteral(" landscape") : QString()) +
+           (size.margin == MARGIN_MM ? QString() : QStringLiteral(" at %1 mm").arg(size.margin));
+}
+
+constexpr double FOOTER_PT = 30 * 72.0 / 96;  // the strip for the page number
+
+// A word of the document: its text and the top-level block (frame) it lies
+// in, -1 outside every block.
+struct Word {
+    QString text;
+    int block;
+};
+
+// Whether pdftotext reads the word back as it was printed: Devanagari is
+// read back with its vowel signs apart and some of its letters lost, so
+// its words are checked in the laid-out document alone.
+bool read_back(const QString& word)
+{
+    return std::none_of(word.begin(), word.end(), [](QChar c) { return c.unicode() >= 0x0900 && c.unicode() <= 0x097F; });
+}
+
+// The words of a text: what lies between spaces of any kind (line breaks,
+// no-break spaces), pictures left out.
+QStringList words_of(const QString& text)
+{
+    QStringList out;
+    QString word;
+    // (The PDF's font writes "fi" and "ff" as one letter, the ligature.)
+    for (const QChar c : text.normalized(QString::NormalizationForm_KC) + QLatin1Char(' ')) {
+        if (c == QChar(0x200B)) continue;  // a place where a word too long for its column may break
+        if (c.isSpace() || c == QChar::ObjectReplacementCharacter) {
+            if (!word.isEmpty()) out << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// The document's words in order, each with its block.
+std::vector<Word> document_words(const QTextDocument& document)
+{
+    const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
+    std::vector<Word> out;
+    for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
+        QTextFrame* frame = QTextCursor(paragraph).currentFrame();
+        while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
+            frame = frame->parentFrame();
+        const int block = frame ? static_cast<int>(blocks.indexOf(frame)) : -1;
+        for (const QString& word : words_of(paragraph.text())) out.push_back({word, block});
+    }
+    return out;
+}
+
+// How high each block is laid out on the printer's column without pages.
+std::vector<double> natural_heights(const QTextDocument& paged)
+{
+    const std::unique_ptr<QTextDocument> copy(paged.clone());
+    copy->documentLayout()->setPaintDevice(paged.documentLayout()->paintDevice());
+    copy->setPageSize(QSizeF(paged.pageSize().width(), 1e7));
+    for (QTextFrame* frame : copy->rootFrame()->childFrames()) {
+        QTextFrameFormat format = frame->frameFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        frame->setFrameFormat(format);
+    }
+    std::vector<double> out;
+    for (const printer::Extent& block : printer::block_extents(*copy)) out.push_back(block.bottom - block.top);
+    return out;
+}
+
+// A word as pdftotext reads it from the PDF: its text, page (from 0), box in
+// points and whether a new line starts with it.
+struct PrintedWord {
+    QString text;
+    int page;
+    QRectF box;
+    bool starts_line;
+};
+
+struct PrintedPage {
+    QSizeF size;
+    std::vector<PrintedWord> words;
+};
+
+std::optional<QByteArray> run_tool(const QString& name, const QStringList& arguments)
+{
+    const QString tool = QStandardPaths::findExecutable(name);
+    if (tool.isEmpty()) return std::nullopt;
+    QProcess run;
+    run.start(tool, arguments);
+    if (!run.waitForFinished(60000) || run.exitCode() != 0) return QByteArray();
+    return run.readAllStandardOutput();
+}
+
+// The PDF's pages and their words, with lines and boxes as pdftotext's
+// layout of them finds them (-bbox-layout): flows, blocks, lines, words.
+std::optional<std::vector<PrintedPage>> printed_words(const QString& pdf)
+{
+    const std::optional<QByteArray> xml = run_tool(QStringLiteral("pdftotext"),
+                                                   {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
+    if (!xml) return std::nullopt;
+    std::vector<PrintedPage> pages;
+    QXmlStreamReader reader(*xml);
+    bool new_line = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+        const auto number = [&reader](const char* name) { return reader.attributes().value(QLatin1String(name)).toDouble(); };
+        if (reader.name() == QLatin1String("page")) {
+            pages.push_back({QSizeF(number("width"), number("height")), {}});
+        } else if (reader.name() == QLatin1String("line")) {
+            new_line = true;
+        } else if (reader.name() == QLatin1String("word") && !pages.empty()) {
+            const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
+            const int page = static_cast<int>(pages.size()) - 1;
+            for (const QString& word : words_of(reader.readElementText())) {
+                pages.back().words.push_back({word, page, box, new_line});
+                new_line = false;
+            }
+        }
+    }
+    return pages;
+}
+
+// Whether text may break between position and the character before it: at a
+// space, after a hyphen, wherever Unicode's line breaking allows.
+bool breaks_at(const QString& text, qsizetype position)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    breaks.setPosition(position);
+    return breaks.isAtBoundary();
+}
+
+// What a check of one printed document found, line by line.
+struct Findings {
+    QStringList cut;      // "Bir / d": a word broken where it has no break
+    QStringList missing;  // words of the document the PDF lacks
+    QStringList outside;  // words printed past the body (its side, or the strip of the page number)
+    QStringList split;    // blocks that fit one page, printed on two
+};
+
+using Counts = QHash<QString, int>;
+
+Counts counted(const std::vector<QString>& words)
+{
+    Counts out;
+    for (const QString& word : words) ++out[word];
+    return out;
+}
+
+// Joins each word that a line ends with and the word the next line starts
+// with where the two make one word of the document that neither is alone; a
+// cut where the word has no break is found. The printed words, joined.
+std::vector<PrintedWord> joined_words(const std::vector<PrintedWord>& printed, const Counts& source, Findings& found)
+{
+    std::vector<PrintedWord> out;
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        PrintedWord word = printed[i];
+        while (i + 1 < printed.size()) {
+            const QString& next = printed[i + 1].text;
+            const QString whole = word.text + next;
+            // (A word too long for any line runs on over more than two, and
+            // pdftotext reads its letters apart where it may break.)
+            const bool starts_word = !source.contains(word.text) &&
+                                     std::any_of(source.keyBegin(), source.keyEnd(),
+                                                 [&whole](const QString& w) { return w.startsWith(whole); });
+            if (!printed[i + 1].starts_line) {
+                if (!starts_word) break;
+            } else {
+                if (!starts_word && (!source.contains(whole) || (source.contains(word.text) && source.contains(next))))
+                    break;
+                if (!breaks_at(whole, word.text.size())) found.cut << word.text + QStringLiteral(" / ") + next;
+            }
+            word.text = whole;
+            ++i;
+        }
+        out.push_back(word);
+    }
+    return out;
+}
+
+// A printed word that is no word of the document as the document's words it
+// is made of, where pdftotext reads neighbouring cells ("4", "+", "3") as one
+// word; the word itself when it is not.
+QStringList known_parts(const QString& word, const Counts& source)
+{
+    if (source.contains(word)) return {word};
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        if (!source.contains(word.left(i))) continue;
+        const QStringList rest = known_parts(word.mid(i), source);
+        if (source.contains(rest.front()) || rest.size() > 1) return QStringList{word.left(i)} + rest;
+    }
+    return {word};
+}
+
+// Prints html on a PDF page of the size and checks the printed file against the document.
+// Words in unread are left out of what is read back from the PDF.
+std::optional<Findings> check_printed(const QString& html, const PageSize& size, const QString& pdf,
+                                      const QStringList& unread = {})
+{
+    const auto checked = [&unread](const QString& word) { return read_back(word) && !unread.contains(word); };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageLayout(layout_of(size));
+    const std::unique_ptr<QTextDocument> document = printer::document(html);
+    printer::print_document(*document, printer);
+
+    // The same document laid out as the printer laid it out, for its words and blocks.
+    QPrinter measure(QPrinter::HighResolution);
+    measure.setOutputFormat(QPrinter::PdfFormat);
+    measure.setPageLayout(printer.pageLayout());
+    const printer::Pages pages = printer::paginate(*document, measure);
+    const std::vector<Word> source = document_words(*document);
+    const std::vector<double> heights = natural_heights(*document);
+
+    const std::optional<std::vector<PrintedPage>> read = printed_words(pdf);
+    if (!read) return std::nullopt;
+    Findings found;
+    found.cut << ilvor::testing::words_cut(*document);
+    std::vector<PrintedWord> printed;
+    const double margin = size.margin * 72 / 25.4;
+    for (std::size_t p = 0; p < read->size(); ++p) {
+        const PrintedPage& page = (*read)[p];
+        const QRectF body(margin, margin, page.size.width() - 2 * margin, page.size.height() - 2 * margin - FOOTER_PT);
+        for (const PrintedWord& word : page.words) {
+            // The page number stands alone in the strip under the body.
+            if (word.text == QString::number(p + 1) && word.box.top() >= body.bottom() - 1) continue;
+            // (A word wholly in the margins is clipped away, never seen on paper.)
+            const QRectF printable(margin, margin, page.size.width() - 2 * margin, page.size.height() - 2 * margin);
+            if (!printable.intersects(word.box.adjusted(0, 0, 0.01, 0.01))) continue;
+            const QRectF room = body.adjusted(-1, -1, 1, 1);
+            if (word.box.left() < room.left() || word.box.right() > room.right() || word.box.top() < room.top() ||
+                word.box.bottom() > room.bottom())
+                found.outside << QStringLiteral("page %1: %2 at (%3, %4)-(%5, %6)")
+                                     .arg(p + 1)
+                                     .arg(word.text)
+                                     .arg(word.box.left(), 0, 'f', 0)
+                                     .arg(word.box.top(), 0, 'f', 0)
+                                     .arg(word.box.right(), 0, 'f', 0)
+                                     .arg(word.box.bottom(), 0, 'f', 0);
+            printed.push_back(word);
+        }
+    }
+    std::vector<QString> all;
+    std::vector<std::vector<QString>> blocks(heights.size());
+    for (const Word& word : source) {
+        if (!checked(word.text)) continue;
+        all.push_back(word.text);
+        if (word.block >= 0 && word.block < static_cast<int>(blocks.size())) blocks[word.block].push_back(word.text);
+    }
+    const Counts wanted = counted(all);
+    const std::vector<PrintedWord> joined = joined_words(printed, wanted, found);
+    std::vector<QString> printed_texts;
+    std::vector<std::vector<QString>> page_texts(read->size());
+    for (const PrintedWord& word : joined) {
+        if (!checked(word.text)) continue;
+        for (const QString& part : known_parts(word.text, wanted)) {
+            printed_texts.push_back(part);
+            page_texts[word.page].push_back(part);
+        }
+    }
+    const Counts got = counted(printed_texts);
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+        if (got.value(it.key()) < it.value())
+            found.missing << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(got.value(it.key())).arg(it.value());
+
+    // Every block that fits a page's body: all its words on one page.
+    std::vector<Counts> on_page;
+    for (const std::vector<QString>& texts : page_texts) on_page.push_back(counted(texts));
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (heights[b] > pages.body || blocks[b].empty()) continue;
+        const Counts block = counted(blocks[b]);
+        const bool whole = std::any_of(on_page.begin(), on_page.end(), [&block](const Counts& page) {
+            for (auto it = block.begin(); it != block.end(); ++it)
+                if (page.value(it.key()) < it.value()) return false;
+            return true;
+        });
+        if (!whole) found.split << QStringList(blocks[b].begin(), blocks[b].begin() + std::min<std::size_t>(8, blocks[b].size())).join(QLatin1Char(' '));
+    }
+    return found;
+}
+
+using PrintedSweep = ilvor::testing::PrintedDocumentTest;
+
+}  // namespace
+
+// One test for each page size, that ctest runs side by side.
+class SamplesPrinted : public ilvor::testing::PrintedDocumentTest, public ::testing::WithParamInterface<PageSize> {};
+
+TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    const PageSize& size = GetParam();
+    QTemporaryDir folder;
+    const QStringList files = ilvor::testing::sample_files();
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        const paper::LoadedPaper loaded = paper::load_paper(file);
+        const paper::Paper& paper = loaded.paper;
+        const std::pair<const char*, QString> documents[] = {
+            {"blank paper", layouts::question_paper_html(paper)},
+            {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key)},
+            {"result sheet", layouts::result_html(paper, QStringLiteral("Asha"), mixed_results(paper), 7,
+                                                  paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
+        };
+        for (const auto& [what, html] : documents) {
+            SCOPED_TRACE((QFileInfo(file).baseName() + QLatin1Char(' ') + QLatin1String(what) + QStringLiteral(" on ") +
+                          size_name(size))
+                             .toStdString());
+            const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPageSize, SamplesPrinted, ::testing::ValuesIn(kept_sizes()),
+                         [](const ::testing::TestParamInfo<PageSize>& info) {
+                             QString name = size_name(info.param);
+                             name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+                             return name.toStdString();
+                         });
+
+namespace {
+
+const QString LONGEST_LEFT = QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis");
+const QString LONGEST_RIGHT = QStringLiteral("Supercalifragilisticexpialidocious");
+
+// Match entries of long English and Hindi words, two of them wider than its
+// column can be, and number lines of large, small, decimal and negative ranges.
+paper::LoadedPaper long_paper(const QString& folder)
+{
+    const json::Json document = json::Json::parse(R"({"schema_version": 1, "paper_id": "long", "title": "Long words",
+        "curriculum": "CBSE", "grade": 3, "subject": "science", "total_marks": 8, "sections": [{"id": "A", "questions": [
+        {"id": "m1", "type": "match", "marks": 2, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "Pneumonoultramicroscopicsilicovolcanoconiosis"}, {"id": "l2", "text": "Kennel"},
+                  {"id": "l3", "text": "प्रधानाध्यापिका"}],
+         "right": [{"id": "r1", "text": "Supercalifragilisticexpialidocious"}, {"id": "r2", "text": "Dog"},
+                   {"id": "r3", "text": "अंतरराष्ट्रीयकरण"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
+        {"id": "m2", "type": "match", "marks": 2, "prompt": "Match them.",
+         "left": [{"id": "l1", "text": "दिन"}, {"id": "l2", "text": "Bird"}, {"id": "l3", "text": "Earthworm"}],
+         "right": [{"id": "r1", "text": "रात"}, {"id": "r2", "text": "Nest"}, {"id": "r3", "text": "internationalisation"}],
+         "answer": {"pairs": {"l1": "r1", "l2": "r2", "l3": "r3"}}},
+        {"id": "n1", "type": "number_line", "marks": 1, "prompt": "Put 5000000 on the line.",
+         "start": 0, "end": 10000000, "step": 1000000, "target": 5000000, "labels": "all"},
+        {"id": "n2", "type": "number_line", "marks": 1, "prompt": "Put 0.004 on the line.",
+         "start": 0, "end": 0.01, "step": 0.001, "target": 0.004, "labels": "all"},
+        {"id": "n3", "type": "number_line", "marks": 1, "prompt": "Put -2.5 on the line.",
+         "start": -5, "end": 5, "step": 0.5, "target": -2.5, "labels": "all"},
+        {"id": "n4", "type": "number_line", "marks": 1, "prompt": "Put 123456789 on the line.",
+         "start": 123456780, "end": 123456790, "step": 1, "target": 123456789, "labels": "ends"}]}]})");
+    return paper::load_paper(ilvor::testing::write_paper_file(folder, document));
+}
+
+}  // namespace
+
+TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsLost)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir folder;
+    const paper::LoadedPaper loaded = long_paper(folder.path());
+    for (const paper::AnswerKey* key : {static_cast<const paper::AnswerKey*>(nullptr), &loaded.key}) {
+        for (const PageSize& size : kept_sizes()) {
+            SCOPED_TRACE((QLatin1String(key ? "answer key on " : "blank paper on ") + size_name(size)).toStdString());
+            // (pdftotext reads the letters of a word broken inside apart, in no order to put together.)
+            const std::optional<Findings> found =
+                check_printed(layouts::question_paper_html(loaded.paper, std::nullopt, key), size,
+                              folder.filePath(QStringLiteral("long.pdf")), {LONGEST_LEFT, LONGEST_RIGHT});
+            ASSERT_TRUE(found.has_value());
+            // Only the two words wider than any column break, inside themselves.
+            for (const QString& cut : found->cut) {
+                const QString word = QString(cut).remove(QStringLiteral(" / "));
+                EXPECT_TRUE(LONGEST_LEFT.contains(word) || LONGEST_RIGHT.contains(word))
+                    << cut.toStdString();
+            }
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
+        }
+    }
+}
