@@ -9,10 +9,12 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace ilvor::wrapped_text {
@@ -58,32 +60,43 @@ QSizePolicy height_for_width(QSizePolicy policy)
 
 }  // namespace
 
+namespace {
+
+std::atomic<qint64> shapings{0};
+
+// A space, or the text's line break: it may hang past a line's end.
+bool hangs(QChar c)
+{
+    return c != QChar::Nbsp && c.isSpace();
+}
+
+// The places a QTextBoundaryFinder of `type` finds in `text` for which `take` holds.
+template <class Take>
+std::vector<int> boundaries(const QString& text, QTextBoundaryFinder::BoundaryType type, Take take)
+{
+    std::vector<int> out;
+    QTextBoundaryFinder finder(type, text);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        if (take(finder)) out.push_back(int(at));
+    return out;
+}
+
+}  // namespace
+
 KeptLayout::KeptLayout() = default;
 KeptLayout::~KeptLayout() = default;
+
+qint64 KeptLayout::shaped()
+{
+    return shapings.load();
+}
 
 void KeptLayout::drop()
 {
     layout_.reset();
-    broken_at_ = -1;
+    breaks_.clear();
+    graphemes_.clear();
     kept_ = {};
-    natural_ = -1;
-}
-
-KeptLayout::Lines KeptLayout::break_at(qreal width)
-{
-    Lines lines;
-    lines.width = width;
-    layout_->beginLayout();
-    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, lines.height));
-        lines.height += line.height();
-        lines.widest = std::max(lines.widest, line.naturalTextWidth());
-        lines.spans.emplace_back(line.textStart(), line.textLength());
-    }
-    layout_->endLayout();
-    broken_at_ = width;
-    return lines;
 }
 
 void KeptLayout::keep(const QString& text, const QFont& font)
@@ -95,11 +108,92 @@ void KeptLayout::keep(const QString& text, const QFont& font)
     QString laid = text;
     laid.replace(u'\n', QChar::LineSeparator);
     layout_ = std::make_unique<QTextLayout>(laid, font);
-    // The shaped text is kept past each breaking into lines.
+    // The shaped glyphs are kept after the layout, for the lines and the drawing.
     layout_->setCacheEnabled(true);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::ManualWrap);
     layout_->setTextOption(option);
+    layout_->beginLayout();
+    qreal top = 0;
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(1e7);
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+    }
+    layout_->endLayout();
+    ++shapings;
+    breaks_ = boundaries(laid, QTextBoundaryFinder::Line, [](const QTextBoundaryFinder& at) {
+        return at.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity);
+    });
+    graphemes_ = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
+}
+
+int KeptLayout::line_end(int paragraph, int from, int end, qreal width) const
+{
+    const QTextLine line = layout_->lineAt(paragraph);
+    const qreal x = line.cursorToX(from);
+    const bool leftwards = line.cursorToX(end) < x;  // a right-to-left paragraph
+    const auto fits = [&](int to) { return std::abs(line.cursorToX(to) - x) <= width; };
+    // The furthest place between characters (as the reader sees them) that fits.
+    const int near = std::clamp(line.xToCursor(leftwards ? x - width : x + width, QTextLine::CursorBetweenCharacters), from, end);
+    int fit = from;
+    for (auto place = std::upper_bound(graphemes_.begin(), graphemes_.end(), near); place != graphemes_.begin();) {
+        const int at = *--place;
+        if (at <= from) break;
+        if (fits(at)) {
+            fit = at;
+            break;
+        }
+    }
+    // Spaces after it hang past the edge, as at any line's end.
+    const QString& laid = layout_->text();
+    int hung = fit;
+    while (hung < end && hangs(laid[hung])) ++hung;
+    // The last place a line may end at that fits: after a word, else inside
+    // a word too long for any line (at least one character to a line).
+    const auto after_word = std::upper_bound(breaks_.begin(), breaks_.end(), hung);
+    if (after_word != breaks_.begin() && *std::prev(after_word) > from) return *std::prev(after_word);
+    if (fit > from) return fit;
+    const auto next = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
+    return next != graphemes_.end() ? std::min(*next, end) : end;
+}
+
+KeptLayout::Lines KeptLayout::break_at(qreal width) const
+{
+    Lines out;
+    out.width = width;
+    width = std::max<qreal>(width, 1);
+    const QString& laid = layout_->text();
+    for (int p = 0; p < layout_->lineCount(); ++p) {
+        const QTextLine paragraph = layout_->lineAt(p);
+        const int start = paragraph.textStart();
+        const int end = start + paragraph.textLength();
+        // Where the paragraph's words end: its line break and last spaces hang.
+        int words_end = end;
+        while (words_end > start && hangs(laid[words_end - 1])) --words_end;
+        int from = start;
+        do {
+            int to = std::abs(paragraph.cursorToX(words_end) - paragraph.cursorToX(from)) <= width
+                         ? end
+                         : line_end(p, from, words_end, width);
+            int shown = std::min(to, words_end);
+            while (shown > from && hangs(laid[shown - 1])) --shown;
+            const qreal a = paragraph.cursorToX(from);
+            const qreal b = paragraph.cursorToX(shown);
+            Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height()};
+            out.height += line.height;
+            out.widest = std::max(out.widest, line.width);
+            out.lines.push_back(line);
+            from = to;
+            // Spaces at the start of a following line hang at the end of this one.
+            while (from < words_end && hangs(laid[from])) {
+                ++from;
+                ++out.lines.back().length;
+            }
+        } while (from < words_end);
+        out.lines.back().length = end - out.lines.back().start;  // its line break and last spaces
+    }
+    return out;
 }
 
 const KeptLayout::Lines& KeptLayout::lines(const QString& text, const QFont& font, qreal width)
@@ -121,17 +215,18 @@ int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
 qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 {
     keep(text, font);
-    if (natural_ < 0) natural_ = break_at(1e6).widest;
-    return natural_;
+    qreal widest = 0;
+    for (int p = 0; p < layout_->lineCount(); ++p) widest = std::max(widest, layout_->lineAt(p).naturalTextWidth());
+    return widest;
 }
 
 QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 {
     const Lines& at = lines(text, font, width);
     QStringList parts;
-    for (const auto& [start, length] : at.spans) {
-        QString part = layout_->text().mid(start, length);
-        while (part.endsWith(QChar::LineSeparator) || part.endsWith(u' ')) part.chop(1);
+    for (const Line& line : at.lines) {
+        QString part = layout_->text().mid(line.start, line.length);
+        while (!part.isEmpty() && hangs(part.back())) part.chop(1);
         parts << part;
     }
     return parts.join(u'\n');
@@ -140,17 +235,22 @@ QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
-    const qreal height = lines(text, font, rect.width()).height;
-    if (broken_at_ != rect.width()) break_at(rect.width());
-    QTextOption option = layout_->textOption();
-    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
-    layout_->setTextOption(option);
+    const Lines& at = lines(text, font, rect.width());
     qreal top = rect.top();
-    if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - height) / 2);
-    if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - height);
+    if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - at.height) / 2);
+    if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - at.height);
+    Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
+    if (across & Qt::AlignJustify && layout_->text().isRightToLeft()) across = Qt::AlignRight;
     painter.save();
     painter.setFont(font);
-    layout_->draw(&painter, QPointF(rect.left(), top));
+    for (const Line& line : at.lines) {
+        if (line.length == 0) continue;
+        qreal x = rect.left();
+        if (across & Qt::AlignRight) x += rect.width() - line.width;
+        else if (across & Qt::AlignHCenter) x += (rect.width() - line.width) / 2;
+        const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
+        for (const QGlyphRun& run : layout_->glyphRuns(line.start, line.length)) painter.drawGlyphRun(shift, run);
+    }
     painter.restore();
 }
 
@@ -227,7 +327,9 @@ namespace {
 // Keeps each row of a table as tall as the lines of its text in one column:
 // a row whose text fits on one line keeps the table's usual height, a longer
 // one grows by its further lines. Fitted once the table has settled after a
-// change of the column's width or of the rows.
+// change of the column's width or of the rows: rows added after those fitted
+// (a further page of a history read) are fitted alone, every row only when
+// the width, the font or the rows already there have changed.
 class ColumnRows : public QObject {
 public:
     ColumnRows(QTableView* table, int column) : QObject(table), table_(table), column_(column)
@@ -236,18 +338,29 @@ public:
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { fit(); });
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-            if (column == column_) timer_.start();
+            if (column == column_) again();
         });
         QAbstractItemModel* model = table->model();
-        const auto again = [this] { timer_.start(); };
-        connect(model, &QAbstractItemModel::modelReset, this, again);
-        connect(model, &QAbstractItemModel::layoutChanged, this, again);
-        connect(model, &QAbstractItemModel::rowsInserted, this, again);
-        connect(model, &QAbstractItemModel::dataChanged, this, again);
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+            if (first < fitted_) fitted_ = 0;
+            timer_.start();
+        });
         timer_.start();
     }
 
 private:
+    // Every row fitted again.
+    void again()
+    {
+        fitted_ = 0;
+        timer_.start();
+    }
+
     void fit()
     {
         const int usual = table_->verticalHeader()->defaultSectionSize();
@@ -256,17 +369,28 @@ private:
         // The text's room in its cell: the cell less the style's margins either side.
         const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
         const int width = table_->columnWidth(column_) - 2 * margin - (table_->showGrid() ? 1 : 0);
+        if (width != width_ || font != font_ || usual != usual_) fitted_ = 0;
+        width_ = width;
+        font_ = font;
+        usual_ = usual;
         QAbstractItemModel* model = table_->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
+        const int rows = model->rowCount();
+        for (int row = fitted_; row < rows; ++row) {
             const QString text = model->index(row, column_).data().toString();
             const int extra = std::max(0, height_for(text, font, width) - line);
             if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
         }
+        fitted_ = rows;
     }
 
     QTableView* table_;
     int column_;
     QTimer timer_;
+    // The rows fitted from the first, and what they were fitted for.
+    int fitted_ = 0;
+    int width_ = -1;
+    int usual_ = -1;
+    QFont font_;
 };
 
 }  // namespace
