@@ -316,6 +316,7 @@ protected:
         const std::size_t before = db->list_attempts(child.id, false).size();
         window->show_exam(child, loaded.paper, loaded.key, mode);
         QCoreApplication::processEvents();  // the window shows its new page
+        QCoreApplication::processEvents();  // and, painted whole, the page starts the clock
         auto* page = qobject_cast<ExamPage*>(window->page());
         EXPECT_NE(page, nullptr);
         // The page has started one new attempt: the newest of the child's.

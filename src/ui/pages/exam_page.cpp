@@ -107,9 +107,12 @@ bool ExamPage::eventFilter(QObject* watched, QEvent* event)
         // The clock starts once the pass that paints the prompt has painted
         // the rest of the page too (the answers below it), not at its start.
         prompt_label_->removeEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (!started_) started_ = clock::monotonic();
-        });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!started_) started_ = clock::monotonic();
+            },
+            Qt::QueuedConnection);
     }
     return Page::eventFilter(watched, event);
 }
