@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QApplication>
 #include <QListView>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 
@@ -454,6 +456,81 @@ void WrappedLabel::changeEvent(QEvent* event)
     QLabel::changeEvent(event);
 }
 
+namespace {
+
+// A paint device that draws nothing and notes how words are drawn on it.
+class PenCatcher : public QPaintDevice {
+public:
+    // How `style` draws a push button's words for `option`: in which pen (its
+    // style sheet's colour for the button's state) and to which side (its
+    // style sheet's text-align). The style is given one letter to draw here.
+    struct Label {
+        QPen pen;
+        Qt::Alignment alignment = Qt::AlignHCenter;
+    };
+    static Label of_label(const QStyle* style, QStyleOptionButton option, const QWidget* widget)
+    {
+        PenCatcher catcher;
+        option.text = QStringLiteral("x");
+        option.icon = {};
+        option.rect = QRect(0, 0, 100, 100);
+        QPainter painter(&catcher);
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        style->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, widget);
+        painter.end();
+        const Engine& drawn = catcher.engine_;
+        const qreal centred = (option.rect.width() - drawn.width) / 2;
+        const Qt::Alignment side = drawn.x < centred - 10 ? Qt::AlignLeft
+                                   : drawn.x > centred + 10 ? Qt::AlignRight
+                                                            : Qt::AlignHCenter;
+        return {drawn.pen, side};
+    }
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return 100;
+        case PdmWidthMM:
+        case PdmHeightMM: return 26;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        QPen current;
+        QPen pen;
+        qreal x = 0;
+        qreal width = 0;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyPen) current = state.pen();
+        }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            pen = current;
+            x = at.x();
+            width = item.width();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        Type type() const override { return User; }
+    };
+    mutable Engine engine_;
+};
+
+}  // namespace
+
 WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setSizePolicy(height_for_width(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum)));
@@ -505,12 +582,23 @@ void WrappedButton::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    // The style draws the button and its text in its own colours; the text
-    // comes with its line breaks already made at the button's width.
-    QString lines = kept_.broken(shown_text(), font(), contents.width() - (icon().isNull() ? 0 : iconSize().width() + 4));
-    option.text = lines.replace(u'&', QStringLiteral("&&"));
+    // The style draws the button and its picture; the words are drawn here
+    // from their kept layout, in the colour the style draws words in.
+    const PenCatcher::Label label = PenCatcher::of_label(style(), option, this);
+    const QMargins m = text_margins();
+    const QRect text_room = rect().marginsRemoved(m);
+    const QIcon icon = option.icon;
+    option.text.clear();
+    option.icon = {};
     painter.drawControl(QStyle::CE_PushButton, option);
+    if (!icon.isNull()) {
+        const QRect place(m.left() - iconSize().width() - 4, (height() - iconSize().height()) / 2, iconSize().width(),
+                          iconSize().height());
+        icon.paint(&painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                   isChecked() ? QIcon::On : QIcon::Off);
+    }
+    painter.setPen(label.pen);
+    kept_.draw(painter, text_room, shown_text(), font(), label.alignment | Qt::AlignVCenter);
 }
 
 void WrappedButton::changeEvent(QEvent* event)
