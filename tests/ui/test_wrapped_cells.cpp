@@ -1,13 +1,16 @@
 #include "ui/wrapped_text.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+using ilvor::wrapped_text::KeptLayout;
 using ilvor::wrapped_text::WrappedItemDelegate;
 
 // A 400-letter word in a cell breaks inside its column and the row grows to
@@ -62,4 +65,43 @@ TEST(WrappedCellsTest, AButtonMakesRoomForItsPictureBesideItsWords)
     long_pictured.setIconSize(QSize(56, 56));
     ilvor::wrapped_text::WrappedButton long_plain(QString(120, u'W'));
     EXPECT_GE(long_pictured.heightForWidth(300), long_plain.heightForWidth(300 - 60));
+}
+
+// A column made to show its texts whole lays each row's text out once as
+// rows are added page by page (a history read as it is scrolled), and lays
+// every row out again only when the column's width changes; each row is as
+// tall as its text needs either way.
+TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
+{
+    QStandardItemModel model(0, 1);
+    QTableView table;
+    table.setModel(&model);
+    ilvor::wrapped_text::wrap_column(&table, 0);
+    table.horizontalHeader()->resizeSection(0, 150);
+    table.resize(300, 300);
+    table.show();
+    const auto add_page = [&](int page) {
+        for (int i = 0; i < 100; ++i)
+            model.appendRow(new QStandardItem(i % 10 ? QStringLiteral("Test %1").arg(page * 100 + i)
+                                                     : QString(60, u'W')));
+        QCoreApplication::processEvents();
+    };
+    // Each page's rows, and the few rows on the screen painted.
+    add_page(0);
+    for (int page = 1; page < 5; ++page) {
+        const qint64 before = KeptLayout::shaped();
+        add_page(page);
+        EXPECT_GE(KeptLayout::shaped() - before, 100) << "page " << page;
+        EXPECT_LT(KeptLayout::shaped() - before, 150) << "page " << page;
+    }
+    const int usual = table.verticalHeader()->defaultSectionSize();
+    EXPECT_GT(table.rowHeight(490), usual);  // a long word grows its row
+    EXPECT_EQ(table.rowHeight(491), usual);
+
+    const qint64 before = KeptLayout::shaped();
+    table.horizontalHeader()->resizeSection(0, 100);
+    QCoreApplication::processEvents();
+    EXPECT_GE(KeptLayout::shaped() - before, 500);
+    EXPECT_LT(KeptLayout::shaped() - before, 550);
+    EXPECT_GT(table.rowHeight(0), usual);
 }
