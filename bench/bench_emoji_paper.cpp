@@ -16,6 +16,7 @@
 #include "core/library/library.h"
 #include "core/papers/paper_bounds.h"
 #include "ui/main_window.h"
+#include "ui/wrapped_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -140,6 +141,7 @@ int one_page(int argc, char** argv, const QString& kind)
         for (int width = 1024 - 48; width >= main_window::MINIMUM_SIZE.width(); width -= 48) to(width);
         for (int width = main_window::MINIMUM_SIZE.width() + 48; width <= 1024; width += 48) to(width);
     });
+    if (qEnvironmentVariableIsSet("ILVOR_BENCH_SHAPED")) std::fprintf(stderr, "shaped %lld\n", wrapped_text::KeptLayout::shaped());
     std::printf("took %.3f %.3f %.3f %.3f\n", shown.wall_ms, shown.cpu_ms, resized.wall_ms,
                 resized.cpu_ms);
     std::fflush(stdout);

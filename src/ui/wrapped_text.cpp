@@ -47,13 +47,6 @@ int preferred_width(const QFontMetrics& metrics)
     return metrics.averageCharWidth() * 70;
 }
 
-// Whether `event` changes how a widget's text is laid out: its font, or its
-// style (which may bring another font).
-bool drops_layout(const QEvent* event)
-{
-    return event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
-}
-
 QSizePolicy height_for_width(QSizePolicy policy)
 {
     policy.setHeightForWidth(true);
@@ -418,6 +411,7 @@ bool WrappedLabel::laid_out_here() const
 
 QSize WrappedLabel::sizeHint() const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     if (!laid_out_here()) return QLabel::sizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
@@ -427,6 +421,7 @@ QSize WrappedLabel::sizeHint() const
 
 QSize WrappedLabel::minimumSizeHint() const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     if (!laid_out_here()) return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
@@ -435,6 +430,7 @@ QSize WrappedLabel::minimumSizeHint() const
 
 int WrappedLabel::heightForWidth(int width) const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     if (!laid_out_here()) return QLabel::heightForWidth(width);
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     return kept_.height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
@@ -448,12 +444,6 @@ void WrappedLabel::paintEvent(QPaintEvent* event)
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     kept_.draw(painter, room, text(), font(), alignment());
-}
-
-void WrappedLabel::changeEvent(QEvent* event)
-{
-    if (drops_layout(event)) kept_.drop();
-    QLabel::changeEvent(event);
 }
 
 namespace {
@@ -555,6 +545,7 @@ QString WrappedButton::shown_text() const
 
 QSize WrappedButton::sizeHint() const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     const QMargins m = text_margins();
     const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics())) + m.left() + m.right();
@@ -563,6 +554,7 @@ QSize WrappedButton::sizeHint() const
 
 QSize WrappedButton::minimumSizeHint() const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     const QMargins m = text_margins();
     const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
     const int width = std::min(natural, few_letters(fontMetrics())) + m.left() + m.right();
@@ -571,6 +563,7 @@ QSize WrappedButton::minimumSizeHint() const
 
 int WrappedButton::heightForWidth(int width) const
 {
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
     const QMargins m = text_margins();
     const int text_height = kept_.height_for(shown_text(), font(), width - m.left() - m.right());
     const int icon_height = icon().isNull() ? 0 : iconSize().height();
@@ -601,12 +594,6 @@ void WrappedButton::paintEvent(QPaintEvent*)
     kept_.draw(painter, text_room, shown_text(), font(), label.alignment | Qt::AlignVCenter);
 }
 
-void WrappedButton::changeEvent(QEvent* event)
-{
-    if (drops_layout(event)) kept_.drop();
-    QPushButton::changeEvent(event);
-}
-
 void WrappedToolButton::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
@@ -616,12 +603,6 @@ void WrappedToolButton::paintEvent(QPaintEvent*)
     QString lines = kept_.broken(without_mnemonics(text()), font(), width() - 2 * margin);
     option.text = lines.replace(u'&', QStringLiteral("&&"));
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-}
-
-void WrappedToolButton::changeEvent(QEvent* event)
-{
-    if (drops_layout(event)) kept_.drop();
-    QToolButton::changeEvent(event);
 }
 
 }  // namespace ilvor::wrapped_text

@@ -126,7 +126,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // Whether the text is plain, and so laid out here; rich text (the
@@ -150,7 +149,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // The room round the text inside the button (its style's padding and border).
@@ -168,7 +166,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     KeptLayout kept_;
