@@ -9,6 +9,8 @@
 // shaping each of the paper's texts once. Wall and processor time, median of the processes. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_emoji_paper && build-bench/bench/bench_emoji_paper
+// With ILVOR_BENCH_SHOTS naming a folder, each kind's page is saved there as
+// first shown (<kind>.png).
 #include "bench_family.h"
 #include "bench_first_paint.h"
 
@@ -19,6 +21,7 @@
 #include "ui/wrapped_text.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -132,6 +135,8 @@ int one_page(int argc, char** argv, const QString& kind)
         wait_for_first_paint(*window.page(), [] {});
         QApplication::processEvents();
     });
+    const QString shots = qEnvironmentVariable("ILVOR_BENCH_SHOTS");
+    if (!shots.isEmpty()) window.grab().save(QDir(shots).filePath(kind + QStringLiteral(".png")));
     const Took resized = timed([&] {
         const auto to = [&](int width) {
             window.resize(width, 600);
