@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QApplication>
+#include <QCache>
 #include <QListView>
 #include <QPaintEngine>
 #include <QPainter>
@@ -58,6 +59,7 @@ QSizePolicy height_for_width(QSizePolicy policy)
 namespace {
 
 std::atomic<qint64> shapings{0};
+std::atomic<qint64> breakings{0};
 
 // A space, or the text's line break: it may hang past a line's end.
 bool hangs(QChar c)
@@ -84,6 +86,11 @@ KeptLayout::~KeptLayout() = default;
 qint64 KeptLayout::shaped()
 {
     return shapings.load();
+}
+
+qint64 KeptLayout::broken_into_lines()
+{
+    return breakings.load();
 }
 
 void KeptLayout::drop()
@@ -155,6 +162,7 @@ int KeptLayout::line_end(int paragraph, int from, int end, qreal width) const
 
 KeptLayout::Lines KeptLayout::break_at(qreal width) const
 {
+    ++breakings;
     Lines out;
     out.width = width;
     width = std::max<qreal>(width, 1);
@@ -249,19 +257,36 @@ void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
     painter.restore();
 }
 
+namespace {
+
+// The texts laid out lately by the functions below (the cells of tables and
+// lists, the match cards), kept so that a text painted again, or asked for
+// at another width, is not shaped again.
+KeptLayout& lately_kept(const QString& text, const QFont& font)
+{
+    thread_local QCache<QString, KeptLayout> kept(2000);
+    const QString key = font.key() + QChar(0) + text;
+    if (KeptLayout* found = kept.object(key)) return *found;
+    auto* made = new KeptLayout;
+    kept.insert(key, made);
+    return *made;
+}
+
+}  // namespace
+
 QString broken(const QString& text, const QFont& font, int width)
 {
-    return KeptLayout().broken(text, font, width);
+    return lately_kept(text, font).broken(text, font, width);
 }
 
 int height_for(const QString& text, const QFont& font, int width)
 {
-    return KeptLayout().height_for(text, font, width);
+    return lately_kept(text, font).height_for(text, font, width);
 }
 
 void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment)
 {
-    KeptLayout().draw(painter, rect, text, font, alignment);
+    lately_kept(text, font).draw(painter, rect, text, font, alignment);
 }
 
 namespace {

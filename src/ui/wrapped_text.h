@@ -56,8 +56,10 @@ public:
     // Forgets the layout kept, as when the font or the style has changed.
     void drop();
 
-    // How many texts all kept layouts have shaped since the program started.
+    // How many texts all kept layouts have shaped, and how many times they
+    // have broken a shaped text into lines, since the program started.
     static qint64 shaped();
+    static qint64 broken_into_lines();
 
 private:
     // One line: its (start, length) in the text laid out (in which a line

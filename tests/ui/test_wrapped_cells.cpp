@@ -68,9 +68,9 @@ TEST(WrappedCellsTest, AButtonMakesRoomForItsPictureBesideItsWords)
 }
 
 // A column made to show its texts whole lays each row's text out once as
-// rows are added page by page (a history read as it is scrolled), and lays
-// every row out again only when the column's width changes; each row is as
-// tall as its text needs either way.
+// rows are added page by page (a history read as it is scrolled), and every
+// row again only when the column's width changes; each row is as tall as its
+// text needs either way.
 TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
 {
     QStandardItemModel model(0, 1);
@@ -86,22 +86,23 @@ TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
                                                      : QString(60, u'W')));
         QCoreApplication::processEvents();
     };
-    // Each page's rows, and the few rows on the screen painted.
+    // Each page's rows (90 texts of their own), and the few rows on the screen painted.
     add_page(0);
-    for (int page = 1; page < 5; ++page) {
-        const qint64 before = KeptLayout::shaped();
+    // More rows than the layouts kept of lately laid out texts.
+    for (int page = 1; page < 25; ++page) {
+        const qint64 shaped = KeptLayout::shaped();
+        const qint64 broken = KeptLayout::broken_into_lines();
         add_page(page);
-        EXPECT_GE(KeptLayout::shaped() - before, 100) << "page " << page;
-        EXPECT_LT(KeptLayout::shaped() - before, 150) << "page " << page;
+        EXPECT_GE(KeptLayout::shaped() - shaped, 90) << "page " << page;
+        EXPECT_LT(KeptLayout::shaped() - shaped, 150) << "page " << page;
+        EXPECT_LT(KeptLayout::broken_into_lines() - broken, 150) << "page " << page;
     }
     const int usual = table.verticalHeader()->defaultSectionSize();
-    EXPECT_GT(table.rowHeight(490), usual);  // a long word grows its row
-    EXPECT_EQ(table.rowHeight(491), usual);
+    EXPECT_GT(table.rowHeight(2390), usual);  // a long word grows its row
+    EXPECT_EQ(table.rowHeight(2391), usual);
 
-    const qint64 before = KeptLayout::shaped();
-    table.horizontalHeader()->resizeSection(0, 100);
+    // A narrower column: every row fitted again.
+    table.horizontalHeader()->resizeSection(0, 40);
     QCoreApplication::processEvents();
-    EXPECT_GE(KeptLayout::shaped() - before, 500);
-    EXPECT_LT(KeptLayout::shaped() - before, 550);
-    EXPECT_GT(table.rowHeight(0), usual);
+    EXPECT_GT(table.rowHeight(2391), usual);
 }
