@@ -315,8 +315,9 @@ protected:
     {
         const std::size_t before = db->list_attempts(child.id, false).size();
         window->show_exam(child, loaded.paper, loaded.key, mode);
-        QCoreApplication::processEvents();  // the window shows its new page
-        QCoreApplication::processEvents();  // and, painted whole, the page starts the clock
+        // The window shows its new page and paints it; the event loop's next
+        // turn starts the clock, as it would at once on screen.
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
         auto* page = qobject_cast<ExamPage*>(window->page());
         EXPECT_NE(page, nullptr);
         // The page has started one new attempt: the newest of the child's.
