@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 using namespace ilvor;
 using namespace ilvor::bench;
@@ -145,6 +146,49 @@ void BM_history_page_until_painted(benchmark::State& state)
         settle_deletions);
 }
 BENCHMARK(BM_history_page_until_painted)->Unit(benchmark::kMillisecond);
+
+// The history page scrolled from its top to its end a screenful at a time,
+// each step laid out and painted (the page reads its rows a page at a time as
+// they are reached): the whole way, and the steps at the start and at the end,
+// which should cost the same however many rows were read before them.
+void BM_history_page_scrolled_to_end(benchmark::State& state)
+{
+    Scene scene;
+    std::vector<double> steps;
+    for (auto _ : state) {
+        scene.window.show_history(scene.child);
+        QApplication::processEvents();
+        auto* table = scene.window.page()->findChild<QTableView*>();
+        if (!table) {
+            state.SkipWithError("no table on the history page");
+            return;
+        }
+        QScrollBar* bar = table->verticalScrollBar();
+        for (int still = 0; still < 3;) {
+            const int rows = table->model()->rowCount();
+            const int at = bar->value();
+            const Took took = timed([&] {
+                bar->setValue(bar->value() + bar->pageStep());
+                QApplication::processEvents();
+                table->viewport()->repaint();
+            });
+            steps.push_back(took.wall_ms);
+            still = bar->value() == at && table->model()->rowCount() == rows ? still + 1 : 0;
+        }
+        state.counters["rows"] = table->model()->rowCount();
+        settle_deletions();
+    }
+    const auto mean_of = [&](std::size_t from, std::size_t to) {
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i) sum += steps[i];
+        return to > from ? sum / double(to - from) : 0.0;
+    };
+    const std::size_t tenth = std::max<std::size_t>(1, steps.size() / 10);
+    state.counters["steps"] = double(steps.size());
+    state.counters["first_tenth_step_ms"] = mean_of(0, tenth);
+    state.counters["last_tenth_step_ms"] = mean_of(steps.size() - tenth, steps.size());
+}
+BENCHMARK(BM_history_page_scrolled_to_end)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_papers_page_until_painted(benchmark::State& state)
 {

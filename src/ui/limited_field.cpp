@@ -84,24 +84,7 @@ public:
 
     State validate(QString& text, int& position) const override
     {
-        std::u32string points = unicode::code_points(text);
-        if (points.size() > std::size_t(limit_)) {
-            // What goes past the limit is what was just typed or pasted, the
-            // characters before the cursor: their start is kept, the rest dropped.
-            const std::size_t over = points.size() - std::size_t(limit_);
-            const std::size_t cursor = unicode::code_points(text.left(position)).size();
-            const std::size_t from = cursor >= over ? cursor - over : 0;
-            points.erase(from, std::min(over, cursor - from));
-            if (points.size() > std::size_t(limit_)) points.resize(std::size_t(limit_));
-            const std::u32string before(points.begin(), points.begin() + std::ptrdiff_t(std::min(from, points.size())));
-            text = unicode::from_code_points(points);
-            position = int(unicode::from_code_points(before).size());
-            if (count_) count_->stopped();
-        }
-        if (const QString kept = unicode::without_overload(text); kept.size() != text.size()) {
-            position = int(std::min(unicode::without_overload(text.left(position)).size(), kept.size()));
-            text = kept;
-        }
+        if (hold(text, position, limit_) && count_) count_->stopped();
         return inner_ ? inner_->validate(text, position) : Acceptable;
     }
 
@@ -112,6 +95,30 @@ private:
 };
 
 }  // namespace
+
+bool hold(QString& text, int& position, int limit)
+{
+    bool stopped = false;
+    std::u32string points = unicode::code_points(text);
+    if (points.size() > std::size_t(limit)) {
+        // What goes past the limit is what was just typed or pasted, the
+        // characters before the cursor: their start is kept, the rest dropped.
+        const std::size_t over = points.size() - std::size_t(limit);
+        const std::size_t cursor = unicode::code_points(text.left(position)).size();
+        const std::size_t from = cursor >= over ? cursor - over : 0;
+        points.erase(from, std::min(over, cursor - from));
+        if (points.size() > std::size_t(limit)) points.resize(std::size_t(limit));
+        const std::u32string before(points.begin(), points.begin() + std::ptrdiff_t(std::min(from, points.size())));
+        text = unicode::from_code_points(points);
+        position = int(unicode::from_code_points(before).size());
+        stopped = true;
+    }
+    if (const QString kept = unicode::without_overload(text); kept.size() != text.size()) {
+        position = int(std::min(unicode::without_overload(text.left(position)).size(), kept.size()));
+        text = kept;
+    }
+    return stopped;
+}
 
 QLabel* limit(QLineEdit* field, int limit)
 {

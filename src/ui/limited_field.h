@@ -8,6 +8,8 @@
 // once and is never cut in half. No character takes more marks than one may
 // carry (unicode.h): the marks past that are not taken either.
 
+#include <QString>
+
 class QLabel;
 class QLineEdit;
 
@@ -19,6 +21,11 @@ namespace ilvor::limited_field {
 // carrying too much is cut to what it may. Returns the count,
 // which lives inside the field (object name "Limit").
 QLabel* limit(QLineEdit* field, int limit);
+
+// Holds `text`, just typed or pasted into a box with its cursor at
+// `position`, to `limit` characters as the fields above are held, and
+// `position` with it. True when characters past the limit were dropped.
+bool hold(QString& text, int& position, int limit);
 
 // Whether typing or pasting into `field` was stopped at its limit and its text
 // has not been shortened since.

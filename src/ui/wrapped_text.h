@@ -14,7 +14,6 @@
 #include <QToolButton>
 
 #include <array>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,9 +37,11 @@ void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFon
 QString broken(const QString& text, const QFont& font, int width);
 
 // One text laid out as above, kept between a widget's passes (its height for
-// a width, its size hints, its paint): the text is shaped once in its font
-// and broken into lines once for each width, the lines of the last two widths
-// kept. Laid out anew when the text or the font is not the one kept.
+// a width, its size hints, its paint): the text is shaped once in its font,
+// and its lines for any width are found from the shaped text and drawn from
+// its glyphs, never shaping it again (shaping a colour emoji decodes its
+// picture each time). The lines of the last two widths are kept. Shaped
+// anew when the text or the font is not the one kept.
 class KeptLayout {
 public:
     KeptLayout();
@@ -56,12 +57,27 @@ public:
     // Forgets the layout kept, as when the font or the style has changed.
     void drop();
 
+    // How many texts all kept layouts have shaped, and how many times they
+    // have broken a shaped text into lines, since the program started.
+    static qint64 shaped();
+    static qint64 broken_into_lines();
+
 private:
-    // The lines at one width, as (start, length) pairs into the text laid out
-    // (in which a line break of the text is a forced one).
+    // One line: its (start, length) in the text laid out (in which a line
+    // break of the text is a forced one), where it is in the shaped text
+    // (its paragraph's line there and its left end), and its size.
+    struct Line {
+        int start = 0;
+        int length = 0;
+        int paragraph = 0;
+        qreal left = 0;
+        qreal width = 0;
+        qreal top = 0;
+        qreal height = 0;
+    };
     struct Lines {
         qreal width = -1;
-        std::vector<std::pair<int, int>> spans;
+        std::vector<Line> lines;
         qreal height = 0;
         qreal widest = 0;
     };
@@ -69,21 +85,25 @@ private:
     // Shapes `text` in `font` unless it is the text kept.
     void keep(const QString& text, const QFont& font);
     const Lines& lines(const QString& text, const QFont& font, qreal width);
-    // The shaped text broken into lines of `width` (the layout's lines then).
-    Lines break_at(qreal width);
-    // The layout's lines at `room`; a line starting at a position of `pieces`
-    // holds at most that many characters.
-    Lines lay_out(qreal room, const std::map<int, int>& pieces);
-    // Where each word broken inside by `lines` is cut into even pieces: the
-    // start of each piece but its last, and its length.
-    std::map<int, int> even_pieces(const Lines& lines) const;
+    // The shaped text broken into lines of `width`.
+    Lines break_at(qreal width) const;
+    // Where the line of paragraph `paragraph` starting at `from` ends at `width`.
+    int line_end(int paragraph, int from, int end, qreal width) const;
+    // Where such a line, ending at `greedy` inside a word too long for any
+    // line, ends instead when the word is cut into even pieces (in letters as
+    // the reader sees them), as many as the lines filled letter by letter
+    // take, so that its last line holds about as many letters as the others.
+    int even_cut(int paragraph, int from, int end, qreal width, int greedy) const;
 
     QString text_;
     QFont font_;
+    // The text shaped and laid out in one line for each of its paragraphs.
     std::unique_ptr<QTextLayout> layout_;
-    qreal broken_at_ = -1;             // the width the layout's lines are at
+    // The places a line may end at, in order (after a space, a hyphen, ...).
+    std::vector<int> breaks_;
+    // The places between characters as the reader sees them (a letter with its marks is one).
+    std::vector<int> graphemes_;
     std::array<Lines, 2> kept_;        // the newest first
-    qreal natural_ = -1;
 };
 
 // An item delegate for lists and tables whose cells hold a paper's text:
@@ -117,7 +137,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // Whether the text is plain, and so laid out here; rich text (the
@@ -141,7 +160,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // The room round the text inside the button (its style's padding and border).
@@ -159,7 +177,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     KeptLayout kept_;

@@ -255,6 +255,19 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         std::optional<qint64> children{};  // accepted with this many children
         const char* reason = "It was changed outside Ilvor Prax";  // the start of the reason of a refusal
     };
+    // A paper of `title` (an SQL expression) in the file, with a test of it begun by its first child.
+    const auto PAPER = [](const std::string& title) {
+        return "INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, package_path, "
+               "installed_at) VALUES ('apples', 1, " + title + ", 2, 'maths', 1, 'sample', 'x', "
+               "'2024-01-01T00:00:00+00:00');"
+               "INSERT INTO attempts (id, student_id, paper_id, paper_version, started_at, status) VALUES "
+               "(1, (SELECT MIN(id) FROM students), 'apples', 1, '2024-01-01T00:00:00+00:00', 'in_progress');";
+    };
+    // That test's written answer, the text `text` (an SQL expression).
+    const auto ANSWER = [](const std::string& text) {
+        return "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (1, 'q1', json_quote(" + text +
+               "));";
+    };
     const char* const OTHER = "It is a database, but not one Ilvor Prax saves";
     const std::vector<Case> cases = {
         {"good", "", false, 2},
@@ -312,6 +325,32 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
         {"a name whose letter carries a tower of marks",
          "UPDATE students SET name = 'A' || replace(printf('%.*c', 9, 'x'), 'x', char(769)) WHERE name = 'Asha'",
          false, {}, "It was changed outside Ilvor Prax: a child's name in it carries more marks on one letter"},
+        // The texts of papers and of answers: as long as a paper may hold them, and no longer.
+        {"a paper's title as long as a paper holds", PAPER("printf('%.*c', 400, 't')") + ANSWER("'x'"), false, 2},
+        {"a paper's title longer than a paper holds", PAPER("printf('%.*c', 100000, 't')"), false, {},
+         "It was changed outside Ilvor Prax: a paper's title in it is longer than a paper may hold in Ilvor Prax "
+         "(at most 400 characters)."},
+        {"a paper's title with a tower of marks",
+         PAPER("'A' || replace(printf('%.*c', 9, 'x'), 'x', char(769))"), false, {},
+         "It was changed outside Ilvor Prax: a paper's title in it carries more marks on one letter"},
+        {"a written answer as long as a paper's longest text",
+         PAPER("'Apples'") + ANSWER("printf('%.*c', 4000, 'w')"), false, 2},
+        {"a written answer longer than any", PAPER("'Apples'") + ANSWER("printf('%.*c', 4001, 'w')"), false, {},
+         "It was changed outside Ilvor Prax: an answer in it is longer than anyone can type in Ilvor Prax (at most "
+         "4000 characters)."},
+        {"a text in a list of answers longer than any",
+         PAPER("'Apples'") + "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (1, 'q2', "
+                             "json_array('a', printf('%.*c', 5000, 'w')));",
+         false, {}, "It was changed outside Ilvor Prax: an answer in it is longer"},
+        {"a written answer of a letter with 99,999 marks",
+         PAPER("'Apples'") + ANSWER("'a' || replace(printf('%.*c', 99999, 'x'), 'x', char(769))"), false, {},
+         "It was changed outside Ilvor Prax: an answer in it is longer"},
+        {"a written answer of a letter with a tower of marks",
+         PAPER("'Apples'") + ANSWER("'a' || replace(printf('%.*c', 9, 'x'), 'x', char(769))"), false, {},
+         "It was changed outside Ilvor Prax: an answer in it carries more marks on one letter"},
+        {"an answer that is not JSON", PAPER("'Apples'") + "INSERT INTO responses (attempt_id, question_id, "
+                                                           "response_json) VALUES (1, 'q1', '[\"a');",
+         false, 2},
         {"a name of bytes", "UPDATE students SET name = CAST('Asha' AS BLOB) WHERE name = 'Asha'", false, {},
          "It was changed outside Ilvor Prax: a child's name in it is longer"},
         {"a name with a long tail behind a nul character",

@@ -315,7 +315,9 @@ protected:
     {
         const std::size_t before = db->list_attempts(child.id, false).size();
         window->show_exam(child, loaded.paper, loaded.key, mode);
-        QCoreApplication::processEvents();  // the window shows its new page
+        // The window shows its new page and paints it; the event loop's next
+        // turn starts the clock, as it would at once on screen.
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
         auto* page = qobject_cast<ExamPage*>(window->page());
         EXPECT_NE(page, nullptr);
         // The page has started one new attempt: the newest of the child's.
@@ -933,9 +935,10 @@ TEST_F(ExamPageTest, CountdownSubmitsWhatWasAnsweredWhenTimeRunsOut)
     EXPECT_TRUE(answers.errors.empty());
 }
 
-// The child's clock starts when question 1 is first painted: the time the page
-// takes to be built and laid out is not the child's, and nothing runs out or is
-// submitted before.
+// The child's clock starts when question 1 and its answers are first painted:
+// the time the page takes to be built, laid out and painted is not the
+// child's (not even the painting of answers below the question, as slow as
+// it may be), and nothing runs out or is submitted before.
 TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
 {
     const auto loaded = install(small_paper(2, 30));
@@ -952,9 +955,24 @@ TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
     EXPECT_EQ(window->page(), page);
     EXPECT_TRUE(answers.messages.empty());
 
+    // Painting each answer of question 1 takes ten minutes.
+    struct SlowPaint : QObject {
+        double& now;
+        explicit SlowPaint(double& clock) : now(clock) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) now += 600;
+            return false;
+        }
+    } slow(now);
+    auto* answer = answer_widget<question_widgets::QuestionWidget>(page, 0);
+    ASSERT_NE(answer, nullptr);
+    for (QWidget* part : answer->findChildren<QWidget*>()) part->installEventFilter(&slow);
+
     // On the screen, the clock runs from there.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
+    for (QWidget* part : answer->findChildren<QWidget*>()) part->removeEventFilter(&slow);
     now += 65;
     tick(page);
     EXPECT_EQ(timer->text(), QStringLiteral("Time left  28:55"));

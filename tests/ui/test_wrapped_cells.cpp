@@ -1,13 +1,16 @@
 #include "ui/wrapped_text.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+using ilvor::wrapped_text::KeptLayout;
 using ilvor::wrapped_text::WrappedItemDelegate;
 
 // A 400-letter word in a cell breaks inside its column and the row grows to
@@ -62,4 +65,44 @@ TEST(WrappedCellsTest, AButtonMakesRoomForItsPictureBesideItsWords)
     long_pictured.setIconSize(QSize(56, 56));
     ilvor::wrapped_text::WrappedButton long_plain(QString(120, u'W'));
     EXPECT_GE(long_pictured.heightForWidth(300), long_plain.heightForWidth(300 - 60));
+}
+
+// A column made to show its texts whole lays each row's text out once as
+// rows are added page by page (a history read as it is scrolled), and every
+// row again only when the column's width changes; each row is as tall as its
+// text needs either way.
+TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
+{
+    QStandardItemModel model(0, 1);
+    QTableView table;
+    table.setModel(&model);
+    ilvor::wrapped_text::wrap_column(&table, 0);
+    table.horizontalHeader()->resizeSection(0, 150);
+    table.resize(300, 300);
+    table.show();
+    const auto add_page = [&](int page) {
+        for (int i = 0; i < 100; ++i)
+            model.appendRow(new QStandardItem(i % 10 ? QStringLiteral("Test %1").arg(page * 100 + i)
+                                                     : QString(60, u'W')));
+        QCoreApplication::processEvents();
+    };
+    // Each page's rows (90 texts of their own), and the few rows on the screen painted.
+    add_page(0);
+    // More rows than the layouts kept of lately laid out texts.
+    for (int page = 1; page < 25; ++page) {
+        const qint64 shaped = KeptLayout::shaped();
+        const qint64 broken = KeptLayout::broken_into_lines();
+        add_page(page);
+        EXPECT_GE(KeptLayout::shaped() - shaped, 90) << "page " << page;
+        EXPECT_LT(KeptLayout::shaped() - shaped, 150) << "page " << page;
+        EXPECT_LT(KeptLayout::broken_into_lines() - broken, 150) << "page " << page;
+    }
+    const int usual = table.verticalHeader()->defaultSectionSize();
+    EXPECT_GT(table.rowHeight(2390), usual);  // a long word grows its row
+    EXPECT_EQ(table.rowHeight(2391), usual);
+
+    // A narrower column: every row fitted again.
+    table.horizontalHeader()->resizeSection(0, 40);
+    QCoreApplication::processEvents();
+    EXPECT_GT(table.rowHeight(2391), usual);
 }

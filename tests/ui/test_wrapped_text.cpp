@@ -5,6 +5,10 @@
 // alignment. A long word breaks inside its column.
 #include "ui/wrapped_text.h"
 
+#include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/question_widget.h"
+
+#include <QApplication>
 #include <QImage>
 
 #include <functional>
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using ilvor::wrapped_text::KeptLayout;
 using ilvor::wrapped_text::WrappedButton;
 using ilvor::wrapped_text::WrappedLabel;
 
@@ -163,6 +168,92 @@ TEST(WrappedTextTest, ALongWordBreaksInsideItsColumn)
     EXPECT_GE(label.heightForWidth(200), (word_width / 200) * line);
     label.setText(QStringLiteral("Cat"));
     EXPECT_LT(label.heightForWidth(200), 2 * line);
+}
+
+// `count` apples as colour emoji, a space between them.
+QString apples(int count)
+{
+    QStringList all;
+    for (int i = 0; i < count; ++i) all << QStringLiteral("\U0001F34E");
+    return all.join(u' ');
+}
+
+// A text is shaped once, whatever it holds and at however many widths it is
+// asked for, laid out and painted (shaping a colour emoji decodes its picture).
+TEST(WrappedTextTest, ATextIsShapedOnceForEveryWidth)
+{
+    for (const QString& text : {apples(40), LATIN, HINDI, ARABIC}) {
+        WrappedLabel label(text);
+        WrappedButton button(text);
+        button.setCheckable(true);
+        const qint64 before = KeptLayout::shaped();
+        for (const int width : {400, 200, 120, 90, 333, 400, 57}) {
+            seen(label, width);
+            seen(button, width);
+            button.toggle();
+            button.grab();
+        }
+        EXPECT_EQ(KeptLayout::shaped() - before, 2);
+        label.setText(text + QStringLiteral(" "));
+        seen(label, 200);
+        EXPECT_EQ(KeptLayout::shaped() - before, 3);  // a new text is shaped anew
+    }
+}
+
+// The forty answers of "How many apples?" on screen, the window narrowed and
+// widened: each answer's words are shaped once, when first shown.
+TEST(WrappedTextTest, AnswersOfEmojiAreShapedOnceHoweverTheWindowIsResized)
+{
+    ilvor::paper::Question question{.id = "q1", .number = 1, .type = "mcq", .marks = 1, .prompt = "How many apples?"};
+    for (int i = 1; i <= 40; ++i)
+        question.options.push_back({.id = QString::number(i), .text = apples(i)});
+    const auto answers = ilvor::question_widgets::widget_for(question);
+    answers->resize(900, 600);
+    answers->show();
+    QApplication::processEvents();
+    answers->grab();
+    const qint64 shown = KeptLayout::shaped();
+    for (const int width : {800, 500, 300, 640, 900}) {
+        answers->resize(width, 600);
+        QApplication::processEvents();
+        answers->grab();
+    }
+    EXPECT_EQ(KeptLayout::shaped(), shown);
+}
+
+// The words of a button are drawn in the colour its style sheet gives them
+// for its state, and to the side it gives them.
+TEST(WrappedTextTest, AButtonsWordsTakeTheColourAndSideOfItsStyleSheet)
+{
+    WrappedButton button(QStringLiteral("Boats"));
+    button.setCheckable(true);
+    button.setStyleSheet(QStringLiteral("QPushButton { color: #0000ff; background: white; border: none; }"
+                                        "QPushButton:checked { color: #ff0000; }"
+                                        "QPushButton[left=\"true\"] { text-align: left; }"));
+    const auto inked = [&](QRgb colour) {
+        const QImage image = button.grab().toImage();
+        int left = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const QColor want(colour);
+                // The letters' cores, whatever their edges blend into.
+                if (std::abs(pixel.red() - want.red()) < 40 && std::abs(pixel.blue() - want.blue()) < 40 && pixel.green() < 60)
+                    left = std::min(left, x);
+            }
+        return left;
+    };
+    button.resize(400, 60);
+    const int centred = inked(qRgb(0, 0, 255));
+    EXPECT_GT(centred, 100);
+    EXPECT_LT(centred, 200);
+    EXPECT_EQ(inked(qRgb(255, 0, 0)), 400);  // nothing red
+    button.setChecked(true);
+    EXPECT_LT(inked(qRgb(255, 0, 0)), 200);
+    button.setProperty("left", true);
+    button.style()->unpolish(&button);
+    button.style()->polish(&button);
+    EXPECT_LT(inked(qRgb(255, 0, 0)), 40);
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 //   rows    undamaged (SQLite's quick check), and no row refers to a row
 //           that is not there (the schema's foreign keys)
 //   texts   each text a person types no longer than its field lets anyone
-//           type (core/storage/typed_limits.h)
+//           type (core/storage/typed_limits.h), each text of a paper (a
+//           title, a subject, a topic) and each text of a stored answer no
+//           longer than a paper file may hold one (core/papers/paper_bounds.h),
+//           and no letter of any of them carrying more than one may
+//           (core/base/unicode.h)
 //   depth   answers stored in it are JSON texts, read through json::parse
 //           (MAX_DEPTH, MAX_ENTRIES) wherever they are read
 //

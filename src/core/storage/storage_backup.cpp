@@ -3,6 +3,7 @@
 
 #include "core/base/outside_file.h"
 #include "core/base/write_fault.h"
+#include "core/papers/paper_bounds.h"
 #include "core/papers/paper_files.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/backup_error.h"
@@ -299,25 +300,54 @@ const QString DAMAGED = QStringLiteral("It is damaged: part of it was changed or
                                        "stick, or by a copy that was cut short). Try another copy of the backup.");
 const QString CHANGED = QStringLiteral("It was changed outside Ilvor Prax: ");
 
-// A text a person types, as the check bounds it: the column, its typing limit
-// and how a sentence names it. A column an older schema lacks holds none.
+// A text the program takes in, as the check bounds it: the column, the most
+// characters it takes there (what a field lets anyone type, or what a paper
+// file may hold), how a sentence names it and whether it is typed. A column
+// an older schema lacks holds none.
 struct TypedColumn {
     const char* table;
     const char* column;
     int max_chars;
     const char* what;
+    bool typed = true;
 };
 
 constexpr TypedColumn TYPED_COLUMNS[] = {
     {"students", "name", typed_limits::CHILD_NAME, "a child's name"},
     {"students", "school", typed_limits::SCHOOL, "a school"},
     {"students", "class_section", typed_limits::CLASS_SECTION, "a class or section"},
+    {"papers", "title", int(paper::MAX_TEXT), "a paper's title", false},
+    {"papers", "subject", int(paper::MAX_TEXT), "a paper's subject", false},
+    {"paper_questions", "topic", int(paper::MAX_TEXT), "a question's topic", false},
+    {"area_counts", "name", int(paper::MAX_TEXT), "a topic's name", false},
 };
 
-// Refuses a file holding a typed text that no one could have typed: longer
-// than its field lets anyone type, more bytes than that many characters take,
-// stored as something other than text, or with a letter carrying more marks
-// than a field takes.
+// The texts of a child's answers (each text inside a stored answer): none
+// longer than the longest text a paper holds, the most a written answer takes.
+constexpr TypedColumn ANSWER_TEXTS{"responses", "response_json", int(paper::MAX_LONG_TEXT), "an answer"};
+
+[[noreturn]] void refuse_longer(const TypedColumn& typed)
+{
+    refuse(CHANGED + QStringLiteral("%1 in it is longer than %2 (at most %3 characters).")
+                         .arg(QString::fromLatin1(typed.what),
+                              typed.typed ? QStringLiteral("anyone can type in Ilvor Prax")
+                                          : QStringLiteral("a paper may hold in Ilvor Prax"),
+                              QString::number(typed.max_chars)));
+}
+
+[[noreturn]] void refuse_overloaded(const TypedColumn& typed)
+{
+    refuse(CHANGED + QStringLiteral("%1 in it carries more marks on one letter than %2.")
+                         .arg(QString::fromLatin1(typed.what),
+                              typed.typed ? QStringLiteral("anyone can type in Ilvor Prax")
+                                          : QStringLiteral("a paper may hold in Ilvor Prax")));
+}
+
+// Refuses a file holding a text that the program would not have taken in:
+// longer than its field lets anyone type or a paper may hold, more bytes than
+// that many characters take, stored as something other than text, or with a
+// letter carrying more marks than a field or a paper takes; and the same for
+// each text inside a stored answer.
 void check_typed_texts(const sqlite::Connection& backup)
 {
     sqlite::Statement has(backup, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
@@ -331,19 +361,26 @@ void check_typed_texts(const sqlite::Connection& backup)
                                              ") NOT IN ('text', 'null') OR length(" + column + ") > ?1 OR length(CAST(" +
                                              column + " AS BLOB)) > 4 * ?1 LIMIT 1");
         longer.bind(1, qint64(typed.max_chars));
-        if (longer.step())
-            refuse(CHANGED + QStringLiteral("%1 in it is longer than anyone can type in Ilvor Prax (at most %2 "
-                                            "characters).")
-                                 .arg(QString::fromLatin1(typed.what), QString::number(typed.max_chars)));
+        if (longer.step()) refuse_longer(typed);
         // A field takes no letter carrying more marks than writing puts on one.
+        // Only a text of more bytes than characters can carry a mark.
         sqlite::Statement texts(backup, "SELECT " + column + " FROM main." + std::string(typed.table) + " WHERE " +
-                                            column + " IS NOT NULL");
+                                            column + " IS NOT NULL AND length(CAST(" + column + " AS BLOB)) <> length(" +
+                                            column + ")");
         while (texts.step())
-            if (unicode::overloaded_character(texts.get_text(0)))
-                refuse(CHANGED + QStringLiteral("%1 in it carries more marks on one letter than anyone can type in "
-                                                "Ilvor Prax.")
-                                     .arg(QString::fromLatin1(typed.what)));
+            if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(typed);
     }
+    // Each text of a stored answer, read as JSON; an answer that is not JSON
+    // is read as no answer wherever answers are read.
+    const char* const answer_texts =
+        "SELECT t.atom FROM (SELECT response_json AS answer FROM main.responses WHERE json_valid(response_json)) AS r, "
+        "json_tree(r.answer) AS t WHERE t.type = 'text' AND ";
+    sqlite::Statement longer(backup, std::string(answer_texts) + "length(t.atom) > ?1 LIMIT 1");
+    longer.bind(1, qint64(ANSWER_TEXTS.max_chars));
+    if (longer.step()) refuse_longer(ANSWER_TEXTS);
+    sqlite::Statement texts(backup, std::string(answer_texts) + "length(CAST(t.atom AS BLOB)) <> length(t.atom)");
+    while (texts.step())
+        if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(ANSWER_TEXTS);
 }
 
 // The number of children in the file, once it is known to be a file this
@@ -351,7 +388,7 @@ void check_typed_texts(const sqlite::Connection& backup)
 // indexes and nothing else that this program's schema of that version has (a
 // trigger, a view or a changed table would run whatever the file holds once
 // restored), no damage SQLite's quick check finds, no row referring to a row
-// that is not there, no typed text longer than it can be typed, and no paper
+// that is not there, no text longer than the program takes it, and no paper
 // row naming a file the program does not keep. Nothing is bounded by how much
 // a family has done: the file's bytes (BACKUP_MAX_BYTES) bound the work.
 qint64 count_children(const QString& path)

@@ -103,9 +103,16 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
 
 bool ExamPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == prompt_label_ && event->type() == QEvent::Paint && !started_) {
-        started_ = clock::monotonic();
+    if (watched == prompt_label_ && event->type() == QEvent::Paint) {
+        // The clock starts once the pass that paints the prompt has painted
+        // the rest of the page too (the answers below it), not at its start.
         prompt_label_->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!started_) started_ = clock::monotonic();
+            },
+            Qt::QueuedConnection);
     }
     return Page::eventFilter(watched, event);
 }

@@ -36,9 +36,9 @@ class ExamPage : public Page {
     Q_OBJECT
 public:
     // Starts a new attempt in the database and shows question 1. The clock
-    // starts when question 1 is first painted on the screen: the time the page
-    // takes to appear is not the child's. Only the exact mode "practice" turns
-    // the practice checks on.
+    // starts when question 1 and its answers have first been painted on the
+    // screen: the time the page takes to appear is not the child's. Only the
+    // exact mode "practice" turns the practice checks on.
     // Shows the attempt `attempt_id` of the paper, already started in the
     // database by whoever opens the page (storage::Database::start_attempt).
     ExamPage(std::shared_ptr<storage::Database> db, const storage::Student& student, const paper::Paper& paper,
@@ -64,7 +64,7 @@ protected:
     // Tab and Shift+Tab go from the question to its answer, then through the
     // palette and the buttons, whatever order the widgets were built in.
     bool focusNextPrevChild(bool next) override;
-    // Starts the clock at the first paint of the question.
+    // Starts the clock once the question and its answers are first painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,16 +1,69 @@
 #include "ui/question_widgets/text_widgets.h"
 
+#include "core/base/unicode.h"
+#include "core/papers/paper_bounds.h"
 #include "printing/layouts.h"
 #include "ui/limited_field.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace ilvor::question_widgets {
+
+// A written answer of at most as many characters as a paper's longest texts
+// (its model answer among them), no letter carrying more marks than writing
+// puts on one: what goes past is dropped as it is typed or pasted, the start
+// of a paste kept, and a longer text set (an answer stored before) is cut.
+class AnswerBox : public QPlainTextEdit {
+public:
+    static constexpr int LIMIT = int(paper::MAX_LONG_TEXT);
+
+    AnswerBox()
+    {
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { hold(); });
+    }
+
+    void set_text(QString text)
+    {
+        int end = int(text.size());
+        limited_field::hold(text, end, LIMIT);
+        setPlainText(text);
+    }
+
+protected:
+    // A paste or a drop is cut to the room left before it reaches the box,
+    // which never lays out more than it keeps.
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!source->hasText()) return;
+        const qsizetype kept = unicode::code_points(toPlainText()).size() -
+                               unicode::code_points(textCursor().selectedText()).size();
+        std::u32string points = unicode::code_points(source->text().left(4 * LIMIT));
+        points.resize(std::min<std::size_t>(points.size(), std::size_t(std::max<qsizetype>(0, LIMIT - kept))));
+        insertPlainText(unicode::without_overload(unicode::from_code_points(points)));
+    }
+
+private:
+    // Typing past the limit, or marks past what a letter carries, are dropped.
+    void hold()
+    {
+        QString text = toPlainText();
+        int position = textCursor().position();
+        const QString was = text;
+        limited_field::hold(text, position, LIMIT);
+        if (text == was) return;
+        QTextCursor cursor = textCursor();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.setPosition(position);
+        setTextCursor(cursor);
+    }
+};
 
 namespace {
 
@@ -61,7 +114,7 @@ void FillBlankWidget::set_value(const Json& value)
 ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::move(q))
 {
     auto* layout = new QVBoxLayout(this);
-    edit_ = new QPlainTextEdit;
+    edit_ = new AnswerBox;
     edit_->setAccessibleName(QStringLiteral("Your answer"));
     // The view inside reports the box's focus as its own (it hands its focus
     // on to the box): named the same, it reads as the box.
@@ -84,7 +137,7 @@ Json ShortAnswerWidget::value() const
 
 void ShortAnswerWidget::set_value(const Json& value)
 {
-    edit_->setPlainText(paper::text_form(value));
+    edit_->set_text(paper::text_form(value));
 }
 
 MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move(q))

@@ -11,6 +11,8 @@ class QPlainTextEdit;
 
 namespace ilvor::question_widgets {
 
+class AnswerBox;
+
 // A fill-in question: one line of at most 80 characters.
 class FillBlankWidget : public QuestionWidget {
     Q_OBJECT
@@ -27,7 +29,8 @@ private:
     QLineEdit* edit_ = nullptr;
 };
 
-// A short written answer, line breaks included, marked later by a grown-up.
+// A short written answer, line breaks included, marked later by a grown-up:
+// at most paper::MAX_LONG_TEXT characters, typed, pasted or stored.
 class ShortAnswerWidget : public QuestionWidget {
     Q_OBJECT
 
@@ -39,7 +42,7 @@ public:
     void set_value(const Json& value) override;
 
 private:
-    QPlainTextEdit* edit_ = nullptr;
+    AnswerBox* edit_ = nullptr;
 };
 
 // A several-blanks question: one line of at most 60 characters per blank.

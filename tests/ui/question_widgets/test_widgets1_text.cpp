@@ -4,16 +4,20 @@
 #include "ui/question_widgets/text_widgets.h"
 
 #include "support/ui/question_parts.h"
+#include "core/base/unicode.h"
+#include "core/papers/paper_bounds.h"
 #include "ui/limited_field.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 
@@ -105,6 +109,56 @@ TEST(ShortAnswerWidget, BoxHeightFollowsTheAnswerLinesAndTextKeepsLineBreaks)
     EXPECT_EQ(grading::grade_question(q, fixture().key.at(q.id), w.value()).status, grading::QUEUED);
     w.set_value(nullptr);
     EXPECT_EQ(w.value(), Json(""));
+}
+
+// A written answer holds at most a paper's longest text, and no letter carries
+// more marks than writing puts on one, whether typed, pasted or set from a
+// stored answer: what goes past is dropped, the start of a paste kept.
+TEST(ShortAnswerWidget, AnswerIsHeldToTheLongestTextOfAPaper)
+{
+    const int most = int(paper::MAX_LONG_TEXT);
+    QString marks;
+    for (int i = 0; i < 99999; ++i) marks += QChar(0x0301);
+    const QString piled = QStringLiteral("a") + marks;
+    const QString held = QStringLiteral("a") + marks.left(unicode::MAX_CHARACTER_MARKS);
+    const auto paste = [](QPlainTextEdit* edit, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ShortAnswerWidget&, QPlainTextEdit*)> enter;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"a letter with 99,999 marks pasted", [&](auto&, auto* e) { paste(e, piled); }, held},
+        {"the same typed after a word", [&](auto&, auto* e) {
+             QTest::keyClicks(e, "so ");
+             paste(e, piled);
+         }, QStringLiteral("so ") + held},
+        {"a paste longer than the box", [&](auto&, auto* e) { paste(e, QString(most + 500, u'x')); },
+         QString(most, u'x')},
+        {"a paste into a box nearly full keeps its start",
+         [&](auto&, auto* e) {
+             paste(e, QString(most - 2, u'x'));
+             paste(e, QStringLiteral("abcdef"));
+         },
+         QString(most - 2, u'x') + QStringLiteral("ab")},
+        {"typing at the limit", [&](auto&, auto* e) {
+             paste(e, QString(most, u'x'));
+             QTest::keyClicks(e, "yz");
+         }, QString(most, u'x')},
+        {"a stored answer set", [&](auto& w, auto*) { w.set_value(json::from_qstring(QString(most * 3, u'y') + piled)); },
+         QString(most, u'y')},
+        {"a stored answer of one piled letter", [&](auto& w, auto*) { w.set_value(json::from_qstring(piled)); }, held},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortAnswerWidget w(fixture_question("short_answer"));
+        auto* edit = box<QPlainTextEdit>(w);
+        c.enter(w, edit);
+        EXPECT_EQ(w.value(), json::from_qstring(c.expected));
+    }
 }
 
 TEST(MultiBlankWidget, OneTextPerBlankAsTyped)
