@@ -175,12 +175,13 @@ int KeptLayout::even_cut(int paragraph, int from, int end, qreal width, int gree
         if (next <= at || next >= word_end) break;
         at = next;
     }
-    const auto first = std::lower_bound(graphemes_.begin(), graphemes_.end(), from);
-    const auto last = std::lower_bound(graphemes_.begin(), graphemes_.end(), word_end);
+    // The ends of the word's letters, after `from` up to the word's end.
+    const auto first = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
+    const auto last = std::upper_bound(graphemes_.begin(), graphemes_.end(), word_end);
     const auto letters = last - first;
     const auto each = (letters + pieces - 1) / pieces;
     if (pieces < 2 || each <= 0 || each >= letters) return greedy;
-    const int cut = *(first + each);
+    const int cut = *(first + (each - 1));
     // A piece of wider letters than the others ends where the line is full.
     return cut > from && width_of(from, cut) <= width ? cut : greedy;
 }
