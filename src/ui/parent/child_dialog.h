@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
 class QCheckBox;
 class QComboBox;
@@ -37,7 +38,15 @@ public:
     // The profile fields in storage::PROFILE_FIELDS order.
     storage::ProfileFields profile() const;
 
+    // Closing with details changed (Cancel, Escape, the window's close button)
+    // asks whether to save them first (ui/unsaved_work.h).
+    void done(int result) override;
+
 private:
+    // What the dialog shows: its name, grade and profile fields.
+    using Shown = std::tuple<QString, int, storage::ProfileFields>;
+    Shown _shown() const;
+
     // The dialog's parts, top to bottom, each filled from `student` when there
     // is one: the picture with its button; the form's rows.
     void _add_picture(QVBoxLayout* layout, const storage::Student* student);
@@ -50,6 +59,7 @@ private:
     // OK: accepts when a name was typed, else warns and stays open.
     void _ok();
 
+    Shown opened_;  // as the dialog opened
     QString avatar_;
     QToolButton* picture_ = nullptr;
     QLineEdit* name_ = nullptr;
