@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when one is missing.
+# Installs the Debian packages the build and the tests need, only when one is missing:
+# among them a virtual display and a window manager for the tests of windows
+# opening and closing, and the toolkit's X platform they run on.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,7 @@ packages=(
   libsqlite3-dev libssl-dev libicu-dev nlohmann-json3-dev
   libzip-dev liblzma-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
+  xvfb openbox qt6-qpa-plugins libxcb-cursor0
   fonts-dejavu-core fonts-lohit-deva fonts-noto-color-emoji fonts-noto-core
 )
 

@@ -22,6 +22,35 @@ cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
 (cd build && ctest --output-on-failure --timeout 600 -j "$jobs")
 
+section "window tests on a virtual display with a window manager"
+# Which window has the keyboard after a dialog closes is decided by the window
+# system and its manager, which the offscreen platform has not: these tests
+# (skipped in the runs above) run again under X, on a display of their own.
+# ILVOR_REAL_DISPLAY makes a test that finds no X display fail, not skip.
+x_dir="$(mktemp -d)"
+x_pids=()
+stop_x() {
+  for pid in "${x_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${x_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$x_dir"
+}
+trap stop_x EXIT
+Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$x_dir/display" 2>"$x_dir/xvfb.log" &
+x_pids+=("$!")
+for _ in $(seq 100); do [ -s "$x_dir/display" ] && break; sleep 0.1; done
+[ -s "$x_dir/display" ] || { cat "$x_dir/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+display=":$(head -n 1 "$x_dir/display")"
+DISPLAY="$display" openbox --startup "touch $x_dir/wm-ready" >"$x_dir/openbox.log" 2>&1 &
+x_pids+=("$!")
+for _ in $(seq 100); do [ -e "$x_dir/wm-ready" ] && break; sleep 0.1; done
+[ -e "$x_dir/wm-ready" ] || { cat "$x_dir/openbox.log"; echo "openbox did not start"; exit 1; }
+DISPLAY="$display" QT_QPA_PLATFORM=xcb ILVOR_REAL_DISPLAY=1 \
+  build/tests/ilvor_ui_tests --gtest_filter='RealWindows.*' | tee "$x_dir/tests.log"
+grep -q '^\[  PASSED  \] [1-9]' "$x_dir/tests.log" || { echo "no window test ran under X"; exit 1; }
+if grep -q '^\[  SKIPPED \]' "$x_dir/tests.log"; then echo "window tests skipped under X"; exit 1; fi
+stop_x
+trap - EXIT
+
 # Sanitized builds are lightly optimised with line tables only: quicker to build,
 # still readable reports.
 light=(-DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1")

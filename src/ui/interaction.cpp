@@ -2,6 +2,7 @@
 
 #include "ui/save_folder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
@@ -47,13 +48,26 @@ QMessageBox::Icon icon_of(Box kind)
     return QMessageBox::NoIcon;
 }
 
+// After a modal window closes, the window it was opened over takes the
+// keyboard back, on the control that had it. A window manager hands the
+// keyboard to the window beneath by itself, but not when that window closes
+// straight after too (a dialog that closes after its own box): the keyboard
+// is then left in no window at all.
+void give_keyboard_back(const QWidget* parent)
+{
+    QWidget* window = parent ? parent->window() : nullptr;
+    if (window && window->isVisible()) window->activateWindow();
+}
+
 }  // namespace
 
 DesktopInteraction::DesktopInteraction(ErrorHandler on_unexpected) : on_unexpected_(std::move(on_unexpected)) {}
 
 int DesktopInteraction::exec(QDialog& dialog)
 {
-    return dialog.exec();
+    const int result = dialog.exec();
+    give_keyboard_back(dialog.parentWidget());
+    return result;
 }
 
 QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kind, const QString& title,
@@ -62,13 +76,16 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
 {
     const std::unique_ptr<QMessageBox> box = make_box(parent, kind, title, text, buttons, default_button);
     const int chosen = box->exec();
+    give_keyboard_back(parent);
     return static_cast<QMessageBox::StandardButton>(chosen);
 }
 
 QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, const QString& folder,
                                       const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const QString chosen = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    give_keyboard_back(parent);
+    return chosen;
 }
 
 QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, const QString& suggested,
@@ -80,8 +97,9 @@ QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, c
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(QFileInfo(suggested).suffix());
     chooser.selectFile(suggested);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
-    return chooser.selectedFiles().constFirst();
+    const bool chosen = chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
+    give_keyboard_back(parent);
+    return chosen ? chooser.selectedFiles().constFirst() : QString();
 }
 
 void DesktopInteraction::unexpected(std::exception_ptr error) noexcept
@@ -114,6 +132,8 @@ std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& 
     auto box = std::make_unique<QMessageBox>(icon_of(kind), title, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
     if (default_button != QMessageBox::NoButton) box->setDefaultButton(default_button);
+    // The toolkit calls it "Discard" or "Close without Saving" by desktop.
+    if (QAbstractButton* discard = box->button(QMessageBox::Discard)) discard->setText(QStringLiteral("Don't save"));
     keep_title_whole(*box);
     return box;
 }

@@ -39,9 +39,11 @@ public:
     virtual void unexpected(std::exception_ptr error) noexcept = 0;
 };
 
-// The interaction that runs everything for real. Unexpected errors go to the
-// handler given (the crash log's report, set by the program's start-up); the
-// default handler writes the error to the debug log.
+// The interaction that runs everything for real. Once a dialog, box or file
+// chooser closes, the window it was opened over has the keyboard again.
+// Unexpected errors go to the handler given (the crash log's report, set by
+// the program's start-up); the default handler writes the error to the debug
+// log.
 class DesktopInteraction : public Interaction {
 public:
     using ErrorHandler = std::function<void(std::exception_ptr)>;
@@ -69,7 +71,7 @@ std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next);
 
 // The message box DesktopInteraction shows: its text as plain text, and
 // `default_button` (unless NoButton) the one that has the focus and that
-// Return presses.
+// Return presses. Discard reads "Don't save".
 std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& title, const QString& text,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton default_button);

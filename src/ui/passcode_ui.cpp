@@ -9,6 +9,7 @@
 #include "ui/box_chain.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
+#include "ui/unsaved_work.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -205,17 +206,22 @@ void ChildPasscodeDialog::_add_greeting(QVBoxLayout* layout)
 
 void ChildPasscodeDialog::_add_slots(QVBoxLayout* layout)
 {
-    auto* slot_row = new QHBoxLayout;  // the row of slots ("slots" is a Qt keyword)
+    // The row of slots ("slots" is a Qt keyword) says to a screen reader how
+    // much of the code is in, never what.
+    slot_row_ = new QWidget(this);
+    slot_row_->setObjectName(QStringLiteral("PadSlots"));
+    auto* slot_row = new QHBoxLayout(slot_row_);
+    slot_row->setContentsMargins(0, 0, 0, 0);
     slot_row->setAlignment(Qt::AlignCenter);
     for (int i = 0; i < slot_count(); ++i) {
-        auto* slot = new QLabel(this);
+        auto* slot = new QLabel(slot_row_);
         slot->setObjectName(QStringLiteral("PadSlot"));
         slot->setFixedSize(54, 54);
         slot->setAlignment(Qt::AlignCenter);
         slot_row->addWidget(slot);
         slot_labels_.push_back(slot);
     }
-    layout->addLayout(slot_row);
+    layout->addWidget(slot_row_);
 }
 
 void ChildPasscodeDialog::_add_keys(QVBoxLayout* layout)
@@ -307,9 +313,16 @@ int ChildPasscodeDialog::slot_count() const
 
 void ChildPasscodeDialog::_show_slots()
 {
+    const bool pictures = kind_ == PICTURE;
+    slot_row_->setAccessibleName(QStringLiteral("%1 of %2 %3").arg(entered_.size()).arg(slot_count())
+                                 .arg(pictures ? QStringLiteral("pictures tapped") : QStringLiteral("numbers typed")));
     for (int i = 0; i < static_cast<int>(slot_labels_.size()); ++i) {
         QLabel* slot = slot_labels_[i];
         const bool filled = i < entered_.size();
+        slot->setAccessibleName((pictures ? QStringLiteral("Picture %1: %2") : QStringLiteral("Number %1: %2"))
+                                    .arg(i + 1)
+                                    .arg(filled ? (pictures ? QStringLiteral("tapped") : QStringLiteral("typed"))
+                                                : QStringLiteral("empty")));
         if (kind_ == PICTURE && filled) {
             slot->setText(QString());
             slot->setPixmap(picture_icon(entered_[i].toInt(), 44));
@@ -575,6 +588,16 @@ void SetPasscodeDialog::_pick(std::optional<int> n)
     for (const int p : pictures_) names << PICTURES[p].first;
     chosen_->setText(names.isEmpty() ? QStringLiteral("No pictures chosen yet.")
                                      : names.join(QStringLiteral(", then ")));
+}
+
+void SetPasscodeDialog::done(int result)
+{
+    const bool typed = number_->isChecked() ? !code1_->text().isEmpty() || !code2_->text().isEmpty()
+                                            : picture_->isChecked() && !pictures_.empty();
+    if (unsaved_work::may_close(*this, result, typed,
+                                QStringLiteral("The secret code you chose is not saved yet.\n\nSave it before closing?"),
+                                [this] { _save(); }))
+        QDialog::done(result);
 }
 
 void SetPasscodeDialog::_save()

@@ -89,6 +89,7 @@ private:
     parent::PinLockout& lockout_;
     QString kind_;         // "number" or "picture"
     QStringList entered_;  // digits, or picture numbers in decimal, in the order tapped
+    QWidget* slot_row_ = nullptr;  // the slots, named by how many are filled
     std::vector<QLabel*> slot_labels_;
     QLabel* message_ = nullptr;
     QLabel* avatar_ = nullptr;
@@ -106,6 +107,10 @@ class SetPasscodeDialog : public QDialog {
     Q_OBJECT
 public:
     SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
+
+    // Closing with a code typed or pictures tapped and not saved (Cancel,
+    // Escape, the window's close button) asks whether to save it first.
+    void done(int result) override;
 
 private:
     // The dialog's parts, top to bottom: what a code is for and the three

@@ -536,8 +536,9 @@ TEST_F(MarkingDialog, DeleteAsksFirstAndClosesAfterDeleting)
 }
 
 // Mended: a mark typed and not saved was dropped without a word when the
-// dialog closed. Every way of closing asks first; Yes (the default) stores the
-// marks, No drops them, and untouched marks close without a question.
+// dialog closed. Every way of closing asks first; Save (the default) stores
+// the marks, Don't save drops them, and untouched marks close without a
+// question (Cancel: tests/ui/test_unsaved_work.cpp).
 TEST_F(MarkingDialog, ClosingWithTypedMarksAsksToSaveThemFirst)
 {
     const QString asked = QStringLiteral("You typed marks that are not saved yet.\n\nSave them before closing?");
@@ -555,8 +556,8 @@ TEST_F(MarkingDialog, ClosingWithTypedMarksAsksToSaveThemFirst)
             mark_box(*dialog, 3)->setFocus();
             mark_box(*dialog, 3)->setValue(2);
             answers.messages.clear();
-            if (save) answers.next_key(Qt::Key_Return);  // Yes, the default
-            else answers.next_button(QMessageBox::No);
+            if (save) answers.next_key(Qt::Key_Return);  // Save, the default
+            else answers.next_button(QMessageBox::Discard);
             close(*dialog);
             ASSERT_EQ(answers.messages.size(), 1u) << how;
             EXPECT_EQ(answers.last().text, asked) << how;
@@ -582,7 +583,7 @@ TEST_F(MarkingDialog, ARefusedSaveOnClosingKeepsTheDialogOpenWithTheTyping)
     const auto dialog = open();
     dialog->show();
     mark_box(*dialog, 4)->setValue(1);
-    answers.next_button(QMessageBox::Yes);
+    answers.next_button(QMessageBox::Save);
     click(*dialog, QStringLiteral("Close"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);

@@ -119,6 +119,17 @@ int filled(const ChildPasscodeDialog& pad)
     return count;
 }
 
+// The pad's digit or picture keys, first to last (never Undo).
+std::vector<QAbstractButton*> keys_of(const ChildPasscodeDialog& pad)
+{
+    std::vector<QAbstractButton*> keys;
+    for (auto* key : pad.findChildren<QAbstractButton*>())
+        if (key->accessibleName() != QStringLiteral("Undo") && !key->text().contains(QStringLiteral("Undo"))
+            && key->text() != QStringLiteral("I forgot - ask a grown-up"))
+            keys.push_back(key);
+    return keys;
+}
+
 QString greeting(const ChildPasscodeDialog& pad)
 {
     return part<QLabel>(pad, QStringLiteral("PadGreeting"))->text();
@@ -331,6 +342,40 @@ TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
     EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
     for (const int n : {4, 0, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
     EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+}
+
+// Mended: a screen reader read each filled slot as "●". The slots say how
+// much of the code is in, and never what.
+TEST_F(PasscodeUi, ThePadsTellAScreenReaderHowMuchOfTheCodeIsIn)
+{
+    const struct {
+        const char* kind;
+        QStringList none, two;  // the row's name, then each slot's
+    } pads[] = {
+        {"number",
+         {"0 of 4 numbers typed", "Number 1: empty", "Number 2: empty", "Number 3: empty", "Number 4: empty"},
+         {"2 of 4 numbers typed", "Number 1: typed", "Number 2: typed", "Number 3: empty", "Number 4: empty"}},
+        {"picture",
+         {"0 of 3 pictures tapped", "Picture 1: empty", "Picture 2: empty", "Picture 3: empty"},
+         {"2 of 3 pictures tapped", "Picture 1: tapped", "Picture 2: tapped", "Picture 3: empty"}},
+    };
+    for (const auto& p : pads) {
+        if (QLatin1String(p.kind) == QLatin1String("number")) passcode::set_passcode(db, ann.id, "number", QStringLiteral("2468"));
+        else passcode::set_passcode(db, ann.id, "picture", std::vector<int>{4, 0, 8});
+        ChildPasscodeDialog pad(nullptr, db, ann, lockout);
+        pad.show();
+        const auto heard = [&] {
+            QStringList names{part<QWidget>(pad, QStringLiteral("PadSlots"))->accessibleName()};
+            for (const QLabel* slot : slots_of(pad)) names << slot->accessibleName();
+            return names;
+        };
+        EXPECT_EQ(heard(), p.none) << p.kind;
+        for (int i = 0; i < 2; ++i) QTest::mouseClick(keys_of(pad)[i], Qt::LeftButton);
+        EXPECT_EQ(heard(), p.two) << p.kind;
+        QTest::keyClick(&pad, Qt::Key_Backspace);
+        QTest::keyClick(&pad, Qt::Key_Backspace);
+        EXPECT_EQ(heard(), p.none) << p.kind;
+    }
 }
 
 // The pads keep their full-size keys where the screen has room; on a netbook

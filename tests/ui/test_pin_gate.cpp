@@ -12,6 +12,7 @@
 #include "support/ui/themed_app.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
@@ -139,7 +140,7 @@ TEST_F(PinGate, FiveWrongPinsLockTheGateForAMinute)
 {
     PinDialog gate(db, lockout);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(open_with(gate, i == 0 ? QString() : QStringLiteral("0000")), WRONG);
+        EXPECT_EQ(open_with(gate, QStringLiteral("0000")), WRONG);
         EXPECT_TRUE(pin_field(gate)->text().isEmpty());
     }
     EXPECT_EQ(open_with(gate, QStringLiteral("0000")), locked(60));
@@ -191,6 +192,43 @@ TEST_F(PinGate, EnterInThePinFieldChecksOnceAndPressesNoButton)
 
     QTest::keyClicks(pin_field(gate), PIN);
     QTest::keyClick(pin_field(gate), Qt::Key_Enter);
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+}
+
+// Mended: after a wrong PIN the keyboard stayed on Open, where the digits
+// typed next went nowhere and the next Return counted the empty box as
+// another wrong try. Pressed by keys, Open gives the keyboard back to the
+// box, and an empty box is never a try.
+TEST_F(PinGate, AfterOpenTheKeyboardIsBackInTheBoxAndAnEmptyBoxIsNoTry)
+{
+    PinDialog gate(db, lockout);
+    gate.show();
+    QApplication::setActiveWindow(&gate);
+    QPushButton* open = labelled(gate, QStringLiteral("Open"));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClicks(pin_field(gate), QStringLiteral("1111"));
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(open, key);
+        EXPECT_EQ(message(gate)->text(), WRONG);
+        EXPECT_TRUE(pin_field(gate)->text().isEmpty());
+        EXPECT_TRUE(pin_field(gate)->hasFocus()) << (key == Qt::Key_Space ? "Space" : "Return");
+    }
+    EXPECT_EQ(lockout.failures(), 2);
+
+    // Nothing typed: said, not counted, however often; from the box or from Open.
+    for (int i = 0; i < 2 * PinLockout::MAX_TRIES; ++i) {
+        QTest::keyClick(pin_field(gate), Qt::Key_Return);
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(open, Qt::Key_Space);
+    }
+    EXPECT_EQ(message(gate)->text(), QStringLiteral("Please type your Parent PIN."));
+    EXPECT_EQ(lockout.failures(), 2);
+    EXPECT_EQ(lockout.seconds_left(), 0);
+    EXPECT_TRUE(pin_field(gate)->hasFocus());
+
+    // The digits typed next are in the box.
+    QTest::keyClicks(QApplication::focusWidget(), PIN);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(gate.result(), QDialog::Accepted);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/screen_fit.h"
 #include "ui/number_range.h"
 #include "ui/theme.h"
+#include "ui/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +82,13 @@ ChildDialog::ChildDialog(QWidget* parent, const storage::Student* student) : QDi
     layout->addWidget(button_box);
     // What is typed at once is the name; the picture is chosen by Tab or a click.
     name_->setFocus();
+    opened_ = _shown();
+}
+
+
+ChildDialog::Shown ChildDialog::_shown() const
+{
+    return {name(), grade(), profile()};
 }
 
 void ChildDialog::_add_picture(QVBoxLayout* layout, const storage::Student* student)
@@ -247,6 +255,10 @@ void ChildDialog::_ok()
 
 void ChildDialog::done(int result)
 {
+    if (!unsaved_work::may_close(*this, result, _shown() != opened_ || !photo_.isNull(),
+                                 QStringLiteral("You changed details that are not saved yet.\n\nSave them before closing?"),
+                                 [this] { _ok(); }))
+        return;
     if (result == QDialog::Accepted && !written_.isEmpty()) {
         avatar_ = written_;
         photo_ = QImage();

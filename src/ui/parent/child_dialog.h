@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 
 class QCheckBox;
 class QComboBox;
@@ -38,11 +39,17 @@ public:
     // The profile fields in storage::PROFILE_FIELDS order.
     storage::ProfileFields profile() const;
 
-    // Ends the dialog. A photo written at OK is kept only when it ends
-    // Accepted (its details stored); otherwise its file is removed.
+    // Closing with details changed or a photo chosen (Cancel, Escape, the
+    // window's close button) asks whether to save them first
+    // (ui/unsaved_work.h). A photo written at OK is kept only when the dialog
+    // ends Accepted (its details stored); otherwise its file is removed.
     void done(int result) override;
 
 private:
+    // What the dialog shows: its name, grade and profile fields.
+    using Shown = std::tuple<QString, int, storage::ProfileFields>;
+    Shown _shown() const;
+
     // The dialog's parts, top to bottom, each filled from `student` when there
     // is one: the picture with its button; the form's rows.
     void _add_picture(QVBoxLayout* layout, const storage::Student* student);
@@ -59,6 +66,7 @@ private:
     // Replaces a photo written at OK and not stored with its details by a new choice.
     void _drop_written_photo();
 
+    Shown opened_;  // as the dialog opened
     QString avatar_;
     QImage photo_;     // a photo chosen; it replaces avatar_ once the details are stored
     QString written_;  // the file photo_ was written to at OK, until the details are stored

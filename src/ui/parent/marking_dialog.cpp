@@ -15,6 +15,7 @@
 #include "ui/print_preview.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/screen_fit.h"
+#include "ui/unsaved_work.h"
 
 #include "ui/wrapped_text.h"
 #include <QBrush>
@@ -317,15 +318,14 @@ void AttemptDetailDialog::_certificate()
 
 void AttemptDetailDialog::done(int result)
 {
-    if (_unsaved()
-        && interaction::ask_yes_no(this, places::APP_NAME,
-                                   QStringLiteral("You typed marks that are not saved yet.\n\nSave them before closing?"),
-                                   QMessageBox::Yes)) {
-        bool stored = false;
-        interaction::guarded([this, &stored] { stored = _store_typed(); });
-        if (!stored) return;
-    }
-    QDialog::done(result);
+    // Close presses accept: it asks as Escape does.
+    const bool may = unsaved_work::may_close(
+        *this, result, _unsaved(), QStringLiteral("You typed marks that are not saved yet.\n\nSave them before closing?"),
+        [this, result] {
+            if (_store_typed()) QDialog::done(result);
+        },
+        false);
+    if (may) QDialog::done(result);
 }
 
 bool AttemptDetailDialog::_unsaved() const

@@ -40,7 +40,8 @@ public:
     QString html() const;
 
     // Closing with marks typed and not saved (Close, Escape, the window's
-    // close button) asks whether to save them first; Yes is the default. A
+    // close button) asks whether to save them first: Save (the default),
+    // Don't save, or Cancel (also Escape), which stays with the typing. A
     // save that fails keeps the dialog open with the typing.
     void done(int result) override;
 

@@ -9,6 +9,7 @@
 #include "ui/interaction.h"
 #include "ui/limited_field.h"
 #include "ui/theme.h"
+#include "ui/unsaved_work.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,6 +26,7 @@ namespace ilvor::parent {
 namespace {
 
 const QString WRONG_PIN = QStringLiteral("That PIN is not right. Try again.");
+const QString TYPE_PIN = QStringLiteral("Please type your Parent PIN.");
 
 QString lock_message(int seconds)
 {
@@ -149,8 +151,16 @@ PinDialog::PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent
 void PinDialog::_check()
 {
     interaction::guarded([&] {
+        // Whatever is said, the keyboard is back in the box for the next try,
+        // never left on Open, where digits typed go nowhere.
+        pin_->setFocus(Qt::OtherFocusReason);
         if (const int seconds = lockout_.seconds_left()) {
             show_message(message_, lock_message(seconds), true);
+            return;
+        }
+        // Nothing typed is no try: it never counts toward the lock-out.
+        if (pin_->text().isEmpty()) {
+            show_message(message_, TYPE_PIN, true);
             return;
         }
         if (matches(pin_->text(), settings::get(db_, settings::PARENT_PIN_HASH))) {
@@ -200,6 +210,15 @@ ResetPinDialog::ResetPinDialog(storage::Database& db, QWidget* parent, bool need
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
     (recovery_ ? recovery_ : pin1_)->setFocus();
+}
+
+void ResetPinDialog::done(int result)
+{
+    const bool typed = (recovery_ && !recovery_->text().isEmpty()) || !pin1_->text().isEmpty() || !pin2_->text().isEmpty();
+    if (unsaved_work::may_close(*this, result, typed,
+                                QStringLiteral("The new PIN you typed is not saved yet.\n\nSave it before closing?"),
+                                [this] { _save(); }))
+        QDialog::done(result);
 }
 
 void ResetPinDialog::_save()

@@ -77,6 +77,10 @@ class ResetPinDialog : public QDialog {
 public:
     ResetPinDialog(storage::Database& db, QWidget* parent, bool need_recovery);
 
+    // Closing with anything typed and the PIN not set (Cancel, Escape, the
+    // window's close button) asks whether to save it first.
+    void done(int result) override;
+
 private:
     void _save();
 

@@ -11,6 +11,7 @@
 #include "ui/limited_field.h"
 #include "ui/number_range.h"
 #include "ui/pages/page.h"
+#include "ui/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,6 +243,14 @@ void MakeTestForChildren::_create()
           .types = types,
           .title = title_->text()},
          grade_);
+}
+
+void MakeTestForChildren::done(int result)
+{
+    if (unsaved_work::may_close(*this, result, !title_->text().trimmed().isEmpty(),
+                                QStringLiteral("The test you named is not made yet.\n\nSave it before closing?"),
+                                [this] { _create(); }))
+        TestMakingDialog::done(result);
 }
 
 QString MakeTestForChildren::for_whom() const

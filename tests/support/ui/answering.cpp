@@ -2,6 +2,7 @@
 
 #include "ui/save_folder.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ public:
             const std::unique_ptr<QMessageBox> box =
                 interaction::make_box(parent, kind, title, text, buttons, default_button);
             box->show();
+            if (QAbstractButton* on = box->button(answer.key_on)) on->setFocus(Qt::TabFocusReason);
             QWidget* focused = box->focusWidget();
             QTest::keyClick(focused ? focused : box.get(), answer.key);
             return box->standardButton(box->clickedButton());
@@ -95,9 +97,9 @@ void Answering::next_button(QMessageBox::StandardButton button)
     buttons_.push_back({button, Qt::Key_unknown});
 }
 
-void Answering::next_key(Qt::Key key)
+void Answering::next_key(Qt::Key key, QMessageBox::StandardButton on)
 {
-    buttons_.push_back({QMessageBox::NoButton, key});
+    buttons_.push_back({QMessageBox::NoButton, key, on});
 }
 
 void Answering::next_dialog(DialogAnswer answer)

@@ -52,7 +52,8 @@ public:
     // The next message box is shown for real, as the program shows it, and
     // answered by pressing `key` on the widget that has its focus (or on the
     // box): Return shows which answer is its default.
-    void next_key(Qt::Key key);
+    // With `on`, the key is pressed on that button, the keyboard moved to it first.
+    void next_key(Qt::Key key, QMessageBox::StandardButton on = QMessageBox::NoButton);
     void next_dialog(DialogAnswer answer);
     void next_file(const QString& path);
 
@@ -76,6 +77,7 @@ private:
     struct BoxAnswer {
         QMessageBox::StandardButton button = QMessageBox::NoButton;
         Qt::Key key = Qt::Key_unknown;
+        QMessageBox::StandardButton key_on = QMessageBox::NoButton;
     };
     std::deque<BoxAnswer> buttons_;
     std::deque<DialogAnswer> dialog_answers_;

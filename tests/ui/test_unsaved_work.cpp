@@ -1,0 +1,222 @@
+// Typing is never lost to a key that steps back: every dialog that takes
+// typed work, closed by Escape, by its Cancel or Close button (pressed from
+// the keyboard) or by the window's close button, asks first; each answer of
+// the question, pressed with Return or Space (or Escape), leaves what it says
+// stored or kept.
+#include "core/secrets/passcode.h"
+#include "core/secrets/security.h"
+#include "core/storage/settings.h"
+#include "support/ui/answering.h"
+#include "support/ui/dialog_parts.h"
+#include "support/ui/results_family.h"
+#include "ui/parent/child_dialog.h"
+#include "ui/parent/marking_dialog.h"
+#include "ui/parent/pin_gate.h"
+#include "ui/parent/question_bank_dialog.h"
+#include "ui/passcode_ui.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace ilvor;
+using ilvor::testing::mark_box;
+using ilvor::testing::part;
+
+namespace {
+
+const QString PIN = QStringLiteral("2468");
+const QString NEW_PIN = QStringLiteral("1357");
+const QString CODE = QStringLiteral("ABCD-EFGH-JKLM");
+
+// The dialog's button that steps back: Cancel, or the marks dialog's Close.
+QPushButton* step_back_button(QDialog& dialog)
+{
+    for (auto* box : dialog.findChildren<QDialogButtonBox*>())
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) return cancel;
+    for (auto* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Close")) return button;
+    return nullptr;
+}
+
+void type_into(QWidget* field, const QString& text)
+{
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+class UnsavedWork : public ::testing::Test {
+protected:
+    UnsavedWork()
+    {
+        paper = family.add_paper(ilvor::testing::written_paper());
+        settings::set(*family.db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
+        settings::set(*family.db, settings::PARENT_RECOVERY_HASH,
+                      security::hash_secret(security::normalise_recovery_code(CODE)));
+    }
+
+    struct DialogCase {
+        const char* name;
+        // Opens the dialog afresh, on what is stored now.
+        std::function<std::unique_ptr<QDialog>()> open;
+        // Types the work into the shown dialog.
+        std::function<void(QDialog&)> type;
+        // Whether the work was stored (or handed to the caller: an accepted dialog).
+        std::function<bool(QDialog&)> stored;
+        // Whether the dialog still shows the work as typed.
+        std::function<bool(QDialog&)> kept;
+    };
+
+    std::vector<DialogCase> dialogs()
+    {
+        storage::Database& db = *family.db;
+        auto new_pin_set = [&db](QDialog&) {
+            return security::verify_secret(NEW_PIN, settings::get(db, settings::PARENT_PIN_HASH));
+        };
+        auto type_new_pin = [](QDialog& d) {
+            type_into(part<QLineEdit>(d, QStringLiteral("NewPin")), NEW_PIN);
+            type_into(part<QLineEdit>(d, QStringLiteral("ConfirmPin")), NEW_PIN);
+        };
+        auto new_pin_kept = [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("NewPin"))->text() == NEW_PIN; };
+        auto accepted = [](QDialog& d) { return d.result() == QDialog::Accepted; };
+        return {
+            {"marks",
+             [this] {
+                 attempt = family.take(ann.id, paper, ilvor::testing::written_answers());
+                 return std::make_unique<parent::AttemptDetailDialog>(*family.db, *family.db->get_attempt(attempt), ann);
+             },
+             [](QDialog& d) { type_into(mark_box(d, 3), QStringLiteral("2")); },
+             [this](QDialog&) { return family.db->get_responses(attempt).at(QStringLiteral("q3")).score == 2.0; },
+             [](QDialog& d) { return mark_box(d, 3)->value() == 2.0; }},
+            {"add a child", [] { return std::make_unique<parent::ChildDialog>(nullptr); },
+             [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("ChildName")), QStringLiteral("Bea")); },
+             accepted, [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("ChildName"))->text() == "Bea"; }},
+            {"edit a child", [this] { return std::make_unique<parent::ChildDialog>(nullptr, &ann); },
+             [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("School")), QStringLiteral("Hill")); },
+             accepted, [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("School"))->text() == "Hill"; }},
+            {"secret code",
+             [this, &db] {
+                 passcode::clear(db, ann.id);
+                 return std::make_unique<passcode_ui::SetPasscodeDialog>(nullptr, db, ann);
+             },
+             [](QDialog& d) {
+                 ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("4 secret numbers"))->click();
+                 type_into(part<QLineEdit>(d, QStringLiteral("Code")), QStringLiteral("4321"));
+                 type_into(part<QLineEdit>(d, QStringLiteral("CodeAgain")), QStringLiteral("4321"));
+             },
+             [this, &db](QDialog&) { return passcode::kind(db, ann.id) && passcode::check(db, ann.id, QStringLiteral("4321")); },
+             [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("CodeAgain"))->text() == "4321"; }},
+            {"change the PIN",
+             [&db] {
+                 settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
+                 return std::make_unique<parent::ResetPinDialog>(db, nullptr, false);
+             },
+             type_new_pin, new_pin_set, new_pin_kept},
+            {"forgotten PIN",
+             [&db] {
+                 settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
+                 return std::make_unique<parent::ResetPinDialog>(db, nullptr, true);
+             },
+             [type_new_pin](QDialog& d) {
+                 type_into(part<QLineEdit>(d, QStringLiteral("RecoveryCode")), CODE);
+                 type_new_pin(d);
+             },
+             new_pin_set, new_pin_kept},
+            {"test from the question bank", [&db] { return std::make_unique<parent::MakeTestForChildren>(nullptr, db); },
+             [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("TestTitle")), QStringLiteral("Quiz")); },
+             [](QDialog& d) { return static_cast<parent::MakeTestForChildren&>(d).made().has_value(); },
+             [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("TestTitle"))->text() == "Quiz"; }},
+        };
+    }
+
+    ilvor::testing::ResultsFamily family;
+    ilvor::testing::Answering answers;
+    paper::LoadedPaper paper;
+    storage::Student ann = family.db->add_student(QStringLiteral("Ann"), 3);
+    qint64 attempt = 0;
+};
+
+TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
+{
+    const std::pair<const char*, std::function<void(QDialog&)>> closings[] = {
+        {"Escape", [](QDialog& d) { QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape); }},
+        {"Cancel or Close by Space",
+         [](QDialog& d) {
+             QPushButton* button = step_back_button(d);
+             ASSERT_NE(button, nullptr);
+             button->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(button, Qt::Key_Space);
+         }},
+        {"the window's close", [](QDialog& d) { d.close(); }},
+    };
+    enum class Then { Stored, Dropped, Kept };
+    const struct Answer {
+        const char* name;
+        Qt::Key key;
+        QMessageBox::StandardButton on;  // NoButton: the button the question opens on
+        Then then;
+    } answer_keys[] = {
+        {"Return on the default (Save)", Qt::Key_Return, QMessageBox::NoButton, Then::Stored},
+        {"Space on Save", Qt::Key_Space, QMessageBox::Save, Then::Stored},
+        {"Return on Don't save", Qt::Key_Return, QMessageBox::Discard, Then::Dropped},
+        {"Space on Don't save", Qt::Key_Space, QMessageBox::Discard, Then::Dropped},
+        {"Return on Cancel", Qt::Key_Return, QMessageBox::Cancel, Then::Kept},
+        {"Space on Cancel", Qt::Key_Space, QMessageBox::Cancel, Then::Kept},
+        {"Escape", Qt::Key_Escape, QMessageBox::NoButton, Then::Kept},
+    };
+    for (const DialogCase& c : dialogs()) {
+        for (const auto& [how, close] : closings) {
+            for (const Answer& a : answer_keys) {
+                const std::string where = std::string(c.name) + ", " + how + ", " + a.name;
+                const std::unique_ptr<QDialog> dialog = c.open();
+                dialog->show();
+                QApplication::setActiveWindow(dialog.get());
+                c.type(*dialog);
+                answers.messages.clear();
+                answers.next_key(a.key, a.on);
+                close(*dialog);
+                ASSERT_EQ(answers.messages.size(), 1u) << where;
+                EXPECT_TRUE(answers.last().text.endsWith(QStringLiteral("before closing?"))) << where;
+                EXPECT_EQ(dialog->isVisible(), a.then == Then::Kept) << where;
+                EXPECT_EQ(c.stored(*dialog), a.then == Then::Stored) << where;
+                if (a.then == Then::Kept) EXPECT_TRUE(c.kept(*dialog)) << where;
+            }
+        }
+        // Nothing typed: Escape closes at once, and nothing is stored.
+        const std::unique_ptr<QDialog> dialog = c.open();
+        dialog->show();
+        answers.messages.clear();
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.get(), Qt::Key_Escape);
+        EXPECT_TRUE(answers.messages.empty()) << c.name;
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+        EXPECT_FALSE(c.stored(*dialog)) << c.name;
+    }
+    EXPECT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
+}
+
+// A save asked for on closing that is refused (a name left out, two codes
+// that differ) keeps the dialog open with the typing, after saying why.
+TEST_F(UnsavedWork, ARefusedSaveOnClosingKeepsTheDialogOpen)
+{
+    parent::ResetPinDialog dialog(*family.db, nullptr, false);
+    dialog.show();
+    type_into(part<QLineEdit>(dialog, QStringLiteral("NewPin")), NEW_PIN);
+    type_into(part<QLineEdit>(dialog, QStringLiteral("ConfirmPin")), QStringLiteral("9999"));
+    answers.next_button(QMessageBox::Save);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(answers.last().text, QStringLiteral("The two PINs don't match."));
+    EXPECT_TRUE(security::verify_secret(PIN, settings::get(*family.db, settings::PARENT_PIN_HASH)));
+    EXPECT_EQ(part<QLineEdit>(dialog, QStringLiteral("NewPin"))->text(), NEW_PIN);
+}
+
+}  // namespace
