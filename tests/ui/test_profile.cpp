@@ -840,7 +840,11 @@ TEST_F(ChildDialogTest, APhotoIsStoredOnlyWhenTheDetailsAreSaved)
         choose_photo_next(answers, first);
         QTest::mouseClick(labelled(dialog, QStringLiteral("Change picture")), Qt::LeftButton);
         EXPECT_TRUE(photo_files().isEmpty());
+        // Stepping back asks first; the photo goes with Don't save.
+        if (!w.saved) answers.next_button(QMessageBox::Discard);
+        const std::size_t asked = answers.messages.size();
         w.leave(dialog);
+        EXPECT_EQ(answers.messages.size(), asked + (w.saved ? 0 : 1));
         EXPECT_EQ(dialog.result(), w.saved ? QDialog::Accepted : QDialog::Rejected);
         const QStringList files = photo_files();
         if (w.saved) {
