@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
@@ -463,6 +464,71 @@ TEST_F(StorageBackup, ALargeFileThatIsNoDatabaseIsRefusedBeforeItIsCopied)
     }
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+}
+
+// A file that begins as a database does but whose header is no database's,
+// or whose length is not what its header says it holds, is refused from its
+// first hundred bytes and its length: at once, with why, and without a byte
+// of it copied anywhere. Sparse files: they take no room.
+TEST_F(StorageBackup, AFileWhoseHeaderDisagreesWithItsLengthIsRefusedBeforeItIsCopied)
+{
+    const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
+    const QString real = dir.file(QStringLiteral("real.ilvorbackup"));
+    db.backup_to(real);
+    const qint64 length = QFileInfo(real).size();
+    const auto file = [&](const char* name, const std::function<void(QFile&)>& change) {
+        const QString path = dir.file(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::copy(real, path));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        change(f);
+        return path;
+    };
+    const QString NOT_ONE = QStringLiteral("It is damaged: it begins as a database does, but what follows is not one (it "
+                                           "may have been overwritten, for example on a faulty USB stick). Try another "
+                                           "copy of the backup.");
+    const QString DAMAGED = QStringLiteral("It is damaged: part of it was changed or lost (for example on a faulty USB "
+                                           "stick, or by a copy that was cut short). Try another copy of the backup.");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {file("zeros.ilvorbackup",
+              [](QFile& f) {
+                  f.resize(0);
+                  f.write(storage::BACKUP_START.data(), qint64(storage::BACKUP_START.size()));
+                  f.resize(16 + 2'000'000'000);
+              }),
+         NOT_ONE},
+        {file("start-only.ilvorbackup", [](QFile& f) { f.resize(qint64(storage::BACKUP_START.size())); }), DAMAGED},
+        {file("odd-page.ilvorbackup",
+              [](QFile& f) {
+                  f.seek(16);
+                  f.write(QByteArray::fromHex("03e8"));  // 1000 bytes a page
+              }),
+         NOT_ONE},
+        {file("cut.ilvorbackup", [&](QFile& f) { f.resize(length - 4096); }), DAMAGED},
+        {file("half-page.ilvorbackup", [&](QFile& f) { f.resize(length - 100); }), DAMAGED},
+        {file("padded.ilvorbackup", [&](QFile& f) { f.resize(length + 1'000'000'000); }),
+         QStringLiteral("It is damaged: it is longer than the database it holds (%1 bytes, where the database takes "
+                        "%2), so something was written after its end. Try another copy of the backup.")
+             .arg(QLocale(QLocale::English).toString(length + 1'000'000'000), QLocale(QLocale::English).toString(length))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            Database::check_backup(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), NOT_A_BACKUP + QStringLiteral("\n\n") + c.reason);
+            EXPECT_THROW(std::rethrow_if_nested(e), Error);
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+    }
+    EXPECT_EQ(Database::check_backup(real), 0);
 }
 
 // A temporary folder without room for the copy of the backup to be checked is

@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -384,7 +386,52 @@ qint64 count_children(const QString& path)
     return count.get_int(0);
 }
 
-constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup", BACKUP_START};
+// The first part of every database file: what it says of its pages.
+constexpr qsizetype DATABASE_HEADER = 100;
+
+quint32 big_endian(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | uchar(bytes[at + i]);
+    return value;
+}
+
+// Refuses, from its header and its length alone, a file beginning as a
+// database does whose header is no database's (a page size that is none, a
+// format no SQLite writes) or whose length is not what its header says it
+// holds (cut short, or with something after its end): found before a byte
+// of it is copied. The header's count of pages is SQLite's own only when it
+// was written by the same change as the header (bytes 24 and 92 agree).
+void check_database_head(const QByteArray& head, qint64 length)
+{
+    const auto refused = [](const QString& reason) { throw outside_file::Refused(outside_file::Refused::Why::wrong_start, reason); };
+    if (head.size() < DATABASE_HEADER) refused(DAMAGED);
+    const quint32 size_field = big_endian(head, 16, 2);
+    const qint64 page = size_field == 1 ? 65536 : qint64(size_field);
+    const auto one_of = [](char byte, std::initializer_list<int> values) {
+        return std::find(values.begin(), values.end(), int(uchar(byte))) != values.end();
+    };
+    const bool header = page >= 512 && page <= 65536 && (page & (page - 1)) == 0 && one_of(head[18], {1, 2}) &&
+                        one_of(head[19], {1, 2}) && uchar(head[21]) == 64 && uchar(head[22]) == 32 &&
+                        uchar(head[23]) == 32;
+    if (!header)
+        refused(QStringLiteral("It is damaged: it begins as a database does, but what follows is not one (it may "
+                               "have been overwritten, for example on a faulty USB stick). Try another copy of the "
+                               "backup."));
+    const qint64 pages = big_endian(head, 28, 4);
+    const bool pages_told = pages > 0 && big_endian(head, 24, 4) == big_endian(head, 92, 4);
+    if (!pages_told && (length % page != 0 || length == 0)) refused(DAMAGED);
+    const qint64 holds = pages_told ? pages * page : length;
+    if (length < holds) refused(DAMAGED);
+    if (length > holds)
+        refused(QStringLiteral("It is damaged: it is longer than the database it holds (%1 bytes, where the "
+                               "database takes %2), so something was written after its end. Try another copy of "
+                               "the backup.")
+                    .arg(QLocale(QLocale::English).toString(length), QLocale(QLocale::English).toString(holds)));
+}
+
+constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup", BACKUP_START, check_database_head,
+                                          DATABASE_HEADER};
 
 // Inside a handler of an outside_file refusal: the one message with its reason.
 [[noreturn]] void refuse_outside_file()
