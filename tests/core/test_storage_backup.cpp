@@ -200,6 +200,75 @@ TEST_F(StorageBackup, BackupThatCannotBeWrittenIsToldWhy)
     QFile::setPermissions(dir.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+namespace {
+
+// Makes the database file at `path` (closed) say it holds `pages` pages and
+// gives it that length, taking no room: a family's records of any size.
+void grow_database_file(const QString& path, qint64 pages)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray head = file.read(100);
+    const qint64 page = (uchar(head[16]) << 8 | uchar(head[17])) == 1 ? 65536 : (uchar(head[16]) << 8 | uchar(head[17]));
+    ASSERT_EQ(head.mid(24, 4), head.mid(92, 4));  // the count of pages in the header is SQLite's own
+    QByteArray count(4, '\0');
+    for (int i = 0; i < 4; ++i) count[i] = char(pages >> (8 * (3 - i)));
+    ASSERT_TRUE(file.seek(28));
+    ASSERT_EQ(file.write(count), 4);
+    ASSERT_TRUE(file.resize(pages * page));
+}
+
+}  // namespace
+
+// Save and restore hold one bound: records larger than a backup may hold are
+// refused when they would be saved, with why and what to do, and nothing is
+// written at the chosen place (an earlier backup there stays); a file of
+// exactly that bound passes the restore's first check, one page more does not.
+TEST_F(StorageBackup, RecordsLargerThanABackupMayHoldAreRefusedAtSaving)
+{
+    const QString live = db.path();
+    const QString earlier = dir.file(QStringLiteral("usb/family.ilvorbackup"));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("usb"))));
+    db.add_student(QStringLiteral("Asha"), 2);
+    db.backup_to(earlier);
+    const QByteArray earlier_bytes = [&] {
+        QFile f(earlier);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    db.close();
+    const qint64 page = 4096;
+    grow_database_file(live, storage::BACKUP_MAX_BYTES / page + 1);
+    const Database large(live);
+    for (const QString& chosen : {earlier, dir.file(QStringLiteral("usb/new.ilvorbackup"))}) {
+        SCOPED_TRACE(chosen.toStdString());
+        try {
+            large.backup_to(chosen);
+            ADD_FAILURE() << "saved";
+        } catch (const storage::BackupError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The backup could not be saved: the family's records take 2049 MB, more than a "
+                                     "backup can hold (at most 2048 MB), and a larger backup could not be restored."
+                                     "\n\nBackup file: %1\n\nNothing was saved. To keep these records safe, close "
+                                     "Ilvor Prax and copy its whole data folder to another disk: %2")
+                          .arg(chosen, dir.file(QStringLiteral("data"))));
+        }
+    }
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("usb"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("family.ilvorbackup")});
+    QFile kept(earlier);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier_bytes);
+
+    // The restore's first check takes a backup of the bound, and refuses one page more.
+    const QString at_bound = dir.file(QStringLiteral("at-bound.ilvorbackup"));
+    ASSERT_TRUE(QFile::copy(earlier, at_bound));
+    grow_database_file(at_bound, storage::BACKUP_MAX_BYTES / page);
+    EXPECT_NO_THROW(storage::check_backup_file(at_bound));
+    grow_database_file(at_bound, storage::BACKUP_MAX_BYTES / page + 1);
+    EXPECT_THROW(storage::check_backup_file(at_bound), ValueError);
+}
+
 // Every refusal says its reason in plain words after the one heading; the
 // system's own error, or SQLite's, goes along as its cause.
 TEST_F(StorageBackup, UnusableFilesAreRefusedWithTheirReason)

@@ -20,6 +20,7 @@
 #include <exception>
 #include <initializer_list>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -177,10 +178,25 @@ QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 by
                         QStringLiteral("Choose another place and save the backup again."));
 }
 
+// A family's records larger than a backup may be: the restore's check
+// refuses such a file, so none is saved. Copying the closed data folder keeps
+// them whole instead.
+QString too_large_words(const QString& path, const QString& data_folder, qint64 bytes)
+{
+    return backup_words(QStringLiteral("The backup could not be saved: the family's records take %1, more than a "
+                                       "backup can hold (at most %2), and a larger backup could not be restored.")
+                            .arg(write_fault::megabytes(bytes), write_fault::megabytes(BACKUP_MAX_BYTES)),
+                        QStringLiteral("Backup file: ") + shown(path),
+                        QStringLiteral("To keep these records safe, close Ilvor Prax and copy its whole data folder "
+                                       "to another disk: ") +
+                            shown(data_folder));
+}
+
 // Writes the copy under a temporary name beside the target and renames it over
 // the target once complete: a failure leaves the earlier file as it was and
-// nothing half-written.
-void write_copy(sqlite3* source, const QString& path)
+// nothing half-written. A copy larger than a backup may be (the records grew
+// while it was written) is refused (`too_large`) and goes.
+void write_copy(sqlite3* source, const QString& path, const std::function<void(qint64)>& too_large)
 {
     QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.tmp"));
     if (!reserved.open())
@@ -199,6 +215,8 @@ void write_copy(sqlite3* source, const QString& path)
             // file instead, so that it can be read where no companion files can be written.
             target.exec("PRAGMA journal_mode = DELETE");
         }
+        const qint64 written = QFileInfo(temporary).size();
+        if (written > BACKUP_MAX_BYTES) too_large(written);
         std::error_code error;
         fs::rename(fs_path(temporary), fs_path(path), error);
         if (error)
@@ -225,18 +243,18 @@ void Database::backup_to(const QString& path) const
 {
     // The file SQLite has open, as an absolute path; none for a database in memory.
     const QString database = QString::fromUtf8(sqlite3_db_filename(conn_.handle(), "main"));
-    if (!database.isEmpty()) {
-        const QString data_folder = QFileInfo(database).absolutePath();
-        if (is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
-    }
+    const QString data_folder = database.isEmpty() ? QString() : QFileInfo(database).absolutePath();
+    if (!database.isEmpty() && is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
     const QString folder = QFileInfo(path).absolutePath();
     const qint64 bytes = database_size(conn_);
+    const auto too_large = [&](qint64 size) { throw BackupError(too_large_words(path, data_folder, size)); };
+    if (bytes > BACKUP_MAX_BYTES) too_large(bytes);
     const auto refuse = [&](write_fault::Fault fault, const QString& reason) {
         std::throw_with_nested(BackupError(not_saved_words(fault, path, bytes, reason)));
     };
     if (write_fault::lacks_room(folder, bytes)) throw BackupError(not_saved_words(write_fault::Fault::NoRoom, path, bytes, {}));
     try {
-        write_copy(conn_.handle(), path);
+        write_copy(conn_.handle(), path, too_large);
     } catch (const FileError& error) {
         refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
     } catch (const SqliteError& error) {
