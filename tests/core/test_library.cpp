@@ -435,7 +435,21 @@ TEST(AddPaperFile, RegistersAGoodPackageAndRefusesEveryOtherWithItsReason)
          ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/a.ilvor")),
          "A question paper must be a JSON object"},
         {"not a zip file", [&] { write_file(data.file("in/b.ilvor"), "hello"); return data.file("in/b.ilvor"); }(),
-         "This is not a valid Ilvor Prax paper file."},
+         "This is not a valid Ilvor Prax paper file. It is not a zip archive, as every paper file is: it is another "
+         "kind of file."},
+        {"an empty file", [&] { write_file(data.file("in/empty.ilvor"), ""); return data.file("in/empty.ilvor"); }(),
+         "This is not a valid Ilvor Prax paper file. The file is empty."},
+        {"a paper that is not UTF-8",
+         ilvor::testing::PackageBuilder()
+             .add(QStringLiteral("paper.json"), "{\n\"title\": \"Sums \xC0\xAF\"}")
+             .write(data.file("in/latin.ilvor")),
+         "This is not a valid Ilvor Prax paper file. Its paper.json is not UTF-8 (byte 18, at line 2, column 16)."},
+        {"a paper with a mistake",
+         ilvor::testing::PackageBuilder()
+             .add(QStringLiteral("paper.json"), "{\n  \"title\": \"Sums\",\n  \"grade\": 2,\n}")
+             .write(data.file("in/comma.ilvor")),
+         "This is not a valid Ilvor Prax paper file. Its paper.json has a mistake at line 4, column 1: unexpected "
+         "'}'; expected string literal."},
         {"no such file", data.file("in/missing.ilvor"),
          "There is no such file: it may have been moved, renamed or deleted: " + data.file("in/missing.ilvor")},
         {"invalid paper", ilvor::testing::PackageBuilder().add_paper(untitled).write(data.file("in/c.ilvor")),
