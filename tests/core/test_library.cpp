@@ -165,7 +165,8 @@ TEST_F(SampleRegistration, RegistersEveryJsonFileAndReportsTheRest)
 
     ASSERT_EQ(problems.size(), 3) << problems.join("\n").toStdString();
     // Taken in the order of their lower-cased names.
-    EXPECT_TRUE(problems[0].startsWith("a-broken.json: ")) << problems[0].toStdString();
+    EXPECT_EQ(problems[0], "a-broken.json: The text has a mistake at line 1, column 14: unexpected end of the text; "
+                           "expected '[', '{', or a literal.");
     EXPECT_EQ(problems[1], "B-invalid.json: Invalid question paper:\n- 'title' is missing or invalid\n"
                            "- 'grade' must be between 1 and 12");
     EXPECT_TRUE(problems[2].startsWith("folder.json: ")) << problems[2].toStdString();
