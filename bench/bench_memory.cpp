@@ -60,6 +60,7 @@ int walk(int argc, char** argv, const QString& folder)
     startup::Program program = startup::build_program();
     main_window::MainWindow& window = *program.window;
     window.show();
+    startup::sample_offer(program.db)();  // as reveal does once the window shows
     settle();
     std::printf("after_start_peak_MB=%.1f\n", status_mb("VmHWM"));
 

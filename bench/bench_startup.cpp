@@ -47,8 +47,9 @@ double status_megabytes(qint64 pid, const char* name)
     return -1;
 }
 
-// Steps 5 to 9 of start-up, as the program runs them: the look, the splash
-// shown and painted once, the database, the sample papers and the window.
+// Steps 5 to 8 of start-up, as the program runs them: the look, the splash
+// shown and painted once, the database and the window (the sample papers are
+// read after the window shows).
 void BM_startup_to_main_window(benchmark::State& state)
 {
     Family& f = family();
@@ -174,10 +175,12 @@ void BM_running_program_memory(benchmark::State& state)
 BENCHMARK(BM_running_program_memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The program's start in a process of its own, as its main runs it (crash
-// log, application with its look, splash, database, sample papers, window),
-// the window then shown at once (without the splash's fixed wait) and timed to
-// its first paint (bench_first_paint.h). Run when ILVOR_BENCH_START names the
-// data folder.
+// log, application with its look, splash, database, window), the window then
+// shown at once (without the splash's fixed wait) and timed to its first
+// paint (bench_first_paint.h), the sample papers offered after it as reveal
+// offers them. With ILVOR_BENCH_SAMPLES_FIRST set the samples are offered
+// before the window is shown, as the start once did. Run when
+// ILVOR_BENCH_START names the data folder.
 int start_to_first_paint(int argc, char** argv)
 {
     qputenv("ILVOR_DATA_DIR", qgetenv("ILVOR_BENCH_START"));
@@ -192,11 +195,14 @@ int start_to_first_paint(int argc, char** argv)
     std::optional<startup::Program> program = startup::start_program(&splash);
     if (!program) return 1;
     main_window::MainWindow& window = *program->window;
+    const bool samples_first = !qEnvironmentVariableIsEmpty("ILVOR_BENCH_SAMPLES_FIRST");
+    if (samples_first) startup::sample_offer(program->db)();
     bench::wait_for_first_paint(window, [&] {
         screen_fit::show_within(&window, main_window::WINDOW_SIZE);
         splash.finish(&window);
     });
     bench::print_first_paint();
+    if (!samples_first) startup::sample_offer(program->db)();
     return 0;
 }
 
@@ -207,7 +213,8 @@ int start_to_first_paint(int argc, char** argv)
 // (text_window): the floor of any window with a word on it, font database and
 // font included; and that text window shown after the program's look and its
 // splash, shown and painted as start-up does (bench_splash_window): the floor
-// of any start that shows this splash.
+// of any start that shows this splash. Beside the start, the start that reads
+// the sample papers before its first paint (start_samples_first), as it once did.
 void BM_start_against_bare_window_processes(benchmark::State& state)
 {
     Family& f = family();
@@ -220,6 +227,8 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
     }
     QProcessEnvironment start_environment = QProcessEnvironment::systemEnvironment();
     start_environment.insert(QStringLiteral("ILVOR_BENCH_START"), f.folder);
+    QProcessEnvironment samples_first_environment = start_environment;
+    samples_first_environment.insert(QStringLiteral("ILVOR_BENCH_SAMPLES_FIRST"), QStringLiteral("1"));
     const QProcessEnvironment bare_environment = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment text_environment = bare_environment;
     text_environment.insert(QStringLiteral("ILVOR_BENCH_TEXT"), QStringLiteral("1"));
@@ -230,6 +239,7 @@ void BM_start_against_bare_window_processes(benchmark::State& state)
         std::vector<double> wall, cpu;
     };
     Floor floors[] = {{"start", QCoreApplication::applicationFilePath(), start_environment, {}, {}},
+                      {"start_samples_first", QCoreApplication::applicationFilePath(), samples_first_environment, {}, {}},
                       {"bare_window", bare, bare_environment, {}, {}},
                       {"text_window", bare, text_environment, {}, {}},
                       {"splash_window", splash, bare_environment, {}, {}}};

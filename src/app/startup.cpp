@@ -149,9 +149,23 @@ Program build_program()
 {
     Program program;
     program.db = open_up_to_date();
-    program.problems = library::install_sample_papers(*program.db);
     program.window = std::make_unique<main_window::MainWindow>(program.db);
     return program;
+}
+
+std::function<QStringList()> sample_offer(const std::shared_ptr<storage::Database>& db)
+{
+    return [db] {
+        const QString folder = places::data_dir();
+        try {
+            return library::install_sample_papers(*db);
+        } catch (...) {
+            const std::optional<QString> words = data_folder::fault_text(std::current_exception(), folder);
+            if (!words) throw;
+            crashlog::write(*words);
+            throw SamplesNotOffered(*words);
+        }
+    };
 }
 
 std::optional<Program> start_program(QSplashScreen* splash)
@@ -177,11 +191,23 @@ std::optional<Program> start_program(QSplashScreen* splash)
 }
 
 void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
-            const QStringList& problems)
+            const std::function<QStringList()>& offer_samples)
 {
     // Within the screen's free area: maximised on a screen smaller than the window.
     screen_fit::show_within(&window, main_window::WINDOW_SIZE);
     if (splash) splash->finish(&window);
+    // The first page shows no paper: the samples are read once it is up.
+    QStringList problems;
+    try {
+        problems = offer_samples();
+    } catch (const SamplesNotOffered& refused) {
+        // The data folder cannot take them (a full disk, read-only): told as at
+        // start, and the program ends with the folder as it was.
+        interaction::critical(&window, places::APP_NAME, refused.message());
+        window.close();
+        QCoreApplication::exit(1);
+        return;
+    }
     if (window.ensure_set_up()) {
         for (const QString& file : paper_files) window.add_paper_file(file);
     }
@@ -216,7 +242,7 @@ int main(int& argc, char** argv)
             // ends once reveal is done: its last warning is still seen, and
             // the close made inside a handler is not lost.
             const QEventLoopLocker end_after_reveal;
-            interaction::guarded([&] { reveal(window, &splash, files, program.problems); });
+            interaction::guarded([&] { reveal(window, &splash, files, sample_offer(program.db)); });
         });
 
         const int result = QApplication::exec();

@@ -1,8 +1,9 @@
 #pragma once
 // The program's entry: starts the windowed program in a fixed order (crash log,
-// application with the theme, splash picture, database, sample papers, main
-// window), reveals the window after a fixed delay, runs the first-run checks
-// and adds the paper files named on the command line. With "--self-test" it
+// application with the theme, splash picture, database, main window), reveals
+// the window after a fixed delay, reads the sample papers (which the first
+// page does not show), runs the first-run checks and adds the paper files
+// named on the command line. With "--self-test" it
 // instead proves, in a fresh temporary data folder, that the build starts,
 // opens every paper and draws.
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,12 +70,11 @@ inline const QString UPDATING_RECORDS = QStringLiteral("Updating your family's r
 // and how far it has come; the window's thread keeps drawing meanwhile.
 std::shared_ptr<storage::Database> open_up_to_date();
 
-// The database, the sample papers' problems and the main window on them,
-// built in that order in the data folder.
+// The database and the main window on it, built in that order in the data
+// folder. The sample papers are offered once the window shows (reveal).
 struct Program {
     std::unique_ptr<data_folder::FolderLock> lock;  // the data folder's, held while the program runs (none in tests)
     std::shared_ptr<storage::Database> db;
-    QStringList problems;
     std::unique_ptr<main_window::MainWindow> window;
 
     Program();
@@ -90,12 +91,26 @@ Program build_program();
 // is returned; the database is left as it was.
 std::optional<Program> start_program(QSplashScreen* splash);
 
+// The sample papers that could not be offered because the data folder cannot
+// take them (full, read-only): its message is the words of data_folder::fault_text.
+class SamplesNotOffered : public Error {
+public:
+    using Error::Error;
+};
+
+// Registers the sample papers on db (library::install_sample_papers) and
+// returns one problem text per paper that could not be loaded; a fault of the
+// data folder is logged and raised as SamplesNotOffered in plain words.
+std::function<QStringList()> sample_offer(const std::shared_ptr<storage::Database>& db);
+
 // Run once, 1,200 ms after the window was built: shows the window, closes the
-// splash (none in tests), runs the first-run checks and, when they pass, adds
-// the paper files one after the other; last, whatever the checks gave, warns
-// about the sample papers that could not be loaded.
+// splash (none in tests), offers the sample papers (offer_samples, which
+// returns their problems), runs the first-run checks and, when they pass,
+// adds the paper files one after the other; last, whatever the checks gave,
+// warns about the sample papers that could not be loaded. A SamplesNotOffered
+// is told in a box and ends the program (its event loop, with 1).
 void reveal(main_window::MainWindow& window, QSplashScreen* splash, const QStringList& paper_files,
-            const QStringList& problems);
+            const std::function<QStringList()>& offer_samples);
 
 // The self-test's steps once the application exists, in the current data
 // folder: samples (none may fail), the window, the child "Test", every paper on

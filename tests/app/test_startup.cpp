@@ -73,13 +73,15 @@ TEST(Startup, ArgumentsOfKeepsTheCommandLineAsGiven)
     EXPECT_EQ(arguments_of(2, argv), (QStringList{QStringLiteral("ilvor-prax"), QStringLiteral("Z\u00fcge.ilvor")}));
 }
 
-TEST(Startup, BuildsTheDatabaseSamplesAndAHiddenWindowOnTheHomePage)
+// The first page shows no paper: the samples are offered once it is up.
+TEST(Startup, BuildsTheDatabaseAndAHiddenWindowOnTheHomePageThenOffersTheSamples)
 {
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     Program program = build_program();
     EXPECT_EQ(QDir(program.db->path()).absolutePath(), QDir(data.file(QStringLiteral("ilvor.db"))).absolutePath());
-    EXPECT_TRUE(program.problems.isEmpty());
+    EXPECT_TRUE(program.db->list_papers().empty());
+    EXPECT_TRUE(sample_offer(program.db)().isEmpty());
     EXPECT_EQ(program.db->list_papers().size(), 9u);
     ASSERT_NE(program.window, nullptr);
     EXPECT_FALSE(program.window->isVisible());
@@ -160,6 +162,17 @@ protected:
         settings::set(*db, settings::PARENT_PIN_HASH, security::hash_secret(QStringLiteral("2468")));
     }
 
+    // The samples' offer of these tests: PROBLEMS, once the window is shown.
+    std::function<QStringList()> problems()
+    {
+        return [this] {
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(answers.dialogs.empty());  // before the first-run checks
+            return PROBLEMS;
+        };
+    }
+    static QStringList no_problems() { return {}; }
+
     ilvor::testing::TempDataDir data;
     ilvor::testing::Answering answers;
     std::shared_ptr<storage::Database> db;
@@ -175,7 +188,7 @@ TEST_F(Reveal, ChecksPassedAddsEachPaperFileInTurnThenWarnsAboutTheSamples)
     // opened but cannot be installed.
     answers.next_dialog([](QDialog&) { return QDialog::Rejected; });
     answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
-    reveal(window, &splash, {QStringLiteral("first.ilvor"), data.file(QStringLiteral("SECOND.ILVOR"))}, PROBLEMS);
+    reveal(window, &splash, {QStringLiteral("first.ilvor"), data.file(QStringLiteral("SECOND.ILVOR"))}, problems());
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(splash.isVisible());
@@ -200,7 +213,7 @@ TEST_F(Reveal, ARefusedPaperFileIsToldWithItsReasonAndTheNextIsStillAdded)
                              .write(data.file("in/sky.ilvor"));
     answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
     answers.next_dialog([](QDialog&) { return QDialog::Accepted; });
-    reveal(window, nullptr, {refused, good}, {});
+    reveal(window, nullptr, {refused, good}, no_problems);
 
     EXPECT_EQ(answers.dialogs, (std::vector<QString>{GATE, GATE}));
     ASSERT_EQ(answers.messages.size(), 2u);
@@ -215,7 +228,7 @@ TEST_F(Reveal, ARefusedPaperFileIsToldWithItsReasonAndTheNextIsStillAdded)
 TEST_F(Reveal, DeclinedNoticeAddsNoFileYetStillWarnsAboutTheSamples)
 {
     // No answer: the notice is declined, and the window closes.
-    reveal(window, nullptr, {QStringLiteral("maths.ilvor")}, PROBLEMS);
+    reveal(window, nullptr, {QStringLiteral("maths.ilvor")}, problems());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(answers.dialogs, std::vector<QString>{NOTICE});
     ASSERT_EQ(answers.messages.size(), 1u);
@@ -226,7 +239,7 @@ TEST_F(Reveal, DeclinedNoticeAddsNoFileYetStillWarnsAboutTheSamples)
 TEST_F(Reveal, WithoutFilesOrProblemsNothingIsAsked)
 {
     set_up_family();
-    reveal(window, nullptr, {}, {});
+    reveal(window, nullptr, {}, no_problems);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(answers.dialogs.empty());
     EXPECT_TRUE(answers.messages.empty());

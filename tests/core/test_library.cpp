@@ -165,7 +165,8 @@ TEST_F(SampleRegistration, RegistersEveryJsonFileAndReportsTheRest)
 
     ASSERT_EQ(problems.size(), 3) << problems.join("\n").toStdString();
     // Taken in the order of their lower-cased names.
-    EXPECT_TRUE(problems[0].startsWith("a-broken.json: ")) << problems[0].toStdString();
+    EXPECT_EQ(problems[0], "a-broken.json: The text has a mistake at line 1, column 14: unexpected end of the text; "
+                           "expected '[', '{', or a literal.");
     EXPECT_EQ(problems[1], "B-invalid.json: Invalid question paper:\n- 'title' is missing or invalid\n"
                            "- 'grade' must be between 1 and 12");
     EXPECT_TRUE(problems[2].startsWith("folder.json: ")) << problems[2].toStdString();
@@ -435,7 +436,21 @@ TEST(AddPaperFile, RegistersAGoodPackageAndRefusesEveryOtherWithItsReason)
          ilvor::testing::PackageBuilder().add(QStringLiteral("paper.json"), "[]").write(data.file("in/a.ilvor")),
          "A question paper must be a JSON object"},
         {"not a zip file", [&] { write_file(data.file("in/b.ilvor"), "hello"); return data.file("in/b.ilvor"); }(),
-         "This is not a valid Ilvor Prax paper file."},
+         "This is not a valid Ilvor Prax paper file. It is not a zip archive, as every paper file is: it is another "
+         "kind of file."},
+        {"an empty file", [&] { write_file(data.file("in/empty.ilvor"), ""); return data.file("in/empty.ilvor"); }(),
+         "This is not a valid Ilvor Prax paper file. The file is empty."},
+        {"a paper that is not UTF-8",
+         ilvor::testing::PackageBuilder()
+             .add(QStringLiteral("paper.json"), "{\n\"title\": \"Sums \xC0\xAF\"}")
+             .write(data.file("in/latin.ilvor")),
+         "This is not a valid Ilvor Prax paper file. Its paper.json is not UTF-8 (byte 18, at line 2, column 16)."},
+        {"a paper with a mistake",
+         ilvor::testing::PackageBuilder()
+             .add(QStringLiteral("paper.json"), "{\n  \"title\": \"Sums\",\n  \"grade\": 2,\n}")
+             .write(data.file("in/comma.ilvor")),
+         "This is not a valid Ilvor Prax paper file. Its paper.json has a mistake at line 4, column 1: unexpected "
+         "'}'; expected string literal."},
         {"no such file", data.file("in/missing.ilvor"),
          "There is no such file: it may have been moved, renamed or deleted: " + data.file("in/missing.ilvor")},
         {"invalid paper", ilvor::testing::PackageBuilder().add_paper(untitled).write(data.file("in/c.ilvor")),

@@ -30,6 +30,9 @@ namespace {
 
 const QString NOT_VALID = QStringLiteral("This is not a valid Ilvor Prax paper file.");
 
+// The refusal of a file that is no paper file, with why.
+QString not_valid(const char* why) { return NOT_VALID + ' ' + QString::fromUtf8(why); }
+
 class Package : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -132,8 +135,12 @@ TEST_F(Package, RefusesFilesThatAreNoPackage)
     cut.write(truncated);
     cut.close();
 
-    for (const QString& file : {path("notes.ilvor"), path("empty.ilvor"), path("cut.ilvor")})
-        EXPECT_EQ(package_error(file), NOT_VALID) << file.toStdString();
+    // Each says why it is no paper file.
+    EXPECT_EQ(package_error(path("notes.ilvor")),
+              not_valid("It is not a zip archive, as every paper file is: it is another kind of file."));
+    EXPECT_EQ(package_error(path("empty.ilvor")), not_valid("The file is empty."));
+    EXPECT_EQ(package_error(path("cut.ilvor")),
+              not_valid("It was cut short or damaged: the list of what it holds cannot be read."));
     // What is no file at all, or cannot be read, is told so, before anything tries to read it.
     EXPECT_EQ(package_error(tmp.path()), "This is a folder, not a file: " + tmp.path());
     EXPECT_EQ(package_error(path("missing.ilvor")),
@@ -159,16 +166,37 @@ TEST_F(Package, RefusesAPaperDocumentThatCannotBeRead)
     ZipMember other_local_name = member("paper.json", text);
     other_local_name.local_name = QByteArray("paper.jsoX");
 
-    const std::vector<std::pair<const char*, PackageBuilder>> cases = {
-        {"no paper.json", PackageBuilder().add("assets/a.png", "png")},
-        {"byte-order mark", PackageBuilder().add("paper.json", "\xEF\xBB\xBF" + text)},
-        {"not UTF-8", PackageBuilder().add("paper.json", "{\"title\": \"\xFF\"}")},
-        {"not JSON", PackageBuilder().add("paper.json", "{\"title\": ")},
-        {"wrong CRC", PackageBuilder().add_member(wrong_crc)},
-        {"local header differs", PackageBuilder().add_member(other_local_name)},
-        {"only a directory", PackageBuilder().add_directory("paper.json/")},
+    // Each is refused with why, and where in paper.json when it is its text.
+    const struct {
+        const char* label;
+        PackageBuilder builder;
+        const char* why;
+    } cases[] = {
+        {"no paper.json", PackageBuilder().add("assets/a.png", "png"), "It holds no paper.json, the paper itself."},
+        {"byte-order mark", PackageBuilder().add("paper.json", "\xEF\xBB\xBF" + text),
+         "Its paper.json begins with a byte-order mark."},
+        {"empty", PackageBuilder().add("paper.json", " \n"), "Its paper.json is empty."},
+        {"not UTF-8", PackageBuilder().add("paper.json", "{\"title\":\n \"caf\xC3\xA9 \xFF\"}"),
+         "Its paper.json is not UTF-8 (byte 19, at line 2, column 8)."},
+        {"a character cut short at the end", PackageBuilder().add("paper.json", "{\"t\": \"\xE2\x82"),
+         "Its paper.json is not UTF-8 (byte 8, at line 1, column 8)."},
+        {"an encoded surrogate", PackageBuilder().add("paper.json", "[\"\xED\xA0\x80\"]"),
+         "Its paper.json is not UTF-8 (byte 3, at line 1, column 3)."},
+        {"not JSON", PackageBuilder().add("paper.json", "{\"title\": "),
+         "Its paper.json has a mistake at line 1, column 11: unexpected end of the text; expected '[', '{', or a "
+         "literal."},
+        {"a missing colon on line 3", PackageBuilder().add("paper.json", "{\n  \"\xC3\xA9\": 1,\n  \"b\" 2\n}"),
+         "Its paper.json has a mistake at line 3, column 7: unexpected number literal; expected ':'."},
+        {"nested too deep", PackageBuilder().add("paper.json", QByteArray(300, '[')),
+         "Its paper.json nests lists or objects more than 256 deep (at line 1, column 257)."},
+        {"wrong CRC", PackageBuilder().add_member(wrong_crc), "A file inside it is damaged (paper.json: CRC error)."},
+        {"local header differs", PackageBuilder().add_member(other_local_name), "A file inside it is damaged (paper.json"},
+        {"only a directory", PackageBuilder().add_directory("paper.json/"), "It holds no paper.json, the paper itself."},
     };
-    for (const auto& [label, builder] : cases) EXPECT_EQ(package_error(write(builder)), NOT_VALID) << label;
+    for (const auto& c : cases) {
+        const QString refused = package_error(write(c.builder));
+        EXPECT_TRUE(refused.startsWith(not_valid(c.why))) << c.label << ": " << refused.toStdString();
+    }
 }
 
 TEST_F(Package, NamesTheFirstOffendingMember)
@@ -224,10 +252,10 @@ TEST_F(Package, DecodesNamesAsTheZipFormatSays)
               QStringList({"assets/caf\u00e9.png", "assets/cut.png", "assets/\u00fc.png", "paper.json"}));
 
     EXPECT_EQ(package_error(write(PackageBuilder().add_paper(sample_paper("sky")).add_member(bad_utf8), "bad.ilvor")),
-              NOT_VALID);
+              not_valid("It was cut short or damaged: the list of what it holds cannot be read."));
     EXPECT_EQ(package_error(write(PackageBuilder().add_paper(sample_paper("sky")).add_member(member(QByteArray("\0x", 2), "x")),
                                   "empty-name.ilvor")),
-              NOT_VALID);
+              not_valid("A file inside it has no name."));
 }
 
 TEST_F(Package, LimitsTheDeclaredSizeBeforeReadingAnything)
@@ -309,7 +337,8 @@ TEST_F(Package, AMemberThatExpandsPastItsSizeFailsItsIntegrity)
             package::unpack(file, path("out"));
             ADD_FAILURE() << "unpacked " << int(method);
         } catch (const PackageError& e) {
-            EXPECT_EQ(e.message(), NOT_VALID) << int(method);
+            EXPECT_TRUE(e.message().startsWith(not_valid("A file inside it is damaged (assets/a.png: ")))
+                << int(method) << e.message().toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(path("out.tmp"))) << int(method);
         EXPECT_FALSE(QFileInfo::exists(path("out"))) << int(method);
@@ -318,7 +347,9 @@ TEST_F(Package, AMemberThatExpandsPastItsSizeFailsItsIntegrity)
         ZipMember paper = member("paper.json", json::dump_pretty(sample_paper("sky")));
         paper.method = method;
         paper.declared_size = 10;
-        EXPECT_EQ(package_error(write(PackageBuilder().add_member(paper), "paper.ilvor")), NOT_VALID) << int(method);
+        EXPECT_TRUE(package_error(write(PackageBuilder().add_member(paper), "paper.ilvor"))
+                        .startsWith(not_valid("A file inside it is damaged (paper.json: ")))
+            << int(method);
     }
 }
 
@@ -358,7 +389,7 @@ TEST_F(Package, APictureWithAWrongCrcStopsTheInstallation)
         package::install_package(file, papers());
         ADD_FAILURE() << "installed";
     } catch (const PackageError& e) {
-        EXPECT_EQ(e.message(), NOT_VALID);
+        EXPECT_EQ(e.message(), not_valid("A file inside it is damaged (assets/a.png: CRC error)."));
     }
     EXPECT_FALSE(QFileInfo::exists(papers()));
 }
@@ -555,21 +586,31 @@ TEST_F(Package, HostilePackagesAreRefusedBeforeAnythingIsWritten)
     QByteArray false_record = PackageBuilder().add_paper(paper).bytes().right(22);
     false_record[8] = false_record[10] = 2;
 
-    const std::vector<std::pair<const char*, PackageBuilder>> cases = {
-        {"paper nested a million lists deep", PackageBuilder().add("paper.json", deep_lists)},
-        {"paper nested as objects", PackageBuilder().add("paper.json", deep_objects)},
+    const struct {
+        const char* label;
+        PackageBuilder builder;
+        const char* why;
+    } cases[] = {
+        {"paper nested a million lists deep", PackageBuilder().add("paper.json", deep_lists),
+         "Its paper.json nests lists or objects more than 256 deep (at line 1, column 269)."},
+        {"paper nested as objects", PackageBuilder().add("paper.json", deep_objects),
+         "Its paper.json nests lists or objects more than 256 deep (at line 1, column 1,281)."},
         {"a picture with a wrong checksum after a good one",
-         PackageBuilder().add_paper(paper).add("assets/a.png", "good").add_member(bad_crc)},
-        {"a file where another needs a folder", PackageBuilder().add_paper(paper).add("assets/a", "x").add("assets/a/b.png", "y")},
-        {"a folder where another is a file", PackageBuilder().add_paper(paper).add("assets/a/b.png", "y").add("./assets//a", "x")},
-        {"false end records in the comment", PackageBuilder().add_paper(paper).comment(false_record.repeated(2900))},
+         PackageBuilder().add_paper(paper).add("assets/a.png", "good").add_member(bad_crc),
+         "A file inside it is damaged (assets/b.png: CRC error)."},
+        {"a file where another needs a folder", PackageBuilder().add_paper(paper).add("assets/a", "x").add("assets/a/b.png", "y"),
+         "It holds both a file and a folder named assets/a."},
+        {"a folder where another is a file", PackageBuilder().add_paper(paper).add("assets/a/b.png", "y").add("./assets//a", "x"),
+         "It holds both a file and a folder named assets/a."},
+        {"false end records in the comment", PackageBuilder().add_paper(paper).comment(false_record.repeated(2900)),
+         "It was cut short or damaged: the list of what it holds cannot be read."},
     };
-    for (const auto& [label, builder] : cases) {
+    for (const auto& [label, builder, why] : cases) {
         try {
             package::install_package(write(builder), papers());
             ADD_FAILURE() << "installed: " << label;
         } catch (const PackageError& e) {
-            EXPECT_EQ(e.message(), NOT_VALID) << label;
+            EXPECT_EQ(e.message(), not_valid(why)) << label << ": " << e.message().toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(papers())) << label;
     }
@@ -579,7 +620,7 @@ TEST_F(Package, HostilePackagesAreRefusedBeforeAnythingIsWritten)
 // around them; a larger file is refused before it is read.
 TEST_F(Package, RefusesAFileLargerThanAnyPackage)
 {
-    for (const auto& [size, message] : {std::pair{package::MAX_FILE_SIZE, NOT_VALID},
+    for (const auto& [size, message] : {std::pair{package::MAX_FILE_SIZE, not_valid("It is not a zip archive, as every paper file is: it is another kind of file.")},
                                         std::pair{package::MAX_FILE_SIZE + 1, QStringLiteral("Package is too large")}}) {
         QFile file(path("big.ilvor"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

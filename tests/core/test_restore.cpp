@@ -6,6 +6,7 @@
 #include "core/base/places.h"
 #include "core/base/outside_file.h"
 #include "core/library/restore.h"
+#include "core/storage/backup_bounds.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
 #include "core/storage/typed_limits.h"
@@ -174,6 +175,19 @@ TEST_F(RestoreSteps, StagingThatFailsLeavesTheLiveDatabaseAsItWas)
          },
          QStringLiteral("The backup could not be restored: the disk that holds the Ilvor Prax data has not enough "
                         "free space")},
+        // Begins as a database does, followed by 2 GB of zeros (taking no room):
+        // refused by its header before a byte is copied.
+        {"a database's start and 2 GB of zeros",
+         [&] {
+             const QString zeros = usb.filePath(QStringLiteral("zeros.ilvorbackup"));
+             QFile file(zeros);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(storage::BACKUP_START.data(), qint64(storage::BACKUP_START.size()));
+             EXPECT_TRUE(file.resize(16 + 2'000'000'000));
+             return zeros;
+         },
+         QStringLiteral("This is not an Ilvor Prax backup file.\n\nIt is damaged: it begins as a database does, but "
+                        "what follows is not one")},
         {"gone since it was chosen", [&] { return usb.filePath(QStringLiteral("gone.ilvorbackup")); },
          QStringLiteral("The backup could not be read.\n\nThere is no such file: ")},
         // Never read, never waited on: refused before anything is copied.

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <csignal>
@@ -197,6 +198,75 @@ TEST_F(StorageBackup, BackupThatCannotBeWrittenIsToldWhy)
         EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("usb"))));
     }
     QFile::setPermissions(dir.file(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+namespace {
+
+// Makes the database file at `path` (closed) say it holds `pages` pages and
+// gives it that length, taking no room: a family's records of any size.
+void grow_database_file(const QString& path, qint64 pages)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray head = file.read(100);
+    const qint64 page = (uchar(head[16]) << 8 | uchar(head[17])) == 1 ? 65536 : (uchar(head[16]) << 8 | uchar(head[17]));
+    ASSERT_EQ(head.mid(24, 4), head.mid(92, 4));  // the count of pages in the header is SQLite's own
+    QByteArray count(4, '\0');
+    for (int i = 0; i < 4; ++i) count[i] = char(pages >> (8 * (3 - i)));
+    ASSERT_TRUE(file.seek(28));
+    ASSERT_EQ(file.write(count), 4);
+    ASSERT_TRUE(file.resize(pages * page));
+}
+
+}  // namespace
+
+// Save and restore hold one bound: records larger than a backup may hold are
+// refused when they would be saved, with why and what to do, and nothing is
+// written at the chosen place (an earlier backup there stays); a file of
+// exactly that bound passes the restore's first check, one page more does not.
+TEST_F(StorageBackup, RecordsLargerThanABackupMayHoldAreRefusedAtSaving)
+{
+    const QString live = db.path();
+    const QString earlier = dir.file(QStringLiteral("usb/family.ilvorbackup"));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("usb"))));
+    db.add_student(QStringLiteral("Asha"), 2);
+    db.backup_to(earlier);
+    const QByteArray earlier_bytes = [&] {
+        QFile f(earlier);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }();
+    db.close();
+    const qint64 page = 4096;
+    grow_database_file(live, storage::BACKUP_MAX_BYTES / page + 1);
+    const Database large(live);
+    for (const QString& chosen : {earlier, dir.file(QStringLiteral("usb/new.ilvorbackup"))}) {
+        SCOPED_TRACE(chosen.toStdString());
+        try {
+            large.backup_to(chosen);
+            ADD_FAILURE() << "saved";
+        } catch (const storage::BackupError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The backup could not be saved: the family's records take 2049 MB, more than a "
+                                     "backup can hold (at most 2048 MB), and a larger backup could not be restored."
+                                     "\n\nBackup file: %1\n\nNothing was saved. To keep these records safe, close "
+                                     "Ilvor Prax and copy its whole data folder to another disk: %2")
+                          .arg(chosen, dir.file(QStringLiteral("data"))));
+        }
+    }
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("usb"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("family.ilvorbackup")});
+    QFile kept(earlier);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier_bytes);
+
+    // The restore's first check takes a backup of the bound, and refuses one page more.
+    const QString at_bound = dir.file(QStringLiteral("at-bound.ilvorbackup"));
+    ASSERT_TRUE(QFile::copy(earlier, at_bound));
+    grow_database_file(at_bound, storage::BACKUP_MAX_BYTES / page);
+    EXPECT_NO_THROW(storage::check_backup_file(at_bound));
+    grow_database_file(at_bound, storage::BACKUP_MAX_BYTES / page + 1);
+    EXPECT_THROW(storage::check_backup_file(at_bound), ValueError);
 }
 
 // Every refusal says its reason in plain words after the one heading; the
@@ -502,6 +572,71 @@ TEST_F(StorageBackup, ALargeFileThatIsNoDatabaseIsRefusedBeforeItIsCopied)
     }
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+}
+
+// A file that begins as a database does but whose header is no database's,
+// or whose length is not what its header says it holds, is refused from its
+// first hundred bytes and its length: at once, with why, and without a byte
+// of it copied anywhere. Sparse files: they take no room.
+TEST_F(StorageBackup, AFileWhoseHeaderDisagreesWithItsLengthIsRefusedBeforeItIsCopied)
+{
+    const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
+    const QString real = dir.file(QStringLiteral("real.ilvorbackup"));
+    db.backup_to(real);
+    const qint64 length = QFileInfo(real).size();
+    const auto file = [&](const char* name, const std::function<void(QFile&)>& change) {
+        const QString path = dir.file(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::copy(real, path));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        change(f);
+        return path;
+    };
+    const QString NOT_ONE = QStringLiteral("It is damaged: it begins as a database does, but what follows is not one (it "
+                                           "may have been overwritten, for example on a faulty USB stick). Try another "
+                                           "copy of the backup.");
+    const QString DAMAGED = QStringLiteral("It is damaged: part of it was changed or lost (for example on a faulty USB "
+                                           "stick, or by a copy that was cut short). Try another copy of the backup.");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {file("zeros.ilvorbackup",
+              [](QFile& f) {
+                  f.resize(0);
+                  f.write(storage::BACKUP_START.data(), qint64(storage::BACKUP_START.size()));
+                  f.resize(16 + 2'000'000'000);
+              }),
+         NOT_ONE},
+        {file("start-only.ilvorbackup", [](QFile& f) { f.resize(qint64(storage::BACKUP_START.size())); }), DAMAGED},
+        {file("odd-page.ilvorbackup",
+              [](QFile& f) {
+                  f.seek(16);
+                  f.write(QByteArray::fromHex("03e8"));  // 1000 bytes a page
+              }),
+         NOT_ONE},
+        {file("cut.ilvorbackup", [&](QFile& f) { f.resize(length - 4096); }), DAMAGED},
+        {file("half-page.ilvorbackup", [&](QFile& f) { f.resize(length - 100); }), DAMAGED},
+        {file("padded.ilvorbackup", [&](QFile& f) { f.resize(length + 1'000'000'000); }),
+         QStringLiteral("It is damaged: it is longer than the database it holds (%1 bytes, where the database takes "
+                        "%2), so something was written after its end. Try another copy of the backup.")
+             .arg(QLocale(QLocale::English).toString(length + 1'000'000'000), QLocale(QLocale::English).toString(length))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            Database::check_backup(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const ValueError& e) {
+            EXPECT_EQ(e.message(), NOT_A_BACKUP + QStringLiteral("\n\n") + c.reason);
+            EXPECT_THROW(std::rethrow_if_nested(e), Error);
+        }
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+    }
+    EXPECT_EQ(Database::check_backup(real), 0);
 }
 
 // A temporary folder without room for the copy of the backup to be checked is

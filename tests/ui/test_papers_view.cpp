@@ -392,7 +392,8 @@ TEST_F(PapersTab, APaperFileIsAddedOrRefusedWithItsReason)
     click(QStringLiteral("Add paper file\u2026"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
     EXPECT_EQ(answers.last().text, QStringLiteral("This paper file could not be added.\n\n"
-                                                  "This is not a valid Ilvor Prax paper file."));
+                                                  "This is not a valid Ilvor Prax paper file. It is not a zip archive, "
+                                                  "as every paper file is: it is another kind of file."));
     EXPECT_EQ(row_count(), 0);
     EXPECT_TRUE(db->list_papers(std::nullopt, false).empty());
 

@@ -170,13 +170,13 @@ protected:
         QApplication::setQuitOnLastWindowClosed(true);
     }
 
-    // Starts the program as its main() does: database, sample papers, window,
-    // then the window revealed with its first-run checks.
+    // Starts the program as its main() does: database, window, then the
+    // window revealed, the sample papers offered and the first-run checks.
     void start_program()
     {
         program = startup::build_program();
         window = program.window.get();
-        startup::reveal(*window, nullptr, {}, program.problems);
+        startup::reveal(*window, nullptr, {}, startup::sample_offer(program.db));
         QApplication::processEvents();
     }
     // Closes the program and starts it again on the same data folder.

@@ -2,6 +2,8 @@
 // JSON documents: paper files, stored answers and made tests. Keeps key order,
 // keeps 3 apart from 3.0, and true apart from 1.
 
+#include "core/base/errors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -22,11 +24,28 @@ inline constexpr int MAX_DEPTH = 256;
 inline constexpr qsizetype MAX_ENTRIES = 100'000;
 inline constexpr qsizetype MAX_TOTAL_ENTRIES = 1'000'000;
 
-// Parses one JSON document from UTF-8 bytes. Bytes that are not valid UTF-8, a
-// leading byte-order mark, lists and objects nested deeper than MAX_DEPTH or
-// holding more entries than MAX_ENTRIES (or MAX_TOTAL_ENTRIES together), and
-// text that is not exactly one JSON document are a ValueError, raised before
-// any value is built. Every document
+// A text that is no document parse takes: what is wrong with it and where,
+// as the end of a sentence whose subject the reader names ("is empty", "is
+// not UTF-8 (byte 1,234)", "has a mistake at line 3, column 14: unexpected
+// '}'"). Its message says it of "The text". Places count from 1: a line's
+// column in characters, a byte from the text's first.
+class ParseError : public ValueError {
+public:
+    explicit ParseError(const QString& what_is_wrong)
+        : ValueError(QStringLiteral("The text ") + what_is_wrong + QLatin1Char('.')), what_is_wrong_(what_is_wrong)
+    {
+    }
+    const QString& what_is_wrong() const noexcept { return what_is_wrong_; }
+
+private:
+    QString what_is_wrong_;
+};
+
+// Parses one JSON document from UTF-8 bytes. An empty text, bytes that are not
+// valid UTF-8, a leading byte-order mark, lists and objects nested deeper than
+// MAX_DEPTH or holding more entries than MAX_ENTRIES (or MAX_TOTAL_ENTRIES
+// together), and text that is not exactly one JSON document are a ParseError
+// saying which and where, raised before any value is built. Every document
 // read from a file or the database goes through here.
 Json parse(const QByteArray& utf8);
 // The largest document file read: the most a paper package may hold.

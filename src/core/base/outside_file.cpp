@@ -67,6 +67,7 @@ std::unique_ptr<QFile> opened(const QString& path, const Bound& bound)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) throw Unreadable(file->errorString() + shown(path));
     if (!bound.start.empty()) check_start(file->peek(qint64(bound.start.size())), path, bound);
+    if (bound.check_head) bound.check_head(file->peek(qint64(bound.head_bytes)), file->size());
     return file;
 }
 
@@ -122,14 +123,15 @@ int opened(const QString& path, const Bound& bound)
     if (::fstat(fd, &info) != 0) unreadable(path);
     refuse_other_kinds(path, info.st_mode);
     if (info.st_size > bound.max_bytes) too_large(path, bound);
-    if (!bound.start.empty()) {
-        QByteArray first(qsizetype(bound.start.size()), Qt::Uninitialized);
+    if (!bound.start.empty() || bound.check_head) {
+        QByteArray first(std::max(qsizetype(bound.start.size()), bound.head_bytes), Qt::Uninitialized);
         ssize_t n = 0;
         do n = ::pread(fd, first.data(), std::size_t(first.size()), 0);
         while (n < 0 && errno == EINTR);
         if (n < 0) unreadable(path);
         first.truncate(qsizetype(n));
-        check_start(first, path, bound);
+        if (!bound.start.empty()) check_start(first.left(qsizetype(bound.start.size())), path, bound);
+        if (bound.check_head) bound.check_head(first, qint64(info.st_size));
     }
     closing.dismiss();
     return fd;

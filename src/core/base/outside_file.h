@@ -46,11 +46,16 @@ public:
 
 // The bytes a file of one kind may have, how a sentence names the kind
 // ("a backup", "a picture"), and the bytes every file of the kind begins with
-// (none: any start), read before anything else of the file.
+// (none: any start), read before anything else of the file. A kind whose
+// first bytes say how long the file is checks them with `check_head` (given
+// at most `head_bytes` of the file's first bytes and its length), which
+// raises its own refusal, before anything else of the file is read.
 struct Bound {
     qint64 max_bytes;
     const char* kind;
     std::string_view start = {};
+    void (*check_head)(const QByteArray& head, qint64 length) = nullptr;
+    qsizetype head_bytes = 0;
 };
 
 // Opens path without waiting on it and refuses (Refused) anything but a

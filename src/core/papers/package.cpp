@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -27,7 +28,23 @@ namespace fs = std::filesystem;
 
 const QString NOT_VALID = QStringLiteral("This is not a valid Ilvor Prax paper file.");
 
-PackageError not_valid() { return PackageError(NOT_VALID); }
+// The refusal of a file that is no paper file, and why in a sentence of its own.
+PackageError not_valid(const QString& why) { return PackageError(NOT_VALID + u' ' + why); }
+
+// A member whose data fails the archive's own tests; the reader's words name it.
+PackageError damaged(const zip_reader::ZipIntegrityError& error)
+{
+    return not_valid(QStringLiteral("A file inside it is damaged (%1).").arg(error.message()));
+}
+
+// Why a file is no zip archive the reader can open, told by its first bytes.
+PackageError not_a_zip(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return not_valid(QStringLiteral("The file is empty."));
+    if (bytes.startsWith("PK\x03\x04"))
+        return not_valid(QStringLiteral("It was cut short or damaged: the list of what it holds cannot be read."));
+    return not_valid(QStringLiteral("It is not a zip archive, as every paper file is: it is another kind of file."));
+}
 
 // ---------------------------------------------------------------------------
 // The package rules.
@@ -49,7 +66,7 @@ QStringList components(const QString& name)
 // in its words, a file larger than any package can be before it is read, and a
 // file that cannot be opened or read with the reason in plain words (missing,
 // not permitted); anything that is not a readable zip archive is "not a valid
-// paper file".
+// paper file", with the reason.
 std::unique_ptr<Archive> _open_zip(const QString& path)
 {
     QByteArray bytes;
@@ -61,16 +78,17 @@ std::unique_ptr<Archive> _open_zip(const QString& path)
     } catch (const outside_file::Unreadable& unreadable) {
         throw PackageError(unreadable.message());
     }
+    const QByteArray start = bytes.left(4);
     try {
         return std::make_unique<Archive>(std::move(bytes));
     } catch (const zip_reader::NotAZipError&) {
-        throw not_valid();
+        throw not_a_zip(start);
     }
 }
 
-// Whether one file member's name is a folder on the path of another, so that
-// the two cannot both be written.
-bool file_and_folder(const std::vector<Member>& files)
+// A file member's name that is a folder on the path of another, so that the
+// two cannot both be written, or none.
+std::optional<QString> file_and_folder(const std::vector<Member>& files)
 {
     std::set<QString> names, folders;
     for (const Member& m : files) {
@@ -83,8 +101,8 @@ bool file_and_folder(const std::vector<Member>& files)
         }
     }
     for (const QString& folder : folders)
-        if (names.contains(folder)) return true;
-    return false;
+        if (names.contains(folder)) return folder;
+    return std::nullopt;
 }
 
 // What a package may hold, all checked here from the central directory alone,
@@ -108,7 +126,7 @@ std::vector<Member> _safe_members(const Archive& z)
     quint64 total = 0;
     std::vector<Member> files;
     for (const Member& m : z.members()) {
-        if (m.name.isEmpty()) throw not_valid();
+        if (m.name.isEmpty()) throw not_valid(QStringLiteral("A file inside it has no name."));
         const QStringList parts = components(m.name);
         if (m.name.startsWith(QLatin1Char('/')) || parts.contains(QStringLiteral("..")))
             throw PackageError(QStringLiteral("Unsafe file name in package: ") + m.name);
@@ -123,7 +141,8 @@ std::vector<Member> _safe_members(const Archive& z)
         total += m.size;
         files.push_back(m);
     }
-    if (file_and_folder(files)) throw not_valid();
+    if (const std::optional<QString> both = file_and_folder(files))
+        throw not_valid(QStringLiteral("It holds both a file and a folder named %1.").arg(*both));
     return files;
 }
 
@@ -143,16 +162,16 @@ CheckedPackage check_package(const QString& path)
     // Of two members with the same name, the later one counts.
     const auto paper_member = std::find_if(checked.files.rbegin(), checked.files.rend(),
                                            [](const Member& m) { return m.name == PAPER_FILE; });
-    if (paper_member == checked.files.rend()) throw not_valid();
+    if (paper_member == checked.files.rend()) throw not_valid(QStringLiteral("It holds no %1, the paper itself.").arg(PAPER_FILE));
     QByteArray bytes;
     bytes.reserve(qsizetype(paper_member->size));
     try {
         checked.archive->read(*paper_member, [&](const char* data, qsizetype n) { bytes.append(data, n); });
         checked.document = json::parse(bytes);
-    } catch (const zip_reader::ZipIntegrityError&) {
-        throw not_valid();
-    } catch (const ValueError&) {  // not UTF-8, not JSON, or nested too deep
-        throw not_valid();
+    } catch (const zip_reader::ZipIntegrityError& error) {
+        throw damaged(error);
+    } catch (const json::ParseError& error) {  // empty, not UTF-8, not JSON, or nested too deep
+        throw not_valid(QStringLiteral("Its %1 %2.").arg(PAPER_FILE, error.what_is_wrong()));
     }
     checked.loaded = paper::paper_from_dict(checked.document);
     return checked;
@@ -164,8 +183,8 @@ void check_member_data(Archive& z, const std::vector<Member>& files)
 {
     try {
         for (const Member& m : files) z.read(m, {});
-    } catch (const zip_reader::ZipIntegrityError&) {
-        throw not_valid();
+    } catch (const zip_reader::ZipIntegrityError& error) {
+        throw damaged(error);
     }
 }
 
@@ -233,8 +252,8 @@ void extract(CheckedPackage& checked, const QString& target)
         fs::remove_all(fs_path(staging), ec);
         try {
             throw;
-        } catch (const zip_reader::ZipIntegrityError&) {  // the file changed since it was tested
-            throw not_valid();
+        } catch (const zip_reader::ZipIntegrityError& error) {  // the file changed since it was tested
+            throw damaged(error);
         }
     }
 }

@@ -5,7 +5,10 @@
 // writes meets, whatever a family or a class has done with it:
 //
 //   bytes   at most BACKUP_MAX_BYTES, a regular file beginning with the
-//           bytes of every SQLite database (core/base/outside_file.h)
+//           bytes of every SQLite database (core/base/outside_file.h), whose
+//           header is a database's and whose length is what its header says
+//           it holds; a backup of more is refused when it would be saved
+//           (Database::backup_to), so that every backup saved restores
 //   schema  exactly the program's schema of a version it knows
 //   rows    undamaged (SQLite's quick check), and no row refers to a row
 //           that is not there (the schema's foreign keys)
@@ -29,7 +32,8 @@
 
 namespace ilvor::storage {
 
-// 5 million answers at a few hundred bytes each, with their indexes.
+// 5 million answers at a few hundred bytes each, with their indexes: the most a
+// backup may hold, at saving and at restoring alike.
 inline constexpr qint64 BACKUP_MAX_BYTES = 2ll * 1024 * 1024 * 1024;
 
 // The bytes every SQLite database file begins with: read before anything else.
@@ -38,8 +42,9 @@ inline constexpr std::string_view BACKUP_START{"SQLite format 3\0", 16};
 // Refuses, with a ValueError whose message is "This is not an Ilvor Prax
 // backup file." or "The backup could not be read." and the reason in plain
 // words after a blank line, a chosen file that is not a regular file of at
-// most BACKUP_MAX_BYTES beginning with BACKUP_START, or that cannot be read;
-// opens nothing but the file, never waiting on it, and reads only its start.
+// most BACKUP_MAX_BYTES beginning with BACKUP_START and a database's header
+// that agrees with its length, or that cannot be read; opens nothing but the
+// file, never waiting on it, and reads only its first hundred bytes.
 void check_backup_file(const QString& path);
 
 // Copies the chosen backup at `path` into the new file `destination` through

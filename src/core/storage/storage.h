@@ -469,7 +469,9 @@ public:
 
     // Progress and backups.
     std::vector<SubjectSummary> subject_summary(qint64 student_id) const;
-    // Copies the whole database into `path`, replacing what is there; refuses with BackupError.
+    // Copies the whole database into `path`, replacing what is there; refuses with BackupError,
+    // and so refuses records larger than a backup may be (BACKUP_MAX_BYTES), which the
+    // check of a backup would refuse to restore.
     void backup_to(const QString& path) const;
     // The number of children in a backup file, checked (backup_bounds.h) in a copy
     // of it in a folder of its own in the temporary folder; any unusable file is

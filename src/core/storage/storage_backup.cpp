@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -176,10 +179,25 @@ QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 by
                         QStringLiteral("Choose another place and save the backup again."));
 }
 
+// A family's records larger than a backup may be: the restore's check
+// refuses such a file, so none is saved. Copying the closed data folder keeps
+// them whole instead.
+QString too_large_words(const QString& path, const QString& data_folder, qint64 bytes)
+{
+    return backup_words(QStringLiteral("The backup could not be saved: the family's records take %1, more than a "
+                                       "backup can hold (at most %2), and a larger backup could not be restored.")
+                            .arg(write_fault::megabytes(bytes), write_fault::megabytes(BACKUP_MAX_BYTES)),
+                        QStringLiteral("Backup file: ") + shown(path),
+                        QStringLiteral("To keep these records safe, close Ilvor Prax and copy its whole data folder "
+                                       "to another disk: ") +
+                            shown(data_folder));
+}
+
 // Writes the copy under a temporary name beside the target and renames it over
 // the target once complete: a failure leaves the earlier file as it was and
-// nothing half-written.
-void write_copy(sqlite3* source, const QString& path)
+// nothing half-written. A copy larger than a backup may be (the records grew
+// while it was written) is refused (`too_large`) and goes.
+void write_copy(sqlite3* source, const QString& path, const std::function<void(qint64)>& too_large)
 {
     QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.tmp"));
     if (!reserved.open())
@@ -198,6 +216,8 @@ void write_copy(sqlite3* source, const QString& path)
             // file instead, so that it can be read where no companion files can be written.
             target.exec("PRAGMA journal_mode = DELETE");
         }
+        const qint64 written = QFileInfo(temporary).size();
+        if (written > BACKUP_MAX_BYTES) too_large(written);
         std::error_code error;
         fs::rename(fs_path(temporary), fs_path(path), error);
         if (error)
@@ -224,18 +244,18 @@ void Database::backup_to(const QString& path) const
 {
     // The file SQLite has open, as an absolute path; none for a database in memory.
     const QString database = QString::fromUtf8(sqlite3_db_filename(conn_.handle(), "main"));
-    if (!database.isEmpty()) {
-        const QString data_folder = QFileInfo(database).absolutePath();
-        if (is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
-    }
+    const QString data_folder = database.isEmpty() ? QString() : QFileInfo(database).absolutePath();
+    if (!database.isEmpty() && is_within(path, data_folder)) throw BackupError(inside_data_folder_words(data_folder));
     const QString folder = QFileInfo(path).absolutePath();
     const qint64 bytes = database_size(conn_);
+    const auto too_large = [&](qint64 size) { throw BackupError(too_large_words(path, data_folder, size)); };
+    if (bytes > BACKUP_MAX_BYTES) too_large(bytes);
     const auto refuse = [&](write_fault::Fault fault, const QString& reason) {
         std::throw_with_nested(BackupError(not_saved_words(fault, path, bytes, reason)));
     };
     if (write_fault::lacks_room(folder, bytes)) throw BackupError(not_saved_words(write_fault::Fault::NoRoom, path, bytes, {}));
     try {
-        write_copy(conn_.handle(), path);
+        write_copy(conn_.handle(), path, too_large);
     } catch (const FileError& error) {
         refuse(write_fault::diagnose(std::current_exception(), folder, bytes), error.message());
     } catch (const SqliteError& error) {
@@ -421,7 +441,52 @@ qint64 count_children(const QString& path)
     return count.get_int(0);
 }
 
-constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup", BACKUP_START};
+// The first part of every database file: what it says of its pages.
+constexpr qsizetype DATABASE_HEADER = 100;
+
+quint32 big_endian(const QByteArray& bytes, qsizetype at, int width)
+{
+    quint32 value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | uchar(bytes[at + i]);
+    return value;
+}
+
+// Refuses, from its header and its length alone, a file beginning as a
+// database does whose header is no database's (a page size that is none, a
+// format no SQLite writes) or whose length is not what its header says it
+// holds (cut short, or with something after its end): found before a byte
+// of it is copied. The header's count of pages is SQLite's own only when it
+// was written by the same change as the header (bytes 24 and 92 agree).
+void check_database_head(const QByteArray& head, qint64 length)
+{
+    const auto refused = [](const QString& reason) { throw outside_file::Refused(outside_file::Refused::Why::wrong_start, reason); };
+    if (head.size() < DATABASE_HEADER) refused(DAMAGED);
+    const quint32 size_field = big_endian(head, 16, 2);
+    const qint64 page = size_field == 1 ? 65536 : qint64(size_field);
+    const auto one_of = [](char byte, std::initializer_list<int> values) {
+        return std::find(values.begin(), values.end(), int(uchar(byte))) != values.end();
+    };
+    const bool header = page >= 512 && page <= 65536 && (page & (page - 1)) == 0 && one_of(head[18], {1, 2}) &&
+                        one_of(head[19], {1, 2}) && uchar(head[21]) == 64 && uchar(head[22]) == 32 &&
+                        uchar(head[23]) == 32;
+    if (!header)
+        refused(QStringLiteral("It is damaged: it begins as a database does, but what follows is not one (it may "
+                               "have been overwritten, for example on a faulty USB stick). Try another copy of the "
+                               "backup."));
+    const qint64 pages = big_endian(head, 28, 4);
+    const bool pages_told = pages > 0 && big_endian(head, 24, 4) == big_endian(head, 92, 4);
+    if (!pages_told && (length % page != 0 || length == 0)) refused(DAMAGED);
+    const qint64 holds = pages_told ? pages * page : length;
+    if (length < holds) refused(DAMAGED);
+    if (length > holds)
+        refused(QStringLiteral("It is damaged: it is longer than the database it holds (%1 bytes, where the "
+                               "database takes %2), so something was written after its end. Try another copy of "
+                               "the backup.")
+                    .arg(QLocale(QLocale::English).toString(length), QLocale(QLocale::English).toString(holds)));
+}
+
+constexpr outside_file::Bound BACKUP_FILE{BACKUP_MAX_BYTES, "a backup", BACKUP_START, check_database_head,
+                                          DATABASE_HEADER};
 
 // Inside a handler of an outside_file refusal: the one message with its reason.
 [[noreturn]] void refuse_outside_file()
