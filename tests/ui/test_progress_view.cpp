@@ -460,12 +460,12 @@ TEST_F(Progress, EndAndMarkNowReadAsMuchForYearsOfTestsAsForAFew)
         table->setFocus();
         answers.dialogs.clear();
         const ilvor::testing::DatabasePeek peek(*family.db);
-        const long long end = peek.steps_of([&] { QTest::keyClick(table, Qt::Key_End); });
-        EXPECT_EQ(table->currentIndex().row(), table->model()->rowCount() - 1);
-        EXPECT_EQ(table_row(table->currentIndex().row())[1], QStringLiteral("Old work"));
         const long long mark =
             peek.steps_of([&] { QTest::mouseClick(labelled(*page, QStringLiteral("Mark now")), Qt::LeftButton); });
         EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+        const long long end = peek.steps_of([&] { QTest::keyClick(table, Qt::Key_End); });
+        EXPECT_EQ(table->currentIndex().row(), table->model()->rowCount() - 1);
+        EXPECT_EQ(table_row(table->currentIndex().row())[1], QStringLiteral("Old work"));
         return std::pair(end, mark);
     };
     take_more(150);
