@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QSizePolicy>
@@ -16,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ilvor::charts {
@@ -31,7 +33,7 @@ QFont chart_font()
 // is drawn through its first, lowest, highest and last points only, which
 // covers the same pixels as the line through all of them, and the dots as
 // below. The picture matches drawing every point to within a third of a pixel.
-void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, double dpr)
+void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QPen& pen, double dpr)
 {
     std::vector<QPointF> kept;
     std::size_t begin = 0;
@@ -56,13 +58,40 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, double d
     // Along one height, dots at most three device pixels apart are drawn as
     // one rounded bar: their union, to within a third of a pixel. So the marks
     // drawn follow the chart's pixels and the scores' heights, not how many
-    // tests there are.
+    // tests there are. A dot alone is stamped from a picture of one dot drawn
+    // at that quarter-pixel offset: a small copy rather than a smoothed ellipse.
     std::vector<std::pair<long long, long long>> places;  // (height, across), in quarter pixels
     places.reserve(points.size());
     for (const QPointF& point : points)
         places.emplace_back(std::llround(point.y() * dpr * 4), std::llround(point.x() * dpr * 4));
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
+
+    // One dot per quarter-pixel offset, in device pixels, with `margin` pixels
+    // around its centre.
+    const int margin = static_cast<int>(std::ceil((4 + pen.widthF() / 2) * dpr)) + 2;
+    std::array<QImage, 16> stamps;
+    for (int phase = 0; phase < 16; ++phase) {
+        QImage& stamp = stamps[static_cast<std::size_t>(phase)];
+        stamp = QImage(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        QPainter sp(&stamp);
+        sp.setRenderHint(QPainter::Antialiasing);
+        QPen scaled = pen;
+        scaled.setWidthF(pen.widthF() * dpr);
+        sp.setPen(scaled);
+        sp.setBrush(pen.color());
+        sp.drawEllipse(QPointF(margin + (phase % 4) / 4.0, margin + (phase / 4) / 4.0), 4 * dpr, 4 * dpr);
+        sp.end();
+        stamp.setDevicePixelRatio(dpr);
+    }
+    const auto stamp_at = [&](long long qx, long long qy) {
+        const long long px = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
+        const long long py = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
+        const int phase = static_cast<int>((qx - 4 * px) + 4 * (qy - 4 * py));
+        p.drawImage(QPointF((px - margin) / dpr, (py - margin) / dpr), stamps[static_cast<std::size_t>(phase)]);
+    };
+
     constexpr long long JOINED = 3 * 4;
     const double quarter = 4 * dpr;
     for (std::size_t first = 0; first < places.size();) {
@@ -70,13 +99,15 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, double d
         while (last + 1 < places.size() && places[last + 1].first == places[first].first
                && places[last + 1].second - places[last].second <= JOINED)
             ++last;
-        const double y = places[first].first / quarter;
-        const double from = places[first].second / quarter;
-        const double to = places[last].second / quarter;
-        if (first == last)
-            p.drawEllipse(QPointF(from, y), 4, 4);
-        else
+        const auto [qy, qx] = places[first];
+        if (first == last) {
+            stamp_at(qx, qy);
+        } else {
+            const double y = qy / quarter;
+            const double from = qx / quarter;
+            const double to = places[last].second / quarter;
             p.drawRoundedRect(QRectF(from - 4, y - 4, to - from + 8, 8), 4, 4);
+        }
         first = last + 1;
     }
 }
@@ -183,7 +214,7 @@ void ProgressChart::paintEvent(QPaintEvent*)
             for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
             for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
         } else {
-            draw_dense_series(p, points, dpr);
+            draw_dense_series(p, points, pen, dpr);
         }
         p.drawRect(QRectF(right + 16, legend_y + 4, 10, 10));
         p.setPen(QColor(theme::TEXT));
