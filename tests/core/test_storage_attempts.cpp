@@ -630,13 +630,13 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
     EXPECT_EQ(listed, pending);
     EXPECT_EQ(db.attempt_scores(child).size(), 4u);
     // Summed: the tests, their queued answers, the children, and the first handed
-    // in (all at once here: the newest start first, ties the higher id first).
+    // in (each was handed in at its start: the oldest start).
     const storage::WaitingSummary summary = db.waiting_summary();
     EXPECT_EQ(summary.tests, 3);
     EXPECT_EQ(summary.answers, 3);
     EXPECT_EQ(summary.children, (std::set<qint64>{child, brother}));
-    EXPECT_EQ(summary.oldest, pending.front());
-    EXPECT_EQ(summary.oldest_child, db.get_attempt(pending.front())->student_id);
+    EXPECT_EQ(summary.oldest, pending.back());
+    EXPECT_EQ(summary.oldest_child, brother);
     EXPECT_EQ(storage::Database(db.path()).waiting_summary(), summary);
 
     const auto join = [](const std::vector<std::string>& lines) {

@@ -265,11 +265,13 @@ WaitingSummary Database::waiting_summary() const
     static constexpr const char* WAITING = "status = 'grading_pending' AND submitted_at IS NOT NULL";
     WaitingSummary summary;
     {
-        sqlite::Statement query(conn_, std::string("SELECT student_id, COUNT(*) FROM attempts WHERE ") + WAITING
-                                           + " GROUP BY student_id");
+        // Named: a count by child would otherwise walk every test of the
+        // family through the children's index, to have them in its order.
+        sqlite::Statement query(conn_, std::string("SELECT student_id FROM attempts INDEXED BY attempts_waiting WHERE ")
+                                           + WAITING);
         while (query.step()) {
             summary.children.insert(query.get_int(0));
-            summary.tests += query.get_int(1);
+            ++summary.tests;
         }
     }
     {
