@@ -1,8 +1,9 @@
-// Painting the progress chart of one child over five years: 5,500 tests (the
-// shared family's child, scores 0 to 25 of 25 in turn) in one subject, and the
-// same tests spread over the four subjects. Run by hand:
+// Painting the progress chart of one child of the shared family (bench_family.h):
+// its tests (5,500 over five years; ILVOR_BENCH_SCALE times as many, 8 for 40
+// years), scores 0 to 25 of 25 in turn, in one subject, and the same tests
+// spread over the four subjects. Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build-bench --target bench_charts && build-bench/bench/bench_charts
+//   cmake --build build-bench --target bench_charts && ILVOR_BENCH_SCALE=8 build-bench/bench/bench_charts
 #include "bench_family.h"
 #include "core/storage/storage.h"
 #include "ui/charts.h"
@@ -16,7 +17,8 @@ using namespace ilvor;
 
 namespace {
 
-constexpr int TESTS = 5500;
+// One child's share of the family's tests.
+const int TESTS = bench::ATTEMPTS / bench::CHILDREN;
 const char* const SUBJECTS[] = {"english", "hindi", "mathematics", "evs"};
 
 std::vector<storage::Attempt> history(int subjects)

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 
 namespace ilvor::charts {
@@ -32,11 +31,8 @@ QFont chart_font()
 
 // A line with more than one point to a device pixel: each pixel column's line
 // is drawn through its first, lowest, highest and last points only, which
-// covers the same pixels as the line through all of them, and each dot is
-// stamped from a picture of one dot drawn at that quarter-pixel offset, so
-// thousands of tests cost thousands of small copies rather than thousands of
-// smoothed ellipses. The picture matches drawing every point to within the
-// quarter pixel.
+// covers the same pixels as the line through all of them, and the dots as
+// below. The picture matches drawing every point to within a third of a pixel.
 void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QPen& pen, double dpr)
 {
     std::vector<QPointF> kept;
@@ -58,6 +54,19 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QP
     }
     for (std::size_t i = 1; i < kept.size(); ++i) p.drawLine(kept[i - 1], kept[i]);
 
+    // The dots, at their places to the quarter device pixel, each place once.
+    // Along one height, dots at most three device pixels apart are drawn as
+    // one rounded bar: their union, to within a third of a pixel. So the marks
+    // drawn follow the chart's pixels and the scores' heights, not how many
+    // tests there are. A dot alone is stamped from a picture of one dot drawn
+    // at that quarter-pixel offset: a small copy rather than a smoothed ellipse.
+    std::vector<std::pair<long long, long long>> places;  // (height, across), in quarter pixels
+    places.reserve(points.size());
+    for (const QPointF& point : points)
+        places.emplace_back(std::llround(point.y() * dpr * 4), std::llround(point.x() * dpr * 4));
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+
     // One dot per quarter-pixel offset, in device pixels, with `margin` pixels
     // around its centre.
     const int margin = static_cast<int>(std::ceil((4 + pen.widthF() / 2) * dpr)) + 2;
@@ -76,16 +85,30 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QP
         sp.end();
         stamp.setDevicePixelRatio(dpr);
     }
-    std::pair<long long, long long> last_drawn(LLONG_MIN, LLONG_MIN);
-    for (const QPointF& point : points) {
-        const long long qx = std::llround(point.x() * dpr * 4);
-        const long long qy = std::llround(point.y() * dpr * 4);
-        if (std::pair(qx, qy) == last_drawn) continue;  // the same dot again
-        last_drawn = {qx, qy};
+    const auto stamp_at = [&](long long qx, long long qy) {
         const long long px = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
         const long long py = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
         const int phase = static_cast<int>((qx - 4 * px) + 4 * (qy - 4 * py));
         p.drawImage(QPointF((px - margin) / dpr, (py - margin) / dpr), stamps[static_cast<std::size_t>(phase)]);
+    };
+
+    constexpr long long JOINED = 3 * 4;
+    const double quarter = 4 * dpr;
+    for (std::size_t first = 0; first < places.size();) {
+        std::size_t last = first;
+        while (last + 1 < places.size() && places[last + 1].first == places[first].first
+               && places[last + 1].second - places[last].second <= JOINED)
+            ++last;
+        const auto [qy, qx] = places[first];
+        if (first == last) {
+            stamp_at(qx, qy);
+        } else {
+            const double y = qy / quarter;
+            const double from = qx / quarter;
+            const double to = places[last].second / quarter;
+            p.drawRoundedRect(QRectF(from - 4, y - 4, to - from + 8, 8), 4, 4);
+        }
+        first = last + 1;
     }
 }
 

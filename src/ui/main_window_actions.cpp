@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <exception>
 #include <optional>
 
 namespace ilvor::main_window {
@@ -85,25 +86,39 @@ bool MainWindow::add_paper_file(const QString& path)
 }
 
 // The steps of the restore are core's (core/library/restore.h); the window asks for
-// them, shows the busy bar while the copy is staged, and shows the outcome.
+// them, shows the busy bar while the copy is staged and put in place, and shows
+// the outcome.
 // After a failure it always ends on an open database.
 void MainWindow::restore_database(const QString& path)
 {
     const QString live = db_->path();
+    // Putting the copy in place removes the earlier file and opens the restored
+    // one (its schema, the sample papers): long for years of tests, so it runs
+    // behind the same busy bar, once the window has let go of the live database
+    // on its own thread. What it raised is raised here after the bar.
+    std::optional<storage::Database> restored;
+    std::exception_ptr placing;
     try {
         restore::refuse_own_file(path, live);
-        busy::run_with_progress(this, QStringLiteral("Restoring the backup\u2026"),
-                                [&](const busy::Report& report) { restore::stage(path, live, report); });
+        busy::run_with_progress(this, QStringLiteral("Restoring the backup\u2026"), [&](const busy::Report& report) {
+            restore::stage(path, live, report);
+            // Pages built on the old database keep their (now closed) object;
+            // this window works on a new one from here on.
+            QMetaObject::invokeMethod(this, [this] { db_->close(); }, Qt::BlockingQueuedConnection);
+            try {
+                restored.emplace(restore::put_in_place(live));
+            } catch (...) {
+                placing = std::current_exception();
+            }
+        });
     } catch (const ValueError& refused) {
         interaction::warning(this, places::APP_NAME, refused.message());
         return;
     }
 
-    // Pages built on the old database keep their (now closed) object; this
-    // window works on a new one from here on.
-    db_->close();
     try {
-        db_ = std::make_shared<storage::Database>(restore::put_in_place(live));
+        if (placing) std::rethrow_exception(placing);
+        db_ = std::make_shared<storage::Database>(std::move(*restored));
     } catch (const restore::PutBackAtNextStart& refused) {
         // No database may be opened here now: the program closes, and its next
         // start puts the family's records back.

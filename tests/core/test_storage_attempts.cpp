@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <map>
 #include <string>
 #include <tuple>
@@ -320,6 +321,21 @@ TEST_F(StorageAttempts, LimitedListsAreTheStartOfTheFullList)
         EXPECT_EQ(db.list_attempts(child, true, std::nullopt, key(all[after])),
                   std::vector<Attempt>(all.begin() + std::ptrdiff_t(after) + 1, all.end()))
             << after;
+    // From the old end too: the last rows, then page after page towards the
+    // newest, each before the first row of the one after it.
+    for (const std::size_t page : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(50)}) {
+        SCOPED_TRACE(page);
+        std::vector<Attempt> paged = db.list_oldest_attempts(child, page);
+        EXPECT_EQ(paged, std::vector<Attempt>(all.end() - std::ptrdiff_t(std::min(page, all.size())), all.end()));
+        for (std::vector<Attempt> next; !(next = db.list_oldest_attempts(child, page, key(paged.front()))).empty();) {
+            EXPECT_LE(next.size(), page);
+            paged.insert(paged.begin(), next.begin(), next.end());
+        }
+        EXPECT_EQ(paged, all);
+    }
+    EXPECT_TRUE(db.list_oldest_attempts(child, 0).empty());
+    EXPECT_TRUE(db.list_oldest_attempts(999, 3).empty());
+    EXPECT_EQ(db.list_oldest_attempts(brother, 3), db.list_attempts(brother));
 
     // The scores alone come in the same order, though the table's order is not the list's.
     std::vector<storage::AttemptScore> scores;
@@ -613,6 +629,15 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
     }
     EXPECT_EQ(listed, pending);
     EXPECT_EQ(db.attempt_scores(child).size(), 4u);
+    // Summed: the tests, their queued answers, the children, and the first handed
+    // in (each was handed in at its start: the oldest start).
+    const storage::WaitingSummary summary = db.waiting_summary();
+    EXPECT_EQ(summary.tests, 3);
+    EXPECT_EQ(summary.answers, 3);
+    EXPECT_EQ(summary.children, (std::set<qint64>{child, brother}));
+    EXPECT_EQ(summary.oldest, pending.back());
+    EXPECT_EQ(summary.oldest_child, brother);
+    EXPECT_EQ(storage::Database(db.path()).waiting_summary(), summary);
 
     const auto join = [](const std::vector<std::string>& lines) {
         std::string all;
@@ -629,6 +654,10 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
                       db.list_attempts(child, true, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
                   }},
                  {"COVERING INDEX attempts_versions_by_child", [&] { db.taken_paper_versions(child); }},
+                 {"INDEX attempts_by_child", [&] { db.list_oldest_attempts(child, 2); }},
+                 {"INDEX attempts_by_child", [&] {
+                      db.list_oldest_attempts(child, 2, storage::AttemptKey{clock::utc_stamp(at(10, 0, 0)), 0});
+                  }},
                  {"INDEX attempts_by_child", [&] { db.list_attempts(child); }},
                  {"INDEX attempts_by_child", [&] { db.list_attempts(child, false); }}};
     // A page's titles are read for that page's tests, not for every test of the child.
@@ -637,6 +666,13 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
         db.list_attempts(child, true, 2);
         EXPECT_EQ(log.count("FROM papers"), 1);
         EXPECT_EQ(log.count("LIMIT"), 2);
+    }
+    // The summary of the waiting tests walks their index alone (sorting them).
+    {
+        const std::string all = join(attempt_plans(db, [&] { db.waiting_summary(); }));
+        EXPECT_NE(all.find("attempts_waiting"), std::string::npos) << all;
+        for (const std::string& line : attempt_plans(db, [&] { db.waiting_summary(); }))
+            if (line.rfind("SCAN", 0) == 0) EXPECT_NE(line.find(" USING INDEX attempts_waiting"), std::string::npos) << all;
     }
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);

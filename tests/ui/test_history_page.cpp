@@ -2,6 +2,8 @@
 // the rows in list order with their texts, and opening a row's result.
 #include "ui/pages/history_page.h"
 
+#include "ui/pages/attempt_pages.h"
+
 #include "core/base/clock.h"
 #include "support/database_peek.h"
 #include "support/time_zone.h"
@@ -239,9 +241,11 @@ TEST_F(HistoryPageTest, ALongTitleWrapsInItsRowInsteadOfBeingCut)
 
 // Years of tests are read a page at a time: the page opens on the newest,
 // reading as much for a long history as for a short one; scrolling to the end
-// of the rows read reads on, and End goes to the oldest test, which opens as
-// any other.
-TEST_F(HistoryPageTest, ALongHistoryIsReadAPageAtATimeAndPagedOnToTheOldest)
+// of the rows read reads on. End reads the oldest page alone, again as much for
+// a long history as for a short one, and goes to the oldest test, which opens
+// as any other; from there moving up reads the newer pages above it, and Home
+// goes back to the newest.
+TEST_F(HistoryPageTest, ALongHistoryIsReadAPageAtATimeFromEitherEnd)
 {
     add_paper({.id = "oldest", .title = "Oldest work"});
     add_paper({.id = "later", .title = "Later work"});
@@ -262,17 +266,26 @@ TEST_F(HistoryPageTest, ALongHistoryIsReadAPageAtATimeAndPagedOnToTheOldest)
         taken += count;
         db->recount_progress();
     };
+    const auto table_of = [](HistoryPage* shown) { return shown->findChild<QTableView*>(); };
+    const auto open_steps = [&] { return DatabasePeek(*db).steps_of([&] { open(mia); }); };
+    const auto end_steps = [&] {
+        QTableView* table = table_of(open(mia));
+        table->setFocus();
+        return DatabasePeek(*db).steps_of([&] { QTest::keyClick(table, Qt::Key_End); });
+    };
     take_more(149);
-    const auto steps = [&] { return DatabasePeek(*db).steps_of([&] { open(mia); }); };
-    const long long some = steps();
+    const long long some = open_steps();
+    const long long some_end = end_steps();
     take_more(450);
-    EXPECT_EQ(steps(), some);
+    EXPECT_EQ(open_steps(), some);
+    EXPECT_EQ(end_steps(), some_end);
 
     HistoryPage* shown = open(mia);
-    auto* table = shown->findChild<QTableView*>();
+    QTableView* table = table_of(shown);
     QAbstractItemModel* rows = table->model();
     ASSERT_LT(rows->rowCount(), taken);
     EXPECT_EQ(cell(table, 0, 1), QStringLiteral("Later work"));
+    const QString newest = cell(table, 0, 0);
     const int first = rows->rowCount();
     QCoreApplication::processEvents();
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
@@ -283,13 +296,39 @@ TEST_F(HistoryPageTest, ALongHistoryIsReadAPageAtATimeAndPagedOnToTheOldest)
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_End);
-    ASSERT_EQ(rows->rowCount(), taken);
-    EXPECT_EQ(table->currentIndex().row(), taken - 1);
-    EXPECT_EQ(cell(table, taken - 1, 1), QStringLiteral("Oldest work"));
+    const int last = rows->rowCount() - 1;
+    ASSERT_EQ(rows->rowCount(), int(pages::PagedAttempts::PAGE_ROWS));
+    EXPECT_EQ(table->currentIndex().row(), last);
+    EXPECT_EQ(cell(table, last, 1), QStringLiteral("Oldest work"));
+    EXPECT_EQ(cell(table, last, 0), QStringLiteral("01 Mar 2024"));
     // The columns widened for the rows read later, as for the first.
-    for (int r : {0, taken - 1})
+    for (int r : {0, last})
         for (int c : {0, 2, 3, 4})
             EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(cell(table, r, c))) << r << ", " << c;
+
+    // Scrolled to the top of the oldest page, the newer page is read above it
+    // and the view stays on the rows it showed.
+    QCoreApplication::processEvents();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->minimum());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows->rowCount(), 2 * int(pages::PagedAttempts::PAGE_ROWS));
+    EXPECT_EQ(table->currentIndex().row(), 2 * last + 1);  // the oldest test is still the current one
+    EXPECT_EQ(table->indexAt(QPoint(0, 0)).row(), int(pages::PagedAttempts::PAGE_ROWS));
+    // The pages read from the old end meet without a gap or a test twice: the
+    // tests were stored in the order they were started.
+    const auto& read = static_cast<pages::PagedAttempts*>(rows)->attempts();
+    for (std::size_t r = 1; r + 1 < read.size(); ++r) ASSERT_EQ(read[r].id, read[r - 1].id - 1) << r;
+    // Page Up goes on past the rows read, page by page.
+    for (int press = 0; press < 30; ++press) QTest::keyClick(table, Qt::Key_PageUp);
+    EXPECT_GT(rows->rowCount(), 2 * int(pages::PagedAttempts::PAGE_ROWS));
+    EXPECT_LT(table->currentIndex().row(), rows->rowCount() - 2 * int(pages::PagedAttempts::PAGE_ROWS));
+    // Home goes back to the newest test, the first page read again alone.
+    QTest::keyClick(table, Qt::Key_Home);
+    EXPECT_EQ(rows->rowCount(), int(pages::PagedAttempts::PAGE_ROWS));
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_EQ(cell(table, 0, 0), newest);
+    QTest::keyClick(table, Qt::Key_End);
+    ASSERT_EQ(table->currentIndex().row(), int(pages::PagedAttempts::PAGE_ROWS) - 1);
     QTest::keyClick(table, Qt::Key_Return);
     ASSERT_NE(page<pages::ResultPage>(), nullptr);
     EXPECT_TRUE(shown_texts(window->page()).contains("Oldest work"));

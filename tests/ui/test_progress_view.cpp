@@ -5,6 +5,7 @@
 
 #include "core/base/places.h"
 #include "core/progress/insights.h"
+#include "support/database_peek.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
@@ -12,6 +13,7 @@
 #include "support/ui/results_family.h"
 #include "ui/charts.h"
 #include "ui/main_window.h"
+#include "ui/pages/attempt_pages.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
@@ -427,6 +429,53 @@ TEST_F(Progress, TestsBeyondTheFirstPageAreReachedAndCountedFromTheStart)
     ASSERT_LT(tests_table()->model()->rowCount(), 351);
     QTest::mouseClick(labelled(*page, QStringLiteral("Mark now")), Qt::LeftButton);
     EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// End and "Mark now" read as much on the window's connection for years of
+// tests as for a few: End the oldest page alone, "Mark now" the waiting test by
+// itself. Read again (as after a mark), the list keeps the parent on the
+// oldest test, the oldest page read again alone.
+TEST_F(Progress, EndAndMarkNowReadAsMuchForYearsOfTestsAsForAFew)
+{
+    const qint64 oldest = family.take(ann.id, family.add_paper(written_paper("old", "english", "Old work")),
+                                      written_answers());
+    family.sql("UPDATE attempts SET started_at = '2024-06-01T08:00:00+00:00' WHERE id = ?", oldest);
+    family.add_paper(written_paper());
+    int taken = 0;
+    const auto take_more = [&](int count) {
+        family.sql("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                   "INSERT INTO attempts (student_id, paper_id, paper_version, started_at, submitted_at, status, score, "
+                   "max_score, time_taken_s, mode) "
+                   "SELECT ?, 'written', 1, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2025-01-01', '+' || i || ' hours'), "
+                   "'2026-03-01T09:00:00+00:00', 'graded', i % 7, 6, 60, 'test' FROM n",
+                   taken, taken + count, ann.id);
+        taken += count;
+        family.db->recount_progress();
+    };
+    const auto on_the_window = [&] {
+        open();
+        QApplication::processEvents();
+        QTableView* table = tests_table();
+        table->setFocus();
+        answers.dialogs.clear();
+        const ilvor::testing::DatabasePeek peek(*family.db);
+        const long long mark =
+            peek.steps_of([&] { QTest::mouseClick(labelled(*page, QStringLiteral("Mark now")), Qt::LeftButton); });
+        EXPECT_EQ(answers.dialogs, std::vector<QString>({"Ann - Old work"}));
+        const long long end = peek.steps_of([&] { QTest::keyClick(table, Qt::Key_End); });
+        EXPECT_EQ(table->currentIndex().row(), table->model()->rowCount() - 1);
+        EXPECT_EQ(table_row(table->currentIndex().row())[1], QStringLiteral("Old work"));
+        return std::pair(end, mark);
+    };
+    take_more(150);
+    const auto few = on_the_window();
+    take_more(600);
+    EXPECT_EQ(on_the_window(), few);
+
+    page->findChild<ProgressView*>()->refresh(ann.id);
+    ASSERT_EQ(tests_table()->model()->rowCount(), int(pages::PagedAttempts::PAGE_ROWS));
+    EXPECT_EQ(table_row(tests_table()->currentIndex().row())[1], QStringLiteral("Old work"));
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/results_family.h"
 #include "ui/main_window.h"
 #include "ui/parent/marking_dialog.h"
@@ -224,6 +225,34 @@ TEST_F(ResultsTab, NamesAreEscapedAndSharedNamesShownOnce)
     open();
     EXPECT_EQ(ilvor::testing::shown(bar_text()),
               QStringLiteral("\u270E 4 written answers to mark in 2 tests (Tom & <b>Jo</b>)") + TAIL);
+}
+
+// The queue is summed behind the busy bar, on its own connection: opening the
+// section reads as much on the window's for sixty waiting tests as for three.
+TEST_F(ResultsTab, TheQueueIsSummedBehindTheBusyBarHoweverManyWait)
+{
+    const auto paper = family.add_paper(written_paper());
+    const auto ann = family.db->add_student("Ann", 3);
+    const auto bea = family.db->add_student("Bea", 2);
+    family.take(ann.id, paper, {{"q1", json::Json::array({"b"})}});  // Ann, shown first, has nothing waiting
+    int waiting = 0;
+    const auto wait_more = [&](int count) {
+        for (; count > 0; --count, ++waiting) family.take(bea.id, paper, written_answers());
+    };
+    const auto on_the_window = [&] {
+        ilvor::testing::IndicatorWatch busy;
+        const long long steps = ilvor::testing::DatabasePeek(*family.db).steps_of([&] { open(); });
+        EXPECT_EQ(busy.words, QStringList{QStringLiteral("Reading the results\u2026")});
+        EXPECT_EQ(ilvor::testing::shown(bar_text()),
+                  QStringLiteral("\u270E %1 written answers to mark in %2 tests (Bea)").arg(2 * waiting).arg(waiting)
+                      + TAIL);
+        return steps;
+    };
+    wait_more(3);
+    const long long few = on_the_window();
+    wait_more(57);
+    EXPECT_EQ(on_the_window(), few);
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(ResultsTab, WaitingTestsComeOldestSubmissionFirstAndLaterStartsFirstWithinASecond)

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <algorithm>
+#include <functional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -303,6 +304,35 @@ TEST_F(Restore, TheIndicatorShowsHowFarTheRestoreHasCome)
         EXPECT_TRUE(std::is_sorted(watch.values.begin(), watch.values.end())) << chosen.toStdString();
     }
     EXPECT_EQ(child_names(*db()), QStringList{"Old"});
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// The copy is put in place (the earlier file removed, the copy opened) while
+// the busy bar still stands: when it goes, the live file is the restored one.
+TEST_F(Restore, TheCopyIsPutInPlaceBehindTheBusyBar)
+{
+    db()->add_student(QStringLiteral("Zed"), 4);
+    struct AtHide : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide && watched->objectName() == QStringLiteral("BusyIndicator")) seen();
+            return false;
+        }
+    } at_hide;
+    QStringList left;
+    QStringList children;
+    at_hide.seen = [&] {
+        left = files().filter(QStringLiteral(".restore"));
+        children = child_names(storage::Database(data.file(QStringLiteral("ilvor.db"))));
+    };
+    QApplication::instance()->installEventFilter(&at_hide);
+    window->restore_database(backup);
+    QApplication::instance()->removeEventFilter(&at_hide);
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
+    EXPECT_EQ(left, QStringList());
+    EXPECT_EQ(children, QStringList{"Ann"});
+    EXPECT_EQ(child_names(*db()), QStringList{"Ann"});
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -190,6 +191,20 @@ using Responses = std::map<QString, Json>;
 // The one-line JSON text an answer is stored as: ", " and ": " as separators,
 // everything outside printable ASCII as a \u escape.
 QString response_text(const Json& response);
+
+// The submitted tests that wait for a parent's marks, summed for the family.
+struct WaitingSummary {
+    qint64 tests = 0;
+    // Their answers still waiting ("queued").
+    qint64 answers = 0;
+    // The children who took them.
+    std::set<qint64> children;
+    // The one handed in first (ties: the newest start, then the higher id), and its child.
+    std::optional<qint64> oldest;
+    qint64 oldest_child = 0;
+
+    bool operator==(const WaitingSummary&) const = default;
+};
 
 // --- progress summary ---------------------------------------------------------
 
@@ -395,6 +410,11 @@ public:
                                        bool submitted_only = true,
                                        std::optional<std::size_t> limit = std::nullopt,
                                        const std::optional<AttemptKey>& older_than = std::nullopt) const;
+    // The last `limit` of list_attempts(student_id) (the child's oldest submitted
+    // tests), or with `newer_than`, the last `limit` of those before that attempt
+    // in the list: a page read towards the list's start. In the list's order.
+    std::vector<Attempt> list_oldest_attempts(qint64 student_id, std::size_t limit,
+                                              const std::optional<AttemptKey>& newer_than = std::nullopt) const;
     // The scores of a child's submitted attempts in the order of list_attempts(student_id),
     // read without the texts of each attempt.
     std::vector<AttemptScore> attempt_scores(qint64 student_id) const;
@@ -462,6 +482,8 @@ public:
     // The submitted attempts that wait for a parent's marks, newest start first
     // (ties: the higher id first).
     std::vector<Attempt> waiting_attempts() const;
+    // What waiting_attempts holds, summed in a few reads however many wait.
+    WaitingSummary waiting_summary() const;
     // A mark of everything stored: the rows this connection changed and SQLite's
     // count of commits by other connections. While it stays the same, nothing
     // stored has changed.

@@ -319,15 +319,19 @@ struct ListedRows {
     bool child_page = false;
     std::string sql;
 
+    // With `from_oldest`, a child's page is read from the old end of the list:
+    // the rows before `key` in it (newer), oldest first.
     ListedRows(std::optional<qint64> student, bool submitted_only, std::optional<std::size_t> most,
-               const std::optional<AttemptKey>& older)
-        : student_id(student), limit(most), older_than(older), child_page(student && submitted_only && most)
+               const std::optional<AttemptKey>& key, bool from_oldest = false)
+        : student_id(student), limit(most), older_than(key), child_page(student && submitted_only && most)
     {
         sql = " FROM attempts WHERE 1 = 1";
         if (student_id) sql += " AND student_id = ?1";
         if (submitted_only) sql += " AND submitted_at IS NOT NULL";
-        if (child_page && older_than) sql += " AND (started_at, id) < (?2, ?3)";
-        sql += student_id ? " ORDER BY started_at DESC, id DESC" : " ORDER BY id DESC";
+        if (child_page && older_than) sql += from_oldest ? " AND (started_at, id) > (?2, ?3)" : " AND (started_at, id) < (?2, ?3)";
+        sql += !student_id ? " ORDER BY id DESC"
+               : child_page && from_oldest ? " ORDER BY started_at, id"
+                                           : " ORDER BY started_at DESC, id DESC";
         if (child_page) sql += " LIMIT ?4";
     }
 
@@ -465,17 +469,15 @@ std::vector<Attempt> read_newest_rows(sqlite::Statement& query, const AttemptRea
     return attempts;
 }
 
-}  // namespace
-
-std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
-                                            std::optional<std::size_t> limit,
-                                            const std::optional<AttemptKey>& older_than) const
+// The rows `rows` names, in list_attempts' order.
+std::vector<Attempt> read_listed(sqlite3* conn, const ListedRows& rows)
 {
+    const std::optional<std::size_t>& limit = rows.limit;
+    const std::optional<AttemptKey>& older_than = rows.older_than;
     if (limit == std::size_t(0)) return {};
-    const ListedRows rows(student_id, submitted_only, limit, older_than);
-    const VersionTitles titles = titles_of(conn_.handle(), rows);
+    const VersionTitles titles = titles_of(conn, rows);
     sqlite::Statement query(
-        conn_, "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
+        conn, "SELECT id, student_id, paper_id, paper_version, started_at, submitted_at, status, score, max_score, "
                "time_taken_s, mode" + rows.sql);
     rows.bind(query);
     const AttemptReader reader(query, titles);
@@ -492,6 +494,21 @@ std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, b
     // The rows are put in order here if need be.
     if (!std::is_sorted(attempts.begin(), attempts.end(), newer)) std::sort(attempts.begin(), attempts.end(), newer);
     return attempts;
+}
+
+}  // namespace
+
+std::vector<Attempt> Database::list_attempts(std::optional<qint64> student_id, bool submitted_only,
+                                            std::optional<std::size_t> limit,
+                                            const std::optional<AttemptKey>& older_than) const
+{
+    return read_listed(conn_.handle(), ListedRows(student_id, submitted_only, limit, older_than));
+}
+
+std::vector<Attempt> Database::list_oldest_attempts(qint64 student_id, std::size_t limit,
+                                                    const std::optional<AttemptKey>& newer_than) const
+{
+    return read_listed(conn_.handle(), ListedRows(student_id, true, limit, newer_than, true));
 }
 
 std::vector<PaperRecord> Database::taken_paper_versions(qint64 student_id) const

@@ -257,6 +257,41 @@ std::vector<Attempt> Database::waiting_attempts() const
     return waiting;
 }
 
+WaitingSummary Database::waiting_summary() const
+{
+    // Each read walks the waiting tests through their index (attempts_waiting),
+    // never the family's other tests; their answers through their own key (the
+    // CROSS JOIN keeps the tests the outer loop).
+    static constexpr const char* WAITING = "status = 'grading_pending' AND submitted_at IS NOT NULL";
+    WaitingSummary summary;
+    {
+        // Named: a count by child would otherwise walk every test of the
+        // family through the children's index, to have them in its order.
+        sqlite::Statement query(conn_, std::string("SELECT student_id FROM attempts INDEXED BY attempts_waiting WHERE ")
+                                           + WAITING);
+        while (query.step()) {
+            summary.children.insert(query.get_int(0));
+            ++summary.tests;
+        }
+    }
+    {
+        sqlite::Statement query(conn_, std::string("SELECT COUNT(*) FROM attempts a CROSS JOIN responses r ON r.attempt_id = a.id "
+                                                   "WHERE a.")
+                                           + WAITING + " AND r.grading_status = 'queued'");
+        query.step();
+        summary.answers = query.get_int(0);
+    }
+    {
+        sqlite::Statement query(conn_, std::string("SELECT id, student_id FROM attempts WHERE ") + WAITING
+                                           + " ORDER BY submitted_at, started_at DESC, id DESC LIMIT 1");
+        if (query.step()) {
+            summary.oldest = query.get_int(0);
+            summary.oldest_child = query.get_int(1);
+        }
+    }
+    return summary;
+}
+
 std::pair<qint64, qint64> Database::change_mark() const
 {
     sqlite::Statement changes(conn_, "SELECT total_changes()");

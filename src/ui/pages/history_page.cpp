@@ -86,7 +86,7 @@ HistoryPage::HistoryPage(std::shared_ptr<storage::Database> database, const stor
     fit_columns(table, 0, rows_->rowCount() - 1, false);
     connect(rows_, &QAbstractItemModel::rowsInserted, table,
             [table](const QModelIndex&, int first, int last) { fit_columns(table, first, last, true); });
-    end_reads_all(table, *rows_);
+    page_from_either_end(table, *rows_);
     // Tab and Shift+Tab leave the table for the page's buttons.
     table->setTabKeyNavigation(false);
     row_opening::open_rows(table, [this](int row) {

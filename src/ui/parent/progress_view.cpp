@@ -106,7 +106,7 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
 
     rows_ = new pages::PagedAttempts(*db_, WAITING_NOTE, this);
     attempt_table_ = detail::readonly_view(rows_);
-    pages::end_reads_all(attempt_table_, *rows_);
+    pages::page_from_either_end(attempt_table_, *rows_);
     attempt_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     // A paper's title is shown whole, its row as tall as its lines.
     wrapped_text::wrap_column(attempt_table_, 1);
@@ -135,14 +135,13 @@ ProgressView::ProgressView(std::shared_ptr<storage::Database> db, QWidget& page,
     layout->addLayout(overview);
 }
 
-void ProgressView::refresh(std::optional<qint64> child)
+void ProgressView::refresh(std::optional<qint64> child, const std::function<void(const storage::Database&)>& also)
 {
     // The same child again (after a mark is given): as many rows as were read
     // are read again and the current test stays current, so a parent far down
     // the list keeps their place.
     const bool same_child = child && child == child_;
     const std::vector<storage::Attempt>& attempts = rows_->attempts();
-    const std::size_t rows_read = same_child ? attempts.size() : 0;
     const QModelIndex current = attempt_table_->currentIndex();
     const std::optional<qint64> current_test =
         same_child && current.isValid() && std::size_t(current.row()) < attempts.size()
@@ -152,10 +151,12 @@ void ProgressView::refresh(std::optional<qint64> child)
     pages::clear_layout(summary_grid_);
     // The table reads its first page; the chart, the cards and the widths of the
     // columns are made from the scores of all the child's tests (_read_figures).
-    rows_->show_child(child);
-    while (attempts.size() < rows_read && rows_->canFetchMore({})) rows_->fetchMore({});
+    if (same_child)
+        rows_->read_again();
+    else
+        rows_->show_child(child);
     if (current_test) _make_current(*current_test, current.column());
-    ChildFigures figures = child ? _read_figures(*child) : ChildFigures{};
+    ChildFigures figures = child || also ? _read_figures(child, also) : ChildFigures{};
     chart_->set_series(std::move(figures.lines));
     _fill_cards(figures.subjects);
     insight_ = figures.insight;
@@ -177,19 +178,22 @@ void ProgressView::_make_current(qint64 test, int column)
     }
 }
 
-ProgressView::ChildFigures ProgressView::_read_figures(qint64 child)
+ProgressView::ChildFigures ProgressView::_read_figures(std::optional<qint64> child,
+                                                       const std::function<void(const storage::Database&)>& also)
 {
     // Every test the child took is read, summed and made into the chart's lines:
     // years of tests take long, so the work runs on its own connection behind
     // the busy bar while the window keeps redrawing.
     const QString path = db_->path();
-    return busy::run(&page_, QStringLiteral("Reading the results\u2026"), [&path, child] {
+    return busy::run(&page_, QStringLiteral("Reading the results\u2026"), [&path, child, &also] {
         const storage::Database db(path);
         ChildFigures figures;
-        const std::vector<storage::AttemptScore> scores = db.attempt_scores(child);
+        if (also) also(db);
+        if (!child) return figures;
+        const std::vector<storage::AttemptScore> scores = db.attempt_scores(*child);
         figures.lines = charts::ProgressChart::series_of(scores);
         figures.subjects = storage::summarise_subjects(scores);
-        figures.insight = insights::insights(db, child);
+        figures.insight = insights::insights(db, *child);
         for (int column : {pages::SUBJECT_COLUMN, pages::SCORE_COLUMN, pages::PERCENT_COLUMN})
             figures.narrow[column] = distinct_texts(scores, column);
         return figures;
@@ -298,14 +302,19 @@ void ProgressView::_focus_test()
 
 void ProgressView::open_attempt(qint64 attempt)
 {
-    // A test not read yet is looked for in the pages after those read.
-    if (const std::optional<int> row = rows_->find(attempt)) _open_attempt(*row);
+    // Read by itself: a test far down the list is not looked for page by page.
+    const std::optional<storage::Attempt> found = db_->get_attempt(attempt);
+    if (found && found->submitted_at) _open(*found);
 }
 
 void ProgressView::_open_attempt(int row)
 {
     if (row < 0 || row >= rows_->rowCount()) return;
-    const storage::Attempt attempt = rows_->attempts()[std::size_t(row)];
+    _open(rows_->attempts()[std::size_t(row)]);
+}
+
+void ProgressView::_open(storage::Attempt attempt)
+{
     const storage::Student student = db_->get_student(attempt.student_id).value();
     const auto record = db_->get_paper(attempt.paper_id, attempt.paper_version);
     if (!record) {

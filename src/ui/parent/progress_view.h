@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -39,10 +40,13 @@ public:
     ProgressView(std::shared_ptr<storage::Database> db, QWidget& page, QHBoxLayout* buttons, QVBoxLayout* layout, QObject* parent);
 
     // Reads the child's results again and rebuilds everything; none: the empty view.
-    void refresh(std::optional<qint64> child);
+    // `also` reads more for the caller behind the same busy bar, on the
+    // connection the results are read on (off the window's thread).
+    void refresh(std::optional<qint64> child, const std::function<void(const storage::Database&)>& also = {});
 
 public slots:
-    // Opens the test `attempt` in the marking dialog when the table lists it.
+    // Opens the submitted test `attempt` in the marking dialog, read by itself
+    // wherever it lies in the table's list.
     void open_attempt(qint64 attempt);
 
 signals:
@@ -61,13 +65,14 @@ private:
         std::optional<insights::Insights> insight;
         std::array<std::set<QString>, pages::ATTEMPT_COLUMNS> narrow;
     };
-    ChildFigures _read_figures(qint64 child);
+    ChildFigures _read_figures(std::optional<qint64> child, const std::function<void(const storage::Database&)>& also);
     // Makes the row of `test` current, when it is read, in `column`.
     void _make_current(qint64 test, int column);
     void _print_report();
     void _focus_test();
-    // Opens the test at that row of `attempts` in the marking dialog.
+    // Opens the test at that row of the table in the marking dialog.
     void _open_attempt(int row);
+    void _open(storage::Attempt attempt);
     // A card per subject of the child's tests.
     void _fill_cards(const std::vector<storage::SubjectSummary>& subjects);
     void _fill_insight();

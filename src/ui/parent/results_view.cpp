@@ -1,7 +1,6 @@
 #include "ui/parent/results_view.h"
 
 #include "core/base/clock.h"
-#include "core/marking/grading.h"
 #include "ui/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/progress_view.h"
@@ -16,8 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
-#include <set>
+#include <functional>
 
 namespace ilvor::parent {
 
@@ -112,80 +110,66 @@ void ResultsView::refresh()
     _refresh_results();
 }
 
-std::vector<storage::Attempt> ResultsView::_waiting() const
+void ResultsView::_show_waiting(const storage::WaitingSummary& waiting)
 {
-    // Only the waiting tests are read (the family's years of tests are not), in
-    // order of submission.
-    std::vector<storage::Attempt> waiting = db_->waiting_attempts();
-    std::stable_sort(waiting.begin(), waiting.end(), [](const storage::Attempt& a, const storage::Attempt& b) {
-        return a.submitted_at.value_or(QString()) < b.submitted_at.value_or(QString());
-    });
-    return waiting;
-}
-
-void ResultsView::_refresh_alert()
-{
-    // Reading the whole family's tests takes long at the scale of years of
-    // results; choosing another child changes nothing stored, so the bar, its
-    // text and the tab's label are left as they are.
-    const auto mark = db_->change_mark();
-    if (mark == alert_mark_) return;
-    const auto waiting = _waiting();
-    qsizetype answers = 0;
-    std::set<qint64> children;
-    for (const auto& attempt : waiting) {
-        children.insert(attempt.student_id);
-        for (const auto& [question, marks] : db_->get_marks(attempt.id))
-            if (marks.status == grading::QUEUED) ++answers;
-    }
-    to_mark_->setVisible(!waiting.empty());
+    waiting_ = waiting;
+    to_mark_->setVisible(waiting.tests > 0);
 
     QStringList names;
     for (const auto& child : students_)
-        if (children.count(child.id)) names << child.name;
+        if (waiting.children.count(child.id)) names << child.name;
     names.sort(Qt::CaseSensitive);
     names.removeDuplicates();
     QStringList escaped;
     for (const auto& name : names) escaped << name.toHtmlEscaped();
 
-    to_mark_label_->setText(QStringLiteral("<b>\u270E ") + plural(answers, QStringLiteral("written answer"))
-                           + QStringLiteral(" to mark</b> in ")
-                           + plural(qsizetype(waiting.size()), QStringLiteral("test"))
+    to_mark_label_->setText(QStringLiteral("<b>\u270E ") + plural(waiting.answers, QStringLiteral("written answer"))
+                           + QStringLiteral(" to mark</b> in ") + plural(waiting.tests, QStringLiteral("test"))
                            + QStringLiteral(" (") + escaped.join(QStringLiteral(", "))
                            + QStringLiteral("). Scores and certificates are final only after you mark them."));
-    const QString label = waiting.empty()
-                              ? TAB_LABEL
-                              : TAB_LABEL + QStringLiteral(" (") + QString::number(answers) + QStringLiteral(" to mark)");
+    const QString label = waiting.tests == 0 ? TAB_LABEL
+                                             : TAB_LABEL + QStringLiteral(" (") + QString::number(waiting.answers)
+                                                   + QStringLiteral(" to mark)");
     if (label != tab_label_) {
         tab_label_ = label;
         emit tab_label_changed(label);
     }
-    alert_mark_ = mark;
 }
 
 void ResultsView::_mark_next()
 {
-    const auto waiting = _waiting();
-    if (waiting.empty()) return;
-    const storage::Attempt& oldest = waiting.front();
-    const int item = child_combo_->findData(QVariant::fromValue<qint64>(oldest.student_id));
+    // The queue as stored now (read again only if something changed).
+    _refresh_results();
+    if (!waiting_.oldest) return;
+    const int item = child_combo_->findData(QVariant::fromValue<qint64>(waiting_.oldest_child));
+    const qint64 oldest = *waiting_.oldest;
     if (item >= 0 && item != child_combo_->currentIndex()) child_combo_->setCurrentIndex(item);
-    progress_->open_attempt(oldest.id);
+    progress_->open_attempt(oldest);
 }
 
 void ResultsView::_refresh_results()
 {
     child_combo_->setToolTip(child_combo_->currentText());
-    _refresh_alert();
     const QVariant chosen = child_combo_->currentData();
     const std::optional<qint64> child =
         chosen.isValid() ? std::optional<qint64>(chosen.value<qint64>()) : std::nullopt;
     // The same child, nothing stored since and still the same day (the insights
     // count today's questions): the view shows this already. Building the page
     // asks twice, once here and once when the children tab fills the chooser.
-    const ProgressShown now{child, db_->change_mark(), clock::today()};
+    const auto mark = db_->change_mark();
+    const ProgressShown now{child, mark, clock::today()};
     if (progress_shown_ == now) return;
-    progress_->refresh(child);
+    // The family's queue is summed behind the same busy bar as the child's
+    // results, and only when something was stored since it was last read:
+    // choosing another child changes nothing stored.
+    std::optional<storage::WaitingSummary> waiting;
+    std::function<void(const storage::Database&)> read_waiting;
+    if (mark != alert_mark_) read_waiting = [&waiting](const storage::Database& db) { waiting = db.waiting_summary(); };
+    progress_->refresh(child, read_waiting);
+    if (waiting) {
+        _show_waiting(*waiting);
+        alert_mark_ = mark;
+    }
     progress_shown_ = now;
 }
 

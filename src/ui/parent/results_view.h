@@ -48,11 +48,8 @@ signals:
     void tab_label_changed(const QString& label);
 
 private:
-    // The submitted tests of every child that wait for written answers to be
-    // marked, oldest submission first.
-    std::vector<storage::Attempt> _waiting() const;
     // Brings the bar, its text and the first tab's label up to date with the queue.
-    void _refresh_alert();
+    void _show_waiting(const storage::WaitingSummary& waiting);
     // "Mark now": opens the oldest waiting test, choosing its child first.
     void _mark_next();
     // The queue, then the chosen child's progress.
@@ -69,6 +66,8 @@ private:
     QWidget& page_;
     // The children as last read, in the chooser's order; the bar names them.
     std::vector<storage::Student> students_;
+    // The family's queue as last read.
+    storage::WaitingSummary waiting_;
     // The database's change mark when the bar was last brought up to date.
     std::optional<std::pair<qint64, qint64>> alert_mark_;
     // What the progress view was last filled for: the child, the change mark and the day.
