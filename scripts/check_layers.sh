@@ -18,7 +18,8 @@
 #
 # Names: a leading underscore marks a private member or a function of one file
 # (in its anonymous namespace), so a header declares no function outside a
-# class whose name starts with one.
+# class whose name starts with one. A module's "detail" namespace is for its own
+# files (and its tests): no file of another module names x::detail.
 # The files named otherwise than these rules give, as listed in src/README.md
 # (path from src/ without its extension, "*" for any end, ":" and namespace;
 # "ilvor" itself admits no nested namespace, as every module is nested in it):
@@ -117,6 +118,23 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       return 0
     }
 
+    # Reports each x::detail the line names where x is not the module of the file
+    # (nor a namespace nested in it).
+    function foreign_detail(text,    code, rest, qual) {
+      code = text
+      sub(/\/\/.*$/, "", code); gsub(/\/\*[^*]*\*\//, "", code)
+      gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
+      if (code ~ /^[ \t]*#/) return
+      gsub(/[ \t]*::[ \t]*/, "::", code)
+      rest = code
+      while (match(rest, /[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*::detail([^A-Za-z0-9_]|$)/)) {
+        qual = substr(rest, RSTART, RLENGTH); rest = substr(rest, RSTART + RLENGTH)
+        sub(/::detail[^A-Za-z0-9_]?$/, "", qual); sub(/^ilvor::/, "", qual)
+        if (qual == module || index(qual, module "::") == 1) continue
+        print path ":" FNR ": uses " qual "::detail, which is internal to module " qual; bad = 1
+      }
+    }
+
     FNR == 1 {
       end_of_file()
       path = FILENAME; sub(/^\.\//, "", path)
@@ -143,6 +161,8 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
     # body or initializer), and any function declared with a leading
     # underscore where only namespaces are open.
     in_header { scope_line($0) }
+
+    { foreign_detail($0) }
 
     in_foreign { foreign_line($0); next }
 

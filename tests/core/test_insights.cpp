@@ -3,6 +3,7 @@
 #include "core/progress/insights.h"
 
 #include "core/base/clock.h"
+#include "core/base/clock_days.h"
 #include "core/marking/grading.h"
 #include "core/base/json.h"
 #include "core/papers/paper.h"
@@ -91,7 +92,7 @@ TEST(InsightsTrend, ComparesOlderAndNewerHalves)
 TEST(InsightsLocalDay, ConvertsOffsetStampsAndKeepsNaiveStampsAsLocal)
 {
     ScopedTimeZone zone("CET-1");  // one hour ahead of UTC, no daylight saving
-    using insights::detail::local_day;
+    using clock::local_day;
     EXPECT_EQ(local_day("2024-03-02T23:30:00+00:00"), QDate(2024, 3, 3));
     EXPECT_EQ(local_day("2024-03-02T23:30:00"), QDate(2024, 3, 2));
     EXPECT_EQ(local_day("2024-03-02T22:30:00Z"), QDate(2024, 3, 2));

@@ -4,6 +4,7 @@
 #include "core/library/library.h"
 #include "core/base/outside_file.h"
 #include "core/papers/package.h"
+#include "core/papers/zip_reader.h"
 #include "support/package_builder.h"
 #include "support/unusual_files.h"
 
@@ -321,7 +322,7 @@ TEST_F(Package, MemberDataFailuresAreNotPackageErrors)
 
     for (const ZipMember& m : {unknown_method, encrypted, broken_stream, broken_lzma}) {
         const QString file = write(PackageBuilder().add_member(m));
-        EXPECT_THROW(package::read_package(file), package::ZipError) << package_error(file).toStdString();
+        EXPECT_THROW(package::read_package(file), zip_reader::ZipError) << package_error(file).toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The progress reads (attempt list, summary, badges) checked against totals worked
 // out the plain way, attempt by attempt through get_responses, on a generated family.
 #include "core/base/clock.h"
+#include "core/base/clock_days.h"
 #include "core/base/format.h"
 #include "core/marking/grading.h"
 #include "core/progress/insights.h"
@@ -581,7 +582,7 @@ TEST(ProgressReads, StampDaysMatchQDateTime)
         stamps.push_back(QString::fromLatin1(edge));
     for (const char* zone : zones) {
         ilvor::testing::ScopedTimeZone fixed(zone);
-        const insights::detail::StampDays days;
+        const clock::StampDays days;
         int differing = 0;
         for (const QString& stamp : stamps) {
             const QByteArray utf8 = stamp.toUtf8();

@@ -71,7 +71,7 @@ paper::Paper add_paper_file(storage::Database& db, const QString& path, const Lo
         throw PaperFileRefused(error.message());
     } catch (const FileError& error) {
         throw PaperFileRefused(error.message());
-    } catch (const package::ZipError& error) {  // encrypted, an unknown method, a damaged stream
+    } catch (const zip_reader::ZipError& error) {  // encrypted, an unknown method, a damaged stream
         throw PaperFileRefused(error.message());
     }
     db.register_paper(installed->paper, installed->paper_file, storage::ORIGIN_PURCHASED);

@@ -12,7 +12,6 @@
 namespace ilvor::grading {
 
 using json::Json;
-using paper::detail::text_form;
 
 namespace {
 
@@ -203,7 +202,7 @@ double mark_sentence(double marks, const paper::Question& question, const Json& 
     double best = 0.0;
     for (const auto& sentence : as_list(need(answer, "sentences"))) {
         QStringList words;
-        for (const auto& word : unicode::split_space(text_form(sentence))) words << detail::word(word);
+        for (const auto& word : unicode::split_space(paper::text_form(sentence))) words << detail::word(word);
         if (child == words) return marks;
         if (child.isEmpty()) continue;
         std::size_t right = 0;
@@ -217,7 +216,7 @@ double mark_sentence(double marks, const paper::Question& question, const Json& 
 double mark_spelling(double marks, const paper::Question& question, const Json& answer, const Json& response)
 {
     const QString spelled = placed_tile_texts(question, response).join(QString());
-    const QString word = text_form(need(answer, "word"));
+    const QString word = paper::text_form(need(answer, "word"));
     return unicode::casefold(spelled) == unicode::casefold(word) ? marks : 0.0;
 }
 
@@ -244,14 +243,14 @@ bool is_answered(const paper::Question& question, const Json& response)
     if (type == u"multi_blank") {
         if (!response.is_array()) return false;
         for (const auto& entry : response)
-            if (!unicode::is_blank(text_form(entry))) return true;
+            if (!unicode::is_blank(paper::text_form(entry))) return true;
         return false;
     }
     if (type == u"tap_picture") return response.is_array() && response.size() == 2;
     if (type == u"make_sentence" || type == u"spell_word" || type == u"picture_choice" ||
         type == u"odd_one_out" || type == u"ordering")
         return response.is_array() && !response.empty();
-    return !unicode::is_blank(text_form(response));
+    return !unicode::is_blank(paper::text_form(response));
 }
 
 QuestionResult grade_question(const paper::Question& question, const Json& answer, const Json& response)

@@ -11,9 +11,6 @@
 
 namespace ilvor::grading {
 
-// The text form of a value, as the paper reader takes it: null gives "".
-using paper::detail::text_form;
-
 const std::vector<std::pair<QString, int>> NUMBER_WORDS = {
     {QStringLiteral("zero"), 0},       {QStringLiteral("one"), 1},       {QStringLiteral("two"), 2},
     {QStringLiteral("three"), 3},      {QStringLiteral("four"), 4},      {QStringLiteral("five"), 5},
@@ -177,7 +174,7 @@ QString normalise_text(const QString& text)
 
 QString normalise_text(const json::Json& value)
 {
-    return normalise_text(text_form(value));
+    return normalise_text(paper::text_form(value));
 }
 
 std::optional<double> parse_number(const QString& text)
@@ -192,7 +189,7 @@ std::optional<double> parse_number(const QString& text)
 
 std::optional<double> parse_number(const json::Json& value)
 {
-    return parse_number(text_form(value));
+    return parse_number(paper::text_form(value));
 }
 
 QString detail::word(const QString& w)
@@ -202,7 +199,7 @@ QString detail::word(const QString& w)
 
 QString detail::word(const json::Json& w)
 {
-    return detail::word(text_form(w));
+    return detail::word(paper::text_form(w));
 }
 
 std::optional<ClockTime> parse_time(const QString& text)
@@ -232,7 +229,7 @@ std::optional<ClockTime> parse_time(const QString& text)
 
 std::optional<ClockTime> parse_time(const json::Json& value)
 {
-    return parse_time(text_form(value));
+    return parse_time(paper::text_form(value));
 }
 
 }  // namespace ilvor::grading

@@ -23,11 +23,8 @@ inline constexpr quint64 MAX_UNCOMPRESSED = 50ull * 1024 * 1024;
 // (headers, names and the central directory of tens of thousands of members).
 inline constexpr quint64 MAX_FILE_SIZE = MAX_UNCOMPRESSED + 16ull * 1024 * 1024;
 
-// Member data the zip reader cannot read (an unknown compression method,
-// encryption, a stream that cannot be decompressed), and member data that fails
-// the archive's own tests.
-using zip_reader::ZipError;
-using zip_reader::ZipIntegrityError;
+// Member data the zip reader cannot read or that fails the archive's own tests
+// reaches the caller as the zip reader's ZipError (core/papers/zip_reader.h).
 
 struct InstalledPaper {
     paper::Paper paper;

@@ -302,8 +302,6 @@ namespace detail {
 std::vector<Choice> choices(const Json& raw, const QString& where, QStringList& problems,
                              bool pictures = false);
 
-using paper::text_form;
-
 // What the type rules of one question work with and hand back.
 struct TypeStep {
     const Json& question;        // the question object

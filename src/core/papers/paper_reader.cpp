@@ -223,9 +223,9 @@ void read_section(const Json& raw_section, int position, Body& body, QStringList
         }
     }
     const bool is_object = raw_section.is_object();
-    section.id = is_object && raw_section.contains("id") ? detail::text_form(raw_section["id"])
+    section.id = is_object && raw_section.contains("id") ? text_form(raw_section["id"])
                                                           : QString::number(position);
-    section.title = is_object && raw_section.contains("title") ? detail::text_form(raw_section["title"]) : QString();
+    section.title = is_object && raw_section.contains("title") ? text_form(raw_section["title"]) : QString();
     body.sections.push_back(std::move(section));
 }
 
@@ -285,10 +285,10 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
         .base_dir = std::move(base_dir),
     };
     if (data.contains("version")) paper.version = to_whole(data["version"], QStringLiteral("version"));
-    paper.curriculum = data.contains("curriculum") ? detail::text_form(data["curriculum"]) : QStringLiteral("CBSE");
+    paper.curriculum = data.contains("curriculum") ? text_form(data["curriculum"]) : QStringLiteral("CBSE");
     const Json& duration = get(data, "duration_minutes");
     if (truthy(duration)) paper.duration_minutes = to_whole(duration, QStringLiteral("duration_minutes"));
-    if (data.contains("instructions")) paper.instructions = detail::text_form(data["instructions"]);
+    if (data.contains("instructions")) paper.instructions = text_form(data["instructions"]);
     return {std::move(paper), std::move(body.key)};
 }
 

@@ -8,7 +8,6 @@
 #include <QString>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,37 +98,10 @@ std::vector<Area> needs_practice_among(const std::vector<Area>& areas, int limit
 // their answers out of the kind and topic areas.
 Insights insights(const storage::Database& db, qint64 student_id, std::optional<QDate> today = std::nullopt);
 
-namespace detail {
-
-// The local calendar day of a stored time stamp; a stamp without a UTC offset is
-// taken as local time already. Empty for an empty or unreadable stamp.
-std::optional<QDate> local_day(const QString& stamp);
-// The same from the stamp's UTF-8 bytes.
-std::optional<QDate> local_day_utf8(std::string_view stamp);
-
-// The local day of a stamp in the stored form "2024-03-05T14:07:09+00:00", read
-// without the general parser (with the same result); false, leaving `day` alone,
-// when the text has any other form.
-bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day);
-
-// The two readings above for many stamps in a row. A conversion through QDateTime
-// looks the system's time zone up again for every stamp; this looks it up once,
-// when made, and gives the same days.
-class StampDays {
-public:
-    StampDays();
-    // With `local_offset`, also the local clock's offset from UTC at that moment, in
-    // seconds, when the day is found.
-    bool offset_stamp_day(std::string_view stamp, std::optional<QDate>& day, int* local_offset = nullptr) const;
-    std::optional<QDate> local_day_utf8(std::string_view stamp) const;
-    // The local days of the first and the last of a run of stored-form stamps, when
-    // every stamp between them falls on one of those two days: the clock's offset
-    // from UTC is the same at both, and they are at most one day apart.
-    std::optional<std::pair<QDate, QDate>> day_span(std::string_view first, std::string_view last) const;
-};
-
 // The longest run of consecutive days; 0 without days. The badges use it too.
 int best_run(const std::set<QDate>& days);
+
+namespace detail {
 
 // (current run, best run) of consecutive days, given ascending and each once. The
 // current run counts back from today, or from yesterday when today is not one of them.

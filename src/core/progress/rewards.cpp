@@ -1,6 +1,7 @@
 #include "core/progress/rewards.h"
 
 #include "core/base/clock.h"
+#include "core/base/clock_days.h"
 #include "core/base/format.h"
 #include "core/marking/grading.h"
 #include "core/progress/insights.h"
@@ -131,7 +132,7 @@ std::vector<Badge> badges(const storage::Database& db, qint64 student_id, const 
 namespace {
 
 // The local day a test was handed in on.
-std::optional<QDate> test_day(const insights::detail::StampDays& stamp_days, const std::string& submitted_at)
+std::optional<QDate> test_day(const clock::StampDays& stamp_days, const std::string& submitted_at)
 {
     std::optional<QDate> day;
     if (!stamp_days.offset_stamp_day(submitted_at, day)) day = detail::submission_day(QString::fromStdString(submitted_at));
@@ -142,7 +143,7 @@ std::optional<QDate> test_day(const insights::detail::StampDays& stamp_days, con
 // its submissions with an answer, from its first and last when they tell them
 // all; else from each test, the test `leave_out` left out.
 void add_practice_days(const storage::Database& db, qint64 student_id, const storage::DayCount& day,
-                       const insights::detail::StampDays& stamp_days, std::set<QDate>& days, qint64 leave_out = 0)
+                       const clock::StampDays& stamp_days, std::set<QDate>& days, qint64 leave_out = 0)
 {
     if (day.tests == 0 || day.answered == 0) return;
     if (day.plain && leave_out == 0) {
@@ -164,7 +165,7 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
     // per paper version tried, and per subject (of the version as registered now).
     Counts counts;
     std::set<QDate> days;
-    const insights::detail::StampDays stamp_days;
+    const clock::StampDays stamp_days;
     for (const storage::DayCount& day : db.day_counts(student_id)) {
         if (day.tests == 0) continue;
         counts.tests += day.tests;
@@ -174,7 +175,7 @@ std::vector<Badge> badges_with(const storage::Database& db, qint64 student_id, i
         add_practice_days(db, student_id, day, stamp_days, days);
     }
     counts.answers = answers;
-    counts.best_streak = insights::detail::best_run(days);
+    counts.best_streak = insights::best_run(days);
     return badges_of(db, student_id, counts);
 }
 
@@ -202,7 +203,7 @@ std::vector<Badge> badges_of(const storage::Database& db, qint64 student_id, Cou
 // there without it; else 0. The days around it are read, and every day only when
 // the run it made is long enough and neither run beside it was.
 int made_streak(const storage::Database& db, qint64 student_id, qint64 id, const std::string& start_day, QDate day,
-                 const insights::detail::StampDays& stamp_days, int target, std::optional<std::set<QDate>>& near)
+                 const clock::StampDays& stamp_days, int target, std::optional<std::set<QDate>>& near)
 {
     constexpr int REACH = 7;  // the longest run a badge asks for
     if (!near) {
@@ -224,7 +225,7 @@ int made_streak(const storage::Database& db, qint64 student_id, qint64 id, const
     std::set<QDate> all;
     for (const storage::DayCount& kept : db.day_counts(student_id))
         add_practice_days(db, student_id, kept, stamp_days, all, kept.day == start_day ? id : 0);
-    return insights::detail::best_run(all) < target ? run : 0;
+    return insights::best_run(all) < target ? run : 0;
 }
 
 }  // namespace
@@ -257,7 +258,7 @@ std::vector<Badge> badges_earned_by(const storage::Database& db, qint64 attempt_
     };
 
     std::vector<Badge> earned;
-    const insights::detail::StampDays stamp_days;
+    const clock::StampDays stamp_days;
     const std::optional<QDate> day = test->answered > 0 ? test_day(stamp_days, test->submitted_at) : std::nullopt;
     std::optional<std::set<QDate>> near;
     for (const auto& [info, count] : RULE_BADGES) {
@@ -315,7 +316,7 @@ int best_streak(const std::vector<storage::Attempt>& attempts)
     std::set<QDate> days;
     for (const storage::Attempt& attempt : attempts)
         if (const auto day = submission_day(attempt.submitted_at.value_or(QString()))) days.insert(*day);
-    return insights::detail::best_run(days);
+    return insights::best_run(days);
 }
 
 SubjectStar subject_star(const std::vector<double>& fractions)

@@ -52,7 +52,7 @@ bool valid(const QString& kind_, const Code& code)
         if (!text) return false;
         const std::u32string points = unicode::code_points(*text);
         return points.size() == NUMBER_LENGTH &&
-               std::all_of(points.begin(), points.end(), security::detail::is_digit);
+               std::all_of(points.begin(), points.end(), security::is_pin_digit);
     }
     if (kind_ == PICTURE) {
         const auto* pictures = std::get_if<std::vector<int>>(&code);

@@ -72,16 +72,6 @@ QByteArray salt_from_hex(const QString& text)
 
 }  // namespace
 
-namespace detail {
-
-bool is_digit(char32_t c)
-{
-    // Unicode gives a digit value exactly to the characters of numeric type decimal or digit.
-    return QChar::digitValue(c) >= 0;
-}
-
-}  // namespace detail
-
 QString hash_secret(const QString& secret)
 {
     const QByteArray salt = random_bytes(SALT_BYTES);
@@ -110,7 +100,13 @@ bool valid_pin(const QString& pin)
 {
     const std::u32string points = unicode::code_points(pin);
     if (points.size() < 4 || points.size() > 8) return false;
-    return std::all_of(points.begin(), points.end(), detail::is_digit);
+    return std::all_of(points.begin(), points.end(), is_pin_digit);
+}
+
+bool is_pin_digit(char32_t c)
+{
+    // Unicode gives a digit value exactly to the characters of numeric type decimal or digit.
+    return QChar::digitValue(c) >= 0;
 }
 
 QString new_recovery_code()

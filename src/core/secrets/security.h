@@ -29,6 +29,9 @@ bool verify_secret(const QString& secret, const std::optional<QString>& stored);
 
 // A Parent PIN is 4 to 8 characters, each a digit of any script.
 bool valid_pin(const QString& pin);
+// A digit of a PIN or of a child's number passcode: a character whose Unicode
+// numeric type is decimal or digit (superscripts included).
+bool is_pin_digit(char32_t c);
 
 // Twelve random characters of RECOVERY_ALPHABET in three groups: "ABCD-EFGH-JKLM".
 QString new_recovery_code();
@@ -36,10 +39,5 @@ QString new_recovery_code();
 // A typed recovery code in the form that is hashed and verified: upper case, with
 // only its letters and digits.
 QString normalise_recovery_code(const QString& code);
-
-namespace detail {
-// A character whose Unicode numeric type is decimal or digit (superscripts included).
-bool is_digit(char32_t c);
-}  // namespace detail
 
 }  // namespace ilvor::security

@@ -3,7 +3,7 @@
 // date, test, subject, score and percentage, and the read-only model the
 // tables that list attempts are built on.
 
-#include "core/progress/insights.h"
+#include "core/base/clock_days.h"
 #include "core/storage/storage.h"
 
 #include <QAbstractTableModel>
@@ -35,7 +35,7 @@ public:
     QString text(const std::optional<QString>& stamp);
 
 private:
-    insights::detail::StampDays days_;
+    clock::StampDays days_;
     QHash<qint64, QString> by_day_;
 };
 
