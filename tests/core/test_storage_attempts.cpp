@@ -672,7 +672,9 @@ TEST_F(StorageAttempts, WaitingTestsAndScoresAreReadThroughTheirIndexes)
         const std::string all = join(attempt_plans(db, [&] { db.waiting_summary(); }));
         EXPECT_NE(all.find("attempts_waiting"), std::string::npos) << all;
         for (const std::string& line : attempt_plans(db, [&] { db.waiting_summary(); }))
-            if (line.rfind("SCAN", 0) == 0) EXPECT_NE(line.find(" USING INDEX attempts_waiting"), std::string::npos) << all;
+            if (line.rfind("SCAN", 0) == 0) {
+                EXPECT_NE(line.find(" USING INDEX attempts_waiting"), std::string::npos) << all;
+            }
     }
     for (const auto& [index, read] : reads) {
         SCOPED_TRACE(index);

@@ -240,7 +240,9 @@ TEST_F(ChildrenTab, ANameShowsWholeOnItsRowBesideAnotherChildsLongClassAndSchool
         window->resize(size);
         QApplication::processEvents();
         QApplication::processEvents();
-        if (size.width() == 1024) ASSERT_LT(table().columnWidth(0), needed(0));  // the room the others take
+        if (size.width() == 1024) {
+            ASSERT_LT(table().columnWidth(0), needed(0));  // the room the others take
+        }
         expect_every_column_in_view();
         const QFontMetrics metrics = table().fontMetrics();
         for (int r = 0; r < table().rowCount(); ++r) {

@@ -164,7 +164,8 @@ protected:
     // After the dialogs closed: the window beneath has the keyboard on `opener`.
     void expect_back_beneath(const std::string& where)
     {
-        QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 3000);
+        // (Waited for at most 3 s; the checks below say what was found.)
+        (void)QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 3000);
         QTest::qWait(100);  // what the window manager does after the activation
         EXPECT_EQ(QApplication::activeWindow(), &beneath)
             << where << ": active is " << name_of(QApplication::activeWindow()).toStdString();

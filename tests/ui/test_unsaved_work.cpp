@@ -188,7 +188,9 @@ TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
                 EXPECT_TRUE(answers.last().text.endsWith(QStringLiteral("before closing?"))) << where;
                 EXPECT_EQ(dialog->isVisible(), a.then == Then::Kept) << where;
                 EXPECT_EQ(c.stored(*dialog), a.then == Then::Stored) << where;
-                if (a.then == Then::Kept) EXPECT_TRUE(c.kept(*dialog)) << where;
+                if (a.then == Then::Kept) {
+                    EXPECT_TRUE(c.kept(*dialog)) << where;
+                }
             }
         }
         // Nothing typed: Escape closes at once, and nothing is stored.
