@@ -163,6 +163,8 @@ void make_reachable(QPrintPreviewDialog& dialog)
         QWidget* view = pages->findChild<QGraphicsView*>();
         if (!view) view = pages;
         view->setAccessibleName(QStringLiteral("Pages"));
+        // The widget round the view reports the focus too: the same name for both.
+        pages->setAccessibleName(view->accessibleName());
         view->setFocusPolicy(Qt::FocusPolicy(view->focusPolicy() | Qt::TabFocus));
         stops.push_back(view);
     }

@@ -938,8 +938,12 @@ TEST_F(ChildrenTabPhoto, APhotoForDetailsThatCouldNotBeStoredLeavesNoFile)
             EXPECT_NE(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(photo_files().size(), 1);  // written once
             refuse(false);
-            if (stored_at_last) QTest::mouseClick(f.ok, Qt::LeftButton);
-            else QTest::keyClick(&dialog, Qt::Key_Escape);
+            if (stored_at_last) {
+                QTest::mouseClick(f.ok, Qt::LeftButton);
+            } else {
+                answers.next_button(QMessageBox::Discard);  // "Save them before closing?"
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
             return dialog.result();
         });
         button(page, QStringLiteral("Add a child"))->click();
