@@ -25,7 +25,11 @@ cmake --build build --parallel "$jobs"
 section "window tests on a virtual display with a window manager"
 # Which window has the keyboard after a dialog closes is decided by the window
 # system and its manager, which the offscreen platform has not: these tests
-# (skipped in the runs above) run again under X, on a display of their own.
+# (skipped in the runs above) run again under X, on a display of their own,
+# and with them the tables of every dialog's keys (Return, Space, Escape and
+# Tab on each button, the question before typing is dropped, the keyboard
+# back in the tab after a dialog, the print previews), as a window manager
+# hands the keyboard from window to window.
 # ILVOR_REAL_DISPLAY makes a test that finds no X display fail, not skip.
 x_dir="$(mktemp -d)"
 x_pids=()
@@ -45,7 +49,9 @@ x_pids+=("$!")
 for _ in $(seq 100); do [ -e "$x_dir/wm-ready" ] && break; sleep 0.1; done
 [ -e "$x_dir/wm-ready" ] || { cat "$x_dir/openbox.log"; echo "openbox did not start"; exit 1; }
 DISPLAY="$display" QT_QPA_PLATFORM=xcb ILVOR_REAL_DISPLAY=1 \
-  build/tests/ilvor_ui_tests --gtest_filter='RealWindows.*' | tee "$x_dir/tests.log"
+  build/tests/ilvor_ui_tests \
+  --gtest_filter='RealWindows.*:UnsavedWork.*:ReturnKey.*:FocusAfterDialogs.*:TabOrder.*:PreviewKeys.*' \
+  | tee "$x_dir/tests.log"
 grep -q '^\[  PASSED  \] [1-9]' "$x_dir/tests.log" || { echo "no window test ran under X"; exit 1; }
 if grep -q '^\[  SKIPPED \]' "$x_dir/tests.log"; then echo "window tests skipped under X"; exit 1; fi
 stop_x
