@@ -75,9 +75,15 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S . -B build-sanitize "${generator[@]}" "${light[@]}" -DILVOR_SANITIZE=ON
 cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
+# The sweep that prints every sample paper on every page size and reads the
+# PDFs back checks what is printed, not memory: it runs with the tests above,
+# and here only the other printing tests, which go through the same printer
+# code (under the sanitizers the sweep alone takes some twenty minutes).
 for layer in core printing ui app; do
   echo "-- ilvor_${layer}_tests"
-  "build-sanitize/tests/ilvor_${layer}_tests" --gtest_brief=1
+  skip=()
+  if [ "$layer" = printing ]; then skip=(--gtest_filter='-EveryPageSize/*'); fi
+  "build-sanitize/tests/ilvor_${layer}_tests" --gtest_brief=1 "${skip[@]}"
 done
 
 section "tests of reading on several threads with ThreadSanitizer"
