@@ -254,15 +254,7 @@ TEST_F(ChildrenTab, ANameShowsWholeOnItsRowBesideAnotherChildsLongClassAndSchool
             const auto lines =
                 ilvor::testing::ink_lines(pixels, pixels.rect().adjusted(table().iconSize().width() + 8, 1, -2, -2));
             ASSERT_FALSE(lines.empty()) << name.toStdString();
-            int widest_letter = 0;
-            for (const QChar letter : name) widest_letter = std::max(widest_letter, metrics.horizontalAdvance(letter));
-            int drawn = 0;
-            for (const auto& line : lines) {
-                drawn += line.width;
-                EXPECT_GT(line.width, widest_letter) << name.toStdString() << ": a line of one letter";
-            }
-            EXPECT_GE(drawn, metrics.horizontalAdvance(name) - int(lines.size()) * metrics.horizontalAdvance(u' ') - 4)
-                << name.toStdString();
+            ilvor::testing::expect_drawn_whole(lines, name, metrics);
         }
     }
 }

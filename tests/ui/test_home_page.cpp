@@ -369,18 +369,9 @@ TEST_F(ChildPages, ANameBreaksAtSpacesOrInEvenPiecesLeavingNoLetterAlone)
                 for (QToolButton* card : row) {
                     const QString name = card->text().section(QLatin1Char('\n'), 0, 0);
                     const QFontMetrics metrics = card->fontMetrics();
-                    int widest_letter = 0;
-                    for (const QChar letter : name) widest_letter = std::max(widest_letter, metrics.horizontalAdvance(letter));
                     const std::vector<ilvor::testing::InkLine> lines = name_lines(card);
                     ASSERT_FALSE(lines.empty()) << name.toStdString();
-                    int drawn = 0;
-                    for (const auto& line : lines) {
-                        drawn += line.width;
-                        EXPECT_GT(line.width, widest_letter) << name.toStdString() << ": a line of one letter";
-                    }
-                    // Whole: as wide as the name, less the spaces where it broke.
-                    EXPECT_GE(drawn, metrics.horizontalAdvance(name) - int(lines.size()) * metrics.horizontalAdvance(u' ') - 4)
-                        << name.toStdString();
+                    const int drawn = ilvor::testing::expect_drawn_whole(lines, name, metrics);
                     EXPECT_LE(drawn, metrics.horizontalAdvance(name) + 4) << name.toStdString();
                 }
             }

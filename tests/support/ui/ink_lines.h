@@ -3,8 +3,12 @@
 // whether a text is drawn whole and how its lines were broken, whatever
 // draws it (a style, a delegate, a painter).
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +54,24 @@ inline std::vector<InkLine> ink_lines(const QImage& image, const QRect& area, in
         line.width = line_right - line.left + 1;
     }
     return lines;
+}
+
+// Checks that `lines` show `name` whole, in `metrics`' font: no line holds a
+// single letter, and together they are as wide as the name less the spaces
+// where it broke. Gives the width drawn.
+inline int expect_drawn_whole(const std::vector<InkLine>& lines, const QString& name, const QFontMetrics& metrics)
+{
+    EXPECT_FALSE(lines.empty()) << name.toStdString();
+    int widest_letter = 0;
+    for (const QChar letter : name) widest_letter = std::max(widest_letter, metrics.horizontalAdvance(letter));
+    int drawn = 0;
+    for (const InkLine& line : lines) {
+        drawn += line.width;
+        EXPECT_GT(line.width, widest_letter) << name.toStdString() << ": a line of one letter";
+    }
+    EXPECT_GE(drawn, metrics.horizontalAdvance(name) - int(lines.size()) * metrics.horizontalAdvance(u' ') - 4)
+        << name.toStdString();
+    return drawn;
 }
 
 }  // namespace ilvor::testing
