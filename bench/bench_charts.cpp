@@ -1,7 +1,8 @@
 // Painting the progress chart of one child of the shared family (bench_family.h):
 // its tests (5,500 over five years; ILVOR_BENCH_SCALE times as many, 8 for 40
 // years), scores 0 to 25 of 25 in turn, in one subject, and the same tests
-// spread over the four subjects. Run by hand:
+// spread over the four subjects; painted again, and set and painted afresh.
+// Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target bench_charts && ILVOR_BENCH_SCALE=8 build-bench/bench/bench_charts
 #include "bench_family.h"
@@ -49,11 +50,14 @@ void BM_paint_progress_chart(benchmark::State& state)
 }
 BENCHMARK(BM_paint_progress_chart)->ArgsProduct({{1, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// New data and its first paint, as when another child is chosen: argument the
+// number of subjects. (BM_paint_progress_chart paints the same data again, as
+// when the window is uncovered.)
 void BM_set_attempts_and_paint(benchmark::State& state)
 {
     charts::ProgressChart chart;
     chart.resize(860, 260);
-    const auto attempts = history(1);
+    const auto attempts = history(static_cast<int>(state.range(0)));
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         chart.set_attempts(attempts);
@@ -61,7 +65,7 @@ void BM_set_attempts_and_paint(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_set_attempts_and_paint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_set_attempts_and_paint)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -171,6 +171,12 @@ inline Family& family()
                 if (child.name.startsWith(QStringLiteral("Child "))) f->children.push_back(child.id);
             return f;
         }
+        // Kept for profiling a fresh measure by hand (ILVOR_BENCH_FRESH and
+        // ILVOR_BENCH_FAMILY set to the folder printed) when asked.
+        if (qEnvironmentVariableIsSet("ILVOR_BENCH_KEEP_FAMILY")) {
+            f->dir.setAutoRemove(false);
+            std::fprintf(stderr, "family kept in %s\n", qPrintable(f->folder));
+        }
         f->children = add_children(db);
         for (int i = 0; i < PAPERS; ++i) db.register_paper(make_paper(i), QStringLiteral("x"), storage::ORIGIN_SAMPLE);
         add_tests(db, f->children, QStringLiteral(R"(["opt-%1", "opt-2"])"));

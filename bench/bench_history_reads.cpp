@@ -9,6 +9,12 @@
 //   results_end     End in the results tab's table of the chosen child;
 //   history_scroll  a child's history page scrolled to its end page by page
 //                   (every test read, one page a turn of the event loop);
+//   history_page,   the same scroll of the history page, and of the results
+//   results_page    tab's table, each page timed alone: the mean page (wall,
+//                   processor), the longest the window's thread stalled over
+//                   any page, and the mean of the last tenth of the pages (the
+//                   pages read when most rows are there already); benchmark
+//                   BM_history_pages (--benchmark_filter=pages);
 //   waiting         the parent section opened on its results tab;
 //   mark_now        "Mark now": the oldest waiting test (the family's oldest)
 //                   opened in the marking dialog (closed at once);
@@ -152,6 +158,50 @@ const FreshRegistered history_scroll{
         });
     }};
 
+// `table` scrolled to its end a page at a time, each page timed alone, the
+// table's model holding `all` rows at the end: the mean page, the longest stall
+// of any page (as wall time) and the mean of the last tenth of the pages.
+std::vector<Took> pages_of(QTableView* table, int all)
+{
+    QAbstractItemModel* rows = table->model();
+    std::vector<Stalled> pages;
+    QApplication::processEvents();
+    while (rows->rowCount() < all) {
+        const int before = rows->rowCount();
+        pages.push_back(timed_with_stall([&] {
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+        }));
+        if (rows->rowCount() == before) qFatal("scrolling to the end read nothing more");
+    }
+    Took mean, last;
+    double stall = 0;
+    const std::size_t tenth = std::max<std::size_t>(1, pages.size() / 10);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        mean.wall_ms += pages[i].took.wall_ms / double(pages.size());
+        mean.cpu_ms += pages[i].took.cpu_ms / double(pages.size());
+        if (i >= pages.size() - tenth) {
+            last.wall_ms += pages[i].took.wall_ms / double(tenth);
+            last.cpu_ms += pages[i].took.cpu_ms / double(tenth);
+        }
+        stall = std::max(stall, pages[i].longest_stall_ms);
+    }
+    return {mean, Took{stall, 0}, last};
+}
+
+const FreshRegistered history_page{"history_page", [] {
+                                       HistoryWindow w = history_of_second_child();
+                                       return pages_of(w.table, int(w.db->count_attempts(family().children[1])));
+                                   }};
+
+const FreshRegistered results_page{"results_page", [] {
+                                       ParentWindow w = results_section(family_database());
+                                       w.page->findChild<QComboBox*>(QStringLiteral("Child"))->setCurrentIndex(1);
+                                       QApplication::processEvents();
+                                       return pages_of(table_named(w.page, QStringLiteral("Tests taken")),
+                                                       int(w.db->count_attempts(family().children[1])));
+                                   }};
+
 const FreshRegistered waiting{"waiting", [] {
                                   std::unique_ptr<ParentWindow> w;
                                   return with_stall([&] {
@@ -235,6 +285,20 @@ void BM_history_reads(benchmark::State& state)
     state.counters["waiting_tests"] = double(waiting.get_int(0));
 }
 BENCHMARK(BM_history_reads)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_history_pages(benchmark::State& state)
+{
+    Family& f = prepared_family();
+    for (auto _ : state)
+        for (const char* name : {"history_page", "results_page"}) {
+            const std::vector<Took> took = in_fresh_processes(name, f.folder, FRESH_RUNS);
+            put(state, name, took);
+            state.counters[std::string(name) + "_last_ms"] = took[2].wall_ms;
+            state.counters[std::string(name) + "_last_cpu_ms"] = took[2].cpu_ms;
+        }
+    state.counters["child_tests"] = double(f.db->count_attempts(f.children[1]));
+}
+BENCHMARK(BM_history_pages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -22,6 +22,8 @@
 
 namespace ilvor::charts {
 
+using DenseLine = ProgressChart::DenseLine;
+
 namespace {
 
 QFont chart_font()
@@ -30,12 +32,25 @@ QFont chart_font()
 }
 
 // A line with more than one point to a device pixel: each pixel column's line
-// is drawn through its first, lowest, highest and last points only, which
-// covers the same pixels as the line through all of them, and the dots as
-// below. The picture matches drawing every point to within a third of a pixel.
-void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QPen& pen, double dpr)
+// runs through its first, lowest, highest and last points only, which covers
+// the same pixels as the line through all of them, and the dots as below. The
+// line inside a column is stroked once, from its lowest to its highest point
+// (its first and last points lie between them, less than a pixel across);
+// the step from one column to the next is stroked only where it leaves the
+// heights both columns cover already. So the strokes follow the chart's pixel
+// columns, not how many tests each holds: a column of a hundred tests costs as
+// much as one of three. The picture matches drawing every point to within a
+// third of a pixel. Made once for the chart's size, drawn at every paint.
+DenseLine reduce_dense_series(const std::vector<QPointF>& points, double dpr)
 {
-    std::vector<QPointF> kept;
+    DenseLine made;
+    struct Column {
+        double at = 0;  // the pixel column
+        QPointF first, last;
+        QPointF low, high;  // in the order the points come
+        double top = 0, bottom = 0;
+    };
+    std::vector<Column> columns;
     std::size_t begin = 0;
     while (begin < points.size()) {
         const double column = std::floor(points[begin].x() * dpr);
@@ -47,31 +62,76 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QP
             if (points[i].y() < points[low].y()) low = i;
             if (points[i].y() > points[high].y()) high = i;
         }
-        std::size_t order[] = {begin, std::min(low, high), std::max(low, high), end - 1};
-        for (const std::size_t i : order)
-            if (kept.empty() || kept.back() != points[i]) kept.push_back(points[i]);
+        Column shape;
+        shape.at = column;
+        shape.first = points[begin];
+        shape.last = points[end - 1];
+        shape.low = points[std::min(low, high)];
+        shape.high = points[std::max(low, high)];
+        shape.top = points[low].y();
+        shape.bottom = points[high].y();
+        columns.push_back(shape);
         begin = end;
     }
-    for (std::size_t i = 1; i < kept.size(); ++i) p.drawLine(kept[i - 1], kept[i]);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const Column& now = columns[c];
+        if (c > 0) {
+            const Column& before = columns[c - 1];
+            // Both ends inside the heights both neighbouring columns cover: the
+            // columns' own strokes cover this step's pixels.
+            const double top = std::max(before.top, now.top);
+            const double bottom = std::min(before.bottom, now.bottom);
+            const auto inside = [&](const QPointF& point) { return point.y() >= top && point.y() <= bottom; };
+            if (now.at - before.at > 1 || !inside(before.last) || !inside(now.first))
+                made.lines.emplace_back(before.last, now.first);
+        }
+        if (now.low != now.high) made.lines.emplace_back(now.low, now.high);
+    }
 
     // The dots, at their places to the quarter device pixel, each place once.
     // Along one height, dots at most three device pixels apart are drawn as
     // one rounded bar: their union, to within a third of a pixel. So the marks
     // drawn follow the chart's pixels and the scores' heights, not how many
-    // tests there are. A dot alone is stamped from a picture of one dot drawn
-    // at that quarter-pixel offset: a small copy rather than a smoothed ellipse.
+    // tests there are.
     std::vector<std::pair<long long, long long>> places;  // (height, across), in quarter pixels
     places.reserve(points.size());
     for (const QPointF& point : points)
         places.emplace_back(std::llround(point.y() * dpr * 4), std::llround(point.x() * dpr * 4));
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
+    constexpr long long JOINED = 3 * 4;
+    const double quarter = 4 * dpr;
+    for (std::size_t first = 0; first < places.size();) {
+        std::size_t last = first;
+        while (last + 1 < places.size() && places[last + 1].first == places[first].first
+               && places[last + 1].second - places[last].second <= JOINED)
+            ++last;
+        const auto [qy, qx] = places[first];
+        if (first == last) {
+            made.dots.emplace_back(qx, qy);
+        } else {
+            const double y = qy / quarter;
+            const double from = qx / quarter;
+            const double to = places[last].second / quarter;
+            made.bars.emplace_back(from - 4, y - 4, to - from + 8, 8);
+        }
+        first = last + 1;
+    }
+    return made;
+}
+
+// Draws a line reduce_dense_series made, in `pen`. A dot alone is stamped
+// from a picture of one dot drawn at its quarter-pixel offset: a small copy
+// rather than a smoothed ellipse.
+void draw_dense_series(QPainter& p, const DenseLine& line, const QPen& pen, double dpr)
+{
+    for (const QLineF& segment : line.lines) p.drawLine(segment);
 
     // One dot per quarter-pixel offset, in device pixels, with `margin` pixels
     // around its centre.
     const int margin = static_cast<int>(std::ceil((4 + pen.widthF() / 2) * dpr)) + 2;
     std::array<QImage, 16> stamps;
-    for (int phase = 0; phase < 16; ++phase) {
+    for (int phase = 0; phase < 16 && !line.dots.empty(); ++phase) {
         QImage& stamp = stamps[static_cast<std::size_t>(phase)];
         stamp = QImage(2 * margin + 1, 2 * margin + 1, QImage::Format_ARGB32_Premultiplied);
         stamp.fill(Qt::transparent);
@@ -85,31 +145,13 @@ void draw_dense_series(QPainter& p, const std::vector<QPointF>& points, const QP
         sp.end();
         stamp.setDevicePixelRatio(dpr);
     }
-    const auto stamp_at = [&](long long qx, long long qy) {
+    for (const auto& [qx, qy] : line.dots) {
         const long long px = qx >= 0 ? qx / 4 : -((-qx + 3) / 4);
         const long long py = qy >= 0 ? qy / 4 : -((-qy + 3) / 4);
         const int phase = static_cast<int>((qx - 4 * px) + 4 * (qy - 4 * py));
         p.drawImage(QPointF((px - margin) / dpr, (py - margin) / dpr), stamps[static_cast<std::size_t>(phase)]);
-    };
-
-    constexpr long long JOINED = 3 * 4;
-    const double quarter = 4 * dpr;
-    for (std::size_t first = 0; first < places.size();) {
-        std::size_t last = first;
-        while (last + 1 < places.size() && places[last + 1].first == places[first].first
-               && places[last + 1].second - places[last].second <= JOINED)
-            ++last;
-        const auto [qy, qx] = places[first];
-        if (first == last) {
-            stamp_at(qx, qy);
-        } else {
-            const double y = qy / quarter;
-            const double from = qx / quarter;
-            const double to = places[last].second / quarter;
-            p.drawRoundedRect(QRectF(from - 4, y - 4, to - from + 8, 8), 4, 4);
-        }
-        first = last + 1;
     }
+    for (const QRectF& bar : line.bars) p.drawRoundedRect(bar, 4, 4);
 }
 
 }  // namespace
@@ -151,6 +193,7 @@ ProgressChart::Series lines_of(const std::vector<Scored>& attempts)
 void ProgressChart::set_attempts(const std::vector<storage::Attempt>& attempts)
 {
     series_ = lines_of(attempts);
+    dense_.clear();
     update();
 }
 
@@ -162,6 +205,7 @@ ProgressChart::Series ProgressChart::series_of(const std::vector<storage::Attemp
 void ProgressChart::set_series(Series series)
 {
     series_ = std::move(series);
+    dense_.clear();
     update();
 }
 
@@ -200,21 +244,35 @@ void ProgressChart::paintEvent(QPaintEvent*)
     const double step = (right - left) / std::max<double>(static_cast<double>(longest) - 1, 1);
     const double dpr = p.device()->devicePixelRatioF();
 
+    // The dense lines are reduced to the pixels once for the data and the size.
+    if (dense_size_ != size() || dense_dpr_ != dpr) dense_.clear();
+    dense_size_ = size();
+    dense_dpr_ = dpr;
+    dense_.resize(series_.size());
+
     double legend_y = top;
-    for (const auto& [code, values] : series_) {
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        const QString& code = series_[s].first;
+        const std::vector<double>& values = series_[s].second;
         QColor colour(QStringLiteral("#6B6880"));
         for (const auto& [known, value] : COLORS)
             if (known == code) colour = QColor(value);
         const QPen pen(colour, 2.5);
         p.setPen(pen);
-        std::vector<QPointF> points;
-        for (std::size_t i = 0; i < values.size(); ++i) points.emplace_back(left + i * step, y_of(values[i]));
+        const auto points = [&] {
+            std::vector<QPointF> made;
+            made.reserve(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i) made.emplace_back(left + i * step, y_of(values[i]));
+            return made;
+        };
         p.setBrush(colour);
         if (!thin_dense_lines_ || step * dpr >= 1) {
-            for (std::size_t i = 1; i < points.size(); ++i) p.drawLine(points[i - 1], points[i]);
-            for (const QPointF& point : points) p.drawEllipse(point, 4, 4);
+            const std::vector<QPointF> all = points();
+            for (std::size_t i = 1; i < all.size(); ++i) p.drawLine(all[i - 1], all[i]);
+            for (const QPointF& point : all) p.drawEllipse(point, 4, 4);
         } else {
-            draw_dense_series(p, points, pen, dpr);
+            if (!dense_[s]) dense_[s] = reduce_dense_series(points(), dpr);
+            draw_dense_series(p, *dense_[s], pen, dpr);
         }
         p.drawRect(QRectF(right + 16, legend_y + 4, 10, 10));
         p.setPen(QColor(theme::TEXT));

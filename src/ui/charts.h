@@ -8,10 +8,12 @@
 #include "core/storage/storage.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,12 +46,26 @@ public:
 
     const Series& series() const { return series_; }
 
+    // A line with more points than device pixels across, reduced to what the
+    // pixels show: its strokes, its lone dots (in quarter device pixels, x
+    // then y) and the bars that join dots close together at one height.
+    struct DenseLine {
+        std::vector<QLineF> lines;
+        std::vector<std::pair<long long, long long>> dots;
+        std::vector<QRectF> bars;
+    };
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const bool thin_dense_lines_;
     Series series_;
+    // Each dense line of series_ reduced for the size and pixel ratio below,
+    // made at the first paint after the data or either changed.
+    std::vector<std::optional<DenseLine>> dense_;
+    QSize dense_size_;
+    double dense_dpr_ = 0;
 };
 
 // A ring that fills clockwise from the top as the day's goal is reached.

@@ -13,6 +13,7 @@
 #include <QStylePainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -336,11 +337,17 @@ QStyle* style_of(const QStyleOptionViewItem& option)
 
 // The width the style lays a cell's text out in: the text's room in the cell
 // less the margin the style keeps either side of it.
+// The room depends on the cell's rectangle, picture and check box, and on
+// whether it has text at all, not on the text itself: the style, which lays
+// the text out to find the room, is handed one letter in its place, so that a
+// long title is not shaped once more for every cell fitted or painted.
 int line_width(const QStyleOptionViewItem& cell)
 {
-    QStyle* style = style_of(cell);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
+    QStyleOptionViewItem room = cell;
+    if (!room.text.isEmpty()) room.text = QStringLiteral("x");
+    QStyle* style = style_of(room);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, room.widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &room, room.widget).width() - 2 * margin;
 }
 
 }  // namespace
@@ -384,7 +391,10 @@ namespace {
 // one grows by its further lines. Fitted once the table has settled after a
 // change of the column's width or of the rows: rows added after those fitted
 // (a further page of a history read) are fitted alone, every row only when
-// the width, the font or the rows already there have changed.
+// the width, the font or the rows already there have changed. A text is laid
+// out once for each width: the rows of a long history repeat a few hundred
+// titles, so fitting tens of thousands of rows again (the column narrowed as a
+// wider score came into another) lays out only those and looks the rest up.
 class ColumnRows : public QObject {
 public:
     ColumnRows(QTableView* table, int column, const WrappedItemDelegate* delegate)
@@ -436,10 +446,20 @@ private:
         cell.decorationSize = table_->iconSize();
         cell.features = QStyleOptionViewItem::WrapText;
         cell.rect = QRect(0, 0, width, usual);
+        if (fitted_ == 0) extra_of_.clear();
         QAbstractItemModel* model = table_->model();
         const int rows = model->rowCount();
         for (int row = fitted_; row < rows; ++row) {
-            const int extra = std::max(0, delegate_->lines_height(cell, model->index(row, column_)) - line);
+            const QModelIndex index = model->index(row, column_);
+            const QVariant text = index.data(Qt::DisplayRole);
+            // A picture takes room from the text: such a cell is laid out on its own.
+            const bool plain = text.userType() == QMetaType::QString && !index.data(Qt::DecorationRole).isValid();
+            int extra = -1;
+            if (plain) extra = extra_of_.value(text.toString(), -1);
+            if (extra < 0) {
+                extra = std::max(0, delegate_->lines_height(cell, index) - line);
+                if (plain) extra_of_.insert(text.toString(), extra);
+            }
             if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
         }
         fitted_ = rows;
@@ -454,6 +474,8 @@ private:
     int width_ = -1;
     int usual_ = -1;
     QFont font_;
+    // The further height of each text fitted at this width, font and height.
+    QHash<QString, int> extra_of_;
 };
 
 }  // namespace
