@@ -85,7 +85,15 @@ DenseLine reduce_dense_series(const std::vector<QPointF>& points, double dpr)
             if (now.at - before.at > 1 || !inside(before.last) || !inside(now.first))
                 made.lines.emplace_back(before.last, now.first);
         }
-        if (now.low != now.high) made.lines.emplace_back(now.low, now.high);
+        // In the three columns at either end of the line it is drawn through
+        // every point kept: there no further column covers what a column's one
+        // stroke leaves out.
+        if (c < 3 || c + 3 >= columns.size()) {
+            for (const auto& [from, to] : {std::pair{now.first, now.low}, std::pair{now.low, now.high}, std::pair{now.high, now.last}})
+                if (from != to) made.lines.emplace_back(from, to);
+        } else if (now.low != now.high) {
+            made.lines.emplace_back(now.low, now.high);
+        }
     }
 
     // The dots, at their places to the quarter device pixel, each place once.

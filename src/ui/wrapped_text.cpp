@@ -337,17 +337,11 @@ QStyle* style_of(const QStyleOptionViewItem& option)
 
 // The width the style lays a cell's text out in: the text's room in the cell
 // less the margin the style keeps either side of it.
-// The room depends on the cell's rectangle, picture and check box, and on
-// whether it has text at all, not on the text itself: the style, which lays
-// the text out to find the room, is handed one letter in its place, so that a
-// long title is not shaped once more for every cell fitted or painted.
 int line_width(const QStyleOptionViewItem& cell)
 {
-    QStyleOptionViewItem room = cell;
-    if (!room.text.isEmpty()) room.text = QStringLiteral("x");
-    QStyle* style = style_of(room);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, room.widget) + 1;
-    return style->subElementRect(QStyle::SE_ItemViewItemText, &room, room.widget).width() - 2 * margin;
+    QStyle* style = style_of(cell);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
 }
 
 }  // namespace

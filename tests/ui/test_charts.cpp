@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPaintDevice>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -175,6 +177,82 @@ TEST(ProgressChart, ALongHistoryLooksTheSameThinnedAsDrawnPointByPoint)
         EXPECT_NE(thinned.pixelColor(end), QColor(Qt::white));
         EXPECT_TRUE(near(thinned.pixelColor(end), full.pixelColor(end)));
     }
+}
+
+// A device that paints nothing and sums the lines drawn on it: how many, and
+// how long in all (stroking a wide smoothed line costs by its length).
+class LineCounter : public QPaintDevice {
+public:
+    explicit LineCounter(QSize size) : size_(size), engine_(*this) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    int lines() const { return engine_.lines; }
+    double length() const { return engine_.length; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        explicit Engine(LineCounter& device) : QPaintEngine(AllFeatures), device_(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawLines(const QLineF* drawn, int count) override
+        {
+            for (int i = 0; i < count; ++i) length += drawn[i].length();
+            lines += count;
+        }
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override {}
+        Type type() const override { return User; }
+        LineCounter& device_;
+        int lines = 0;
+        double length = 0;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// Eight times as many tests across the same chart draw no more and no longer
+// strokes: in a pixel column holding many tests the line is stroked once from
+// its lowest to its highest point, not up and down through every point, so a
+// chart of forty years costs what one of five does. Four subjects, scores
+// running through every height.
+TEST(ProgressChart, ALongerHistoryDrawsNoMoreLineOnTheSameChart)
+{
+    const char* const subjects[] = {"english", "hindi", "mathematics", "evs"};
+    const auto drawn = [&](int tests) {
+        std::vector<storage::Attempt> attempts;
+        for (int i = 0; i < tests; ++i) attempts.push_back(attempt(subjects[i % 4], (i * 4) % 26, 25));
+        ProgressChart chart;
+        chart.set_attempts(attempts);
+        chart.resize(860, 260);
+        LineCounter counter(chart.size());
+        chart.render(&counter);
+        return std::pair{counter.lines(), counter.length()};
+    };
+    const auto [five_lines, five_length] = drawn(5500);
+    const auto [forty_lines, forty_length] = drawn(44000);
+    // Every tests' line is there: a column's strokes span its heights.
+    ASSERT_GT(five_lines, 4 * 600);
+    EXPECT_LE(forty_lines, five_lines);
+    EXPECT_LE(forty_length, five_length * 1.1);
 }
 
 // ---- goal ring ----

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -105,4 +106,55 @@ TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
     table.horizontalHeader()->resizeSection(0, 40);
     QCoreApplication::processEvents();
     EXPECT_GT(table.rowHeight(2391), usual);
+}
+
+namespace {
+
+// The program's style, counting how often a cell's room for its text is asked
+// for: once for each text laid out in a cell (and each cell painted).
+class CountingStyle : public QProxyStyle {
+public:
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (element == SE_ItemViewItemText) ++asked;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+    mutable int asked = 0;
+};
+
+}  // namespace
+
+// A long history repeats a few titles. When its column narrows (a wider score
+// came into the next column), every row is fitted again, but each title is
+// laid out once at the new width and the other rows look it up: 600 rows cost
+// what 150 do, the rows on the screen painted alike.
+TEST(WrappedCellsTest, RowsFittedAgainLayEachTextOutOnceNotEachRow)
+{
+    const auto asked_on_narrowing = [](int rows) {
+        QStandardItemModel model(0, 1);
+        for (int i = 0; i < rows; ++i)
+            model.appendRow(new QStandardItem(i % 3 == 0 ? QString(60, u'W') : QStringLiteral("Test %1").arg(i % 3)));
+        QTableView table;
+        auto* style = new CountingStyle;
+        style->setParent(&table);
+        table.setStyle(style);
+        table.setModel(&model);
+        ilvor::wrapped_text::wrap_column(&table, 0);
+        table.horizontalHeader()->resizeSection(0, 300);
+        table.resize(400, 300);
+        table.show();
+        QCoreApplication::processEvents();
+        const int before = style->asked;
+        table.horizontalHeader()->resizeSection(0, 120);
+        QCoreApplication::processEvents();
+        const int usual = table.verticalHeader()->defaultSectionSize();
+        // Fitted again all the same: the long word's rows grew, the others did not.
+        EXPECT_GT(table.rowHeight(rows - 3), usual);
+        EXPECT_EQ(table.rowHeight(rows - 2), usual);
+        return style->asked - before;
+    };
+    const int few = asked_on_narrowing(150);
+    const int many = asked_on_narrowing(600);
+    EXPECT_LT(few, 100);
+    EXPECT_EQ(many, few);
 }
