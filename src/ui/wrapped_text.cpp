@@ -446,8 +446,10 @@ private:
         for (int row = fitted_; row < rows; ++row) {
             const QModelIndex index = model->index(row, column_);
             const QVariant text = index.data(Qt::DisplayRole);
-            // A picture takes room from the text: such a cell is laid out on its own.
-            const bool plain = text.userType() == QMetaType::QString && !index.data(Qt::DecorationRole).isValid();
+            // A picture takes room from the text and a font of its own changes
+            // its lines: such a cell is laid out on its own.
+            const bool plain = text.userType() == QMetaType::QString && !index.data(Qt::DecorationRole).isValid()
+                               && !index.data(Qt::FontRole).isValid();
             int extra = -1;
             if (plain) extra = extra_of_.value(text.toString(), -1);
             if (extra < 0) {
