@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace ilvor::picture_file {
 
@@ -199,13 +201,64 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
     unread(QStringLiteral("The picture in this file is damaged and cannot be opened"), path);
 }
 
-Shown show(const QString& path, QSize shown)
+namespace {
+
+// Pictures decoded ahead, by file and size, until `show` takes them.
+std::mutex ahead_lock;
+std::map<QString, Shown>& ahead()
+{
+    static std::map<QString, Shown> decoded;
+    return decoded;
+}
+
+QString ahead_key(const QString& path, QSize shown)
+{
+    return QStringLiteral("%1x%2 ").arg(shown.width()).arg(shown.height()) + path;
+}
+
+Shown decoded_for_show(const QString& path, QSize shown)
 {
     try {
         return {read(path, QUESTION_PICTURE, shown), QString()};
     } catch (const Unread& failed) {
         return {QImage(), failed.message()};
     }
+}
+
+}  // namespace
+
+void decode_ahead(const std::vector<Wanted>& wanted)
+{
+    for (const Wanted& each : wanted) {
+        const QString key = ahead_key(each.path, each.shown);
+        {
+            const std::lock_guard<std::mutex> held(ahead_lock);
+            if (ahead().count(key)) continue;
+        }
+        Shown decoded = decoded_for_show(each.path, each.shown);
+        const std::lock_guard<std::mutex> held(ahead_lock);
+        ahead().insert_or_assign(key, std::move(decoded));
+    }
+}
+
+void forget_ahead()
+{
+    const std::lock_guard<std::mutex> held(ahead_lock);
+    ahead().clear();
+}
+
+Shown show(const QString& path, QSize shown)
+{
+    {
+        const std::lock_guard<std::mutex> held(ahead_lock);
+        const auto found = ahead().find(ahead_key(path, shown));
+        if (found != ahead().end()) {
+            Shown decoded = std::move(found->second);
+            ahead().erase(found);
+            return decoded;
+        }
+    }
+    return decoded_for_show(path, shown);
 }
 
 QString refused_words(const QString& reason)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace ilvor::picture_file {
 
@@ -71,6 +72,22 @@ struct Shown {
     QString refused;
 };
 Shown show(const QString& path, QSize shown);
+
+// A picture a page is about to show: its file and the size it asks `show` for.
+struct Wanted {
+    QString path;
+    QSize shown;
+};
+
+// Decodes each wanted picture as `show` would and keeps it for the one `show`
+// of the same file and size that comes next, which takes it instead of
+// reading the file: called on a worker thread, so that the window's thread
+// never waits on a large picture (a photo of a hundred megapixels takes a
+// second or more). Safe from any thread.
+void decode_ahead(const std::vector<Wanted>& wanted);
+
+// Drops every picture decoded ahead that no `show` took.
+void forget_ahead();
 
 // What a page says in place of a question's picture it refused.
 QString refused_words(const QString& reason);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -102,6 +103,21 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
 void run_void(QWidget* parent, const QString& text, std::function<void()> work)
 {
     run_showing(parent, text, false, [&work](const Report&) { work(); });
+}
+
+void run_void_unless_quick(QWidget* parent, const QString& text, std::function<void()> work)
+{
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    worker->start();
+    if (!worker->wait(QDeadlineTimer(QUICK_MS))) run_void(parent, text, [&worker] { worker->wait(); });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void run_with_progress(QWidget* parent, const QString& text, std::function<void(const Report&)> work)

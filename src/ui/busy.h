@@ -23,6 +23,13 @@ namespace ilvor::busy {
 // work raised is raised again here, on the calling thread.
 void run_void(QWidget* parent, const QString& text, std::function<void()> work);
 
+// As run_void, but the indicator shows only when the work has not ended within
+// QUICK_MS: the window's thread waits that long for it first, so that work
+// that is mostly quick (decoding a question's small pictures) shows no flash
+// of a busy bar, and work that is not still leaves the window answering.
+inline constexpr int QUICK_MS = 40;
+void run_void_unless_quick(QWidget* parent, const QString& text, std::function<void()> work);
+
 // How far the work has come, told from the worker thread: `done` of `total`.
 using Report = std::function<void(qint64 done, qint64 total)>;
 

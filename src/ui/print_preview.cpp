@@ -2,6 +2,7 @@
 
 #include "core/base/places.h"
 #include "printing/printer.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/screen_fit.h"
 #include "ui/theme.h"
@@ -298,6 +299,13 @@ void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize
 void keep_dialogs_within(QWidget* preview)
 {
     qApp->installEventFilter(new DialogsWithin(preview));
+}
+
+QString made_html(QWidget* parent, const std::function<QString()>& make)
+{
+    QString html;
+    busy::run_void_unless_quick(parent, QStringLiteral("Preparing the pages\u2026"), [&] { html = make(); });
+    return html;
 }
 
 void print_preview(QWidget* parent, const QString& html, const QString& title)

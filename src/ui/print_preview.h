@@ -14,6 +14,11 @@ class QWidget;
 
 namespace ilvor::print_preview {
 
+// The document `make` writes, made on a worker (a paper's pictures are read
+// and scaled for print as its document is written), behind the busy bar over
+// parent when that takes long; whatever `make` raises is raised here.
+QString made_html(QWidget* parent, const std::function<QString()>& make);
+
 // Shows the document in the modal print preview, titled "Print - " + title,
 // from which the user prints; returns when the preview is closed. It opens on
 // A4 portrait; on any other page the user sets up the document is laid out

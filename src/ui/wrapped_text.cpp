@@ -99,6 +99,8 @@ void KeptLayout::drop()
     layout_.reset();
     breaks_.clear();
     graphemes_.clear();
+    grapheme_x_.clear();
+    grapheme_line_.clear();
     kept_ = {};
 }
 
@@ -129,14 +131,32 @@ void KeptLayout::keep(const QString& text, const QFont& font)
         return at.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity);
     });
     graphemes_ = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
+    grapheme_x_.reserve(graphemes_.size());
+    grapheme_line_.reserve(graphemes_.size());
+    int number = 0;
+    for (const int place : graphemes_) {
+        while (number + 1 < layout_->lineCount() && place >= layout_->lineAt(number + 1).textStart()) ++number;
+        grapheme_x_.push_back(layout_->lineAt(number).cursorToX(place));
+        grapheme_line_.push_back(number);
+    }
+}
+
+qreal KeptLayout::x_at(const QTextLine& line, int pos) const
+{
+    const auto found = std::lower_bound(graphemes_.begin(), graphemes_.end(), pos);
+    if (found != graphemes_.end() && *found == pos) {
+        const auto i = std::size_t(found - graphemes_.begin());
+        if (grapheme_line_[i] == line.lineNumber()) return grapheme_x_[i];
+    }
+    return line.cursorToX(pos);
 }
 
 int KeptLayout::line_end(int paragraph, int from, int end, qreal width) const
 {
     const QTextLine line = layout_->lineAt(paragraph);
-    const qreal x = line.cursorToX(from);
-    const bool leftwards = line.cursorToX(end) < x;  // a right-to-left paragraph
-    const auto fits = [&](int to) { return std::abs(line.cursorToX(to) - x) <= width; };
+    const qreal x = x_at(line, from);
+    const bool leftwards = x_at(line, end) < x;  // a right-to-left paragraph
+    const auto fits = [&](int to) { return std::abs(x_at(line, to) - x) <= width; };
     // The furthest place between characters (as the reader sees them) that fits.
     const int near = std::clamp(line.xToCursor(leftwards ? x - width : x + width, QTextLine::CursorBetweenCharacters), from, end);
     int fit = from;
@@ -168,7 +188,7 @@ int KeptLayout::even_cut(int paragraph, int from, int end, qreal width, int gree
     int word_end = after != breaks_.end() ? std::min(*after, end) : end;
     while (word_end > from && hangs(laid[word_end - 1])) --word_end;
     const QTextLine line = layout_->lineAt(paragraph);
-    const auto width_of = [&line](int a, int b) { return std::abs(line.cursorToX(b) - line.cursorToX(a)); };
+    const auto width_of = [this, &line](int a, int b) { return std::abs(x_at(line, b) - x_at(line, a)); };
     // As many pieces as lines filled letter by letter would take.
     int pieces = 1;
     for (int at = from; width_of(at, word_end) > width; ++pieces) {
@@ -203,15 +223,15 @@ KeptLayout::Lines KeptLayout::break_at(qreal width) const
         while (words_end > start && hangs(laid[words_end - 1])) --words_end;
         int from = start;
         do {
-            int to = std::abs(paragraph.cursorToX(words_end) - paragraph.cursorToX(from)) <= width
+            int to = std::abs(x_at(paragraph, words_end) - x_at(paragraph, from)) <= width
                          ? end
                          : line_end(p, from, words_end, width);
             if (to < words_end && !std::binary_search(breaks_.begin(), breaks_.end(), to))
                 to = even_cut(p, from, words_end, width, to);
             int shown = std::min(to, words_end);
             while (shown > from && hangs(laid[shown - 1])) --shown;
-            const qreal a = paragraph.cursorToX(from);
-            const qreal b = paragraph.cursorToX(shown);
+            const qreal a = x_at(paragraph, from);
+            const qreal b = x_at(paragraph, shown);
             Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height()};
             out.height += line.height;
             out.widest = std::max(out.widest, line.width);

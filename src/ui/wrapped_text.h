@@ -21,6 +21,7 @@
 class QPainter;
 class QTableView;
 class QTextLayout;
+class QTextLine;
 
 namespace ilvor::wrapped_text {
 
@@ -103,6 +104,13 @@ private:
     std::vector<int> breaks_;
     // The places between characters as the reader sees them (a letter with its marks is one).
     std::vector<int> graphemes_;
+    // Where each of those places stands across its paragraph's line, and which
+    // line that is: measured once as the text is shaped, since measuring a
+    // place of a long line walks the line up to it.
+    std::vector<qreal> grapheme_x_;
+    std::vector<int> grapheme_line_;
+    // The place `pos` across `line`, as QTextLine::cursorToX gives it.
+    qreal x_at(const QTextLine& line, int pos) const;
     std::array<Lines, 2> kept_;        // the newest first
 };
 

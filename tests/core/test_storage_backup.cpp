@@ -405,9 +405,8 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
          "It was changed outside Ilvor Prax: a paper's title in it carries more marks on one letter"},
         {"a written answer as long as a paper's longest text",
          PAPER("'Apples'") + ANSWER("printf('%.*c', 4000, 'w')"), false, 2},
-        {"a written answer longer than any", PAPER("'Apples'") + ANSWER("printf('%.*c', 4001, 'w')"), false, {},
-         "It was changed outside Ilvor Prax: an answer in it is longer than anyone can type in Ilvor Prax (at most "
-         "4000 characters)."},
+        // Typed before the box had its bound: taken, and cut as it is restored.
+        {"a written answer longer than any", PAPER("'Apples'") + ANSWER("printf('%.*c', 4001, 'w')"), false, 2},
         {"a text in a list of answers longer than any",
          PAPER("'Apples'") + "INSERT INTO responses (attempt_id, question_id, response_json) VALUES (1, 'q2', "
                              "json_array('a', printf('%.*c', 5000, 'w')));",

@@ -57,6 +57,48 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
     }
 }
 
+// Work that ends at once shows no indicator (no flash of a bar); work that
+// does not is waited for behind the indicator, the window's events running,
+// as run_void waits; its error comes back either way.
+TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
+{
+    QWidget window;
+    window.show();
+    QThread* const window_thread = QThread::currentThread();
+    int shown = 0;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")))
+            shown += indicator->isVisible();
+    });
+    timer.start(5);
+    QThread* work_thread = nullptr;
+    busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] { work_thread = QThread::currentThread(); });
+    EXPECT_NE(work_thread, window_thread);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")), nullptr);
+
+    busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"),
+                                [] { QThread::msleep(10 * busy::QUICK_MS); });
+    timer.stop();
+    EXPECT_GE(shown, 1);
+    EXPECT_GE(ticks, 2);
+
+    for (const int ms : {0, 4 * busy::QUICK_MS}) {
+        try {
+            busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [ms] {
+                QThread::msleep(ms);
+                throw FileError(QStringLiteral("disk gone"));
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("disk gone"));
+        }
+    }
+}
+
 TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
 {
     // Without a parent the indicator is a window of its own (the update of the

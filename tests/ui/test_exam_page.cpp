@@ -23,6 +23,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/fake_speech.h"
+#include "support/ui/indicator_watch.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "support/unusual_files.h"
@@ -52,6 +53,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -1523,6 +1525,58 @@ TEST_F(ExamPageTest, RefusedPicturesAreToldAndTheQuestionsStayUsable)
     answers.next_button(QMessageBox::Yes);
     click(page, QStringLiteral("Finish test"));
     EXPECT_TRUE(on_result_page());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A question's pictures are decoded on a worker, never on the window's thread:
+// the next question's while the child is on this one (a picture changed after
+// that is shown as it was read), and a question jumped to behind the busy bar
+// when its pictures take long (a phone's photo of 108 megapixels), the
+// window's events running meanwhile.
+TEST_F(ExamPageTest, QuestionPicturesAreDecodedOffTheWindowsThread)
+{
+    const auto loaded = all_types();
+    const QDir assets(*loaded.paper.base_dir + QStringLiteral("/assets"));
+    const auto questions = loaded.paper.questions();
+    const auto index_of = [&](const QString& id) {
+        for (std::size_t i = 0; i < questions.size(); ++i)
+            if (questions[i].id == id) return int(i);
+        return -1;
+    };
+    const int spelling = index_of(QStringLiteral("spell_word"));
+    const int labelling = index_of(QStringLiteral("label_picture"));
+    ASSERT_GT(spelling, 0);
+    ASSERT_GT(labelling, 1);
+    const auto replace = [&](const QString& name, const QByteArray& bytes) {
+        QFile::remove(assets.filePath(name));
+        QFile file(assets.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+
+    ExamPage* page = start(loaded);
+    show_question(page, spelling - 1);
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(replace(QStringLiteral("dog.png"), "no longer a picture"));
+    click(page, QStringLiteral("Next  \u25B6"));
+    ASSERT_EQ(shown_index(page), spelling);
+    EXPECT_TRUE(picture_label(page)->isVisible());
+    EXPECT_EQ(picture_label(page)->pixmap().height(), 220);
+    for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
+        EXPECT_FALSE(label->isVisibleTo(page)) << label->text().toStdString();
+
+    ASSERT_TRUE(replace(QStringLiteral("plant.png"), ilvor::testing::flat_jpeg(12000, 9000)));
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    ticking.start(5);
+    const ilvor::testing::IndicatorWatch watch;
+    show_question(page, labelling);
+    ticking.stop();
+    EXPECT_EQ(watch.words, QStringList{QStringLiteral("Opening the question's pictures\u2026")});
+    EXPECT_GE(ticks, 1);
+    ASSERT_EQ(shown_index(page), labelling);
+    for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
+        EXPECT_FALSE(label->isVisibleTo(page)) << label->text().toStdString();
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -354,6 +354,50 @@ TEST_F(Restore, OlderBackupIsBroughtUpToDate)
     EXPECT_EQ(db()->get_student(1)->avatar, std::nullopt);  // a column the migrations added
 }
 
+// A written answer typed longer than its box now takes, before the box had a
+// bound, is restored cut to the bound at the end of a whole letter, its marks
+// as they were stored; every other answer is restored as it was.
+TEST_F(Restore, AWrittenAnswerTypedLongerThanTheBoundIsCutAtAWholeLetter)
+{
+    const QString w4001(4001, u'w');
+    // A letter and its two marks across the bound: the cut comes before the letter.
+    const QString straddling = QString(3998, u'x') + QStringLiteral("e\u0301\u0301") + QString(50, u'y');
+    const QString at_bound(4000, u'z');
+    {
+        sqlite::Connection file(backup, 0x00000002);  // read and write
+        file.exec("INSERT INTO papers (paper_id, version, title, grade, subject, total_marks, origin, package_path, "
+                  "installed_at) VALUES ('apples', 1, 'Apples', 2, 'maths', 3, 'sample', 'x', '2024-01-01T00:00:00+00:00');"
+                  "INSERT INTO attempts (id, student_id, paper_id, paper_version, started_at, status) VALUES "
+                  "(1, (SELECT MIN(id) FROM students), 'apples', 1, '2024-01-01T00:00:00+00:00', 'in_progress')");
+        sqlite::Statement add(file.handle(), "INSERT INTO responses (attempt_id, question_id, response_json, score, "
+                                             "max_score) VALUES (1, ?1, json_quote(?2), ?3, 1)");
+        const std::vector<std::pair<QString, double>> answers_ = {{w4001, 1}, {straddling, 0.5}, {at_bound, 0}};
+        int n = 0;
+        for (const auto& [text, score] : answers_) {
+            add.reset();
+            add.bind(1, QStringLiteral("q%1").arg(++n));
+            add.bind(2, text);
+            add.bind(3, score);
+            add.step();
+        }
+    }
+
+    window->restore_database(backup);
+
+    EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
+    sqlite::Connection file(data.file(QStringLiteral("ilvor.db")), 0x00000001);  // read only
+    sqlite::Statement stored(file.handle(), "SELECT json_extract(response_json, '$'), score FROM responses ORDER BY question_id");
+    const std::vector<std::pair<QString, double>> expected = {
+        {QString(4000, u'w'), 1}, {QString(3998, u'x'), 0.5}, {at_bound, 0}};
+    for (const auto& [text, score] : expected) {
+        ASSERT_TRUE(stored.step());
+        EXPECT_EQ(stored.get_text(0), text);
+        EXPECT_EQ(stored.get_double(1), score);
+    }
+    EXPECT_FALSE(stored.step());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // A file that passes the backup check but cannot be opened as this program's
 // database: the restore stops before the live database is touched.
 TEST_F(Restore, BrokenBackupIsRefusedAndNothingIsLost)

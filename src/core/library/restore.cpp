@@ -233,6 +233,7 @@ void stage(const QString& backup, const QString& live, const std::function<void(
     try {
         storage::copy_backup_file(backup, staged);
         storage::check_backup_copy(staged);
+        storage::cut_long_answers(staged);
         open_staged(staged, progress);
     } catch (const ValueError&) {
         discard_database_file(staged);

@@ -17,7 +17,10 @@
 //           title, a subject, a topic) and each text of a stored answer no
 //           longer than a paper file may hold one (core/papers/paper_bounds.h),
 //           and no letter of any of them carrying more than one may
-//           (core/base/unicode.h)
+//           (core/base/unicode.h); only a written answer (an answer of one
+//           text) typed longer before its box had a bound is taken, and is
+//           cut to the bound at a whole letter when the backup is restored
+//           (cut_long_answers), its marks kept
 //   depth   answers stored in it are JSON texts, read through json::parse
 //           (MAX_DEPTH, MAX_ENTRIES) wherever they are read
 //
@@ -58,6 +61,12 @@ void copy_backup_file(const QString& path, const QString& destination);
 // The number of children in `copy`, a copy of a backup made by
 // copy_backup_file, checked as Database::check_backup checks a backup.
 qint64 check_backup_copy(const QString& copy);
+
+// Cuts each written answer in `copy` (a copy of a backup that
+// check_backup_copy took) longer than a written answer's bound to the bound, at
+// the end of a whole letter; the marks stored for it stay as they were.
+// Writes `copy`; a SqliteError when it cannot.
+void cut_long_answers(const QString& copy);
 
 // Removes what checks of a backup cut off (the program ended meanwhile) left
 // in the temporary folder; a check still running elsewhere keeps its copy.

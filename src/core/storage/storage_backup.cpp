@@ -17,6 +17,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -346,6 +347,34 @@ constexpr TypedColumn TYPED_COLUMNS[] = {
 // longer than the longest text a paper holds, the most a written answer takes.
 constexpr TypedColumn ANSWER_TEXTS{"responses", "response_json", int(paper::MAX_LONG_TEXT), "an answer"};
 
+// The written answers longer than ?1 characters: each row's id and the start
+// of its text, ?2 characters, enough to find where to cut it.
+const char* const LONG_WRITTEN_ANSWERS =
+    "SELECT rowid, substr(json_extract(response_json, '$'), 1, ?2) FROM main.responses "
+    "WHERE json_valid(response_json) AND json_type(response_json) = 'text' "
+    "AND length(json_extract(response_json, '$')) > ?1";
+
+// How many characters past the bound are read to find the last whole letter
+// before it: a letter's marks after it, up to what one letter may carry.
+constexpr int CUT_LOOKAHEAD = 64;
+
+// The start of a written answer (`start`, at least a character past the bound)
+// cut to at most the bound's characters at the end of a whole letter (a
+// grapheme cluster), never between a letter and its marks.
+QString cut_written_answer(const QString& start)
+{
+    const qsizetype bound = ANSWER_TEXTS.max_chars;
+    qsizetype units = 0, points = 0;  // UTF-16 units and characters of the bound's first characters
+    while (units < start.size() && points < bound) {
+        units += QChar::isHighSurrogate(start[units].unicode()) && units + 1 < start.size() ? 2 : 1;
+        ++points;
+    }
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, start);
+    letters.setPosition(int(units));
+    if (!letters.isAtBoundary()) letters.toPreviousBoundary();
+    return start.left(std::max<qsizetype>(0, letters.position()));
+}
+
 [[noreturn]] void refuse_longer(const TypedColumn& typed)
 {
     refuse(CHANGED + QStringLiteral("%1 in it is longer than %2 (at most %3 characters).")
@@ -391,13 +420,22 @@ void check_typed_texts(const sqlite::Connection& backup)
             if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(typed);
     }
     // Each text of a stored answer, read as JSON; an answer that is not JSON
-    // is read as no answer wherever answers are read.
+    // is read as no answer wherever answers are read. A written answer (an
+    // answer that is one text) longer than the box now takes was typed before
+    // the box had its bound: it is taken, and cut to the bound as the backup
+    // is restored (cut_long_answers), when what is kept of it is a text the
+    // box takes. Every other longer text is refused.
     const char* const answer_texts =
         "SELECT t.atom FROM (SELECT response_json AS answer FROM main.responses WHERE json_valid(response_json)) AS r, "
         "json_tree(r.answer) AS t WHERE t.type = 'text' AND ";
-    sqlite::Statement longer(backup, std::string(answer_texts) + "length(t.atom) > ?1 LIMIT 1");
+    sqlite::Statement longer(backup, std::string(answer_texts) + "length(t.atom) > ?1 AND t.parent IS NOT NULL LIMIT 1");
     longer.bind(1, qint64(ANSWER_TEXTS.max_chars));
     if (longer.step()) refuse_longer(ANSWER_TEXTS);
+    sqlite::Statement written(backup, LONG_WRITTEN_ANSWERS);
+    written.bind(1, qint64(ANSWER_TEXTS.max_chars));
+    written.bind(2, qint64(ANSWER_TEXTS.max_chars + CUT_LOOKAHEAD));
+    while (written.step())
+        if (unicode::overloaded_character(written.get_text(1))) refuse_longer(ANSWER_TEXTS);
     sqlite::Statement texts(backup, std::string(answer_texts) + "length(CAST(t.atom AS BLOB)) <> length(t.atom)");
     while (texts.step())
         if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(ANSWER_TEXTS);
@@ -638,6 +676,34 @@ qint64 Database::check_backup(const QString& path)
                               QString::fromLocal8Bit(error.what()))));
     }
     return check_backup_copy(copy);
+}
+
+void cut_long_answers(const QString& copy)
+{
+    const sqlite::Connection backup(copy, SQLITE_OPEN_READWRITE);
+    std::vector<std::pair<qint64, QString>> cut;
+    {
+        sqlite::Statement written(backup, LONG_WRITTEN_ANSWERS);
+        written.bind(1, qint64(ANSWER_TEXTS.max_chars));
+        written.bind(2, qint64(ANSWER_TEXTS.max_chars + CUT_LOOKAHEAD));
+        while (written.step()) cut.emplace_back(written.get_int(0), cut_written_answer(written.get_text(1)));
+    }
+    if (cut.empty()) return;
+    backup.exec("BEGIN IMMEDIATE");
+    try {
+        // Only the text is cut: the marks given for it stay as they were.
+        sqlite::Statement update(backup, "UPDATE main.responses SET response_json = json_quote(?1) WHERE rowid = ?2");
+        for (const auto& [row, text] : cut) {
+            update.reset();
+            update.bind(1, text);
+            update.bind(2, row);
+            update.step();
+        }
+        backup.exec("COMMIT");
+    } catch (...) {
+        backup.exec("ROLLBACK");
+        throw;
+    }
 }
 
 void remove_check_leftovers() noexcept

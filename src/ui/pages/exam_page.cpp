@@ -117,7 +117,11 @@ bool ExamPage::eventFilter(QObject* watched, QEvent* event)
     return Page::eventFilter(watched, event);
 }
 
-ExamPage::~ExamPage() = default;
+ExamPage::~ExamPage()
+{
+    // What was decoded ahead for a question never shown is not kept for later.
+    picture_file::forget_ahead();
+}
 
 void ExamPage::_build_header(QVBoxLayout* main)
 {

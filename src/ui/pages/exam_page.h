@@ -10,9 +10,13 @@
 #include "core/papers/paper.h"
 #include "core/progress/rewards.h"
 #include "core/storage/storage.h"
+#include "printing/picture_file.h"
 #include "ui/pages/page.h"
 
+#include <QPixmap>
+
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,6 +121,13 @@ private:
     void _submit(bool auto_ = false);
     // Tells the child that finishing could not store the test yet.
     void _report_not_stored(bool auto_);
+    // Each question's pictures are decoded on a worker before the question is
+    // first shown (behind the busy bar when that takes long), and the next
+    // question's meanwhile, so that the window's thread never decodes one.
+    void _decode_pictures(int index);
+    void _decode_next_pictures();
+    std::vector<picture_file::Wanted> _pictures_wanted(int index) const;
+
     // The test is over: the clock, reading aloud and the answers stop for good.
     void _close_answers();
     void _hand_over(bool auto_);
@@ -153,6 +164,17 @@ private:
     // One per question, null until the question is first shown: the page shows
     // one question at a time, and building every widget up front is slow.
     std::vector<question_widgets::QuestionWidget*> widgets_;
+    // The questions whose pictures were decoded for their first showing; the
+    // decoding of the next question's, on the thread pool, until it is shown.
+    std::set<int> pictured_;
+    std::map<int, std::shared_future<void>> decoding_;
+    // Each shown question's own picture on the card, as the card shows it, or
+    // why it was refused.
+    struct CardPicture {
+        QPixmap pixmap;
+        QString refused;
+    };
+    std::map<int, CardPicture> card_pictures_;
     // Each question's answer as it stands: its widget's value, or the untouched
     // value while it has none. The palette, finishing and marking read these.
     std::vector<json::Json> answers_;

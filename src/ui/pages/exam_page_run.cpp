@@ -7,11 +7,14 @@
 #include "printing/picture_file.h"
 #include "core/base/errors.h"
 #include "core/marking/grading.h"
+#include "ui/busy.h"
 #include "ui/interaction.h"
 #include "ui/question_widgets/factory.h"
+#include "ui/question_widgets/tiles.h"
 #include "ui/speech.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,6 +22,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -44,6 +48,13 @@ QString minutes_seconds(qint64 seconds)
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The tap and label widgets show their question's picture themselves; the
+// card shows every other question's.
+bool own_picture(const paper::Question& question)
+{
+    return question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
+}
+
 }  // namespace
 
 void ExamPage::go(int to)
@@ -53,6 +64,7 @@ void ExamPage::go(int to)
     const paper::Question& q = questions_[static_cast<std::size_t>(index_)];
     const paper::Section& s = *section_of_.at(q.id);
 
+    _decode_pictures(index_);
     // The widget leaving the screen is taken out of the stack's layout but kept,
     // with its answer, as a hidden child of the stack.
     question_widgets::QuestionWidget* shown = _widget_at(index_);
@@ -79,6 +91,54 @@ void ExamPage::go(int to)
     next_->setVisible(!last);
     restyle(finish_, last ? QStringLiteral("Primary") : QString());
     _refresh_palette();
+    _decode_next_pictures();
+}
+
+std::vector<picture_file::Wanted> ExamPage::_pictures_wanted(int index) const
+{
+    const paper::Question& question = questions_[static_cast<std::size_t>(index)];
+    std::vector<picture_file::Wanted> wanted = question_widgets::pictures_wanted(question, paper_.base_dir);
+    if (!own_picture(question))
+        if (const auto path = assets::file_inside(paper_.base_dir, question.image))
+            wanted.push_back({*path, QSize(0, PICTURE_HEIGHT)});
+    return wanted;
+}
+
+void ExamPage::_decode_pictures(int index)
+{
+    if (!pictured_.insert(index).second) return;
+    const std::vector<picture_file::Wanted> wanted = _pictures_wanted(index);
+    std::shared_future<void> ahead;
+    if (const auto found = decoding_.find(index); found != decoding_.end()) {
+        ahead = found->second;
+        decoding_.erase(found);
+    }
+    if (wanted.empty()) return;
+    // Before the page is on the screen, the bar stands over the window it
+    // will be shown in.
+    QWidget* over = isVisible() ? static_cast<QWidget*>(this) : QApplication::activeWindow();
+    busy::run_void_unless_quick(over, QStringLiteral("Opening the question's pictures\u2026"), [ahead, wanted] {
+        if (ahead.valid()) ahead.wait();
+        picture_file::decode_ahead(wanted);  // what the decoding ahead has not kept
+    });
+}
+
+void ExamPage::_decode_next_pictures()
+{
+    const int next = index_ + 1;
+    if (next >= static_cast<int>(questions_.size()) || pictured_.count(next) || decoding_.count(next)) return;
+    std::vector<picture_file::Wanted> wanted = _pictures_wanted(next);
+    if (wanted.empty()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    decoding_.emplace(next, done->get_future().share());
+    QThreadPool::globalInstance()->start([done, wanted = std::move(wanted)] {
+        try {
+            picture_file::decode_ahead(wanted);
+        } catch (...) {
+            // Decoded again when the question is shown, and told there.
+        }
+        done->set_value();
+    });
 }
 
 question_widgets::QuestionWidget* ExamPage::_widget_at(int index)
@@ -99,14 +159,21 @@ question_widgets::QuestionWidget* ExamPage::_widget_at(int index)
 
 void ExamPage::_show_picture(const paper::Question& question)
 {
-    // The tap and label widgets show their picture themselves.
-    const bool own_picture = question.type == QStringLiteral("tap_picture") || question.type == QStringLiteral("label_picture");
-    const std::optional<QString> path = own_picture ? std::nullopt : assets::file_inside(paper_.base_dir, question.image);
-    const picture_file::Shown shown = path ? picture_file::show(*path, QSize(0, PICTURE_HEIGHT)) : picture_file::Shown{};
+    auto kept = card_pictures_.find(index_);
+    if (kept == card_pictures_.end()) {
+        const std::optional<QString> path =
+            own_picture(question) ? std::nullopt : assets::file_inside(paper_.base_dir, question.image);
+        const picture_file::Shown shown = path ? picture_file::show(*path, QSize(0, PICTURE_HEIGHT)) : picture_file::Shown{};
+        CardPicture card{QPixmap(), shown.refused};
+        if (!shown.image.isNull())
+            card.pixmap = QPixmap::fromImage(shown.image).scaledToHeight(PICTURE_HEIGHT, Qt::SmoothTransformation);
+        kept = card_pictures_.emplace(index_, std::move(card)).first;
+    }
+    const CardPicture& shown = kept->second;
     picture_note_->setText(shown.refused.isEmpty() ? QString() : picture_file::refused_words(shown.refused));
     picture_note_->setVisible(!shown.refused.isEmpty());
-    if (!shown.image.isNull()) {
-        image_label_->setPixmap(QPixmap::fromImage(shown.image).scaledToHeight(PICTURE_HEIGHT, Qt::SmoothTransformation));
+    if (!shown.pixmap.isNull()) {
+        image_label_->setPixmap(shown.pixmap);
         image_label_->show();
     } else {
         image_label_->clear();

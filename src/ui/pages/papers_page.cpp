@@ -305,7 +305,10 @@ QWidget* PapersPage::_paper_card(const storage::PaperRecord& record, const paper
     // The paper itself is read when it is wanted: the list keeps only what it shows.
     row->addWidget(button(QStringLiteral("Print blank paper"), [this, record] {
         const auto loaded = paper_opening::open_or_tell(this, record);
-        if (loaded) print_preview::print_preview(this, layouts::question_paper_html(loaded->paper, student_.name), loaded->paper.title);
+        if (!loaded) return;
+        const QString html = print_preview::made_html(
+            this, [this, &loaded] { return layouts::question_paper_html(loaded->paper, student_.name); });
+        print_preview::print_preview(this, html, loaded->paper.title);
     }));
     row->addWidget(button(START_TEST, [this, record] { _start(record); }, QStringLiteral("Primary")));
     card_layout->addLayout(row);

@@ -221,15 +221,18 @@ QLayout* ResultPage::_buttons(const std::vector<paper::Question>& questions, int
     auto* print = new QPushButton(QStringLiteral("Print or save  \u25BE"));
     auto* menu = new QMenu(print);
     connect(menu->addAction(QStringLiteral("Print this result")), &QAction::triggered, this,
-            interaction::guard([this] { print_preview::print_preview(this, html(), paper_.title + QStringLiteral(" - result")); }));
+            interaction::guard([this] { print_preview::print_preview(this, print_preview::made_html(this, [this] { return html(); }),
+                                             paper_.title + QStringLiteral(" - result")); }));
     connect(menu->addAction(QStringLiteral("Save this result as PDF")), &QAction::triggered, this,
             interaction::guard([this] {
-                print_preview::ask_and_save_pdf(this, html(),
+                print_preview::ask_and_save_pdf(this, print_preview::made_html(this, [this] { return html(); }),
                                           format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(".pdf")));
             }));
     connect(menu->addAction(QStringLiteral("Print the question paper")), &QAction::triggered, this,
             interaction::guard([this] {
-                print_preview::print_preview(this, layouts::question_paper_html(paper_, student_.name), paper_.title);
+                print_preview::print_preview(
+                    this, print_preview::made_html(this, [this] { return layouts::question_paper_html(paper_, student_.name); }),
+                    paper_.title);
             }));
     print->setMenu(menu);
     buttons->addWidget(print);

@@ -172,10 +172,10 @@ void AttemptDetailDialog::_make_table()
 QHBoxLayout* AttemptDetailDialog::_make_buttons()
 {
     auto* print = pages::button(QStringLiteral("Print report (with answers)"),
-                          [this] { print_preview::print_preview(this, html(), paper_.title); });
+                          [this] { print_preview::print_preview(this, print_preview::made_html(this, [this] { return html(); }), paper_.title); });
     auto* pdf = pages::button(QStringLiteral("Save report as PDF"), [this] {
         print_preview::ask_and_save_pdf(
-            this, html(),
+            this, print_preview::made_html(this, [this] { return html(); }),
             format::safe_file_name(student_.name + QStringLiteral(" - ") + paper_.title + QStringLiteral(" - report.pdf")));
     });
     auto* remove = pages::button(QStringLiteral("Delete this result"), [this] { _delete(); });

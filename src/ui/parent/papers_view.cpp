@@ -289,7 +289,10 @@ void PapersView::_view_answers()
     if (!record) return;
     const auto loaded = paper_opening::open_or_tell(&page_, *record);
     if (!loaded) return;
-    print_preview::print_preview(&page_, layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key),
+    print_preview::print_preview(&page_,
+                                 print_preview::made_html(&page_, [&loaded] {
+                                     return layouts::question_paper_html(loaded->paper, std::nullopt, &loaded->key);
+                                 }),
                            loaded->paper.title + QStringLiteral(" - answer key"));
 }
 

@@ -39,7 +39,7 @@ LabelPictureWidget::LabelPictureWidget(paper::Question q, std::optional<QString>
     // The words stand in a column beside the picture, so that the picture and
     // every word are seen together on a short screen.
     auto* row = new QHBoxLayout;
-    const Picture picture = detail::picture(base_dir, question().image, 900);
+    const Picture picture = detail::picture(base_dir, question().image, detail::whole_picture_size());
     if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
     canvas_ = new detail::PictureCanvas(picture.pixmap, 560, 310);
     row->addWidget(canvas_, 0, Qt::AlignLeft | Qt::AlignTop);

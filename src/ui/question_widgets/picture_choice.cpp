@@ -50,7 +50,7 @@ PictureChoiceWidget::PictureChoiceWidget(paper::Question q, std::optional<QStrin
         auto* tile = new wrapped_text::WrappedToolButton();
         tile->setCheckable(true);
         tile->setCursor(Qt::PointingHandCursor);
-        const Picture picture = detail::picture(base_dir, option.image, 130);
+        const Picture picture = detail::picture(base_dir, option.image, detail::option_picture_size());
         if (!picture.refused.isEmpty()) refused << picture.refused;
         if (const auto& pixmap = picture.pixmap) {
             tile->setIcon(QIcon(*pixmap));

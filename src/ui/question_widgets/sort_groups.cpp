@@ -86,7 +86,7 @@ SortGroupsWidget::SortGroupsWidget(paper::Question q, std::optional<QString> fol
 
     // Each item's picture is read once; the chips are built again at every tap.
     for (const paper::Choice& item : question().items) {
-        Picture picture = detail::picture(base_dir_, item.image, 64);
+        Picture picture = detail::picture(base_dir_, item.image, detail::item_picture_size());
         if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
         pictures_.emplace(item.id, std::move(picture.pixmap));
     }

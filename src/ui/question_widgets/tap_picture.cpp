@@ -26,7 +26,7 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(detail::hint(QStringLiteral("Tap the right place on the picture.")));
-    const Picture picture = detail::picture(base_dir, question().image, 900);
+    const Picture picture = detail::picture(base_dir, question().image, detail::whole_picture_size());
     if (!picture.refused.isEmpty()) layout->addWidget(detail::refused_note(picture.refused));
     canvas_ = new detail::PictureCanvas(picture.pixmap, 600, 340);
     layout->addWidget(canvas_, 0, Qt::AlignLeft);

@@ -30,6 +30,47 @@ QString detail::tile_style(bool selected, bool big)
         .arg(big ? 30 : 20);
 }
 
+namespace {
+
+// How large each widget shows its pictures: the whole picture of a tap or
+// label question, an option's tile, a chip to sort.
+constexpr int WHOLE_PICTURE = 900;
+constexpr int OPTION_PICTURE = 130;
+constexpr int ITEM_PICTURE = 64;
+
+}  // namespace
+
+std::vector<picture_file::Wanted> pictures_wanted(const paper::Question& question,
+                                                  const std::optional<QString>& base_dir)
+{
+    std::vector<picture_file::Wanted> wanted;
+    const auto want = [&](const std::optional<QString>& rel, int size) {
+        if (const auto path = assets::file_inside(base_dir, rel)) wanted.push_back({*path, QSize(size, size)});
+    };
+    const QString& type = question.type;
+    if (type == u"tap_picture" || type == u"label_picture") want(question.image, WHOLE_PICTURE);
+    if (type == u"picture_choice" || type == u"odd_one_out")
+        for (const paper::Choice& option : question.options) want(option.image, OPTION_PICTURE);
+    if (type == u"sort_groups")
+        for (const paper::Choice& item : question.items) want(item.image, ITEM_PICTURE);
+    return wanted;
+}
+
+int detail::whole_picture_size()
+{
+    return WHOLE_PICTURE;
+}
+
+int detail::option_picture_size()
+{
+    return OPTION_PICTURE;
+}
+
+int detail::item_picture_size()
+{
+    return ITEM_PICTURE;
+}
+
 Picture detail::picture(const std::optional<QString>& base_dir, const std::optional<QString>& rel, int size)
 {
     const auto path = assets::file_inside(base_dir, rel);

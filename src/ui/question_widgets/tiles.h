@@ -9,6 +9,10 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+#include "core/papers/paper.h"
+#include "printing/picture_file.h"
 
 class QLabel;
 class QLayout;
@@ -58,7 +62,19 @@ QLabel* hint(const QString& text);
 // Animals", "Cat, chosen"): what the screen shows by its place or its colour only.
 void name_with_state(QWidget* tile, const QString& words, const QString& state);
 
+// The square each kind of widget fits its pictures into: a tap or label
+// question's whole picture, an option's tile, a chip to sort.
+int whole_picture_size();
+int option_picture_size();
+int item_picture_size();
+
 }  // namespace detail
+
+// Every picture the widget of `question` reads as it is built, each as
+// detail::picture asks the one picture reader for it: decoded ahead on a
+// worker (picture_file::decode_ahead), the widget takes them decoded.
+std::vector<picture_file::Wanted> pictures_wanted(const paper::Question& question,
+                                                  const std::optional<QString>& base_dir);
 
 // A paper text as a button shows it: "&" would otherwise mark a shortcut key.
 QString button_text(const QString& text);
