@@ -2,7 +2,8 @@
 // Why writing into a folder failed, in the terms a family can act on: the
 // folder is gone, it may not be written, or its disk has no room. The backup
 // and the restore use it to give the reason in plain words instead of a
-// system error, and build those words here (words), in one form.
+// system error: `words` builds each of their refusals, in the one form they
+// share.
 
 #include <QString>
 
