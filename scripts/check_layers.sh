@@ -20,6 +20,11 @@
 # (in its anonymous namespace), so a header declares no function outside a
 # class whose name starts with one. A module's "detail" namespace is for its own
 # files (and its tests): no file of another module names x::detail.
+#
+# The database: SQLite is read by core/storage alone. No other file includes
+# sqlite3.h or names an SQLITE_ code; storage names the kind of each failure it
+# raises (SqliteError::kind), and the others read that.
+#
 # The files named otherwise than these rules give, as listed in src/README.md
 # (path from src/ without its extension, "*" for any end, ":" and namespace;
 # "ilvor" itself admits no nested namespace, as every module is nested in it):
@@ -135,6 +140,19 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       }
     }
 
+    # Reports an SQLITE_ name outside core/storage.
+    function sqlite_name(text,    code, name) {
+      if (path ~ /^core\/storage\//) return
+      code = text
+      sub(/\/\/.*$/, "", code); gsub(/\/\*[^*]*\*\//, "", code)
+      gsub(/"([^"\\]|\\.)*"/, "\"\"", code)
+      if (code ~ /^[ \t]*#[ \t]*include/) return
+      if (match(code, /(^|[^A-Za-z0-9_])SQLITE_[A-Za-z0-9_]+/)) {
+        name = substr(code, RSTART, RLENGTH); sub(/^[^S]/, "", name)
+        print path ":" FNR ": names " name ", a code of SQLite, which only core/storage reads (SqliteError::kind tells the failure)"; bad = 1
+      }
+    }
+
     FNR == 1 {
       end_of_file()
       path = FILENAME; sub(/^\.\//, "", path)
@@ -162,7 +180,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
     # underscore where only namespaces are open.
     in_header { scope_line($0) }
 
-    { foreign_detail($0) }
+    { foreign_detail($0); sqlite_name($0) }
 
     in_foreign { foreign_line($0); next }
 
@@ -180,6 +198,9 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       target = $0; sub(/^[^<"]*[<"]/, "", target); sub(/[>"].*$/, "", target)
       if (("/" target "/") ~ /\/\.\.?\//) {
         print path ":" FNR ": includes " target ", a path through . or .."; bad = 1; next
+      }
+      if (target == "sqlite3.h" && path !~ /^core\/storage\//) {
+        print path ":" FNR ": includes sqlite3.h, which only core/storage includes"; bad = 1; next
       }
       split(target, t, "/")
       if (!(t[1] in layer_rank)) next

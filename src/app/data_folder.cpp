@@ -13,7 +13,6 @@
 #include <QSysInfo>
 
 #include <filesystem>
-#include <sqlite3.h>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -321,21 +320,22 @@ std::optional<QString> fault_text(std::exception_ptr error, const QString& folde
         return newer_text(folder);
     } catch (const SqliteError& failure) {
         if (QFileInfo(QDir(folder).filePath(DATABASE_NAME)).isDir()) return database_is_folder_text(folder);
-        switch (failure.code() & 0xff) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
+        switch (failure.kind()) {
+        case SqliteError::Kind::damaged:
             return damaged_text(folder);
-        case SQLITE_FULL:
+        case SqliteError::Kind::full:
             return disk_full_text(folder);
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
+        case SqliteError::Kind::read_only:
+        case SqliteError::Kind::denied:
             return read_only_text(folder);
-        case SQLITE_CANTOPEN:
-        case SQLITE_IOERR:
+        case SqliteError::Kind::cannot_open:
+        case SqliteError::Kind::disk_error:
             return write_failure(folder);
-        default:
+        case SqliteError::Kind::busy:
+        case SqliteError::Kind::other:
             return std::nullopt;
         }
+        return std::nullopt;
     } catch (const FileError&) {
         return write_failure(folder);
     } catch (...) {

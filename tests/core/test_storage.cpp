@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <tuple>
 #include "support/qt_printers.h"
 
@@ -283,6 +284,83 @@ TEST(StorageSchema, UnusablePathsAreRefused)
     EXPECT_THROW(Database{text_file}, SqliteError);
     // A regular file where the folder should be.
     EXPECT_THROW(Database{text_file + QStringLiteral("/sub/ilvor.db")}, FileError);
+}
+
+// Storage names the kind of each failure it raises, so that the rest of the
+// program reads the kind, never SQLite's codes.
+TEST(StorageSchema, EachFailureNamesItsKind)
+{
+    using Kind = SqliteError::Kind;
+    ilvor::testing::TempDataDir dir;
+    const QString text_file = dir.file(QStringLiteral("notes.db"));
+    {
+        QFile file(text_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    // A database whose second page (its table's) was written over.
+    const QString damaged = dir.file(QStringLiteral("damaged.db"));
+    {
+        sqlite::Connection conn(damaged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        conn.exec("PRAGMA page_size = 4096; CREATE TABLE t (x); INSERT INTO t VALUES (randomblob(3000));");
+    }
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(4096));
+        file.write(QByteArray(4096, '\xff'));
+    }
+    const QString family = dir.file(QStringLiteral("family.db"));
+    Database{family}.close();
+
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"not a database", [&] { Database{text_file}; }, Kind::damaged},
+        {"a damaged page",
+         [&] {
+             sqlite::Connection conn(damaged, SQLITE_OPEN_READWRITE);
+             sqlite::Statement read(conn, "SELECT x FROM t");
+             read.step();
+         },
+         Kind::damaged},
+        {"no room left: the file may not grow",
+         [&] {
+             sqlite::Connection conn(family, SQLITE_OPEN_READWRITE);
+             conn.exec("PRAGMA max_page_count = 1; CREATE TABLE more (x)");
+         },
+         Kind::full},
+        {"a file opened only to be read",
+         [&] { sqlite::Connection(family, SQLITE_OPEN_READONLY).exec("CREATE TABLE more (x)"); }, Kind::read_only},
+        {"a folder that is not there",
+         [&] { sqlite::Connection(dir.file(QStringLiteral("gone/family.db")), SQLITE_OPEN_READWRITE); },
+         Kind::cannot_open},
+        {"written while another holds it",
+         [&] {
+             sqlite::Connection holder(family, SQLITE_OPEN_READWRITE);
+             holder.exec("BEGIN EXCLUSIVE");
+             sqlite::Connection(family, SQLITE_OPEN_READWRITE).exec("CREATE TABLE more (x)");
+         },
+         Kind::busy},
+        {"a rule broken",
+         [&] {
+             sqlite::Connection(family, SQLITE_OPEN_READWRITE)
+                 .exec("CREATE TEMP TABLE rule (x NOT NULL); INSERT INTO rule VALUES (NULL)");
+         },
+         Kind::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no failure";
+        } catch (const SqliteError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+        }
+    }
 }
 
 TEST(StorageSchema, ForeignKeysAreEnforced)

@@ -2,6 +2,7 @@
 #include "core/base/write_fault.h"
 
 #include "core/base/errors.h"
+#include "core/storage/sqlite.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,20 @@
 
 using namespace ilvor;
 using write_fault::Fault;
+
+namespace {
+
+// The error storage raises for an SQLite result code.
+std::exception_ptr database_error(int code)
+{
+    try {
+        sqlite::raise(nullptr, code);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+}  // namespace
 
 TEST(WriteFault, TheErrorOrTheFolderTellsWhyAWriteFailed)
 {
@@ -31,12 +46,10 @@ TEST(WriteFault, TheErrorOrTheFolderTellsWhyAWriteFailed)
         Fault fault;
     };
     const Case cases[] = {
-        {"disk full, says SQLite", std::make_exception_ptr(SqliteError(SQLITE_FULL, QStringLiteral("full"))), folder, 0,
-         Fault::NoRoom},
+        {"disk full, says SQLite", database_error(SQLITE_FULL), folder, 0, Fault::NoRoom},
         {"disk full, says the system", system(std::errc::no_space_on_device), folder, 0, Fault::NoRoom},
         {"read-only disk", system(std::errc::read_only_file_system), folder, 0, Fault::ReadOnly},
-        {"read-only database file", std::make_exception_ptr(SqliteError(SQLITE_READONLY, QStringLiteral("ro"))), folder,
-         0, Fault::ReadOnly},
+        {"read-only database file", database_error(SQLITE_READONLY), folder, 0, Fault::ReadOnly},
         {"more than the disk has free", std::make_exception_ptr(FileError(QStringLiteral("x"))), folder, more_than_free,
          Fault::NoRoom},
         {"folder gone", std::make_exception_ptr(FileError(QStringLiteral("x"))), gone, 0, Fault::FolderGone},

@@ -77,14 +77,30 @@ public:
     using Error::Error;
 };
 
-// A failure reported by SQLite, with its result code and message.
+// A failure of the database, with SQLite's (extended) result code and message
+// and the kind of failure the code names. Only storage (core/storage/sqlite.cpp)
+// reads the codes: it names the kind when it throws, and everyone else asks
+// kind().
 class SqliteError : public Error {
 public:
-    SqliteError(int code, QString message) : Error(std::move(message)), code_(code) {}
+    enum class Kind {
+        damaged,      // the file is no database, or a damaged one
+        full,         // the disk (or the database's own limit) has no room
+        read_only,    // the file or its disk may not be written
+        denied,       // the system refused access (a lock, a permission): the folder may tell more
+        cannot_open,  // the file could not be opened (missing, a folder, out of reach)
+        disk_error,   // the disk failed a read or a write
+        busy,         // another connection holds the database
+        other,        // anything else: a constraint, a misuse, a closed database
+    };
+
+    SqliteError(int code, Kind kind, QString message) : Error(std::move(message)), code_(code), kind_(kind) {}
     int code() const noexcept { return code_; }
+    Kind kind() const noexcept { return kind_; }
 
 private:
     int code_;
+    Kind kind_;
 };
 
 class NotImplementedError : public Error {

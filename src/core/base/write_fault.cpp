@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sqlite3.h>
 #include <system_error>
 
 namespace ilvor::write_fault {
@@ -29,11 +29,11 @@ Fault fault_of_code(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const SqliteError& failure) {
-        switch (failure.code() & 0xff) {
-        case SQLITE_FULL:
+    } catch (const SqliteError& failure) {  // the kind storage named when it threw
+        switch (failure.kind()) {
+        case SqliteError::Kind::full:
             return Fault::NoRoom;
-        case SQLITE_READONLY:
+        case SqliteError::Kind::read_only:
             return Fault::ReadOnly;
         default:
             return Fault::Unknown;
@@ -77,6 +77,27 @@ Fault diagnose(std::exception_ptr error, const QString& folder, qint64 bytes)
     if (!writable(folder)) return Fault::ReadOnly;
     if (lacks_room(folder, bytes)) return Fault::NoRoom;
     return Fault::Unknown;
+}
+
+QString words(const QString& what, const QString& place, const QString& path, const QString& unchanged,
+              const QString& to_do)
+{
+    return what + QStringLiteral("\n\n") + place + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()) +
+           QStringLiteral("\n\nNothing was ") + unchanged + QStringLiteral(". ") + to_do;
+}
+
+std::optional<QString> words(const Refusal& refusal, Fault fault, const QString& path, qint64 bytes,
+                             const QString& reason)
+{
+    const Said& said = fault == Fault::FolderGone ? refusal.folder_gone
+                       : fault == Fault::ReadOnly ? refusal.read_only
+                       : fault == Fault::NoRoom   ? refusal.no_room
+                                                  : refusal.unknown;
+    if (said.what.isEmpty()) return std::nullopt;
+    const QString what = fault == Fault::NoRoom    ? said.what.arg(megabytes(bytes))
+                         : fault == Fault::Unknown ? said.what.arg(reason)
+                                                   : said.what;
+    return words(refusal.opening + what, refusal.place, path, refusal.unchanged, said.to_do);
 }
 
 namespace {

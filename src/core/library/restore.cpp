@@ -6,13 +6,11 @@
 #include "core/storage/storage.h"
 #include "core/base/write_fault.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <sqlite3.h>
 #include <system_error>
 
 namespace ilvor::restore {
@@ -118,45 +116,32 @@ void rename_over(const QString& from, const QString& to, const char* step)
 
 // ---- the words ---------------------------------------------------------------------
 
-QString not_restored(const QString& what, const QString& folder, const QString& to_do)
-{
-    return QStringLiteral("The backup could not be restored: ") + what + QStringLiteral("\n\nData folder: ") +
-           QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()) + QStringLiteral("\n\nNothing was changed. ") +
-           to_do;
-}
-
-QString no_room_words(const QString& folder, qint64 bytes)
-{
-    return not_restored(QStringLiteral("the disk that holds the Ilvor Prax data has not enough free space for a copy "
-                                       "of it (it needs about %1).")
-                            .arg(write_fault::megabytes(bytes)),
-                        folder,
-                        QStringLiteral("Free some space on this disk (empty the recycle bin or remove files you no "
-                                       "longer need), then restore the backup again."));
-}
-
-QString read_only_words(const QString& folder)
-{
-    return not_restored(QStringLiteral("Ilvor Prax cannot write to its data folder (it may be read-only, or on a "
-                                       "drive that is locked)."),
-                        folder,
-                        QStringLiteral("Make sure the folder can be written to, then restore the backup again."));
-}
+// The words of a restore that a fault stopped, about the data folder: only a
+// disk without room and a folder that may not be written have words of their
+// own; any other error is passed on as it came.
+const write_fault::Refusal NOT_RESTORED{
+    QStringLiteral("The backup could not be restored: "),
+    QStringLiteral("Data folder: "),
+    QStringLiteral("changed"),
+    {},
+    {QStringLiteral("Ilvor Prax cannot write to its data folder (it may be read-only, or on a drive that is "
+                    "locked)."),
+     QStringLiteral("Make sure the folder can be written to, then restore the backup again.")},
+    {QStringLiteral("the disk that holds the Ilvor Prax data has not enough free space for a copy of it (it needs "
+                    "about %1)."),
+     QStringLiteral("Free some space on this disk (empty the recycle bin or remove files you no longer need), then "
+                    "restore the backup again.")},
+    {},
+};
 
 // Inside a handler: the error being handled as a RestoreError in plain words
 // when it is a disk without room or a folder that may not be written, with
 // the error as its cause; else the error itself, unchanged.
 [[noreturn]] void refuse_or_rethrow(const QString& folder, qint64 bytes)
 {
-    switch (write_fault::diagnose(std::current_exception(), folder, bytes)) {
-    case write_fault::Fault::NoRoom:
-        std::throw_with_nested(RestoreError(no_room_words(folder, bytes)));
-    case write_fault::Fault::ReadOnly:
-        std::throw_with_nested(RestoreError(read_only_words(folder)));
-    case write_fault::Fault::FolderGone:
-    case write_fault::Fault::Unknown:
-        break;
-    }
+    const write_fault::Fault fault = write_fault::diagnose(std::current_exception(), folder, bytes);
+    if (const auto words = write_fault::words(NOT_RESTORED, fault, folder, bytes))
+        std::throw_with_nested(RestoreError(*words));
     throw;
 }
 
@@ -175,8 +160,7 @@ InPlace judge(const QString& live) noexcept
         const storage::Database in_place(live);
         return InPlace::opens;
     } catch (const SqliteError& error) {
-        const int primary = error.code() & 0xff;
-        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? InPlace::broken : InPlace::unknown;
+        return error.kind() == SqliteError::Kind::damaged ? InPlace::broken : InPlace::unknown;
     } catch (...) {
         return InPlace::unknown;
     }
@@ -227,7 +211,8 @@ void stage(const QString& backup, const QString& live, const std::function<void(
     const QString folder = QFileInfo(live).absolutePath();
     const QString staged = staged_path(live);
     const qint64 bytes = size_of(backup);
-    if (write_fault::lacks_room(folder, bytes)) throw RestoreError(no_room_words(folder, bytes));
+    if (write_fault::lacks_room(folder, bytes))
+        throw RestoreError(*write_fault::words(NOT_RESTORED, write_fault::Fault::NoRoom, folder, bytes));
     storage::check_backup_file(backup);  // before anything is copied: never waits on a pipe
     discard_database_file(staged);  // left over from a restore that failed
     try {

@@ -18,7 +18,7 @@ auto before_storing(Step&& step)
     try {
         return std::forward<Step>(step)();
     } catch (const SqliteError& failed) {
-        throw NotStored(failed.code(), failed.message());
+        throw NotStored(failed.code(), failed.kind(), failed.message());
     }
 }
 

@@ -28,8 +28,8 @@ struct Finished {
 };
 
 // The attempt could not be stored: it stays as it was, in progress with the
-// answers saved so far, and finishing may be tried again. Carries SQLite's
-// code and message.
+// answers saved so far, and finishing may be tried again. Carries the
+// database's failure as it came (code, kind and message).
 class NotStored : public SqliteError {
 public:
     using SqliteError::SqliteError;

@@ -6,13 +6,50 @@
 
 namespace ilvor::sqlite {
 
+namespace {
+
+using Kind = SqliteError::Kind;
+
+// The kind of failure a result code names, by its primary code: the one place
+// that reads SQLite's codes for what went wrong.
+Kind kind_of(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Kind::damaged;
+    case SQLITE_FULL:
+        return Kind::full;
+    case SQLITE_READONLY:
+        return Kind::read_only;
+    case SQLITE_PERM:
+        return Kind::denied;
+    case SQLITE_CANTOPEN:
+        return Kind::cannot_open;
+    case SQLITE_IOERR:
+        return Kind::disk_error;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Kind::busy;
+    default:
+        return Kind::other;
+    }
+}
+
+[[noreturn]] void fail(int code, const QString& message)
+{
+    throw SqliteError(code, kind_of(code), message);
+}
+
+}  // namespace
+
 void raise(sqlite3* db, int code)
 {
     // The connection's message belongs to its last failing call; without a
     // connection (or when it has moved on) SQLite's generic text for the code serves.
     const bool own_message = db != nullptr && sqlite3_extended_errcode(db) == code;
     const char* message = own_message ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw SqliteError(code, QString::fromUtf8(message));
+    fail(code, QString::fromUtf8(message));
 }
 
 // --- Connection -------------------------------------------------------------
@@ -30,7 +67,7 @@ Connection::Connection(const QString& path, int flags)
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw SqliteError(code, message);
+        fail(code, message);
     }
     db_ = db;
 }
@@ -53,7 +90,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
 
 sqlite3* Connection::handle() const
 {
-    if (!db_) throw SqliteError(SQLITE_MISUSE, QStringLiteral("The database is closed."));
+    if (!db_) fail(SQLITE_MISUSE, QStringLiteral("The database is closed."));
     return db_;
 }
 
@@ -157,7 +194,7 @@ int Statement::column(const char* name) const
     }
     const auto found = columns_.find(name);
     if (found == columns_.end())
-        throw SqliteError(SQLITE_RANGE, QStringLiteral("no such column: %1").arg(QString::fromUtf8(name)));
+        fail(SQLITE_RANGE, QStringLiteral("no such column: %1").arg(QString::fromUtf8(name)));
     return found->second;
 }
 

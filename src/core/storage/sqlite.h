@@ -1,7 +1,9 @@
 #pragma once
 // A thin RAII layer over the SQLite C API: a connection, a prepared statement with
 // typed binding and reading by column name, and a transaction guard. Every failure
-// becomes a SqliteError carrying SQLite's (extended) result code and message.
+// becomes a SqliteError carrying SQLite's (extended) result code and message and
+// the kind of failure the code names (SqliteError::Kind): the code is read here,
+// so that no other part of the program needs SQLite's codes.
 
 #include "core/base/errors.h"
 

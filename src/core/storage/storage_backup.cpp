@@ -136,48 +136,34 @@ bool is_within(const QString& path, const QString& folder)
     }
 }
 
-// The words of a backup that was not saved: what happened, where, and what to do.
-QString backup_words(const QString& what, const QString& where, const QString& to_do)
-{
-    return what + QStringLiteral("\n\n") + where + QStringLiteral("\n\nNothing was saved. ") + to_do;
-}
-
 QString inside_data_folder_words(const QString& folder)
 {
-    return backup_words(
+    return write_fault::words(
         QStringLiteral("A backup cannot be saved in the Ilvor Prax data folder: it would be written over the "
                        "family's own files there, and a backup kept beside them is lost with them."),
-        QStringLiteral("Data folder: ") + shown(folder),
+        QStringLiteral("Data folder: "), folder, QStringLiteral("saved"),
         QStringLiteral("Choose a place outside this folder, for example your Documents folder or a USB stick, and "
                        "save the backup there."));
 }
 
+// The words of a backup that a fault kept from being saved, about the backup file.
+const write_fault::Refusal NOT_SAVED{
+    QStringLiteral("The backup could not be saved: "),
+    QStringLiteral("Backup file: "),
+    QStringLiteral("saved"),
+    {QStringLiteral("its folder no longer exists (it may have been moved or removed, or its drive taken out)."),
+     QStringLiteral("Choose another folder and save the backup again.")},
+    {QStringLiteral("Ilvor Prax may not write in its folder (the folder or its drive is read-only or locked)."),
+     QStringLiteral("Choose a folder you can write to, for example your Documents folder, and save the backup "
+                    "again.")},
+    {QStringLiteral("the disk has not enough free space for it (it needs about %1)."),
+     QStringLiteral("Free some space on that disk or choose another one, and save the backup again.")},
+    {QStringLiteral("%1"), QStringLiteral("Choose another place and save the backup again.")},
+};
+
 QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 bytes, const QString& reason)
 {
-    const QString where = QStringLiteral("Backup file: ") + shown(path);
-    switch (fault) {
-    case write_fault::Fault::FolderGone:
-        return backup_words(QStringLiteral("The backup could not be saved: its folder no longer exists (it may have "
-                                           "been moved or removed, or its drive taken out)."),
-                            where, QStringLiteral("Choose another folder and save the backup again."));
-    case write_fault::Fault::ReadOnly:
-        return backup_words(QStringLiteral("The backup could not be saved: Ilvor Prax may not write in its folder "
-                                           "(the folder or its drive is read-only or locked)."),
-                            where,
-                            QStringLiteral("Choose a folder you can write to, for example your Documents folder, and "
-                                           "save the backup again."));
-    case write_fault::Fault::NoRoom:
-        return backup_words(QStringLiteral("The backup could not be saved: the disk has not enough free space for it "
-                                           "(it needs about %1).")
-                                .arg(write_fault::megabytes(bytes)),
-                            where,
-                            QStringLiteral("Free some space on that disk or choose another one, and save the backup "
-                                           "again."));
-    case write_fault::Fault::Unknown:
-        break;
-    }
-    return backup_words(QStringLiteral("The backup could not be saved: ") + reason, where,
-                        QStringLiteral("Choose another place and save the backup again."));
+    return *write_fault::words(NOT_SAVED, fault, path, bytes, reason);
 }
 
 // A family's records larger than a backup may be: the restore's check
@@ -185,13 +171,14 @@ QString not_saved_words(write_fault::Fault fault, const QString& path, qint64 by
 // them whole instead.
 QString too_large_words(const QString& path, const QString& data_folder, qint64 bytes)
 {
-    return backup_words(QStringLiteral("The backup could not be saved: the family's records take %1, more than a "
-                                       "backup can hold (at most %2), and a larger backup could not be restored.")
-                            .arg(write_fault::megabytes(bytes), write_fault::megabytes(BACKUP_MAX_BYTES)),
-                        QStringLiteral("Backup file: ") + shown(path),
-                        QStringLiteral("To keep these records safe, close Ilvor Prax and copy its whole data folder "
-                                       "to another disk: ") +
-                            shown(data_folder));
+    return write_fault::words(
+        QStringLiteral("The backup could not be saved: the family's records take %1, more than a backup can hold "
+                       "(at most %2), and a larger backup could not be restored.")
+            .arg(write_fault::megabytes(bytes), write_fault::megabytes(BACKUP_MAX_BYTES)),
+        QStringLiteral("Backup file: "), path, QStringLiteral("saved"),
+        QStringLiteral("To keep these records safe, close Ilvor Prax and copy its whole data folder to another "
+                       "disk: ") +
+            shown(data_folder));
 }
 
 // Writes the copy under a temporary name beside the target and renames it over
@@ -568,8 +555,7 @@ qint64 check_backup_copy(const QString& copy)
     try {
         return count_children(copy);
     } catch (const SqliteError& error) {
-        const int primary = error.code() & 0xff;
-        const QString reason = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB
+        const QString reason = error.kind() == SqliteError::Kind::damaged
                                    ? DAMAGED
                                    : QStringLiteral("It could not be read to its end: ") + error.message();
         std::throw_with_nested(ValueError(NOT_A_BACKUP + QStringLiteral("\n\n") + reason));
@@ -595,31 +581,29 @@ std::unique_ptr<QLockFile> check_lock(const QString& folder)
     return lock;
 }
 
-QString not_checked(const QString& what, const QString& folder, const QString& to_do)
-{
-    return QStringLiteral("The backup could not be checked: ") + what + QStringLiteral("\n\nTemporary folder: ") +
-           shown(folder) + QStringLiteral("\n\nNothing was changed. ") + to_do;
-}
+// The words of a check of a backup that a fault stopped, about the temporary
+// folder its copy is made in: a folder gone and one that may not be written
+// are told alike.
+const write_fault::Said CANNOT_WRITE_TEMPORARY{
+    QStringLiteral("Ilvor Prax cannot write in the temporary folder (it may be missing, read-only or on a locked "
+                   "drive)."),
+    QStringLiteral("Make sure the folder can be written to, then choose the backup again.")};
+const write_fault::Refusal NOT_CHECKED{
+    QStringLiteral("The backup could not be checked: "),
+    QStringLiteral("Temporary folder: "),
+    QStringLiteral("changed"),
+    CANNOT_WRITE_TEMPORARY,
+    CANNOT_WRITE_TEMPORARY,
+    {QStringLiteral("the disk of the temporary folder has not enough free space for a copy of it (it needs about "
+                    "%1)."),
+     QStringLiteral("Free some space on that disk (empty the recycle bin or remove files you no longer need), then "
+                    "choose the backup again.")},
+    {QStringLiteral("%1"), QStringLiteral("Choose the backup again.")},
+};
 
 QString not_checked_words(write_fault::Fault fault, const QString& folder, qint64 bytes, const QString& reason)
 {
-    switch (fault) {
-    case write_fault::Fault::NoRoom:
-        return not_checked(QStringLiteral("the disk of the temporary folder has not enough free space for a copy of "
-                                          "it (it needs about %1).")
-                               .arg(write_fault::megabytes(bytes)),
-                           folder,
-                           QStringLiteral("Free some space on that disk (empty the recycle bin or remove files you no "
-                                          "longer need), then choose the backup again."));
-    case write_fault::Fault::ReadOnly:
-    case write_fault::Fault::FolderGone:
-        return not_checked(QStringLiteral("Ilvor Prax cannot write in the temporary folder (it may be missing, "
-                                          "read-only or on a locked drive)."),
-                           folder, QStringLiteral("Make sure the folder can be written to, then choose the backup again."));
-    case write_fault::Fault::Unknown:
-        break;
-    }
-    return not_checked(reason, folder, QStringLiteral("Choose the backup again."));
+    return *write_fault::words(NOT_CHECKED, fault, folder, bytes, reason);
 }
 
 // A folder of its own for the copy of one check, locked while it lives.
