@@ -16,10 +16,11 @@
 # namespace (or one nested in it); any other namespace it opens holds forward
 # declarations only. No two folders hold a module of the same name.
 #
-# Names: a leading underscore marks a private member or a function of one file
-# (in its anonymous namespace), so a header declares no function outside a
-# class whose name starts with one. A module's "detail" namespace is for its own
-# files (and its tests): no file of another module names x::detail.
+# Names: a leading underscore marks a private member function and nothing else,
+# so no function declared or defined outside a class starts with one: not in a
+# header, and not in a file's anonymous namespace, whose functions are plain.
+# A module's "detail" namespace is for its own files (and its tests): no file of
+# another module names x::detail.
 #
 # The database: SQLite is read by core/storage alone. No other file includes
 # sqlite3.h or names an SQLITE_ code; storage names the kind of each failure it
@@ -96,8 +97,8 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       reported = 1; in_foreign = 0
     }
 
-    # Follows the braces of one line of a header; reports an underscored
-    # function declared at namespace scope.
+    # Follows the braces of one line; reports an underscored function declared
+    # or defined at namespace scope.
     function scope_line(text,    code, name, i, c, kind) {
       code = text
       sub(/\/\/.*$/, "", code); gsub(/\/\*[^*]*\*\//, "", code)
@@ -108,7 +109,10 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       if (code ~ /^[ \t]*(template[ \t]*<.*>[ \t]*)?[A-Za-z_][A-Za-z0-9_:<>,*& \t]*[ \t*&]_[a-z][A-Za-z0-9_]*[ \t]*\(/ &&
           code !~ /(=|return|\.|->)[^(]*_[a-z][A-Za-z0-9_]*[ \t]*\(/ && !in_class_or_body()) {
         name = code; sub(/[ \t]*\(.*$/, "", name); sub(/^.*[^A-Za-z0-9_]/, "", name)
-        print path ":" FNR ": declares " name ", a function outside a class whose name starts with an underscore (a header names no function of one file)"
+        if (in_header)
+          print path ":" FNR ": declares " name ", a function outside a class whose name starts with an underscore (a header names no function of one file)"
+        else
+          print path ":" FNR ": defines " name ", a function outside a class whose name starts with an underscore (a function of one file is plain)"
         bad = 1
       }
       for (i = 1; i <= length(code); i++) {
@@ -175,10 +179,10 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       }
     }
 
-    # In a header, what each open brace opened (a namespace, a class, or a
-    # body or initializer), and any function declared with a leading
-    # underscore where only namespaces are open.
-    in_header { scope_line($0) }
+    # What each open brace opened (a namespace, a class, or a body or
+    # initializer), and any function declared with a leading underscore where
+    # only namespaces are open.
+    { scope_line($0) }
 
     { foreign_detail($0); sqlite_name($0) }
 

@@ -3,8 +3,12 @@
 // countable objects. One painting code serves the screen (input widgets paint
 // with their own painter) and paper (the same drawings saved as PNG files).
 // Every painting function saves the painter, paints antialiased and restores it.
+// The parts: drawings_clock, drawings_number_line, drawings_objects (each
+// painted and saved), drawings_pictures (a paper's pictures for print) and
+// drawings_cache (the folder that keeps the saved files).
 
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -129,5 +133,18 @@ QString labelled_picture_png(const QString& image_path, const std::vector<paper:
 // region (x, y, width, height as fractions of the picture): "marked-<md5 of path
 // and regions>.png". Refused as labelled_picture_png refuses.
 QString marked_picture_png(const QString& image_path, const std::vector<QRectF>& regions, int width = 900);
+
+// The module's own helpers, declared here for its source files and its tests.
+namespace detail {
+
+// The bold font of a drawing's numbers, at a pixel size.
+QFont drawing_font(int pixel_size);
+
+// The pixel size, in a picture printed printed_width of its width pixels
+// wide, at which text prints as high as the documents' body text (two pixels
+// over: small antialiased digits print a row of ink lower).
+int body_size_in(int width, int printed_width);
+
+}  // namespace detail
 
 }  // namespace ilvor::drawings

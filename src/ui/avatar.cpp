@@ -60,7 +60,7 @@ QColor disc_colour(const QColor& colour)
 }
 
 // Paints the background disc and the animal's face; every measure is a fraction of size.
-void _draw_animal(QPainter& p, int size, const QString& animal, const QColor& colour)
+void draw_animal(QPainter& p, int size, const QString& animal, const QColor& colour)
 {
     const double s = size;
     auto at = [s](double x, double y) { return QPointF(x * s, y * s); };
@@ -116,7 +116,7 @@ QImage centre_square(const QImage& image)
 }
 
 // The picture's centre square at size x size, cut to a circle.
-QPixmap _circle(const QPixmap& image, int size)
+QPixmap cut_to_circle(const QPixmap& image, int size)
 {
     const QImage square = centre_square(image.toImage())
                               .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -207,7 +207,7 @@ QPixmap builtin_avatar(qint64 index, int size)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    _draw_animal(p, size, builtin_animal(index), QColor(builtin_colour(index)));
+    draw_animal(p, size, builtin_animal(index), QColor(builtin_colour(index)));
     p.end();
     return pixmap;
 }
@@ -230,7 +230,7 @@ QPixmap avatar_pixmap(const storage::Student* student, int size)
         // No avatars folder, or a file there that gives no picture: the child's own animal.
     }
     if (photo.isNull()) return builtin_avatar(default_index(student), size);
-    return _circle(photo, size);
+    return cut_to_circle(photo, size);
 }
 
 QImage read_photo(const QString& path)
@@ -263,7 +263,7 @@ QString save_photo(const QString& path)
 
 QPixmap photo_pixmap(const QImage& photo, int size)
 {
-    return _circle(QPixmap::fromImage(photo), std::max(size, 1));
+    return cut_to_circle(QPixmap::fromImage(photo), std::max(size, 1));
 }
 
 }  // namespace ilvor::avatar

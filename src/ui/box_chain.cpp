@@ -16,7 +16,7 @@ public:
         : QObject(box), box_(box), before_(before), after_(after), full_(full)
     {
         box->installEventFilter(this);
-        if (after) connect(box, &QLineEdit::textEdited, this, [this] { filled(); });
+        if (after) connect(box, &QLineEdit::textEdited, this, [this] { _filled(); });
     }
 
 protected:
@@ -33,7 +33,7 @@ protected:
     }
 
 private:
-    void filled()
+    void _filled()
     {
         if (box_->text().size() < full_ || box_->cursorPosition() < box_->text().size() || !after_) return;
         hand_on(after_);

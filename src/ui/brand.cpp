@@ -95,21 +95,21 @@ public:
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().actualSize(size, mode, state);
+        return _icon().actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, 1.0, mode, state);
+        return _icon().pixmap(size, 1.0, mode, state);
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().availableSizes(mode, state);
+        return _icon().availableSizes(mode, state);
     }
     QIconEngine* clone() const override { return new IconEngine; }
     bool isNull() override { return false; }
 
 private:
-    const QIcon& icon()
+    const QIcon& _icon()
     {
         if (made_.isNull())
             for (const QImage& image : icon_images()) made_.addPixmap(QPixmap::fromImage(image));

@@ -51,7 +51,7 @@ QLayoutItem* CardGrid::takeAt(int index)
 
 int CardGrid::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    return _arrange(QRect(0, 0, width, 0), false);
 }
 
 QSize CardGrid::minimumSize() const
@@ -75,10 +75,10 @@ QSize CardGrid::sizeHint() const
 void CardGrid::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    _arrange(rect, true);
 }
 
-int CardGrid::arrange(const QRect& rect, bool apply) const
+int CardGrid::_arrange(const QRect& rect, bool apply) const
 {
     const QRect room = rect.marginsRemoved(contentsMargins());
     // No more columns than cards: a few children share the whole row.

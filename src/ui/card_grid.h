@@ -38,7 +38,7 @@ public:
 private:
     // Places the cards in rect (only works the height out when apply is
     // false); returns the height they take, margins included.
-    int arrange(const QRect& rect, bool apply) const;
+    int _arrange(const QRect& rect, bool apply) const;
 
     int columns_;
     int least_;

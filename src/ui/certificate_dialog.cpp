@@ -73,19 +73,19 @@ CertificateDialog::CertificateDialog(QWidget* parent, const CertificateInfo& inf
     layout->addLayout(row);
 
     connect(print, &QPushButton::clicked, this, interaction::guard([this] { print_certificate(this, info_); }));
-    connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { save_pdf(); }));
-    connect(png, &QPushButton::clicked, this, interaction::guard([this] { save_png(); }));
+    connect(pdf, &QPushButton::clicked, this, interaction::guard([this] { _save_pdf(); }));
+    connect(png, &QPushButton::clicked, this, interaction::guard([this] { _save_png(); }));
     connect(close, &QPushButton::clicked, this, interaction::guard([this] { accept(); }));
     print->setFocus();
 }
 
 
-QString CertificateDialog::ask_path(const QString& caption, const QString& ext, const QString& filter)
+QString CertificateDialog::_ask_path(const QString& caption, const QString& ext, const QString& filter)
 {
     return interaction::save_file(this, caption, certificate_file_name(info_, ext), filter);
 }
 
-void CertificateDialog::save_with(const std::function<void()>& write)
+void CertificateDialog::_save_with(const std::function<void()>& write)
 {
     try {
         write();
@@ -98,20 +98,20 @@ void CertificateDialog::save_with(const std::function<void()>& write)
     interaction::information(this, places::APP_NAME, QStringLiteral("Saved."));
 }
 
-void CertificateDialog::save_pdf()
+void CertificateDialog::_save_pdf()
 {
     const QString path =
-        ask_path(QStringLiteral("Save as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)"));
+        _ask_path(QStringLiteral("Save as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
-    save_with([&] { certificate::save_certificate_pdf(info_, path); });
+    _save_with([&] { certificate::save_certificate_pdf(info_, path); });
 }
 
-void CertificateDialog::save_png()
+void CertificateDialog::_save_png()
 {
     const QString path =
-        ask_path(QStringLiteral("Save as picture"), QStringLiteral("png"), QStringLiteral("Pictures (*.png)"));
+        _ask_path(QStringLiteral("Save as picture"), QStringLiteral("png"), QStringLiteral("Pictures (*.png)"));
     if (path.isEmpty()) return;
-    save_with([&] { output::write_png(path, certificate::certificate_image(info_, 3000)); });
+    _save_with([&] { output::write_png(path, certificate::certificate_image(info_, 3000)); });
 }
 
 }  // namespace ilvor::certificate_dialog

@@ -30,15 +30,15 @@ public:
 
 private:
     // "Save as PDF…": asks for a file and writes the certificate there.
-    void save_pdf();
+    void _save_pdf();
     // "Save as picture…": asks for a file and writes a 3000-pixel PNG there.
-    void save_png();
+    void _save_png();
     // Asks for a file; the path with ext appended when it lacks it, or "" when
     // the user cancelled.
-    QString ask_path(const QString& caption, const QString& ext, const QString& filter);
+    QString _ask_path(const QString& caption, const QString& ext, const QString& filter);
     // Runs write; "Saved." after it, or a warning with the reason when it
     // raises a FileError.
-    void save_with(const std::function<void()>& write);
+    void _save_with(const std::function<void()>& write);
 
     const certificate::CertificateInfo info_;
 };

@@ -27,26 +27,26 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         field->installEventFilter(this);
-        QObject::connect(field, &QLineEdit::textChanged, this, [this] { show_count(); });
-        show_count();
+        QObject::connect(field, &QLineEdit::textChanged, this, [this] { _show_count(); });
+        _show_count();
     }
 
     // Typing or pasting was stopped at the limit.
     void stopped()
     {
         field_->setProperty(FULL, true);
-        show_count();
+        _show_count();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) place();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) _place();
         return false;
     }
 
 private:
-    void show_count()
+    void _show_count()
     {
         const int count = int(unicode::code_points(field_->text()).size());
         if (count < limit_) field_->setProperty(FULL, false);
@@ -58,10 +58,10 @@ private:
         field_->setAccessibleDescription(
             (full ? QStringLiteral("Full: ") : QString()) + QStringLiteral("up to ") + QString::number(limit_)
             + QStringLiteral(" characters, ") + QString::number(count) + QStringLiteral(" typed"));
-        place();
+        _place();
     }
 
-    void place()
+    void _place()
     {
         // Room for the widest text the count can show, so that it never jumps.
         const QString widest = QStringLiteral("full ") + QString::number(limit_) + QLatin1Char('/') + QString::number(limit_);

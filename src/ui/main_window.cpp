@@ -115,7 +115,7 @@ QList<QDialog*> open_dialogs_of(const QWidget* page)
 
 }  // namespace
 
-QWidget* MainWindow::page_place() const
+QWidget* MainWindow::_page_place() const
 {
     // Under the program's style sheet, a widget tree built without a parent
     // and handed to the window afterwards is restyled widget by widget at the
@@ -180,7 +180,7 @@ void MainWindow::open_child(const storage::Student& student)
 
 void MainWindow::show_papers(const storage::Student& student)
 {
-    auto* page = new pages::PapersPage(db_, student, page_place());
+    auto* page = new pages::PapersPage(db_, student, _page_place());
     connect(page, &pages::PapersPage::profile_requested, this, &MainWindow::show_profile);
     connect(page, &pages::PapersPage::history_requested, this, &MainWindow::show_history);
     connect(page, &pages::PapersPage::make_test_requested, this, &MainWindow::make_test);
@@ -204,7 +204,7 @@ void MainWindow::show_exam(const storage::Student& student, const paper::Paper& 
 
 void MainWindow::show_profile(const storage::Student& student)
 {
-    auto* page = new pages::ProfilePage(db_, student, page_place());
+    auto* page = new pages::ProfilePage(db_, student, _page_place());
     connect(page, &pages::ProfilePage::profile_requested, this, &MainWindow::show_profile);
     connect(page, &pages::ProfilePage::papers_requested, this, &MainWindow::show_papers);
     connect(page, &pages::ProfilePage::home_requested, this, &MainWindow::show_home);
@@ -214,7 +214,7 @@ void MainWindow::show_profile(const storage::Student& student)
 
 void MainWindow::show_history(const storage::Student& student)
 {
-    auto* page = new pages::HistoryPage(db_, student, page_place());
+    auto* page = new pages::HistoryPage(db_, student, _page_place());
     connect(page, &pages::HistoryPage::papers_requested, this, &MainWindow::show_papers);
     connect(page, &pages::HistoryPage::result_requested, this, [this](qint64 attempt_id) { show_result(attempt_id); });
     show_page(page);

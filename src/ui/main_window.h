@@ -85,7 +85,7 @@ private:
     bool _practice_allowed() const;
 
     // Where a page is built before it is shown (see show_page).
-    QWidget* page_place() const;
+    QWidget* _page_place() const;
 
     // The one open database; replaced whole when a backup is restored. Pages
     // keep the one they were built with.

@@ -270,11 +270,11 @@ public:
         // A spin box hands its keys to its field directly, past the field's
         // filters, so keys are watched on the box.
         box->installEventFilter(this);
-        connect(field, &QLineEdit::textEdited, this, [this] { hide_note(); });
-        if (refusals == Refusals::Told) connect(field, &QLineEdit::inputRejected, this, [this] { told(); });
+        connect(field, &QLineEdit::textEdited, this, [this] { _hide_note(); });
+        if (refusals == Refusals::Told) connect(field, &QLineEdit::inputRejected, this, [this] { _told(); });
         owns_description_ = box->accessibleDescription().isEmpty();
         if (owns_description_)
-            show_limits();
+            _show_limits();
         else
             box_->setToolTip(limits_());
     }
@@ -287,11 +287,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == box_ && event->type() == QEvent::KeyPress) pressed(static_cast<QKeyEvent*>(event));
+        if (watched == box_ && event->type() == QEvent::KeyPress) _pressed(static_cast<QKeyEvent*>(event));
         // The key has been handled: a refusal after it (a paste) is none of its doing.
         if (watched == box_ && event->type() == QEvent::KeyRelease) typed_.clear();
-        if (watched == box_ && event->type() == QEvent::FocusOut) left_with(field_->text());
-        if (watched == box_ && (event->type() == QEvent::Hide || event->type() == QEvent::Move)) hide_note();
+        if (watched == box_ && event->type() == QEvent::FocusOut) _left_with(field_->text());
+        if (watched == box_ && (event->type() == QEvent::Hide || event->type() == QEvent::Move)) _hide_note();
         return false;
     }
 
@@ -299,7 +299,7 @@ private:
     // A key that types a character is kept for the field's refusal; when
     // refusals are foreseen, the text it would make is tried against the
     // field's own validator before the field handles the key.
-    void pressed(const QKeyEvent* key)
+    void _pressed(const QKeyEvent* key)
     {
         typed_.clear();
         const QString typed = key->text();
@@ -315,36 +315,36 @@ private:
         }
         text.insert(at, typed);
         int position = at + int(typed.size());
-        if (field_->validator()->validate(text, position) == QValidator::Invalid) show_note(why_(text, typed));
+        if (field_->validator()->validate(text, position) == QValidator::Invalid) _show_note(why_(text, typed));
     }
 
     // The field dropped the key just pressed.
-    void told()
+    void _told()
     {
-        if (!typed_.isEmpty()) show_note(why_(field_->text(), typed_));
+        if (!typed_.isEmpty()) _show_note(why_(field_->text(), typed_));
         typed_.clear();
     }
 
     // A spin box puts back its last number when the focus leaves on a text
     // it does not take (a number below its least): that is told too. A date
     // box is left out: it completes a part-typed date itself ("3" to "03").
-    void left_with(const QString& text)
+    void _left_with(const QString& text)
     {
         auto* spin = qobject_cast<QAbstractSpinBox*>(box_);
         if (spin && !qobject_cast<QDateTimeEdit*>(spin) && !spin->hasAcceptableInput() && !text.trimmed().isEmpty()) {
-            show_note(why_(text, QString()) + QStringLiteral(": not taken"));
+            _show_note(why_(text, QString()) + QStringLiteral(": not taken"));
             return;
         }
-        hide_note();
+        _hide_note();
     }
 
-    void show_limits()
+    void _show_limits()
     {
         box_->setToolTip(limits_());
         box_->setAccessibleDescription(limits_());
     }
 
-    void show_note(const QString& text)
+    void _show_note(const QString& text)
     {
         QWidget* window = box_->window();
         if (!note_ || note_->parentWidget() != window) {
@@ -379,11 +379,11 @@ private:
         box_->setAccessibleDescription(described_);
     }
 
-    void hide_note()
+    void _hide_note()
     {
         if (note_) note_->hide();
         if (owns_description_) {
-            show_limits();
+            _show_limits();
         } else if (!described_.isEmpty() && box_->accessibleDescription() == described_) {
             // Put back what the box said before, unless it has said something new since.
             box_->setAccessibleDescription(base_description_);

@@ -213,7 +213,7 @@ void ChildPasscodeDialog::_add_slots(QVBoxLayout* layout)
     auto* slot_row = new QHBoxLayout(slot_row_);
     slot_row->setContentsMargins(0, 0, 0, 0);
     slot_row->setAlignment(Qt::AlignCenter);
-    for (int i = 0; i < slot_count(); ++i) {
+    for (int i = 0; i < _slot_count(); ++i) {
         auto* slot = new QLabel(slot_row_);
         slot->setObjectName(QStringLiteral("PadSlot"));
         slot->setFixedSize(54, 54);
@@ -306,7 +306,7 @@ void ChildPasscodeDialog::_fit_to_screen()
     layout()->invalidate();
 }
 
-int ChildPasscodeDialog::slot_count() const
+int ChildPasscodeDialog::_slot_count() const
 {
     return kind_ == PICTURE ? passcode::PICTURE_LENGTH : passcode::NUMBER_LENGTH;
 }
@@ -314,7 +314,7 @@ int ChildPasscodeDialog::slot_count() const
 void ChildPasscodeDialog::_show_slots()
 {
     const bool pictures = kind_ == PICTURE;
-    slot_row_->setAccessibleName(QStringLiteral("%1 of %2 %3").arg(entered_.size()).arg(slot_count())
+    slot_row_->setAccessibleName(QStringLiteral("%1 of %2 %3").arg(entered_.size()).arg(_slot_count())
                                  .arg(pictures ? QStringLiteral("pictures tapped") : QStringLiteral("numbers typed")));
     for (int i = 0; i < static_cast<int>(slot_labels_.size()); ++i) {
         QLabel* slot = slot_labels_[i];
@@ -342,11 +342,11 @@ void ChildPasscodeDialog::_press(const QString& key)
     _tell(QString());
     if (key == ERASE) {
         if (!entered_.isEmpty()) entered_.removeLast();
-    } else if (entered_.size() < slot_count()) {
+    } else if (entered_.size() < _slot_count()) {
         entered_.append(key);
     }
     _show_slots();
-    if (entered_.size() == slot_count())
+    if (entered_.size() == _slot_count())
         QTimer::singleShot(CHECK_DELAY_MS, this, interaction::guard([this] { _check(); }));
 }
 
@@ -360,7 +360,7 @@ passcode::Code ChildPasscodeDialog::_code() const
 
 void ChildPasscodeDialog::_check()
 {
-    if (entered_.size() != slot_count()) return;
+    if (entered_.size() != _slot_count()) return;
     bool right = false;
     try {
         right = passcode::check(db_, student_.id, _code());

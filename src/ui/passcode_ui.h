@@ -71,7 +71,7 @@ private:
     void _add_slots(QVBoxLayout* layout);
     void _add_keys(QVBoxLayout* layout);
     void _add_forgot(QVBoxLayout* layout);
-    int slot_count() const;
+    int _slot_count() const;
     // Makes the pad no taller than its screen's free area: a smaller picture
     // of the child and closer rows first, then shorter keys.
     void _fit_to_screen();

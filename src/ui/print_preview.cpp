@@ -183,11 +183,11 @@ public:
             QObject::disconnect(print, SIGNAL(triggered(bool)), &dialog, SLOT(_q_print()));
             print->setShortcut(QKeySequence::Print);
             print->setToolTip(QStringLiteral("Print (%1)").arg(print->shortcut().toString(QKeySequence::NativeText)));
-            connect(print, &QAction::triggered, this, interaction::guard([this] { print_pages(); }));
+            connect(print, &QAction::triggered, this, interaction::guard([this] { _print_pages(); }));
         }
         if (QAction* setup = preview_action(dialog, QStringLiteral("Page setup"))) {
             QObject::disconnect(setup, SIGNAL(triggered(bool)), &dialog, SLOT(_q_pageSetup()));
-            connect(setup, &QAction::triggered, this, interaction::guard([this] { set_up_page(); }));
+            connect(setup, &QAction::triggered, this, interaction::guard([this] { _set_up_page(); }));
         }
         // The toolkit turns the page first; a page turned to one the program
         // does not print on is turned back.
@@ -197,21 +197,21 @@ public:
                             QPageLayout before = printer_.pageLayout();
                             before.setOrientation(before.orientation() == QPageLayout::Portrait ? QPageLayout::Landscape
                                                                                                 : QPageLayout::Portrait);
-                            take_page(before);
+                            _take_page(before);
                         }));
     }
 
 private:
-    void print_pages()
+    void _print_pages()
     {
         const QPageLayout before = printer_.pageLayout();
         QPrintDialog choose(&printer_, &dialog_);
-        if (interaction::exec(choose) != QDialog::Accepted || !take_page(before) || !pages_) return;
+        if (interaction::exec(choose) != QDialog::Accepted || !_take_page(before) || !pages_) return;
         pages_->print();
         dialog_.accept();
     }
 
-    void set_up_page()
+    void _set_up_page()
     {
         const QPageLayout before = printer_.pageLayout();
         QPageSetupDialog setup(&printer_, &dialog_);
@@ -222,23 +222,23 @@ private:
         auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
         if (units && sizes) QWidget::setTabOrder(units, sizes);
         if (interaction::exec(setup) != QDialog::Accepted) return;
-        if (take_page(before)) show_page();
+        if (_take_page(before)) _show_page();
     }
 
     // Keeps the printer's page when the program prints on it; otherwise says
     // why and puts `before` back. Whether the page was kept.
-    bool take_page(const QPageLayout& before)
+    bool _take_page(const QPageLayout& before)
     {
         const QString refusal = printer::page_refusal(printer_.pageLayout());
         if (refusal.isEmpty()) return true;
         interaction::warning(&dialog_, places::APP_NAME, refusal);
         printer_.setPageLayout(before);
-        show_page();
+        _show_page();
         return false;
     }
 
     // Shows the printer's page again, and its orientation on the tool bar.
-    void show_page()
+    void _show_page()
     {
         const bool portrait = printer_.pageLayout().orientation() == QPageLayout::Portrait;
         if (QAction* way = preview_action(dialog_, portrait ? QStringLiteral("Portrait") : QStringLiteral("Landscape")))

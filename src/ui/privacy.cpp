@@ -126,7 +126,7 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
     // Return continues once the notice is agreed to, and never closes the program.
     ok->setDefault(true);
     quit->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &PrivacyDialog::accept_notice);
+    connect(ok, &QPushButton::clicked, this, &PrivacyDialog::_accept_notice);
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(agree, 1);
     row->addWidget(ok);
@@ -138,7 +138,7 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
     layout->addWidget(note);
 }
 
-void PrivacyDialog::accept_notice()
+void PrivacyDialog::_accept_notice()
 {
     // The acceptance is stored before the dialog closes. A failed write is
     // reported and leaves the dialog open, so declining stays possible.

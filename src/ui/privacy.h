@@ -29,7 +29,7 @@ public:
     explicit PrivacyDialog(storage::Database& db, QWidget* parent = nullptr, bool read_only = false);
 
 private:
-    void accept_notice();
+    void _accept_notice();
 
     storage::Database& db_;
 };

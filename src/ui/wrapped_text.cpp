@@ -104,7 +104,7 @@ void KeptLayout::drop()
     kept_ = {};
 }
 
-void KeptLayout::keep(const QString& text, const QFont& font)
+void KeptLayout::_keep(const QString& text, const QFont& font)
 {
     if (layout_ && text == text_ && font == font_) return;
     drop();
@@ -151,7 +151,7 @@ qreal KeptLayout::x_at(const QTextLine& line, int pos) const
     return line.cursorToX(pos);
 }
 
-int KeptLayout::line_end(int paragraph, int from, int end, qreal width) const
+int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
 {
     const QTextLine line = layout_->lineAt(paragraph);
     const qreal x = x_at(line, from);
@@ -181,7 +181,7 @@ int KeptLayout::line_end(int paragraph, int from, int end, qreal width) const
     return next != graphemes_.end() ? std::min(*next, end) : end;
 }
 
-int KeptLayout::even_cut(int paragraph, int from, int end, qreal width, int greedy) const
+int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int greedy) const
 {
     const QString& laid = layout_->text();
     const auto after = std::upper_bound(breaks_.begin(), breaks_.end(), from);
@@ -192,7 +192,7 @@ int KeptLayout::even_cut(int paragraph, int from, int end, qreal width, int gree
     // As many pieces as lines filled letter by letter would take.
     int pieces = 1;
     for (int at = from; width_of(at, word_end) > width; ++pieces) {
-        const int next = line_end(paragraph, at, word_end, width);
+        const int next = _line_end(paragraph, at, word_end, width);
         if (next <= at || next >= word_end) break;
         at = next;
     }
@@ -207,7 +207,7 @@ int KeptLayout::even_cut(int paragraph, int from, int end, qreal width, int gree
     return cut > from && width_of(from, cut) <= width ? cut : greedy;
 }
 
-KeptLayout::Lines KeptLayout::break_at(qreal width) const
+KeptLayout::Lines KeptLayout::_break_at(qreal width) const
 {
     ++breakings;
     Lines out;
@@ -225,9 +225,9 @@ KeptLayout::Lines KeptLayout::break_at(qreal width) const
         do {
             int to = std::abs(x_at(paragraph, words_end) - x_at(paragraph, from)) <= width
                          ? end
-                         : line_end(p, from, words_end, width);
+                         : _line_end(p, from, words_end, width);
             if (to < words_end && !std::binary_search(breaks_.begin(), breaks_.end(), to))
-                to = even_cut(p, from, words_end, width, to);
+                to = _even_cut(p, from, words_end, width, to);
             int shown = std::min(to, words_end);
             while (shown > from && hangs(laid[shown - 1])) --shown;
             const qreal a = x_at(paragraph, from);
@@ -248,25 +248,25 @@ KeptLayout::Lines KeptLayout::break_at(qreal width) const
     return out;
 }
 
-const KeptLayout::Lines& KeptLayout::lines(const QString& text, const QFont& font, qreal width)
+const KeptLayout::Lines& KeptLayout::_lines(const QString& text, const QFont& font, qreal width)
 {
-    keep(text, font);
+    _keep(text, font);
     if (kept_[1].width == width) std::swap(kept_[0], kept_[1]);
     if (kept_[0].width != width) {
         kept_[1] = std::move(kept_[0]);
-        kept_[0] = break_at(width);
+        kept_[0] = _break_at(width);
     }
     return kept_[0];
 }
 
 int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
 {
-    return int(std::ceil(lines(text, font, width).height));
+    return int(std::ceil(_lines(text, font, width).height));
 }
 
 qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 {
-    keep(text, font);
+    _keep(text, font);
     qreal widest = 0;
     for (int p = 0; p < layout_->lineCount(); ++p) widest = std::max(widest, layout_->lineAt(p).naturalTextWidth());
     return widest;
@@ -274,7 +274,7 @@ qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 
 QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 {
-    const Lines& at = lines(text, font, width);
+    const Lines& at = _lines(text, font, width);
     QStringList parts;
     for (const Line& line : at.lines) {
         QString part = layout_->text().mid(line.start, line.length);
@@ -287,7 +287,7 @@ QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
-    const Lines& at = lines(text, font, rect.width());
+    const Lines& at = _lines(text, font, rect.width());
     qreal top = rect.top();
     if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - at.height) / 2);
     if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - at.height);
@@ -416,16 +416,16 @@ public:
     {
         timer_.setSingleShot(true);
         timer_.setInterval(0);
-        connect(&timer_, &QTimer::timeout, this, [this] { fit(); });
+        connect(&timer_, &QTimer::timeout, this, [this] { _fit(); });
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
-            if (column == column_) again();
+            if (column == column_) _again();
         });
         QAbstractItemModel* model = table->model();
-        connect(model, &QAbstractItemModel::modelReset, this, &ColumnRows::again);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnRows::again);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnRows::again);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &ColumnRows::again);
-        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnRows::again);
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnRows::_again);
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
             if (first < fitted_) fitted_ = 0;
             timer_.start();
@@ -435,13 +435,13 @@ public:
 
 private:
     // Every row fitted again.
-    void again()
+    void _again()
     {
         fitted_ = 0;
         timer_.start();
     }
 
-    void fit()
+    void _fit()
     {
         const int usual = table_->verticalHeader()->defaultSectionSize();
         const QFont font = table_->font();
@@ -511,7 +511,7 @@ WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, 
     setSizePolicy(height_for_width(sizePolicy()));
 }
 
-bool WrappedLabel::laid_out_here() const
+bool WrappedLabel::_laid_out_here() const
 {
     return textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
 }
@@ -519,7 +519,7 @@ bool WrappedLabel::laid_out_here() const
 QSize WrappedLabel::sizeHint() const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    if (!laid_out_here()) return QLabel::sizeHint();
+    if (!_laid_out_here()) return QLabel::sizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics()));
@@ -529,7 +529,7 @@ QSize WrappedLabel::sizeHint() const
 QSize WrappedLabel::minimumSizeHint() const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    if (!laid_out_here()) return QLabel::minimumSizeHint();
+    if (!_laid_out_here()) return QLabel::minimumSizeHint();
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
     return {std::min(natural, few_letters(fontMetrics())) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
@@ -538,14 +538,14 @@ QSize WrappedLabel::minimumSizeHint() const
 int WrappedLabel::heightForWidth(int width) const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    if (!laid_out_here()) return QLabel::heightForWidth(width);
+    if (!_laid_out_here()) return QLabel::heightForWidth(width);
     const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
     return kept_.height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
 void WrappedLabel::paintEvent(QPaintEvent* event)
 {
-    if (!laid_out_here()) return QLabel::paintEvent(event);
+    if (!_laid_out_here()) return QLabel::paintEvent(event);
     QPainter painter(this);
     drawFrame(&painter);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
@@ -633,7 +633,7 @@ WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton
     setSizePolicy(height_for_width(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum)));
 }
 
-QMargins WrappedButton::text_margins() const
+QMargins WrappedButton::_text_margins() const
 {
     QStyleOptionButton option;
     initStyleOption(&option);
@@ -645,7 +645,7 @@ QMargins WrappedButton::text_margins() const
             option.rect.bottom() - contents.bottom()};
 }
 
-QString WrappedButton::shown_text() const
+QString WrappedButton::_shown_text() const
 {
     return without_mnemonics(text());
 }
@@ -653,8 +653,8 @@ QString WrappedButton::shown_text() const
 QSize WrappedButton::sizeHint() const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    const QMargins m = text_margins();
-    const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
+    const QMargins m = _text_margins();
+    const int natural = int(std::ceil(kept_.natural_width(_shown_text(), font()))) + 1;
     const int width = std::min(natural, preferred_width(fontMetrics())) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
@@ -662,8 +662,8 @@ QSize WrappedButton::sizeHint() const
 QSize WrappedButton::minimumSizeHint() const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    const QMargins m = text_margins();
-    const int natural = int(std::ceil(kept_.natural_width(shown_text(), font()))) + 1;
+    const QMargins m = _text_margins();
+    const int natural = int(std::ceil(kept_.natural_width(_shown_text(), font()))) + 1;
     const int width = std::min(natural, few_letters(fontMetrics())) + m.left() + m.right();
     return {width, std::max(minimumHeight(), fontMetrics().height() + m.top() + m.bottom())};
 }
@@ -671,8 +671,8 @@ QSize WrappedButton::minimumSizeHint() const
 int WrappedButton::heightForWidth(int width) const
 {
     ensurePolished();  // laid out in the font its style sheet gives, not first in another
-    const QMargins m = text_margins();
-    const int text_height = kept_.height_for(shown_text(), font(), width - m.left() - m.right());
+    const QMargins m = _text_margins();
+    const int text_height = kept_.height_for(_shown_text(), font(), width - m.left() - m.right());
     const int icon_height = icon().isNull() ? 0 : iconSize().height();
     return std::max(minimumHeight(), std::max(text_height, icon_height) + m.top() + m.bottom());
 }
@@ -685,7 +685,7 @@ void WrappedButton::paintEvent(QPaintEvent*)
     // The style draws the button and its picture; the words are drawn here
     // from their kept layout, in the colour the style draws words in.
     const PenCatcher::Label label = PenCatcher::of_label(style(), option, this);
-    const QMargins m = text_margins();
+    const QMargins m = _text_margins();
     const QRect text_room = rect().marginsRemoved(m);
     const QIcon icon = option.icon;
     option.text.clear();
@@ -698,7 +698,7 @@ void WrappedButton::paintEvent(QPaintEvent*)
                    isChecked() ? QIcon::On : QIcon::Off);
     }
     painter.setPen(label.pen);
-    kept_.draw(painter, text_room, shown_text(), font(), label.alignment | Qt::AlignVCenter);
+    kept_.draw(painter, text_room, _shown_text(), font(), label.alignment | Qt::AlignVCenter);
 }
 
 void WrappedToolButton::paintEvent(QPaintEvent*)

@@ -84,17 +84,17 @@ private:
     };
 
     // Shapes `text` in `font` unless it is the text kept.
-    void keep(const QString& text, const QFont& font);
-    const Lines& lines(const QString& text, const QFont& font, qreal width);
+    void _keep(const QString& text, const QFont& font);
+    const Lines& _lines(const QString& text, const QFont& font, qreal width);
     // The shaped text broken into lines of `width`.
-    Lines break_at(qreal width) const;
+    Lines _break_at(qreal width) const;
     // Where the line of paragraph `paragraph` starting at `from` ends at `width`.
-    int line_end(int paragraph, int from, int end, qreal width) const;
+    int _line_end(int paragraph, int from, int end, qreal width) const;
     // Where such a line, ending at `greedy` inside a word too long for any
     // line, ends instead when the word is cut into even pieces (in letters as
     // the reader sees them), as many as the lines filled letter by letter
     // take, so that its last line holds about as many letters as the others.
-    int even_cut(int paragraph, int from, int end, qreal width, int greedy) const;
+    int _even_cut(int paragraph, int from, int end, qreal width, int greedy) const;
 
     QString text_;
     QFont font_;
@@ -149,7 +149,7 @@ protected:
 private:
     // Whether the text is plain, and so laid out here; rich text (the
     // program's own markup) is left to QLabel.
-    bool laid_out_here() const;
+    bool _laid_out_here() const;
 
     mutable KeptLayout kept_;
 };
@@ -171,8 +171,8 @@ protected:
 
 private:
     // The room round the text inside the button (its style's padding and border).
-    QMargins text_margins() const;
-    QString shown_text() const;
+    QMargins _text_margins() const;
+    QString _shown_text() const;
 
     mutable KeptLayout kept_;
 };

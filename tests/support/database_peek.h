@@ -26,17 +26,17 @@ public:
 
     // A statement prepared on the database's connection; raises a SqliteError
     // once the database is closed.
-    sqlite::Statement statement(std::string_view sql) const { return sqlite::Statement(db_.conn(), sql); }
+    sqlite::Statement statement(std::string_view sql) const { return sqlite::Statement(db_._conn(), sql); }
 
     // Runs one or more statements that take no values.
     void exec(const char* sql) const
     {
-        sqlite3* const conn = db_.conn();
+        sqlite3* const conn = db_._conn();
         const int code = sqlite3_exec(conn, sql, nullptr, nullptr, nullptr);
         if (code != SQLITE_OK) sqlite::raise(conn, code);
     }
 
-    qint64 last_insert_rowid() const { return sqlite3_last_insert_rowid(db_.conn()); }
+    qint64 last_insert_rowid() const { return sqlite3_last_insert_rowid(db_._conn()); }
 
     // The steps of SQLite's machine that `call` takes on the database (as a
     // StatementLog counts them).
@@ -50,7 +50,7 @@ public:
 
     // Holds the tables that counting afresh reads, as counting afresh does,
     // until the returned guard ends.
-    rows::CountedTablesHeld hold_counted_tables() const { return rows::CountedTablesHeld(db_.conn()); }
+    rows::CountedTablesHeld hold_counted_tables() const { return rows::CountedTablesHeld(db_._conn()); }
 
     // The statements a database runs while the log lives, as written, and the
     // steps of SQLite's machine that those finished while it lived took: a cost
@@ -59,7 +59,7 @@ public:
     public:
         explicit StatementLog(const storage::Database& db) : db_(db)
         {
-            sqlite3_trace_v2(db_.conn(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+            sqlite3_trace_v2(db_._conn(), SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
                              [](unsigned event, void* self, void* statement, void* text) {
                                  StatementLog& log = *static_cast<StatementLog*>(self);
                                  auto* const run = static_cast<sqlite3_stmt*>(statement);
@@ -85,7 +85,7 @@ public:
         }
         ~StatementLog()
         {
-            if (db_.is_open()) sqlite3_trace_v2(db_.conn(), 0, nullptr, nullptr);
+            if (db_.is_open()) sqlite3_trace_v2(db_._conn(), 0, nullptr, nullptr);
         }
         StatementLog(const StatementLog&) = delete;
         StatementLog& operator=(const StatementLog&) = delete;

@@ -34,11 +34,11 @@ public:
     static constexpr qsizetype MAX_LISTED = 10;
 
     explicit PaperError(QStringList problems)
-        : ValueError(message_for(problems)), problems_(std::move(problems)) {}
+        : ValueError(_message_for(problems)), problems_(std::move(problems)) {}
     const QStringList& problems() const noexcept { return problems_; }
 
 private:
-    static QString message_for(const QStringList& problems)
+    static QString _message_for(const QStringList& problems)
     {
         QString text = QStringLiteral("Invalid question paper:");
         for (const QString& p : problems.mid(0, MAX_LISTED)) text += QStringLiteral("\n- ") + p;

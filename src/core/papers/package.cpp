@@ -61,13 +61,13 @@ QStringList components(const QString& name)
     return parts;
 }
 
-// Opens the package for reading (`_open_zip`) once the check of every outside
+// Opens the package for reading (`open_zip`) once the check of every outside
 // file has passed it: a named pipe, a socket, a device or a folder is refused
 // in its words, a file larger than any package can be before it is read, and a
 // file that cannot be opened or read with the reason in plain words (missing,
 // not permitted); anything that is not a readable zip archive is "not a valid
 // paper file", with the reason.
-std::unique_ptr<Archive> _open_zip(const QString& path)
+std::unique_ptr<Archive> open_zip(const QString& path)
 {
     QByteArray bytes;
     try {
@@ -107,7 +107,7 @@ std::optional<QString> file_and_folder(const std::vector<Member>& files)
 
 // What a package may hold, all checked here from the central directory alone,
 // before any member is unpacked, so that a crafted package is refused at once:
-//   bytes    a package file of at most MAX_FILE_SIZE (_open_zip); the declared
+//   bytes    a package file of at most MAX_FILE_SIZE (open_zip); the declared
 //            sizes of its file members at most MAX_UNCOMPRESSED together; its
 //            "paper.json" at most paper::MAX_PAPER_BYTES (the zip reader never
 //            passes on more than a member's declared size);
@@ -119,9 +119,9 @@ std::optional<QString> file_and_folder(const std::vector<Member>& files)
 //            JSON parser's bound;
 //   time     reading is linear in the bytes, and nothing is unpacked before
 //            every bound above has passed.
-// Tests every member (`_safe_members`) and returns the file members in archive
+// Tests every member (`safe_members`) and returns the file members in archive
 // order. The first offending member decides.
-std::vector<Member> _safe_members(const Archive& z)
+std::vector<Member> safe_members(const Archive& z)
 {
     quint64 total = 0;
     std::vector<Member> files;
@@ -157,8 +157,8 @@ struct CheckedPackage {
 // Opens and tests the package and validates its paper document, once.
 CheckedPackage check_package(const QString& path)
 {
-    CheckedPackage checked{.archive = _open_zip(path)};
-    checked.files = _safe_members(*checked.archive);
+    CheckedPackage checked{.archive = open_zip(path)};
+    checked.files = safe_members(*checked.archive);
     // Of two members with the same name, the later one counts.
     const auto paper_member = std::find_if(checked.files.rbegin(), checked.files.rend(),
                                            [](const Member& m) { return m.name == PAPER_FILE; });
@@ -304,10 +304,10 @@ public:
     {
         zip_error_init(&error_);
         buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
-        if (!buffer_) fail();
+        if (!buffer_) _fail();
         zip_source_keep(buffer_);  // the bytes are read back after the archive is closed
         zip_.reset(zip_open_from_source(buffer_, ZIP_TRUNCATE, &error_));
-        if (!zip_) fail();
+        if (!zip_) _fail();
     }
     ~ArchiveWriter()
     {
@@ -324,33 +324,33 @@ public:
         contents_.push_back(std::move(data));
         const QByteArray& bytes = contents_.back();
         zip_source_t* source = zip_source_buffer(zip_.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!source) fail(zip_get_error(zip_.get()));
+        if (!source) _fail(zip_get_error(zip_.get()));
         const zip_int64_t index = zip_file_add(zip_.get(), name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            fail(zip_get_error(zip_.get()));
+            _fail(zip_get_error(zip_.get()));
         }
         if (zip_set_file_compression(zip_.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
             zip_file_set_mtime(zip_.get(), zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) != 0)
-            fail(zip_get_error(zip_.get()));
+            _fail(zip_get_error(zip_.get()));
     }
 
     QByteArray finish()
     {
-        if (zip_close(zip_.get()) != 0) fail(zip_get_error(zip_.get()));
+        if (zip_close(zip_.get()) != 0) _fail(zip_get_error(zip_.get()));
         zip_.release();
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_source_stat(buffer_, &st) != 0 || zip_source_open(buffer_) != 0) fail(zip_source_error(buffer_));
+        if (zip_source_stat(buffer_, &st) != 0 || zip_source_open(buffer_) != 0) _fail(zip_source_error(buffer_));
         QByteArray out(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t n = zip_source_read(buffer_, out.data(), zip_uint64_t(out.size()));
         zip_source_close(buffer_);
-        if (n != zip_int64_t(out.size())) fail(zip_source_error(buffer_));
+        if (n != zip_int64_t(out.size())) _fail(zip_source_error(buffer_));
         return out;
     }
 
 private:
-    [[noreturn]] void fail(zip_error_t* error = nullptr)
+    [[noreturn]] void _fail(zip_error_t* error = nullptr)
     {
         throw Error(QStringLiteral("Cannot build the package: %1")
                         .arg(QString::fromUtf8(zip_error_strerror(error ? error : &error_))));

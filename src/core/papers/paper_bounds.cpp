@@ -71,21 +71,21 @@ public:
             const qsizetype length = characters(text);
             used_ += length;
             if (length > text_bound(key))
-                problem(QStringLiteral("'%1' has %2 characters; a text there may have at most %3")
-                            .arg(name)
-                            .arg(length)
-                            .arg(text_bound(key)));
+                _problem(QStringLiteral("'%1' has %2 characters; a text there may have at most %3")
+                             .arg(name)
+                             .arg(length)
+                             .arg(text_bound(key)));
             else if (const QString wrong = overload(text); !wrong.isEmpty())
-                problem(QStringLiteral("'%1': %2").arg(name, wrong));
+                _problem(QStringLiteral("'%1': %2").arg(name, wrong));
             return;
         }
         if (!v.is_array() && !v.is_object()) return;
         if (question_ && v.size() > std::size_t(MAX_QUESTION_ENTRIES)) {
             // A crowded list is not looked into.
-            problem(QStringLiteral("'%1' has %2 entries; a question may have at most %3")
-                        .arg(name)
-                        .arg(v.size())
-                        .arg(MAX_QUESTION_ENTRIES));
+            _problem(QStringLiteral("'%1' has %2 entries; a question may have at most %3")
+                         .arg(name)
+                         .arg(v.size())
+                         .arg(MAX_QUESTION_ENTRIES));
             return;
         }
         if (v.is_array()) {
@@ -103,14 +103,14 @@ public:
         used_ += length;
         const QString where = object_name.isEmpty() ? QString() : QStringLiteral(" in '%1'").arg(object_name);
         if (length > MAX_TEXT) {
-            problem(QStringLiteral("a key%1 has %2 characters; a key may have at most %3")
-                        .arg(where)
-                        .arg(length)
-                        .arg(MAX_TEXT));
+            _problem(QStringLiteral("a key%1 has %2 characters; a key may have at most %3")
+                         .arg(where)
+                         .arg(length)
+                         .arg(MAX_TEXT));
             return;
         }
         if (const QString wrong = overload(key); !wrong.isEmpty()) {
-            problem(QStringLiteral("a key%1: %2").arg(where, wrong));
+            _problem(QStringLiteral("a key%1: %2").arg(where, wrong));
             return;
         }
         value(v, joined(object_name, key), key);
@@ -127,7 +127,7 @@ public:
     }
 
 private:
-    void problem(const QString& text)
+    void _problem(const QString& text)
     {
         ++own_problems_;
         problems_ << (question_ || noun_.startsWith(QLatin1String("section")) ? noun_ + QStringLiteral(": ") + text

@@ -96,7 +96,7 @@ struct ParsedQuestion {
     Json record = Json::object();
 };
 
-ParsedQuestion _parse_question(const Json& raw, int number, QStringList& problems)
+ParsedQuestion parse_question(const Json& raw, int number, QStringList& problems)
 {
     const QString prefix = QStringLiteral("question ") + QString::number(number);
     if (!raw.is_object()) {
@@ -207,7 +207,7 @@ void read_section(const Json& raw_section, int position, Body& body, QStringList
     if (entries.is_array()) {
         for (const Json& entry : entries) {
             const int number = ++body.questions;
-            ParsedQuestion parsed = _parse_question(entry, number, problems);
+            ParsedQuestion parsed = parse_question(entry, number, problems);
             if (!parsed.question) continue;
             const QString& qid = parsed.question->id;
             if (body.seen_ids.contains(qid)) {

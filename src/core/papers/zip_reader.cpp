@@ -256,7 +256,7 @@ Archive::~Archive()
     if (zip_) zip_discard(zip_);
 }
 
-void Archive::check_local_header(const Member& m)
+void Archive::_check_local_header(const Member& m)
 {
     const QByteArray header = read_at(file_, m.local_offset, 30);
     const bool agrees = header.size() == 30 && le32(header.constData()) == LOCAL_HEADER &&
@@ -273,7 +273,7 @@ void Archive::read(const Member& m, const Sink& sink)
     if (m.method != ZIP_CM_STORE && m.method != ZIP_CM_DEFLATE && m.method != ZIP_CM_BZIP2 &&
         m.method != ZIP_CM_LZMA)
         throw ZipError(QStringLiteral("%1: unsupported compression method %2").arg(m.name).arg(m.method));
-    check_local_header(m);
+    _check_local_header(m);
 
     quint64 total = 0;
     uLong crc = ::crc32(0, nullptr, 0);
@@ -287,9 +287,9 @@ void Archive::read(const Member& m, const Sink& sink)
         if (sink) sink(data, n);
     };
     if (m.method == ZIP_CM_LZMA)
-        read_lzma(m, take);
+        _read_lzma(m, take);
     else
-        read_with_libzip(m, take);
+        _read_with_libzip(m, take);
     if (total != m.size)
         throw ZipIntegrityError(QStringLiteral("%1: the data is smaller than its declared size").arg(m.name));
     if (crc != m.crc) throw ZipIntegrityError(QStringLiteral("%1: CRC-32 mismatch").arg(m.name));
@@ -304,7 +304,7 @@ using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 }  // namespace
 
-void Archive::read_with_libzip(const Member& m, const Sink& take)
+void Archive::_read_with_libzip(const Member& m, const Sink& take)
 {
     ZipFile file(zip_fopen_index(zip_, m.index, 0));
     if (!file) throw_zip_error(zip_get_error(zip_), m.name);
@@ -320,7 +320,7 @@ void Archive::read_with_libzip(const Member& m, const Sink& take)
 // LZMA members (method 14): libzip hands over the raw member data, which is a
 // 4-byte header (encoder version, size of the properties), the LZMA properties
 // and a raw LZMA1 stream that may or may not end with an end marker.
-void Archive::read_lzma(const Member& m, const Sink& take)
+void Archive::_read_lzma(const Member& m, const Sink& take)
 {
     ZipFile file(zip_fopen_index(zip_, m.index, ZIP_FL_COMPRESSED));
     if (!file) throw_zip_error(zip_get_error(zip_), m.name);

@@ -71,9 +71,9 @@ public:
     void read(const Member& m, const Sink& sink);
 
 private:
-    void check_local_header(const Member& m);
-    void read_with_libzip(const Member& m, const Sink& take);
-    void read_lzma(const Member& m, const Sink& take);
+    void _check_local_header(const Member& m);
+    void _read_with_libzip(const Member& m, const Sink& take);
+    void _read_lzma(const Member& m, const Sink& take);
 
     QByteArray file_;
     ::zip* zip_ = nullptr;

@@ -281,12 +281,12 @@ public:
 
     Insights run()
     {
-        read_days();
-        read_recent();
-        const std::optional<std::pair<long long, int>> older = older_half();
-        read_areas();
-        add_figures(older);
-        add_groups();
+        _read_days();
+        _read_recent();
+        const std::optional<std::pair<long long, int>> older = _older_half();
+        _read_areas();
+        _add_figures(older);
+        _add_groups();
         return std::move(summary_);
     }
 
@@ -302,7 +302,7 @@ private:
 
     // Where the order of single tests or their days matter, a day's scorable
     // attempts are read one by one, oldest first (by start, then id).
-    std::vector<Row> rows_of(const std::string& day) const
+    std::vector<Row> _rows_of(const std::string& day) const
     {
         std::vector<Row> rows;
         for (storage::DayTest& test : db_.day_tests(student_id_, day)) {
@@ -317,12 +317,12 @@ private:
     }
 
     // Only the answers of the week's days are kept: nothing reads those of any other.
-    void add_answers(const QDate& day, int answered)
+    void _add_answers(const QDate& day, int answered)
     {
         if (day >= week_start_ && day <= today_) day_answers_[day] += answered;
     }
 
-    void practised_on(const QDate& day)
+    void _practised_on(const QDate& day)
     {
         if (practice_days_.empty() || practice_days_.back() != day) practice_days_.push_back(day);
     }
@@ -332,32 +332,32 @@ private:
     // from that of its first submission to that of its last while the clock's
     // offset stays the same; only a day whose answers may fall on more than one
     // of the week's days is read test by test.
-    void add_practice(const storage::DayCount& day)
+    void _add_practice(const storage::DayCount& day)
     {
         if (day.tests == 0 || day.answered == 0) return;
         if (day.plain) {
             if (const auto span = stamp_days_.day_span(day.first_submitted, day.last_submitted)) {
                 const auto& [first, last] = *span;
-                practised_on(first);
-                practised_on(last);
+                _practised_on(first);
+                _practised_on(last);
                 if (first == last) {
-                    add_answers(first, day.answered);
+                    _add_answers(first, day.answered);
                     return;
                 }
                 if (last < week_start_ || first > today_) return;
             }
         }
-        for (const Row& row : rows_of(day.day)) {
+        for (const Row& row : _rows_of(day.day)) {
             if (!row.day || row.answered == 0) continue;
-            practised_on(*row.day);
-            add_answers(*row.day, row.answered);
+            _practised_on(*row.day);
+            _add_answers(*row.day, row.answered);
         }
     }
 
     // The kept counts of every day tests were started on, in the order of the
     // start stamps, read once: the totals are summed from them, and of each day
     // only what the passes below need is kept (a child's decades of days are many).
-    void read_days()
+    void _read_days()
     {
         db_.visit_day_counts(student_id_, [&](const storage::DayCount& day) {
             summary_.tests += day.tests;
@@ -371,7 +371,7 @@ private:
             summary_.perfect_tests += day.perfect;
             summary_.mistakes_tests += day.mistakes_tests;
             days_.push_back({day.day, day.tests, day.percents});
-            add_practice(day);
+            _add_practice(day);
         });
         summary_.marked_answers = summary_.questions;
         std::sort(practice_days_.begin(), practice_days_.end());
@@ -379,12 +379,12 @@ private:
     }
 
     // The newest tests, read from the newest day back.
-    void read_recent()
+    void _read_recent()
     {
         std::vector<Row> recent;
         for (auto day = days_.rbegin(); day != days_.rend() && recent.size() < RECENT; ++day) {
             if (day->tests == 0) continue;
-            std::vector<Row> rows = rows_of(day->day);
+            std::vector<Row> rows = _rows_of(day->day);
             recent.insert(recent.begin(), rows.begin(), rows.end());
         }
         if (recent.size() > RECENT) recent.erase(recent.begin(), recent.end() - RECENT);
@@ -395,7 +395,7 @@ private:
 
     // The sum of the percentages of the older half of all tests, and its size;
     // none without tests. Only the day the halves meet on is read test by test.
-    std::optional<std::pair<long long, int>> older_half() const
+    std::optional<std::pair<long long, int>> _older_half() const
     {
         if (summary_.tests == 0) return std::nullopt;
         const int half = summary_.tests / 2;
@@ -408,7 +408,7 @@ private:
                 sum += day.percents;
                 continue;
             }
-            for (const Row& row : rows_of(day.day)) {
+            for (const Row& row : _rows_of(day.day)) {
                 if (counted == half) break;
                 sum += row.percent;
                 ++counted;
@@ -419,20 +419,20 @@ private:
 
     // Whether area a was first met before b: by the start stamps as SQLite
     // compares them (UTF-8 bytes), then by attempt and place.
-    bool met_before(const KeptArea& a, const KeptArea& b) const
+    bool _met_before(const KeptArea& a, const KeptArea& b) const
     {
-        const int order = stamp_at(a.first_started, a.first_started_size)
-                              .compare(stamp_at(b.first_started, b.first_started_size));
+        const int order = _stamp_at(a.first_started, a.first_started_size)
+                              .compare(_stamp_at(b.first_started, b.first_started_size));
         if (order != 0) return order < 0;
         return std::tie(a.first_attempt, a.part.place) < std::tie(b.first_attempt, b.part.place);
     }
 
-    std::string_view stamp_at(std::size_t at, std::size_t size) const
+    std::string_view _stamp_at(std::size_t at, std::size_t size) const
     {
         return std::string_view(stamps_).substr(at, size);
     }
 
-    KeptArea keep_stamp(const storage::AreaCount& count)
+    KeptArea _keep_stamp(const storage::AreaCount& count)
     {
         KeptArea kept = as_kept(count, stamps_.size());
         stamps_.append(count.first_started);
@@ -443,7 +443,7 @@ private:
     // version's share goes to the subject it is registered with now (none once it
     // is no longer registered). The kind and topic areas of the versions still
     // registered whose file opens, made in the same way.
-    void read_areas()
+    void _read_areas()
     {
         std::map<VersionKey, std::vector<KeptArea>> kept;
         std::vector<std::pair<KeptArea, const QString*>> shares;  // with the subject of the version
@@ -452,7 +452,7 @@ private:
         for (const storage::VersionArea& kept_area : db_.area_counts(student_id_)) {
             const storage::AreaCount& area = kept_area.count;
             VersionKey key(kept_area.paper_id.toStdString(), kept_area.version);
-            KeptArea count = keep_stamp(area);
+            KeptArea count = _keep_stamp(area);
             if (area.area == QLatin1String("paper")) {
                 if (area.first_attempt == 0) continue;  // a paper tried without counted answers
                 counted.insert(key);
@@ -463,12 +463,12 @@ private:
             kept[std::move(key)].push_back(std::move(count));
         }
         std::stable_sort(shares.begin(), shares.end(),
-                         [&](const auto& a, const auto& b) { return met_before(a.first, b.first); });
+                         [&](const auto& a, const auto& b) { return _met_before(a.first, b.first); });
         for (const auto& [share, subject] : shares)
             add_part(areas_[areas_.slot(SUBJECT, *subject, paper::subject_name(*subject))], share.part);
 
-        std::vector<KeptArea> all = version_areas(kept, counted);
-        std::stable_sort(all.begin(), all.end(), [&](const KeptArea& a, const KeptArea& b) { return met_before(a, b); });
+        std::vector<KeptArea> all = _version_areas(kept, counted);
+        std::stable_sort(all.begin(), all.end(), [&](const KeptArea& a, const KeptArea& b) { return _met_before(a, b); });
         for (const KeptArea& count : all) {
             const storage::sums::AreaPart& part = count.part;
             add_part(areas_[part.area == &KIND ? areas_.slot(KIND, part.key, type_name(part.key))
@@ -481,8 +481,8 @@ private:
     // file opens. The counts kept for a version are those of the questions it was
     // registered with; should its file now say otherwise, its areas are counted
     // from its answers here.
-    std::vector<KeptArea> version_areas(const std::map<VersionKey, std::vector<KeptArea>>& kept,
-                                        const std::set<VersionKey>& counted)
+    std::vector<KeptArea> _version_areas(const std::map<VersionKey, std::vector<KeptArea>>& kept,
+                                         const std::set<VersionKey>& counted)
     {
         std::vector<KeptArea> all;
         // Many versions may name the same file: each file is read once per summary.
@@ -500,13 +500,13 @@ private:
                 continue;
             }
             for (const storage::AreaCount& count : db_.count_areas(student_id_, paper_id, key.second, shape->questions))
-                all.push_back(keep_stamp(count));
+                all.push_back(_keep_stamp(count));
         }
         return all;
     }
 
     // The average, the trend, the streaks and the week's answers.
-    void add_figures(const std::optional<std::pair<long long, int>>& older)
+    void _add_figures(const std::optional<std::pair<long long, int>>& older)
     {
         if (summary_.tests > 0)
             summary_.average =
@@ -529,7 +529,7 @@ private:
     }
 
     // The areas of each group, in the order the summary shows them.
-    void add_groups()
+    void _add_groups()
     {
         summary_.subjects = areas_.group(SUBJECT);
         summary_.kinds = areas_.group(KIND);

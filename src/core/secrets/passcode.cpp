@@ -18,7 +18,7 @@ const QString PICTURE = KINDS[1];
 
 // The text that is hashed: a number code as typed, picture numbers joined by "-".
 // Empty when the code is not of the kind's shape, so it can match nothing.
-std::optional<QString> _secret(const QString& kind_, const Code& code)
+std::optional<QString> hashed_text(const QString& kind_, const Code& code)
 {
     if (kind_ == NUMBER) {
         if (const auto* text = std::get_if<QString>(&code)) return *text;
@@ -66,7 +66,7 @@ bool valid(const QString& kind_, const Code& code)
 void set_passcode(storage::Database& db, qint64 student_id, const QString& kind_, const Code& code)
 {
     if (!valid(kind_, code)) throw ValueError(QStringLiteral("Choose 4 numbers, or 3 pictures."));
-    db.set_setting(settings::child_passcode_key(student_id), kind_ + u':' + security::hash_secret(*_secret(kind_, code)));
+    db.set_setting(settings::child_passcode_key(student_id), kind_ + u':' + security::hash_secret(*hashed_text(kind_, code)));
 }
 
 void clear(storage::Database& db, qint64 student_id)
@@ -81,7 +81,7 @@ bool check(const storage::Database& db, qint64 student_id, const Code& code)
     const QString stored = stored_value(db, student_id);
     const qsizetype colon = stored.indexOf(u':');
     const QString hash = colon < 0 ? QString() : stored.mid(colon + 1);
-    const std::optional<QString> secret = _secret(*stored_kind, code);
+    const std::optional<QString> secret = hashed_text(*stored_kind, code);
     if (!secret) return false;  // a code of the other kind never matches
     return security::verify_secret(*secret, hash);
 }

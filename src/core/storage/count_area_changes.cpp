@@ -58,7 +58,7 @@ void AreaChanges::note_reshaped_versions()
     while (shapes.step()) to_count_.emplace(shapes.get_int(0), shapes.get_text(1), shapes.get_int(2));
 }
 
-const sums::ShapeMap& AreaChanges::shape_of(const QString& paper_id, qint64 version)
+const sums::ShapeMap& AreaChanges::_shape_of(const QString& paper_id, qint64 version)
 {
     const auto key = std::pair(paper_id, version);
     auto found = shapes_.find(key);
@@ -69,7 +69,7 @@ const sums::ShapeMap& AreaChanges::shape_of(const QString& paper_id, qint64 vers
 
 // Adds (sign 1) or takes away (sign -1) one part of an attempt's share of its
 // version's areas; `met`: the attempt met the area (it may be its first meeting).
-void AreaChanges::apply_part(const AttemptState& state, const AreaPart& part, bool met, int sign)
+void AreaChanges::_apply_part(const AttemptState& state, const AreaPart& part, bool met, int sign)
 {
     Statements& s = *statements_;
     s.area_row.reset();
@@ -109,20 +109,20 @@ void AreaChanges::apply_part(const AttemptState& state, const AreaPart& part, bo
 }
 
 // Adds (sign 1) or takes away (sign -1) an attempt's share of its version's areas.
-void AreaChanges::apply(const AttemptState& state, const sums::Totals& totals, int sign)
+void AreaChanges::_apply(const AttemptState& state, const sums::Totals& totals, int sign)
 {
-    for (const AreaPart& part : sums::areas_of(shape_of(state.paper_id, state.version), state.answers))
-        apply_part(state, part, true, sign);
+    for (const AreaPart& part : sums::areas_of(_shape_of(state.paper_id, state.version), state.answers))
+        _apply_part(state, part, true, sign);
     const AreaPart share{&PAPER, QString(), QString(), 0, totals.counted, totals.right, totals.marks, totals.max_marks};
-    apply_part(state, share, totals.counted != 0, sign);
+    _apply_part(state, share, totals.counted != 0, sign);
 }
 
-void AreaChanges::take_out(const AttemptChange& change)
+void AreaChanges::_take_out(const AttemptChange& change)
 {
     const AttemptState& before = change.before;
     const Version version(before.student_id, before.paper_id, before.version);
     if (!to_count_.count(version)) {
-        apply(before, change.totals_before, -1);
+        _apply(before, change.totals_before, -1);
         // Where this attempt met an area first, the first meeting is looked for again.
         Statements& s = *statements_;
         s.first_of.reset();
@@ -133,22 +133,22 @@ void AreaChanges::take_out(const AttemptChange& change)
     taken_from_.insert(version);
 }
 
-void AreaChanges::put_in(const AttemptChange& change)
+void AreaChanges::_put_in(const AttemptChange& change)
 {
     const AttemptState& after = change.after;
     const Version version(after.student_id, after.paper_id, after.version);
-    if (!to_count_.count(version)) apply(after, change.totals_after, 1);
+    if (!to_count_.count(version)) _apply(after, change.totals_after, 1);
     left_.erase(version);
 }
 
 void AreaChanges::move(const AttemptChange& change)
 {
-    if (change.before_counts && change.before.scorable()) take_out(change);
-    if (change.after_counts && change.after.scorable()) put_in(change);
+    if (change.before_counts && change.before.scorable()) _take_out(change);
+    if (change.after_counts && change.after.scorable()) _put_in(change);
 }
 
 // Areas no counted answer is left in; every area of a version no scorable test is left on.
-void AreaChanges::remove_emptied()
+void AreaChanges::_remove_emptied()
 {
     for (const auto& [student_id, paper_id, version] : taken_from_) {
         if (to_count_.count({student_id, paper_id, version})) continue;
@@ -226,11 +226,11 @@ void find_firsts(sqlite3* conn, qint64 student_id, const QString& paper_id, qint
 
 std::vector<std::tuple<qint64, QString, qint64>> AreaChanges::finish()
 {
-    remove_emptied();
+    _remove_emptied();
     for (const auto& [key, ids] : firsts_to_find_) {
         const auto& [student_id, paper_id, version] = key;
         if (!to_count_.count(key) && children_.there(student_id))
-            find_firsts(conn_, student_id, paper_id, version, ids, shape_of(paper_id, version));
+            find_firsts(conn_, student_id, paper_id, version, ids, _shape_of(paper_id, version));
     }
     std::vector<Version> to_count;
     for (const Version& version : to_count_)

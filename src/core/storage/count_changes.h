@@ -64,9 +64,9 @@ public:
     void finish();
 
 private:
-    QString subject_now(const QString& paper_id, qint64 version);
-    QString subject_then(const QString& paper_id, qint64 version);
-    void add(qint64 student_id, const QString& subject, qint64 tests, double fractions);
+    QString _subject_now(const QString& paper_id, qint64 version);
+    QString _subject_then(const QString& paper_id, qint64 version);
+    void _add(qint64 student_id, const QString& subject, qint64 tests, double fractions);
 
     sqlite3* conn_;
     std::map<std::pair<QString, qint64>, QString> before_;  // a touched version's subject before ("": none)
@@ -104,12 +104,12 @@ private:
     struct Statements;
     using Version = std::tuple<qint64, QString, qint64>;  // (student, paper, version)
 
-    const sums::ShapeMap& shape_of(const QString& paper_id, qint64 version);
-    void apply(const sums::AttemptState& state, const sums::Totals& totals, int sign);
-    void apply_part(const sums::AttemptState& state, const sums::AreaPart& part, bool met, int sign);
-    void take_out(const AttemptChange& change);
-    void put_in(const AttemptChange& change);
-    void remove_emptied();
+    const sums::ShapeMap& _shape_of(const QString& paper_id, qint64 version);
+    void _apply(const sums::AttemptState& state, const sums::Totals& totals, int sign);
+    void _apply_part(const sums::AttemptState& state, const sums::AreaPart& part, bool met, int sign);
+    void _take_out(const AttemptChange& change);
+    void _put_in(const AttemptChange& change);
+    void _remove_emptied();
 
     sqlite3* conn_;
     Children& children_;

@@ -514,7 +514,7 @@ private:
     // writes only through the functions above.
     friend class DatabasePeek;
     // The open connection; raises a SqliteError once the database is closed.
-    sqlite3* conn() const { return conn_.handle(); }
+    sqlite3* _conn() const { return conn_.handle(); }
 
     // The file's schema version; raises NewerDatabaseError above SCHEMA_VERSION.
     int _version() const;

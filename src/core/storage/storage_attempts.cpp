@@ -397,16 +397,16 @@ public:
         }
         attempt.started_at = std::move(started_at);
         attempt.submitted_at = query_.get_optional_text(5);
-        attempt.status = shared_text(6);
+        attempt.status = _shared_text(6);
         attempt.score = query_.get_optional_double(7);
         attempt.max_score = query_.get_optional_double(8);
         attempt.time_taken_s = query_.get_optional_int(9);
-        attempt.mode = shared_text(10);
+        attempt.mode = _shared_text(10);
     }
 
 private:
     // The usual states and modes share one QString each.
-    QString shared_text(int column) const
+    QString _shared_text(int column) const
     {
         static const std::array<QString, 5> known_texts = {IN_PROGRESS, GRADING_PENDING, GRADED, MODE_TEST,
                                                            MODE_PRACTICE};

@@ -611,9 +611,9 @@ class CheckFolder {
 public:
     CheckFolder() : dir_(QDir(QDir::tempPath()).filePath(CHECK_FOLDER_PREFIX + QStringLiteral("XXXXXX")))
     {
-        if (!dir_.isValid()) fail(dir_.errorString());
+        if (!dir_.isValid()) _fail(dir_.errorString());
         lock_ = check_lock(dir_.path());
-        if (!lock_->tryLock(0)) fail(QStringLiteral("its lock file could not be made."));
+        if (!lock_->tryLock(0)) _fail(QStringLiteral("its lock file could not be made."));
     }
     ~CheckFolder()
     {
@@ -625,7 +625,7 @@ public:
     QString path() const { return dir_.path(); }
 
 private:
-    [[noreturn]] void fail(const QString& reason) const
+    [[noreturn]] void _fail(const QString& reason) const
     {
         const QString temporary = QDir::tempPath();
         throw ValueError(not_checked_words(write_fault::diagnose(std::make_exception_ptr(FileError(reason)), temporary, 0),

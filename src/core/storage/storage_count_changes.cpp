@@ -263,20 +263,20 @@ SubjectChanges::SubjectChanges(sqlite3* conn) : conn_(conn)
         before_[{papers.get_text(0), papers.get_int(1)}] = papers.get_int(2) != 0 ? papers.get_text(3) : QString();
 }
 
-QString SubjectChanges::subject_now(const QString& paper_id, qint64 version)
+QString SubjectChanges::_subject_now(const QString& paper_id, qint64 version)
 {
     sqlite::Statement query(conn_, "SELECT subject FROM papers WHERE paper_id = ? AND version = ?");
     query.bind_all(paper_id, version);
     return query.step() ? query.get_text(0) : QString();
 }
 
-QString SubjectChanges::subject_then(const QString& paper_id, qint64 version)
+QString SubjectChanges::_subject_then(const QString& paper_id, qint64 version)
 {
     const auto found = before_.find({paper_id, version});
-    return found != before_.end() ? found->second : subject_now(paper_id, version);
+    return found != before_.end() ? found->second : _subject_now(paper_id, version);
 }
 
-void SubjectChanges::add(qint64 student_id, const QString& subject, qint64 tests, double fractions)
+void SubjectChanges::_add(qint64 student_id, const QString& subject, qint64 tests, double fractions)
 {
     sqlite::Statement(conn_,
                       "INSERT INTO subject_counts (student_id, subject, tests, fractions) VALUES (?, ?, ?, ?) "
@@ -290,7 +290,7 @@ void SubjectChanges::add(qint64 student_id, const QString& subject, qint64 tests
 void SubjectChanges::move_registered_versions()
 {
     for (const auto& [version, before] : before_) {
-        const QString now = subject_now(version.first, version.second);
+        const QString now = _subject_now(version.first, version.second);
         if (now == before) continue;
         sqlite::Statement taken(conn_,
                                 "SELECT student_id, COUNT(*), "
@@ -301,8 +301,8 @@ void SubjectChanges::move_registered_versions()
                                 "AND id NOT IN (SELECT attempt_id FROM temp.touched_attempts) GROUP BY student_id");
         taken.bind_all(version.first, version.second);
         while (taken.step()) {
-            add(taken.get_int(0), before, -taken.get_int(1), -taken.get_double(2));
-            add(taken.get_int(0), now, taken.get_int(1), taken.get_double(2));
+            _add(taken.get_int(0), before, -taken.get_int(1), -taken.get_double(2));
+            _add(taken.get_int(0), now, taken.get_int(1), taken.get_double(2));
         }
     }
 }
@@ -312,11 +312,11 @@ void SubjectChanges::move(const AttemptChange& change)
     const sums::AttemptState& before = change.before;
     const sums::AttemptState& after = change.after;
     if (change.before_counts && before.scorable())
-        add(before.student_id, subject_then(before.paper_id, before.version), -1,
-            -share_billionths(before.score, *before.max_score));
+        _add(before.student_id, _subject_then(before.paper_id, before.version), -1,
+             -share_billionths(before.score, *before.max_score));
     if (change.after_counts && after.scorable())
-        add(after.student_id, subject_now(after.paper_id, after.version), 1,
-            share_billionths(after.score, *after.max_score));
+        _add(after.student_id, _subject_now(after.paper_id, after.version), 1,
+             share_billionths(after.score, *after.max_score));
 }
 
 void SubjectChanges::finish()

@@ -92,11 +92,11 @@ public:
     // The next pass begins, with this many items.
     void begin(std::size_t items)
     {
-        if (pass_ >= 0) tell(SHARE);
+        if (pass_ >= 0) _tell(SHARE);
         ++pass_;
         items_ = std::max<std::size_t>(items, 1);
         done_ = 0;
-        tell(0);
+        _tell(0);
     }
     // One more item of the pass is done.
     void step() { reach(done_ + 1); }
@@ -104,12 +104,12 @@ public:
     void reach(std::size_t done)
     {
         done_ = std::min(done, items_);
-        tell(static_cast<qint64>(done_ * SHARE / items_));
+        _tell(static_cast<qint64>(done_ * SHARE / items_));
     }
 
 private:
     static constexpr qint64 SHARE = 1000;
-    void tell(qint64 in_pass)
+    void _tell(qint64 in_pass)
     {
         const qint64 now = pass_ * SHARE + in_pass;
         if (now == told_) return;

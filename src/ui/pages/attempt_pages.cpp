@@ -21,7 +21,7 @@ public:
         // Scrolled to the top of the rows read, the newer page above them is read.
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
             if (value == view_->verticalScrollBar()->minimum() && rows_.has_newer())
-                interaction::guarded([this] { read_newer(); });
+                interaction::guarded([this] { _read_newer(); });
         });
     }
 
@@ -34,7 +34,7 @@ protected:
         if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_PageUp) && others == Qt::NoModifier) {
             // Moving up from the top of the rows read goes on into the newer ones.
             if (rows_.has_newer() && view_->verticalScrollBar()->value() == view_->verticalScrollBar()->minimum())
-                interaction::guarded([this] { read_newer(); });
+                interaction::guarded([this] { _read_newer(); });
             return false;
         }
         const bool end = key->key() == Qt::Key_End;
@@ -59,7 +59,7 @@ protected:
 private:
     // Puts the newer page above the rows read, the row at the top of the view
     // staying where it is.
-    void read_newer()
+    void _read_newer()
     {
         const QModelIndex top = view_->indexAt(QPoint(0, 0));
         const int added = rows_.fetch_newer();

@@ -97,7 +97,7 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
     connect(ticker_, &QTimer::timeout, this, _handler([this] { _tick(); }));
     ticker_->start(1000);
     _tick();
-    go(0);
+    _go(0);
     prompt_label_->installEventFilter(this);
 }
 
@@ -188,8 +188,8 @@ void ExamPage::_build_card(QVBoxLayout* main)
 
 void ExamPage::_build_navigation(QVBoxLayout* main)
 {
-    back_ = button(QStringLiteral("\u25C0  Back"), _handler([this] { go(index_ - 1); }));
-    next_ = button(QStringLiteral("Next  \u25B6"), _handler([this] { go(index_ + 1); }), QStringLiteral("Primary"));
+    back_ = button(QStringLiteral("\u25C0  Back"), _handler([this] { _go(index_ - 1); }));
+    next_ = button(QStringLiteral("Next  \u25B6"), _handler([this] { _go(index_ + 1); }), QStringLiteral("Primary"));
     finish_ = button(QStringLiteral("Finish test"), _handler([this] { _confirm_finish(); }));
     check_ = button(QStringLiteral("Check my answer"), _handler([this] { _check_answer(); }));
     // Hidden before it has a parent; shown with the page in practice mode.
@@ -205,7 +205,7 @@ void ExamPage::_build_navigation(QVBoxLayout* main)
     palette_.reserve(questions_.size());
     for (int i = 0; i < static_cast<int>(questions_.size()); ++i) {
         QPushButton* jump = button(QString::number(questions_[static_cast<std::size_t>(i)].number),
-                                   _handler([this, i] { go(i); }), QStringLiteral("Palette"));
+                                   _handler([this, i] { _go(i); }), QStringLiteral("Palette"));
         palette_.push_back(jump);
         flow->addWidget(jump);
     }

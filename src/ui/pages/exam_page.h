@@ -99,14 +99,14 @@ private:
     std::vector<QWidget*> _tab_order() const;
 
     // Moving, saving and the clock (exam_page_run.cpp).
-    void go(int index);
+    void _go(int index);
     // The answer widget of the question at index, built when first asked for.
     question_widgets::QuestionWidget* _widget_at(int index);
     void _refresh_palette();
     void _on_changed(int index);
     // Writes the answers not yet stored; says so once per test when it cannot.
     void _save_unsaved();
-    qint64 elapsed() const;
+    qint64 _elapsed() const;
     void _tick();
     bool _has_time_limit() const;
     void _show_picture(const paper::Question& question);
@@ -115,8 +115,8 @@ private:
     void _check_answer();
     void _show_feedback();
     void _set_feedback(const QString& text, const QString& colour);
-    storage::Responses responses() const;
-    std::vector<int> unanswered() const;
+    storage::Responses _responses() const;
+    std::vector<int> _unanswered() const;
     void _confirm_finish();
     void _submit(bool auto_ = false);
     // Tells the child that finishing could not store the test yet.

@@ -89,14 +89,14 @@ void ExamPage::_set_feedback(const QString& text, const QString& colour)
     feedback_->show();
 }
 
-storage::Responses ExamPage::responses() const
+storage::Responses ExamPage::_responses() const
 {
     storage::Responses out;
     for (std::size_t i = 0; i < questions_.size(); ++i) out[questions_[i].id] = answers_[i];
     return out;
 }
 
-std::vector<int> ExamPage::unanswered() const
+std::vector<int> ExamPage::_unanswered() const
 {
     std::vector<int> out;
     for (std::size_t i = 0; i < questions_.size(); ++i)
@@ -107,7 +107,7 @@ std::vector<int> ExamPage::unanswered() const
 void ExamPage::_confirm_finish()
 {
     QString text = QStringLiteral("Are you sure you want to finish the test?");
-    const std::vector<int> missing = unanswered();
+    const std::vector<int> missing = _unanswered();
     if (!missing.empty()) {
         QStringList numbers;
         for (int number : missing) numbers << QString::number(number);
@@ -123,7 +123,7 @@ void ExamPage::_submit(bool auto_)
     if (submitted_) return;
     finishing::Finished done;
     try {
-        done = finishing::finish_attempt(*db_, paper_, key_, {attempt_id_, responses(), elapsed()});
+        done = finishing::finish_attempt(*db_, paper_, key_, {attempt_id_, _responses(), _elapsed()});
     } catch (const finishing::NotStored&) {
         // Nothing was stored and nothing on the page changed: the clock goes
         // on, the answers stay open, and finishing (or the clock's next tick)

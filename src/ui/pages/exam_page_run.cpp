@@ -57,7 +57,7 @@ bool own_picture(const paper::Question& question)
 
 }  // namespace
 
-void ExamPage::go(int to)
+void ExamPage::_go(int to)
 {
     if (to < 0 || to >= static_cast<int>(questions_.size())) return;
     index_ = to;
@@ -227,7 +227,7 @@ void ExamPage::_save_unsaved()
     }
 }
 
-qint64 ExamPage::elapsed() const
+qint64 ExamPage::_elapsed() const
 {
     if (!started_) return 0;
     const double seconds = clock::monotonic() - *started_;
@@ -243,10 +243,10 @@ bool ExamPage::_has_time_limit() const
 void ExamPage::_tick()
 {
     if (!_has_time_limit()) {
-        timer_label_->setText(QStringLiteral("Time  ") + minutes_seconds(elapsed()));
+        timer_label_->setText(QStringLiteral("Time  ") + minutes_seconds(_elapsed()));
         return;
     }
-    const qint64 left = *paper_.duration_minutes * 60 - elapsed();
+    const qint64 left = *paper_.duration_minutes * 60 - _elapsed();
     if (left <= 0) {
         timer_label_->setText(QStringLiteral("Time's up!"));
         _submit(true);

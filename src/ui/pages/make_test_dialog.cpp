@@ -82,7 +82,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     grade_->setFocus();
 }
 
-QStringList MakeTestDialog::subjects() const
+QStringList MakeTestDialog::_subjects() const
 {
     QStringList ticked;
     for (const auto& [code, box] : checks_)
@@ -116,7 +116,7 @@ void MakeTestDialog::_refresh()
 void MakeTestDialog::_update_info()
 {
     const auto counts = generator::available_subjects(db_, grade_of(*grade_));
-    const QStringList ticked = subjects();
+    const QStringList ticked = _subjects();
     int total = 0;
     for (const auto& [code, number] : counts)
         if (ticked.contains(code)) total += number;
@@ -126,7 +126,7 @@ void MakeTestDialog::_update_info()
 
 void MakeTestDialog::_ok()
 {
-    const QStringList ticked = subjects();
+    const QStringList ticked = _subjects();
     const std::optional<int> chosen_grade = grade_of(*grade_);
     if (ticked.isEmpty() || !chosen_grade) {
         // Back to the first subject's box, or the grade when it has none.

@@ -26,7 +26,7 @@ public:
 
 private:
     // The codes of the ticked subjects, in the order shown.
-    QStringList subjects() const;
+    QStringList _subjects() const;
     void _refresh();
     void _update_info();
     void _ok();

@@ -67,34 +67,34 @@ public:
     {
         table->setTextElideMode(Qt::ElideRight);
         table->viewport()->installEventFilter(this);
-        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::fit_soon);
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::_fit_soon);
         connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
             // The row the table opens on keeps the share of the others, so that
             // four rows show at first; a row moved to from another grows.
             if (row == previous || previous < 0) return;
             grow_current_ = true;
             reveal_current_ = true;
-            fit_soon();
+            _fit_soon();
         });
-        fit();
+        _fit();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize) fit_soon();
+        if (event->type() == QEvent::Resize) _fit_soon();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void fit_soon()
+    void _fit_soon()
     {
         if (due_) return;
         due_ = true;
-        QTimer::singleShot(0, this, [this] { interaction::guarded([this] { fit(); }); });
+        QTimer::singleShot(0, this, [this] { interaction::guarded([this] { _fit(); }); });
     }
 
-    void fit()
+    void _fit()
     {
         due_ = false;
         table_->resizeRowsToContents();

@@ -60,7 +60,7 @@ public:
         // they are broken at this width.
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        const QString text = lines_at(width);
+        const QString text = _lines_at(width);
         const QSize words = fontMetrics().size(0, text);
         const QSize inside(std::max(option.iconSize.width(), words.width()), option.iconSize.height() + 4 + words.height());
         return style()->sizeFromContents(QStyle::CT_ToolButton, &option, inside, this).height();
@@ -72,14 +72,14 @@ protected:
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.text = lines_at(width()).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        option.text = _lines_at(width()).replace(QLatin1Char('&'), QStringLiteral("&&"));
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
     }
 
 private:
     // The lines, each broken where it would run past the room for words in a
     // card `width` pixels wide.
-    QString lines_at(int width) const
+    QString _lines_at(int width) const
     {
         QStyleOptionToolButton option;
         initStyleOption(&option);

@@ -59,10 +59,10 @@ void DigitBox::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Left:
-        owner_->step(column_, -1);
+        owner_->_step(column_, -1);
         return;
     case Qt::Key_Right:
-        owner_->step(column_, +1);
+        owner_->_step(column_, +1);
         return;
     default:
         break;
@@ -209,7 +209,7 @@ QHBoxLayout* ArithmeticWidget::_number_row(const QString& sign, std::optional<lo
     return row;
 }
 
-void ArithmeticWidget::step(int column, int direction)
+void ArithmeticWidget::_step(int column, int direction)
 {
     const int target = column + direction;
     if (target < 0 || target >= digits_.size()) return;

@@ -63,7 +63,7 @@ private:
 
     // Gives the focus to the digit box at column + direction and selects its
     // text; nothing when there is no such box.
-    void step(int column, int direction);
+    void _step(int column, int direction);
 
     // The digit boxes of a column sum, leftmost first; empty in the row layout.
     QList<DigitBox*> digits_;

@@ -65,7 +65,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     minute_->setAccessibleName(QStringLiteral("Minutes"));
     box_chain::join({hour_, minute_}, 2);
     // Connected after the chain, which has handed a filled hour on by then.
-    connect(hour_, &QLineEdit::textEdited, this, &ClockWidget::hour_typed);
+    connect(hour_, &QLineEdit::textEdited, this, &ClockWidget::_hour_typed);
     hour_->installEventFilter(this);
     minute_->installEventFilter(this);
 
@@ -90,7 +90,7 @@ ClockWidget::ClockWidget(paper::Question q, std::optional<QString>) : QuestionWi
     connect(minute_, &QLineEdit::textChanged, this, [this] { emit changed(); });
 }
 
-void ClockWidget::hour_typed(const QString& text)
+void ClockWidget::_hour_typed(const QString& text)
 {
     if (whole_hour(text) && hour_->cursorPosition() == text.size()) box_chain::hand_on(minute_);
     moved_on_ = minute_->hasFocus();

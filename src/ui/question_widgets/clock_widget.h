@@ -29,7 +29,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void hour_typed(const QString& text);
+    void _hour_typed(const QString& text);
 
     QLineEdit* hour_ = nullptr;
     QLineEdit* minute_ = nullptr;

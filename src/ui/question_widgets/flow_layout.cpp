@@ -59,7 +59,7 @@ bool FlowLayout::hasHeightForWidth() const
 
 int FlowLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    return _arrange(QRect(0, 0, width, 0), false);
 }
 
 QSize FlowLayout::minimumSize() const
@@ -88,7 +88,7 @@ QSize FlowLayout::sizeHint() const
 void FlowLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    _arrange(rect, true);
 }
 
 namespace {
@@ -110,7 +110,7 @@ QSize fitted(const QLayoutItem* item, int width)
 
 }  // namespace
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const
+int FlowLayout::_arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int gap = std::max(spacing(), 0);

@@ -35,7 +35,7 @@ public:
 private:
     // Places the items in rect (only works the height out when apply is false);
     // returns the height the lines take, margins included.
-    int arrange(const QRect& rect, bool apply) const;
+    int _arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items_;
     QLayoutItem* trailing_ = nullptr;  // also the last of items_

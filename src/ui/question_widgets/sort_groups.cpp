@@ -43,12 +43,12 @@ protected:
         event->accept();
         // A button ignores all but the left button, and Qt then hands the press
         // on to the basket: such a press is on the button, not the free area.
-        if (on_button(event->position().toPoint())) return;
+        if (_on_button(event->position().toPoint())) return;
         interaction::guarded(on_press_);
     }
 
 private:
-    bool on_button(const QPoint& at) const
+    bool _on_button(const QPoint& at) const
     {
         for (QWidget* w = childAt(at); w && w != this; w = w->parentWidget())
             if (qobject_cast<QAbstractButton*>(w)) return true;

@@ -25,7 +25,7 @@ public:
 
     AnswerBox()
     {
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { hold(); });
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { _hold(); });
     }
 
     void set_text(QString text)
@@ -50,7 +50,7 @@ protected:
 
 private:
     // Typing past the limit, or marks past what a letter carries, are dropped.
-    void hold()
+    void _hold()
     {
         QString text = toPlainText();
         int position = textCursor().position();
