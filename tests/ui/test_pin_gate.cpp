@@ -1,6 +1,6 @@
 // The Parent PIN gate: lock-out after wrong PINs, a damaged stored hash, and
 // setting a new PIN with or without the recovery code.
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 
 #include "core/base/clock.h"
 #include "core/base/places.h"
@@ -10,7 +10,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -7,13 +7,13 @@
 #include "core/base/places.h"
 #include "core/base/plural.h"
 #include "core/storage/settings.h"
-#include "ui/busy.h"
-#include "ui/interaction.h"
-#include "ui/number_range.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
+#include "ui/controls/number_range.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/privacy.h"
-#include "ui/speech.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/base/speech.h"
 
 #include <QCheckBox>
 #include <QComboBox>

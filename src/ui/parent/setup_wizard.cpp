@@ -6,14 +6,14 @@
 #include "core/storage/settings.h"
 #include "core/storage/typed_limits.h"
 #include "core/base/unicode.h"
-#include "ui/brand.h"
-#include "ui/interaction.h"
-#include "ui/keyboard.h"
-#include "ui/limited_field.h"
+#include "ui/base/brand.h"
+#include "ui/base/interaction.h"
+#include "ui/base/keyboard.h"
+#include "ui/controls/limited_field.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/theme.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/base/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
