@@ -26,7 +26,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using namespace ilvor::parent;
+using namespace ilvor::pin_gate;
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(PinGate, IsSetUpOnlyForANonEmptyStoredHash)
 
 TEST_F(PinGate, PinFieldHidesAndLimitsInput)
 {
-    std::unique_ptr<QLineEdit> edit{detail::pin_edit(QStringLiteral("PIN"))};
+    std::unique_ptr<QLineEdit> edit{pin_edit(QStringLiteral("PIN"))};
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("PIN"));
     QTest::keyClicks(edit.get(), QStringLiteral("1234567890"));

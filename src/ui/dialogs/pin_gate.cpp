@@ -107,7 +107,7 @@ bool is_set_up(const storage::Database& db)
     return !settings::get(db, settings::PARENT_PIN_HASH).value_or(QString()).isEmpty();
 }
 
-QLineEdit* detail::pin_edit(const QString& placeholder)
+QLineEdit* pin_edit(const QString& placeholder)
 {
     auto* edit = new QLineEdit;
     edit->setEchoMode(QLineEdit::Password);
@@ -125,7 +125,7 @@ PinDialog::PinDialog(storage::Database& db, PinLockout& lockout, QWidget* parent
     keep_own_size(layout);
     QLabel* heading = label(QStringLiteral("Enter your Parent PIN"), QStringLiteral("Section"));
     layout->addWidget(heading);
-    pin_ = detail::pin_edit(QStringLiteral("PIN"));
+    pin_ = pin_edit(QStringLiteral("PIN"));
     pin_->setObjectName(QStringLiteral("Pin"));
     heading->setBuddy(pin_);
     connect(pin_, &QLineEdit::returnPressed, this, &PinDialog::_check);
@@ -196,9 +196,9 @@ ResetPinDialog::ResetPinDialog(storage::Database& db, QWidget* parent, bool need
         recovery_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
         form_row::add(form, QStringLiteral("Recovery code"), recovery_);
     }
-    pin1_ = detail::pin_edit(QStringLiteral("New PIN (4-8 digits)"));
+    pin1_ = pin_edit(QStringLiteral("New PIN (4-8 digits)"));
     pin1_->setObjectName(QStringLiteral("NewPin"));
-    pin2_ = detail::pin_edit(QStringLiteral("Type it again"));
+    pin2_ = pin_edit(QStringLiteral("Type it again"));
     pin2_->setObjectName(QStringLiteral("ConfirmPin"));
     form_row::add(form, QStringLiteral("New PIN"), pin1_);
     form_row::add(form, QStringLiteral("Confirm"), pin2_);

@@ -19,11 +19,10 @@ namespace ilvor::pin_gate {
 // Whether a Parent PIN exists: any non-empty text stored as its hash.
 bool is_set_up(const storage::Database& db);
 
-namespace detail {
 // A new password field for a PIN: at most 8 characters, a hint for on-screen
 // keyboards to offer digits. The PIN rules are checked when a form is saved.
+// Every PIN form has its fields from here (the gate's, the setup wizard's).
 QLineEdit* pin_edit(const QString& placeholder);
-}  // namespace detail
 
 // What a PIN form says while its second box is empty: the two PINs are
 // compared only once both are typed.

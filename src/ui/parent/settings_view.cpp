@@ -175,7 +175,7 @@ void SettingsView::_add_pin(QVBoxLayout* lay)
     lay->addWidget(detail::label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
     auto* pin_row = row_of({pages::button(QStringLiteral("Change PIN"),
                                     [this] {
-                                        ResetPinDialog dialog(*db_, &page_, false);
+                                        pin_gate::ResetPinDialog dialog(*db_, &page_, false);
                                         interaction::exec(dialog);
                                     }),
                             pages::button(QStringLiteral("Read the privacy notice"), [this] {
