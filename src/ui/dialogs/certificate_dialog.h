@@ -1,7 +1,7 @@
 #pragma once
 // The window in which a certificate is seen, printed and saved as a PDF or a
 // PNG picture, and the certificate's print preview. Modal windows, message
-// boxes and file questions go through the interaction (ui/interaction), so
+// boxes and file questions go through the interaction (ui/base/interaction), so
 // that tests can answer them.
 
 #include "printing/certificate.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The print preview and the "Save as PDF" question for printed documents. Both
-// are modal and run through the interaction (ui/interaction), so that tests can
+// are modal and run through the interaction (ui/base/interaction), so that tests can
 // answer them.
 
 #include <QSize>

@@ -1,5 +1,5 @@
 #pragma once
-// The dialog in which a child's picture is chosen (ui/avatar.h paints the
+// The dialog in which a child's picture is chosen (ui/painted/avatar.h paints the
 // pictures and keeps the photo files).
 
 #include <QDialog>
