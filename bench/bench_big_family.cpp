@@ -23,7 +23,7 @@
 #include "core/papers/paper.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>

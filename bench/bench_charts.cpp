@@ -7,7 +7,7 @@
 //   cmake --build build-bench --target bench_charts && ILVOR_BENCH_SCALE=8 build-bench/bench/bench_charts
 #include "bench_family.h"
 #include "core/storage/storage.h"
-#include "ui/charts.h"
+#include "ui/painted/charts.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>

@@ -9,10 +9,10 @@
 #include "bench_family.h"
 
 #include "core/library/library.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/papers_page.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

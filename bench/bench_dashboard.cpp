@@ -12,8 +12,8 @@
 #include "core/progress/rewards.h"
 #include "core/storage/settings.h"
 #include "ui/pages/dashboard.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
+#include "ui/window/main_window.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 

@@ -17,8 +17,8 @@
 #include "app/look.h"
 #include "core/library/library.h"
 #include "core/papers/paper_bounds.h"
-#include "ui/main_window.h"
-#include "ui/wrapped_text.h"
+#include "ui/window/main_window.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 #include "bench_family.h"
 #include "bench_main.h"
 
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/question_widgets/factory.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QPushButton>

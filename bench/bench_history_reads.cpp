@@ -27,7 +27,7 @@
 #include "bench_parent_window.h"
 #include "bench_silent.h"
 #include "support/database_peek.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/history_page.h"
 #include "ui/parent/parent_page.h"
 

@@ -16,10 +16,10 @@
 
 #include "app/look.h"
 #include "core/base/unicode.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/result_page.h"
-#include "ui/paper_opening.h"
+#include "ui/dialogs/paper_opening.h"
 #include "ui/parent/marking_dialog.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "app/startup.h"
 #include "bench_family.h"
 #include "core/library/library.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>

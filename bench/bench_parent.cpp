@@ -14,12 +14,12 @@
 #include "core/library/library.h"
 #include "core/storage/sqlite.h"
 #include "core/storage/storage.h"
-#include "ui/interaction.h"
-#include "ui/main_window.h"
+#include "ui/base/interaction.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 #include "core/making/generator.h"
 #include "ui/parent/question_bank.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "bench_family.h"
 #include "bench_parent_window.h"
 #include "bench_silent.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>

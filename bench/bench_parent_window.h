@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/storage/storage.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>

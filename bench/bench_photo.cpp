@@ -10,7 +10,7 @@
 #include "bench_family.h"
 #include "bench_silent.h"
 #include "support/flat_jpeg.h"
-#include "ui/avatar_picker.h"
+#include "ui/painted/avatar_picker.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "core/base/json.h"
 #include "core/papers/paper.h"
 #include "core/storage/storage.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/question_bank.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "app/look.h"
 #include "core/base/places.h"
 #include "core/library/library.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -6,7 +6,7 @@
 //   cmake --build build-rel --target bench_remove_child && build-rel/bench/bench_remove_child
 #include "bench_family.h"
 #include "bench_silent.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // An interaction for benchmarks of the window: answers every box at once and
 // counts what nobody expected, so that nothing waits for a user.
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QDialog>
 

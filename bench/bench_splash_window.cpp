@@ -7,7 +7,7 @@
 #include "bench_floor_window.h"
 
 #include "app/look.h"
-#include "ui/brand.h"
+#include "ui/base/brand.h"
 
 #include <QSplashScreen>
 

@@ -14,12 +14,12 @@
 #include "core/base/places.h"
 #include "core/storage/settings.h"
 #include "core/secrets/security.h"
-#include "ui/main_window.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/interaction.h"
-#include "ui/privacy.h"
-#include "ui/screen_fit.h"
-#include "ui/theme.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/base/interaction.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/base/screen_fit.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "core/papers/paper.h"
 #include "core/papers/paper_bounds.h"
 #include "core/storage/storage.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/exam_page.h"
 
 #include <QApplication>

@@ -5,14 +5,18 @@
 # order, from the bottom up, is kept here and only here:
 #   layers of src/:           core printing ui app
 #   folders of src/core/:     base papers marking storage secrets library progress making
-# A file lying flat in src/core/, or an include of one ("core/x.h"), fails too:
-# every core file belongs to one folder. An include never goes through "." or
-# "..": a path that steps out of its folder would slip past the order.
+#   folders of src/ui/:       base controls painted dialogs question_widgets pages parent window
+# A file lying flat in src/core/ or src/ui/, or an include of one ("core/x.h",
+# "ui/x.h"), fails too: every core and ui file belongs to one folder. An
+# include never goes through "." or "..": a path that steps out of its folder
+# would slip past the order.
 #
-# Namespaces, by the rules of src/README.md: a folder of src/ui/ is one module,
-# in its folder's namespace; anywhere else a module is a header, in the
-# namespace of the header's stem, and a file named after another module of its
-# folder, "_" and a part, is part of that module. A file opens its module's
+# Namespaces, by the rules of src/README.md: each of the ui folders
+# question_widgets, pages and parent is one module, in its folder's namespace;
+# anywhere else (ui's other folders too) a module is a header, in the namespace
+# of the header's stem, and a file named after another module of its folder,
+# "_" and a part, is part of that module. The folders of core and ui's other
+# folders group modules and are no namespaces. A file opens its module's
 # namespace (or one nested in it); any other namespace it opens holds forward
 # declarations only. No two folders hold a module of the same name.
 #
@@ -39,15 +43,20 @@ set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 LAYERS="core printing ui app"
 CORE_FOLDERS="base papers marking storage secrets library progress making"
+UI_FOLDERS="base controls painted dialogs question_widgets pages parent window"
+UI_MODULE_FOLDERS="question_widgets pages parent"
 
 cd "$src"
 headers="$(find . -type f -name '*.h' | sed 's|^\./||' | sort | tr '\n' ' ')"
 find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
   xargs -0 awk -v layers="$LAYERS" -v folders="$CORE_FOLDERS" -v headers="$headers" \
+    -v ui_folders="$UI_FOLDERS" -v ui_module_folders="$UI_MODULE_FOLDERS" \
     -v named_otherwise="$NAMED_OTHERWISE" -v entry="$ENTRY" '
     BEGIN {
       n = split(layers, l, " ");  for (i = 1; i <= n; i++) layer_rank[l[i]] = i
       n = split(folders, f, " "); for (i = 1; i <= n; i++) folder_rank[f[i]] = i
+      n = split(ui_folders, f, " "); for (i = 1; i <= n; i++) ui_rank[f[i]] = i
+      n = split(ui_module_folders, f, " "); for (i = 1; i <= n; i++) ui_module[f[i]] = 1
       n = split(headers, h, " "); for (i = 1; i <= n; i++) is_header[h[i]] = 1
       others = split(named_otherwise, other, " ")
       bad = 0; path = ""
@@ -69,7 +78,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
           want = (name == "ilvor") ? "ilvor" : "ilvor::" name; return
         }
       }
-      if (p[1] == "ui" && n == 3) { home = dir; want = "ilvor::" p[2]; return }
+      if (p[1] == "ui" && n == 3 && (p[2] in ui_module)) { home = dir; want = "ilvor::" p[2]; return }
       home = dir; want = "ilvor::" stem
       k = split(stem, word, "_"); prefix = word[1]
       for (i = 1; i < k; i++) {
@@ -169,6 +178,11 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         folder = part[2]
         if (!(folder in folder_rank)) { print path ": not in a known folder of core (" folders ")"; bad = 1; reported = 1; nextfile }
       }
+      if (layer == "ui") {
+        folder = part[2]
+        # Said, and the file read on, so that its namespace and name are checked too.
+        if (!(folder in ui_rank) || part[3] == "") { print path ": not in a known folder of ui (" ui_folders ")"; bad = 1 }
+      }
       module_namespace(path)
       module = want; sub(/^ilvor::/, "", module)
       if (path != entry && !exact) {
@@ -220,6 +234,11 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         }
       } else if (t[1] == "core" && (!(t[2] in folder_rank) || t[3] == "")) {
         print path ":" FNR ": includes " target ", not in a folder of core"; bad = 1
+      }
+      if (t[1] == "ui" && (!(t[2] in ui_rank) || t[3] == "")) {
+        print path ":" FNR ": includes " target ", not in a folder of ui"; bad = 1
+      } else if (t[1] == "ui" && layer == "ui" && (folder in ui_rank) && ui_rank[t[2]] > ui_rank[folder]) {
+        print path ":" FNR ": ui/" folder " includes " target ", a folder above it"; bad = 1
       }
     }
     END { end_of_file(); exit bad }'

@@ -2,7 +2,7 @@
 
 #include "core/base/clock.h"
 #include "core/base/errors.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QApplication>
 #include <QDir>

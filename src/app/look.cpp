@@ -1,8 +1,8 @@
 #include "app/look.h"
 
 #include "core/base/places.h"
-#include "ui/brand.h"
-#include "ui/theme.h"
+#include "ui/base/brand.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QFont>

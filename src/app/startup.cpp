@@ -9,11 +9,11 @@
 #include "core/storage/storage.h"
 #include "core/base/version.h"
 #include "printing/certificate.h"
-#include "ui/busy.h"
-#include "ui/interaction.h"
-#include "ui/main_window.h"
-#include "ui/screen_fit.h"
-#include "ui/theme.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
+#include "ui/window/main_window.h"
+#include "ui/base/screen_fit.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QDir>

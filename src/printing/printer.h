@@ -2,7 +2,7 @@
 // How printed documents leave the program: A4 portrait with 15 mm margins at
 // the printer's high resolution unless the user picks another page. The print
 // preview and the save dialog, which need widgets and the theme, live in
-// ui/print_preview.
+// ui/dialogs/print_preview.
 //
 // The documents are laid out for a column COLUMN_WIDTH wide. On a page whose
 // printable width is narrower (A5, say, or wide margins) a document is laid out

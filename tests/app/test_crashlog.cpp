@@ -6,7 +6,7 @@
 #include "core/base/errors.h"
 #include "support/time_zone.h"
 #include "support/ui/answering.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,11 +13,11 @@
 #include "support/version_1_database.h"
 #include "support/ui/answering.h"
 #include "support/ui/indicator_watch.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/home_page.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/privacy.h"
-#include "ui/theme.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -12,14 +12,14 @@
 #include "core/secrets/passcode.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode_ui.h"
-#include "ui/privacy.h"
-#include "ui/avatar_picker.h"
+#include "ui/dialogs/passcode_ui.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/painted/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/question_widgets/factory.h"
 
@@ -134,10 +134,10 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
     privacy::PrivacyDialog read_only(*db, nullptr, true);
     EXPECT_ALL_NAMED(read_only, "privacy notice");
 
-    parent::PinLockout lockout;
-    parent::PinDialog gate(*db, lockout);
+    pin_gate::PinLockout lockout;
+    pin_gate::PinDialog gate(*db, lockout);
     EXPECT_ALL_NAMED(gate, "PIN gate");
-    parent::ResetPinDialog forgotten(*db, nullptr, true);
+    pin_gate::ResetPinDialog forgotten(*db, nullptr, true);
     EXPECT_ALL_NAMED(forgotten, "new PIN after the recovery code");
 
     parent::SetupWizard wizard(*db);
@@ -164,7 +164,7 @@ TEST_F(AccessibleNames, InTheParentsDialogs)
 
 TEST_F(AccessibleNames, OnTheChildsPadsForBothKindsOfCode)
 {
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
     for (const auto& [kind, code] : {std::pair<QString, passcode::Code>{QStringLiteral("number"), QStringLiteral("1234")},
                                      {QStringLiteral("picture"), std::vector<int>{0, 1, 2}}}) {
         passcode::set_passcode(*db, child.id, kind, code);

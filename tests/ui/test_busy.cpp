@@ -1,6 +1,6 @@
 // Long work off the window's thread: the result or the error comes back to the
 // calling thread, and the window's events go on while the work runs.
-#include "ui/busy.h"
+#include "ui/base/busy.h"
 
 #include "core/base/errors.h"
 

@@ -1,5 +1,5 @@
 // The confetti overlay: its pieces, its steps, its end and its painting.
-#include "ui/celebrate.h"
+#include "ui/painted/celebrate.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
-#include "ui/certificate_dialog.h"
-#include "ui/theme.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/base/theme.h"
 
 #include <QAccessible>
 #include <QDir>

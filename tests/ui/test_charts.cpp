@@ -1,8 +1,8 @@
 // The dashboard charts: their computed series, spans and bars, and pixels where
 // the colours and positions are fixed.
-#include "ui/charts.h"
+#include "ui/painted/charts.h"
 #include "core/progress/insights.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QCoreApplication>
 #include <QHelpEvent>

@@ -14,16 +14,16 @@
 #include "support/ui/child_fixture.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/question_parts.h"
-#include "ui/celebrate.h"
+#include "ui/painted/celebrate.h"
 #include "ui/pages/dashboard.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/clock_widget.h"
@@ -40,7 +40,7 @@
 #include "ui/question_widgets/tap_picture.h"
 #include "ui/question_widgets/text_widgets.h"
 #include "ui/question_widgets/word_tiles.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -13,7 +13,7 @@
 #include "support/ui/ink_lines.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/removal_keys.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
 
 #include <QComboBox>

@@ -12,12 +12,12 @@
 #include "support/time_zone.h"
 #include "support/ui/buttons.h"
 #include "support/ui/child_fixture.h"
-#include "ui/charts.h"
-#include "ui/main_window.h"
+#include "ui/painted/charts.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
-#include "ui/avatar_picker.h"
-#include "ui/theme.h"
+#include "ui/painted/avatar_picker.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>

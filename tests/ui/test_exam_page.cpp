@@ -27,16 +27,16 @@
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "support/unusual_files.h"
-#include "ui/interaction.h"
-#include "ui/main_window.h"
+#include "ui/base/interaction.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/result_page.h"
 #include "ui/question_widgets/choice_widget.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/match_widget.h"
 #include "ui/question_widgets/text_widgets.h"
-#include "ui/speech.h"
-#include "ui/theme.h"
-#include "ui/wrapped_text.h"
+#include "ui/base/speech.h"
+#include "ui/base/theme.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/parent_page.h"
 
 #include <QAbstractButton>

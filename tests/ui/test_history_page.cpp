@@ -10,7 +10,7 @@
 #include "support/ui/child_pages_fixture.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include "core/library/library.h"
 

@@ -7,10 +7,10 @@
 #include "core/secrets/passcode.h"
 #include "support/ui/buttons.h"
 #include "support/ui/ink_lines.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "core/library/library.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
 #include "ui/pages/home_page.h"
@@ -18,7 +18,7 @@
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
 #include "ui/question_widgets/question_widget.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 // pasting stop at it visibly, and every field of the program with a limit
 // (the wizard's child name, the child dialog's fields, the PINs, the number
 // codes) is one of them.
-#include "ui/limited_field.h"
+#include "ui/controls/limited_field.h"
 
 #include "core/base/unicode.h"
 #include "core/storage/storage.h"
@@ -11,9 +11,9 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_support.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -113,9 +113,9 @@ TEST(LimitedField, EveryLimitedFieldOfTheProgramShowsAndStops)
 
     parent::SetupWizard wizard(db);
     parent::ChildDialog child_dialog(nullptr);
-    parent::PinLockout lockout;
-    parent::PinDialog gate(db, lockout);
-    parent::ResetPinDialog reset(db, nullptr, true);
+    pin_gate::PinLockout lockout;
+    pin_gate::PinDialog gate(db, lockout);
+    pin_gate::ResetPinDialog reset(db, nullptr, true);
     passcode_ui::SetPasscodeDialog code(nullptr, db, child);
     const struct Case {
         const QWidget& dialog;

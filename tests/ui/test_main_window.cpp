@@ -1,7 +1,7 @@
 // The main window: its header bar, the page switch (reader stopped, old page
 // detached and deleted later, never under its own handler or open box), the
 // result lookup, a page that fails to build, and the close guard.
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include "core/base/errors.h"
 #include "core/library/library.h"
@@ -12,13 +12,13 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/fake_speech.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/papers_page.h"
 #include "ui/pages/result_page.h"
 #include "ui/pages/students_page.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,7 +46,7 @@ namespace {
 
 // A page of the window's tests: a title, maybe a reader, maybe playing an exam
 // page that answers the close guard, and a button whose click runs `on_click`.
-class TestPage : public QWidget, public page_contract::PageContract {
+class TestPage : public QWidget, public pages::PageContract {
 public:
     explicit TestPage(QString title = {}, bool exam = false) : title_(std::move(title)), exam_(exam)
     {

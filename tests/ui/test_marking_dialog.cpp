@@ -3,7 +3,7 @@
 // and a failed write that keeps the dialog open.
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
-#include "ui/screen_fit.h"
+#include "ui/base/screen_fit.h"
 
 #include "core/base/places.h"
 #include "printing/layouts.h"

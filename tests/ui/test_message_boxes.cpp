@@ -1,7 +1,7 @@
 // The program's message boxes keep their title whole: a box is at least as
 // wide as its title takes in a window manager's bold title bar beside the
 // bar's icon and buttons, and never wider than the screen.
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include "core/base/places.h"
 #include "support/ui/parent_tab_fixture.h"

@@ -2,7 +2,7 @@
 // the number would go past the limits is told beside the box, with real key
 // events, in the marking dialog, the test-making dialogs and a child's answer
 // boxes.
-#include "ui/number_range.h"
+#include "ui/controls/number_range.h"
 
 #include "core/base/format.h"
 #include "core/storage/storage.h"

@@ -5,7 +5,7 @@
 #include "support/ui/child_pages_fixture.h"
 
 #include "ui/pages/one_line_label.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QLabel>

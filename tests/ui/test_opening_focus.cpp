@@ -5,18 +5,18 @@
 #include "core/storage/settings.h"
 #include "printing/certificate.h"
 #include "support/ui/parent_support.h"
-#include "ui/avatar.h"
-#include "ui/avatar_picker.h"
-#include "ui/certificate_dialog.h"
-#include "ui/main_window.h"
+#include "ui/painted/avatar.h"
+#include "ui/painted/avatar_picker.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/parent_page.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode_ui.h"
-#include "ui/privacy.h"
+#include "ui/dialogs/passcode_ui.h"
+#include "ui/dialogs/privacy.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -87,7 +87,7 @@ TEST_F(OpeningFocus, AddAChildOpensOnTheNameAndReturnTakesIt)
 TEST_F(OpeningFocus, EveryDialogOpensOnItsFirstFieldOrChoice)
 {
     storage::Database& data = *db();
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
     storage::Student with_picture = child;
     with_picture.avatar = avatar::builtin_value(3);
     certificate::CertificateInfo info;
@@ -104,9 +104,9 @@ TEST_F(OpeningFocus, EveryDialogOpensOnItsFirstFieldOrChoice)
     passcode::set_passcode(data, ben.id, "number", QStringLiteral("1234"));
     passcode_ui::ChildPasscodeDialog number_pad(nullptr, data, ben, lockout);
     passcode_ui::SetPasscodeDialog set_code(nullptr, data, ben);
-    parent::PinDialog gate(data, lockout);
-    parent::ResetPinDialog forgotten(data, nullptr, true);
-    parent::ResetPinDialog new_pin(data, nullptr, false);
+    pin_gate::PinDialog gate(data, lockout);
+    pin_gate::ResetPinDialog forgotten(data, nullptr, true);
+    pin_gate::ResetPinDialog new_pin(data, nullptr, false);
     parent::ChildDialog edit(nullptr, &child);
     avatar::AvatarPicker picker(nullptr, avatar::builtin_value(3));
     avatar::AvatarPicker fresh_picker(nullptr, std::nullopt);
@@ -201,7 +201,7 @@ TEST_F(OpeningFocus, AWarningPutsTheFocusBackOnTheFieldItIsAbout)
     EXPECT_EQ(answers.last().text, QStringLiteral("Please type a name."));
     EXPECT_EQ(name_of(QApplication::focusWidget()), QStringLiteral("ChildName"));
 
-    parent::ResetPinDialog reset(*db(), nullptr, false);
+    pin_gate::ResetPinDialog reset(*db(), nullptr, false);
     opened_on(reset);
     QTest::keyClicks(part<QLineEdit>(reset, QStringLiteral("NewPin")), QStringLiteral("12"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

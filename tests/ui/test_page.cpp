@@ -2,7 +2,7 @@
 #include "ui/pages/page.h"
 
 #include "core/library/library.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 

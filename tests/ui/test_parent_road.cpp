@@ -13,8 +13,8 @@
 #include "support/ui/question_parts.h"
 #include "support/ui/results_family.h"
 #include "support/ui/table_parts.h"
-#include "ui/certificate_dialog.h"
-#include "ui/charts.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/painted/charts.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/papers_page.h"
@@ -27,7 +27,7 @@
 #include "ui/parent/progress_view.h"
 #include "ui/parent/results_view.h"
 #include "ui/parent/settings_view.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/question_bank.h"
 #include "ui/parent/question_bank_dialog.h"
@@ -305,7 +305,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- Parent / Teacher: a wrong PIN keeps the gate shut, the right one opens it ---
     QString gate_message;
     answers.next_dialog([&](QDialog& dialog) {
-        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        auto& gate = dynamic_cast<pin_gate::PinDialog&>(dialog);
         auto* pin = part<QLineEdit>(gate, QStringLiteral("Pin"));
         QTest::keyClicks(pin, QStringLiteral("1357"));
         click(gate, QStringLiteral("Open"));

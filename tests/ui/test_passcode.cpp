@@ -1,6 +1,6 @@
 // The passcode pictures, the child's pad with its grown-up way through, and the
 // parent's passcode dialog.
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 
 #include "core/base/places.h"
 #include "core/secrets/security.h"
@@ -9,7 +9,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/on_screen.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -82,7 +82,7 @@ protected:
     ilvor::testing::TempDataDir data;
     storage::Database db{data.file("ilvor.db")};
     storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
     ilvor::testing::Answering answers;
 };
 
@@ -90,7 +90,7 @@ protected:
 ilvor::testing::Answering::DialogAnswer type_parent_pin(const QString& pin)
 {
     return [pin](QDialog& dialog) {
-        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        auto& gate = dynamic_cast<pin_gate::PinDialog&>(dialog);
         QTest::keyClicks(part<QLineEdit>(gate, QStringLiteral("Pin")), pin);
         QTest::mouseClick(labelled(gate, QStringLiteral("Open")), Qt::LeftButton);
         return gate.result();
@@ -515,7 +515,7 @@ TEST_F(PasscodeUi, TheGrownUpsWayThroughIsTheParentPinGate)
         return pad.result();
     };
     const auto answer_gate = [&](QDialog& dialog) {
-        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        auto& gate = dynamic_cast<pin_gate::PinDialog&>(dialog);
         auto* pin = part<QLineEdit>(gate, QStringLiteral("Pin"));
         EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
         pin->setText(typed);

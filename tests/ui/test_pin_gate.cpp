@@ -1,6 +1,6 @@
 // The Parent PIN gate: lock-out after wrong PINs, a damaged stored hash, and
 // setting a new PIN with or without the recovery code.
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 
 #include "core/base/clock.h"
 #include "core/base/places.h"
@@ -10,7 +10,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -26,7 +26,7 @@
 #include "support/qt_printers.h"
 
 using namespace ilvor;
-using namespace ilvor::parent;
+using namespace ilvor::pin_gate;
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(PinGate, IsSetUpOnlyForANonEmptyStoredHash)
 
 TEST_F(PinGate, PinFieldHidesAndLimitsInput)
 {
-    std::unique_ptr<QLineEdit> edit{detail::pin_edit(QStringLiteral("PIN"))};
+    std::unique_ptr<QLineEdit> edit{pin_edit(QStringLiteral("PIN"))};
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(edit->placeholderText(), QStringLiteral("PIN"));
     QTest::keyClicks(edit.get(), QStringLiteral("1234567890"));

@@ -6,8 +6,8 @@
 #include "support/ui/answering.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/themed_app.h"
-#include "ui/certificate_dialog.h"
-#include "ui/print_preview.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/dialogs/print_preview.h"
 
 #include "../printing/printed_pdf.h"
 

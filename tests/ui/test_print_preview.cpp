@@ -1,12 +1,12 @@
 // The print preview window and the "Save as PDF" question, answered by the test
 // through the interaction.
-#include "ui/print_preview.h"
+#include "ui/dialogs/print_preview.h"
 
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "support/ui/themed_app.h"
-#include "ui/screen_fit.h"
-#include "ui/theme.h"
+#include "ui/base/screen_fit.h"
+#include "ui/base/theme.h"
 
 #include <QFileInfo>
 #include <QApplication>

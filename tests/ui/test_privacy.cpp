@@ -1,6 +1,6 @@
 // The privacy notice: what counts as accepted, what is stored on accepting, and
 // the two modes of its dialog.
-#include "ui/privacy.h"
+#include "ui/dialogs/privacy.h"
 
 #include "core/base/clock.h"
 #include "core/base/places.h"

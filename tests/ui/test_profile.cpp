@@ -1,6 +1,6 @@
 // Avatars (built-in animals and photos), the avatar picker and the child details dialog.
-#include "ui/avatar.h"
-#include "ui/avatar_picker.h"
+#include "ui/painted/avatar.h"
+#include "ui/painted/avatar_picker.h"
 #include "ui/parent/child_dialog.h"
 
 #include "core/base/clock.h"
@@ -18,10 +18,10 @@
 #include "support/ui/indicator_watch.h"
 #include "support/ui/themed_app.h"
 #include "support/ui/parent_tab_fixture.h"
-#include "ui/screen_fit.h"
+#include "ui/base/screen_fit.h"
 #include "support/unusual_files.h"
 #include "printing/picture_file.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

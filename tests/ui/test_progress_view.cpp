@@ -11,13 +11,13 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/results_family.h"
-#include "ui/charts.h"
-#include "ui/main_window.h"
+#include "ui/painted/charts.h"
+#include "ui/window/main_window.h"
 #include "ui/pages/attempt_pages.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/results_view.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -10,9 +10,9 @@
 #include "support/package_builder.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/parent_tab_fixture.h"
-#include "ui/limited_field.h"
+#include "ui/controls/limited_field.h"
 #include "ui/parent/question_bank_dialog.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QCheckBox>
 #include <QApplication>

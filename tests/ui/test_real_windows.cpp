@@ -11,10 +11,10 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/buttons.h"
 #include "support/ui/results_family.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/marking_dialog.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/dialogs/passcode_ui.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -184,7 +184,7 @@ TEST_F(RealWindows, AfterTheGrownUpUnlocksAChildsPadTheWindowBeneathHasTheKeyboa
     settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
     const storage::Student ann = db.add_student(QStringLiteral("Ann"), 2);
     passcode::set_passcode(db, ann.id, "number", QStringLiteral("1357"));
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
 
     AtTheKeyboard person;
     person.then(QStringLiteral("Ann's secret code"),

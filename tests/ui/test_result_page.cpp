@@ -12,8 +12,8 @@
 #include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/on_screen.h"
-#include "ui/celebrate.h"
-#include "ui/certificate_dialog.h"
+#include "ui/painted/celebrate.h"
+#include "ui/dialogs/certificate_dialog.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/papers_page.h"
 

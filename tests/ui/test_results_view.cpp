@@ -12,11 +12,11 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/results_family.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/progress_view.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

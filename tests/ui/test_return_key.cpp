@@ -4,7 +4,7 @@
 // dialog's default button where it has one, and nothing where it has none.
 #include "support/ui/every_dialog.h"
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -291,7 +291,7 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
     const auto old_hash = settings::get(*db(), settings::PARENT_PIN_HASH);
     QString shown_title;
     answers.next_dialog([&](QDialog& dialog) {
-        auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
+        auto& reset = dynamic_cast<pin_gate::ResetPinDialog&>(dialog);
         EXPECT_EQ(reset.findChild<QLineEdit*>(QStringLiteral("RecoveryCode")), nullptr);
         return int(QDialog::Rejected);
     });
@@ -299,7 +299,7 @@ TEST_F(Settings, ChangePinAsksOnlyForTheNewPin)
     EXPECT_EQ(settings::get(*db(), settings::PARENT_PIN_HASH), old_hash);
 
     answers.next_dialog([](QDialog& dialog) {
-        auto& reset = dynamic_cast<ResetPinDialog&>(dialog);
+        auto& reset = dynamic_cast<pin_gate::ResetPinDialog&>(dialog);
         ilvor::testing::part<QLineEdit>(reset, QStringLiteral("NewPin"))->setText(QStringLiteral("1357"));
         ilvor::testing::part<QLineEdit>(reset, QStringLiteral("ConfirmPin"))->setText(QStringLiteral("1357"));
         QTest::mouseClick(reset.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);

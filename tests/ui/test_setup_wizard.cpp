@@ -75,7 +75,7 @@ TEST_F(Wizard, PinPageRefusesBadPinsWithTheRightWarning)
         {"12a4", "12a4", digits},
         {"12a4", "9999", digits},  // the digits rule comes first
         {"1234", "1235", differ},
-        {"1234", "", CONFIRM_PIN},  // not compared before both are typed
+        {"1234", "", pin_gate::CONFIRM_PIN},  // not compared before both are typed
         {"1234", " 1234", differ},
     };
     next();
@@ -174,7 +174,7 @@ TEST_F(Wizard, ChildNameOfOnlySpacesIsRefused)
     finish_with(QStringLiteral("   "), 1);
     EXPECT_EQ(last_warning(), "Please type your child's name.");
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
-    EXPECT_FALSE(is_set_up(db));
+    EXPECT_FALSE(pin_gate::is_set_up(db));
     EXPECT_TRUE(db.list_students().empty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(Wizard, FailedWriteNeverLeavesAPinWithoutItsRecoveryCode)
 
         EXPECT_EQ(local.errors.size(), 1u);
         EXPECT_NE(failing_wizard.result(), QDialog::Accepted);
-        EXPECT_FALSE(is_set_up(fresh));
+        EXPECT_FALSE(pin_gate::is_set_up(fresh));
         EXPECT_TRUE(fresh.list_students().empty());
     }
 }

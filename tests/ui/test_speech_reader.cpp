@@ -3,7 +3,7 @@
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/fake_speech.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <gtest/gtest.h>
 

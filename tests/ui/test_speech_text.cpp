@@ -1,6 +1,6 @@
 // The text read aloud for a question.
 
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The main window's test-making actions: the child's own test through the
 // make-my-own-test dialog, practice on the dashboard's areas and a test of an
 // attempt's mistakes, each ending on the exam page or where it started.
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "core/library/library.h"
 #include "core/base/places.h"
 

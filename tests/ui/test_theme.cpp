@@ -1,9 +1,9 @@
 // The theme: stylesheet text, arrow rules, palette and live restyling.
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include "core/papers/paper.h"
 #include "support/ui/themed_app.h"
-#include "ui/avatar.h"
+#include "ui/painted/avatar.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/question_widget.h"
 

@@ -10,10 +10,10 @@
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/themed_app.h"
-#include "ui/number_range.h"
+#include "ui/controls/number_range.h"
 #include "ui/pages/exam_page.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 #include "ui/question_widgets/arithmetic_widget.h"
 #include "ui/question_widgets/clock_widget.h"
 #include "ui/question_widgets/number_box.h"
@@ -214,7 +214,7 @@ TEST(TypedBoxes, ThePadSaysALetterIsNoPartOfTheCode)
 {
     EveryBox every;
     passcode::set_passcode(every.db, every.ann.id, "number", QStringLiteral("2468"));
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
     passcode_ui::ChildPasscodeDialog pad(nullptr, every.db, every.ann, lockout);
     pad.show();
     QApplication::setActiveWindow(&pad);

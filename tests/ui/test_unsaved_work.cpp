@@ -11,9 +11,9 @@
 #include "support/ui/results_family.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 #include "ui/parent/question_bank_dialog.h"
-#include "ui/passcode_ui.h"
+#include "ui/dialogs/passcode_ui.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -118,13 +118,13 @@ protected:
             {"change the PIN",
              [&db] {
                  settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
-                 return std::make_unique<parent::ResetPinDialog>(db, nullptr, false);
+                 return std::make_unique<pin_gate::ResetPinDialog>(db, nullptr, false);
              },
              type_new_pin, new_pin_set, new_pin_kept},
             {"forgotten PIN",
              [&db] {
                  settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
-                 return std::make_unique<parent::ResetPinDialog>(db, nullptr, true);
+                 return std::make_unique<pin_gate::ResetPinDialog>(db, nullptr, true);
              },
              [type_new_pin](QDialog& d) {
                  type_into(part<QLineEdit>(d, QStringLiteral("RecoveryCode")), CODE);
@@ -209,7 +209,7 @@ TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
 // that differ) keeps the dialog open with the typing, after saying why.
 TEST_F(UnsavedWork, ARefusedSaveOnClosingKeepsTheDialogOpen)
 {
-    parent::ResetPinDialog dialog(*family.db, nullptr, false);
+    pin_gate::ResetPinDialog dialog(*family.db, nullptr, false);
     dialog.show();
     type_into(part<QLineEdit>(dialog, QStringLiteral("NewPin")), NEW_PIN);
     type_into(part<QLineEdit>(dialog, QStringLiteral("ConfirmPin")), QStringLiteral("9999"));

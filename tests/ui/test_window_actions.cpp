@@ -66,7 +66,7 @@ TEST_F(WindowActions, CancelledWizardStillEndsOnANewHomePageAndComesBack)
     EXPECT_EQ(answers.dialogs, (std::vector<QString>{NOTICE, WIZARD}));
     EXPECT_TRUE(on_home_page(*window));
     EXPECT_NE(window->page(), first_home);
-    EXPECT_FALSE(parent::is_set_up(*db()));
+    EXPECT_FALSE(pin_gate::is_set_up(*db()));
 
     // The next start: the notice is accepted already, the wizard comes again.
     restart();
@@ -74,7 +74,7 @@ TEST_F(WindowActions, CancelledWizardStillEndsOnANewHomePageAndComesBack)
     answers.next_dialog(finish_wizard());
     EXPECT_TRUE(window->ensure_set_up());
     EXPECT_EQ(answers.dialogs, std::vector<QString>{WIZARD});
-    EXPECT_TRUE(parent::is_set_up(*db()));
+    EXPECT_TRUE(pin_gate::is_set_up(*db()));
     EXPECT_EQ(child_names(*db()), QStringList{"Mia"});
 
     restart();  // set up: nothing is asked any more

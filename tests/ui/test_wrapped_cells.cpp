@@ -1,4 +1,4 @@
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 // the same text, font and width, whatever it showed before: another text,
 // another font (set, or brought by a style sheet), another width, another
 // alignment. A long word breaks inside its column.
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/question_widget.h"

@@ -11,7 +11,7 @@
 //   paper document     core/base/json.h        (MAX_FILE_BYTES, MAX_DEPTH, MAX_ENTRIES)
 //   paper package      core/papers/package.h     (MAX_FILE_SIZE, MAX_UNCOMPRESSED)
 //   backup             core/storage/backup_bounds.h (BACKUP_MAX_BYTES, the SQLite header, schema, texts)
-//   child's picture    ui/avatar.h        (PICTURE_BYTES, PICTURE_PIXELS)
+//   child's picture    ui/painted/avatar.h        (PICTURE_BYTES, PICTURE_PIXELS)
 
 #include "core/base/errors.h"
 

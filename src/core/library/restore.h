@@ -12,7 +12,7 @@
 //     its place.
 //
 // The window asks for these steps, shows the busy bar while the copy is staged
-// and shows the outcome (ui/main_window_actions.cpp); start-up runs recover
+// and shows the outcome (ui/window/main_window_actions.cpp); start-up runs recover
 // (app/data_folder.cpp).
 
 #include "core/base/errors.h"

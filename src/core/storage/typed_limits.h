@@ -1,7 +1,7 @@
 #pragma once
 // The most characters (code points) a person may type into each text the
 // program keeps from the keyboard. The fields that take them stop there
-// (ui/limited_field.h), and a backup holding a longer one was not written by
+// (ui/controls/limited_field.h), and a backup holding a longer one was not written by
 // this program, so its check refuses it (storage_backup.cpp).
 
 namespace ilvor::typed_limits {

@@ -1,7 +1,7 @@
 #include "ui/pages/attempt_pages.h"
 
 #include "core/papers/paper.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

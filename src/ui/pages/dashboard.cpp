@@ -3,15 +3,15 @@
 #include "core/base/plural.h"
 #include "core/progress/rewards.h"
 #include "core/storage/settings.h"
-#include "ui/charts.h"
+#include "ui/painted/charts.h"
 #include "ui/pages/dashboard_cards.h"
 #include "ui/pages/one_line_label.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/page.h"
 #include "ui/pages/page_scroll.h"
-#include "ui/avatar.h"
-#include "ui/avatar_picker.h"
-#include "ui/theme.h"
+#include "ui/painted/avatar.h"
+#include "ui/painted/avatar_picker.h"
+#include "ui/base/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 #include "core/progress/insights.h"
 #include "core/progress/rewards.h"
 #include "core/storage/storage.h"
-#include "ui/page_contract.h"
+#include "ui/pages/page_contract.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,7 +30,7 @@ std::vector<rewards::Badge> badge_order(const std::vector<rewards::Badge>& badge
 QString cheer(const insights::Insights& info);
 }  // namespace detail
 
-class ProfilePage : public QWidget, public page_contract::PageContract {
+class ProfilePage : public QWidget, public pages::PageContract {
     Q_OBJECT
 public:
     // Built with a parent, the page takes that parent's style as it is built.

@@ -3,7 +3,7 @@
 // panel, a badge's card, and the texts for a child's age and time spent.
 // Each call builds new widgets or a new text; nothing is kept between calls.
 
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QDate>
 #include <QString>

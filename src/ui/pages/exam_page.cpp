@@ -4,11 +4,11 @@
 
 #include "core/base/clock.h"
 #include "core/storage/settings.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,9 +4,9 @@
 
 #include "core/progress/finishing.h"
 #include "core/marking/grading.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/question_widgets/question_widget.h"
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QLabel>
 #include <QPushButton>

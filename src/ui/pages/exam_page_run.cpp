@@ -7,12 +7,12 @@
 #include "printing/picture_file.h"
 #include "core/base/errors.h"
 #include "core/marking/grading.h"
-#include "ui/busy.h"
-#include "ui/interaction.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/tiles.h"
-#include "ui/speech.h"
-#include "ui/theme.h"
+#include "ui/base/speech.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QLabel>

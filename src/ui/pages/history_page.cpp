@@ -2,8 +2,8 @@
 
 #include "ui/pages/attempt_pages.h"
 #include "ui/pages/one_line_label.h"
-#include "ui/row_opening.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/row_opening.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QHash>

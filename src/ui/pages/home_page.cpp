@@ -1,7 +1,7 @@
 #include "ui/pages/home_page.h"
 
 #include "core/base/places.h"
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

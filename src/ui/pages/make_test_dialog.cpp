@@ -4,9 +4,9 @@
 #include "core/making/generator.h"
 #include "core/base/places.h"
 #include "core/papers/paper.h"
-#include "ui/interaction.h"
-#include "ui/keyboard.h"
-#include "ui/number_range.h"
+#include "ui/base/interaction.h"
+#include "ui/base/keyboard.h"
+#include "ui/controls/number_range.h"
 #include "ui/pages/page.h"
 
 #include <QCheckBox>

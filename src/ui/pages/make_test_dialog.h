@@ -4,7 +4,7 @@
 // closes accepted, or says why not and stays open.
 
 #include "core/storage/storage.h"
-#include "ui/test_making_dialog.h"
+#include "ui/dialogs/test_making_dialog.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "ui/pages/page.h"
 
 #include "core/base/format.h"
-#include "ui/interaction.h"
-#include "ui/wrapped_text.h"
+#include "ui/base/interaction.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QFrame>
 #include <QLabel>

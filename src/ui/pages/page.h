@@ -5,7 +5,7 @@
 // asks the rest of the program for anything else by its own signals.
 
 #include "core/storage/storage.h"
-#include "ui/page_contract.h"
+#include "ui/pages/page_contract.h"
 
 #include <QString>
 #include <QWidget>
@@ -42,7 +42,7 @@ std::pair<QFrame*, QVBoxLayout*> card();
 QScrollArea* scroll(QWidget* inner);
 }  // namespace detail
 
-class Page : public QWidget, public page_contract::PageContract {
+class Page : public QWidget, public pages::PageContract {
     Q_OBJECT
 public:
     // A page built with a parent takes that parent's style as each widget is

@@ -6,13 +6,13 @@
 #include "core/library/paper_summary.h"
 #include "core/storage/settings.h"
 #include "printing/layouts.h"
-#include "ui/paper_opening.h"
-#include "ui/paper_removal.h"
-#include "ui/interaction.h"
+#include "ui/dialogs/paper_opening.h"
+#include "ui/dialogs/paper_removal.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/page_scroll.h"
 #include "ui/pages/plain_label.h"
-#include "ui/print_preview.h"
-#include "ui/avatar.h"
+#include "ui/dialogs/print_preview.h"
+#include "ui/painted/avatar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

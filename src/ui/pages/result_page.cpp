@@ -6,14 +6,14 @@
 #include "core/storage/settings.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
-#include "ui/celebrate.h"
-#include "ui/certificate_dialog.h"
-#include "ui/interaction.h"
+#include "ui/painted/celebrate.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/one_line_label.h"
 #include "ui/pages/plain_label.h"
-#include "ui/print_preview.h"
+#include "ui/dialogs/print_preview.h"
 
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>

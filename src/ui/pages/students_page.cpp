@@ -1,10 +1,10 @@
 #include "ui/pages/students_page.h"
 
 #include "core/secrets/passcode.h"
-#include "ui/interaction.h"
-#include "ui/avatar.h"
-#include "ui/card_grid.h"
-#include "ui/wrapped_text.h"
+#include "ui/base/interaction.h"
+#include "ui/painted/avatar.h"
+#include "ui/controls/card_grid.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QIcon>
 #include <QLabel>

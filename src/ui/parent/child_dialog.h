@@ -1,6 +1,6 @@
 #pragma once
-// The parent's dialog for a child's details (ui/avatar_picker.h chooses the
-// picture, ui/avatar.h paints it and keeps the photo files).
+// The parent's dialog for a child's details (ui/painted/avatar_picker.h chooses the
+// picture, ui/painted/avatar.h paints it and keeps the photo files).
 
 #include "core/storage/storage.h"
 
@@ -41,7 +41,7 @@ public:
 
     // Closing with details changed or a photo chosen (Cancel, Escape, the
     // window's close button) asks whether to save them first
-    // (ui/unsaved_work.h). A photo written at OK is kept only when the dialog
+    // (ui/controls/unsaved_work.h). A photo written at OK is kept only when the dialog
     // ends Accepted (its details stored); otherwise its file is removed.
     void done(int result) override;
 

@@ -3,14 +3,14 @@
 #include "core/base/errors.h"
 #include "core/base/places.h"
 #include "core/secrets/passcode.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/results_view.h"
-#include "ui/passcode_ui.h"
-#include "ui/avatar.h"
-#include "ui/busy.h"
+#include "ui/dialogs/passcode_ui.h"
+#include "ui/painted/avatar.h"
+#include "ui/base/busy.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QComboBox>
 #include <QResizeEvent>

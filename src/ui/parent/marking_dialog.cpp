@@ -8,16 +8,16 @@
 #include "core/base/plural.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
-#include "ui/certificate_dialog.h"
-#include "ui/interaction.h"
-#include "ui/number_range.h"
+#include "ui/dialogs/certificate_dialog.h"
+#include "ui/base/interaction.h"
+#include "ui/controls/number_range.h"
 #include "ui/parent/blocks.h"
-#include "ui/print_preview.h"
+#include "ui/dialogs/print_preview.h"
 #include "ui/question_widgets/flow_layout.h"
-#include "ui/screen_fit.h"
-#include "ui/unsaved_work.h"
+#include "ui/base/screen_fit.h"
+#include "ui/controls/unsaved_work.h"
 
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 #include <QBrush>
 #include <QColor>
 #include <QDoubleSpinBox>

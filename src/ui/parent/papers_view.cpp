@@ -6,12 +6,12 @@
 #include "core/papers/package.h"
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
-#include "ui/paper_opening.h"
-#include "ui/paper_removal.h"
-#include "ui/busy.h"
-#include "ui/interaction.h"
+#include "ui/dialogs/paper_opening.h"
+#include "ui/dialogs/paper_removal.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/blocks.h"
-#include "ui/print_preview.h"
+#include "ui/dialogs/print_preview.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 // what the rest of the program must do to the window, by signals.
 
 #include "core/storage/storage.h"
-#include "ui/page_contract.h"
+#include "ui/pages/page_contract.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ class ChildrenView;
 class PapersView;
 class SettingsView;
 
-class ParentPage : public QWidget, public page_contract::PageContract {
+class ParentPage : public QWidget, public pages::PageContract {
     Q_OBJECT
 public:
     // `parent` is where the page will live (the window's page area): built in

@@ -8,16 +8,16 @@
 #include "core/base/plural.h"
 #include "core/progress/rewards.h"
 #include "printing/layouts.h"
-#include "ui/paper_opening.h"
-#include "ui/busy.h"
-#include "ui/charts.h"
-#include "ui/interaction.h"
+#include "ui/dialogs/paper_opening.h"
+#include "ui/base/busy.h"
+#include "ui/painted/charts.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/attempt_pages.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
-#include "ui/print_preview.h"
-#include "ui/row_opening.h"
-#include "ui/wrapped_text.h"
+#include "ui/dialogs/print_preview.h"
+#include "ui/controls/row_opening.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

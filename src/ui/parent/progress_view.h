@@ -6,7 +6,7 @@
 
 #include "core/progress/insights.h"
 #include "core/storage/storage.h"
-#include "ui/charts.h"
+#include "ui/painted/charts.h"
 #include "ui/pages/attempt_rows.h"
 
 #include <QObject>

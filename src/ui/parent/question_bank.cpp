@@ -3,7 +3,7 @@
 #include "core/making/generator.h"
 #include "core/base/places.h"
 #include "core/papers/paper.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/page.h"
 #include "ui/parent/question_bank_dialog.h"
 

@@ -6,12 +6,12 @@
 #include "core/base/places.h"
 #include "core/papers/paper.h"
 #include "core/papers/paper_bounds.h"
-#include "ui/interaction.h"
-#include "ui/keyboard.h"
-#include "ui/limited_field.h"
-#include "ui/number_range.h"
+#include "ui/base/interaction.h"
+#include "ui/base/keyboard.h"
+#include "ui/controls/limited_field.h"
+#include "ui/controls/number_range.h"
 #include "ui/pages/page.h"
-#include "ui/unsaved_work.h"
+#include "ui/controls/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>

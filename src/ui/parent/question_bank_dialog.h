@@ -5,7 +5,7 @@
 // not and stays open.
 
 #include "core/storage/storage.h"
-#include "ui/test_making_dialog.h"
+#include "ui/dialogs/test_making_dialog.h"
 
 #include <QString>
 #include <QStringList>

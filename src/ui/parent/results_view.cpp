@@ -1,7 +1,7 @@
 #include "ui/parent/results_view.h"
 
 #include "core/base/clock.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/progress_view.h"
 

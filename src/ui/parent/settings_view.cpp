@@ -7,13 +7,13 @@
 #include "core/base/places.h"
 #include "core/base/plural.h"
 #include "core/storage/settings.h"
-#include "ui/busy.h"
-#include "ui/interaction.h"
-#include "ui/number_range.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
+#include "ui/controls/number_range.h"
 #include "ui/parent/blocks.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/privacy.h"
-#include "ui/speech.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/base/speech.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,7 +175,7 @@ void SettingsView::_add_pin(QVBoxLayout* lay)
     lay->addWidget(detail::label(QStringLiteral("Parent PIN"), QStringLiteral("Section")));
     auto* pin_row = row_of({pages::button(QStringLiteral("Change PIN"),
                                     [this] {
-                                        ResetPinDialog dialog(*db_, &page_, false);
+                                        pin_gate::ResetPinDialog dialog(*db_, &page_, false);
                                         interaction::exec(dialog);
                                     }),
                             pages::button(QStringLiteral("Read the privacy notice"), [this] {

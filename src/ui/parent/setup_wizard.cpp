@@ -6,14 +6,14 @@
 #include "core/storage/settings.h"
 #include "core/storage/typed_limits.h"
 #include "core/base/unicode.h"
-#include "ui/brand.h"
-#include "ui/interaction.h"
-#include "ui/keyboard.h"
-#include "ui/limited_field.h"
+#include "ui/base/brand.h"
+#include "ui/base/interaction.h"
+#include "ui/base/keyboard.h"
+#include "ui/controls/limited_field.h"
 #include "ui/parent/blocks.h"
 #include "ui/parent/child_dialog.h"
-#include "ui/parent/pin_gate.h"
-#include "ui/theme.h"
+#include "ui/dialogs/pin_gate.h"
+#include "ui/base/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,8 +105,8 @@ void SetupWizard::_fill_pin(QVBoxLayout* layout)
     add_title(layout, QStringLiteral("Create a Parent PIN"));
     layout->addWidget(detail::label(QStringLiteral("Choose 4 to 8 digits. Your child should not know it.")));
     auto* form = new QFormLayout;
-    pin1_ = detail::pin_edit(QStringLiteral("PIN"));
-    pin2_ = detail::pin_edit(QStringLiteral("Type it again"));
+    pin1_ = pin_gate::pin_edit(QStringLiteral("PIN"));
+    pin2_ = pin_gate::pin_edit(QStringLiteral("Type it again"));
     pin1_->setObjectName(QStringLiteral("Pin"));
     pin2_->setObjectName(QStringLiteral("PinAgain"));
     add_row(form, QStringLiteral("Parent PIN"), pin1_);
@@ -176,7 +176,7 @@ bool SetupWizard::_valid(int index)
         if (!security::valid_pin(pin1_->text()))
             return _warn(pin1_, QStringLiteral("The PIN must be 4 to 8 digits (numbers only)."));
         // A second box left empty is not yet typed, so not yet different.
-        if (pin2_->text().isEmpty()) return _warn(pin2_, CONFIRM_PIN);
+        if (pin2_->text().isEmpty()) return _warn(pin2_, pin_gate::CONFIRM_PIN);
         if (pin1_->text() != pin2_->text())
             return _warn(pin2_, QStringLiteral("The two PINs don't match. Please type them again."));
         return true;

@@ -1,6 +1,6 @@
 #include "ui/parent/tab_focus.h"
 
-#include "ui/keyboard.h"
+#include "ui/base/keyboard.h"
 
 #include <QEvent>
 #include <QTabWidget>

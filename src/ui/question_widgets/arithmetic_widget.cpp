@@ -1,7 +1,7 @@
 #include "ui/question_widgets/arithmetic_widget.h"
 
-#include "ui/box_chain.h"
-#include "ui/number_range.h"
+#include "ui/controls/box_chain.h"
+#include "ui/controls/number_range.h"
 #include "ui/question_widgets/number_box.h"
 
 #include <QFrame>

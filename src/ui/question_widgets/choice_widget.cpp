@@ -1,7 +1,7 @@
 #include "ui/question_widgets/choice_widget.h"
 
 #include "core/base/format.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QButtonGroup>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/base/unicode.h"
 #include "printing/drawings.h"
-#include "ui/box_chain.h"
+#include "ui/controls/box_chain.h"
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/number_box.h"
 #include "ui/question_widgets/tiles.h"

@@ -1,7 +1,7 @@
 #include "ui/question_widgets/key_cursor.h"
 
-#include "ui/interaction.h"
-#include "ui/theme.h"
+#include "ui/base/interaction.h"
+#include "ui/base/theme.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

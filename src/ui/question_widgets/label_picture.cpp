@@ -1,12 +1,12 @@
 #include "ui/question_widgets/label_picture.h"
 
-#include "ui/interaction.h"
-#include "ui/keyboard.h"
+#include "ui/base/interaction.h"
+#include "ui/base/keyboard.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/key_cursor.h"
 #include "ui/question_widgets/picture_canvas.h"
 #include "ui/question_widgets/tiles.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

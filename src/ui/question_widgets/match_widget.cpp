@@ -1,7 +1,7 @@
 #include "ui/question_widgets/match_widget.h"
 
 #include "ui/question_widgets/key_cursor.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/question_widgets/number_box.h"
 
-#include "ui/number_range.h"
+#include "ui/controls/number_range.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

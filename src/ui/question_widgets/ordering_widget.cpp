@@ -1,5 +1,5 @@
 #include "ui/question_widgets/ordering_widget.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

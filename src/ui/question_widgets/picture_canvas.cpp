@@ -1,6 +1,6 @@
 #include "ui/question_widgets/picture_canvas.h"
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/question_widgets/tiles.h"
 
 #include <QMouseEvent>

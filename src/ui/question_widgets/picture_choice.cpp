@@ -1,7 +1,7 @@
 #include "ui/question_widgets/picture_choice.h"
 
 #include "ui/question_widgets/tiles.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "ui/question_widgets/sort_groups.h"
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 #include "ui/question_widgets/flow_layout.h"
-#include "ui/keyboard.h"
+#include "ui/base/keyboard.h"
 #include "ui/question_widgets/focus_keeper.h"
 #include "ui/question_widgets/tiles.h"
-#include "ui/wrapped_text.h"
+#include "ui/controls/wrapped_text.h"
 
 #include <QAbstractButton>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "core/base/unicode.h"
 #include "core/papers/paper_bounds.h"
 #include "printing/layouts.h"
-#include "ui/limited_field.h"
+#include "ui/controls/limited_field.h"
 
 #include <QGridLayout>
 #include <QLabel>

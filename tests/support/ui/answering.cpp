@@ -1,6 +1,6 @@
 #include "support/ui/answering.h"
 
-#include "ui/save_folder.h"
+#include "ui/base/save_folder.h"
 
 #include <QAbstractButton>
 #include <QDialog>

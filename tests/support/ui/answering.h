@@ -9,7 +9,7 @@
 //   ... act ...
 //   EXPECT_TRUE(answers.errors.empty());
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QString>
 

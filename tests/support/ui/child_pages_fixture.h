@@ -8,7 +8,7 @@
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QString>
 #include <QStringList>

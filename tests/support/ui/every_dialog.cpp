@@ -5,18 +5,18 @@
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
 #include "support/ui/parent_support.h"
-#include "ui/avatar_picker.h"
-#include "ui/busy.h"
-#include "ui/certificate_dialog.h"
+#include "ui/painted/avatar_picker.h"
+#include "ui/base/busy.h"
+#include "ui/dialogs/certificate_dialog.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/parent/parent_page.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/passcode_ui.h"
-#include "ui/print_preview.h"
-#include "ui/privacy.h"
+#include "ui/dialogs/passcode_ui.h"
+#include "ui/dialogs/print_preview.h"
+#include "ui/dialogs/privacy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,9 +128,9 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
              {"Change picture", "OK", "Cancel"})},
         {"avatar picker", built([&] { return std::make_unique<avatar::AvatarPicker>(window.get(), std::nullopt); },
                                 {QStringLiteral("Choose a photo from this computer\u2026"), "Cancel"})},
-        {"parent PIN", built([&] { return std::make_unique<parent::PinDialog>(*db, lockout, window.get()); },
+        {"parent PIN", built([&] { return std::make_unique<pin_gate::PinDialog>(*db, lockout, window.get()); },
                              {"Forgot PIN?", "Cancel", "Open"})},
-        {"new PIN", built([&] { return std::make_unique<parent::ResetPinDialog>(*db, window.get(), true); },
+        {"new PIN", built([&] { return std::make_unique<pin_gate::ResetPinDialog>(*db, window.get(), true); },
                           {"OK", "Cancel"})},
         {"privacy notice",
          [&](const Check& check) {

@@ -6,7 +6,7 @@
 // in the program's source, so that a dialog added to the program and not to
 // the list fails it.
 
-#include "ui/parent/pin_gate.h"
+#include "ui/dialogs/pin_gate.h"
 #include "printing/certificate.h"
 #include "support/ui/child_pages_fixture.h"
 
@@ -49,7 +49,7 @@ protected:
     storage::Student child;
     storage::Student young;  // with a picture code
     storage::Attempt attempt;
-    parent::PinLockout lockout;
+    pin_gate::PinLockout lockout;
     certificate::CertificateInfo info;
 };
 

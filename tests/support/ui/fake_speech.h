@@ -2,7 +2,7 @@
 // A speech engine for tests: the voices it is given, and a log of what it was
 // told that the test keeps after the engine is handed to the program.
 
-#include "ui/speech.h"
+#include "ui/base/speech.h"
 
 #include <QList>
 #include <QLocale>

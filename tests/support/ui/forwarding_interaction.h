@@ -2,7 +2,7 @@
 // An interaction that hands every question on to another: a test's own
 // interaction derives from it and changes only what it watches or adds to.
 
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <memory>
 #include <utility>

@@ -1,5 +1,5 @@
 #pragma once
-// Watching the busy indicator (ui/busy.h) as the user sees it.
+// Watching the busy indicator (ui/base/busy.h) as the user sees it.
 
 #include <QApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // after it: windows are tried on a netbook's, a laptop's or a desktop's screen
 // without one.
 
-#include "ui/screen_fit.h"
+#include "ui/base/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

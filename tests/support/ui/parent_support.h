@@ -12,11 +12,11 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
-#include "ui/main_window.h"
-#include "ui/parent/pin_gate.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
-#include "ui/privacy.h"
-#include "ui/speech.h"
+#include "ui/dialogs/privacy.h"
+#include "ui/base/speech.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +46,7 @@ inline void click(const QWidget& parent, const QString& text)
 inline Answering::DialogAnswer type_pin(const QString& pin = PARENT_PIN)
 {
     return [pin](QDialog& dialog) {
-        auto& gate = dynamic_cast<parent::PinDialog&>(dialog);
+        auto& gate = dynamic_cast<pin_gate::PinDialog&>(dialog);
         QTest::keyClicks(part<QLineEdit>(gate, QStringLiteral("Pin")), pin);
         click(gate, QStringLiteral("Open"));
         return gate.result();

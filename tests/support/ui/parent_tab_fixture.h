@@ -8,7 +8,7 @@
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
 #include "support/ui/themed_app.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui/parent/parent_page.h"
 
 #include <QAbstractButton>

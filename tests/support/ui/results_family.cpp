@@ -5,7 +5,7 @@
 #include "core/library/library.h"
 #include "support/paper_file.h"
 #include "support/ui/dialog_parts.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QFileInfo>
 #include <QDialog>

@@ -12,7 +12,7 @@
 #include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
-#include "ui/interaction.h"
+#include "ui/base/interaction.h"
 
 #include <QDateTime>
 #include <QString>

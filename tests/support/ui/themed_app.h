@@ -4,7 +4,7 @@
 // look is put back afterwards. With it, the check that a form's labels sit
 // level with their fields under that look.
 
-#include "ui/theme.h"
+#include "ui/base/theme.h"
 
 #include <QApplication>
 #include <QLabel>

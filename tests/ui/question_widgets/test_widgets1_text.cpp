@@ -6,7 +6,7 @@
 #include "support/ui/question_parts.h"
 #include "core/base/unicode.h"
 #include "core/papers/paper_bounds.h"
-#include "ui/limited_field.h"
+#include "ui/controls/limited_field.h"
 #include "test_widgets1_support.h"
 
 #include <QApplication>

@@ -1,0 +1,715 @@
+#include "ui/controls/wrapped_text.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
+#include <QApplication>
+#include <QCache>
+#include <QListView>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <atomic>
+#include <cmath>
+
+namespace ilvor::wrapped_text {
+
+namespace {
+
+// A button's text as shown: "&&" is one "&", a lone "&" marks a shortcut key.
+QString without_mnemonics(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// A few letters: the narrowest a column of text is made.
+int few_letters(const QFontMetrics& metrics)
+{
+    return metrics.averageCharWidth() * 6;
+}
+
+// The widest a text asks to be before it wraps.
+int preferred_width(const QFontMetrics& metrics)
+{
+    return metrics.averageCharWidth() * 70;
+}
+
+QSizePolicy height_for_width(QSizePolicy policy)
+{
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<qint64> shapings{0};
+std::atomic<qint64> breakings{0};
+
+// A space, or the text's line break: it may hang past a line's end.
+bool hangs(QChar c)
+{
+    return c != QChar::Nbsp && c.isSpace();
+}
+
+// The places a QTextBoundaryFinder of `type` finds in `text` for which `take` holds.
+template <class Take>
+std::vector<int> boundaries(const QString& text, QTextBoundaryFinder::BoundaryType type, Take take)
+{
+    std::vector<int> out;
+    QTextBoundaryFinder finder(type, text);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        if (take(finder)) out.push_back(int(at));
+    return out;
+}
+
+}  // namespace
+
+KeptLayout::KeptLayout() = default;
+KeptLayout::~KeptLayout() = default;
+
+qint64 KeptLayout::shaped()
+{
+    return shapings.load();
+}
+
+qint64 KeptLayout::broken_into_lines()
+{
+    return breakings.load();
+}
+
+void KeptLayout::drop()
+{
+    layout_.reset();
+    breaks_.clear();
+    graphemes_.clear();
+    grapheme_x_.clear();
+    grapheme_line_.clear();
+    kept_ = {};
+}
+
+void KeptLayout::_keep(const QString& text, const QFont& font)
+{
+    if (layout_ && text == text_ && font == font_) return;
+    drop();
+    text_ = text;
+    font_ = font;
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    layout_ = std::make_unique<QTextLayout>(laid, font);
+    // The shaped glyphs are kept after the layout, for the lines and the drawing.
+    layout_->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout_->setTextOption(option);
+    layout_->beginLayout();
+    qreal top = 0;
+    for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+        line.setLineWidth(1e7);
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+    }
+    layout_->endLayout();
+    ++shapings;
+    breaks_ = boundaries(laid, QTextBoundaryFinder::Line, [](const QTextBoundaryFinder& at) {
+        return at.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity);
+    });
+    graphemes_ = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
+    grapheme_x_.reserve(graphemes_.size());
+    grapheme_line_.reserve(graphemes_.size());
+    int number = 0;
+    for (const int place : graphemes_) {
+        while (number + 1 < layout_->lineCount() && place >= layout_->lineAt(number + 1).textStart()) ++number;
+        grapheme_x_.push_back(layout_->lineAt(number).cursorToX(place));
+        grapheme_line_.push_back(number);
+    }
+}
+
+qreal KeptLayout::x_at(const QTextLine& line, int pos) const
+{
+    const auto found = std::lower_bound(graphemes_.begin(), graphemes_.end(), pos);
+    if (found != graphemes_.end() && *found == pos) {
+        const auto i = std::size_t(found - graphemes_.begin());
+        if (grapheme_line_[i] == line.lineNumber()) return grapheme_x_[i];
+    }
+    return line.cursorToX(pos);
+}
+
+int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
+{
+    const QTextLine line = layout_->lineAt(paragraph);
+    const qreal x = x_at(line, from);
+    const bool leftwards = x_at(line, end) < x;  // a right-to-left paragraph
+    const auto fits = [&](int to) { return std::abs(x_at(line, to) - x) <= width; };
+    // The furthest place between characters (as the reader sees them) that fits.
+    const int near = std::clamp(line.xToCursor(leftwards ? x - width : x + width, QTextLine::CursorBetweenCharacters), from, end);
+    int fit = from;
+    for (auto place = std::upper_bound(graphemes_.begin(), graphemes_.end(), near); place != graphemes_.begin();) {
+        const int at = *--place;
+        if (at <= from) break;
+        if (fits(at)) {
+            fit = at;
+            break;
+        }
+    }
+    // Spaces after it hang past the edge, as at any line's end.
+    const QString& laid = layout_->text();
+    int hung = fit;
+    while (hung < end && hangs(laid[hung])) ++hung;
+    // The last place a line may end at that fits: after a word, else inside
+    // a word too long for any line (at least one character to a line).
+    const auto after_word = std::upper_bound(breaks_.begin(), breaks_.end(), hung);
+    if (after_word != breaks_.begin() && *std::prev(after_word) > from) return *std::prev(after_word);
+    if (fit > from) return fit;
+    const auto next = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
+    return next != graphemes_.end() ? std::min(*next, end) : end;
+}
+
+int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int greedy) const
+{
+    const QString& laid = layout_->text();
+    const auto after = std::upper_bound(breaks_.begin(), breaks_.end(), from);
+    int word_end = after != breaks_.end() ? std::min(*after, end) : end;
+    while (word_end > from && hangs(laid[word_end - 1])) --word_end;
+    const QTextLine line = layout_->lineAt(paragraph);
+    const auto width_of = [this, &line](int a, int b) { return std::abs(x_at(line, b) - x_at(line, a)); };
+    // As many pieces as lines filled letter by letter would take.
+    int pieces = 1;
+    for (int at = from; width_of(at, word_end) > width; ++pieces) {
+        const int next = _line_end(paragraph, at, word_end, width);
+        if (next <= at || next >= word_end) break;
+        at = next;
+    }
+    // The ends of the word's letters, after `from` up to the word's end.
+    const auto first = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
+    const auto last = std::upper_bound(graphemes_.begin(), graphemes_.end(), word_end);
+    const auto letters = last - first;
+    const auto each = (letters + pieces - 1) / pieces;
+    if (pieces < 2 || each <= 0 || each >= letters) return greedy;
+    const int cut = *(first + (each - 1));
+    // A piece of wider letters than the others ends where the line is full.
+    return cut > from && width_of(from, cut) <= width ? cut : greedy;
+}
+
+KeptLayout::Lines KeptLayout::_break_at(qreal width) const
+{
+    ++breakings;
+    Lines out;
+    out.width = width;
+    width = std::max<qreal>(width, 1);
+    const QString& laid = layout_->text();
+    for (int p = 0; p < layout_->lineCount(); ++p) {
+        const QTextLine paragraph = layout_->lineAt(p);
+        const int start = paragraph.textStart();
+        const int end = start + paragraph.textLength();
+        // Where the paragraph's words end: its line break and last spaces hang.
+        int words_end = end;
+        while (words_end > start && hangs(laid[words_end - 1])) --words_end;
+        int from = start;
+        do {
+            int to = std::abs(x_at(paragraph, words_end) - x_at(paragraph, from)) <= width
+                         ? end
+                         : _line_end(p, from, words_end, width);
+            if (to < words_end && !std::binary_search(breaks_.begin(), breaks_.end(), to))
+                to = _even_cut(p, from, words_end, width, to);
+            int shown = std::min(to, words_end);
+            while (shown > from && hangs(laid[shown - 1])) --shown;
+            const qreal a = x_at(paragraph, from);
+            const qreal b = x_at(paragraph, shown);
+            Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height()};
+            out.height += line.height;
+            out.widest = std::max(out.widest, line.width);
+            out.lines.push_back(line);
+            from = to;
+            // Spaces at the start of a following line hang at the end of this one.
+            while (from < words_end && hangs(laid[from])) {
+                ++from;
+                ++out.lines.back().length;
+            }
+        } while (from < words_end);
+        out.lines.back().length = end - out.lines.back().start;  // its line break and last spaces
+    }
+    return out;
+}
+
+const KeptLayout::Lines& KeptLayout::_lines(const QString& text, const QFont& font, qreal width)
+{
+    _keep(text, font);
+    if (kept_[1].width == width) std::swap(kept_[0], kept_[1]);
+    if (kept_[0].width != width) {
+        kept_[1] = std::move(kept_[0]);
+        kept_[0] = _break_at(width);
+    }
+    return kept_[0];
+}
+
+int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
+{
+    return int(std::ceil(_lines(text, font, width).height));
+}
+
+qreal KeptLayout::natural_width(const QString& text, const QFont& font)
+{
+    _keep(text, font);
+    qreal widest = 0;
+    for (int p = 0; p < layout_->lineCount(); ++p) widest = std::max(widest, layout_->lineAt(p).naturalTextWidth());
+    return widest;
+}
+
+QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
+{
+    const Lines& at = _lines(text, font, width);
+    QStringList parts;
+    for (const Line& line : at.lines) {
+        QString part = layout_->text().mid(line.start, line.length);
+        while (!part.isEmpty() && hangs(part.back())) part.chop(1);
+        parts << part;
+    }
+    return parts.join(u'\n');
+}
+
+void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                      Qt::Alignment alignment)
+{
+    const Lines& at = _lines(text, font, rect.width());
+    qreal top = rect.top();
+    if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - at.height) / 2);
+    if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - at.height);
+    Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
+    if (across & Qt::AlignJustify && layout_->text().isRightToLeft()) across = Qt::AlignRight;
+    painter.save();
+    painter.setFont(font);
+    for (const Line& line : at.lines) {
+        if (line.length == 0) continue;
+        qreal x = rect.left();
+        if (across & Qt::AlignRight) x += rect.width() - line.width;
+        else if (across & Qt::AlignHCenter) x += (rect.width() - line.width) / 2;
+        const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
+        for (const QGlyphRun& run : layout_->glyphRuns(line.start, line.length)) painter.drawGlyphRun(shift, run);
+    }
+    painter.restore();
+}
+
+namespace {
+
+// The texts laid out lately by the functions below (the cells of tables and
+// lists, the match cards), kept so that a text painted again, or asked for
+// at another width, is not shaped again.
+KeptLayout& lately_kept(const QString& text, const QFont& font)
+{
+    thread_local QCache<QString, KeptLayout> kept(2000);
+    const QString key = font.key() + QChar(0) + text;
+    if (KeptLayout* found = kept.object(key)) return *found;
+    auto* made = new KeptLayout;
+    kept.insert(key, made);
+    return *made;
+}
+
+}  // namespace
+
+QString broken(const QString& text, const QFont& font, int width)
+{
+    return lately_kept(text, font).broken(text, font, width);
+}
+
+int height_for(const QString& text, const QFont& font, int width)
+{
+    return lately_kept(text, font).height_for(text, font, width);
+}
+
+void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment)
+{
+    lately_kept(text, font).draw(painter, rect, text, font, alignment);
+}
+
+namespace {
+
+// The width a cell's text is laid out in: its column's in a table, the
+// visible width of a list.
+QStyleOptionViewItem cell_option(const QStyleOptionViewItem& option, int height)
+{
+    QStyleOptionViewItem cell = option;
+    if (const auto* list = qobject_cast<const QListView*>(option.widget)) cell.rect.setWidth(list->viewport()->width());
+    cell.rect.setHeight(height);
+    return cell;
+}
+
+QStyle* style_of(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// The width the style lays a cell's text out in: the text's room in the cell
+// less the margin the style keeps either side of it.
+int line_width(const QStyleOptionViewItem& cell)
+{
+    QStyle* style = style_of(cell);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
+}
+
+}  // namespace
+
+QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget)))
+        return plain;
+    cell = cell_option(cell, 10000);
+    const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    const int height = height_for(cell.text, cell.font, line_width(cell)) + (cell.rect.height() - room.height());
+    return {std::min(plain.width(), cell.rect.width()), std::max(plain.height(), height)};
+}
+
+int WrappedItemDelegate::lines_height(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    return height_for(cell.text, cell.font, line_width(cell));
+}
+
+void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    // The style draws the cell and its text in its own colours; the text
+    // comes with its line breaks already made at the width the style lays it
+    // out in. The style's text layout breaks at a line separator only: a line
+    // feed there would show as nothing, running two lines' words together.
+    cell.text = broken(cell.text, cell.font, line_width(cell)).replace(u'\n', QChar::LineSeparator);
+    style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+namespace {
+
+// Keeps each row of a table as tall as the lines of its text in one column:
+// a row whose text fits on one line keeps the table's usual height, a longer
+// one grows by its further lines. Fitted once the table has settled after a
+// change of the column's width or of the rows: rows added after those fitted
+// (a further page of a history read) are fitted alone, every row only when
+// the width, the font or the rows already there have changed. A text is laid
+// out once for each width: the rows of a long history repeat a few hundred
+// titles, so fitting tens of thousands of rows again (the column narrowed as a
+// wider score came into another) lays out only those and looks the rest up.
+class ColumnRows : public QObject {
+public:
+    ColumnRows(QTableView* table, int column, const WrappedItemDelegate* delegate)
+        : QObject(table), table_(table), column_(column), delegate_(delegate)
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { _fit(); });
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (column == column_) _again();
+        });
+        QAbstractItemModel* model = table->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::dataChanged, this, &ColumnRows::_again);
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+            if (first < fitted_) fitted_ = 0;
+            timer_.start();
+        });
+        timer_.start();
+    }
+
+private:
+    // Every row fitted again.
+    void _again()
+    {
+        fitted_ = 0;
+        timer_.start();
+    }
+
+    void _fit()
+    {
+        const int usual = table_->verticalHeader()->defaultSectionSize();
+        const QFont font = table_->font();
+        const int line = QFontMetrics(font).height();
+        // A cell as the table paints it (the grid line taken off its width),
+        // so that its text has the same room beside its picture as there.
+        const int width = table_->columnWidth(column_) - (table_->showGrid() ? 1 : 0);
+        if (width != width_ || font != font_ || usual != usual_) fitted_ = 0;
+        width_ = width;
+        font_ = font;
+        usual_ = usual;
+        QStyleOptionViewItem cell;
+        cell.initFrom(table_);
+        cell.widget = table_;
+        cell.font = font;
+        cell.decorationSize = table_->iconSize();
+        cell.features = QStyleOptionViewItem::WrapText;
+        cell.rect = QRect(0, 0, width, usual);
+        if (fitted_ == 0) extra_of_.clear();
+        QAbstractItemModel* model = table_->model();
+        const int rows = model->rowCount();
+        for (int row = fitted_; row < rows; ++row) {
+            const QModelIndex index = model->index(row, column_);
+            const QVariant text = index.data(Qt::DisplayRole);
+            // A picture takes room from the text and a font of its own changes
+            // its lines: such a cell is laid out on its own.
+            const bool plain = text.userType() == QMetaType::QString && !index.data(Qt::DecorationRole).isValid()
+                               && !index.data(Qt::FontRole).isValid();
+            int extra = -1;
+            if (plain) extra = extra_of_.value(text.toString(), -1);
+            if (extra < 0) {
+                extra = std::max(0, delegate_->lines_height(cell, index) - line);
+                if (plain) extra_of_.insert(text.toString(), extra);
+            }
+            if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
+        }
+        fitted_ = rows;
+    }
+
+    QTableView* table_;
+    int column_;
+    const WrappedItemDelegate* delegate_;
+    QTimer timer_;
+    // The rows fitted from the first, and what they were fitted for.
+    int fitted_ = 0;
+    int width_ = -1;
+    int usual_ = -1;
+    QFont font_;
+    // The further height of each text fitted at this width, font and height.
+    QHash<QString, int> extra_of_;
+};
+
+}  // namespace
+
+void wrap_column(QTableView* table, int column)
+{
+    table->setWordWrap(true);
+    auto* delegate = new WrappedItemDelegate(table);
+    table->setItemDelegateForColumn(column, delegate);
+    new ColumnRows(table, column, delegate);
+}
+
+WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(height_for_width(sizePolicy()));
+}
+
+bool WrappedLabel::_laid_out_here() const
+{
+    return textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
+}
+
+QSize WrappedLabel::sizeHint() const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    if (!_laid_out_here()) return QLabel::sizeHint();
+    const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
+    const int width = std::min(natural, preferred_width(fontMetrics()));
+    return {width + m.left() + m.right(), kept_.height_for(text(), font(), width) + m.top() + m.bottom()};
+}
+
+QSize WrappedLabel::minimumSizeHint() const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    if (!_laid_out_here()) return QLabel::minimumSizeHint();
+    const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    const int natural = int(std::ceil(kept_.natural_width(text(), font()))) + 1;
+    return {std::min(natural, few_letters(fontMetrics())) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+int WrappedLabel::heightForWidth(int width) const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    if (!_laid_out_here()) return QLabel::heightForWidth(width);
+    const QMargins m = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    return kept_.height_for(text(), font(), width - m.left() - m.right()) + m.top() + m.bottom();
+}
+
+void WrappedLabel::paintEvent(QPaintEvent* event)
+{
+    if (!_laid_out_here()) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    kept_.draw(painter, room, text(), font(), alignment());
+}
+
+namespace {
+
+// A paint device that draws nothing and notes how words are drawn on it.
+class PenCatcher : public QPaintDevice {
+public:
+    // How `style` draws a push button's words for `option`: in which pen (its
+    // style sheet's colour for the button's state) and to which side (its
+    // style sheet's text-align). The style is given one letter to draw here.
+    struct Label {
+        QPen pen;
+        Qt::Alignment alignment = Qt::AlignHCenter;
+    };
+    static Label of_label(const QStyle* style, QStyleOptionButton option, const QWidget* widget)
+    {
+        PenCatcher catcher;
+        option.text = QStringLiteral("x");
+        option.icon = {};
+        option.rect = QRect(0, 0, 100, 100);
+        QPainter painter(&catcher);
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        style->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, widget);
+        painter.end();
+        const Engine& drawn = catcher.engine_;
+        const qreal centred = (option.rect.width() - drawn.width) / 2;
+        const Qt::Alignment side = drawn.x < centred - 10 ? Qt::AlignLeft
+                                   : drawn.x > centred + 10 ? Qt::AlignRight
+                                                            : Qt::AlignHCenter;
+        return {drawn.pen, side};
+    }
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return 100;
+        case PdmWidthMM:
+        case PdmHeightMM: return 26;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        QPen current;
+        QPen pen;
+        qreal x = 0;
+        qreal width = 0;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyPen) current = state.pen();
+        }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            pen = current;
+            x = at.x();
+            width = item.width();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        Type type() const override { return User; }
+    };
+    mutable Engine engine_;
+};
+
+}  // namespace
+
+WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    setSizePolicy(height_for_width(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum)));
+}
+
+QMargins WrappedButton::_text_margins() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, 1000, 1000);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    // The style puts an icon before the text, inside the contents.
+    const int icon_room = icon().isNull() ? 0 : iconSize().width() + 4;
+    return {contents.left() + icon_room, contents.top(), option.rect.right() - contents.right(),
+            option.rect.bottom() - contents.bottom()};
+}
+
+QString WrappedButton::_shown_text() const
+{
+    return without_mnemonics(text());
+}
+
+QSize WrappedButton::sizeHint() const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    const QMargins m = _text_margins();
+    const int natural = int(std::ceil(kept_.natural_width(_shown_text(), font()))) + 1;
+    const int width = std::min(natural, preferred_width(fontMetrics())) + m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappedButton::minimumSizeHint() const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    const QMargins m = _text_margins();
+    const int natural = int(std::ceil(kept_.natural_width(_shown_text(), font()))) + 1;
+    const int width = std::min(natural, few_letters(fontMetrics())) + m.left() + m.right();
+    return {width, std::max(minimumHeight(), fontMetrics().height() + m.top() + m.bottom())};
+}
+
+int WrappedButton::heightForWidth(int width) const
+{
+    ensurePolished();  // laid out in the font its style sheet gives, not first in another
+    const QMargins m = _text_margins();
+    const int text_height = kept_.height_for(_shown_text(), font(), width - m.left() - m.right());
+    const int icon_height = icon().isNull() ? 0 : iconSize().height();
+    return std::max(minimumHeight(), std::max(text_height, icon_height) + m.top() + m.bottom());
+}
+
+void WrappedButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The style draws the button and its picture; the words are drawn here
+    // from their kept layout, in the colour the style draws words in.
+    const PenCatcher::Label label = PenCatcher::of_label(style(), option, this);
+    const QMargins m = _text_margins();
+    const QRect text_room = rect().marginsRemoved(m);
+    const QIcon icon = option.icon;
+    option.text.clear();
+    option.icon = {};
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (!icon.isNull()) {
+        const QRect place(m.left() - iconSize().width() - 4, (height() - iconSize().height()) / 2, iconSize().width(),
+                          iconSize().height());
+        icon.paint(&painter, place, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                   isChecked() ? QIcon::On : QIcon::Off);
+    }
+    painter.setPen(label.pen);
+    kept_.draw(painter, text_room, _shown_text(), font(), label.alignment | Qt::AlignVCenter);
+}
+
+void WrappedToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QString lines = kept_.broken(without_mnemonics(text()), font(), width() - 2 * margin);
+    option.text = lines.replace(u'&', QStringLiteral("&&"));
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+}  // namespace ilvor::wrapped_text

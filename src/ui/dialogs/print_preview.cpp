@@ -1,0 +1,331 @@
+#include "ui/dialogs/print_preview.h"
+
+#include "core/base/places.h"
+#include "printing/printer.h"
+#include "ui/base/busy.h"
+#include "ui/base/interaction.h"
+#include "ui/base/screen_fit.h"
+#include "ui/base/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ilvor::print_preview {
+
+namespace {
+
+// Puts what a dialog holds, but its row of buttons, in a scroll area, so that
+// the dialog can be made smaller than its contents and its buttons stay in view.
+void scroll_contents(QDialog* dialog)
+{
+    QLayout* layout = dialog->layout();
+    if (!layout) return;
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+    if (buttons) {
+        layout->removeWidget(buttons);
+        buttons->setParent(nullptr);  // given back below, after the contents in the Tab order
+    }
+    auto* contents = new QWidget;
+    contents->setLayout(layout);  // a widget may take over another's layout, and the controls in it
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);  // the focus goes to the choices, which scroll into view
+    scroll->setWidget(contents);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->addWidget(scroll);
+    if (buttons) {
+        buttons->setParent(dialog);
+        outer->addWidget(buttons);
+        buttons->show();
+    }
+    outer->activate();
+}
+
+// Moves (and if need be shrinks) a top-level window so that it and its frame
+// lie in its screen's free area. A dialog whose contents cannot be made that
+// small (the page set-up on a netbook) scrolls them.
+void fit_in_free_area(QWidget* window)
+{
+    const QRect area = screen_fit::available_area(window);
+    if (area.isEmpty()) return;
+    // Room for a frame at least as large as most window managers draw: one not
+    // drawn yet, or a thin one, may grow once the window is framed.
+    const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(screen_fit::FRAME_ROOM);
+    const QSize room = area.size() - frame;
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog && !dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
+        (window->minimumSizeHint().height() > room.height() || window->minimumSizeHint().width() > room.width()))
+        scroll_contents(dialog);
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
+    const QSize outer = window->size() + frame;
+    const QPoint at = window->frameGeometry().topLeft();
+    const QPoint fitted(std::clamp(at.x(), area.left(), std::max(area.left(), area.left() + area.width() - outer.width())),
+                        std::clamp(at.y(), area.top(), std::max(area.top(), area.top() + area.height() - outer.height())));
+    if (fitted != at) window->move(fitted);
+}
+
+class DialogsWithin : public QObject {
+public:
+    explicit DialogsWithin(QWidget* preview) : QObject(preview), preview_(preview) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        // A message box sizes itself to its text within the screen; shown
+        // before it has, it would be fitted at a sliver of that.
+        if (fitting_ || !dialog || !dialog->isWindow() || dialog == preview_ || qobject_cast<QMessageBox*>(dialog) ||
+            !dialog->parentWidget() || dialog->parentWidget()->window() != preview_)
+            return false;
+        fitting_ = true;
+        interaction::guarded([dialog] { fit_in_free_area(dialog); });
+        fitting_ = false;
+        return false;
+    }
+
+private:
+    QWidget* preview_;
+    bool fitting_ = false;
+};
+
+// Leaves in the page set-ups' lists of paper sizes only those the program
+// prints on.
+void offer_kept_sizes(const QWidget& dialog)
+{
+    const std::vector<QPageSize::PageSizeId>& kept = printer::page_sizes();
+    for (auto* sizes : dialog.findChildren<QComboBox*>(QStringLiteral("pageSizeCombo")))
+        for (int i = sizes->count() - 1; i >= 0; --i) {
+            const QPageSize size = sizes->itemData(i).value<QPageSize>();
+            if (!size.isValid() || std::find(kept.begin(), kept.end(), size.id()) == kept.end()) sizes->removeItem(i);
+        }
+}
+
+// The preview's own action of that text.
+QAction* preview_action(const QPrintPreviewDialog& dialog, const QString& text)
+{
+    for (QAction* action : dialog.findChildren<QAction*>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+// Makes every control of the preview's tool bar a stop of Tab, left to right
+// and then the pages, each named as a screen reader says it. The toolkit's
+// tool bar takes its buttons out of Tab and leaves its boxes unnamed.
+void make_reachable(QPrintPreviewDialog& dialog)
+{
+    std::vector<QWidget*> stops;
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            QWidget* control = bar->widgetForAction(action);
+            if (!control) continue;
+            if (auto* button = qobject_cast<QToolButton*>(control)) {
+                button->setAccessibleName(action->text());
+            } else if (auto* zoom = qobject_cast<QComboBox*>(control)) {
+                // A screen reader names a box by the label it belongs to.
+                auto* label = new QLabel(QStringLiteral("Zoom"), bar);
+                label->setBuddy(zoom);
+                bar->insertWidget(action, label);
+                zoom->setAccessibleName(QStringLiteral("Zoom"));
+            } else if (auto* page = control->findChild<QLineEdit*>()) {
+                // The page number, in a holder with the page count beside it.
+                page->setAccessibleName(QStringLiteral("Page number"));
+                control = page;
+            } else {
+                continue;  // a separator
+            }
+            control->setFocusPolicy(Qt::FocusPolicy(control->focusPolicy() | Qt::TabFocus));
+            stops.push_back(control);
+        }
+    }
+    if (auto* pages = dialog.findChild<QPrintPreviewWidget*>()) {
+        QWidget* view = pages->findChild<QGraphicsView*>();
+        if (!view) view = pages;
+        view->setAccessibleName(QStringLiteral("Pages"));
+        // The widget round the view reports the focus too: the same name for both.
+        pages->setAccessibleName(view->accessibleName());
+        view->setFocusPolicy(Qt::FocusPolicy(view->focusPolicy() | Qt::TabFocus));
+        stops.push_back(view);
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+// Runs the preview's Print, Page setup and turns of the page through the
+// interaction and takes only pages the program prints on.
+class PreviewActions : public QObject {
+public:
+    PreviewActions(QPrintPreviewDialog& dialog, QPrinter& printer)
+        : QObject(&dialog), dialog_(dialog), printer_(printer), pages_(dialog.findChild<QPrintPreviewWidget*>())
+    {
+        if (QAction* print = preview_action(dialog, QStringLiteral("Print"))) {
+            QObject::disconnect(print, SIGNAL(triggered(bool)), &dialog, SLOT(_q_print()));
+            print->setShortcut(QKeySequence::Print);
+            print->setToolTip(QStringLiteral("Print (%1)").arg(print->shortcut().toString(QKeySequence::NativeText)));
+            connect(print, &QAction::triggered, this, interaction::guard([this] { _print_pages(); }));
+        }
+        if (QAction* setup = preview_action(dialog, QStringLiteral("Page setup"))) {
+            QObject::disconnect(setup, SIGNAL(triggered(bool)), &dialog, SLOT(_q_pageSetup()));
+            connect(setup, &QAction::triggered, this, interaction::guard([this] { _set_up_page(); }));
+        }
+        // The toolkit turns the page first; a page turned to one the program
+        // does not print on is turned back.
+        for (const QString& way : {QStringLiteral("Portrait"), QStringLiteral("Landscape")})
+            if (QAction* turn = preview_action(dialog, way))
+                connect(turn, &QAction::triggered, this, interaction::guard([this] {
+                            QPageLayout before = printer_.pageLayout();
+                            before.setOrientation(before.orientation() == QPageLayout::Portrait ? QPageLayout::Landscape
+                                                                                                : QPageLayout::Portrait);
+                            _take_page(before);
+                        }));
+    }
+
+private:
+    void _print_pages()
+    {
+        const QPageLayout before = printer_.pageLayout();
+        QPrintDialog choose(&printer_, &dialog_);
+        if (interaction::exec(choose) != QDialog::Accepted || !_take_page(before) || !pages_) return;
+        pages_->print();
+        dialog_.accept();
+    }
+
+    void _set_up_page()
+    {
+        const QPageLayout before = printer_.pageLayout();
+        QPageSetupDialog setup(&printer_, &dialog_);
+        offer_kept_sizes(setup);
+        // The toolkit's set-up goes from the paper's size up to the units
+        // above it: Tab goes down the dialog as it is read.
+        auto* units = setup.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+        auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        if (units && sizes) QWidget::setTabOrder(units, sizes);
+        if (interaction::exec(setup) != QDialog::Accepted) return;
+        if (_take_page(before)) _show_page();
+    }
+
+    // Keeps the printer's page when the program prints on it; otherwise says
+    // why and puts `before` back. Whether the page was kept.
+    bool _take_page(const QPageLayout& before)
+    {
+        const QString refusal = printer::page_refusal(printer_.pageLayout());
+        if (refusal.isEmpty()) return true;
+        interaction::warning(&dialog_, places::APP_NAME, refusal);
+        printer_.setPageLayout(before);
+        _show_page();
+        return false;
+    }
+
+    // Shows the printer's page again, and its orientation on the tool bar.
+    void _show_page()
+    {
+        const bool portrait = printer_.pageLayout().orientation() == QPageLayout::Portrait;
+        if (QAction* way = preview_action(dialog_, portrait ? QStringLiteral("Portrait") : QStringLiteral("Landscape")))
+            way->setChecked(true);
+        if (pages_) pages_->updatePreview();
+    }
+
+    QPrintPreviewDialog& dialog_;
+    QPrinter& printer_;
+    QPrintPreviewWidget* pages_;
+};
+
+// Offers only the sizes the program prints on in the page set-ups that the
+// dialogs over the preview open (the print dialog's Properties).
+class KeptSizesOffered : public QObject {
+public:
+    explicit KeptSizesOffered(QWidget* preview) : QObject(preview), preview_(preview) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
+        QWidget* over = dialog->parentWidget();
+        while (over && over != preview_) over = over->parentWidget();
+        if (!over) return false;
+        interaction::guarded([dialog] { offer_kept_sizes(*dialog); });
+        return false;
+    }
+
+private:
+    QWidget* preview_;
+};
+
+}  // namespace
+
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+                 const std::function<void(QPrinter&)>& paint)
+{
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print - ") + title);
+    dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
+    // A page the program does not print on is refused where it is chosen; one
+    // that reaches the preview before that (a turn of the page) shows nothing.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* target) {
+        interaction::guarded([&] {
+            if (printer::page_refusal(target->pageLayout()).isEmpty()) paint(*target);
+        });
+    });
+    make_reachable(dialog);
+    new PreviewActions(dialog, printer);
+    qApp->installEventFilter(new KeptSizesOffered(&dialog));
+    screen_fit::resize_within(&dialog, size);
+    keep_dialogs_within(&dialog);
+    interaction::exec(dialog);
+}
+
+void keep_dialogs_within(QWidget* preview)
+{
+    qApp->installEventFilter(new DialogsWithin(preview));
+}
+
+QString made_html(QWidget* parent, const std::function<QString()>& make)
+{
+    QString html;
+    busy::run_void_unless_quick(parent, QStringLiteral("Preparing the pages\u2026"), [&] { html = make(); });
+    return html;
+}
+
+void print_preview(QWidget* parent, const QString& html, const QString& title)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer::setup(printer);
+    printer.setDocName(title);
+    // Made before the dialog so that it outlives the dialog's last request for pages.
+    const std::unique_ptr<QTextDocument> document = printer::document(html);
+    run_preview(parent, printer, title, QSize(900, 1000),
+                [&document](QPrinter& target) { printer::print_document(*document, target); });
+}
+
+std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name)
+{
+    const QString path = interaction::save_file(parent, QStringLiteral("Save as PDF"), suggested_name,
+                                                QStringLiteral("PDF files (*.pdf)"));
+    if (path.isEmpty()) return std::nullopt;
+    printer::save_pdf(html, path);
+    return path;
+}
+
+}  // namespace ilvor::print_preview

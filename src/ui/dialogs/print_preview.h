@@ -1,0 +1,53 @@
+#pragma once
+// The print preview and the "Save as PDF" question for printed documents. Both
+// are modal and run through the interaction (ui/base/interaction), so that tests can
+// answer them.
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace ilvor::print_preview {
+
+// The document `make` writes, made on a worker (a paper's pictures are read
+// and scaled for print as its document is written), behind the busy bar over
+// parent when that takes long; whatever `make` raises is raised here.
+QString made_html(QWidget* parent, const std::function<QString()>& make);
+
+// Shows the document in the modal print preview, titled "Print - " + title,
+// from which the user prints; returns when the preview is closed. It opens on
+// A4 portrait; on any other page the user sets up the document is laid out
+// for that page (printer::paginate).
+void print_preview(QWidget* parent, const QString& html, const QString& title);
+
+// Shows the pages that `paint` draws on `printer`, on request, in the modal
+// print preview over parent, titled "Print - " + title and `size` large where
+// the screen's free area allows; returns when the preview is closed. The
+// preview of every printed document and of the certificate.
+//
+// Every action of the preview is a stop of Tab, left to right along its tool
+// bar and then the pages, each named for a screen reader, and Ctrl+P prints.
+// Print opens the print dialog, and Page setup the page set-up, which offers
+// the sizes of printer::page_sizes; a page chosen in either that the program
+// does not print on (printer::page_refusal) is refused with the refusal's
+// words, the page before it is kept and nothing is printed.
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+                 const std::function<void(QPrinter&)>& paint);
+
+// Keeps the dialogs that `preview` opens over itself (the print dialog, which
+// grows when its options are shown, and the page set-up) within the screen's
+// free area, moved up or left and made smaller where they would reach past it,
+// for as long as the preview lives.
+void keep_dialogs_within(QWidget* preview);
+
+// Asks for a file name (suggested_name, ending in ".pdf", first), adds ".pdf" when the chosen name
+// lacks it, writes the document there as a PDF and returns the path; none when
+// the user cancels. A FileError when the file cannot be written.
+std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name);
+
+}  // namespace ilvor::print_preview
