@@ -92,9 +92,7 @@ QString spoken(QWidget* widget)
 
 void activate(QWidget& window)
 {
-    window.show();
-    QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(ilvor::testing::give_keyboard(window));
 }
 
 // The names of the round of stops Tab goes through, from the focused control

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,16 +39,16 @@ inline QString keyboard_name(const QWidget* widget)
 }
 
 // Shows `window` and gives it the keyboard, as a click on its title bar
-// would; under X through the window manager.
+// would; under X through the window manager, and true only once the manager
+// made it the active window. (A dialog's QWindow counts itself active while
+// the window it stands over is, so the check is on the active window itself.)
 inline bool give_keyboard(QWidget& window)
 {
     window.show();
     if (real_windows()) {
         window.raise();
-        window.activateWindow();
-        if (QTest::qWaitForWindowActive(&window, 1000)) return true;
-        // A manager that keeps the keyboard where the user last put it: the
-        // window takes it as a click in it would.
+        if (QWindow* handle = window.windowHandle()) handle->requestActivate();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
     }
     QApplication::setActiveWindow(&window);
     return QTest::qWaitForWindowActive(&window, 3000);
