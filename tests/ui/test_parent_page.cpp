@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include "support/qt_printers.h"
 
@@ -71,6 +72,63 @@ TEST_F(ParentFrame, PageHasItsTitleHeaderAndFiveTabsInOrder)
     EXPECT_EQ(tabs->widget(2), page->findChild<PapersView*>()->parent());
     EXPECT_EQ(tabs->widget(4), page->findChild<SettingsView*>()->parent());
     EXPECT_TRUE(page->findChild<parent::ResultsView*>() && page->findChild<parent::ChildrenView*>() && page->findChild<parent::PapersView*>() && page->findChild<parent::SettingsView*>());
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab from
+// wherever the keyboard is in the section, round the ends, and the keyboard
+// stays in the section on a control that shows.
+TEST_F(ParentFrame, CtrlTabAndCtrlShiftTabChangeTheTabFromAnywhereInTheSection)
+{
+    set_pin();
+    db()->add_student(QStringLiteral("Ann"), 3);  // a row in the children's list
+    ParentPage* page = enter();
+    ASSERT_NE(page, nullptr);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    const auto keyboard_in_section = [&] {
+        const QWidget* at = QApplication::focusWidget();
+        return at && at->isVisible() && page->isAncestorOf(at);
+    };
+    const auto ctrl_tab = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); };
+    // A window system sends Ctrl+Shift+Tab as Backtab with both modifiers.
+    const auto ctrl_shift_tab = [] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    // From the first control of the first tab, round every tab and back.
+    page->first_control()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i <= 5; ++i) {
+        ctrl_tab();
+        EXPECT_EQ(tabs->currentIndex(), i % 5) << "Ctrl+Tab " << i;
+        EXPECT_TRUE(keyboard_in_section()) << "Ctrl+Tab " << i;
+    }
+    for (int i = 4; i >= 0; --i) {
+        ctrl_shift_tab();
+        EXPECT_EQ(tabs->currentIndex(), i) << "Ctrl+Shift+Tab to " << i;
+        EXPECT_TRUE(keyboard_in_section()) << "Ctrl+Shift+Tab to " << i;
+    }
+
+    // From the children's list, the tab bar and the header's button.
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* list = tabs->widget(1)->findChild<QAbstractItemView*>();
+    ASSERT_NE(list, nullptr);
+    for (QWidget* from : std::initializer_list<QWidget*>{list, tabs->tabBar(),
+                                                         ilvor::testing::find_button(*page, QStringLiteral("Lock and exit"))}) {
+        const std::string where = from->metaObject()->className();
+        for (const auto& [press, to] : {std::pair{+ctrl_tab, 2}, std::pair{+ctrl_shift_tab, 0}}) {
+            tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            from->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(from->hasFocus()) << where;
+            press();
+            EXPECT_EQ(tabs->currentIndex(), to) << where;
+            EXPECT_TRUE(keyboard_in_section()) << where;
+        }
+    }
     EXPECT_TRUE(answers.errors.empty());
 }
 

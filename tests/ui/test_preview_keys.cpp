@@ -4,6 +4,7 @@
 #include "core/base/places.h"
 #include "printing/printer.h"
 #include "support/ui/answering.h"
+#include "support/ui/keyboard_back.h"
 #include "support/ui/on_screen.h"
 #include "support/ui/themed_app.h"
 #include "ui/dialogs/certificate_dialog.h"
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QPageSetupDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -47,7 +50,7 @@ const certificate::CertificateInfo AMY{QStringLiteral("Amy"), QStringLiteral("Sh
 // The two previews: a document's of four pages and the certificate's.
 struct PreviewCase {
     const char* name;
-    std::function<void()> open;
+    std::function<void(QWidget* parent)> open;
     bool several_pages;
     // Words printed once, read back from the PDF; none for a picture.
     const char* printed_word;
@@ -57,13 +60,13 @@ std::vector<PreviewCase> previews()
 {
     return {
         {"paper",
-         [] {
+         [](QWidget* parent) {
              QString html = QStringLiteral("<html><body><p>Count the apples.</p>");
              for (int i = 0; i < 120; ++i) html += QStringLiteral("<p>Line %1</p>").arg(i);
-             print_preview::print_preview(nullptr, html + QStringLiteral("</body></html>"), QStringLiteral("Numbers"));
+             print_preview::print_preview(parent, html + QStringLiteral("</body></html>"), QStringLiteral("Numbers"));
          },
          true, "Count the apples."},
-        {"certificate", [] { certificate_dialog::print_certificate(nullptr, AMY); }, false, nullptr},
+        {"certificate", [](QWidget* parent) { certificate_dialog::print_certificate(parent, AMY); }, false, nullptr},
     };
 }
 
@@ -89,9 +92,7 @@ QString spoken(QWidget* widget)
 
 void activate(QWidget& window)
 {
-    window.show();
-    QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    EXPECT_TRUE(ilvor::testing::give_keyboard(window));
 }
 
 // The names of the round of stops Tab goes through, from the focused control
@@ -162,6 +163,23 @@ ilvor::testing::Answering::DialogAnswer print_to(const QString& path, QStringLis
 
 void press(QWidget& window, const QString& name);
 
+// The window a preview is opened over, with the keyboard on the button that opens it.
+struct Beneath {
+    Beneath()
+    {
+        window.setWindowTitle(QStringLiteral("Beneath"));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLineEdit);
+        opener = new QPushButton(QStringLiteral("Print"));
+        layout->addWidget(opener);
+        window.resize(500, 300);
+        EXPECT_TRUE(ilvor::testing::give_keyboard(window));
+        opener->setFocus(Qt::TabFocusReason);
+    }
+    QWidget window;
+    QPushButton* opener = nullptr;
+};
+
 }  // namespace
 
 TEST(PreviewKeys, TabVisitsEveryNamedActionAndCtrlPPrints)
@@ -203,7 +221,9 @@ TEST(PreviewKeys, TabVisitsEveryNamedActionAndCtrlPPrints)
             closed = !shown.isVisible() && shown.result() == QDialog::Accepted;
             return shown.result();
         });
-        c.open();
+        const Beneath beneath;
+        c.open(beneath.opener);
+        ilvor::testing::expect_keyboard_back(*beneath.opener, beneath.opener, std::string(c.name) + " printed");
         EXPECT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
         EXPECT_EQ(named, (QStringList{"Fit width", "Fit page", "Zoom", "Zoom out", "Zoom in", "Portrait", "Landscape",
                                       "First page", "Previous page", "Page number", "Next page", "Last page",
@@ -324,7 +344,9 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
         EXPECT_EQ(box->findChild<QScrollArea*>(), nullptr);
         return int(QDialog::Rejected);
     });
-    print_preview::print_preview(nullptr, QStringLiteral("<p>Count the apples.</p>"), QStringLiteral("Numbers"));
+    const Beneath beneath;
+    print_preview::print_preview(beneath.opener, QStringLiteral("<p>Count the apples.</p>"), QStringLiteral("Numbers"));
+    ilvor::testing::expect_keyboard_back(*beneath.opener, beneath.opener, "preview closed");
     EXPECT_EQ(answers.messages.size(), 3u);
     EXPECT_TRUE(answers.errors.empty());
     EXPECT_FALSE(QFileInfo::exists(pdf));

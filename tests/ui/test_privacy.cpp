@@ -9,7 +9,9 @@
 #include "support/time_zone.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "ui/base/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -145,3 +149,37 @@ TEST_F(Privacy, AFailedWriteIsReportedAndKeepsTheDialogOpen)
 }
 
 }  // namespace
+
+// The notice, which opens with the keyboard on it to be read by the arrow
+// keys, shows where the keyboard is: a frame in the focus colour, gone when
+// Tab goes on to the tick box.
+TEST_F(Privacy, TheNoticeWithTheKeyboardShowsAFrameInTheFocusColour)
+{
+    PrivacyDialog dialog(db, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }));
+    auto* text = dialog.findChild<QTextBrowser*>();
+    ASSERT_NE(text, nullptr);
+    const QColor accent(theme::ACCENT);
+    const auto accent_pixels = [&] {
+        QApplication::processEvents();
+        const QImage image = text->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                        std::abs(c.blue() - accent.blue()) < 40)
+                    ++count;
+            }
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }));  // where it opens
+    const int focused = accent_pixels();
+    agree(dialog)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agree(dialog)->hasFocus(); }));
+    const int away = accent_pixels();
+    // A frame all round: at least its four sides' length once over.
+    EXPECT_GE(focused - away, 2 * (text->width() + text->height()) - 100) << focused << " against " << away;
+}

@@ -10,6 +10,7 @@
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/buttons.h"
+#include "support/ui/keyboard_back.h"
 #include "support/ui/results_family.h"
 #include "ui/base/interaction.h"
 #include "ui/parent/marking_dialog.h"
@@ -162,16 +163,7 @@ protected:
     }
 
     // After the dialogs closed: the window beneath has the keyboard on `opener`.
-    void expect_back_beneath(const std::string& where)
-    {
-        // (Waited for at most 3 s; the checks below say what was found.)
-        (void)QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }, 3000);
-        QTest::qWait(100);  // what the window manager does after the activation
-        EXPECT_EQ(QApplication::activeWindow(), &beneath)
-            << where << ": active is " << name_of(QApplication::activeWindow()).toStdString();
-        EXPECT_EQ(QApplication::focusWidget(), opener)
-            << where << ": focus on " << name_of(QApplication::focusWidget()).toStdString();
-    }
+    void expect_back_beneath(const std::string& where) { ilvor::testing::expect_keyboard_back(beneath, opener, where); }
 
     QWidget beneath;
     QPushButton* opener = nullptr;

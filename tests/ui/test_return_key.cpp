@@ -3,6 +3,7 @@
 // other (no default button of the dialog instead); in a field they press the
 // dialog's default button where it has one, and nothing where it has none.
 #include "support/ui/every_dialog.h"
+#include "support/ui/keyboard_back.h"
 
 #include "ui/base/interaction.h"
 
@@ -94,11 +95,14 @@ protected:
                 check(*shown, {});
             };
         };
-        all.push_back({"yes or no", box(interaction::Box::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)});
-        all.push_back({"three answers", box(interaction::Box::Warning,
-                                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                            QMessageBox::Save)});
-        all.push_back({"information", box(interaction::Box::Information, QMessageBox::Ok, QMessageBox::Ok)});
+        all.push_back(keyboard_comes_back(
+            "yes or no", box(interaction::Box::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)));
+        all.push_back(keyboard_comes_back("three answers",
+                                          box(interaction::Box::Warning,
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                              QMessageBox::Save)));
+        all.push_back(
+            keyboard_comes_back("information", box(interaction::Box::Information, QMessageBox::Ok, QMessageBox::Ok)));
         return all;
     }
 
@@ -115,7 +119,8 @@ protected:
             const std::vector<QWidget*> targets = focusable(dialog, buttons);
             if (index >= targets.size()) return;
             QWidget* target = targets[index];
-            QApplication::setActiveWindow(&dialog);
+            // The keyboard in the dialog as the window system gives it.
+            if (!ilvor::testing::give_keyboard(dialog)) return;
             target->setFocus(Qt::TabFocusReason);
             if (!QTest::qWaitFor([&] { return target->hasFocus(); }, 2000)) return;
             if (wanted_default) {

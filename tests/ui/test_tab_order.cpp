@@ -3,7 +3,9 @@
 // the first.
 #include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
+#include "support/ui/keyboard_back.h"
 
+#include "ui/base/interaction.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/question_bank_dialog.h"
 
@@ -11,6 +13,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -46,8 +49,7 @@ struct Stop {
 // to one again.
 std::vector<Stop> tab_chain(QDialog& dialog)
 {
-    QApplication::setActiveWindow(&dialog);
-    if (!QTest::qWaitFor([&] { return dialog.isActiveWindow(); }, 2000)) return {};
+    if (!ilvor::testing::give_keyboard(dialog)) return {};
     // A window with nothing to focus (a bar of work going on) has no round.
     if (!dialog.isAncestorOf(QApplication::focusWidget())) return {};
     std::vector<QWidget*> visited;
@@ -118,15 +120,22 @@ TEST_F(TabOrder, TheTickBoxesOfAnotherGradeStayInReadingOrder)
     pages::MakeTestDialog own(window.get(), *db, child);
     parent::MakeTestForChildren from_bank(window.get(), *db);
     for (QDialog* dialog : std::initializer_list<QDialog*>{&own, &from_bank}) {
-        dialog->show();
-        auto* grade = dialog->findChild<QComboBox*>(QStringLiteral("Grade"));
-        ASSERT_GT(grade->count(), 1);
-        grade->setCurrentIndex(grade->currentIndex() == 0 ? 1 : 0);
-        settle();
-        grade->setFocus(Qt::TabFocusReason);
-        const std::vector<Stop> chain = tab_chain(*dialog);
-        EXPECT_LE(jumps_back_up(chain).size(), 1) << described(chain).toStdString();
-        EXPECT_GT(chain.size(), 5u);
-        dialog->hide();
+        keyboard_in_window();
+        const QPointer<QWidget> opener = window->focusWidget();
+        answers.next_dialog([&](QDialog& shown) {
+            shown.show();
+            auto* grade = shown.findChild<QComboBox*>(QStringLiteral("Grade"));
+            EXPECT_GT(grade->count(), 1);
+            grade->setCurrentIndex(grade->currentIndex() == 0 ? 1 : 0);
+            settle();
+            grade->setFocus(Qt::TabFocusReason);
+            const std::vector<Stop> chain = tab_chain(shown);
+            EXPECT_LE(jumps_back_up(chain).size(), 1) << described(chain).toStdString();
+            EXPECT_GT(chain.size(), 5u);
+            shown.hide();
+            return int(QDialog::Rejected);
+        });
+        interaction::exec(*dialog);
+        ilvor::testing::expect_keyboard_back(*window, opener, dialog->windowTitle().toStdString() + " closed");
     }
 }

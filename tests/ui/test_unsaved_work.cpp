@@ -8,7 +8,9 @@
 #include "core/storage/settings.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/keyboard_back.h"
 #include "support/ui/results_family.h"
+#include "ui/base/interaction.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/dialogs/pin_gate.h"
@@ -19,13 +21,16 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using namespace ilvor;
 using ilvor::testing::mark_box;
@@ -62,6 +67,20 @@ protected:
         settings::set(*family.db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
         settings::set(*family.db, settings::PARENT_RECOVERY_HASH,
                       security::hash_secret(security::normalise_recovery_code(CODE)));
+        // The window the dialogs open over, with the button that opens them.
+        beneath.setWindowTitle(QStringLiteral("Beneath"));
+        auto* layout = new QVBoxLayout(&beneath);
+        layout->addWidget(new QLineEdit);
+        opener = new QPushButton(QStringLiteral("Open"));
+        layout->addWidget(opener);
+        beneath.resize(500, 300);
+    }
+
+    // Gives the window beneath the keyboard, on the button that opens the dialog.
+    void keyboard_on_opener()
+    {
+        EXPECT_TRUE(ilvor::testing::give_keyboard(beneath));
+        opener->setFocus(Qt::TabFocusReason);
     }
 
     struct DialogCase {
@@ -92,21 +111,22 @@ protected:
             {"marks",
              [this] {
                  attempt = family.take(ann.id, paper, ilvor::testing::written_answers());
-                 return std::make_unique<parent::AttemptDetailDialog>(*family.db, *family.db->get_attempt(attempt), ann);
+                 return std::make_unique<parent::AttemptDetailDialog>(*family.db, *family.db->get_attempt(attempt), ann,
+                                                                opener);
              },
              [](QDialog& d) { type_into(mark_box(d, 3), QStringLiteral("2")); },
              [this](QDialog&) { return family.db->get_responses(attempt).at(QStringLiteral("q3")).score == 2.0; },
              [](QDialog& d) { return mark_box(d, 3)->value() == 2.0; }},
-            {"add a child", [] { return std::make_unique<parent::ChildDialog>(nullptr); },
+            {"add a child", [this] { return std::make_unique<parent::ChildDialog>(opener); },
              [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("ChildName")), QStringLiteral("Bea")); },
              accepted, [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("ChildName"))->text() == "Bea"; }},
-            {"edit a child", [this] { return std::make_unique<parent::ChildDialog>(nullptr, &ann); },
+            {"edit a child", [this] { return std::make_unique<parent::ChildDialog>(opener, &ann); },
              [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("School")), QStringLiteral("Hill")); },
              accepted, [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("School"))->text() == "Hill"; }},
             {"secret code",
              [this, &db] {
                  passcode::clear(db, ann.id);
-                 return std::make_unique<passcode_ui::SetPasscodeDialog>(nullptr, db, ann);
+                 return std::make_unique<passcode_ui::SetPasscodeDialog>(opener, db, ann);
              },
              [](QDialog& d) {
                  ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("4 secret numbers"))->click();
@@ -116,22 +136,22 @@ protected:
              [this, &db](QDialog&) { return passcode::kind(db, ann.id) && passcode::check(db, ann.id, QStringLiteral("4321")); },
              [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("CodeAgain"))->text() == "4321"; }},
             {"change the PIN",
-             [&db] {
+             [this, &db] {
                  settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
-                 return std::make_unique<pin_gate::ResetPinDialog>(db, nullptr, false);
+                 return std::make_unique<pin_gate::ResetPinDialog>(db, opener, false);
              },
              type_new_pin, new_pin_set, new_pin_kept},
             {"forgotten PIN",
-             [&db] {
+             [this, &db] {
                  settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
-                 return std::make_unique<pin_gate::ResetPinDialog>(db, nullptr, true);
+                 return std::make_unique<pin_gate::ResetPinDialog>(db, opener, true);
              },
              [type_new_pin](QDialog& d) {
                  type_into(part<QLineEdit>(d, QStringLiteral("RecoveryCode")), CODE);
                  type_new_pin(d);
              },
              new_pin_set, new_pin_kept},
-            {"test from the question bank", [&db] { return std::make_unique<parent::MakeTestForChildren>(nullptr, db); },
+            {"test from the question bank", [this, &db] { return std::make_unique<parent::MakeTestForChildren>(opener, db); },
              [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("TestTitle")), QStringLiteral("Quiz")); },
              [](QDialog& d) { return static_cast<parent::MakeTestForChildren&>(d).made().has_value(); },
              [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("TestTitle"))->text() == "Quiz"; }},
@@ -143,20 +163,25 @@ protected:
     paper::LoadedPaper paper;
     storage::Student ann = family.db->add_student(QStringLiteral("Ann"), 3);
     qint64 attempt = 0;
+    QWidget beneath;
+    QPushButton* opener = nullptr;
 };
 
 TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
 {
-    const std::pair<const char*, std::function<void(QDialog&)>> closings[] = {
-        {"Escape", [](QDialog& d) { QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape); }},
+    // Each way of closing, and the control the question was asked from (where
+    // the keyboard is back when the dialog stays open).
+    const std::tuple<const char*, std::function<void(QDialog&)>, bool> closings[] = {
+        {"Escape", [](QDialog& d) { QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape); }, false},
         {"Cancel or Close by Space",
          [](QDialog& d) {
              QPushButton* button = step_back_button(d);
              ASSERT_NE(button, nullptr);
              button->setFocus(Qt::TabFocusReason);
              QTest::keyClick(button, Qt::Key_Space);
-         }},
-        {"the window's close", [](QDialog& d) { d.close(); }},
+         },
+         true},
+        {"the window's close", [](QDialog& d) { d.close(); }, false},
     };
     enum class Then { Stored, Dropped, Kept };
     const struct Answer {
@@ -174,33 +199,50 @@ TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
         {"Escape", Qt::Key_Escape, QMessageBox::NoButton, Then::Kept},
     };
     for (const DialogCase& c : dialogs()) {
-        for (const auto& [how, close] : closings) {
+        for (const auto& [how, close, by_button] : closings) {
             for (const Answer& a : answer_keys) {
                 const std::string where = std::string(c.name) + ", " + how + ", " + a.name;
+                keyboard_on_opener();
                 const std::unique_ptr<QDialog> dialog = c.open();
-                dialog->show();
-                QApplication::setActiveWindow(dialog.get());
-                c.type(*dialog);
-                answers.messages.clear();
-                answers.next_key(a.key, a.on);
-                close(*dialog);
-                ASSERT_EQ(answers.messages.size(), 1u) << where;
-                EXPECT_TRUE(answers.last().text.endsWith(QStringLiteral("before closing?"))) << where;
-                EXPECT_EQ(dialog->isVisible(), a.then == Then::Kept) << where;
+                // Run as the program runs it; the answer is the keys pressed in it.
+                answers.next_dialog([&, close = close, by_button = by_button](QDialog& shown) {
+                    EXPECT_TRUE(ilvor::testing::give_keyboard(shown)) << where;
+                    c.type(shown);
+                    const QPointer<QWidget> asked_from = by_button ? step_back_button(shown) : shown.focusWidget();
+                    answers.messages.clear();
+                    answers.next_key(a.key, a.on);
+                    close(shown);
+                    EXPECT_EQ(answers.messages.size(), 1u) << where;
+                    if (answers.messages.size() != 1u) return int(QDialog::Rejected);
+                    EXPECT_TRUE(answers.last().text.endsWith(QStringLiteral("before closing?"))) << where;
+                    EXPECT_EQ(shown.isVisible(), a.then == Then::Kept) << where;
+                    if (a.then == Then::Kept) {
+                        EXPECT_TRUE(c.kept(shown)) << where;
+                        ilvor::testing::expect_keyboard_back(shown, asked_from, where + ", back in the dialog");
+                    }
+                    shown.hide();
+                    return shown.result();
+                });
+                interaction::exec(*dialog);
                 EXPECT_EQ(c.stored(*dialog), a.then == Then::Stored) << where;
-                if (a.then == Then::Kept) {
-                    EXPECT_TRUE(c.kept(*dialog)) << where;
-                }
+                if (a.then != Then::Kept) ilvor::testing::expect_keyboard_back(beneath, opener, where);
             }
         }
         // Nothing typed: Escape closes at once, and nothing is stored.
+        keyboard_on_opener();
         const std::unique_ptr<QDialog> dialog = c.open();
-        dialog->show();
-        answers.messages.clear();
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.get(), Qt::Key_Escape);
-        EXPECT_TRUE(answers.messages.empty()) << c.name;
-        EXPECT_FALSE(dialog->isVisible()) << c.name;
+        answers.next_dialog([&](QDialog& shown) {
+            EXPECT_TRUE(ilvor::testing::give_keyboard(shown)) << c.name;
+            answers.messages.clear();
+            QTest::keyClick(shown.focusWidget() ? shown.focusWidget() : &shown, Qt::Key_Escape);
+            EXPECT_TRUE(answers.messages.empty()) << c.name;
+            EXPECT_FALSE(shown.isVisible()) << c.name;
+            shown.hide();
+            return shown.result();
+        });
+        interaction::exec(*dialog);
         EXPECT_FALSE(c.stored(*dialog)) << c.name;
+        ilvor::testing::expect_keyboard_back(beneath, opener, std::string(c.name) + ", nothing typed, Escape");
     }
     EXPECT_TRUE(answers.errors.empty()) << answers.errors.front().toStdString();
 }

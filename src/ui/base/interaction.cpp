@@ -65,9 +65,7 @@ DesktopInteraction::DesktopInteraction(ErrorHandler on_unexpected) : on_unexpect
 
 int DesktopInteraction::exec(QDialog& dialog)
 {
-    const int result = dialog.exec();
-    give_keyboard_back(dialog.parentWidget());
-    return result;
+    return dialog.exec();
 }
 
 QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kind, const QString& title,
@@ -75,9 +73,7 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
                                                         QMessageBox::StandardButton default_button)
 {
     const std::unique_ptr<QMessageBox> box = make_box(parent, kind, title, text, buttons, default_button);
-    const int chosen = box->exec();
-    give_keyboard_back(parent);
-    return static_cast<QMessageBox::StandardButton>(chosen);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 
 QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, const QString& folder,
@@ -156,19 +152,35 @@ void keep_title_whole(QMessageBox& box)
                   grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
 }
 
+// The dialogs and boxes are run by whichever interaction is in place; the
+// keyboard goes back to the window beneath here, after any of them.
 int exec(QDialog& dialog)
 {
-    return current().exec(dialog);
+    const int result = current().exec(dialog);
+    give_keyboard_back(dialog.parentWidget());
+    return result;
 }
+
+namespace {
+
+QMessageBox::StandardButton ask(QWidget* parent, Box kind, const QString& title, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
+{
+    const QMessageBox::StandardButton chosen = current().message(parent, kind, title, text, buttons, default_button);
+    give_keyboard_back(parent);
+    return chosen;
+}
+
+}  // namespace
 
 void information(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Box::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    ask(parent, Box::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void warning(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Box::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    ask(parent, Box::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 void warning_about(QWidget* field, const QString& title, const QString& text)
@@ -180,7 +192,7 @@ void warning_about(QWidget* field, const QString& title, const QString& text)
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    current().message(parent, Box::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    ask(parent, Box::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
@@ -193,7 +205,7 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
                                      QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton default_button)
 {
-    return current().message(parent, Box::Question, title, text, buttons, default_button);
+    return ask(parent, Box::Question, title, text, buttons, default_button);
 }
 
 QString open_file(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)

@@ -39,11 +39,12 @@ public:
     virtual void unexpected(std::exception_ptr error) noexcept = 0;
 };
 
-// The interaction that runs everything for real. Once a dialog, box or file
-// chooser closes, the window it was opened over has the keyboard again.
-// Unexpected errors go to the handler given (the crash log's report, set by
-// the program's start-up); the default handler writes the error to the debug
-// log.
+// The interaction that runs everything for real. Once one of its file
+// choosers closes, the window it was opened over has the keyboard again; for
+// dialogs and message boxes the short forms below (exec, information, ...) do that,
+// whichever interaction ran them. Unexpected errors go to the handler given
+// (the crash log's report, set by the program's start-up); the default
+// handler writes the error to the debug log.
 class DesktopInteraction : public Interaction {
 public:
     using ErrorHandler = std::function<void(std::exception_ptr)>;

@@ -1,5 +1,7 @@
 #include "ui/dialogs/privacy.h"
 
+#include "ui/base/theme.h"
+
 #include "core/base/clock.h"
 #include "core/base/places.h"
 #include "core/storage/settings.h"
@@ -96,8 +98,12 @@ PrivacyDialog::PrivacyDialog(storage::Database& db, QWidget* parent, bool read_o
     // focus on to the notice): named the same, it reads as the notice.
     text->viewport()->setAccessibleName(text->accessibleName());
     text->setHtml(privacy_html());
+    // With the keyboard on it, the notice is framed in the focus colour the
+    // other controls show (its text stays where it was).
     text->setStyleSheet(QStringLiteral("QTextBrowser { background: white; border: 1px solid #E3E1EE; "
-                                       "border-radius: 10px; padding: 12px; font-size: 15px; }"));
+                                       "border-radius: 10px; padding: 12px; font-size: 15px; }"
+                                       "QTextBrowser:focus { border: 3px solid %1; padding: 10px; }")
+                            .arg(theme::ACCENT));
     layout->addWidget(text, 1);
     // The notice opens to be read: the arrow keys scroll it, and Tab goes on
     // to the choice below it rather than from link to link.

@@ -11,10 +11,13 @@
 #include "ui/parent/tab_focus.h"
 #include "ui/parent/question_bank.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +68,31 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
     layout->addWidget(tabs_, 1);
     new TabFocus(tabs_);
     _wire_tabs(_build_tabs());
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous tab from
+    // wherever the keyboard is in the section, round from the last to the
+    // first, as tabs do on a desktop. The tab widget does so itself only when
+    // the key reaches it, and a table, a list or a box of the tab keeps it.
+    const auto step = [this](int by) {
+        const int count = tabs_->count();
+        if (count < 2) return;
+        tabs_->setCurrentIndex((tabs_->currentIndex() + by + count) % count);
+        // The keyboard was in the tab left: it goes into the tab shown (the
+        // tab widget moves it to its control that had it last, or its first).
+        // Where it was on the tab bar or the header, it stays there; nowhere
+        // else, it goes on the tab bar.
+        const QWidget* focused = QApplication::focusWidget();
+        if (!focused || !focused->isVisible() || !isAncestorOf(focused)) tabs_->tabBar()->setFocus(Qt::TabFocusReason);
+    };
+    const std::pair<QKeySequence, int> keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+                                                 {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+                                                 {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+    for (const auto& [sequence, by] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [step, by = by] { step(by); });
+    }
 }
 
 ParentPage::Tabs ParentPage::_build_tabs()

@@ -4,10 +4,13 @@
 #include "core/secrets/passcode.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
+#include "support/ui/keyboard_back.h"
 #include "support/ui/parent_support.h"
 #include "ui/painted/avatar_picker.h"
 #include "ui/base/busy.h"
+#include "ui/base/keyboard.h"
 #include "ui/dialogs/certificate_dialog.h"
+#include "ui/base/interaction.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
@@ -27,12 +30,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace ilvor::testing {
@@ -60,14 +65,46 @@ void EveryDialog::settle()
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+void EveryDialog::keyboard_in_window()
+{
+    EXPECT_TRUE(give_keyboard(*window));
+    if (!window->focusWidget())
+        if (QWidget* first = keyboard::first_control(window->centralWidget())) first->setFocus(Qt::TabFocusReason);
+    settle();
+}
+
+EveryDialog::DialogCase EveryDialog::keyboard_comes_back(const char* name, std::function<void(const Check&)> open)
+{
+    return {name, [this, name, open](const Check& check) {
+                keyboard_in_window();
+                // The control that had the keyboard as the dialog opened.
+                std::optional<QPointer<QWidget>> opener;
+                open([&](QDialog& dialog, const QStringList& buttons) {
+                    if (!opener) opener = QPointer<QWidget>(window->focusWidget());
+                    check(dialog, buttons);
+                });
+                settle();
+                if (opener) {
+                    EXPECT_FALSE(opener->isNull()) << name << ": the control that opened the dialog is gone";
+                    expect_keyboard_back(*window, opener->data(), std::string(name) + " closed");
+                }
+            }};
+}
+
 std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
 {
+    // A dialog made here: run as the program runs it, checked while it is up.
     const auto built = [this](std::function<std::unique_ptr<QDialog>()> make, QStringList buttons) {
         return [this, make, buttons](const Check& check) {
             const std::unique_ptr<QDialog> dialog = make();
-            dialog->show();
-            settle();
-            check(*dialog, buttons);
+            answers.next_dialog([this, check, buttons](QDialog& shown) {
+                shown.show();
+                settle();
+                check(shown, buttons);
+                shown.hide();  // as a dialog run ends
+                return shown.result();
+            });
+            interaction::exec(*dialog);
         };
     };
     // A dialog the program runs itself: checked when it is run, then closed.
@@ -95,15 +132,19 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                     check(dialog, buttons);
                     return int(QDialog::Rejected);
                 });
+                EXPECT_TRUE(give_keyboard(preview));
+                const QPointer<QWidget> in_preview = preview.focusWidget();
                 for (QAction* action : preview.findChildren<QAction*>())
                     if (action->text() == action_name) action->trigger();
+                settle();
+                expect_keyboard_back(preview, in_preview, action_name.toStdString() + " closed over the preview");
                 return int(QDialog::Rejected);
             });
             print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test");
         };
     };
     const QString forgot = QStringLiteral("I forgot - ask a grown-up");
-    return {
+    std::vector<DialogCase> cases = {
         {"number pad",
          built([&] { return std::make_unique<passcode_ui::ChildPasscodeDialog>(window.get(), *db, child, lockout); },
                {"1", "3", "7", "9", QStringLiteral("\u232B"), "0", forgot})},
@@ -123,7 +164,10 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                  window->show_page(page);
                  page->findChild<QTabWidget*>()->setCurrentIndex(1);
                  settle();
-                 button(page, QStringLiteral("Add a child"))->click();
+                 // Pressed from the keyboard: the keyboard comes back to it.
+                 QPushButton* add = button(page, QStringLiteral("Add a child"));
+                 add->setFocus(Qt::TabFocusReason);
+                 QTest::keyClick(add, Qt::Key_Space);
              },
              {"Change picture", "OK", "Cancel"})},
         {"avatar picker", built([&] { return std::make_unique<avatar::AvatarPicker>(window.get(), std::nullopt); },
@@ -135,36 +179,47 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
         {"privacy notice",
          [&](const Check& check) {
              privacy::PrivacyDialog notice(*db, window.get());
-             notice.show();
-             settle();
-             const QString agree =
-                 QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice");
-             check(notice, {agree, "Continue", "Close Ilvor Prax"});
-             // Agreed to, its Continue is the default button.
-             if (!notice.isVisible()) return;
-             for (auto* box : notice.findChildren<QCheckBox*>()) box->setChecked(true);
-             settle();
-             check(notice, {agree, "Continue", "Close Ilvor Prax"});
+             answers.next_dialog([&](QDialog&) {
+                 notice.show();
+                 settle();
+                 const QString agree =
+                     QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice");
+                 check(notice, {agree, "Continue", "Close Ilvor Prax"});
+                 // Agreed to, its Continue is the default button.
+                 if (notice.isVisible()) {
+                     for (auto* box : notice.findChildren<QCheckBox*>()) box->setChecked(true);
+                     settle();
+                     check(notice, {agree, "Continue", "Close Ilvor Prax"});
+                 }
+                 notice.hide();
+                 return notice.result();
+             });
+             interaction::exec(notice);
          }},
         {"set-up wizard",
          [&](const Check& check) {
              parent::SetupWizard wizard(*db, window.get());
              const WizardParts parts{wizard};
-             wizard.show();
-             settle();
-             check(wizard, {"Next"});
-             parts.next()->click();
-             parts.pin1()->setText(QStringLiteral("1357"));
-             parts.pin2()->setText(QStringLiteral("1357"));
-             settle();
-             check(wizard, {"Back", "Next"});
-             parts.next()->click();
-             settle();
-             check(wizard, {"I have written down my recovery code", "Back", "Next"});
-             parts.wrote_it()->setChecked(true);
-             parts.next()->click();
-             settle();
-             check(wizard, {"Back", "Finish"});
+             answers.next_dialog([&](QDialog&) {
+                 wizard.show();
+                 settle();
+                 check(wizard, {"Next"});
+                 parts.next()->click();
+                 parts.pin1()->setText(QStringLiteral("1357"));
+                 parts.pin2()->setText(QStringLiteral("1357"));
+                 settle();
+                 check(wizard, {"Back", "Next"});
+                 parts.next()->click();
+                 settle();
+                 check(wizard, {"I have written down my recovery code", "Back", "Next"});
+                 parts.wrote_it()->setChecked(true);
+                 parts.next()->click();
+                 settle();
+                 check(wizard, {"Back", "Finish"});
+                 wizard.hide();
+                 return wizard.result();
+             });
+             interaction::exec(wizard);
          }},
         {"marking", built([&] { return std::make_unique<parent::AttemptDetailDialog>(*db, attempt, child, window.get()); },
                           {"Save marks", "Close"})},
@@ -194,6 +249,8 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
              });
          }},
     };
+    for (DialogCase& c : cases) c = keyboard_comes_back(c.name, std::move(c.open));
+    return cases;
 }
 
 QStringList EveryDialog::dialog_classes_in_source()

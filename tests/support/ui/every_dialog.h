@@ -31,7 +31,15 @@ protected:
         std::function<void(const Check&)> open;
     };
     // Every dialog, in a fixed order; each opened afresh on every call of open.
+    // Each case opens its dialog over the main window with the keyboard in it,
+    // and once the dialog closed checks that the main window has the keyboard
+    // back on the control that had it (see keyboard_back.h).
     std::vector<DialogCase> dialogs();
+    // `open` made such a case: opened over the main window with the keyboard,
+    // checked for the keyboard's coming back after.
+    DialogCase keyboard_comes_back(const char* name, std::function<void(const Check&)> open);
+    // Gives the main window the keyboard, on a control of its page.
+    void keyboard_in_window();
 
     void settle();
 
