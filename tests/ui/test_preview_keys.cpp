@@ -164,20 +164,12 @@ ilvor::testing::Answering::DialogAnswer print_to(const QString& path, QStringLis
 void press(QWidget& window, const QString& name);
 
 // The window a preview is opened over, with the keyboard on the button that opens it.
-struct Beneath {
-    Beneath()
+struct Beneath : ilvor::testing::BeneathWindow {
+    Beneath() : BeneathWindow(QStringLiteral("Print"))
     {
-        window.setWindowTitle(QStringLiteral("Beneath"));
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new QLineEdit);
-        opener = new QPushButton(QStringLiteral("Print"));
-        layout->addWidget(opener);
-        window.resize(500, 300);
         EXPECT_TRUE(ilvor::testing::give_keyboard(window));
         opener->setFocus(Qt::TabFocusReason);
     }
-    QWidget window;
-    QPushButton* opener = nullptr;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
+#include "support/ui/accent_pixels.h"
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "ui/base/theme.h"
@@ -161,20 +162,7 @@ TEST_F(Privacy, TheNoticeWithTheKeyboardShowsAFrameInTheFocusColour)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }));
     auto* text = dialog.findChild<QTextBrowser*>();
     ASSERT_NE(text, nullptr);
-    const QColor accent(theme::ACCENT);
-    const auto accent_pixels = [&] {
-        QApplication::processEvents();
-        const QImage image = text->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
-                        std::abs(c.blue() - accent.blue()) < 40)
-                    ++count;
-            }
-        return count;
-    };
+    const auto accent_pixels = [&] { return ilvor::testing::accent_pixels(text); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }));  // where it opens
     const int focused = accent_pixels();
     agree(dialog)->setFocus(Qt::TabFocusReason);

@@ -150,12 +150,6 @@ protected:
     {
         NEEDS_REAL_WINDOWS();
         interaction::set_interaction(nullptr);  // the real dialogs and boxes
-        beneath.setWindowTitle(QStringLiteral("Beneath"));
-        auto* layout = new QVBoxLayout(&beneath);
-        layout->addWidget(new QLineEdit);
-        opener = new QPushButton(QStringLiteral("Open"));
-        layout->addWidget(opener);
-        beneath.resize(500, 300);
         beneath.show();
         beneath.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
@@ -165,8 +159,9 @@ protected:
     // After the dialogs closed: the window beneath has the keyboard on `opener`.
     void expect_back_beneath(const std::string& where) { ilvor::testing::expect_keyboard_back(beneath, opener, where); }
 
-    QWidget beneath;
-    QPushButton* opener = nullptr;
+    ilvor::testing::BeneathWindow below;
+    QWidget& beneath = below.window;
+    QPushButton* opener = below.opener;
 };
 
 TEST_F(RealWindows, AfterTheGrownUpUnlocksAChildsPadTheWindowBeneathHasTheKeyboard)

@@ -2,6 +2,7 @@
 #include "ui/base/theme.h"
 
 #include "core/papers/paper.h"
+#include "support/ui/accent_pixels.h"
 #include "support/ui/themed_app.h"
 #include "ui/painted/avatar.h"
 #include "ui/question_widgets/factory.h"
@@ -256,20 +257,7 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
 
-    const QColor accent(theme::ACCENT);
-    const auto accent_pixels = [&](QWidget* w) {
-        QApplication::processEvents();
-        const QImage image = w->grab().toImage();
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
-                        std::abs(c.blue() - accent.blue()) < 40)
-                    ++count;
-            }
-        return count;
-    };
+    using ilvor::testing::accent_pixels;
     for (QWidget* w : std::initializer_list<QWidget*>{box, tabs, table, basket, picture}) {
         elsewhere->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));

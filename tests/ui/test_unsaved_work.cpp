@@ -67,13 +67,6 @@ protected:
         settings::set(*family.db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
         settings::set(*family.db, settings::PARENT_RECOVERY_HASH,
                       security::hash_secret(security::normalise_recovery_code(CODE)));
-        // The window the dialogs open over, with the button that opens them.
-        beneath.setWindowTitle(QStringLiteral("Beneath"));
-        auto* layout = new QVBoxLayout(&beneath);
-        layout->addWidget(new QLineEdit);
-        opener = new QPushButton(QStringLiteral("Open"));
-        layout->addWidget(opener);
-        beneath.resize(500, 300);
     }
 
     // Gives the window beneath the keyboard, on the button that opens the dialog.
@@ -163,8 +156,9 @@ protected:
     paper::LoadedPaper paper;
     storage::Student ann = family.db->add_student(QStringLiteral("Ann"), 3);
     qint64 attempt = 0;
-    QWidget beneath;
-    QPushButton* opener = nullptr;
+    ilvor::testing::BeneathWindow below;
+    QWidget& beneath = below.window;
+    QPushButton* opener = below.opener;
 };
 
 TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)

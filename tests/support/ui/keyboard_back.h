@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -21,6 +24,21 @@
 #include <string>
 
 namespace ilvor::testing {
+
+// A window for dialogs to open over: a field, and the button that opens them.
+struct BeneathWindow {
+    explicit BeneathWindow(const QString& opener_text = QStringLiteral("Open"))
+    {
+        window.setWindowTitle(QStringLiteral("Beneath"));
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLineEdit);
+        opener = new QPushButton(opener_text);
+        layout->addWidget(opener);
+        window.resize(500, 300);
+    }
+    QWidget window;
+    QPushButton* opener = nullptr;
+};
 
 inline bool real_windows()
 {
