@@ -14,6 +14,7 @@
 //   many_scans        a progressive JPEG of 5.3 megapixels in 64 scans (645 KB);
 //   many_scans_bound  one of 16.8 megapixels in 64 scans, the most time a
 //                     progressive JPEG may take (2.1 MB);
+//   grey_png_33       a grey PNG of 33 megapixels, the most decoded whole;
 //   grey_png_34       a grey PNG of 34 megapixels (refused: decoded whole at 4
 //                     bytes a pixel it would take 136 MB);
 //   palette_png_120   a palette PNG of 120 megapixels (refused so).
@@ -105,6 +106,7 @@ const Photo PHOTOS[] = {
     {"progressive_30", true, [] { return testing::flat_progressive_jpeg(6000, 5000, 9); }, "jpg"},
     {"many_scans", true, [] { return testing::flat_progressive_jpeg(2640, 2000, 63); }, "jpg"},
     {"many_scans_bound", true, [] { return testing::flat_progressive_jpeg(4096, 4096, 63); }, "jpg"},
+    {"grey_png_33", true, [] { return flat_png(6000, 5500, false); }, "png"},
     {"grey_png_34", false, [] { return flat_png(6000, 5700, false); }, "png"},
     {"palette_png_120", false, [] { return flat_png(12000, 10000, true); }, "png"},
 };
