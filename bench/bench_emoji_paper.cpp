@@ -6,7 +6,12 @@
 // 1024x600 window until it has been painted whole, then the window narrowed
 // to its least width and widened again in steps of 48 pixels, each step laid
 // out and painted. Beside them, in fresh processes of their own, the processor time of
-// shaping each of the paper's texts once. Wall and processor time, median of the processes. Run by hand:
+// shaping each of the paper's texts once. Wall and processor time, median of the processes,
+// and the longest the window's thread went without running its event loop as the page
+// was shown. The test is taken by a child of the family of bench_family.h, open in the
+// window (ILVOR_BENCH_YEARS=1 with ILVOR_BENCH_SCALE=1 for 5 years, =8 for 40). The emoji
+// page's goal: its processor time at most 3 times the letters' page's and the shaping of
+// its texts once ("emoji_goal_x", at most 1 when met). Run by hand:
 //   cmake -S . -B build-bench -G Ninja -DILVOR_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build-bench --target bench_emoji_paper && build-bench/bench/bench_emoji_paper
 // With ILVOR_BENCH_SHOTS naming a folder, each kind's page is saved there as
@@ -15,7 +20,6 @@
 #include "bench_first_paint.h"
 
 #include "app/look.h"
-#include "core/library/library.h"
 #include "core/papers/paper_bounds.h"
 #include "ui/window/main_window.h"
 #include "ui/controls/wrapped_text.h"
@@ -24,7 +28,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTextLayout>
 
 using namespace ilvor;
@@ -108,8 +111,7 @@ void shape_once(const Texts& texts, const QFont& font)
 // ILVOR_BENCH_SHAPE_ONLY, only the processor time of shaping its texts once).
 int one_page(int argc, char** argv, const QString& kind)
 {
-    QTemporaryDir data;
-    qputenv("ILVOR_DATA_DIR", QFile::encodeName(data.path()));
+    qputenv("ILVOR_DATA_DIR", QFile::encodeName(opened_family_folder()));
     QApplication app(argc, argv);
     look::configure_application(app);
     const Texts texts = texts_of(kind);
@@ -120,8 +122,9 @@ int one_page(int argc, char** argv, const QString& kind)
         std::printf("took %.3f\n", timed([&] { shape_once(texts, font); }).cpu_ms);
         return 0;
     }
-    auto db = std::make_shared<storage::Database>(library::open_database());
-    const storage::Student child = db->add_student(QStringLiteral("Asha"), 1);
+    Family& f = family();  // opened from its folder, which is the data folder
+    const std::shared_ptr<storage::Database> db = f.db;
+    const storage::Student child = db->get_student(f.children[1]).value();
     const paper::LoadedPaper paper = paper::paper_from_dict(paper_of(texts));
     db->register_paper(paper.paper, QStringLiteral("x"), storage::ORIGIN_SAMPLE);
     main_window::MainWindow window(db);
@@ -130,7 +133,7 @@ int one_page(int argc, char** argv, const QString& kind)
     QApplication::processEvents();
     window.repaint();
 
-    const Took shown = timed([&] {
+    const Stalled shown = timed_with_stall([&] {
         window.show_exam(child, paper.paper, paper.key);
         wait_for_first_paint(*window.page(), [] {});
         QApplication::processEvents();
@@ -147,8 +150,8 @@ int one_page(int argc, char** argv, const QString& kind)
         for (int width = main_window::MINIMUM_SIZE.width() + 48; width <= 1024; width += 48) to(width);
     });
     if (qEnvironmentVariableIsSet("ILVOR_BENCH_SHAPED")) std::fprintf(stderr, "shaped %lld\n", wrapped_text::KeptLayout::shaped());
-    std::printf("took %.3f %.3f %.3f %.3f\n", shown.wall_ms, shown.cpu_ms, resized.wall_ms,
-                resized.cpu_ms);
+    std::printf("took %.3f %.3f %.3f %.3f %.3f\n", shown.took.wall_ms, shown.took.cpu_ms, resized.wall_ms,
+                resized.cpu_ms, shown.longest_stall_ms);
     std::fflush(stdout);
     return 0;
 }
@@ -159,6 +162,9 @@ std::vector<double> fresh_process(const char* kind, bool shape_only)
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ILVOR_BENCH_APPLES"), QString::fromLatin1(kind));
+    Family& f = family();
+    write_papers(f);
+    environment.insert(QStringLiteral("ILVOR_BENCH_FAMILY"), f.folder);
     if (shape_only) environment.insert(QStringLiteral("ILVOR_BENCH_SHAPE_ONLY"), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -171,19 +177,23 @@ std::vector<double> fresh_process(const char* kind, bool shape_only)
     return figures;
 }
 
+// The letters' page's processor time and the shaping of each kind's texts once,
+// by kind, for the emoji page's goal.
+std::map<std::string, double> shown_cpu, shaped_cpu;
+
 void BM_emoji_paper(benchmark::State& state, const char* kind)
 {
-    std::vector<double> values[5];
+    std::vector<double> values[6];
     for (auto _ : state) {
         for (int turn = 0; turn < processes(); ++turn) {
             const std::vector<double> shaped = fresh_process(kind, true);
             const std::vector<double> page = fresh_process(kind, false);
-            if (shaped.size() != 1 || page.size() != 4) {
+            if (shaped.size() != 1 || page.size() != 5) {
                 state.SkipWithError("the page's process failed");
                 return;
             }
             values[0].push_back(shaped[0]);
-            for (int i = 0; i < 4; ++i) values[i + 1].push_back(page[std::size_t(i)]);
+            for (int i = 0; i < 5; ++i) values[i + 1].push_back(page[std::size_t(i)]);
         }
     }
     state.counters["shape_once_cpu_ms"] = median(values[0]);
@@ -191,6 +201,12 @@ void BM_emoji_paper(benchmark::State& state, const char* kind)
     state.counters["shown_cpu_ms"] = median(values[2]);
     state.counters["resized_ms"] = median(values[3]);
     state.counters["resized_cpu_ms"] = median(values[4]);
+    state.counters["shown_stall_ms"] = median(values[5]);
+    shown_cpu[kind] = median(values[2]);
+    shaped_cpu[kind] = median(values[0]);
+    const std::string letters = std::string(kind) == "emoji" ? "letters" : std::string(kind) == "emoji-bound" ? "letters-bound" : "";
+    if (!letters.empty() && shown_cpu.count(letters))
+        state.counters["emoji_goal_x"] = shown_cpu[kind] / (3 * shown_cpu[letters] + shaped_cpu[kind]);
 }
 BENCHMARK_CAPTURE(BM_emoji_paper, letters, "letters")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_emoji_paper, emoji, "emoji")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -23,6 +23,8 @@
 //   cmake -S . -B build -G Ninja -DILVOR_BUILD_BENCH=ON
 //   cmake --build build --target bench_history_reads
 //   ILVOR_BENCH_YEARS=1 ILVOR_BENCH_SCALE=8 build/bench/bench_history_reads
+// ILVOR_BENCH_PROCESSES sets the fresh processes of each measure (5 when
+// unset), ILVOR_BENCH_MEASURES=history_end,restore (say) runs only those named.
 #include "bench_family.h"
 #include "bench_parent_window.h"
 #include "bench_silent.h"
@@ -46,7 +48,12 @@ using namespace ilvor::bench;
 
 namespace {
 
-constexpr int FRESH_RUNS = 3;
+// Fresh processes of each measure (ILVOR_BENCH_PROCESSES, else 5), their median taken.
+int fresh_runs()
+{
+    const int asked = qEnvironmentVariableIntValue("ILVOR_BENCH_PROCESSES");
+    return asked > 0 ? asked : 5;
+}
 constexpr int WAITING = 7000;
 
 Silent* silent = nullptr;
@@ -240,6 +247,14 @@ const FreshRegistered restore{"restore", [] {
                                   return took;
                               }};
 
+// Whether the measure is among those named in ILVOR_BENCH_MEASURES (by commas),
+// or every one when it is unset.
+bool measured(const char* name)
+{
+    const QString named = qEnvironmentVariable("ILVOR_BENCH_MEASURES");
+    return named.isEmpty() || named.split(u',').contains(QString::fromLatin1(name));
+}
+
 void put(benchmark::State& state, const std::string& name, const std::vector<Took>& took)
 {
     state.counters[name + "_ms"] = took[0].wall_ms;
@@ -277,7 +292,7 @@ void BM_history_reads(benchmark::State& state)
     Family& f = prepared_family();
     for (auto _ : state)
         for (const char* name : {"history_end", "results_end", "history_scroll", "waiting", "mark_now", "restore"})
-            put(state, name, in_fresh_processes(name, f.folder, FRESH_RUNS));
+            if (measured(name)) put(state, name, in_fresh_processes(name, f.folder, fresh_runs()));
     state.counters["child_tests"] = double(f.db->count_attempts(f.children[1]));
     auto waiting = ilvor::testing::DatabasePeek(*f.db).statement(
         "SELECT COUNT(*) FROM attempts WHERE status = 'grading_pending'");
@@ -291,7 +306,7 @@ void BM_history_pages(benchmark::State& state)
     Family& f = prepared_family();
     for (auto _ : state)
         for (const char* name : {"history_page", "results_page"}) {
-            const std::vector<Took> took = in_fresh_processes(name, f.folder, FRESH_RUNS);
+            const std::vector<Took> took = in_fresh_processes(name, f.folder, fresh_runs());
             put(state, name, took);
             state.counters[std::string(name) + "_last_ms"] = took[2].wall_ms;
             state.counters[std::string(name) + "_last_cpu_ms"] = took[2].cpu_ms;
