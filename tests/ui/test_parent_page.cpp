@@ -60,6 +60,8 @@ TEST_F(ParentFrame, PageHasItsTitleHeaderAndFiveTabsInOrder)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs->tabText(i), labels[i]);
     EXPECT_EQ(tabs->currentIndex(), 0);
 
+    // Each tab shown once, as a grown-up opens it, then back on the first.
+    for (int i = 4; i >= 0; --i) tabs->setCurrentIndex(i);
     // The results and bank tabs scroll only up and down; the others are not in a scroll area.
     for (const auto& [index, inner] : {std::pair<int, QWidget*>{0, qobject_cast<QWidget*>(page->findChild<ResultsView*>()->parent())},
                                      {3, page->findChild<parent::QuestionBankTab*>()}}) {
