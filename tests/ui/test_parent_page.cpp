@@ -151,6 +151,37 @@ TEST_F(ParentFrame, LockAndExitLeavesAndTheNextVisitAsksThePinAgain)
     EXPECT_EQ(again->findChild<QTabWidget*>()->currentIndex(), 0);
 }
 
+// --- what the section reads, and when -----------------------------------------
+
+using SectionReads = ilvor::testing::ParentTabTest;
+
+// Opening the section reads what its first tab shows, and no more: each other
+// tab reads what it shows (the children's tests, the papers, the bank, the
+// settings) when it is first shown.
+TEST_F(SectionReads, EachTabReadsWhatItShowsWhenFirstShown)
+{
+    install_samples();
+    db->add_student(QStringLiteral("Mia"), 2);
+    using Log = ilvor::testing::DatabasePeek::StatementLog;
+    const char* const children_tests = "FROM subject_counts";
+    const char* const papers = "FROM papers p ";
+    const char* const settings = "FROM settings";
+    {
+        const Log opening(*db);
+        open_page();
+        EXPECT_GE(opening.count("FROM students"), 1);  // the results tab's chooser
+        for (const char* read : {children_tests, papers, settings}) EXPECT_EQ(opening.count(read), 0) << read;
+    }
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    const std::pair<int, const char*> shown[] = {{1, children_tests}, {2, papers}, {3, papers}, {4, settings}};
+    for (const auto& [tab, read] : shown) {
+        const Log first(*db);
+        tabs->setCurrentIndex(tab);
+        EXPECT_GE(first.count(read), 1) << tabs->tabText(tab).toStdString();
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // --- the smallest window -----------------------------------------------------------
 
 // What on the shown tab `index` is cut: every label, button, tick box and
