@@ -279,8 +279,11 @@ TEST_F(PapersTab, TheTableIsFilledWhenItsTabIsShown)
     open_page();
     auto* tabs = page->findChild<QTabWidget*>();
     // No paper is listed: the tab's table, when made with the page, is empty.
-    for (QTableView* unseen : page->findChildren<QTableView*>())
-        if (unseen->accessibleName() == QStringLiteral("Papers")) EXPECT_EQ(unseen->model()->rowCount(), 0);
+    for (QTableView* unseen : page->findChildren<QTableView*>()) {
+        if (unseen->accessibleName() == QStringLiteral("Papers")) {
+            EXPECT_EQ(unseen->model()->rowCount(), 0);
+        }
+    }
     tabs->setCurrentIndex(PAPERS_TAB);
     auto* hidden_table = ilvor::testing::named<QTableView>(*page, QStringLiteral("Papers"));
     EXPECT_EQ(hidden_table->model()->rowCount(), 9);
