@@ -16,6 +16,10 @@
 //                   pages read when most rows are there already); benchmark
 //                   BM_history_pages (--benchmark_filter=pages);
 //   waiting         the parent section opened on its results tab;
+//   children_tab,   each other tab of the open section first shown (its view
+//   papers_tab,     made, read and painted); the settings tab's list of the
+//   bank_tab,       computer's voices is looked for then too;
+//   settings_tab
 //   mark_now        "Mark now": the oldest waiting test (the family's oldest)
 //                   opened in the marking dialog (closed at once);
 //   restore         a backup of the family restored over a copy of it.
@@ -37,6 +41,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -217,6 +222,26 @@ const FreshRegistered waiting{"waiting", [] {
                                   });
                               }};
 
+// The tab of the open parent section labelled `label` shown for the first time.
+std::vector<Took> first_shown(const QString& label)
+{
+    ParentWindow w = results_section(family_database());
+    auto* tabs = w.page->findChild<QTabWidget*>();
+    int index = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == label) index = i;
+    if (index < 0) qFatal("no tab %s", qPrintable(label));
+    return with_stall([&] {
+        tabs->setCurrentIndex(index);
+        QApplication::processEvents();
+    });
+}
+
+const FreshRegistered children_tab{"children_tab", [] { return first_shown(QStringLiteral("Children")); }};
+const FreshRegistered papers_tab{"papers_tab", [] { return first_shown(QStringLiteral("Papers")); }};
+const FreshRegistered bank_tab{"bank_tab", [] { return first_shown(QStringLiteral("Question bank")); }};
+const FreshRegistered settings_tab{"settings_tab", [] { return first_shown(QStringLiteral("Settings")); }};
+
 const FreshRegistered mark_now{"mark_now", [] {
                                    ParentWindow w = results_section(family_database());
                                    QPushButton* mark = nullptr;
@@ -291,7 +316,8 @@ void BM_history_reads(benchmark::State& state)
 {
     Family& f = prepared_family();
     for (auto _ : state)
-        for (const char* name : {"history_end", "results_end", "history_scroll", "waiting", "mark_now", "restore"})
+        for (const char* name : {"history_end", "results_end", "history_scroll", "waiting", "children_tab", "papers_tab",
+                                 "bank_tab", "settings_tab", "mark_now", "restore"})
             if (measured(name)) put(state, name, in_fresh_processes(name, f.folder, fresh_runs()));
     state.counters["child_tests"] = double(f.db->count_attempts(f.children[1]));
     auto waiting = ilvor::testing::DatabasePeek(*f.db).statement(

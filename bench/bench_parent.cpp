@@ -124,8 +124,9 @@ parent::ParentPage* open_parent_section(Family& f)
 // first open of a fresh process (the median of FRESH_RUNS processes), which
 // also pays for what is done once (image plugins, the first widgets of a kind,
 // the heap growing, every cache empty; the speech plugins load only when the
-// settings tab is first shown, outside this time); the others are the openings
-// after it in this process. The _cpu_ms counters are the whole process's
+// settings tab is first shown, outside this time), with first_stall_ms the
+// longest the window's thread went without handling its events meanwhile; the
+// others are the openings after it in this process. The _cpu_ms counters are the whole process's
 // processor time, less disturbed by the machine's load than the time waited.
 constexpr int FRESH_RUNS = 5;
 
@@ -137,13 +138,17 @@ bench::Took open_and_paint(Family& f)
     });
 }
 
-const bench::FreshRegistered first_open{"open_parent_section",
-                                        [] { return std::vector{open_and_paint(family())}; }};
+const bench::FreshRegistered first_open{"open_parent_section", [] {
+                                            const bench::Stalled stalled =
+                                                bench::timed_with_stall([] { open_and_paint(family()); });
+                                            return std::vector{stalled.took, bench::Took{stalled.longest_stall_ms, 0}};
+                                        }};
 
 void BM_open_parent_section(benchmark::State& state)
 {
     Family& f = family();
-    const bench::Took first = bench::in_fresh_processes("open_parent_section", f.folder, FRESH_RUNS).front();
+    const std::vector<bench::Took> fresh = bench::in_fresh_processes("open_parent_section", f.folder, FRESH_RUNS);
+    const bench::Took first = fresh.front();
     std::vector<double> times;
     std::vector<double> cpu;
     for (auto _ : state) {
@@ -158,6 +163,7 @@ void BM_open_parent_section(benchmark::State& state)
     report(state, times, cpu);
     state.counters["first_ms"] = first.wall_ms;
     state.counters["first_cpu_ms"] = first.cpu_ms;
+    state.counters["first_stall_ms"] = fresh.at(1).wall_ms;
 }
 BENCHMARK(BM_open_parent_section)->Unit(benchmark::kMillisecond)->Iterations(10);
 

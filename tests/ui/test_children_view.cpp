@@ -12,6 +12,7 @@
 #include "support/ui/indicator_watch.h"
 #include "support/ui/ink_lines.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "support/ui/parent_tabs.h"
 #include "support/ui/removal_keys.h"
 #include "ui/dialogs/passcode_ui.h"
 #include "ui/parent/child_dialog.h"
@@ -40,6 +41,12 @@ const QString CHOOSE_FIRST = QStringLiteral("Click a child in the list first.");
 
 class ChildrenTab : public ilvor::testing::ParentTabTest {
 protected:
+    // The parent section, on its Children tab.
+    void open_page()
+    {
+        ParentTabTest::open_page();
+        ilvor::testing::show_tab(*page, QStringLiteral("Children"));
+    }
     QTableWidget& table() { return *ilvor::testing::named<QTableWidget>(*page, QStringLiteral("Children")); }
 
     // The parent section in a window the size a netbook leaves it, on the

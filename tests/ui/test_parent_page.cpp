@@ -60,6 +60,8 @@ TEST_F(ParentFrame, PageHasItsTitleHeaderAndFiveTabsInOrder)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(tabs->tabText(i), labels[i]);
     EXPECT_EQ(tabs->currentIndex(), 0);
 
+    // Each tab shown once, as a grown-up opens it, then back on the first.
+    for (int i = 4; i >= 0; --i) tabs->setCurrentIndex(i);
     // The results and bank tabs scroll only up and down; the others are not in a scroll area.
     for (const auto& [index, inner] : {std::pair<int, QWidget*>{0, qobject_cast<QWidget*>(page->findChild<ResultsView*>()->parent())},
                                      {3, page->findChild<parent::QuestionBankTab*>()}}) {
@@ -147,6 +149,37 @@ TEST_F(ParentFrame, LockAndExitLeavesAndTheNextVisitAsksThePinAgain)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, page);
     EXPECT_EQ(again->findChild<QTabWidget*>()->currentIndex(), 0);
+}
+
+// --- what the section reads, and when -----------------------------------------
+
+using SectionReads = ilvor::testing::ParentTabTest;
+
+// Opening the section reads what its first tab shows, and no more: each other
+// tab reads what it shows (the children's tests, the papers, the bank, the
+// settings) when it is first shown.
+TEST_F(SectionReads, EachTabReadsWhatItShowsWhenFirstShown)
+{
+    install_samples();
+    db->add_student(QStringLiteral("Mia"), 2);
+    using Log = ilvor::testing::DatabasePeek::StatementLog;
+    const char* const children_tests = "FROM subject_counts";
+    const char* const papers = "FROM papers p ";
+    const char* const settings = "FROM settings";
+    {
+        const Log opening(*db);
+        open_page();
+        EXPECT_GE(opening.count("FROM students"), 1);  // the results tab's chooser
+        for (const char* read : {children_tests, papers, settings}) EXPECT_EQ(opening.count(read), 0) << read;
+    }
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    const std::pair<int, const char*> shown[] = {{1, children_tests}, {2, papers}, {3, papers}, {4, settings}};
+    for (const auto& [tab, read] : shown) {
+        const Log first(*db);
+        tabs->setCurrentIndex(tab);
+        EXPECT_GE(first.count(read), 1) << tabs->tabText(tab).toStdString();
+    }
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 // --- the smallest window -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "core/storage/settings.h"
 #include "support/package_builder.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/parent_tabs.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/results_family.h"
 #include "support/ui/table_parts.h"
@@ -229,18 +230,10 @@ protected:
         click(*window->page(), QStringLiteral("Lock and exit"));
         ASSERT_NE(current<pages::HomePage>(), nullptr);
     }
-    void choose_tab(QWidget* tab)
+    void choose_tab(const QString& label)
     {
-        QTabWidget& tabs = *parent_page().findChild<QTabWidget*>();
-        for (int i = 0; i < tabs.count(); ++i) {
-            QWidget* shown = tabs.widget(i);
-            if (shown == tab || shown->isAncestorOf(tab)) {
-                tabs.setCurrentIndex(i);
-                QApplication::processEvents();
-                return;
-            }
-        }
-        FAIL() << "no such tab";
+        ilvor::testing::show_tab(parent_page(), label);
+        QApplication::processEvents();
     }
     // From the home page to Mia's list of tests.
     pages::PapersPage& open_mias_tests()
@@ -321,7 +314,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- papers tab: a hostile package is refused and writes nothing; a good one is added ---
     {
-        choose_tab(tab<parent::PapersView>());
+        choose_tab(QStringLiteral("Papers"));
         const int samples = named<QTableView>(parent_page(), QStringLiteral("Papers"))->model()->rowCount();
         const QStringList before = files_below(data.path());
         QTemporaryDir elsewhere;
@@ -449,7 +442,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- children: added, edited, given a picture code, removed ---
     {
         QComboBox& chooser = *part<QComboBox>(parent_page(), QStringLiteral("Child"));
-        choose_tab(tab<parent::ChildrenView>());
+        choose_tab(QStringLiteral("Children"));
         QTableWidget& table = *named<QTableWidget>(parent_page(), QStringLiteral("Children"));
 
         answers.next_dialog([](QDialog& dialog) {
@@ -508,8 +501,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
 
     // --- papers: one hidden from the children and shown again ---
     {
+        choose_tab(QStringLiteral("Papers"));
         parent::PapersView& papers = *parent_page().findChild<parent::PapersView*>();
-        choose_tab(tab<parent::PapersView>());
         const int row = int(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).indexOf(PAPER_TITLE));
         ASSERT_GE(row, 0);
         QTableView& table = *named<QTableView>(parent_page(), QStringLiteral("Papers"));
@@ -525,8 +518,8 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- settings: changed here, read back by a new window after a restart ---
     bool own_tests_before = false;
     {
+        choose_tab(QStringLiteral("Settings"));
         QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
-        choose_tab(tab<parent::SettingsView>());
         goal->setValue(15);
         QCheckBox* own_tests = nullptr;
         for (QCheckBox* box : tab<parent::SettingsView>()->findChildren<QCheckBox*>())
@@ -540,6 +533,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(answers.dialogs.size(), asked);  // set up already: nothing is asked at this start
     open_parent_section();
     {
+        choose_tab(QStringLiteral("Settings"));
         QSpinBox* goal = named<QSpinBox>(*tab<parent::SettingsView>(), QStringLiteral("Daily goal"));
         EXPECT_EQ(goal->value(), 15);
         bool own_tests = false;
@@ -551,13 +545,13 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     // --- backup, a change, the backup restored: the change is gone, the window works ---
     QTemporaryDir usb;  // a backup is kept outside the data folder
     const QString backup = usb.filePath(QStringLiteral("family.ilvorbackup"));
-    choose_tab(tab<parent::SettingsView>());
+    choose_tab(QStringLiteral("Settings"));
     answers.next_file(backup);
     click(*tab<parent::SettingsView>(), QStringLiteral("Save a backup\u2026"));
     EXPECT_EQ(answers.last().text, "Backup saved:\n" + backup);
     ASSERT_TRUE(QFile::exists(backup));
 
-    choose_tab(tab<parent::ChildrenView>());
+    choose_tab(QStringLiteral("Children"));
     answers.next_dialog([](QDialog& dialog) {
         auto& details = dynamic_cast<parent::ChildDialog&>(dialog);
         QTest::keyClicks(part<QLineEdit>(details, QStringLiteral("ChildName")), QStringLiteral("Zoe"));
@@ -567,7 +561,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     click(*tab<parent::ChildrenView>(), QStringLiteral("Add a child"));
     ASSERT_EQ(child_names(db()), (QStringList{"Mia", "Zoe"}));
 
-    choose_tab(tab<parent::SettingsView>());
+    choose_tab(QStringLiteral("Settings"));
     answers.next_file(backup);
     answers.next_button(QMessageBox::Yes);
     click(*tab<parent::SettingsView>(), QStringLiteral("Restore from a backup\u2026"));
@@ -586,7 +580,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is no database");
     }
-    choose_tab(tab<parent::SettingsView>());
+    choose_tab(QStringLiteral("Settings"));
     answers.next_file(broken);
     click(*tab<parent::SettingsView>(), QStringLiteral("Restore from a backup\u2026"));
     EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
@@ -597,7 +591,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     EXPECT_EQ(db().list_attempts(mia()).size(), 1u);
 
     // --- a test made from the question bank shows in Mia's list ---
-    choose_tab(parent_page().findChild<parent::QuestionBankTab*>());
+    choose_tab(QStringLiteral("Question bank"));
     answers.next_dialog([](QDialog& dialog) {
         auto& maker = dynamic_cast<parent::MakeTestForChildren&>(dialog);
         QTest::keyClicks(part<QLineEdit>(maker, QStringLiteral("TestTitle")), BANK_TEST);
@@ -611,7 +605,7 @@ TEST_F(ParentRoad, FromTheFirstStartToATestMadeFromTheBank)
     });
     click(*parent_page().findChild<parent::QuestionBankTab*>(), QStringLiteral("Create a test from the bank\u2026"));
     EXPECT_TRUE(answers.last().text.startsWith("Created \"Weekend practice\" for Mia")) << answers.last().text.toStdString();
-    choose_tab(tab<parent::PapersView>());
+    choose_tab(QStringLiteral("Papers"));
     EXPECT_TRUE(ilvor::testing::column_texts(*named<QTableView>(parent_page(), QStringLiteral("Papers")), 3).contains(BANK_TEST));
     lock_and_exit();
     pages::PapersPage& list = open_mias_tests();

@@ -18,6 +18,7 @@
 #include "support/ui/indicator_watch.h"
 #include "support/ui/themed_app.h"
 #include "support/ui/parent_tab_fixture.h"
+#include "support/ui/parent_tabs.h"
 #include "ui/base/screen_fit.h"
 #include "support/unusual_files.h"
 #include "printing/picture_file.h"
@@ -918,6 +919,7 @@ using ChildrenTabPhoto = ilvor::testing::ParentTabTest;
 TEST_F(ChildrenTabPhoto, APhotoForDetailsThatCouldNotBeStoredLeavesNoFile)
 {
     open_page();
+    ilvor::testing::show_tab(*page, QStringLiteral("Children"));
     const QString me = write_banded(data.file("me.png"), 80, 60);
     const auto refuse = [&](bool on) {
         ilvor::testing::DatabasePeek(*db).exec(on ? "CREATE TRIGGER refuse BEFORE INSERT ON students "

@@ -403,8 +403,8 @@ TEST_F(QuestionBank, TheParentPageShowsTheFilledBankTab)
     install_samples();
     open_page();
     EXPECT_EQ(page->findChild<QTabWidget*>()->tabText(3), QStringLiteral("Question bank"));
-    ASSERT_TRUE(page->findChild<QuestionBankTab*>());
     page->findChild<QTabWidget*>()->setCurrentIndex(3);
+    ASSERT_TRUE(page->findChild<QuestionBankTab*>());
     ASSERT_FALSE(page->findChild<QuestionBankTab*>()->findChildren<QLabel*>().isEmpty());
     EXPECT_TRUE(page->findChild<QuestionBankTab*>()->findChildren<QLabel*>()[0]->text().contains(QStringLiteral(">119</span>")));
 }

@@ -12,6 +12,7 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/fake_speech.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/parent_tabs.h"
 #include "ui/parent/parent_page.h"
 
 #include <QComboBox>
@@ -80,8 +81,14 @@ protected:
         page = dynamic_cast<ParentPage*>(window->page());
         ASSERT_NE(page, nullptr);
     }
-    QWidget& settings_tab() const { return *static_cast<QWidget*>(page->findChild<parent::SettingsView*>()->parent()); }
-    void show_settings_tab() const { tabs()->setCurrentIndex(tabs()->indexOf(&settings_tab())); }
+    QWidget& settings_tab() const
+    {
+        for (int i = 0; i < tabs()->count(); ++i)
+            if (tabs()->tabText(i) == QStringLiteral("Settings")) return *tabs()->widget(i);
+        ADD_FAILURE() << "no settings tab";
+        return *page;
+    }
+    void show_settings_tab() const { ilvor::testing::show_tab(*page, QStringLiteral("Settings")); }
     QTabWidget* tabs() const { return page->findChild<QTabWidget*>(); }
     QCheckBox* option(const QString& label) const
     {
@@ -126,7 +133,9 @@ TEST_F(Settings, VoicesAreLookedForOnlyWhenTheTabIsFirstShown)
     computer_has_voices();
     enter_section();
     EXPECT_EQ(speech_log->engines, 0);
-    EXPECT_EQ(ilvor::testing::part<QComboBox>(settings_tab(), QStringLiteral("Voice"))->count(), 0);
+    // No voice is listed: the tab's list, when made with the page, is empty.
+    const auto* unseen = settings_tab().findChild<QComboBox*>(QStringLiteral("Voice"));
+    EXPECT_EQ(unseen ? unseen->count() : 0, 0);
 
     show_settings_tab();
     EXPECT_EQ(speech_log->engines, 1);

@@ -8,6 +8,7 @@
 #include "support/ui/dialog_parts.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/parent_tabs.h"
 #include "support/version_1_database.h"
 #include "ui/pages/home_page.h"
 #include "ui/parent/parent_page.h"
@@ -264,6 +265,7 @@ TEST_F(Restore, BackupReplacesEverythingAndTheWindowGoesOnWorking)
     auto* page = dynamic_cast<parent::ParentPage*>(window->page());
     ASSERT_NE(page, nullptr);
     // Built on the restored data: its children's table lists the backup's child.
+    ilvor::testing::show_tab(*page, QStringLiteral("Children"));
     QTableWidget* table = nullptr;
     for (auto* candidate : page->findChildren<QTableWidget*>())
         if (candidate->accessibleName() == QStringLiteral("Children")) table = candidate;
@@ -494,6 +496,7 @@ TEST_F(Restore, ParentPageThatAskedIsReplacedAndNeverTouchedAgain)
     const auto old_db = db();
     db()->add_student(QStringLiteral("Zed"), 4);
 
+    ilvor::testing::show_tab(*page, QStringLiteral("Settings"));
     answers.next_file(backup);
     answers.next_button(QMessageBox::Yes);
     ilvor::testing::click(*page, QStringLiteral("Restore from a backup\u2026"));

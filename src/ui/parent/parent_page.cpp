@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ilvor::parent {
 
 namespace {
@@ -40,6 +42,23 @@ QScrollArea* scrolling(QWidget* inner, const QString& name)
     if (inner) area->setWidget(inner);
     return area;
 }
+
+// A tab widget whose tab bar tells `chosen` (on `listener`) of the tab chosen
+// before the tab widget shows it: a tab whose view is made then is shown, and
+// given the keyboard, as a tab made with the page would be.
+class TabsMadeWhenChosen : public QTabWidget {
+public:
+    TabsMadeWhenChosen(QObject* listener, std::function<void(int)> chosen)
+    {
+        // Named and drawn as the tab widget's own bar; the listener is told
+        // first, as the tab widget connects to the bar after it.
+        auto* bar = new QTabBar;
+        bar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
+        bar->setDrawBase(false);
+        connect(bar, &QTabBar::currentChanged, listener, std::move(chosen));
+        setTabBar(bar);
+    }
+};
 
 }  // namespace
 
@@ -64,7 +83,7 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
                               QStringLiteral("Primary")));
     layout->addLayout(header);
 
-    tabs_ = new QTabWidget;
+    tabs_ = new TabsMadeWhenChosen(this, [this](int index) { _make_tab(index); });
     layout->addWidget(tabs_, 1);
     new TabFocus(tabs_);
     _wire_tabs(_build_tabs());
@@ -108,53 +127,84 @@ ParentPage::Tabs ParentPage::_build_tabs()
     tabs_->addTab(bank_area, QStringLiteral("Question bank"));
     tabs_->addTab(settings_tab, QStringLiteral("Settings"));
 
-    // Counting the bank reads every shown paper, so the tab counts first when
-    // it is first shown, not on every opening of the section.
-    bank_ = new parent::QuestionBankTab(db_, bank_area->viewport(),
-                                               parent::QuestionBankTab::Fill::ON_REFRESH);
-    bank_area->setWidget(bank_);
-    // Both tabs show the children: they are read once for the two.
-    const std::vector<storage::Student> children = db_->list_students();
-    results_ = new ResultsView(db_, *this, results_tab, children);
-    children_ = new ChildrenView(db_, *this, children_tab, children);
-    papers_ = new PapersView(db_, *this, papers_tab);
-    settings_ = new SettingsView(db_, *this, settings_tab);
-    return {papers_tab, bank_area, settings_tab};
+    // Only the tab shown first is made with the page: the others are made,
+    // and read what they show, when they are first shown (_wire_tabs).
+    results_ = new ResultsView(db_, *this, results_tab, db_->list_students());
+    return {children_tab, papers_tab, bank_area, settings_tab};
 }
 
 void ParentPage::_wire_tabs(const Tabs& tabs)
 {
-    // What one tab changes, the tabs that show it learn here.
+    // What one tab changes, the tabs that show it learn here; a tab not made
+    // yet reads what is stored when it is made.
     tabs_->setTabText(0, results_->tab_label());
     connect(results_, &ResultsView::tab_label_changed, this, [this](const QString& label) {
         tabs_->setTabText(0, label);
     });
     // The papers table reads its first page of papers (a family may have tens
     // of thousands of made tests) when its tab is first shown and, after a
-    // change elsewhere, when it is next shown.
-    const auto refresh_papers = _refresh_when_shown(tabs.papers, [this] { papers_->refresh(); }, true);
+    // change elsewhere, when it is next shown. A tab is made before it is
+    // shown, so its view is there when it is refreshed (unless making it
+    // failed, which was told).
+    const auto refresh_papers = _refresh_when_shown(tabs.papers, [this] { if (papers_) papers_->refresh(); }, true);
     // A weak-areas test made from the results tab shows in the papers list.
     connect(results_, &ResultsView::test_made, this, interaction::guard(refresh_papers));
-    connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
-    // A test made from the bank: the papers table, then the bank.
-    connect(bank_, &parent::QuestionBankTab::test_made, this, interaction::guard([this, refresh_papers] {
-        refresh_papers();
-        bank_->refresh();
-    }));
     // A paper shown, hidden, added or removed changes what the bank counts; a
     // hidden bank tab counts once, when shown (the first time too).
-    connect(papers_, &PapersView::papers_changed, this,
-            interaction::guard(_refresh_when_shown(tabs.bank, [this] { bank_->refresh(); }, true)));
+    const auto refresh_bank = _refresh_when_shown(tabs.bank, [this] { if (bank_) bank_->refresh(); }, true);
+
+    _make_when_first_shown(tabs.children, [this, tab = tabs.children] {
+        children_ = new ChildrenView(db_, *this, tab, db_->list_students());
+        connect(children_, &ChildrenView::children_changed, results_, &ResultsView::show_children);
+    });
+    _make_when_first_shown(tabs.papers, [this, tab = tabs.papers, refresh_bank] {
+        papers_ = new PapersView(db_, *this, tab);
+        connect(papers_, &PapersView::papers_changed, this, interaction::guard(refresh_bank));
+    });
+    _make_when_first_shown(tabs.bank, [this, area = static_cast<QScrollArea*>(tabs.bank), refresh_papers] {
+        // Counting the bank reads every shown paper: the tab counts when it is
+        // shown (refresh_bank), not as it is made.
+        bank_ = new parent::QuestionBankTab(db_, area->viewport(), parent::QuestionBankTab::Fill::ON_REFRESH);
+        area->setWidget(bank_);
+        // A test made from the bank: the papers table, then the bank.
+        connect(bank_, &parent::QuestionBankTab::test_made, this, interaction::guard([this, refresh_papers] {
+            refresh_papers();
+            bank_->refresh();
+        }));
+    });
+    _make_when_first_shown(tabs.settings, [this, tab = tabs.settings] {
+        settings_ = new SettingsView(db_, *this, tab);
+        connect(settings_, &SettingsView::restore_requested, this, &ParentPage::restore_requested);
+    });
     // The computer's voices are looked for only when the settings tab is first
     // shown: loading the speech support would slow down every opening of the section.
     const int settings_index = tabs_->indexOf(tabs.settings);
     connect(tabs_, &QTabWidget::currentChanged, this, [this, settings_index](int index) {
-        if (index == settings_index) interaction::guarded([this] { settings_->fill_voices(); });
+        if (index == settings_index && settings_) interaction::guarded([this] { settings_->fill_voices(); });
     });
-    connect(settings_, &SettingsView::restore_requested, this, &ParentPage::restore_requested);
 }
 
-ParentPage::~ParentPage() = default;
+void ParentPage::_make_when_first_shown(QWidget* tab, std::function<void()> make)
+{
+    unmade_.emplace_back(tab, std::move(make));
+}
+
+void ParentPage::_make_tab(int index)
+{
+    QWidget* const tab = tabs_ ? tabs_->widget(index) : nullptr;
+    const auto found = std::find_if(unmade_.begin(), unmade_.end(), [tab](const auto& each) { return each.first == tab; });
+    if (!tab || found == unmade_.end()) return;
+    // Made once, whether or not its reads succeed.
+    const std::function<void()> make = std::move(found->second);
+    unmade_.erase(found);
+    interaction::guarded(make);
+}
+
+ParentPage::~ParentPage()
+{
+    // The tabs, let go of after this, make no view as they go.
+    tabs_->tabBar()->disconnect(this);
+}
 
 QWidget* ParentPage::first_control()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The parent section's page: a header with "Lock and exit" above five tabs.
-// Each tab's content is its own view class; the tabs never call each other:
+// Each tab's content is its own view class, made when the tab is first shown
+// (the results tab as the page opens); the tabs never call each other:
 // the page passes on what one of them changed to the ones that show it, and
 // what the rest of the program must do to the window, by signals.
 
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QTabWidget;
 
@@ -45,15 +48,23 @@ signals:
     void restore_requested(const QString& path);
 
 private:
-    // The places of the tabs that are filled or refreshed when first shown.
+    // The places of the tabs whose views are made when first shown.
     struct Tabs {
+        QWidget* children;
         QWidget* papers;
         QWidget* bank;
         QWidget* settings;
     };
-    // Makes the five tabs and their views, then tells each tab of the others' changes.
+    // Makes the five tabs and the view of the first (the results tab, shown
+    // first); the others' views are made when their tab is first shown.
     Tabs _build_tabs();
+    // Tells each tab of the others' changes, those not made yet once they are.
     void _wire_tabs(const Tabs& tabs);
+    // Makes the view of `tab` by `make` when the tab is first shown.
+    void _make_when_first_shown(QWidget* tab, std::function<void()> make);
+    // Makes the view of the tab at `index`, if it is not made yet: called as
+    // the tab is chosen, before it is shown.
+    void _make_tab(int index);
     // What brings `tab` up to date by `refresh`: at once while the tab is
     // shown, else when it is next shown (`stale`: already due then).
     std::function<void()> _refresh_when_shown(QWidget* tab, std::function<void()> refresh, bool stale);
@@ -65,6 +76,8 @@ private:
     PapersView* papers_ = nullptr;
     SettingsView* settings_ = nullptr;
     parent::QuestionBankTab* bank_ = nullptr;
+    // The tabs whose views are not made yet, with what makes each.
+    std::vector<std::pair<QWidget*, std::function<void()>>> unmade_;
 };
 
 }  // namespace ilvor::parent
