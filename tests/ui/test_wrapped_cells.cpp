@@ -162,7 +162,8 @@ TEST(WrappedCellsTest, RowsFittedAgainLayEachTextOutOnceNotEachRow)
 namespace {
 
 // The program's style, noting every text of more than a letter it is handed
-// to lay out in a cell, to draw or to size: laying a text out shapes it.
+// to lay out in a cell, to draw it, to size it or to find its room: laying a
+// text out shapes it.
 class TextsHanded : public QProxyStyle {
 public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -176,6 +177,11 @@ public:
     {
         note(type == CT_ItemViewItem, option);
         return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        note(element == SE_ItemViewItemText, option);
+        return QProxyStyle::subElementRect(element, option, widget);
     }
     mutable QStringList texts;
 

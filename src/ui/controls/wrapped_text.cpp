@@ -404,13 +404,25 @@ QStyle* style_of(const QStyleOptionViewItem& option)
     return option.widget ? option.widget->style() : QApplication::style();
 }
 
+// The room of a cell's text: all the room beside its picture. Asked of the
+// style for a cell of one letter that takes all that room, since the style
+// would otherwise lay the text out (shaping it) to give a room no wider than
+// the lines it breaks the text into.
+QRect text_room(const QStyleOptionViewItem& cell)
+{
+    QStyleOptionViewItem bare = cell;
+    bare.text = QStringLiteral("x");
+    bare.showDecorationSelected = true;
+    return style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &bare, cell.widget);
+}
+
 // The width the style lays a cell's text out in: the text's room in the cell
 // less the margin the style keeps either side of it.
 int line_width(const QStyleOptionViewItem& cell)
 {
     QStyle* style = style_of(cell);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
+    return text_room(cell).width() - 2 * margin;
 }
 
 }  // namespace
@@ -541,7 +553,7 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     if (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
         return {empty.width() + text_width, std::max(empty.height(), kept.height_for(text, cell.font, 1e7))};
     cell = cell_option(cell, 10000);
-    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    const QRect room = text_room(cell);
     const int height = kept.height_for(text, cell.font, line_width(cell)) + (cell.rect.height() - room.height());
     return {std::min(empty.width() + text_width, cell.rect.width()), std::max(empty.height(), height)};
 }
@@ -567,7 +579,7 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // shape it afresh on every paint.
     QStyle* style = style_of(cell);
     const QPen pen = PenCatcher::of_item(style, cell);
-    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+    const QRect room = text_room(cell);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
     const QRect text_room = room.adjusted(margin, 0, -margin, 0);
     const QString text = cell.text;
