@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -54,10 +56,24 @@ QString pasted(const QString& kind)
     return text;
 }
 
+// Each step ends with the window left to run its event loop this long, so
+// that what it does on its later turns (a long answer laid out after the
+// first paint) is timed and counted in the step's stall too; taken off the
+// step's wall time as printed.
+constexpr int SETTLE_MS = 300;
+
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(SETTLE_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Prints "step <name> <wall> <cpu> <stall>".
 void print(const char* step, const Stalled& took)
 {
-    std::printf("step %s %.3f %.3f %.3f\n", step, took.took.wall_ms, took.took.cpu_ms, took.longest_stall_ms);
+    std::printf("step %s %.3f %.3f %.3f\n", step, took.took.wall_ms - SETTLE_MS, took.took.cpu_ms,
+                took.longest_stall_ms);
 }
 
 // Another fresh process, after one_run: the parent opens the marking dialog
@@ -78,6 +94,7 @@ int marking_run()
               dialog->show();
               QApplication::processEvents();
               dialog->repaint();
+              settle();
           }));
     std::fflush(stdout);
     return 0;
@@ -127,6 +144,7 @@ int one_run(const QString& kind)
               box->paste();
               QApplication::processEvents();
               window.repaint();
+              settle();
           }));
     if (box->toPlainText().toUcs4().size() < BOUND - 8) qFatal("the paste was not kept");
 
@@ -140,6 +158,7 @@ int one_run(const QString& kind)
               finish->click();
               QApplication::processEvents();
               window.repaint();
+              settle();
           }));
     if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
 
@@ -150,6 +169,7 @@ int one_run(const QString& kind)
               dialog->show();
               QApplication::processEvents();
               dialog->repaint();
+              settle();
           }));
     std::fflush(stdout);
     dialog.reset();
