@@ -1,7 +1,8 @@
 // A written answer pasted at its box's bound (4,000 characters) taken through
 // the child's steps and the parent's: pasted into the box, the test finished
 // up to the result page's first paint, and the marking dialog opened up to its
-// first paint. Two texts: letters each carrying the most marks a letter may
+// first paint, and once more in a process of its own (as a parent opens it
+// another day, the answer not laid out before in the program). Two texts: letters each carrying the most marks a letter may
 // (444 of them), and one unbroken run of family emoji joined by zero-width
 // joiners (571 of 7 characters), each the hardest of its kind to shape and to
 // break into lines. Each in a fresh process opening the benchmark family (5
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEventLoop>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -35,7 +38,7 @@ namespace {
 
 constexpr int PROCESSES = 7;
 constexpr int BOUND = 4000;
-const char* const STEPS[] = {"paste", "finish", "marking"};
+const char* const STEPS[] = {"paste", "finish", "marking", "marking_fresh"};
 
 // The pasted text of `kind`, at most BOUND characters.
 QString pasted(const QString& kind)
@@ -53,7 +56,51 @@ QString pasted(const QString& kind)
     return text;
 }
 
-// One fresh process: prints "step <name> <wall> <cpu> <stall>" for each step.
+// Each step ends with the window left to run its event loop this long, so
+// that what it does on its later turns (a long answer laid out after the
+// first paint) is timed and counted in the step's stall too; taken off the
+// step's wall time as printed.
+constexpr int SETTLE_MS = 300;
+
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(SETTLE_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Prints "step <name> <wall> <cpu> <stall>".
+void print(const char* step, const Stalled& took)
+{
+    std::printf("step %s %.3f %.3f %.3f\n", step, took.took.wall_ms - SETTLE_MS, took.took.cpu_ms,
+                took.longest_stall_ms);
+}
+
+// Another fresh process, after one_run: the parent opens the marking dialog
+// of the child's newest test (the one just finished) in a program that has
+// not laid its answer out before ("marking_fresh").
+int marking_run()
+{
+    Family& f = family();
+    const storage::Student child = *f.db->get_student(f.children[0]);
+    main_window::MainWindow window(f.db);
+    window.resize(1024, 600);
+    window.show();
+    QApplication::processEvents();
+    const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
+    std::unique_ptr<parent::AttemptDetailDialog> dialog;
+    print("marking_fresh", timed_with_stall([&] {
+              dialog = std::make_unique<parent::AttemptDetailDialog>(*f.db, attempt, child, &window);
+              dialog->show();
+              QApplication::processEvents();
+              dialog->repaint();
+              settle();
+          }));
+    std::fflush(stdout);
+    return 0;
+}
+
+// One fresh process: prints a step line for each step.
 int one_run(const QString& kind)
 {
     Family& f = family();
@@ -90,9 +137,6 @@ int one_run(const QString& kind)
     for (auto* each : exam->findChildren<QPlainTextEdit*>())
         if (each->isVisible() && each->accessibleName() == QStringLiteral("Your answer")) box = each;
     if (!box) qFatal("no answer box");
-    const auto print = [](const char* step, const Stalled& took) {
-        std::printf("step %s %.3f %.3f %.3f\n", step, took.took.wall_ms, took.took.cpu_ms, took.longest_stall_ms);
-    };
 
     QApplication::clipboard()->setText(pasted(kind));
     box->setFocus();
@@ -100,6 +144,7 @@ int one_run(const QString& kind)
               box->paste();
               QApplication::processEvents();
               window.repaint();
+              settle();
           }));
     if (box->toPlainText().toUcs4().size() < BOUND - 8) qFatal("the paste was not kept");
 
@@ -113,6 +158,7 @@ int one_run(const QString& kind)
               finish->click();
               QApplication::processEvents();
               window.repaint();
+              settle();
           }));
     if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
 
@@ -123,6 +169,7 @@ int one_run(const QString& kind)
               dialog->show();
               QApplication::processEvents();
               dialog->repaint();
+              settle();
           }));
     std::fflush(stdout);
     dialog.reset();
@@ -137,25 +184,30 @@ void BM_long_answer(benchmark::State& state, const char* kind)
     std::map<std::string, std::vector<double>> values;
     for (auto _ : state) {
         for (int run = 0; run < PROCESSES; ++run) {
-            QProcess child;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("ILVOR_BENCH_ANSWER"), QString::fromLatin1(kind));
-            environment.insert(QStringLiteral("ILVOR_BENCH_FAMILY"), f.folder);
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {});
-            child.waitForFinished(-1);
             int steps = 0;
-            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-                const QList<QByteArray> words = line.trimmed().split(' ');
-                if (words.size() != 5 || words[0] != "step") continue;
-                const std::string step = words[1].toStdString();
-                values[step + "_ms"].push_back(words[2].toDouble());
-                values[step + "_cpu_ms"].push_back(words[3].toDouble());
-                values[step + "_stall_ms"].push_back(words[4].toDouble());
-                ++steps;
+            bool failed = false;
+            // The child's steps, then the parent's marking in a process of its own.
+            for (const char* part : {kind, "marking"}) {
+                QProcess child;
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("ILVOR_BENCH_ANSWER"), QString::fromLatin1(part));
+                environment.insert(QStringLiteral("ILVOR_BENCH_FAMILY"), f.folder);
+                child.setProcessEnvironment(environment);
+                child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                child.start(QCoreApplication::applicationFilePath(), {});
+                child.waitForFinished(-1);
+                failed = failed || child.exitCode() != 0;
+                for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                    const QList<QByteArray> words = line.trimmed().split(' ');
+                    if (words.size() != 5 || words[0] != "step") continue;
+                    const std::string step = words[1].toStdString();
+                    values[step + "_ms"].push_back(words[2].toDouble());
+                    values[step + "_cpu_ms"].push_back(words[3].toDouble());
+                    values[step + "_stall_ms"].push_back(words[4].toDouble());
+                    ++steps;
+                }
             }
-            if (child.exitCode() != 0 || steps != int(std::size(STEPS))) {
+            if (failed || steps != int(std::size(STEPS))) {
                 state.SkipWithError("the run's process failed");
                 return;
             }
@@ -175,6 +227,7 @@ int main(int argc, char** argv)
     look::configure_application(app);
     interaction::set_interaction(std::make_unique<SaysYes>());
     const QString kind = qEnvironmentVariable("ILVOR_BENCH_ANSWER");
+    if (kind == QStringLiteral("marking")) return marking_run();
     if (!kind.isEmpty()) return one_run(kind);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

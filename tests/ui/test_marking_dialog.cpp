@@ -4,6 +4,7 @@
 #include "ui/parent/blocks.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/base/screen_fit.h"
+#include "ui/controls/wrapped_text.h"
 
 #include "core/base/places.h"
 #include "printing/layouts.h"
@@ -67,42 +68,24 @@ QPushButton* certificate_button(const QWidget& dialog)
 class DrawnCells : public QProxyStyle {
 public:
     struct Cell {
-        QString text;
+        QString text;  // the text the style was handed to draw
+        QRect rect;
         QFont font;
-        int width;
+        int width;     // the width of the lines of its text
     };
     mutable std::vector<Cell> cells;
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-            item && element == CE_ItemViewItem && !item->text.isEmpty()) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option); item && element == CE_ItemViewItem) {
             const int margin = pixelMetric(PM_FocusFrameHMargin, nullptr, widget) + 1;
-            cells.push_back({item->text, item->font, subElementRect(SE_ItemViewItemText, item, widget).width() - 2 * margin});
+            cells.push_back({item->text, item->rect, item->font,
+                             subElementRect(SE_ItemViewItemText, item, widget).width() - 2 * margin});
         }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
-
-// The lines a reader sees of a cell's text, laid out as the style lays it
-// out: broken between words at the cell's width and at line separators. A
-// line feed inside a line shows as nothing at all.
-QStringList shown_lines(const DrawnCells::Cell& cell)
-{
-    QTextLayout layout(cell.text, cell.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(cell.width);
-        lines << cell.text.mid(line.textStart(), line.textLength()).remove(u'\n').remove(QChar::LineSeparator).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
 
 class MarkingDialog : public ::testing::Test {
 protected:
@@ -211,13 +194,16 @@ TEST_F(MarkingDialog, SavingStoresQueuedAndChangedMarksOnly)
 
 // Mended: after Save marks a wrapped question ran two of its words together
 // ("numberline"): its lines were handed to the style joined by line feeds,
-// which the style's text layout does not break at.
+// which the style's text layout does not break at. The cells' lines are now
+// drawn from their kept layout and the style is handed no text to lay out:
+// the question's lines at its cell's width hold every word, each on its own.
 TEST_F(MarkingDialog, AWrappedQuestionShowsEveryWordOnItsOwnBeforeAndAfterSaving)
 {
     take_long_question();
     DrawnCells style;  // outlives the table drawn in it
     const auto dialog = open();
-    answer_table(*dialog)->setStyle(&style);
+    QTableWidget* table = answer_table(*dialog);
+    table->setStyle(&style);
     dialog->show();
     // Every width a column's lines may end at: a line that fills its cell is
     // where two lines run together.
@@ -227,15 +213,19 @@ TEST_F(MarkingDialog, AWrappedQuestionShowsEveryWordOnItsOwnBeforeAndAfterSaving
             dialog->resize(width, 560);
             QApplication::processEvents();
             style.cells.clear();
-            answer_table(*dialog)->viewport()->grab();
-            const QString prompt = answer_table(*dialog)->item(1, 0)->text();
+            table->viewport()->grab();
+            const QString prompt = table->item(1, 0)->text();
+            const QRect place = table->visualItemRect(table->item(1, 0));
             bool drawn = false;
             for (const auto& cell : style.cells) {
-                const QStringList lines = shown_lines(cell);
-                if (!lines.join(u' ').contains(QStringLiteral("number"))) continue;
+                if (cell.rect != place) continue;
                 drawn = true;
+                EXPECT_EQ(cell.text, QString());
+                const QStringList lines = wrapped_text::broken(prompt, cell.font, cell.width).split(u'\n');
                 EXPECT_GT(lines.size(), 1);
                 ASSERT_EQ(lines.join(u' '), prompt) << lines.join(u'|').toStdString();
+                // The row is as tall as those lines.
+                EXPECT_GE(place.height(), int(lines.size()) * QFontMetrics(cell.font).lineSpacing());
             }
             ASSERT_TRUE(drawn);
         }

@@ -158,3 +158,88 @@ TEST(WrappedCellsTest, RowsFittedAgainLayEachTextOutOnceNotEachRow)
     EXPECT_LT(few, 100);
     EXPECT_EQ(many, few);
 }
+
+namespace {
+
+// The program's style, noting every text of more than a letter it is handed
+// to lay out in a cell, to draw it, to size it or to find its room: laying a
+// text out shapes it.
+class TextsHanded : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        note(element == CE_ItemViewItem, option);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        note(type == CT_ItemViewItem, option);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override
+    {
+        note(element == SE_ItemViewItemText, option);
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+    mutable QStringList texts;
+
+private:
+    void note(bool cell, const QStyleOption* option) const
+    {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option); cell && item && item->text.size() > 1)
+            texts << item->text;
+    }
+};
+
+// The dark pixels of `image` in rows `top` to `bottom` inside `rect`.
+int ink(const QImage& image, const QRect& rect, int top, int bottom)
+{
+    int count = 0;
+    for (int y = std::max(top, rect.top()); y <= std::min(bottom, rect.bottom()); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) count += qGray(image.pixel(x, y)) < 100;
+    return count;
+}
+
+}  // namespace
+
+// A long answer in a cell (a written answer as the marking dialog shows it)
+// is shaped once: painting its cell again and asking its size again take its
+// lines from the layout kept, and the style is never handed the text to lay
+// out afresh (shaping a long run of colour emoji takes a good part of a
+// second each time). The answer shows whole, its lines down to the last.
+TEST(WrappedCellsTest, ACellsLongTextIsShapedOnceHoweverOftenItIsPaintedOrSized)
+{
+    QString answer;
+    for (int i = 0; i < 90; ++i) answer += QStringLiteral("shaped%1 ").arg(i);
+    answer += QStringLiteral("END");
+    QTableWidget table(1, 2);
+    TextsHanded style;  // outlives the table drawn in it
+    table.setStyle(&style);
+    table.setItemDelegate(new WrappedItemDelegate(&table));
+    table.setWordWrap(true);
+    table.setItem(0, 0, new QTableWidgetItem(answer));
+    table.setItem(0, 1, new QTableWidgetItem(QStringLiteral("1")));
+    table.horizontalHeader()->resizeSection(0, 300);
+    table.resize(500, 600);
+    table.show();
+    QCoreApplication::processEvents();
+    const qint64 before = KeptLayout::shaped();
+    table.resizeRowsToContents();
+    QImage painted = table.viewport()->grab().toImage();
+    for (int again = 0; again < 3; ++again) {
+        table.resizeRowsToContents();
+        painted = table.viewport()->grab().toImage();
+    }
+    EXPECT_LE(KeptLayout::shaped() - before, 1);
+    EXPECT_EQ(style.texts, QStringList());
+
+    const QRect cell = table.visualItemRect(table.item(0, 0));
+    const QFontMetrics metrics(table.font());
+    const int lines_needed = metrics.horizontalAdvance(answer) / 300;
+    ASSERT_GE(cell.height(), lines_needed * metrics.height());
+    ASSERT_LT(cell.bottom(), painted.height());
+    EXPECT_GT(ink(painted, cell, cell.top(), cell.top() + metrics.height()), 20);        // the first line
+    EXPECT_GT(ink(painted, cell, cell.bottom() - 2 * metrics.height(), cell.bottom()), 20);  // the last
+}

@@ -13,6 +13,7 @@
 #include <QStylePainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QTimer>
 
@@ -284,6 +285,12 @@ QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
     return parts.join(u'\n');
 }
 
+void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const
+{
+    const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
+    for (const QGlyphRun& run : layout_->glyphRuns(line.start, length)) painter.drawGlyphRun(shift, run);
+}
+
 void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
@@ -300,8 +307,50 @@ void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
         qreal x = rect.left();
         if (across & Qt::AlignRight) x += rect.width() - line.width;
         else if (across & Qt::AlignHCenter) x += (rect.width() - line.width) / 2;
-        const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
-        for (const QGlyphRun& run : layout_->glyphRuns(line.start, line.length)) painter.drawGlyphRun(shift, run);
+        _draw_line(painter, line, line.length, x, top);
+    }
+    painter.restore();
+}
+
+void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                          Qt::Alignment alignment, bool mark_cut)
+{
+    const Lines& at = _lines(text, font, rect.width());
+    if (at.height <= rect.height() + 0.5 || at.lines.size() < 2) return draw(painter, rect, text, font, alignment);
+    // The lines that fit whole from the top, at least the first.
+    std::size_t shown = 1;
+    while (shown < at.lines.size() && at.lines[shown].top + at.lines[shown].height <= rect.height() + 0.5) ++shown;
+    Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
+    if (across & Qt::AlignJustify && layout_->text().isRightToLeft()) across = Qt::AlignRight;
+    const auto left_of = [&](qreal width) {
+        if (across & Qt::AlignRight) return rect.left() + rect.width() - width;
+        if (across & Qt::AlignHCenter) return rect.left() + (rect.width() - width) / 2;
+        return rect.left();
+    };
+    painter.save();
+    painter.setFont(font);
+    for (std::size_t i = 0; i + 1 < shown; ++i)
+        if (at.lines[i].length > 0) _draw_line(painter, at.lines[i], at.lines[i].length, left_of(at.lines[i].width), rect.top());
+    const Line& last = at.lines[shown - 1];
+    const QTextLine shaped = layout_->lineAt(last.paragraph);
+    const bool leftwards = x_at(shaped, last.start + last.length) < x_at(shaped, last.start);
+    if (!mark_cut || leftwards) {
+        _draw_line(painter, last, last.length, left_of(last.width), rect.top());
+    } else {
+        // The last line's letters that leave room for the "..." after them.
+        const QString dots(QChar(0x2026));
+        const qreal room = rect.width() - QFontMetricsF(font).horizontalAdvance(dots);
+        const qreal from = x_at(shaped, last.start);
+        int length = 0;
+        for (auto place = std::upper_bound(graphemes_.begin(), graphemes_.end(), last.start);
+             place != graphemes_.end() && *place <= last.start + last.length; ++place) {
+            if (x_at(shaped, *place) - from > room) break;
+            length = *place - last.start;
+        }
+        const qreal width = length > 0 ? x_at(shaped, last.start + length) - from : 0;
+        const qreal x = left_of(width + rect.width() - room);
+        if (length > 0) _draw_line(painter, last, length, x, rect.top());
+        painter.drawText(QPointF(x + width, rect.top() + last.top + shaped.ascent()), dots);
     }
     painter.restore();
 }
@@ -355,28 +404,158 @@ QStyle* style_of(const QStyleOptionViewItem& option)
     return option.widget ? option.widget->style() : QApplication::style();
 }
 
+// The room of a cell's text: all the room beside its picture. Asked of the
+// style for a cell of one letter that takes all that room, since the style
+// would otherwise lay the text out (shaping it) to give a room no wider than
+// the lines it breaks the text into.
+QRect text_room(const QStyleOptionViewItem& cell)
+{
+    QStyleOptionViewItem bare = cell;
+    bare.text = QStringLiteral("x");
+    bare.showDecorationSelected = true;
+    return style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &bare, cell.widget);
+}
+
 // The width the style lays a cell's text out in: the text's room in the cell
 // less the margin the style keeps either side of it.
 int line_width(const QStyleOptionViewItem& cell)
 {
     QStyle* style = style_of(cell);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-    return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width() - 2 * margin;
+    return text_room(cell).width() - 2 * margin;
 }
+
+}  // namespace
+
+namespace {
+
+// A paint device that draws nothing and notes how words are drawn on it.
+class PenCatcher : public QPaintDevice {
+public:
+    // How `style` draws a push button's words for `option`: in which pen (its
+    // style sheet's colour for the button's state) and to which side (its
+    // style sheet's text-align). The style is given one letter to draw here.
+    struct Label {
+        QPen pen;
+        Qt::Alignment alignment = Qt::AlignHCenter;
+    };
+    static Label of_label(const QStyle* style, QStyleOptionButton option, const QWidget* widget)
+    {
+        PenCatcher catcher;
+        option.text = QStringLiteral("x");
+        option.icon = {};
+        option.rect = QRect(0, 0, 100, 100);
+        QPainter painter(&catcher);
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        style->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, widget);
+        painter.end();
+        const Engine& drawn = catcher.engine_;
+        const qreal centred = (option.rect.width() - drawn.width) / 2;
+        const Qt::Alignment side = drawn.x < centred - 10 ? Qt::AlignLeft
+                                   : drawn.x > centred + 10 ? Qt::AlignRight
+                                                            : Qt::AlignHCenter;
+        return {drawn.pen, side};
+    }
+
+    // The pen `style` draws the text of an item view's cell of `option` in
+    // (its palette's or its style sheet's colour for the cell's state). The
+    // style is given one letter to draw here.
+    static QPen of_item(const QStyle* style, QStyleOptionViewItem option)
+    {
+        PenCatcher catcher;
+        option.text = QStringLiteral("x");
+        option.icon = {};
+        option.features &= ~QStyleOptionViewItem::HasDecoration;
+        option.rect = QRect(0, 0, 100, 100);
+        QPainter painter(&catcher);
+        style->drawControl(QStyle::CE_ItemViewItem, &option, &painter, option.widget);
+        painter.end();
+        return catcher.engine_.pen;
+    }
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return 100;
+        case PdmWidthMM:
+        case PdmHeightMM: return 26;
+        case PdmNumColors: return INT_MAX;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 96;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        QPen current;
+        QPen pen;
+        qreal x = 0;
+        qreal width = 0;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyPen) current = state.pen();
+        }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            pen = current;
+            x = at.x();
+            width = item.width();
+        }
+        // The rest is drawn nowhere.
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawRects(const QRect*, int) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLine*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawEllipse(const QRectF&) override {}
+        void drawEllipse(const QRect&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPoints(const QPointF*, int) override {}
+        void drawPoints(const QPoint*, int) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+        void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        Type type() const override { return User; }
+    };
+    mutable Engine engine_;
+};
 
 }  // namespace
 
 QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    const QVariant given = index.data(Qt::SizeHintRole);
+    if (given.isValid()) return given.value<QSize>();
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    const QSize plain = QStyledItemDelegate::sizeHint(option, index);
-    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget)))
-        return plain;
+    QStyle* style = style_of(cell);
+    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.text.isEmpty())
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), cell.widget);
+    // The style's size of the cell with no text (its picture, its margins and
+    // one line), the text's own size added from its kept layout: handed the
+    // text, the style would shape it afresh for every size asked.
+    const QString text = cell.text;
+    QStyleOptionViewItem bare = cell;
+    bare.text.clear();
+    const QSize empty = style->sizeFromContents(QStyle::CT_ItemViewItem, &bare, QSize(), bare.widget);
+    KeptLayout& kept = lately_kept(text, cell.font);
+    const int text_width = int(std::ceil(kept.natural_width(text, cell.font)));
+    if (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
+        return {empty.width() + text_width, std::max(empty.height(), kept.height_for(text, cell.font, 1e7))};
     cell = cell_option(cell, 10000);
-    const QRect room = style_of(cell)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
-    const int height = height_for(cell.text, cell.font, line_width(cell)) + (cell.rect.height() - room.height());
-    return {std::min(plain.width(), cell.rect.width()), std::max(plain.height(), height)};
+    const QRect room = text_room(cell);
+    const int height = kept.height_for(text, cell.font, line_width(cell)) + (cell.rect.height() - room.height());
+    return {std::min(empty.width() + text_width, cell.rect.width()), std::max(empty.height(), height)};
 }
 
 int WrappedItemDelegate::lines_height(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -390,12 +569,28 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    // The style draws the cell and its text in its own colours; the text
-    // comes with its line breaks already made at the width the style lays it
-    // out in. The style's text layout breaks at a line separator only: a line
-    // feed there would show as nothing, running two lines' words together.
-    cell.text = broken(cell.text, cell.font, line_width(cell)).replace(u'\n', QChar::LineSeparator);
-    style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    if (!cell.features.testFlag(QStyleOptionViewItem::HasDisplay) || cell.text.isEmpty()) {
+        style_of(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        return;
+    }
+    // The style draws the cell (its ground, its picture, its focus) without
+    // the text, and the text is drawn here from its kept layout, in the pen
+    // the style draws a cell's text in: handed the text, the style would
+    // shape it afresh on every paint.
+    QStyle* style = style_of(cell);
+    const QPen pen = PenCatcher::of_item(style, cell);
+    const QRect room = text_room(cell);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+    const QRect text_room = room.adjusted(margin, 0, -margin, 0);
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    painter->save();
+    painter->setPen(pen);
+    painter->setClipRect(room, Qt::IntersectClip);
+    lately_kept(text, cell.font)
+        .draw_cut(*painter, text_room, text, cell.font, cell.displayAlignment, cell.textElideMode != Qt::ElideNone);
+    painter->restore();
 }
 
 namespace {
@@ -553,80 +748,6 @@ void WrappedLabel::paintEvent(QPaintEvent* event)
     kept_.draw(painter, room, text(), font(), alignment());
 }
 
-namespace {
-
-// A paint device that draws nothing and notes how words are drawn on it.
-class PenCatcher : public QPaintDevice {
-public:
-    // How `style` draws a push button's words for `option`: in which pen (its
-    // style sheet's colour for the button's state) and to which side (its
-    // style sheet's text-align). The style is given one letter to draw here.
-    struct Label {
-        QPen pen;
-        Qt::Alignment alignment = Qt::AlignHCenter;
-    };
-    static Label of_label(const QStyle* style, QStyleOptionButton option, const QWidget* widget)
-    {
-        PenCatcher catcher;
-        option.text = QStringLiteral("x");
-        option.icon = {};
-        option.rect = QRect(0, 0, 100, 100);
-        QPainter painter(&catcher);
-        painter.setPen(option.palette.color(QPalette::ButtonText));
-        style->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, widget);
-        painter.end();
-        const Engine& drawn = catcher.engine_;
-        const qreal centred = (option.rect.width() - drawn.width) / 2;
-        const Qt::Alignment side = drawn.x < centred - 10 ? Qt::AlignLeft
-                                   : drawn.x > centred + 10 ? Qt::AlignRight
-                                                            : Qt::AlignHCenter;
-        return {drawn.pen, side};
-    }
-
-    QPaintEngine* paintEngine() const override { return &engine_; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-        case PdmHeight: return 100;
-        case PdmWidthMM:
-        case PdmHeightMM: return 26;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 96;
-        }
-    }
-
-private:
-    struct Engine : QPaintEngine {
-        Engine() : QPaintEngine(AllFeatures) {}
-        QPen current;
-        QPen pen;
-        qreal x = 0;
-        qreal width = 0;
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState& state) override
-        {
-            if (state.state() & DirtyPen) current = state.pen();
-        }
-        void drawTextItem(const QPointF& at, const QTextItem& item) override
-        {
-            pen = current;
-            x = at.x();
-            width = item.width();
-        }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        Type type() const override { return User; }
-    };
-    mutable Engine engine_;
-};
-
-}  // namespace
 
 WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {

@@ -55,6 +55,11 @@ public:
     qreal natural_width(const QString& text, const QFont& font);
     QString broken(const QString& text, const QFont& font, qreal width);
     void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
+    // As draw, but lines taller together than `rect` start at its top and
+    // those that do not fit whole are left out, the last line drawn ending in
+    // "..." when `mark_cut` (as a table's cell cut short shows its text).
+    void draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                  Qt::Alignment alignment, bool mark_cut);
     // Forgets the layout kept, as when the font or the style has changed.
     void drop();
 
@@ -83,6 +88,9 @@ private:
         qreal widest = 0;
     };
 
+    // Draws `length` characters of `line` from its start with its left end at
+    // `x` and its top at `top`.
+    void _draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const;
     // Shapes `text` in `font` unless it is the text kept.
     void _keep(const QString& text, const QFont& font);
     const Lines& _lines(const QString& text, const QFont& font, qreal width);

@@ -167,6 +167,15 @@ void AttemptDetailDialog::_make_table()
     for (int column = 0; column < 3; ++column)
         table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    // Each row as tall as its lines at the widths the columns have once the
+    // dialog is shown or resized (the header tells of one column at a time,
+    // so they are fitted once the widths have settled): an answer fitted to
+    // wider columns would otherwise be cut short.
+    auto* refit = new QTimer(table_);
+    refit->setSingleShot(true);
+    refit->setInterval(0);
+    connect(refit, &QTimer::timeout, table_, &QTableWidget::resizeRowsToContents);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, refit, qOverload<>(&QTimer::start));
 }
 
 QHBoxLayout* AttemptDetailDialog::_make_buttons()

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,16 +29,48 @@ public:
     AnswerBox()
     {
         connect(this, &QPlainTextEdit::textChanged, this, [this] { _hold(); });
+        // Each paragraph keeps its shaped glyphs between paints and cursor
+        // moves: otherwise the box shapes a paragraph's whole text again for
+        // each (a long run of colour emoji takes a good part of a second).
+        // Told of a change before the paragraphs changed are laid out.
+        _keep_glyphs(0, int(document()->characterCount()));
+
+        connect(document(), &QTextDocument::contentsChange, this,
+                [this](int from, int, int added) { _keep_glyphs(from, added); });
     }
 
     void set_text(QString text)
     {
         int end = int(text.size());
         limited_field::hold(text, end, LIMIT);
+        _room_for_bar(text.size());
         setPlainText(text);
     }
 
 protected:
+    // A new font while the box is hidden is taken when it is shown: a page
+    // taken out of the window is restyled for a window of its own as it goes,
+    // and the box would lay its whole answer out again in the font it gets
+    // there (a long run of colour emoji takes a good part of a second).
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange && !isVisible()) {
+            font_due_ = true;
+            return;
+        }
+        QPlainTextEdit::changeEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        if (font_due_) {
+            font_due_ = false;
+            QEvent change(QEvent::FontChange);
+            QPlainTextEdit::changeEvent(&change);
+        }
+        QPlainTextEdit::showEvent(event);
+    }
+
     // A paste or a drop is cut to the room left before it reaches the box,
     // which never lays out more than it keeps.
     void insertFromMimeData(const QMimeData* source) override
@@ -45,10 +80,30 @@ protected:
                                unicode::code_points(textCursor().selectedText()).size();
         std::u32string points = unicode::code_points(source->text().left(4 * LIMIT));
         points.resize(std::min<std::size_t>(points.size(), std::size_t(std::max<qsizetype>(0, LIMIT - kept))));
+        _room_for_bar(qsizetype(points.size()));
         insertPlainText(unicode::without_overload(unicode::from_code_points(points)));
     }
 
 private:
+    // A text of `length` characters or more coming in at once likely runs
+    // past the box: its scroll bar is shown from then on, before the text is
+    // laid out, rather than after, which would lay the whole text out a
+    // second time at the width the bar leaves.
+    void _room_for_bar(qsizetype length)
+    {
+        constexpr qsizetype LONG = 300;
+        if (length >= LONG) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+    void _keep_glyphs(int from, int length)
+    {
+        for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + length;
+             block = block.next())
+            if (QTextLayout* layout = block.layout()) layout->setCacheEnabled(true);
+    }
+
+    bool font_due_ = false;
+
     // Typing past the limit, or marks past what a letter carries, are dropped.
     void _hold()
     {

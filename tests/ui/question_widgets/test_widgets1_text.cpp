@@ -9,6 +9,7 @@
 #include "ui/controls/limited_field.h"
 #include "test_widgets1_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -159,6 +160,30 @@ TEST(ShortAnswerWidget, AnswerIsHeldToTheLongestTextOfAPaper)
         c.enter(w, edit);
         EXPECT_EQ(w.value(), json::from_qstring(c.expected));
     }
+}
+
+// A box given a new font while hidden (its page restyled as it is taken out
+// of the window) lays its answer out in it once shown again, not before: the
+// answer then shows in the font the box has, whole, and its lines follow it.
+TEST(ShortAnswerWidget, AFontGivenWhileHiddenIsTakenWhenShown)
+{
+    ShortAnswerWidget w(fixture_question("short_answer"));
+    auto* edit = box<QPlainTextEdit>(w);
+    const QString answer = QStringLiteral("The boats float because the water pushes up on them. ").repeated(12);
+    w.set_value(json::from_qstring(answer));
+    w.resize(500, 300);
+    w.show();
+    QApplication::processEvents();
+    const qreal small_height = edit->document()->documentLayout()->documentSize().height();
+    w.hide();
+    QFont bigger = w.font();
+    bigger.setPointSize(w.font().pointSize() * 2);
+    w.setFont(bigger);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->document()->defaultFont().pointSize(), bigger.pointSize());
+    EXPECT_GT(edit->document()->documentLayout()->documentSize().height(), small_height);
+    EXPECT_EQ(edit->toPlainText(), answer);
 }
 
 TEST(MultiBlankWidget, OneTextPerBlankAsTyped)
