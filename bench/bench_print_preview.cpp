@@ -120,7 +120,7 @@ public:
         }
         if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
             print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf_folder.filePath(QStringLiteral("printed.pdf")));
+            print->printer()->setOutputFileName(pdf_path(prefix + "printed.pdf"));
             return QDialog::Accepted;
         }
         auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
@@ -160,7 +160,13 @@ public:
     }
     QString save_file(QWidget*, const QString&, const QString&, const QString&) override
     {
-        return pdf_folder.filePath(QStringLiteral("saved.pdf"));
+        return pdf_path("saved.pdf");
+    }
+    // Where a PDF goes: ILVOR_BENCH_PDF_FOLDER, when set, keeps them to be looked at.
+    QString pdf_path(const std::string& name) const
+    {
+        const QString kept = qEnvironmentVariable("ILVOR_BENCH_PDF_FOLDER");
+        return QDir(kept.isEmpty() ? pdf_folder.path() : kept).filePath(QString::fromStdString(name));
     }
 
     StallMeter meter;
