@@ -54,10 +54,11 @@ public:
         ticks_.setInterval(1);
         QObject::connect(&ticks_, &QTimer::timeout, [this] { _tick(); });
         clock_.start();
-        ticks_.start();
     }
     void begin()
     {
+        if (!ticks_.isActive()) ticks_.start();  // once the application stands
+
         last_ = clock_.nsecsElapsed();
         longest_ = 0;
         wall_ = std::chrono::steady_clock::now();
