@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
+#include "support/flat_jpeg.h"
 
 #include <functional>
 
@@ -89,6 +90,56 @@ TEST(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
     print_preview::print_preview(nullptr, HTML, QStringLiteral("Maths & more"));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// A document whose picture takes long to read and draw (a photo of 24
+// megapixels) is laid out and painted off the window's thread, behind the
+// busy bar: the window's thread keeps running its events all the while, when
+// the preview opens and when it paints its pages again.
+TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ilvor::testing::flat_jpeg(6000, 4000));
+    }
+    // And pages of answers after it, each a block kept whole on its page.
+    QString answers_html;
+    for (int i = 1; i <= 150; ++i)
+        answers_html += QStringLiteral("<table><tr><td>Question %1: the answer given, and the right one.</td></tr></table>").arg(i);
+    const QString html = QStringLiteral("<html><body><p>A result sheet</p><img src=\"%1\" width=\"600\"/>%2</body></html>")
+                             .arg(photo.toHtmlEscaped(), answers_html);
+    ilvor::testing::Answering answers;
+    int ticks = 0;
+    bool busy_bar_seen = false;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QStringLiteral("BusyIndicator") && window->isVisible()) busy_bar_seen = true;
+    });
+    ticking.start(5);
+    int ticks_when_shown = -1, pages_when_shown = -1, ticks_painting_again = -1;
+    answers.next_dialog([&](QDialog& dialog) {
+        auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+        EXPECT_NE(pages, nullptr);
+        if (!pages) return int(QDialog::Rejected);
+        ticks_when_shown = ticks;
+        pages_when_shown = pages->pageCount();
+        busy_bar_seen = false;
+        pages->updatePreview();
+        ticks_painting_again = ticks - ticks_when_shown;
+        EXPECT_EQ(pages->pageCount(), pages_when_shown);
+        return int(QDialog::Rejected);
+    });
+    print_preview::print_preview(nullptr, html, QStringLiteral("Sheet"));
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_GT(pages_when_shown, 1);  // painted before the preview is shown
+    EXPECT_GT(ticks_when_shown, 0);
+    EXPECT_GT(ticks_painting_again, 0);
+    EXPECT_TRUE(busy_bar_seen);
 }
 
 TEST(PrintPreview, RunsModallyUntilClosed)
