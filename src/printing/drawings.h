@@ -116,7 +116,9 @@ QString objects_png(const QString& name, int n, const QString& seed);
 // printed document shows it: read by the one picture reader
 // (printing/picture_file.h), no wider than print needs, and stored in the
 // cache as "picture-<hash of its bytes>.png", so that the document reads the
-// file that was checked and never the paper's own by name. A
+// file that was checked and never the paper's own by name. A file is read and
+// hashed once while its size and time of change stay as they were: the next
+// document that prints it takes the cached picture without reading it. A
 // picture_file::Unread says why when the file is refused.
 QString paper_picture_png(const QString& image_path);
 

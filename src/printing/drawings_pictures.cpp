@@ -8,10 +8,15 @@
 #include "printing/picture_file.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPen>
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace ilvor::drawings {
@@ -87,16 +92,51 @@ QImage drawable_picture(const QString& image_path, int width)
     return image;
 }
 
+// The hash of each picture file read for print, by its path, size and time of
+// change: a phone's photo of tens of megabytes is read and hashed once, not
+// for every document that prints it, while it stays as it was.
+std::mutex hashes_lock;
+std::map<QString, QString>& known_hashes()
+{
+    static std::map<QString, QString> hashes;
+    return hashes;
+}
+
+QString file_key(const QFileInfo& file)
+{
+    return QStringLiteral("%1 %2 ").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch()) + file.absoluteFilePath();
+}
+
+QString cached_paper_picture(const QString& hash, const std::function<QImage()>& decoded)
+{
+    return cached_picture(QStringLiteral("picture-%1.png").arg(hash), decoded);
+}
+
 }  // namespace
 
 QString paper_picture_png(const QString& image_path)
 {
-    QByteArray bytes = picture_file::checked_bytes(image_path);
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    return cached_picture(QStringLiteral("picture-%1.png").arg(hash), [&] {
+    const QFileInfo file(image_path);
+    const QString key = file_key(file);
+    const auto decoded = [&image_path](QByteArray bytes) {
         return picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE,
                                     QSize(PRINTED_PICTURE_WIDTH, 0));
-    });
+    };
+    QString hash;
+    if (file.isFile()) {
+        const std::lock_guard<std::mutex> held(hashes_lock);
+        const auto found = known_hashes().find(key);
+        if (found != known_hashes().end()) hash = found->second;
+    }
+    // Read again only when the cache has lost the picture.
+    if (!hash.isEmpty())
+        return cached_paper_picture(hash, [&] { return decoded(picture_file::checked_bytes(image_path)); });
+    QByteArray bytes = picture_file::checked_bytes(image_path);
+    hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const QString png = cached_paper_picture(hash, [&] { return decoded(std::move(bytes)); });
+    const std::lock_guard<std::mutex> held(hashes_lock);
+    known_hashes().insert_or_assign(key, hash);
+    return png;
 }
 
 QString labelled_picture_png(const QString& image_path, const std::vector<paper::LabelPoint>& points, int width)

@@ -9,6 +9,9 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPixmap>
+#include <QUrl>
+#include <QVariant>
 #include <QPrinter>
 #include <QStringList>
 #include <QTextBlock>
@@ -21,6 +24,9 @@
 #include <cmath>
 #include <utility>
 #include <vector>
+
+// The resolution Qt's own handler of pictures measures them against.
+Q_GUI_EXPORT int qt_defaultDpi();
 
 namespace ilvor::printer {
 
@@ -165,6 +171,68 @@ std::vector<double> unpaged_heights(QTextDocument& document)
     return heights;
 }
 
+// Draws a document's pictures as pixmaps, made once from each file and kept
+// by the document, on whatever thread it is laid out and printed. Qt's own
+// handler does so on the window's thread only: on another it draws the
+// picture as an image, which a printer's preview turns into a pixmap again
+// at every page it paints. Measured as Qt's handler measures a pixmap.
+class PixmapPictures : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QTextImageFormat picture = format.toImageFormat();
+        const bool has_width = picture.hasProperty(QTextFormat::ImageWidth);
+        const bool has_height = picture.hasProperty(QTextFormat::ImageHeight);
+        const int width = qRound(picture.width());
+        const int height = qRound(picture.height());
+        const QPixmap pixmap = pixmap_of(*document, picture);
+        QSize size(width, height);
+        if (!has_width || !has_height) {
+            const QSizeF own = pixmap.deviceIndependentSize();
+            if (!has_width)
+                size.setWidth(has_height ? qRound(height * (own.width() / own.height())) : int(own.width()));
+            if (!has_height)
+                size.setHeight(has_width ? qRound(width * (own.height() / own.width())) : int(own.height()));
+        }
+        double scale = 1.0;
+        if (const QPaintDevice* device = document->documentLayout()->paintDevice(); device && !pixmap.isNull())
+            scale = qreal(device->logicalDpiY()) / qreal(qt_defaultDpi());
+        return QSizeF(size * scale);
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int, const QTextFormat& format) override
+    {
+        const QPixmap pixmap = pixmap_of(*document, format.toImageFormat());
+        painter->drawPixmap(rect, pixmap, pixmap.rect());
+    }
+
+private:
+    static QPixmap pixmap_of(QTextDocument& document, const QTextImageFormat& format)
+    {
+        const QUrl url(format.name());
+        const QVariant kept = document.resource(QTextDocument::ImageResource, url);
+        if (kept.userType() == QMetaType::QPixmap) return kept.value<QPixmap>();
+        QPixmap pixmap;
+        if (kept.userType() == QMetaType::QImage)
+            pixmap = QPixmap::fromImage(kept.value<QImage>());
+        else if (kept.userType() == QMetaType::QByteArray)
+            pixmap.loadFromData(kept.toByteArray());
+        if (pixmap.isNull()) {
+            QImage image;
+            if (format.name().isEmpty() || !image.load(format.name()))
+                return QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+            pixmap = QPixmap::fromImage(image);
+        }
+        document.addResource(QTextDocument::ImageResource, url, pixmap);
+        return pixmap;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<QTextDocument> document(const QString& html)
@@ -245,6 +313,7 @@ void print_document(const QTextDocument& document, QPrinter& printer)
 {
     if (const QString refusal = page_refusal(printer.pageLayout()); !refusal.isEmpty()) throw ValueError(refusal);
     const std::unique_ptr<QTextDocument> copy(document.clone());
+    copy->documentLayout()->registerHandler(QTextFormat::ImageObject, new PixmapPictures(copy.get()));
     // A PDF carries the document's title, unless the caller named it already
     // (the name can only be given before painting starts).
     if (printer.docName().isEmpty()) printer.setDocName(copy->metaInformation(QTextDocument::DocumentTitle));
@@ -382,3 +451,5 @@ std::vector<QPageLayout> kept_pages()
 }
 
 }  // namespace ilvor::printer
+
+#include "printer.moc"

@@ -5,6 +5,7 @@
 #include "printing/picture_file.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -257,6 +258,42 @@ TEST_F(DrawingsCache, PointTextQuotesIdsAndWritesShortestFloats)
         EXPECT_TRUE(path.endsWith(md5_prefix(key, 10) + ".png"))
             << k.text.toStdString();
     }
+}
+
+// A paper's picture is read and hashed once while its file keeps its size and
+// time of change (a phone's photo is tens of megabytes); a file changed since
+// is read again.
+TEST_F(DrawingsCache, APaperPictureIsReadOnceWhileItsFileStaysAsItWas)
+{
+    const QString path = root_.filePath(QStringLiteral("photo.bmp"));
+    const auto write = [&path](QColor colour) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(path, "BMP"));  // the same number of bytes whatever its colour
+    };
+    write(Qt::red);
+    const QString red = drawings::paper_picture_png(path);
+    const QDateTime when = QFileInfo(path).lastModified();
+    write(Qt::blue);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(drawings::paper_picture_png(path), red);
+
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when.addSecs(5), QFileDevice::FileModificationTime));
+    }
+    const QString blue = drawings::paper_picture_png(path);
+    EXPECT_NE(blue, red);
+    EXPECT_EQ(QImage(blue).pixelColor(0, 0), QColor(Qt::blue));
+    // The picture is read again when the cache has lost it.
+    ASSERT_TRUE(QFile::remove(blue));
+    EXPECT_EQ(drawings::paper_picture_png(path), blue);
+    EXPECT_EQ(QImage(blue).pixelColor(0, 0), QColor(Qt::blue));
 }
 
 // A picture the reader refuses gives no drawing: the refusal says why, and

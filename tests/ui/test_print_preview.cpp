@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
+#include "support/flat_jpeg.h"
 
 #include <functional>
 
@@ -88,6 +89,93 @@ TEST(PrintPreview, ShowsTheDocumentOnA4PagesInATitledWindow)
     });
     print_preview::print_preview(nullptr, HTML, QStringLiteral("Maths & more"));
     EXPECT_TRUE(ran);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+namespace {
+
+// A document whose picture takes long to read and draw (a photo of 24
+// megapixels, in `dir`), with pages of answers after it, each a block kept
+// whole on its page.
+QString slow_document(const QTemporaryDir& dir)
+{
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    QFile file(photo);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ilvor::testing::flat_jpeg(6000, 4000));
+    file.close();
+    QString answers_html;
+    for (int i = 1; i <= 150; ++i)
+        answers_html += QStringLiteral("<table><tr><td>Question %1: the answer given, and the right one.</td></tr></table>").arg(i);
+    return QStringLiteral("<html><body><p>A result sheet</p><img src=\"%1\" width=\"600\"/>%2</body></html>")
+        .arg(photo.toHtmlEscaped(), answers_html);
+}
+
+// Counts the turns of the window's thread's event loop (every 5 ms while it
+// runs), and whether the busy bar was up at one of them.
+struct Ticking {
+    Ticking()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++ticks;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == QStringLiteral("BusyIndicator") && window->isVisible()) busy_bar_seen = true;
+        });
+        timer.start(5);
+    }
+    QTimer timer;
+    int ticks = 0;
+    bool busy_bar_seen = false;
+};
+
+}  // namespace
+
+// The slow document is laid out and painted off the window's thread, behind
+// the busy bar: the window's thread keeps running its events all the while,
+// when the preview opens and when it paints its pages again.
+TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
+{
+    QTemporaryDir dir;
+    const QString html = slow_document(dir);
+    ilvor::testing::Answering answers;
+    Ticking ticking;
+    int ticks_when_shown = -1, pages_when_shown = -1, ticks_painting_again = -1;
+    answers.next_dialog([&](QDialog& dialog) {
+        auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+        EXPECT_NE(pages, nullptr);
+        if (!pages) return int(QDialog::Rejected);
+        ticks_when_shown = ticking.ticks;
+        pages_when_shown = pages->pageCount();
+        EXPECT_TRUE(ticking.busy_bar_seen);
+        ticking.busy_bar_seen = false;
+        pages->updatePreview();
+        ticks_painting_again = ticking.ticks - ticks_when_shown;
+        EXPECT_EQ(pages->pageCount(), pages_when_shown);
+        return int(QDialog::Rejected);
+    });
+    print_preview::print_preview(nullptr, html, QStringLiteral("Sheet"));
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_GT(pages_when_shown, 1);  // painted before the preview is shown
+    EXPECT_GT(ticks_when_shown, 0);
+    EXPECT_GT(ticks_painting_again, 0);
+    EXPECT_TRUE(ticking.busy_bar_seen);
+}
+
+// Saving the slow document as a PDF leaves the window's thread running too.
+TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsSavedAsPdf)
+{
+    QTemporaryDir dir;
+    const QString html = slow_document(dir);
+    const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
+    ilvor::testing::Answering answers;
+    answers.next_file(path);
+    Ticking ticking;
+    EXPECT_EQ(print_preview::ask_and_save_pdf(nullptr, html, QStringLiteral("sheet.pdf")), path);
+    EXPECT_GT(ticking.ticks, 0);
+    EXPECT_TRUE(ticking.busy_bar_seen);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(5) == "%PDF-");
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -281,7 +281,11 @@ TEST_F(Progress, TheProgressReportIsReadBehindTheBusyBarNotOnTheWindowsConnectio
         answers.dialogs.clear();
         const long long steps = ilvor::testing::DatabasePeek(*family.db).steps_of(
             [&] { QTest::mouseClick(report_button(), Qt::LeftButton); });
-        EXPECT_EQ(busy.words, QStringList{QStringLiteral("Preparing the progress report\u2026")});
+        // The report is read behind its own bar; its pages may then be laid
+        // out behind the preview's.
+        EXPECT_EQ(busy.words.value(0), QStringLiteral("Preparing the progress report\u2026"));
+        for (qsizetype i = 1; i < busy.words.size(); ++i)
+            EXPECT_EQ(busy.words[i], QStringLiteral("Preparing the pages\u2026"));
         EXPECT_EQ(answers.dialogs, std::vector<QString>({"Print - Ann - progress report"}));
         return steps;
     };

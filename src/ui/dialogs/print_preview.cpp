@@ -24,15 +24,65 @@
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 
 namespace ilvor::print_preview {
 
 namespace {
+
+const QString PREPARING = QStringLiteral("Preparing the pages\u2026");
+
+// The thread printed documents are made, laid out and painted on, kept while
+// the application lives: a thread loads the fonts it lays text out with for
+// itself, which takes long, and this one keeps them for the next document.
+QThread* print_thread = nullptr;
+QObject* on_print_thread = nullptr;  // lives on print_thread
+
+void end_print_thread()
+{
+    print_thread->quit();
+    print_thread->wait();
+    delete on_print_thread;
+    delete print_thread;
+    on_print_thread = nullptr;
+    print_thread = nullptr;
+}
+
+// Runs work on the printing thread and returns once it has ended; whatever it
+// raised is raised here. Called from a worker that the busy bar waits for.
+void printed(const std::function<void()>& work)
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        print_thread = new QThread;
+        print_thread->setObjectName(QStringLiteral("Printing"));
+        print_thread->start();
+        on_print_thread = new QObject;
+        on_print_thread->moveToThread(print_thread);
+        // Before the application takes its fonts and windows down.
+        qAddPostRoutine(end_print_thread);
+    });
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        on_print_thread,
+        [&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure) std::rethrow_exception(failure);
+}
 
 // Puts what a dialog holds, but its row of buttons, in a scroll area, so that
 // the dialog can be made smaller than its contents and its buttons stay in view.
@@ -273,19 +323,21 @@ private:
     QWidget* preview_;
 };
 
-}  // namespace
-
-void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
-                 const std::function<void(QPrinter&)>& paint)
+// The preview as run_preview shows it, `paint` given the window a busy bar
+// stands over while it paints: the parent while the first pages are painted,
+// before the preview shows, and the preview after.
+void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+                          const std::function<void(QPrinter&, QWidget* over)>& paint)
 {
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Print - ") + title);
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
     // A page the program does not print on is refused where it is chosen; one
     // that reaches the preview before that (a turn of the page) shows nothing.
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* target) {
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         interaction::guarded([&] {
-            if (printer::page_refusal(target->pageLayout()).isEmpty()) paint(*target);
+            if (printer::page_refusal(target->pageLayout()).isEmpty())
+                paint(*target, dialog.isVisible() ? &dialog : parent);
         });
     });
     make_reachable(dialog);
@@ -293,7 +345,17 @@ void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize
     qApp->installEventFilter(new KeptSizesOffered(&dialog));
     screen_fit::resize_within(&dialog, size);
     keep_dialogs_within(&dialog);
+    // The first pages are painted before the preview shows, which then shows them.
+    if (auto* pages = dialog.findChild<QPrintPreviewWidget*>()) pages->updatePreview();
     interaction::exec(dialog);
+}
+
+}  // namespace
+
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+                 const std::function<void(QPrinter&)>& paint)
+{
+    run_preview_painting(parent, printer, title, size, [&paint](QPrinter& target, QWidget*) { paint(target); });
 }
 
 void keep_dialogs_within(QWidget* preview)
@@ -304,7 +366,7 @@ void keep_dialogs_within(QWidget* preview)
 QString made_html(QWidget* parent, const std::function<QString()>& make)
 {
     QString html;
-    busy::run_void_unless_quick(parent, QStringLiteral("Preparing the pages\u2026"), [&] { html = make(); });
+    busy::run_void_unless_quick(parent, PREPARING, [&] { html = make(); });
     return html;
 }
 
@@ -313,10 +375,31 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     QPrinter printer(QPrinter::HighResolution);
     printer::setup(printer);
     printer.setDocName(title);
-    // Made before the dialog so that it outlives the dialog's last request for pages.
-    const std::unique_ptr<QTextDocument> document = printer::document(html);
-    run_preview(parent, printer, title, QSize(900, 1000),
-                [&document](QPrinter& target) { printer::print_document(*document, target); });
+    // The document is made, laid out in pages (its pictures read) and painted
+    // on the printing thread, while the window keeps answering: a long
+    // document, or one of many pictures, takes long. It lives on that thread,
+    // which alone lays out and draws its text: a thread lays text out with
+    // fonts of its own.
+    std::unique_ptr<QTextDocument> document;
+    const auto dropped = qScopeGuard([&document] {
+        if (document) printed([&document] { document.reset(); });
+    });
+    run_preview_painting(parent, printer, title, QSize(900, 1000), [&](QPrinter& target, QWidget* over) {
+        // The preview's pages are painted again from nothing: the pages it
+        // shows go as painting starts, and are not drawn on the screen until
+        // the new ones stand in their place.
+        QPrintPreviewWidget* const pages = over ? over->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (pages) pages->setUpdatesEnabled(false);
+        const auto shown = qScopeGuard([pages] {
+            if (pages) pages->setUpdatesEnabled(true);
+        });
+        busy::run_void_unless_quick(over, PREPARING, [&] {
+            printed([&] {
+                if (!document) document = printer::document(html);
+                printer::print_document(*document, target);
+            });
+        });
+    });
 }
 
 std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name)
@@ -324,7 +407,10 @@ std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, co
     const QString path = interaction::save_file(parent, QStringLiteral("Save as PDF"), suggested_name,
                                                 QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return std::nullopt;
-    printer::save_pdf(html, path);
+    // Every page and picture written on a worker.
+    busy::run_void_unless_quick(parent, QStringLiteral("Saving the PDF\u2026"), [&] {
+        printed([&] { printer::save_pdf(html, path); });
+    });
     return path;
 }
 

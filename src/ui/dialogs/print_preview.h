@@ -22,7 +22,10 @@ QString made_html(QWidget* parent, const std::function<QString()>& make);
 // Shows the document in the modal print preview, titled "Print - " + title,
 // from which the user prints; returns when the preview is closed. It opens on
 // A4 portrait; on any other page the user sets up the document is laid out
-// for that page (printer::paginate).
+// for that page (printer::paginate). The document is laid out and painted,
+// its pictures read, on a thread of its own for printing, behind the busy
+// bar over parent (the first pages, before the preview shows) or over the
+// preview (another page, printing), so that the window keeps answering.
 void print_preview(QWidget* parent, const QString& html, const QString& title);
 
 // Shows the pages that `paint` draws on `printer`, on request, in the modal
@@ -46,8 +49,9 @@ void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize
 void keep_dialogs_within(QWidget* preview);
 
 // Asks for a file name (suggested_name, ending in ".pdf", first), adds ".pdf" when the chosen name
-// lacks it, writes the document there as a PDF and returns the path; none when
-// the user cancels. A FileError when the file cannot be written.
+// lacks it, writes the document there as a PDF (on the printing thread, behind
+// the busy bar) and returns the path; none when the user cancels. A FileError
+// when the file cannot be written.
 std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, const QString& suggested_name);
 
 }  // namespace ilvor::print_preview
