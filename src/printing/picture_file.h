@@ -59,7 +59,9 @@ QImage read(const QString& path, const QString& kind, QSize shown);
 QByteArray checked_bytes(const QString& path);
 
 // The picture in `bytes`, read through the check from the file at `path`, as
-// `read` decodes it.
+// `read` decodes it. Both decode on a thread of Qt's global thread pool (the
+// calling thread waits), where the toolkit converts and scales the picture in
+// that one thread rather than in pieces spread over the pool.
 QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown);
 
 // How the pages name a question's picture in the words about pixels.
