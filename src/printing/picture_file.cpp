@@ -236,8 +236,10 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
 
 namespace {
 
-// Pictures decoded ahead, by file and size, until `show` takes them.
+// Pictures decoded ahead, by file and size, until `show` takes them; and
+// what runs before each is decoded.
 std::mutex ahead_lock;
+BeforeDecoding before_decoding;
 std::map<QString, Shown>& ahead()
 {
     static std::map<QString, Shown> decoded;
@@ -264,10 +266,13 @@ void decode_ahead(const std::vector<Wanted>& wanted)
 {
     for (const Wanted& each : wanted) {
         const QString key = ahead_key(each.path, each.shown);
+        BeforeDecoding before;
         {
             const std::lock_guard<std::mutex> held(ahead_lock);
             if (ahead().count(key)) continue;
+            before = before_decoding;
         }
+        if (before) before(each.path);
         Shown decoded = decoded_for_show(each.path, each.shown);
         const std::lock_guard<std::mutex> held(ahead_lock);
         ahead().insert_or_assign(key, std::move(decoded));
@@ -278,6 +283,13 @@ void forget_ahead()
 {
     const std::lock_guard<std::mutex> held(ahead_lock);
     ahead().clear();
+}
+
+BeforeDecoding set_before_decoding(BeforeDecoding before)
+{
+    const std::lock_guard<std::mutex> held(ahead_lock);
+    std::swap(before_decoding, before);
+    return before;
 }
 
 Shown show(const QString& path, QSize shown)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace ilvor::picture_file {
@@ -90,6 +91,12 @@ void decode_ahead(const std::vector<Wanted>& wanted);
 
 // Drops every picture decoded ahead that no `show` took.
 void forget_ahead();
+
+// Run by decode_ahead, on its thread, before it decodes each picture, with the
+// picture's file: none unless set. A test holds a decoding there as a slow
+// disk or a very large picture would hold it. Returns the one it replaces.
+using BeforeDecoding = std::function<void(const QString& path)>;
+BeforeDecoding set_before_decoding(BeforeDecoding before);
 
 // What a page says in place of a question's picture it refused.
 QString refused_words(const QString& reason);
