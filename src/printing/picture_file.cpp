@@ -5,10 +5,15 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace ilvor::picture_file {
@@ -163,7 +168,9 @@ QImage read(const QString& path, const QString& kind, QSize shown)
     return decode(checked_bytes(path), path, kind, shown);
 }
 
-QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown)
+namespace {
+
+QImage decoded_here(QByteArray bytes, const QString& path, const QString& kind, QSize shown)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -201,10 +208,38 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
     unread(QStringLiteral("The picture in this file is damaged and cannot be opened"), path);
 }
 
+}  // namespace
+
+QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown)
+{
+    // Qt converts and scales a large picture in pieces on its global thread
+    // pool and waits for them, unless it already runs on a thread of that
+    // pool; and the window's thread paints through the same pool (a busy
+    // bar's lines). A picture of tens of megapixels converted and scaled on
+    // any other thread queues hundreds of pieces there, and the window's next
+    // paint waits behind them all (0.1 to 0.2 s for a grey PNG of 33
+    // megapixels, turned into 32 bits a pixel to be scaled). On a thread of the
+    // pool the picture takes that one thread, and leaves the others free.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    if (pool->contains(QThread::currentThread())) return decoded_here(std::move(bytes), path, kind, shown);
+    auto decoded = std::make_shared<std::promise<QImage>>();
+    std::future<QImage> result = decoded->get_future();
+    pool->start([decoded, bytes = std::move(bytes), path, kind, shown]() mutable {
+        try {
+            decoded->set_value(decoded_here(std::move(bytes), path, kind, shown));
+        } catch (...) {
+            decoded->set_exception(std::current_exception());
+        }
+    });
+    return result.get();
+}
+
 namespace {
 
-// Pictures decoded ahead, by file and size, until `show` takes them.
+// Pictures decoded ahead, by file and size, until `show` takes them; and
+// what runs before each is decoded.
 std::mutex ahead_lock;
+BeforeDecoding before_decoding;
 std::map<QString, Shown>& ahead()
 {
     static std::map<QString, Shown> decoded;
@@ -231,10 +266,13 @@ void decode_ahead(const std::vector<Wanted>& wanted)
 {
     for (const Wanted& each : wanted) {
         const QString key = ahead_key(each.path, each.shown);
+        BeforeDecoding before;
         {
             const std::lock_guard<std::mutex> held(ahead_lock);
             if (ahead().count(key)) continue;
+            before = before_decoding;
         }
+        if (before) before(each.path);
         Shown decoded = decoded_for_show(each.path, each.shown);
         const std::lock_guard<std::mutex> held(ahead_lock);
         ahead().insert_or_assign(key, std::move(decoded));
@@ -245,6 +283,13 @@ void forget_ahead()
 {
     const std::lock_guard<std::mutex> held(ahead_lock);
     ahead().clear();
+}
+
+BeforeDecoding set_before_decoding(BeforeDecoding before)
+{
+    const std::lock_guard<std::mutex> held(ahead_lock);
+    std::swap(before_decoding, before);
+    return before;
 }
 
 Shown show(const QString& path, QSize shown)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace ilvor::picture_file {
@@ -59,7 +60,9 @@ QImage read(const QString& path, const QString& kind, QSize shown);
 QByteArray checked_bytes(const QString& path);
 
 // The picture in `bytes`, read through the check from the file at `path`, as
-// `read` decodes it.
+// `read` decodes it. Both decode on a thread of Qt's global thread pool (the
+// calling thread waits), where the toolkit converts and scales the picture in
+// that one thread rather than in pieces spread over the pool.
 QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize shown);
 
 // How the pages name a question's picture in the words about pixels.
@@ -88,6 +91,12 @@ void decode_ahead(const std::vector<Wanted>& wanted);
 
 // Drops every picture decoded ahead that no `show` took.
 void forget_ahead();
+
+// Run by decode_ahead, on its thread, before it decodes each picture, with the
+// picture's file: none unless set. A test holds a decoding there as a slow
+// disk or a very large picture would hold it. Returns the one it replaces.
+using BeforeDecoding = std::function<void(const QString& path)>;
+BeforeDecoding set_before_decoding(BeforeDecoding before);
 
 // What a page says in place of a question's picture it refused.
 QString refused_words(const QString& reason);

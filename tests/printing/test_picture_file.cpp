@@ -11,7 +11,12 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 using namespace ilvor;
 
@@ -105,6 +110,24 @@ TEST(PictureFile, EachKindIsTakenWithinTheMemoryItIsDecodedInAndRefusedPastItFor
         EXPECT_NEAR(image.pixelColor(image.width() / 2, image.height() / 2).green(),
                     c.path == grey ? qGray(30, 140, 90) : c.path == palette ? 140 : 128, 2);
     }
+}
+
+// A picture is decoded, turned into 32 bits a pixel and scaled on one thread
+// of Qt's global pool, whichever thread asks for it: the toolkit hands a large
+// picture's conversion to that pool in hundreds of pieces otherwise, and the
+// window's thread, which paints through the same pool, waits behind them all.
+TEST(PictureFile, APictureTakesOneThreadOfTheSharedPoolWhoeverAsks)
+{
+    QTemporaryDir dir;
+    const QString grey = write_picture(dir.filePath(QStringLiteral("grey.png")), plain(6000, 5000, QImage::Format_Grayscale8));
+    QImage read;
+    std::unique_ptr<QThread> asking(QThread::create(
+        [&] { read = picture_file::read(grey, picture_file::QUESTION_PICTURE, QSize(400, 400)); }));
+    int most = 0;
+    asking->start();
+    while (!asking->wait(1)) most = std::max(most, QThreadPool::globalInstance()->activeThreadCount());
+    EXPECT_EQ(read.size(), QSize(480, 400));
+    EXPECT_EQ(most, 1);
 }
 
 // The kinds the reader opens are the kinds its refusal names and the endings a

@@ -27,6 +27,7 @@
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
 #include "support/unusual_files.h"
+#include "printing/picture_file.h"
 #include "ui/base/interaction.h"
 #include "ui/window/main_window.h"
 #include "ui/pages/result_page.h"
@@ -51,6 +52,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -1577,6 +1579,73 @@ TEST_F(ExamPageTest, QuestionPicturesAreDecodedOffTheWindowsThread)
     ASSERT_EQ(shown_index(page), labelling);
     for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
         EXPECT_FALSE(label->isVisibleTo(page)) << label->text().toStdString();
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// A question whose pictures are not ready at once waits behind the busy bar,
+// not yet on the screen: the child's clock stands still from the click until
+// the question is painted, and the time stored is the time the questions were
+// on the screen. The pictures' decoding is held until the bar shows, as a
+// very large picture or a slow disk would hold it; ten minutes pass meanwhile.
+TEST_F(ExamPageTest, AQuestionWaitingForItsPicturesIsNotOnTheClock)
+{
+    const auto loaded = all_types();
+    const auto questions = loaded.paper.questions();
+    int spelling = -1;
+    for (std::size_t i = 0; i < questions.size(); ++i)
+        if (questions[i].id == QStringLiteral("spell_word")) spelling = int(i);
+    ASSERT_GT(spelling, 1);
+    ExamPage* page = start(loaded);
+    QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
+    QThreadPool::globalInstance()->waitForDone();
+
+    // Held until released, then never again; the bound only ends a failing
+    // test that would otherwise never see the bar. Decoding ahead on the pool
+    // is over before the hold goes.
+    QSemaphore let_go;
+    struct Hold {
+        picture_file::BeforeDecoding previous;
+        ~Hold()
+        {
+            QThreadPool::globalInstance()->waitForDone();
+            picture_file::set_before_decoding(previous);
+        }
+    } hold{picture_file::set_before_decoding([&let_go](const QString&) {
+        if (let_go.tryAcquire(1, 10000)) let_go.release();
+    })};
+    struct BarShown : QObject {
+        std::function<void()> then;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("BusyIndicator")) then();
+            return false;
+        }
+    } bar;
+    bar.then = [&] {
+        now += 600;
+        tick(page);
+        let_go.release();
+    };
+    QApplication::instance()->installEventFilter(&bar);
+    const ilvor::testing::IndicatorWatch watch;
+    show_question(page, spelling);
+    QApplication::instance()->removeEventFilter(&bar);
+    EXPECT_EQ(watch.words, QStringList{QStringLiteral("Opening the question's pictures\u2026")});
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
+
+    // Shown but not yet painted; then on the screen, where the clock runs on.
+    now += 30;
+    tick(page);
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    now += 65;
+    tick(page);
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  28:55"));
+
+    answers.next_button(QMessageBox::Yes);
+    click(page, QStringLiteral("Finish test"));
+    ASSERT_TRUE(on_result_page());
+    EXPECT_EQ(db->get_attempt(attempt_id)->time_taken_s, 65);
     EXPECT_TRUE(answers.errors.empty());
 }
 

@@ -104,13 +104,20 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
 bool ExamPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == prompt_label_ && event->type() == QEvent::Paint) {
-        // The clock starts once the pass that paints the prompt has painted
-        // the rest of the page too (the answers below it), not at its start.
+        // The clock starts (or goes on) once the pass that paints the prompt
+        // has painted the rest of the page too (the answers below it), not at
+        // its start.
         prompt_label_->removeEventFilter(this);
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!started_) started_ = clock::monotonic();
+                const double now = clock::monotonic();
+                if (!started_) {
+                    started_ = now;
+                } else if (stopped_at_) {
+                    stood_s_ += now - *stopped_at_;
+                    stopped_at_.reset();
+                }
             },
             Qt::QueuedConnection);
     }

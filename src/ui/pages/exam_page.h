@@ -41,7 +41,8 @@ class ExamPage : public Page {
 public:
     // Starts a new attempt in the database and shows question 1. The clock
     // starts when question 1 and its answers have first been painted on the
-    // screen: the time the page takes to appear is not the child's. Only the
+    // screen: the time the page takes to appear is not the child's, nor the
+    // time a question later waits for its pictures until it is painted. Only the
     // exact mode "practice" turns the practice checks on.
     // Shows the attempt `attempt_id` of the paper, already started in the
     // database by whoever opens the page (storage::Database::start_attempt).
@@ -68,7 +69,8 @@ protected:
     // Tab and Shift+Tab go from the question to its answer, then through the
     // palette and the buttons, whatever order the widgets were built in.
     bool focusNextPrevChild(bool next) override;
-    // Starts the clock once the question and its answers are first painted.
+    // Starts the clock once the question and its answers are first painted,
+    // and sets it going again when a question it stopped for is painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -143,6 +145,11 @@ private:
     // The monotonic clock's reading when question 1 was first on the screen;
     // none before, when no time has passed for the child.
     std::optional<double> started_;
+    // The clock stands still while a question is off the screen after that:
+    // from the moment it waits for its pictures until it is painted. The
+    // seconds it stood still, and the reading it stopped at while it stands.
+    double stood_s_ = 0;
+    std::optional<double> stopped_at_;
     bool submitted_ = false;
     int index_ = 0;
     std::unique_ptr<speech::Reader> reader_;

@@ -114,6 +114,17 @@ void ExamPage::_decode_pictures(int index)
         decoding_.erase(found);
     }
     if (wanted.empty()) return;
+    // The question is not on the screen until its pictures are decoded (behind
+    // the busy bar when that takes long) and it is painted: the child's clock
+    // stands still meanwhile, and the prompt's next paint sets it going again.
+    if (started_ && !stopped_at_) stopped_at_ = clock::monotonic();
+    struct GoesOn {
+        ExamPage& page;
+        ~GoesOn()
+        {
+            if (page.stopped_at_) page.prompt_label_->installEventFilter(&page);
+        }
+    } goes_on{*this};
     // Before the page is on the screen, the bar stands over the window it
     // will be shown in.
     QWidget* over = isVisible() ? static_cast<QWidget*>(this) : QApplication::activeWindow();
@@ -230,7 +241,7 @@ void ExamPage::_save_unsaved()
 qint64 ExamPage::_elapsed() const
 {
     if (!started_) return 0;
-    const double seconds = clock::monotonic() - *started_;
+    const double seconds = (stopped_at_ ? *stopped_at_ : clock::monotonic()) - *started_ - stood_s_;
     return seconds > 0 ? static_cast<qint64>(std::floor(seconds)) : 0;
 }
 
