@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -129,6 +130,31 @@ TEST_F(ParentFrame, CtrlTabAndCtrlShiftTabChangeTheTabFromAnywhereInTheSection)
             press();
             EXPECT_EQ(tabs->currentIndex(), to) << where;
             EXPECT_TRUE(keyboard_in_section()) << where;
+        }
+    }
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// X offers Ctrl+Shift+Tab as Backtab both with and without its Shift, so one
+// press matches two of the section's keys and Qt hands it on as ambiguous:
+// each key still steps one tab its own way, whichever way it is delivered.
+TEST_F(ParentFrame, AKeyOfferedAsSeveralStillChangesTheTabOnceItsOwnWay)
+{
+    set_pin();
+    ParentPage* page = enter();
+    ASSERT_NE(page, nullptr);
+    QTabWidget* tabs = page->findChild<QTabWidget*>();
+    const QList<QShortcut*> keys = page->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(keys.size(), 2);
+    for (QShortcut* key : keys) {
+        const bool forward = key->key() == QKeySequence(Qt::CTRL | Qt::Key_Tab);
+        for (const bool ambiguous : {false, true}) {
+            tabs->setCurrentIndex(2);
+            QApplication::processEvents();
+            QShortcutEvent press(key->key(), 0, ambiguous);
+            QCoreApplication::sendEvent(key, &press);
+            EXPECT_EQ(tabs->currentIndex(), forward ? 3 : 1)
+                << key->key().toString().toStdString() << (ambiguous ? " offered as several" : "");
         }
     }
     EXPECT_TRUE(answers.errors.empty());

@@ -111,6 +111,10 @@ ParentPage::ParentPage(std::shared_ptr<storage::Database> db, QWidget* parent)
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [step, by = by] { step(by); });
+        // A window system may offer one key press as several of these (X
+        // gives Ctrl+Shift+Tab as Backtab with and without its Shift), which
+        // Qt calls ambiguous: all of them mean the same step.
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [step, by = by] { step(by); });
     }
 }
 
