@@ -305,25 +305,53 @@ struct Stalled {
     double longest_stall_ms = 0;
 };
 
+// The same from begin() to end(), for a measure that begins in one call and
+// ends in another (a dialog timed from its button to its first paint).
+class StallMeter {
+public:
+    StallMeter()
+    {
+        ticks_.setInterval(1);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] { _tick(); });
+        clock_.start();
+    }
+    void begin()
+    {
+        if (!ticks_.isActive()) ticks_.start();  // once the application stands
+        last_ = clock_.nsecsElapsed();
+        longest_ = 0;
+        wall_ = std::chrono::steady_clock::now();
+        cpu_ = process_cpu_ms();
+    }
+    Stalled end()
+    {
+        _tick();
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count();
+        return {{wall, process_cpu_ms() - cpu_}, double(longest_) / 1e6};
+    }
+
+private:
+    void _tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer ticks_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_ = 0;
+};
+
 template <typename F>
 Stalled timed_with_stall(F&& body)
 {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticks;
-    ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    ticks.start();
-    const Took took = timed(std::forward<F>(body));
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    ticks.stop();
-    return {took, double(longest) / 1e6};
+    StallMeter meter;
+    meter.begin();
+    std::forward<F>(body)();
+    return meter.end();
 }
 
 // Times body once per turn of the benchmark loop, runs tidy untimed after it,

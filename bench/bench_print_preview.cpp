@@ -16,6 +16,7 @@
 //   cmake --build build-bench --target bench_print_preview && build-bench/bench/bench_print_preview
 #include "bench_family.h"
 #include "bench_parent_window.h"
+#include "bench_pictures.h"
 #include "bench_silent.h"
 #include "support/flat_jpeg.h"
 
@@ -45,55 +46,14 @@ using json::Json;
 
 namespace {
 
-// The longest the window's thread goes without running its event loop, and
-// the wall and processor time, from begin() to end().
-class StallMeter {
-public:
-    StallMeter()
-    {
-        ticks_.setInterval(1);
-        QObject::connect(&ticks_, &QTimer::timeout, [this] { _tick(); });
-        clock_.start();
-    }
-    void begin()
-    {
-        if (!ticks_.isActive()) ticks_.start();  // once the application stands
-
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-        wall_ = std::chrono::steady_clock::now();
-        cpu_ = process_cpu_ms();
-    }
-    // Wall, processor time and stall in milliseconds.
-    std::array<double, 3> end()
-    {
-        _tick();
-        return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count(),
-                process_cpu_ms() - cpu_, double(longest_) / 1e6};
-    }
-
-private:
-    void _tick()
-    {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer ticks_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0, longest_ = 0;
-    std::chrono::steady_clock::time_point wall_;
-    double cpu_ = 0;
-};
-
 // Each action's figures, in order, as a fresh process hands them back: its
 // wall and processor time, then its stall (as a call of its own).
 std::vector<Took> recorded;
-void record(const std::string& name, const std::array<double, 3>& figures)
+void record(const std::string& name, const Stalled& figures)
 {
     (void)name;  // in the order names_of gives
-    recorded.push_back({figures[0], figures[1]});
-    recorded.push_back({figures[2], figures[2]});
+    recorded.push_back(figures.took);
+    recorded.push_back({figures.longest_stall_ms, figures.longest_stall_ms});
 }
 
 QAction* action_named(QWidget& dialog, const QString& text)
@@ -177,37 +137,6 @@ public:
 };
 
 Previewer* previewer = nullptr;
-
-QByteArray grey_png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Grayscale8);
-    image.fill(128);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The fixture's paper in a folder of the papers folder, every picture it names
-// the bytes given (as bench_question_pictures writes it).
-paper::LoadedPaper paper_of(storage::Database& db, const QString& name, const QByteArray& picture)
-{
-    const QString folder = QDir(places::papers_dir()).filePath(name);
-    QDir().mkpath(folder + QStringLiteral("/assets"));
-    for (const char* file : {"cat.png", "dog.png", "fish.png", "map.png", "plant.png"}) {
-        QFile out(folder + QStringLiteral("/assets/") + QString::fromLatin1(file));
-        if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size()) qFatal("no picture written");
-    }
-    Json data = json::parse_file(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
-    for (auto& section : data["sections"])
-        for (auto& question : section["questions"])
-            if (question["type"] == "mcq") question["image"] = "assets/cat.png";
-    data["paper_id"] = name.toStdString();
-    paper::LoadedPaper loaded = paper::paper_from_dict(data, folder);
-    db.register_paper(loaded.paper, QStringLiteral("x"), storage::ORIGIN_SAMPLE);
-    return loaded;
-}
 
 void trigger_menu(QWidget& page, const QString& text)
 {

@@ -15,6 +15,7 @@
 //   cmake --build build-bench --target bench_question_pictures && build-bench/bench/bench_question_pictures
 #include "bench_family.h"
 #include "bench_first_paint.h"
+#include "bench_pictures.h"
 #include "bench_silent.h"
 #include "support/flat_jpeg.h"
 
@@ -37,17 +38,6 @@ using json::Json;
 
 namespace {
 
-QByteArray grey_png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_Grayscale8);
-    image.fill(128);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct Setting {
     QTemporaryDir data;
     std::shared_ptr<storage::Database> db;
@@ -64,26 +54,6 @@ Setting& setting()
         return s;
     }();
     return *made;
-}
-
-// The fixture's paper in a folder of the papers folder, every picture it names
-// the bytes given.
-paper::LoadedPaper paper_of(const QString& name, const QByteArray& picture)
-{
-    const QString folder = QDir(places::papers_dir()).filePath(name);
-    QDir().mkpath(folder + QStringLiteral("/assets"));
-    for (const char* file : {"cat.png", "dog.png", "fish.png", "map.png", "plant.png"}) {
-        QFile out(folder + QStringLiteral("/assets/") + QString::fromLatin1(file));
-        if (!out.open(QIODevice::WriteOnly) || out.write(picture) != picture.size()) qFatal("no picture written");
-    }
-    Json data = json::parse_file(QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"));
-    for (auto& section : data["sections"])
-        for (auto& question : section["questions"])
-            if (question["type"] == "mcq") question["image"] = "assets/cat.png";
-    data["paper_id"] = name.toStdString();
-    paper::LoadedPaper loaded = paper::paper_from_dict(data, folder);
-    setting().db->register_paper(loaded.paper, QStringLiteral("x"), storage::ORIGIN_SAMPLE);
-    return loaded;
 }
 
 void report(benchmark::State& state, const char* name, std::vector<Stalled>& runs)
@@ -103,7 +73,7 @@ void report(benchmark::State& state, const char* name, std::vector<Stalled>& run
 void pictures(benchmark::State& state, const QString& name, const QByteArray& picture)
 {
     Setting& s = setting();
-    const paper::LoadedPaper paper = paper_of(name, picture);
+    const paper::LoadedPaper paper = paper_of(*setting().db, name, picture);
     main_window::MainWindow window(s.db);
     window.resize(1024, 600);
     window.show();
