@@ -76,6 +76,21 @@ void print(const char* step, const Stalled& took)
                 took.longest_stall_ms);
 }
 
+// The marking dialog of `attempt` opened over `window`, timed as `step` up to
+// its first paint and its next turns, then closed.
+void time_marking(const char* step, storage::Database& db, const storage::Attempt& attempt,
+                  const storage::Student& child, QWidget& window)
+{
+    std::unique_ptr<parent::AttemptDetailDialog> dialog;
+    print(step, timed_with_stall([&] {
+              dialog = std::make_unique<parent::AttemptDetailDialog>(db, attempt, child, &window);
+              dialog->show();
+              QApplication::processEvents();
+              dialog->repaint();
+              settle();
+          }));
+}
+
 // Another fresh process, after one_run: the parent opens the marking dialog
 // of the child's newest test (the one just finished) in a program that has
 // not laid its answer out before ("marking_fresh").
@@ -88,14 +103,7 @@ int marking_run()
     window.show();
     QApplication::processEvents();
     const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
-    std::unique_ptr<parent::AttemptDetailDialog> dialog;
-    print("marking_fresh", timed_with_stall([&] {
-              dialog = std::make_unique<parent::AttemptDetailDialog>(*f.db, attempt, child, &window);
-              dialog->show();
-              QApplication::processEvents();
-              dialog->repaint();
-              settle();
-          }));
+    time_marking("marking_fresh", *f.db, attempt, child, window);
     std::fflush(stdout);
     return 0;
 }
@@ -163,16 +171,8 @@ int one_run(const QString& kind)
     if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
 
     const storage::Attempt attempt = *f.db->get_attempt(attempt_id);
-    std::unique_ptr<parent::AttemptDetailDialog> dialog;
-    print("marking", timed_with_stall([&] {
-              dialog = std::make_unique<parent::AttemptDetailDialog>(*f.db, attempt, child, &window);
-              dialog->show();
-              QApplication::processEvents();
-              dialog->repaint();
-              settle();
-          }));
+    time_marking("marking", *f.db, attempt, child, window);
     std::fflush(stdout);
-    dialog.reset();
     // Leaves without the window asking about a test: the test is finished.
     return 0;
 }
