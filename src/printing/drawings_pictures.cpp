@@ -14,7 +14,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -107,35 +106,33 @@ QString file_key(const QFileInfo& file)
     return QStringLiteral("%1 %2 ").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch()) + file.absoluteFilePath();
 }
 
-QString cached_paper_picture(const QString& hash, const std::function<QImage()>& decoded)
-{
-    return cached_picture(QStringLiteral("picture-%1.png").arg(hash), decoded);
-}
-
 }  // namespace
 
 QString paper_picture_png(const QString& image_path)
 {
-    const QFileInfo file(image_path);
-    const QString key = file_key(file);
-    const auto decoded = [&image_path](QByteArray bytes) {
-        return picture_file::decode(std::move(bytes), image_path, picture_file::QUESTION_PICTURE,
-                                    QSize(PRINTED_PICTURE_WIDTH, 0));
-    };
+    const QString key = file_key(QFileInfo(image_path));
     QString hash;
-    if (file.isFile()) {
+    {
         const std::lock_guard<std::mutex> held(hashes_lock);
         const auto found = known_hashes().find(key);
         if (found != known_hashes().end()) hash = found->second;
     }
-    // Read again only when the cache has lost the picture.
-    if (!hash.isEmpty())
-        return cached_paper_picture(hash, [&] { return decoded(picture_file::checked_bytes(image_path)); });
-    QByteArray bytes = picture_file::checked_bytes(image_path);
-    hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    const QString png = cached_paper_picture(hash, [&] { return decoded(std::move(bytes)); });
-    const std::lock_guard<std::mutex> held(hashes_lock);
-    known_hashes().insert_or_assign(key, hash);
+    // Read now only when the file's hash is not known; read again later only
+    // when the cache has lost the picture.
+    QByteArray bytes;
+    const bool known = !hash.isEmpty();
+    if (!known) {
+        bytes = picture_file::checked_bytes(image_path);
+        hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    const QString png = cached_picture(QStringLiteral("picture-%1.png").arg(hash), [&] {
+        return picture_file::decode(known ? picture_file::checked_bytes(image_path) : std::move(bytes), image_path,
+                                    picture_file::QUESTION_PICTURE, QSize(PRINTED_PICTURE_WIDTH, 0));
+    });
+    if (!known) {
+        const std::lock_guard<std::mutex> held(hashes_lock);
+        known_hashes().insert_or_assign(key, hash);
+    }
     return png;
 }
 
