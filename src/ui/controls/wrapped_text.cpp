@@ -285,6 +285,25 @@ QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
     return parts.join(u'\n');
 }
 
+namespace {
+
+// Where a line `width` wide starts in `rect`, placed across as `across` says.
+qreal line_left(const QRectF& rect, Qt::Alignment across, qreal width)
+{
+    if (across & Qt::AlignRight) return rect.left() + rect.width() - width;
+    if (across & Qt::AlignHCenter) return rect.left() + (rect.width() - width) / 2;
+    return rect.left();
+}
+
+}  // namespace
+
+Qt::Alignment KeptLayout::_across(Qt::Alignment alignment) const
+{
+    const Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
+    // Justified lines of a right-to-left text stand at the right, as it reads.
+    return across & Qt::AlignJustify && layout_->text().isRightToLeft() ? Qt::AlignRight : across;
+}
+
 void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const
 {
     const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
@@ -298,17 +317,11 @@ void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
     qreal top = rect.top();
     if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - at.height) / 2);
     if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - at.height);
-    Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
-    if (across & Qt::AlignJustify && layout_->text().isRightToLeft()) across = Qt::AlignRight;
+    const Qt::Alignment across = _across(alignment);
     painter.save();
     painter.setFont(font);
-    for (const Line& line : at.lines) {
-        if (line.length == 0) continue;
-        qreal x = rect.left();
-        if (across & Qt::AlignRight) x += rect.width() - line.width;
-        else if (across & Qt::AlignHCenter) x += (rect.width() - line.width) / 2;
-        _draw_line(painter, line, line.length, x, top);
-    }
+    for (const Line& line : at.lines)
+        if (line.length > 0) _draw_line(painter, line, line.length, line_left(rect, across, line.width), top);
     painter.restore();
 }
 
@@ -320,13 +333,8 @@ void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& 
     // The lines that fit whole from the top, at least the first.
     std::size_t shown = 1;
     while (shown < at.lines.size() && at.lines[shown].top + at.lines[shown].height <= rect.height() + 0.5) ++shown;
-    Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
-    if (across & Qt::AlignJustify && layout_->text().isRightToLeft()) across = Qt::AlignRight;
-    const auto left_of = [&](qreal width) {
-        if (across & Qt::AlignRight) return rect.left() + rect.width() - width;
-        if (across & Qt::AlignHCenter) return rect.left() + (rect.width() - width) / 2;
-        return rect.left();
-    };
+    const Qt::Alignment across = _across(alignment);
+    const auto left_of = [&](qreal width) { return line_left(rect, across, width); };
     painter.save();
     painter.setFont(font);
     for (std::size_t i = 0; i + 1 < shown; ++i)

@@ -88,6 +88,8 @@ private:
         qreal widest = 0;
     };
 
+    // The side lines are placed on for `alignment`, as the kept text reads.
+    Qt::Alignment _across(Qt::Alignment alignment) const;
     // Draws `length` characters of `line` from its start with its left end at
     // `x` and its top at `top`.
     void _draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const;
