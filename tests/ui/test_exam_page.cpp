@@ -1613,23 +1613,15 @@ TEST_F(ExamPageTest, AQuestionWaitingForItsPicturesIsNotOnTheClock)
     } hold{picture_file::set_before_decoding([&let_go](const QString&) {
         if (let_go.tryAcquire(1, 10000)) let_go.release();
     })};
-    struct BarShown : QObject {
-        std::function<void()> then;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("BusyIndicator")) then();
-            return false;
-        }
-    } bar;
-    bar.then = [&] {
-        now += 600;
-        tick(page);
-        let_go.release();
-    };
-    QApplication::instance()->installEventFilter(&bar);
     const ilvor::testing::IndicatorWatch watch;
-    show_question(page, spelling);
-    QApplication::instance()->removeEventFilter(&bar);
+    {
+        const ilvor::testing::AtIndicator bar_shown(QEvent::Show, [&] {
+            now += 600;
+            tick(page);
+            let_go.release();
+        });
+        show_question(page, spelling);
+    }
     EXPECT_EQ(watch.words, QStringList{QStringLiteral("Opening the question's pictures\u2026")});
     EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
 

@@ -314,23 +314,15 @@ TEST_F(Restore, TheIndicatorShowsHowFarTheRestoreHasCome)
 TEST_F(Restore, TheCopyIsPutInPlaceBehindTheBusyBar)
 {
     db()->add_student(QStringLiteral("Zed"), 4);
-    struct AtHide : QObject {
-        std::function<void()> seen;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Hide && watched->objectName() == QStringLiteral("BusyIndicator")) seen();
-            return false;
-        }
-    } at_hide;
     QStringList left;
     QStringList children;
-    at_hide.seen = [&] {
-        left = files().filter(QStringLiteral(".restore"));
-        children = child_names(storage::Database(data.file(QStringLiteral("ilvor.db"))));
-    };
-    QApplication::instance()->installEventFilter(&at_hide);
-    window->restore_database(backup);
-    QApplication::instance()->removeEventFilter(&at_hide);
+    {
+        const ilvor::testing::AtIndicator bar_hidden(QEvent::Hide, [&] {
+            left = files().filter(QStringLiteral(".restore"));
+            children = child_names(storage::Database(data.file(QStringLiteral("ilvor.db"))));
+        });
+        window->restore_database(backup);
+    }
     EXPECT_EQ(answers.texts(), std::vector<QString>{"Backup restored."});
     EXPECT_EQ(left, QStringList());
     EXPECT_EQ(children, QStringList{"Ann"});

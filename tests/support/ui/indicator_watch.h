@@ -7,6 +7,8 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 namespace ilvor::testing {
@@ -35,6 +37,28 @@ protected:
         }
         return false;
     }
+};
+
+// Runs `then` each time the busy indicator gets an event of `type` (shown,
+// hidden) while it lives: a test acts at that moment of the work.
+class AtIndicator : public QObject {
+public:
+    AtIndicator(QEvent::Type type, std::function<void()> then) : type_(type), then_(std::move(then))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~AtIndicator() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == type_ && watched->objectName() == QStringLiteral("BusyIndicator")) then_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> then_;
 };
 
 }  // namespace ilvor::testing
