@@ -235,6 +235,48 @@ TEST_F(MarkingDialog, AWrappedQuestionShowsEveryWordOnItsOwnBeforeAndAfterSaving
     check_shown("after saving");
 }
 
+// A written answer of a hundred emoji and more is shaped away from the
+// window's thread (shaping it there took a tenth of a second each time): once
+// it has come, its row is as tall as its lines and the lines are drawn, from
+// the first to the last.
+TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
+{
+    const QString four = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    grading::Responses responses = written_answers();
+    responses["q3"] = four.repeated(100).toStdString();
+    attempt = family.take(ann.id, paper, responses);
+    const auto dialog = open();
+    dialog->resize(1000, 700);
+    dialog->show();
+    QTableWidget* table = answer_table(*dialog);
+    const int row = 2;
+    const int line = table->fontMetrics().lineSpacing();
+    const auto needed = [&] { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return needed() > 4 * line && table->rowHeight(row) >= needed(); }, 10000))
+        << table->rowHeight(row) << " of " << needed();
+    table->scrollTo(table->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    ASSERT_LT(cell.bottom(), table->viewport()->height());
+    // Pixels unlike the cell's ground in a band of the cell's height.
+    const auto drawn = [&](const QImage& image, int top, int bottom) {
+        const QColor ground = image.pixelColor(cell.right() - 2, cell.top() + 2);
+        int count = 0;
+        for (int y = std::max(top, cell.top()); y <= std::min(bottom, cell.bottom()); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green())
+                             + std::abs(pixel.blue() - ground.blue()) > 120;
+            }
+        return count;
+    };
+    QImage painted;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        painted = table->viewport()->grab().toImage();
+        return drawn(painted, cell.bottom() - 2 * line, cell.bottom()) > 20;
+    }, 10000)) << "the last line";
+    EXPECT_GT(drawn(painted, cell.top(), cell.top() + 2 * line), 20) << "the first line";
+}
+
 // Mended: the mark boxes stretched to the height of their rows.
 TEST_F(MarkingDialog, AMarkBoxKeepsItsOwnHeightAtTheTopOfATallRow)
 {

@@ -282,39 +282,54 @@ TEST_F(ResultPageTest, TheTableShowsEveryAnswerWithItsMarkAndSymbol)
 // Mended: a row cut short to keep four rows in view read whole only in a
 // tooltip, which the keys never open. The row the keys move to grows to its
 // whole text and comes into view; the row left behind is cut short again.
+// So too for an essay of hundreds of emoji, shaped away from the window's
+// thread: its row is fitted again when it has come.
 TEST_F(ResultPageTest, TheRowTheKeysAreOnShowsItsWholeText)
 {
-    add_paper({.id = "long", .title = "Long", .marks = {1, 1, 1, 1, 1}, .written = 1});
-    const QString essay = QStringLiteral("I think it is because the sun warms the water and it rises into the sky ").repeated(6);
-    const storage::Attempt attempt =
-        finish_attempt(mia, "long", {{"q1", 1.0}, {"q2", 1.0}, {"q3", 1.0}, {"q4", 1.0}, {"q5", 1.0}, {"q6", 1.0, 1, essay}});
-    window->resize(1024, 560);
-    window->show();
-    ResultPage* shown = open(attempt);
-    auto* table = shown->findChild<QTableWidget*>();
-    ASSERT_NE(table, nullptr);
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const std::vector<std::pair<const char*, QString>> essays = {
+        {"letters", QStringLiteral("I think it is because the sun warms the water and it rises into the sky ").repeated(6)},
+        {"emoji", (family.repeated(9) + QStringLiteral(" the sun ")).repeated(20)},
     };
-    settle();
-    const auto needed = [&](int row) { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
-    const int last = table->rowCount() - 1;
-    ASSERT_LT(table->rowHeight(last), needed(last)) << "the essay's row is not cut to begin with";
-    EXPECT_FALSE(table->item(last, 1)->toolTip().isEmpty());
+    for (const auto& [what, essay] : essays) {
+        SCOPED_TRACE(what);
+        const QString id = QStringLiteral("long-%1").arg(QString::fromLatin1(what));
+        add_paper({.id = id, .title = "Long", .marks = {1, 1, 1, 1, 1}, .written = 1});
+        const storage::Attempt attempt =
+            finish_attempt(mia, id, {{"q1", 1.0}, {"q2", 1.0}, {"q3", 1.0}, {"q4", 1.0}, {"q5", 1.0}, {"q6", 1.0, 1, essay}});
+        window->resize(1024, 560);
+        window->show();
+        ResultPage* shown = open(attempt);
+        auto* table = shown->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        };
+        const auto needed = [&](int row) { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
+        const int last = table->rowCount() - 1;
+        const int lines = 5 * table->fontMetrics().lineSpacing();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            settle();
+            return needed(last) > lines && table->rowHeight(last) > 2 * table->fontMetrics().lineSpacing();
+        }, 10000));
+        settle();
+        ASSERT_LT(table->rowHeight(last), needed(last)) << "the essay's row is not cut to begin with";
+        EXPECT_FALSE(table->item(last, 1)->toolTip().isEmpty());
 
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
-    settle();
-    ASSERT_EQ(table->currentRow(), last);
-    EXPECT_GE(table->rowHeight(last), needed(last));
-    EXPECT_TRUE(table->item(last, 1)->toolTip().isEmpty());
-    const QRect row_area(0, table->rowViewportPosition(last), 1, table->rowHeight(last));
-    EXPECT_TRUE(table->viewport()->rect().contains(row_area))
-        << table->rowViewportPosition(last) << " " << table->rowHeight(last) << " in " << table->viewport()->height();
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+        settle();
+        ASSERT_EQ(table->currentRow(), last);
+        EXPECT_GE(table->rowHeight(last), needed(last));
+        EXPECT_TRUE(table->item(last, 1)->toolTip().isEmpty());
+        const QRect row_area(0, table->rowViewportPosition(last), 1, table->rowHeight(last));
+        EXPECT_TRUE(table->viewport()->rect().contains(row_area))
+            << table->rowViewportPosition(last) << " " << table->rowHeight(last) << " in " << table->viewport()->height();
 
-    QTest::keyClick(table, Qt::Key_Up);
-    settle();
-    EXPECT_LT(table->rowHeight(last), needed(last));
+        QTest::keyClick(table, Qt::Key_Up);
+        settle();
+        EXPECT_LT(table->rowHeight(last), needed(last));
+    }
 }
 
 TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)

@@ -1,5 +1,7 @@
 #include "ui/controls/wrapped_text.h"
 
+#include "ui/controls/text_thread.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QTableView>
@@ -60,8 +62,10 @@ QSizePolicy height_for_width(QSizePolicy policy)
 
 namespace {
 
-std::atomic<qint64> shapings{0};
-std::atomic<qint64> breakings{0};
+// How many texts kept layouts on this thread have shaped and broken into lines.
+thread_local qint64 shapings = 0;
+thread_local qint64 breakings = 0;
+std::atomic<quint64> shape_serial{0};
 
 // A space, or the text's line break: it may hang past a line's end.
 bool hangs(QChar c)
@@ -80,6 +84,18 @@ std::vector<int> boundaries(const QString& text, QTextBoundaryFinder::BoundaryTy
     return out;
 }
 
+// Whether the places `from` .. `to` of `x` run one way.
+bool one_way(const std::vector<qreal>& x, std::size_t from, std::size_t to)
+{
+    bool rising = true;
+    bool falling = true;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        rising = rising && x[i] >= x[i - 1];
+        falling = falling && x[i] <= x[i - 1];
+    }
+    return rising || falling;
+}
+
 }  // namespace
 
 KeptLayout::KeptLayout() = default;
@@ -87,34 +103,58 @@ KeptLayout::~KeptLayout() = default;
 
 qint64 KeptLayout::shaped()
 {
-    return shapings.load();
+    return shapings;
 }
 
 qint64 KeptLayout::broken_into_lines()
 {
-    return breakings.load();
+    return breakings;
 }
 
 void KeptLayout::drop()
 {
     layout_.reset();
-    breaks_.clear();
-    graphemes_.clear();
-    grapheme_x_.clear();
-    grapheme_line_.clear();
+    shape_.reset();
+    text_.clear();
     kept_ = {};
 }
 
-void KeptLayout::_keep(const QString& text, const QFont& font)
+bool KeptLayout::_keep(const QString& text, const QFont& font)
 {
-    if (layout_ && text == text_ && font == font_) return;
-    drop();
+    if (shape_ && text == text_ && font == font_) return true;
+    if (text != text_ || font != font_) drop();
     text_ = text;
     font_ = font;
-    QString laid = text;
-    laid.replace(u'\n', QChar::LineSeparator);
+    if (text_thread::shaped_away(text)) {
+        shape_ = text_thread::shape(text, font);
+        waiting_ = waiting_ || !shape_;
+        return bool(shape_);
+    }
+    _shape(text, font);
+    return true;
+}
+
+std::shared_ptr<const KeptLayout::Shape> KeptLayout::shape_here(const QString& text, const QFont& font)
+{
+    if (!layout_ || text != text_ || font != font_) {
+        drop();
+        text_ = text;
+        font_ = font;
+        _shape(text, font);
+    }
+    return shape_;
+}
+
+void KeptLayout::_shape(const QString& text, const QFont& font)
+{
+    auto shape = std::make_shared<Shape>();
+    shape->serial = ++shape_serial;
+    shape->laid = text;
+    shape->laid.replace(u'\n', QChar::LineSeparator);
+    const QString& laid = shape->laid;
+    shape->right_to_left = laid.isRightToLeft();
     layout_ = std::make_unique<QTextLayout>(laid, font);
-    // The shaped glyphs are kept after the layout, for the lines and the drawing.
+    // The shaped glyphs are kept after the layout, for the drawing.
     layout_->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
@@ -128,40 +168,91 @@ void KeptLayout::_keep(const QString& text, const QFont& font)
     }
     layout_->endLayout();
     ++shapings;
-    breaks_ = boundaries(laid, QTextBoundaryFinder::Line, [](const QTextBoundaryFinder& at) {
+    for (int p = 0; p < layout_->lineCount(); ++p) {
+        const QTextLine line = layout_->lineAt(p);
+        const int end = line.textStart() + line.textLength();
+        shape->paragraphs.push_back({line.textStart(), line.textLength(), line.y(), line.height(), line.ascent(),
+                                     line.naturalTextWidth(), line.cursorToX(end), true});
+    }
+    shape->breaks = boundaries(laid, QTextBoundaryFinder::Line, [](const QTextBoundaryFinder& at) {
         return at.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity);
     });
-    graphemes_ = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
-    grapheme_x_.reserve(graphemes_.size());
-    grapheme_line_.reserve(graphemes_.size());
+    shape->graphemes = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
+    if (shape->graphemes.empty() || shape->graphemes.front() != 0) shape->graphemes.insert(shape->graphemes.begin(), 0);
+    shape->grapheme_x.reserve(shape->graphemes.size());
+    shape->grapheme_line.reserve(shape->graphemes.size());
     int number = 0;
-    for (const int place : graphemes_) {
-        while (number + 1 < layout_->lineCount() && place >= layout_->lineAt(number + 1).textStart()) ++number;
-        grapheme_x_.push_back(layout_->lineAt(number).cursorToX(place));
-        grapheme_line_.push_back(number);
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < shape->graphemes.size(); ++i) {
+        const int place = shape->graphemes[i];
+        while (number + 1 < layout_->lineCount() && place >= layout_->lineAt(number + 1).textStart()) {
+            shape->paragraphs[std::size_t(number)].ordered = one_way(shape->grapheme_x, first, i);
+            first = i;
+            ++number;
+        }
+        shape->grapheme_x.push_back(layout_->lineAt(number).cursorToX(place));
+        shape->grapheme_line.push_back(number);
     }
+    shape->paragraphs[std::size_t(number)].ordered = one_way(shape->grapheme_x, first, shape->graphemes.size());
+    shape_ = std::move(shape);
 }
 
-qreal KeptLayout::x_at(const QTextLine& line, int pos) const
+qreal KeptLayout::_x(int paragraph, int pos) const
 {
-    const auto found = std::lower_bound(graphemes_.begin(), graphemes_.end(), pos);
-    if (found != graphemes_.end() && *found == pos) {
-        const auto i = std::size_t(found - graphemes_.begin());
-        if (grapheme_line_[i] == line.lineNumber()) return grapheme_x_[i];
+    const Shape& s = *shape_;
+    const auto found = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), pos);
+    const auto i = std::size_t(found - s.graphemes.begin());
+    if (found != s.graphemes.end() && *found == pos && s.grapheme_line[i] == paragraph) return s.grapheme_x[i];
+    const Paragraph& in = s.paragraphs[std::size_t(paragraph)];
+    if (pos >= in.start + in.length) return in.end_x;
+    if (layout_) return layout_->lineAt(paragraph).cursorToX(pos);
+    // Inside a letter as the reader sees it: where that letter starts.
+    return i > 0 && s.grapheme_line[i - 1] == paragraph ? s.grapheme_x[i - 1] : in.end_x;
+}
+
+int KeptLayout::_place_near(int paragraph, int from, int end, qreal x) const
+{
+    const Shape& s = *shape_;
+    const auto first = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), from);
+    const auto last = std::upper_bound(first, s.graphemes.end(), end);
+    if (first == last) return from;
+    const auto x_of = [&](std::vector<int>::const_iterator at) { return s.grapheme_x[std::size_t(at - s.graphemes.begin())]; };
+    auto best = first;
+    if (s.paragraphs[std::size_t(paragraph)].ordered) {
+        // The places run one way: the first that stands at or past `x` that
+        // way, or the one before it if that stands nearer.
+        const bool leftwards = x_of(std::prev(last)) < x_of(first);
+        auto low = first;
+        auto count = last - first;
+        while (count > 0) {
+            const auto half = count / 2;
+            const auto middle = low + half;
+            if (leftwards ? x_of(middle) > x : x_of(middle) < x) {
+                low = middle + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        best = low == last ? std::prev(last) : low;
+        if (low != first && std::abs(x_of(std::prev(low)) - x) <= std::abs(x_of(best) - x)) best = std::prev(low);
+    } else {
+        for (auto at = first; at != last; ++at)
+            if (std::abs(x_of(at) - x) < std::abs(x_of(best) - x)) best = at;
     }
-    return line.cursorToX(pos);
+    return *best;
 }
 
 int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
 {
-    const QTextLine line = layout_->lineAt(paragraph);
-    const qreal x = x_at(line, from);
-    const bool leftwards = x_at(line, end) < x;  // a right-to-left paragraph
-    const auto fits = [&](int to) { return std::abs(x_at(line, to) - x) <= width; };
+    const Shape& s = *shape_;
+    const qreal x = _x(paragraph, from);
+    const bool leftwards = _x(paragraph, end) < x;  // a right-to-left paragraph
+    const auto fits = [&](int to) { return std::abs(_x(paragraph, to) - x) <= width; };
     // The furthest place between characters (as the reader sees them) that fits.
-    const int near = std::clamp(line.xToCursor(leftwards ? x - width : x + width, QTextLine::CursorBetweenCharacters), from, end);
+    const int near = std::clamp(_place_near(paragraph, from, end, leftwards ? x - width : x + width), from, end);
     int fit = from;
-    for (auto place = std::upper_bound(graphemes_.begin(), graphemes_.end(), near); place != graphemes_.begin();) {
+    for (auto place = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), near); place != s.graphemes.begin();) {
         const int at = *--place;
         if (at <= from) break;
         if (fits(at)) {
@@ -170,26 +261,26 @@ int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
         }
     }
     // Spaces after it hang past the edge, as at any line's end.
-    const QString& laid = layout_->text();
+    const QString& laid = s.laid;
     int hung = fit;
     while (hung < end && hangs(laid[hung])) ++hung;
     // The last place a line may end at that fits: after a word, else inside
     // a word too long for any line (at least one character to a line).
-    const auto after_word = std::upper_bound(breaks_.begin(), breaks_.end(), hung);
-    if (after_word != breaks_.begin() && *std::prev(after_word) > from) return *std::prev(after_word);
+    const auto after_word = std::upper_bound(s.breaks.begin(), s.breaks.end(), hung);
+    if (after_word != s.breaks.begin() && *std::prev(after_word) > from) return *std::prev(after_word);
     if (fit > from) return fit;
-    const auto next = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
-    return next != graphemes_.end() ? std::min(*next, end) : end;
+    const auto next = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), from);
+    return next != s.graphemes.end() ? std::min(*next, end) : end;
 }
 
 int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int greedy) const
 {
-    const QString& laid = layout_->text();
-    const auto after = std::upper_bound(breaks_.begin(), breaks_.end(), from);
-    int word_end = after != breaks_.end() ? std::min(*after, end) : end;
+    const Shape& s = *shape_;
+    const QString& laid = s.laid;
+    const auto after = std::upper_bound(s.breaks.begin(), s.breaks.end(), from);
+    int word_end = after != s.breaks.end() ? std::min(*after, end) : end;
     while (word_end > from && hangs(laid[word_end - 1])) --word_end;
-    const QTextLine line = layout_->lineAt(paragraph);
-    const auto width_of = [this, &line](int a, int b) { return std::abs(x_at(line, b) - x_at(line, a)); };
+    const auto width_of = [this, paragraph](int a, int b) { return std::abs(_x(paragraph, b) - _x(paragraph, a)); };
     // As many pieces as lines filled letter by letter would take.
     int pieces = 1;
     for (int at = from; width_of(at, word_end) > width; ++pieces) {
@@ -198,8 +289,8 @@ int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int gre
         at = next;
     }
     // The ends of the word's letters, after `from` up to the word's end.
-    const auto first = std::upper_bound(graphemes_.begin(), graphemes_.end(), from);
-    const auto last = std::upper_bound(graphemes_.begin(), graphemes_.end(), word_end);
+    const auto first = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), from);
+    const auto last = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), word_end);
     const auto letters = last - first;
     const auto each = (letters + pieces - 1) / pieces;
     if (pieces < 2 || each <= 0 || each >= letters) return greedy;
@@ -211,29 +302,28 @@ int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int gre
 KeptLayout::Lines KeptLayout::_break_at(qreal width) const
 {
     ++breakings;
+    const Shape& s = *shape_;
     Lines out;
     out.width = width;
     width = std::max<qreal>(width, 1);
-    const QString& laid = layout_->text();
-    for (int p = 0; p < layout_->lineCount(); ++p) {
-        const QTextLine paragraph = layout_->lineAt(p);
-        const int start = paragraph.textStart();
-        const int end = start + paragraph.textLength();
+    const QString& laid = s.laid;
+    for (int p = 0; p < int(s.paragraphs.size()); ++p) {
+        const Paragraph& paragraph = s.paragraphs[std::size_t(p)];
+        const int start = paragraph.start;
+        const int end = start + paragraph.length;
         // Where the paragraph's words end: its line break and last spaces hang.
         int words_end = end;
         while (words_end > start && hangs(laid[words_end - 1])) --words_end;
         int from = start;
         do {
-            int to = std::abs(x_at(paragraph, words_end) - x_at(paragraph, from)) <= width
-                         ? end
-                         : _line_end(p, from, words_end, width);
-            if (to < words_end && !std::binary_search(breaks_.begin(), breaks_.end(), to))
+            int to = std::abs(_x(p, words_end) - _x(p, from)) <= width ? end : _line_end(p, from, words_end, width);
+            if (to < words_end && !std::binary_search(s.breaks.begin(), s.breaks.end(), to))
                 to = _even_cut(p, from, words_end, width, to);
             int shown = std::min(to, words_end);
             while (shown > from && hangs(laid[shown - 1])) --shown;
-            const qreal a = x_at(paragraph, from);
-            const qreal b = x_at(paragraph, shown);
-            Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height()};
+            const qreal a = _x(p, from);
+            const qreal b = _x(p, shown);
+            Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height};
             out.height += line.height;
             out.widest = std::max(out.widest, line.width);
             out.lines.push_back(line);
@@ -251,7 +341,15 @@ KeptLayout::Lines KeptLayout::_break_at(qreal width) const
 
 const KeptLayout::Lines& KeptLayout::_lines(const QString& text, const QFont& font, qreal width)
 {
-    _keep(text, font);
+    if (!_keep(text, font)) {
+        // Until its numbers come, the text takes one empty line.
+        thread_local Lines waiting;
+        waiting.lines.clear();
+        waiting.width = width;
+        waiting.height = QFontMetricsF(font).height();
+        waiting.widest = 0;
+        return waiting;
+    }
     if (kept_[1].width == width) std::swap(kept_[0], kept_[1]);
     if (kept_[0].width != width) {
         kept_[1] = std::move(kept_[0]);
@@ -262,23 +360,27 @@ const KeptLayout::Lines& KeptLayout::_lines(const QString& text, const QFont& fo
 
 int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
 {
+    waiting_ = false;
     return int(std::ceil(_lines(text, font, width).height));
 }
 
 qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 {
-    _keep(text, font);
+    waiting_ = false;
+    if (!_keep(text, font)) return 0;
     qreal widest = 0;
-    for (int p = 0; p < layout_->lineCount(); ++p) widest = std::max(widest, layout_->lineAt(p).naturalTextWidth());
+    for (const Paragraph& paragraph : shape_->paragraphs) widest = std::max(widest, paragraph.natural_width);
     return widest;
 }
 
 QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 {
+    waiting_ = false;
     const Lines& at = _lines(text, font, width);
+    if (!shape_) return text;
     QStringList parts;
     for (const Line& line : at.lines) {
-        QString part = layout_->text().mid(line.start, line.length);
+        QString part = shape_->laid.mid(line.start, line.length);
         while (!part.isEmpty() && hangs(part.back())) part.chop(1);
         parts << part;
     }
@@ -301,19 +403,63 @@ Qt::Alignment KeptLayout::_across(Qt::Alignment alignment) const
 {
     const Qt::Alignment across = alignment & Qt::AlignHorizontal_Mask;
     // Justified lines of a right-to-left text stand at the right, as it reads.
-    return across & Qt::AlignJustify && layout_->text().isRightToLeft() ? Qt::AlignRight : across;
+    return across & Qt::AlignJustify && shape_->right_to_left ? Qt::AlignRight : across;
 }
 
-void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const
+int KeptLayout::picture_margin(const Paragraph& paragraph)
 {
-    const QPointF shift(x - line.left, top + line.top - layout_->lineAt(line.paragraph).y());
-    for (const QGlyphRun& run : layout_->glyphRuns(line.start, length)) painter.drawGlyphRun(shift, run);
+    return int(std::ceil(paragraph.height));
+}
+
+void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top)
+{
+    const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
+    if (layout_) {
+        const QPointF shift(x - line.left, top + line.top - paragraph.y);
+        for (const QGlyphRun& run : layout_->glyphRuns(line.start, length)) painter.drawGlyphRun(shift, run);
+        return;
+    }
+    // Shaped on the text thread: the line's picture drawn there, placed so
+    // that its letters fall on the pixels they would have been drawn on here.
+    const QPointF at(x, top + line.top);
+    const QTransform& transform = painter.worldTransform();
+    const bool moved_only = transform.type() <= QTransform::TxTranslate;
+    const QPointF on_device = moved_only ? transform.map(at) : at;
+    const QPointF past_whole = moved_only ? on_device - QPointF(std::floor(on_device.x()), std::floor(on_device.y())) : QPointF();
+    const LinePicture asked{line.start, length, line.paragraph, line.left, line.width, past_whole,
+                            painter.pen().color().rgba(), painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
+    const QImage picture = text_thread::line(shape_, font_, asked);
+    if (picture.isNull()) {
+        waiting_ = true;
+        return;
+    }
+    const int margin = picture_margin(paragraph);
+    painter.drawImage(at - past_whole - QPointF(margin, margin), picture);
+}
+
+QImage KeptLayout::picture(const LinePicture& line) const
+{
+    if (!layout_ || line.paragraph < 0 || line.paragraph >= layout_->lineCount()) return {};
+    const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
+    const int margin = picture_margin(paragraph);
+    const QSizeF size(line.width + 2 * margin + 2, paragraph.height + 2 * margin + 2);
+    QImage picture((size * line.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(line.ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QColor::fromRgba(line.colour));
+    painter.setFont(font_);
+    const QPointF shift(margin + line.offset.x() - line.left, margin + line.offset.y() - paragraph.y);
+    for (const QGlyphRun& run : layout_->glyphRuns(line.start, line.length)) painter.drawGlyphRun(shift, run);
+    return picture;
 }
 
 void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
+    waiting_ = false;
     const Lines& at = _lines(text, font, rect.width());
+    if (!shape_) return;
     qreal top = rect.top();
     if (alignment & Qt::AlignVCenter) top += std::max<qreal>(0, (rect.height() - at.height) / 2);
     if (alignment & Qt::AlignBottom) top += std::max<qreal>(0, rect.height() - at.height);
@@ -328,7 +474,9 @@ void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
 void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                           Qt::Alignment alignment, bool mark_cut)
 {
+    waiting_ = false;
     const Lines& at = _lines(text, font, rect.width());
+    if (!shape_) return;
     if (at.height <= rect.height() + 0.5 || at.lines.size() < 2) return draw(painter, rect, text, font, alignment);
     // The lines that fit whole from the top, at least the first.
     std::size_t shown = 1;
@@ -340,25 +488,35 @@ void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& 
     for (std::size_t i = 0; i + 1 < shown; ++i)
         if (at.lines[i].length > 0) _draw_line(painter, at.lines[i], at.lines[i].length, left_of(at.lines[i].width), rect.top());
     const Line& last = at.lines[shown - 1];
-    const QTextLine shaped = layout_->lineAt(last.paragraph);
-    const bool leftwards = x_at(shaped, last.start + last.length) < x_at(shaped, last.start);
+    const int p = last.paragraph;
+    const bool leftwards = _x(p, last.start + last.length) < _x(p, last.start);
     if (!mark_cut || leftwards) {
         _draw_line(painter, last, last.length, left_of(last.width), rect.top());
     } else {
         // The last line's letters that leave room for the "..." after them.
         const QString dots(QChar(0x2026));
         const qreal room = rect.width() - QFontMetricsF(font).horizontalAdvance(dots);
-        const qreal from = x_at(shaped, last.start);
+        const qreal from = _x(p, last.start);
+        const std::vector<int>& graphemes = shape_->graphemes;
         int length = 0;
-        for (auto place = std::upper_bound(graphemes_.begin(), graphemes_.end(), last.start);
-             place != graphemes_.end() && *place <= last.start + last.length; ++place) {
-            if (x_at(shaped, *place) - from > room) break;
+        for (auto place = std::upper_bound(graphemes.begin(), graphemes.end(), last.start);
+             place != graphemes.end() && *place <= last.start + last.length; ++place) {
+            if (_x(p, *place) - from > room) break;
             length = *place - last.start;
         }
-        const qreal width = length > 0 ? x_at(shaped, last.start + length) - from : 0;
+        const qreal width = length > 0 ? _x(p, last.start + length) - from : 0;
         const qreal x = left_of(width + rect.width() - room);
-        if (length > 0) _draw_line(painter, last, length, x, rect.top());
-        painter.drawText(QPointF(x + width, rect.top() + last.top + shaped.ascent()), dots);
+        // A line's picture is asked for whole and drawn cut, so that the
+        // picture already drawn for the line serves.
+        if (length > 0 && layout_) {
+            _draw_line(painter, last, length, x, rect.top());
+        } else if (length > 0) {
+            painter.save();
+            painter.setClipRect(QRectF(x, rect.top() + last.top, width, last.height), Qt::IntersectClip);
+            _draw_line(painter, last, last.length, x, rect.top());
+            painter.restore();
+        }
+        painter.drawText(QPointF(x + width, rect.top() + last.top + shape_->paragraphs[std::size_t(p)].ascent), dots);
     }
     painter.restore();
 }
@@ -540,6 +698,17 @@ private:
 
 }  // namespace
 
+WrappedItemDelegate::WrappedItemDelegate(QObject* parent) : QStyledItemDelegate(parent)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(parent);
+    connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, [this, view] {
+        emit sizeHintChanged(QModelIndex());
+        if (view) view->viewport()->update();
+    });
+    if (view)
+        connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, view->viewport(), qOverload<>(&QWidget::update));
+}
+
 QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVariant given = index.data(Qt::SizeHintRole);
@@ -620,6 +789,8 @@ public:
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { _fit(); });
+        // A text the text thread has shaped may take more lines than it did.
+        connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, &ColumnRows::_again);
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
             if (column == column_) _again();
         });
@@ -707,11 +878,44 @@ void wrap_column(QTableView* table, int column)
     new ColumnRows(table, column, delegate);
 }
 
+namespace {
+
+// Has `widget` laid out and painted again when what its kept layout waited
+// for comes from the text thread.
+void follow_text_thread(QWidget* widget, const KeptLayout& kept)
+{
+    QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, widget, [widget, &kept] {
+        if (!kept.waiting()) return;
+        widget->updateGeometry();
+        widget->update();
+    });
+    QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, widget, [widget, &kept] {
+        if (kept.waiting()) widget->update();
+    });
+}
+
+}  // namespace
+
+void when_texts_shaped(QObject* context, std::function<void()> act)
+{
+    QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, context, std::move(act));
+}
+
+void follow_text_thread(QWidget* widget)
+{
+    when_texts_shaped(widget, [widget] {
+        widget->updateGeometry();
+        widget->update();
+    });
+    QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, widget, qOverload<>(&QWidget::update));
+}
+
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setSizePolicy(height_for_width(sizePolicy()));
+    follow_text_thread(this, kept_);
 }
 
 bool WrappedLabel::_laid_out_here() const
@@ -760,6 +964,7 @@ void WrappedLabel::paintEvent(QPaintEvent* event)
 WrappedButton::WrappedButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setSizePolicy(height_for_width(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum)));
+    follow_text_thread(this, kept_);
 }
 
 QMargins WrappedButton::_text_margins() const

@@ -6,6 +6,7 @@
 // pieces, leaving no letter alone on a line.
 
 #include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +31,14 @@ namespace ilvor::wrapped_text {
 // pixels as above.
 int height_for(const QString& text, const QFont& font, int width);
 
+// Runs `act` while `context` lives whenever a text shaped on the text thread
+// (see KeptLayout) has come, as what lays such texts out must do again.
+void when_texts_shaped(QObject* context, std::function<void()> act);
+
+// Has `widget`, which lays texts out with the functions here, laid out and
+// painted again as texts shaped on the text thread come.
+void follow_text_thread(QWidget* widget);
+
 // Draws `text` so laid out inside `rect`, each line placed by `alignment`'s
 // horizontal part, in the painter's pen.
 void draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
@@ -39,10 +49,17 @@ QString broken(const QString& text, const QFont& font, int width);
 
 // One text laid out as above, kept between a widget's passes (its height for
 // a width, its size hints, its paint): the text is shaped once in its font,
-// and its lines for any width are found from the shaped text and drawn from
-// its glyphs, never shaping it again (shaping a colour emoji decodes its
-// picture each time). The lines of the last two widths are kept. Shaped
-// anew when the text or the font is not the one kept.
+// and its lines for any width are found from the numbers measured then (where
+// each letter as the reader sees it stands, where a line may end) and drawn
+// from its glyphs, never shaping it again (shaping a colour emoji decodes its
+// picture each time). The lines of the last two widths are kept. Shaped anew
+// when the text or the font is not the one kept.
+//
+// A text of many colour pictures asked for on the window's thread is shaped
+// on the text thread instead (text_thread.h), and its lines drawn there; until
+// its numbers have come it takes one empty line, and a line whose picture has
+// not come is left blank. `waiting()` says whether the last thing asked was so
+// answered; the text thread's `arrivals()` tell when to ask again.
 class KeptLayout {
 public:
     KeptLayout();
@@ -62,16 +79,73 @@ public:
                   Qt::Alignment alignment, bool mark_cut);
     // Forgets the layout kept, as when the font or the style has changed.
     void drop();
+    // Whether the last thing asked of this layout waited for the text thread.
+    bool waiting() const { return waiting_; }
 
-    // How many texts all kept layouts have shaped, and how many times they
-    // have broken a shaped text into lines, since the program started.
+    // How many texts kept layouts on the calling thread have shaped, and how
+    // many times they have broken a shaped text into lines, since it started.
     static qint64 shaped();
     static qint64 broken_into_lines();
+
+    // One paragraph of a shaped text, laid out in one line: its characters,
+    // its place and size, and where its end stands across it.
+    struct Paragraph {
+        int start = 0;
+        int length = 0;
+        qreal y = 0;
+        qreal height = 0;
+        qreal ascent = 0;
+        qreal natural_width = 0;
+        qreal end_x = 0;
+        // Whether its places run one way across (no mixed directions).
+        bool ordered = true;
+    };
+    // What a shaped text's lines for any width are found from.
+    struct Shape {
+        quint64 serial = 0;  // which shaping this is, in the program's life
+        QString laid;        // the text, its line breaks made the layout's own
+        bool right_to_left = false;
+        std::vector<Paragraph> paragraphs;
+        // The places a line may end at, in order (after a space, a hyphen, ...).
+        std::vector<int> breaks;
+        // The places between characters as the reader sees them (a letter with
+        // its marks is one), the text's start among them, where each stands
+        // across its paragraph's line, and which paragraph that is: measured
+        // once as the text is shaped, since measuring a place of a long line
+        // walks the line up to it.
+        std::vector<int> graphemes;
+        std::vector<qreal> grapheme_x;
+        std::vector<int> grapheme_line;
+    };
+    // A line to be drawn as a picture: `length` characters from `start` of
+    // `paragraph`, whose left end stands at `left` across the shaped text and
+    // which is `width` wide; in `colour`, for a device of `ratio` pixels to a
+    // point, its left end and top falling `offset` past whole points.
+    struct LinePicture {
+        int start = 0;
+        int length = 0;
+        int paragraph = 0;
+        qreal left = 0;
+        qreal width = 0;
+        QPointF offset;
+        QRgb colour = 0;
+        qreal ratio = 1;
+    };
+    // The room a line's picture keeps round the line (for letters whose ink
+    // goes past their box): its top left corner is this far up and left of
+    // the line's.
+    static int picture_margin(const Paragraph& paragraph);
+
+    // For the text thread: shapes `text` in `font` on the calling thread,
+    // whichever it is, and keeps it for `picture`.
+    std::shared_ptr<const Shape> shape_here(const QString& text, const QFont& font);
+    // For the text thread: a line of the text shaped here, drawn.
+    QImage picture(const LinePicture& line) const;
 
 private:
     // One line: its (start, length) in the text laid out (in which a line
     // break of the text is a forced one), where it is in the shaped text
-    // (its paragraph's line there and its left end), and its size.
+    // (its paragraph and its left end), and its size.
     struct Line {
         int start = 0;
         int length = 0;
@@ -92,12 +166,19 @@ private:
     Qt::Alignment _across(Qt::Alignment alignment) const;
     // Draws `length` characters of `line` from its start with its left end at
     // `x` and its top at `top`.
-    void _draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top) const;
-    // Shapes `text` in `font` unless it is the text kept.
-    void _keep(const QString& text, const QFont& font);
+    void _draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top);
+    // Makes `text` in `font` the text kept, shaped here or by the text thread,
+    // unless it is already; false while the text thread shapes it.
+    bool _keep(const QString& text, const QFont& font);
+    void _shape(const QString& text, const QFont& font);
     const Lines& _lines(const QString& text, const QFont& font, qreal width);
     // The shaped text broken into lines of `width`.
     Lines _break_at(qreal width) const;
+    // Where `pos` stands across paragraph `paragraph`.
+    qreal _x(int paragraph, int pos) const;
+    // The place between characters of paragraph `paragraph`, from `from` to
+    // `end`, that stands nearest `x` across it.
+    int _place_near(int paragraph, int from, int end, qreal x) const;
     // Where the line of paragraph `paragraph` starting at `from` ends at `width`.
     int _line_end(int paragraph, int from, int end, qreal width) const;
     // Where such a line, ending at `greedy` inside a word too long for any
@@ -108,28 +189,22 @@ private:
 
     QString text_;
     QFont font_;
-    // The text shaped and laid out in one line for each of its paragraphs.
+    std::shared_ptr<const Shape> shape_;
+    // The text shaped here, laid out in one line for each of its paragraphs:
+    // what its lines are drawn from. None when the text thread shaped it.
     std::unique_ptr<QTextLayout> layout_;
-    // The places a line may end at, in order (after a space, a hyphen, ...).
-    std::vector<int> breaks_;
-    // The places between characters as the reader sees them (a letter with its marks is one).
-    std::vector<int> graphemes_;
-    // Where each of those places stands across its paragraph's line, and which
-    // line that is: measured once as the text is shaped, since measuring a
-    // place of a long line walks the line up to it.
-    std::vector<qreal> grapheme_x_;
-    std::vector<int> grapheme_line_;
-    // The place `pos` across `line`, as QTextLine::cursorToX gives it.
-    qreal x_at(const QTextLine& line, int pos) const;
     std::array<Lines, 2> kept_;        // the newest first
+    bool waiting_ = false;
 };
 
 // An item delegate for lists and tables whose cells hold a paper's text:
 // each cell's text is laid out as above in its column's width, and the
 // cell asks for the height those lines take (rows grow rather than cut).
+// A cell whose text the text thread shapes is laid out again, and painted
+// again, as its numbers and its lines' pictures come.
 class WrappedItemDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit WrappedItemDelegate(QObject* parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

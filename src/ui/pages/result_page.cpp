@@ -68,6 +68,7 @@ public:
         table->setTextElideMode(Qt::ElideRight);
         table->viewport()->installEventFilter(this);
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RowFitter::_fit_soon);
+        wrapped_text::when_texts_shaped(this, [this] { _fit_soon(); });
         connect(table, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
             // The row the table opens on keeps the share of the others, so that
             // four rows show at first; a row moved to from another grows.

@@ -176,6 +176,8 @@ void AttemptDetailDialog::_make_table()
     refit->setInterval(0);
     connect(refit, &QTimer::timeout, table_, &QTableWidget::resizeRowsToContents);
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, refit, qOverload<>(&QTimer::start));
+    // A long answer shaped away from the window takes its lines when it comes.
+    wrapped_text::when_texts_shaped(refit, [refit] { refit->start(); });
 }
 
 QHBoxLayout* AttemptDetailDialog::_make_buttons()

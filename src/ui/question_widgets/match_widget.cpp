@@ -32,6 +32,8 @@ MatchWidget::MatchWidget(paper::Question q) : QuestionWidget(std::move(q)), left
 {
     setMinimumWidth(560);
     setMinimumHeight(heightForWidth(minimumWidth()));
+    wrapped_text::follow_text_thread(this);
+    wrapped_text::when_texts_shaped(this, [this] { setMinimumHeight(heightForWidth(minimumWidth())); });
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
     keys_ = new detail::KeyCursor(this, QStringLiteral("Matching cards: arrow keys to move, Space to choose"));

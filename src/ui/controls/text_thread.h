@@ -1,0 +1,52 @@
+#pragma once
+// Texts that take long to shape are shaped on a thread of their own, and
+// their lines drawn there into pictures, so that the window never waits for
+// them: a written answer of hundreds of colour emoji takes a tenth of a second
+// to shape, since the toolkit decodes each emoji's picture every time a text
+// holding it is shaped. The window's thread breaks such a text into lines
+// from the numbers the text thread measured, and shows each line's picture
+// once it has come.
+
+#include "ui/controls/wrapped_text.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace ilvor::text_thread {
+
+// The most colour pictures (emoji) a text shaped on the window's thread may
+// hold: about a hundredth of a second of decoding.
+inline constexpr int PICTURES_SHAPED_HERE = 64;
+
+// Whether `text`, asked for on the calling thread, is shaped on the text
+// thread: on the window's thread, a text of more colour pictures than above.
+bool shaped_away(const QString& text);
+
+// The shape of `text` in `font`, or null while the text thread shapes it
+// (asked for once, on the window's thread).
+std::shared_ptr<const wrapped_text::KeptLayout::Shape> shape(const QString& text, const QFont& font);
+
+// The picture of a line of `shape`, or a null image while the text thread
+// draws it (asked for once, with the other lines asked for before the window's
+// thread next turns).
+QImage line(const std::shared_ptr<const wrapped_text::KeptLayout::Shape>& shape, const QFont& font,
+            const wrapped_text::KeptLayout::LinePicture& asked);
+
+// Tells the window's thread what has come from the text thread.
+class Arrivals : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    // A text's numbers have come: what it is laid out in may change size.
+    void shaped();
+    // Lines' pictures have come: what waits for them is painted again.
+    void drawn();
+};
+
+Arrivals* arrivals();
+
+}  // namespace ilvor::text_thread

@@ -1,0 +1,171 @@
+// A text of many colour emoji asked for on the window's thread is shaped on
+// the text thread, never on the window's: once its numbers and its lines'
+// pictures have come, its heights, its lines at every width and its pixels,
+// whole or cut short, are those of the same text shaped and drawn on a thread
+// of its own, as any text is away from the window's thread. A text of a few
+// emoji, or of letters, is shaped where it is asked for.
+#include "ui/controls/text_thread.h"
+#include "ui/controls/wrapped_text.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using ilvor::wrapped_text::KeptLayout;
+
+namespace {
+
+const QString FAMILY = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+const QString APPLE = QStringLiteral("\U0001F34E");
+
+// `count` of `picture` with a word after every tenth, and a line break.
+QString pictures(int count, const QString& picture = FAMILY)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i) {
+        text += picture;
+        if (i % 10 == 0) text += QStringLiteral(" apples%1 ").arg(i);
+        if (i == count / 2) text += u'\n';
+    }
+    return text;
+}
+
+QFont answer_font()
+{
+    QFont font;
+    font.setPixelSize(20);
+    return font;
+}
+
+const std::vector<qreal> WIDTHS = {300, 121.5, 57, 1000};
+const QRectF WHOLE(0.5, 0.25, 300, 900);
+const QRectF CUT(3, 2, 250, 100);
+
+// What a kept layout gives for the text: its heights and lines at each width,
+// and its pixels drawn whole (centred) and cut short. `complete` is false when
+// any of them waited for the text thread.
+struct Given {
+    std::vector<int> heights;
+    QStringList lines;
+    QImage whole;
+    QImage cut;
+    bool complete = true;
+};
+
+Given given_by(KeptLayout& kept, const QString& text, const QFont& font)
+{
+    Given out;
+    const auto note = [&] { out.complete = out.complete && !kept.waiting(); };
+    for (const qreal width : WIDTHS) {
+        out.heights.push_back(kept.height_for(text, font, width));
+        note();
+        out.lines << kept.broken(text, font, width);
+        note();
+    }
+    for (auto [image, draw] : {std::pair{&out.whole, 0}, std::pair{&out.cut, 1}}) {
+        *image = QImage(320, 920, QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::white);
+        QPainter painter(image);
+        painter.setPen(QColor(20, 40, 160));
+        if (draw == 0)
+            kept.draw(painter, WHOLE, text, font, Qt::AlignHCenter);
+        else
+            kept.draw_cut(painter, CUT, text, font, Qt::AlignLeft, true);
+        note();
+    }
+    return out;
+}
+
+// The same, shaped and drawn on a thread of its own.
+Given given_away(const QString& text, const QFont& font)
+{
+    Given out;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        KeptLayout kept;
+        out = given_by(kept, text, font);
+    }));
+    thread->start();
+    thread->wait();
+    return out;
+}
+
+// How many pixels of `a` and `b` differ by more than blending rounds off.
+int differing(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3
+                     || std::abs(qBlue(p) - qBlue(q)) > 3;
+        }
+    return count;
+}
+
+}  // namespace
+
+TEST(TextThread, ATextOfManyEmojiIsShapedAwayFromTheWindowAndShowsAsIfShapedThere)
+{
+    const QString text = pictures(300);
+    const QFont font = answer_font();
+    const Given expected = given_away(text, font);
+    ASSERT_TRUE(expected.complete);
+    ASSERT_GT(expected.heights.front(), 10 * QFontMetrics(font).height());
+
+    const qint64 shaped = KeptLayout::shaped();
+    KeptLayout kept;
+    // Until its numbers come, the text takes one empty line and draws nothing.
+    Given first = given_by(kept, text, font);
+    EXPECT_FALSE(first.complete);
+    EXPECT_EQ(first.heights, std::vector<int>(WIDTHS.size(), int(std::ceil(QFontMetricsF(font).height()))));
+    Given now;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        now = given_by(kept, text, font);
+        return now.complete;
+    }, 10000));
+    EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
+    EXPECT_EQ(now.heights, expected.heights);
+    EXPECT_EQ(now.lines, expected.lines);
+    EXPECT_EQ(differing(now.whole, expected.whole), 0);
+    EXPECT_EQ(differing(now.cut, expected.cut), 0);
+    // Drawn at all: the emoji's colours and the "..." of the cut line.
+    QImage blank(now.whole.size(), now.whole.format());
+    blank.fill(Qt::white);
+    EXPECT_GT(differing(now.whole, blank), 10000);
+    EXPECT_GT(differing(now.cut, blank), 1000);
+}
+
+// Where a text is shaped: by how many colour pictures it shows, pictures
+// joined into one counting once.
+TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
+{
+    const int most = ilvor::text_thread::PICTURES_SHAPED_HERE;
+    struct Case {
+        const char* what;
+        QString text;
+        bool away;
+    };
+    const std::vector<Case> cases = {
+        {"the most apples", pictures(most, APPLE), false},
+        {"one apple more", pictures(most + 1, APPLE), true},
+        {"the most families of four", pictures(most, FAMILY), false},
+        {"one family more", pictures(most + 1, FAMILY), true},
+        {"a long text of letters", QString(4000, u'a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeptLayout kept;
+        const qint64 shaped = KeptLayout::shaped();
+        kept.height_for(c.text, answer_font(), 200);
+        EXPECT_EQ(kept.waiting(), c.away);
+        EXPECT_EQ(KeptLayout::shaped() - shaped, c.away ? 0 : 1);
+    }
+}
