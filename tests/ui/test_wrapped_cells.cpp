@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using ilvor::wrapped_text::KeptLayout;
@@ -106,6 +107,28 @@ TEST(WrappedCellsTest, RowsAlreadyFittedAreNotLaidOutAgainWhenMoreAreAdded)
     table.horizontalHeader()->resizeSection(0, 40);
     QCoreApplication::processEvents();
     EXPECT_GT(table.rowHeight(2391), usual);
+}
+
+// A title of a hundred emoji is shaped away from the window's thread: its row
+// takes one line until the title has come, then grows to the title's lines
+// in a table fitted by its column (a history); the rows of short titles keep
+// the usual height.
+TEST(WrappedCellsTest, ARowWhoseTextIsShapedAwayGrowsWhenItHasCome)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    QStandardItemModel model(0, 1);
+    for (const QString& title : {QStringLiteral("Quiz"), family.repeated(100), QStringLiteral("Spelling")})
+        model.appendRow(new QStandardItem(title));
+    QTableView table;
+    table.setModel(&model);
+    ilvor::wrapped_text::wrap_column(&table, 0);
+    table.horizontalHeader()->resizeSection(0, 200);
+    table.resize(400, 600);
+    table.show();
+    const int usual = table.verticalHeader()->defaultSectionSize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowHeight(1) > 4 * usual; }, 10000)) << table.rowHeight(1);
+    EXPECT_EQ(table.rowHeight(0), usual);
+    EXPECT_EQ(table.rowHeight(2), usual);
 }
 
 namespace {

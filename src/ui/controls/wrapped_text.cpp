@@ -789,8 +789,10 @@ public:
         timer_.setSingleShot(true);
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { _fit(); });
-        // A text the text thread has shaped may take more lines than it did.
-        connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, &ColumnRows::_again);
+        // A text the text thread shapes takes one line until it has come.
+        connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, [this] {
+            if (shaped_away_) _again();
+        });
         connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
             if (column == column_) _again();
         });
@@ -834,7 +836,10 @@ private:
         cell.decorationSize = table_->iconSize();
         cell.features = QStyleOptionViewItem::WrapText;
         cell.rect = QRect(0, 0, width, usual);
-        if (fitted_ == 0) extra_of_.clear();
+        if (fitted_ == 0) {
+            extra_of_.clear();
+            shaped_away_ = false;
+        }
         QAbstractItemModel* model = table_->model();
         const int rows = model->rowCount();
         for (int row = fitted_; row < rows; ++row) {
@@ -848,7 +853,9 @@ private:
             if (plain) extra = extra_of_.value(text.toString(), -1);
             if (extra < 0) {
                 extra = std::max(0, delegate_->lines_height(cell, index) - line);
-                if (plain) extra_of_.insert(text.toString(), extra);
+                const bool away = text_thread::shaped_away(text.toString());
+                shaped_away_ = shaped_away_ || away;
+                if (plain && !away) extra_of_.insert(text.toString(), extra);
             }
             if (table_->rowHeight(row) != usual + extra) table_->setRowHeight(row, usual + extra);
         }
@@ -866,6 +873,8 @@ private:
     QFont font_;
     // The further height of each text fitted at this width, font and height.
     QHash<QString, int> extra_of_;
+    // Whether a row's text is shaped on the text thread: fitted again as it comes.
+    bool shaped_away_ = false;
 };
 
 }  // namespace
