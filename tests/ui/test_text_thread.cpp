@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,5 +170,40 @@ TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
         kept.height_for(c.text, answer_font(), 200);
         EXPECT_EQ(kept.waiting(), c.away);
         EXPECT_EQ(KeptLayout::shaped() - shaped, c.away ? 0 : 1);
+    }
+}
+
+// A label or a button of such a text in a window takes its lines' height once
+// its text has come, and shows them.
+TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
+{
+    const QString text = pictures(120);
+    const auto make = std::vector<std::pair<const char*, std::function<QWidget*()>>>{
+        {"label", [&] { return new ilvor::wrapped_text::WrappedLabel(text); }},
+        {"button", [&] { return new ilvor::wrapped_text::WrappedButton(text); }},
+    };
+    for (const auto& [what, made] : make) {
+        SCOPED_TRACE(what);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* shown = made();
+        shown->setFont(answer_font());
+        layout->addWidget(shown);
+        layout->addStretch(1);
+        window.resize(300, 900);
+        window.show();
+        QApplication::processEvents();
+        const int line = QFontMetrics(answer_font()).height();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->height() > 5 * line; }, 10000)) << shown->height();
+        // What the window shows (not the widget painted afresh): painted
+        // again as the lines' pictures come.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QImage on_screen = window.screen()
+                                         ->grabWindow(window.winId(), shown->x(), shown->y(), shown->width(), shown->height())
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage ground = on_screen.copy(QRect(0, 0, 1, 1)).scaled(on_screen.size());
+            return differing(on_screen, ground) > 5000;
+        }, 10000));
     }
 }
