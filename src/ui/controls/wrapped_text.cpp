@@ -702,11 +702,16 @@ WrappedItemDelegate::WrappedItemDelegate(QObject* parent) : QStyledItemDelegate(
 {
     auto* view = qobject_cast<QAbstractItemView*>(parent);
     connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, [this, view] {
+        if (!waiting_) return;
+        waiting_ = false;
         emit sizeHintChanged(QModelIndex());
         if (view) view->viewport()->update();
     });
-    if (view)
-        connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, view->viewport(), qOverload<>(&QWidget::update));
+    connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, this, [this, view] {
+        if (!waiting_) return;
+        waiting_ = false;
+        if (view) view->viewport()->update();
+    });
 }
 
 QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -727,6 +732,7 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     const QSize empty = style->sizeFromContents(QStyle::CT_ItemViewItem, &bare, QSize(), bare.widget);
     KeptLayout& kept = lately_kept(text, cell.font);
     const int text_width = int(std::ceil(kept.natural_width(text, cell.font)));
+    waiting_ = waiting_ || kept.waiting();
     if (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
         return {empty.width() + text_width, std::max(empty.height(), kept.height_for(text, cell.font, 1e7))};
     cell = cell_option(cell, 10000);
@@ -739,7 +745,10 @@ int WrappedItemDelegate::lines_height(const QStyleOptionViewItem& option, const 
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    return height_for(cell.text, cell.font, line_width(cell));
+    KeptLayout& kept = lately_kept(cell.text, cell.font);
+    const int height = kept.height_for(cell.text, cell.font, line_width(cell));
+    waiting_ = waiting_ || kept.waiting();
+    return height;
 }
 
 void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -765,8 +774,9 @@ void WrappedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setPen(pen);
     painter->setClipRect(room, Qt::IntersectClip);
-    lately_kept(text, cell.font)
-        .draw_cut(*painter, text_room, text, cell.font, cell.displayAlignment, cell.textElideMode != Qt::ElideNone);
+    KeptLayout& kept = lately_kept(text, cell.font);
+    kept.draw_cut(*painter, text_room, text, cell.font, cell.displayAlignment, cell.textElideMode != Qt::ElideNone);
+    waiting_ = waiting_ || kept.waiting();
     painter->restore();
 }
 

@@ -211,6 +211,10 @@ public:
     // The height of the cell's lines in a cell of `option`'s rectangle, beside
     // its picture if it has one.
     int lines_height(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+private:
+    // Whether a cell was sized or painted before its text or its lines had come.
+    mutable bool waiting_ = false;
 };
 
 // Makes `column` of `table` (its model set) show its texts whole: laid out
