@@ -243,7 +243,8 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
 {
     const QString four = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     grading::Responses responses = written_answers();
-    responses["q3"] = four.repeated(100).toStdString();
+    static int runs = 0;  // a text of its own each run, not one shaped before
+    responses["q3"] = (four.repeated(100) + QString::number(++runs)).toStdString();
     attempt = family.take(ann.id, paper, responses);
     const auto dialog = open();
     dialog->resize(1000, 700);
@@ -255,8 +256,7 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
     ASSERT_TRUE(QTest::qWaitFor([&] { return needed() > 4 * line && table->rowHeight(row) >= needed(); }, 10000))
         << table->rowHeight(row) << " of " << needed();
     table->scrollTo(table->model()->index(row, 1), QAbstractItemView::PositionAtTop);
-    const QRect cell = table->visualRect(table->model()->index(row, 1));
-    ASSERT_LT(cell.bottom(), table->viewport()->height());
+    QRect cell;
     // Pixels unlike the cell's ground in a band of the cell's height.
     const auto drawn = [&](const QImage& image, int top, int bottom) {
         const QColor ground = image.pixelColor(cell.right() - 2, cell.top() + 2);
@@ -271,8 +271,10 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
     };
     QImage painted;
     EXPECT_TRUE(QTest::qWaitFor([&] {
+        table->scrollTo(table->model()->index(row, 1), QAbstractItemView::PositionAtTop);
+        cell = table->visualRect(table->model()->index(row, 1));
         painted = table->viewport()->grab().toImage();
-        return drawn(painted, cell.bottom() - 2 * line, cell.bottom()) > 20;
+        return cell.bottom() < painted.height() && drawn(painted, cell.bottom() - 2 * line, cell.bottom()) > 20;
     }, 10000)) << "the last line";
     EXPECT_GT(drawn(painted, cell.top(), cell.top() + 2 * line), 20) << "the first line";
 }

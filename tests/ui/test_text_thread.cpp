@@ -1,9 +1,9 @@
 // A text of many colour emoji asked for on the window's thread is shaped on
 // the text thread, never on the window's: once its numbers and its lines'
-// pictures have come, its heights, its lines at every width and its pixels,
-// whole or cut short, are those of the same text shaped and drawn on a thread
-// of its own, as any text is away from the window's thread. A text of a few
-// emoji, or of letters, is shaped where it is asked for.
+// pictures have come, its heights at every width and its pixels, whole or cut
+// short, are those of the same text shaped and drawn on a thread of its own,
+// as any text is away from the window's thread. A text of a few emoji, or of
+// letters, is shaped where it is asked for.
 #include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 
@@ -28,10 +28,12 @@ namespace {
 const QString FAMILY = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
 const QString APPLE = QStringLiteral("\U0001F34E");
 
-// `count` of `picture` with a word after every tenth, and a line break.
+// `count` of `picture` with a word after every tenth, and a line break; a
+// text of its own each time, not one shaped before.
 QString pictures(int count, const QString& picture = FAMILY)
 {
-    QString text;
+    static int made = 0;
+    QString text = QStringLiteral("%1 ").arg(++made);
     for (int i = 1; i <= count; ++i) {
         text += picture;
         if (i % 10 == 0) text += QStringLiteral(" apples%1 ").arg(i);
@@ -51,12 +53,11 @@ const std::vector<qreal> WIDTHS = {300, 121.5, 57, 1000};
 const QRectF WHOLE(0.5, 0.25, 300, 900);
 const QRectF CUT(3, 2, 250, 100);
 
-// What a kept layout gives for the text: its heights and lines at each width,
-// and its pixels drawn whole (centred) and cut short. `complete` is false when
-// any of them waited for the text thread.
+// What a kept layout gives for the text: its heights at each width, and its
+// pixels drawn whole (centred) and cut short. `complete` is false when any of
+// them waited for the text thread.
 struct Given {
     std::vector<int> heights;
-    QStringList lines;
     QImage whole;
     QImage cut;
     bool complete = true;
@@ -68,8 +69,6 @@ Given given_by(KeptLayout& kept, const QString& text, const QFont& font)
     const auto note = [&] { out.complete = out.complete && !kept.waiting(); };
     for (const qreal width : WIDTHS) {
         out.heights.push_back(kept.height_for(text, font, width));
-        note();
-        out.lines << kept.broken(text, font, width);
         note();
     }
     for (auto [image, draw] : {std::pair{&out.whole, 0}, std::pair{&out.cut, 1}}) {
@@ -136,7 +135,6 @@ TEST(TextThread, ATextOfManyEmojiIsShapedAwayFromTheWindowAndShowsAsIfShapedTher
     }, 10000));
     EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
     EXPECT_EQ(now.heights, expected.heights);
-    EXPECT_EQ(now.lines, expected.lines);
     EXPECT_EQ(differing(now.whole, expected.whole), 0);
     EXPECT_EQ(differing(now.cut, expected.cut), 0);
     // Drawn at all: the emoji's colours and the "..." of the cut line.

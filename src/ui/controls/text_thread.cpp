@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSet>
+#include <QStringView>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <algorithm>
@@ -18,12 +20,14 @@ using Shape = wrapped_text::KeptLayout::Shape;
 
 // What the text thread keeps: the texts it shaped, to draw their lines from.
 struct Kept {
-    QCache<QString, wrapped_text::KeptLayout> layouts{32};
+    QCache<QString, wrapped_text::KeptLayout> layouts{64};
 };
 
 struct ShapeHeld {
     std::shared_ptr<const Shape> shape;
 };
+
+using Picture = wrapped_text::KeptLayout::Picture;
 
 struct LineJob {
     QByteArray key;
@@ -39,13 +43,14 @@ struct State {
     QCache<QString, ShapeHeld> shapes{256};
     QSet<QString> shaping;
     // Pictures by the kilobyte: a few hundred lines of a long answer.
-    QCache<QByteArray, QImage> pictures{64 * 1024};
+    QCache<QByteArray, Picture> pictures{64 * 1024};
     QSet<QByteArray> drawing;
     // The lines asked for since the text thread was last sent some, by text.
     std::vector<std::pair<std::shared_ptr<const Shape>, std::pair<QFont, std::vector<LineJob>>>> asked;
 };
 
 State* state = nullptr;
+bool ended = false;
 
 void end()
 {
@@ -58,6 +63,7 @@ void end()
     delete state->arrivals;
     delete state;
     state = nullptr;
+    ended = true;
 }
 
 State& the_state()
@@ -88,7 +94,9 @@ QFont own_copy(const QFont& font)
 
 QString key_of(const QString& laid, const QFont& font)
 {
-    return font.key() + QChar(0) + laid;
+    return font.key() + QChar(0) + font.families().join(u',') + QChar(0)
+           + QString::number(int(font.hintingPreference())) + QString::number(int(font.styleStrategy()))
+           + QString::number(int(font.kerning())) + QChar(0) + laid;
 }
 
 QString laid_out(const QString& text)
@@ -111,26 +119,32 @@ wrapped_text::KeptLayout& kept_layout(Kept& kept, const QString& laid, const QFo
     return *found;
 }
 
-// Whether `c` is drawn as a colour picture, as emoji are.
-bool colour_picture(char32_t c)
+// Whether a letter (as the reader sees it) holding `c` is drawn as a colour
+// picture, as emoji are: a pictograph, a sign followed by the emoji variation
+// selector or a keycap.
+bool makes_colour_picture(char32_t c)
 {
-    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF);
+    return c >= 0x1F000 || c == 0xFE0F || c == 0x20E3 || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF)
+           || (c >= 0x2B00 && c <= 0x2BFF);
 }
 
-// How many colour pictures `text` shows, up to `enough`: pictures joined into
-// one (a family of four) count once.
+// How many letters of `text` (as the reader sees them) are colour pictures,
+// up to `enough`: a family of four joined into one counts once, as does a flag.
 int colour_pictures(const QString& text, int enough)
 {
+    // Most texts hold no such sign at all: said without finding their letters.
+    bool any = false;
+    for (const QChar c : text) any = any || c.isSurrogate() || (c.unicode() >= 0x2300 && c.unicode() <= 0x2BFF) || c.unicode() == 0xFE0F || c.unicode() == 0x20E3;
+    if (!any) return 0;
     int count = 0;
-    char32_t before = 0;
-    for (qsizetype i = 0; i < text.size() && count < enough; ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-            ++i;
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    for (qsizetype to = letters.toNextBoundary(); to >= 0 && count < enough; from = to, to = letters.toNextBoundary()) {
+        for (const char32_t c : QStringView(text).mid(from, to - from).toUcs4()) {
+            if (!makes_colour_picture(c)) continue;
+            ++count;
+            break;
         }
-        if (colour_picture(c) && before != 0x200D) ++count;
-        before = c;
     }
     return count;
 }
@@ -143,7 +157,7 @@ void send_lines()
     Arrivals* arrivals = s.arrivals;
     Kept* kept = s.kept;
     QMetaObject::invokeMethod(s.on_thread, [asked = std::move(asked), arrivals, kept] {
-        std::vector<std::pair<QByteArray, QImage>> drawn;
+        std::vector<std::pair<QByteArray, Picture>> drawn;
         for (const auto& [shape, lines] : asked) {
             const wrapped_text::KeptLayout& layout = kept_layout(*kept, shape->laid, lines.first);
             for (const LineJob& job : lines.second) drawn.emplace_back(job.key, layout.picture(job.line));
@@ -152,7 +166,8 @@ void send_lines()
             if (!state) return;
             for (const auto& [key, picture] : drawn) {
                 state->drawing.remove(key);
-                state->pictures.insert(key, new QImage(picture), int(std::max<qsizetype>(1, picture.sizeInBytes() / 1024)));
+                state->pictures.insert(key, new Picture(picture),
+                                       int(std::max<qsizetype>(1, picture.image.sizeInBytes() / 1024)));
             }
             emit arrivals->drawn();
         });
@@ -164,7 +179,7 @@ void send_lines()
 bool shaped_away(const QString& text)
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    return app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
+    return !ended && app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
            && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
 }
 
@@ -190,7 +205,7 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     return nullptr;
 }
 
-QImage line(const std::shared_ptr<const Shape>& shape, const QFont& font, const wrapped_text::KeptLayout::LinePicture& asked)
+Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const wrapped_text::KeptLayout::LinePicture& asked)
 {
     State& s = the_state();
     QByteArray key;
@@ -199,7 +214,7 @@ QImage line(const std::shared_ptr<const Shape>& shape, const QFont& font, const 
            + QByteArray::number(asked.left, 'g', 17) + ' ' + QByteArray::number(asked.width, 'g', 17) + ' '
            + QByteArray::number(asked.offset.x(), 'g', 17) + ' ' + QByteArray::number(asked.offset.y(), 'g', 17) + ' '
            + QByteArray::number(asked.colour) + ' ' + QByteArray::number(asked.ratio, 'g', 17);
-    if (const QImage* found = s.pictures.object(key)) return *found;
+    if (const Picture* found = s.pictures.object(key)) return *found;
     if (s.drawing.contains(key)) return {};
     s.drawing.insert(key);
     if (s.asked.empty())
@@ -215,7 +230,9 @@ QImage line(const std::shared_ptr<const Shape>& shape, const QFont& font, const 
 
 Arrivals* arrivals()
 {
-    return the_state().arrivals;
+    // After the program's end has begun, one that tells of nothing.
+    static Arrivals none;
+    return ended ? &none : the_state().arrivals;
 }
 
 }  // namespace ilvor::text_thread

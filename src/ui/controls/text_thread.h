@@ -21,17 +21,18 @@ namespace ilvor::text_thread {
 inline constexpr int PICTURES_SHAPED_HERE = 64;
 
 // Whether `text`, asked for on the calling thread, is shaped on the text
-// thread: on the window's thread, a text of more colour pictures than above.
+// thread: on the window's thread, a text of more colour pictures than above,
+// until the program's end has begun.
 bool shaped_away(const QString& text);
 
 // The shape of `text` in `font`, or null while the text thread shapes it
 // (asked for once, on the window's thread).
 std::shared_ptr<const wrapped_text::KeptLayout::Shape> shape(const QString& text, const QFont& font);
 
-// The picture of a line of `shape`, or a null image while the text thread
+// The picture of a line of `shape`, its image null while the text thread
 // draws it (asked for once, with the other lines asked for before the window's
 // thread next turns).
-QImage line(const std::shared_ptr<const wrapped_text::KeptLayout::Shape>& shape, const QFont& font,
+wrapped_text::KeptLayout::Picture line(const std::shared_ptr<const wrapped_text::KeptLayout::Shape>& shape, const QFont& font,
             const wrapped_text::KeptLayout::LinePicture& asked);
 
 // Tells the window's thread what has come from the text thread.

@@ -117,19 +117,23 @@ void KeptLayout::drop()
     shape_.reset();
     text_.clear();
     kept_ = {};
+    awaits_shape_ = false;
+    misses_pictures_ = false;
+    shown_.clear();
 }
 
-bool KeptLayout::_keep(const QString& text, const QFont& font)
+bool KeptLayout::_keep(const QString& text, const QFont& font, bool here)
 {
     if (shape_ && text == text_ && font == font_) return true;
     if (text != text_ || font != font_) drop();
     text_ = text;
     font_ = font;
-    if (text_thread::shaped_away(text)) {
+    if (!here && text_thread::shaped_away(text)) {
         shape_ = text_thread::shape(text, font);
-        waiting_ = waiting_ || !shape_;
+        awaits_shape_ = !shape_;
         return bool(shape_);
     }
+    awaits_shape_ = false;
     _shape(text, font);
     return true;
 }
@@ -194,6 +198,13 @@ void KeptLayout::_shape(const QString& text, const QFont& font)
         shape->grapheme_line.push_back(number);
     }
     shape->paragraphs[std::size_t(number)].ordered = one_way(shape->grapheme_x, first, shape->graphemes.size());
+    for (int place = 1; place < int(laid.size()); ++place) {
+        if (!hangs(laid[place - 1]) || std::binary_search(shape->graphemes.begin(), shape->graphemes.end(), place))
+            continue;
+        int p = 0;
+        while (p + 1 < layout_->lineCount() && place >= layout_->lineAt(p + 1).textStart()) ++p;
+        shape->inside.push_back({place, p, layout_->lineAt(p).cursorToX(place)});
+    }
     shape_ = std::move(shape);
 }
 
@@ -206,7 +217,9 @@ qreal KeptLayout::_x(int paragraph, int pos) const
     const Paragraph& in = s.paragraphs[std::size_t(paragraph)];
     if (pos >= in.start + in.length) return in.end_x;
     if (layout_) return layout_->lineAt(paragraph).cursorToX(pos);
-    // Inside a letter as the reader sees it: where that letter starts.
+    const auto inside = std::lower_bound(s.inside.begin(), s.inside.end(), pos,
+                                         [](const Shape::Inside& a, int b) { return a.place < b; });
+    if (inside != s.inside.end() && inside->place == pos && inside->paragraph == paragraph) return inside->x;
     return i > 0 && s.grapheme_line[i - 1] == paragraph ? s.grapheme_x[i - 1] : in.end_x;
 }
 
@@ -250,7 +263,10 @@ int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
     const bool leftwards = _x(paragraph, end) < x;  // a right-to-left paragraph
     const auto fits = [&](int to) { return std::abs(_x(paragraph, to) - x) <= width; };
     // The furthest place between characters (as the reader sees them) that fits.
-    const int near = std::clamp(_place_near(paragraph, from, end, leftwards ? x - width : x + width), from, end);
+    const qreal towards = leftwards ? x - width : x + width;
+    const int near = std::clamp(layout_ ? layout_->lineAt(paragraph).xToCursor(towards, QTextLine::CursorBetweenCharacters)
+                                        : _place_near(paragraph, from, end, towards),
+                                from, end);
     int fit = from;
     for (auto place = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), near); place != s.graphemes.begin();) {
         const int at = *--place;
@@ -360,13 +376,11 @@ const KeptLayout::Lines& KeptLayout::_lines(const QString& text, const QFont& fo
 
 int KeptLayout::height_for(const QString& text, const QFont& font, qreal width)
 {
-    waiting_ = false;
     return int(std::ceil(_lines(text, font, width).height));
 }
 
 qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 {
-    waiting_ = false;
     if (!_keep(text, font)) return 0;
     qreal widest = 0;
     for (const Paragraph& paragraph : shape_->paragraphs) widest = std::max(widest, paragraph.natural_width);
@@ -375,9 +389,9 @@ qreal KeptLayout::natural_width(const QString& text, const QFont& font)
 
 QString KeptLayout::broken(const QString& text, const QFont& font, qreal width)
 {
-    waiting_ = false;
+    // Handed to a style, which lays the lines out itself: shaped here.
+    _keep(text, font, true);
     const Lines& at = _lines(text, font, width);
-    if (!shape_) return text;
     QStringList parts;
     for (const Line& line : at.lines) {
         QString part = shape_->laid.mid(line.start, line.length);
@@ -406,11 +420,6 @@ Qt::Alignment KeptLayout::_across(Qt::Alignment alignment) const
     return across & Qt::AlignJustify && shape_->right_to_left ? Qt::AlignRight : across;
 }
 
-int KeptLayout::picture_margin(const Paragraph& paragraph)
-{
-    return int(std::ceil(paragraph.height));
-}
-
 void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top)
 {
     const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
@@ -420,44 +429,85 @@ void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qre
         return;
     }
     // Shaped on the text thread: the line's picture drawn there, placed so
-    // that its letters fall on the pixels they would have been drawn on here.
+    // that its letters fall on the device's pixels they would have been drawn
+    // on here.
     const QPointF at(x, top + line.top);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QTransform& transform = painter.worldTransform();
     const bool moved_only = transform.type() <= QTransform::TxTranslate;
-    const QPointF on_device = moved_only ? transform.map(at) : at;
-    const QPointF past_whole = moved_only ? on_device - QPointF(std::floor(on_device.x()), std::floor(on_device.y())) : QPointF();
+    const QPointF pixels = (moved_only ? transform.map(at) : at) * ratio;
+    const QPointF past_whole =
+        moved_only ? (pixels - QPointF(std::floor(pixels.x()), std::floor(pixels.y()))) / ratio : QPointF();
     const LinePicture asked{line.start, length, line.paragraph, line.left, line.width, past_whole,
-                            painter.pen().color().rgba(), painter.device() ? painter.device()->devicePixelRatioF() : 1.0};
-    const QImage picture = text_thread::line(shape_, font_, asked);
-    if (picture.isNull()) {
-        waiting_ = true;
+                            painter.pen().color().rgba(), ratio};
+    const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const auto& each) { return each.first == asked; });
+    const Picture picture = kept != shown_.end() ? kept->second : text_thread::line(shape_, font_, asked);
+    if (picture.image.isNull()) {
+        misses_pictures_ = true;
         return;
     }
-    const int margin = picture_margin(paragraph);
-    painter.drawImage(at - past_whole - QPointF(margin, margin), picture);
+    showing_.emplace_back(asked, picture);
+    painter.drawImage(at - past_whole + picture.corner, picture.image);
 }
 
-QImage KeptLayout::picture(const LinePicture& line) const
+KeptLayout::Picture KeptLayout::picture(const LinePicture& line) const
 {
     if (!layout_ || line.paragraph < 0 || line.paragraph >= layout_->lineCount()) return {};
     const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
-    const int margin = picture_margin(paragraph);
-    const QSizeF size(line.width + 2 * margin + 2, paragraph.height + 2 * margin + 2);
-    QImage picture((size * line.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(line.ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
+    const QList<QGlyphRun> runs = layout_->glyphRuns(line.start, line.length);
+    // Where the line's glyphs stand from where the line is placed: across,
+    // from the leftmost glyph's start to the rightmost's, a line's height
+    // after it for its width (a mixed-direction line's glyphs may stand
+    // outside the line's own box); down, the line's box. Half a line's height
+    // round that for ink past a glyph's box (marks stacked above a letter).
+    const QPointF shift(line.offset.x() - line.left, line.offset.y() - paragraph.y);
+    qreal low = line.offset.x();
+    qreal high = line.offset.x() + line.width;
+    for (const QGlyphRun& run : runs)
+        for (const QPointF& place : run.positions()) {
+            low = std::min(low, place.x() + shift.x());
+            high = std::max(high, place.x() + shift.x() + paragraph.height);
+        }
+    const qreal room = paragraph.height / 2;
+    const qreal r = line.ratio;
+    const QPoint corner(int(std::floor((low - room) * r)), int(std::floor((line.offset.y() - room) * r)));
+    const QPoint far(int(std::ceil((high + room) * r)), int(std::ceil((line.offset.y() + paragraph.height + room) * r)));
+    Picture out;
+    out.image = QImage(QSize(far.x() - corner.x(), far.y() - corner.y()), QImage::Format_ARGB32_Premultiplied);
+    out.image.setDevicePixelRatio(r);
+    out.image.fill(Qt::transparent);
+    out.corner = QPointF(corner) / r;
+    QPainter painter(&out.image);
     painter.setPen(QColor::fromRgba(line.colour));
     painter.setFont(font_);
-    const QPointF shift(margin + line.offset.x() - line.left, margin + line.offset.y() - paragraph.y);
-    for (const QGlyphRun& run : layout_->glyphRuns(line.start, line.length)) painter.drawGlyphRun(shift, run);
-    return picture;
+    painter.translate(-out.corner);
+    for (const QGlyphRun& run : runs) painter.drawGlyphRun(shift, run);
+    return out;
 }
 
 void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
-    waiting_ = false;
+    _begin_drawing();
+    _draw(painter, rect, text, font, alignment);
+    _end_drawing();
+}
+
+void KeptLayout::_begin_drawing()
+{
+    misses_pictures_ = false;
+    showing_.clear();
+}
+
+void KeptLayout::_end_drawing()
+{
+    std::swap(shown_, showing_);
+    showing_.clear();
+}
+
+void KeptLayout::_draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                       Qt::Alignment alignment)
+{
     const Lines& at = _lines(text, font, rect.width());
     if (!shape_) return;
     qreal top = rect.top();
@@ -474,10 +524,17 @@ void KeptLayout::draw(QPainter& painter, const QRectF& rect, const QString& text
 void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                           Qt::Alignment alignment, bool mark_cut)
 {
-    waiting_ = false;
+    _begin_drawing();
+    _draw_cut(painter, rect, text, font, alignment, mark_cut);
+    _end_drawing();
+}
+
+void KeptLayout::_draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                           Qt::Alignment alignment, bool mark_cut)
+{
     const Lines& at = _lines(text, font, rect.width());
     if (!shape_) return;
-    if (at.height <= rect.height() + 0.5 || at.lines.size() < 2) return draw(painter, rect, text, font, alignment);
+    if (at.height <= rect.height() + 0.5 || at.lines.size() < 2) return _draw(painter, rect, text, font, alignment);
     // The lines that fit whole from the top, at least the first.
     std::size_t shown = 1;
     while (shown < at.lines.size() && at.lines[shown].top + at.lines[shown].height <= rect.height() + 0.5) ++shown;
@@ -512,7 +569,8 @@ void KeptLayout::draw_cut(QPainter& painter, const QRectF& rect, const QString& 
             _draw_line(painter, last, length, x, rect.top());
         } else if (length > 0) {
             painter.save();
-            painter.setClipRect(QRectF(x, rect.top() + last.top, width, last.height), Qt::IntersectClip);
+            // Across only: ink above and below the line's box is left as drawn.
+            painter.setClipRect(QRectF(x, rect.top() + last.top - last.height, width, 3 * last.height), Qt::IntersectClip);
             _draw_line(painter, last, last.length, x, rect.top());
             painter.restore();
         }
@@ -732,7 +790,7 @@ QSize WrappedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     const QSize empty = style->sizeFromContents(QStyle::CT_ItemViewItem, &bare, QSize(), bare.widget);
     KeptLayout& kept = lately_kept(text, cell.font);
     const int text_width = int(std::ceil(kept.natural_width(text, cell.font)));
-    waiting_ = waiting_ || kept.waiting();
+    waiting_ = waiting_ || kept.awaits_shape();
     if (cell.rect.width() <= 0 && !qobject_cast<const QListView*>(option.widget))
         return {empty.width() + text_width, std::max(empty.height(), kept.height_for(text, cell.font, 1e7))};
     cell = cell_option(cell, 10000);
@@ -747,7 +805,7 @@ int WrappedItemDelegate::lines_height(const QStyleOptionViewItem& option, const 
     initStyleOption(&cell, index);
     KeptLayout& kept = lately_kept(cell.text, cell.font);
     const int height = kept.height_for(cell.text, cell.font, line_width(cell));
-    waiting_ = waiting_ || kept.waiting();
+    waiting_ = waiting_ || kept.awaits_shape();
     return height;
 }
 
@@ -904,12 +962,12 @@ namespace {
 void follow_text_thread(QWidget* widget, const KeptLayout& kept)
 {
     QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, widget, [widget, &kept] {
-        if (!kept.waiting()) return;
+        if (!kept.awaits_shape()) return;
         widget->updateGeometry();
         widget->update();
     });
     QObject::connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, widget, [widget, &kept] {
-        if (kept.waiting()) widget->update();
+        if (kept.misses_pictures()) widget->update();
     });
 }
 

@@ -58,8 +58,8 @@ QString broken(const QString& text, const QFont& font, int width);
 // A text of many colour pictures asked for on the window's thread is shaped
 // on the text thread instead (text_thread.h), and its lines drawn there; until
 // its numbers have come it takes one empty line, and a line whose picture has
-// not come is left blank. `waiting()` says whether the last thing asked was so
-// answered; the text thread's `arrivals()` tell when to ask again.
+// not come is left blank. `awaits_shape()` and `misses_pictures()` say so; the
+// text thread's `arrivals()` tell when to lay out or paint again.
 class KeptLayout {
 public:
     KeptLayout();
@@ -79,8 +79,12 @@ public:
                   Qt::Alignment alignment, bool mark_cut);
     // Forgets the layout kept, as when the font or the style has changed.
     void drop();
-    // Whether the last thing asked of this layout waited for the text thread.
-    bool waiting() const { return waiting_; }
+    // Whether the text was asked for before the text thread had shaped it,
+    // and not asked for since.
+    bool awaits_shape() const { return awaits_shape_; }
+    // Whether the last drawing left a line blank, its picture not come.
+    bool misses_pictures() const { return misses_pictures_; }
+    bool waiting() const { return awaits_shape_ || misses_pictures_; }
 
     // How many texts kept layouts on the calling thread have shaped, and how
     // many times they have broken a shaped text into lines, since it started.
@@ -116,6 +120,14 @@ public:
         std::vector<int> graphemes;
         std::vector<qreal> grapheme_x;
         std::vector<int> grapheme_line;
+        // The places inside a letter after a space (a space carrying a mark),
+        // where a line's hanging spaces may end, and where they stand.
+        struct Inside {
+            int place = 0;
+            int paragraph = 0;
+            qreal x = 0;
+        };
+        std::vector<Inside> inside;
     };
     // A line to be drawn as a picture: `length` characters from `start` of
     // `paragraph`, whose left end stands at `left` across the shaped text and
@@ -130,17 +142,20 @@ public:
         QPointF offset;
         QRgb colour = 0;
         qreal ratio = 1;
-    };
-    // The room a line's picture keeps round the line (for letters whose ink
-    // goes past their box): its top left corner is this far up and left of
-    // the line's.
-    static int picture_margin(const Paragraph& paragraph);
 
+        bool operator==(const LinePicture&) const = default;
+    };
+    // A line drawn: its picture, whose top left corner stands `corner` from
+    // where the line's left end and top are placed (less `offset`).
+    struct Picture {
+        QImage image;
+        QPointF corner;
+    };
     // For the text thread: shapes `text` in `font` on the calling thread,
     // whichever it is, and keeps it for `picture`.
     std::shared_ptr<const Shape> shape_here(const QString& text, const QFont& font);
     // For the text thread: a line of the text shaped here, drawn.
-    QImage picture(const LinePicture& line) const;
+    Picture picture(const LinePicture& line) const;
 
 private:
     // One line: its (start, length) in the text laid out (in which a line
@@ -164,12 +179,19 @@ private:
 
     // The side lines are placed on for `alignment`, as the kept text reads.
     Qt::Alignment _across(Qt::Alignment alignment) const;
+    void _draw(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, Qt::Alignment alignment);
+    void _draw_cut(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                   Qt::Alignment alignment, bool mark_cut);
+    // Around a drawing: the pictures it draws are those kept after it.
+    void _begin_drawing();
+    void _end_drawing();
     // Draws `length` characters of `line` from its start with its left end at
     // `x` and its top at `top`.
     void _draw_line(QPainter& painter, const Line& line, int length, qreal x, qreal top);
     // Makes `text` in `font` the text kept, shaped here or by the text thread,
     // unless it is already; false while the text thread shapes it.
-    bool _keep(const QString& text, const QFont& font);
+    // `here`: shaped on this thread if the text thread has not shaped it.
+    bool _keep(const QString& text, const QFont& font, bool here = false);
     void _shape(const QString& text, const QFont& font);
     const Lines& _lines(const QString& text, const QFont& font, qreal width);
     // The shaped text broken into lines of `width`.
@@ -194,7 +216,11 @@ private:
     // what its lines are drawn from. None when the text thread shaped it.
     std::unique_ptr<QTextLayout> layout_;
     std::array<Lines, 2> kept_;        // the newest first
-    bool waiting_ = false;
+    bool awaits_shape_ = false;
+    bool misses_pictures_ = false;
+    // The pictures of the lines drawn last, kept while they are shown.
+    std::vector<std::pair<LinePicture, Picture>> shown_;
+    std::vector<std::pair<LinePicture, Picture>> showing_;
 };
 
 // An item delegate for lists and tables whose cells hold a paper's text:
