@@ -63,7 +63,7 @@ struct Given {
     bool complete = true;
 };
 
-Given given_by(KeptLayout& kept, const QString& text, const QFont& font)
+Given given_by(KeptLayout& kept, const QString& text, const QFont& font, qreal ratio = 1)
 {
     Given out;
     const auto note = [&] { out.complete = out.complete && !kept.waiting(); };
@@ -72,7 +72,8 @@ Given given_by(KeptLayout& kept, const QString& text, const QFont& font)
         note();
     }
     for (auto [image, draw] : {std::pair{&out.whole, 0}, std::pair{&out.cut, 1}}) {
-        *image = QImage(320, 920, QImage::Format_ARGB32_Premultiplied);
+        *image = QImage(QSize(320, 920) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image->setDevicePixelRatio(ratio);
         image->fill(Qt::white);
         QPainter painter(image);
         painter.setPen(QColor(20, 40, 160));
@@ -86,12 +87,12 @@ Given given_by(KeptLayout& kept, const QString& text, const QFont& font)
 }
 
 // The same, shaped and drawn on a thread of its own.
-Given given_away(const QString& text, const QFont& font)
+Given given_away(const QString& text, const QFont& font, qreal ratio)
 {
     Given out;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         KeptLayout kept;
-        out = given_by(kept, text, font);
+        out = given_by(kept, text, font, ratio);
     }));
     thread->start();
     thread->wait();
@@ -116,32 +117,45 @@ int differing(const QImage& a, const QImage& b)
 
 TEST(TextThread, ATextOfManyEmojiIsShapedAwayFromTheWindowAndShowsAsIfShapedThere)
 {
-    const QString text = pictures(300);
-    const QFont font = answer_font();
-    const Given expected = given_away(text, font);
-    ASSERT_TRUE(expected.complete);
-    ASSERT_GT(expected.heights.front(), 10 * QFontMetrics(font).height());
+    struct Case {
+        const char* what;
+        QString text;
+        qreal ratio;  // the device's pixels to a point
+    };
+    const QString apples = APPLE.repeated(4);
+    const std::vector<Case> cases = {
+        {"families, words and a line break", pictures(300), 1},
+        {"spaces carrying marks", (QStringLiteral("a \u0301b ") + apples + QStringLiteral(" \u0301\u0301 c ")).repeated(20) + pictures(1), 2},
+        {"right-to-left words", (QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ") + apples + u' ').repeated(30) + pictures(1), 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFont font = answer_font();
+        const Given expected = given_away(c.text, font, c.ratio);
+        ASSERT_TRUE(expected.complete);
+        ASSERT_GT(expected.heights.front(), 10 * QFontMetrics(font).height());
 
-    const qint64 shaped = KeptLayout::shaped();
-    KeptLayout kept;
-    // Until its numbers come, the text takes one empty line and draws nothing.
-    Given first = given_by(kept, text, font);
-    EXPECT_FALSE(first.complete);
-    EXPECT_EQ(first.heights, std::vector<int>(WIDTHS.size(), int(std::ceil(QFontMetricsF(font).height()))));
-    Given now;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        now = given_by(kept, text, font);
-        return now.complete;
-    }, 10000));
-    EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
-    EXPECT_EQ(now.heights, expected.heights);
-    EXPECT_EQ(differing(now.whole, expected.whole), 0);
-    EXPECT_EQ(differing(now.cut, expected.cut), 0);
-    // Drawn at all: the emoji's colours and the "..." of the cut line.
-    QImage blank(now.whole.size(), now.whole.format());
-    blank.fill(Qt::white);
-    EXPECT_GT(differing(now.whole, blank), 10000);
-    EXPECT_GT(differing(now.cut, blank), 1000);
+        const qint64 shaped = KeptLayout::shaped();
+        KeptLayout kept;
+        // Until its numbers come, the text takes one empty line and draws nothing.
+        Given first = given_by(kept, c.text, font, c.ratio);
+        EXPECT_FALSE(first.complete);
+        EXPECT_EQ(first.heights, std::vector<int>(WIDTHS.size(), int(std::ceil(QFontMetricsF(font).height()))));
+        Given now;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            now = given_by(kept, c.text, font, c.ratio);
+            return now.complete;
+        }, 10000));
+        EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
+        EXPECT_EQ(now.heights, expected.heights);
+        EXPECT_EQ(differing(now.whole, expected.whole), 0);
+        EXPECT_EQ(differing(now.cut, expected.cut), 0);
+        // Drawn at all: the emoji's colours and the "..." of the cut line.
+        QImage blank(now.whole.size(), now.whole.format());
+        blank.fill(Qt::white);
+        EXPECT_GT(differing(now.whole, blank), 10000);
+        EXPECT_GT(differing(now.cut, blank), 1000);
+    }
 }
 
 // Where a text is shaped: by how many colour pictures it shows, pictures
@@ -172,7 +186,7 @@ TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
 }
 
 // A label or a button of such a text in a window takes its lines' height once
-// its text has come, and shows them.
+// its text has come, and shows them, in a new colour too.
 TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
 {
     const QString text = pictures(120);
@@ -203,5 +217,20 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
             const QImage ground = on_screen.copy(QRect(0, 0, 1, 1)).scaled(on_screen.size());
             return differing(on_screen, ground) > 5000;
         }, 10000));
+        // In another colour: its lines are drawn anew on the text thread, and
+        // shown as they come even when its size is asked for meanwhile.
+        shown->setStyleSheet(QStringLiteral("* { color: #ff0000; }"));
+        shown->repaint();
+        shown->heightForWidth(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QImage on_screen = window.screen()->grabWindow(window.winId()).toImage();
+            int red = 0;
+            for (int y = 0; y < on_screen.height(); ++y)
+                for (int x = 0; x < on_screen.width(); ++x) {
+                    const QRgb pixel = on_screen.pixel(x, y);
+                    red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+                }
+            return red > 300;
+        }, 10000)) << "the words in red";
     }
 }
