@@ -4,6 +4,8 @@
 // saving the result, practising mistakes and the confetti.
 #include "ui/pages/result_page.h"
 
+#include "ui/controls/text_thread.h"
+
 #include "core/marking/grading.h"
 #include "core/library/library.h"
 #include "core/storage/settings.h"
@@ -314,7 +316,9 @@ TEST_F(ResultPageTest, TheRowTheKeysAreOnShowsItsWholeText)
         }, 10000));
         settle();
         ASSERT_LT(table->rowHeight(last), needed(last)) << "the essay's row is not cut to begin with";
-        EXPECT_FALSE(table->item(last, 1)->toolTip().isEmpty());
+        // Read whole in its tooltip, but for a text a tooltip would take
+        // seconds to lay out.
+        EXPECT_EQ(table->item(last, 1)->toolTip().isEmpty(), ilvor::text_thread::shaped_away(essay));
 
         table->setFocus();
         QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
@@ -330,6 +334,30 @@ TEST_F(ResultPageTest, TheRowTheKeysAreOnShowsItsWholeText)
         settle();
         EXPECT_LT(table->rowHeight(last), needed(last));
     }
+}
+
+// A row cut short grows when clicked: the mouse reads an essay of hundreds of
+// emoji, which has no tooltip, as the keys do.
+TEST_F(ResultPageTest, ARowCutShortGrowsWhenClicked)
+{
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    add_paper({.id = "long", .title = "Long", .marks = {1, 1, 1, 1, 1}, .written = 1});
+    const QString essay = (family.repeated(9) + QStringLiteral(" the sun ")).repeated(20);
+    const storage::Attempt attempt =
+        finish_attempt(mia, "long", {{"q1", 1.0}, {"q2", 1.0}, {"q3", 1.0}, {"q4", 1.0}, {"q5", 1.0}, {"q6", 1.0, 1, essay}});
+    window->resize(1024, 560);
+    window->show();
+    auto* table = open(attempt)->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    const auto needed = [&](int row) { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
+    const int last = table->rowCount() - 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return needed(last) > 5 * table->fontMetrics().lineSpacing(); }, 10000));
+    table->scrollToBottom();
+    QApplication::processEvents();
+    ASSERT_LT(table->rowHeight(last), needed(last));
+    const QRect cell = table->visualRect(table->model()->index(last, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowHeight(last) >= needed(last); }, 2000));
 }
 
 TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)

@@ -13,6 +13,7 @@
 #include "ui/pages/plain_label.h"
 #include "ui/dialogs/print_preview.h"
 
+#include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 #include <QEvent>
 #include <QFrame>
@@ -107,9 +108,14 @@ private:
             const int needed = table_->rowHeight(row);
             const bool cut = needed > tallest;
             table_->setRowHeight(row, std::min(needed + ROW_ROOM, tallest));
+            // A text cut short reads whole in its tooltip, but for one shaped
+            // away from the window's thread (hundreds of emoji), which a
+            // tooltip would lay out there again for each size it tries, for
+            // seconds: its row grows when chosen.
             for (int column = 0; column < text_columns_; ++column)
                 if (QTableWidgetItem* item = table_->item(row, column))
-                    item->setToolTip(cut ? Qt::convertFromPlainText(item->text()) : QString());
+                    item->setToolTip(cut && !text_thread::shaped_away(item->text()) ? Qt::convertFromPlainText(item->text())
+                                                                                    : QString());
         }
         // The keys moved to a row grown just now: it is brought into view whole,
         // once the table has taken the new heights into its scroll range.
