@@ -1,5 +1,6 @@
 // A written answer pasted at its box's bound (4,000 characters) taken through
-// the child's steps and the parent's: pasted into the box, the test finished
+// the child's steps and the parent's: pasted into the box, a letter typed
+// after it, the test finished
 // up to the result page's first paint, and the marking dialog opened up to its
 // first paint, and once more in a process of its own (as a parent opens it
 // another day, the answer not laid out before in the program). Two texts: letters each carrying the most marks a letter may
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -38,7 +40,7 @@ namespace {
 
 constexpr int PROCESSES = 7;
 constexpr int BOUND = 4000;
-const char* const STEPS[] = {"paste", "finish", "marking", "marking_fresh"};
+const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh"};
 
 // The pasted text of `kind`, at most BOUND characters.
 QString pasted(const QString& kind)
@@ -155,6 +157,17 @@ int one_run(const QString& kind)
               settle();
           }));
     if (box->toPlainText().toUcs4().size() < BOUND - 8) qFatal("the paste was not kept");
+    // One letter typed after it: the box lays its paragraph out again.
+    print("key", timed_with_stall([&] {
+              QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+              QApplication::sendEvent(box, &press);
+              QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+              QApplication::sendEvent(box, &release);
+              QApplication::processEvents();
+              window.repaint();
+              settle();
+          }));
+    if (!box->toPlainText().endsWith(u'a')) qFatal("the key was not taken");
 
     QPushButton* finish = nullptr;
     for (auto* button : exam->findChildren<QPushButton*>())
