@@ -182,6 +182,11 @@ TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
         kept.height_for(c.text, answer_font(), 200);
         EXPECT_EQ(kept.waiting(), c.away);
         EXPECT_EQ(KeptLayout::shaped() - shaped, c.away ? 0 : 1);
+        // Its numbers come, and nothing is left on its way to a later test.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            kept.height_for(c.text, answer_font(), 200);
+            return !kept.waiting();
+        }, 10000));
     }
 }
 

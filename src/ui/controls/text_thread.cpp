@@ -68,6 +68,7 @@ void end()
 
 State& the_state()
 {
+    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     if (!state) {
         state = new State;
         state->arrivals = new Arrivals;
@@ -83,12 +84,17 @@ State& the_state()
     return *state;
 }
 
-// A copy of `font` that shares nothing with it, to be used on another thread.
+// A copy of `font` that shares nothing with it, to be used on another thread:
+// the first change of its style strategy gives the copy its own description
+// (without the font engines this thread found for it), the second, made on
+// the copy alone, lets go of what that description still shares (its small
+// capitals' font) and puts the strategy back.
 QFont own_copy(const QFont& font)
 {
     QFont copy = font;
-    copy.setKerning(!font.kerning());  // a change makes the copy its own
-    copy.setKerning(font.kerning());
+    const QFont::StyleStrategy strategy = font.styleStrategy();
+    copy.setStyleStrategy(QFont::StyleStrategy(strategy ^ QFont::PreferQuality));
+    copy.setStyleStrategy(strategy);
     return copy;
 }
 
@@ -166,8 +172,9 @@ void send_lines()
             if (!state) return;
             for (const auto& [key, picture] : drawn) {
                 state->drawing.remove(key);
-                state->pictures.insert(key, new Picture(picture),
-                                       int(std::max<qsizetype>(1, picture.image.sizeInBytes() / 1024)));
+                // Never refused for its size, which would have it asked for again at each paint.
+                const qsizetype cost = std::clamp<qsizetype>(picture.image.sizeInBytes() / 1024, 1, state->pictures.maxCost());
+                state->pictures.insert(key, new Picture(picture), cost);
             }
             emit arrivals->drawn();
         });

@@ -468,6 +468,11 @@ KeptLayout::Picture KeptLayout::picture(const LinePicture& line) const
             low = std::min(low, place.x() + shift.x());
             high = std::max(high, place.x() + shift.x() + paragraph.height);
         }
+    // Glyphs further than a line's width from the line's box would fall
+    // outside any room the line is shown in.
+    const qreal reach = line.width + paragraph.height;
+    low = std::max(low, line.offset.x() - reach);
+    high = std::min(high, line.offset.x() + line.width + reach);
     const qreal room = paragraph.height / 2;
     const qreal r = line.ratio;
     const QPoint corner(int(std::floor((low - room) * r)), int(std::floor((line.offset.y() - room) * r)));
