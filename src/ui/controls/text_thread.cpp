@@ -34,6 +34,13 @@ struct LineJob {
     wrapped_text::KeptLayout::LinePicture line;
 };
 
+// The lines of one text asked for, with the font they are drawn in.
+struct LinesOfText {
+    std::shared_ptr<const Shape> shape;
+    QFont font;
+    std::vector<LineJob> lines;
+};
+
 // What the window's thread keeps; touched on that thread only.
 struct State {
     QThread* thread = nullptr;
@@ -46,7 +53,7 @@ struct State {
     QCache<QByteArray, Picture> pictures{64 * 1024};
     QSet<QByteArray> drawing;
     // The lines asked for since the text thread was last sent some, by text.
-    std::vector<std::pair<std::shared_ptr<const Shape>, std::pair<QFont, std::vector<LineJob>>>> asked;
+    std::vector<LinesOfText> asked;
 };
 
 State* state = nullptr;
@@ -105,14 +112,7 @@ QString key_of(const QString& laid, const QFont& font)
            + QString::number(int(font.kerning())) + QChar(0) + laid;
 }
 
-QString laid_out(const QString& text)
-{
-    QString laid = text;
-    laid.replace(u'\n', QChar::LineSeparator);
-    return laid;
-}
-
-// On the text thread: the layout of `laid` in `font`, shaped if not kept.
+// On the text thread: the layout kept for `laid` in `font`, made if none is.
 wrapped_text::KeptLayout& kept_layout(Kept& kept, const QString& laid, const QFont& font)
 {
     const QString key = key_of(laid, font);
@@ -121,7 +121,6 @@ wrapped_text::KeptLayout& kept_layout(Kept& kept, const QString& laid, const QFo
         found = new wrapped_text::KeptLayout;
         kept.layouts.insert(key, found);
     }
-    found->shape_here(laid, font);
     return *found;
 }
 
@@ -139,9 +138,11 @@ bool makes_colour_picture(char32_t c)
 int colour_pictures(const QString& text, int enough)
 {
     // Most texts hold no such sign at all: said without finding their letters.
-    bool any = false;
-    for (const QChar c : text) any = any || c.isSurrogate() || (c.unicode() >= 0x2300 && c.unicode() <= 0x2BFF) || c.unicode() == 0xFE0F || c.unicode() == 0x20E3;
-    if (!any) return 0;
+    const auto may_be_one = [](QChar c) {
+        return c.isSurrogate() || (c.unicode() >= 0x2300 && c.unicode() <= 0x2BFF) || c.unicode() == 0xFE0F
+               || c.unicode() == 0x20E3;
+    };
+    if (std::none_of(text.begin(), text.end(), may_be_one)) return 0;
     int count = 0;
     QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
@@ -164,12 +165,13 @@ void send_lines()
     Kept* kept = s.kept;
     QMetaObject::invokeMethod(s.on_thread, [asked = std::move(asked), arrivals, kept] {
         std::vector<std::pair<QByteArray, Picture>> drawn;
-        for (const auto& [shape, lines] : asked) {
-            const wrapped_text::KeptLayout& layout = kept_layout(*kept, shape->laid, lines.first);
-            for (const LineJob& job : lines.second) drawn.emplace_back(job.key, layout.picture(job.line));
+        for (const LinesOfText& of_text : asked) {
+            wrapped_text::KeptLayout& layout = kept_layout(*kept, of_text.shape->laid, of_text.font);
+            layout.shape_here(of_text.shape->laid, of_text.font);  // again if it was let go
+            for (const LineJob& job : of_text.lines) drawn.emplace_back(job.key, layout.picture(job.line));
         }
+        // Run while `arrivals` lives, which is while the state does.
         QMetaObject::invokeMethod(arrivals, [arrivals, drawn = std::move(drawn)] {
-            if (!state) return;
             for (const auto& [key, picture] : drawn) {
                 state->drawing.remove(key);
                 // Never refused for its size, which would have it asked for again at each paint.
@@ -193,7 +195,7 @@ bool shaped_away(const QString& text)
 std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
 {
     State& s = the_state();
-    const QString laid = laid_out(text);
+    const QString laid = wrapped_text::KeptLayout::laid_out(text);
     const QString key = key_of(laid, font);
     if (const ShapeHeld* held = s.shapes.object(key)) return held->shape;
     if (s.shaping.contains(key)) return nullptr;
@@ -203,7 +205,6 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     QMetaObject::invokeMethod(s.on_thread, [laid, font = own_copy(font), key, arrivals, kept] {
         std::shared_ptr<const Shape> shape = kept_layout(*kept, laid, font).shape_here(laid, font);
         QMetaObject::invokeMethod(arrivals, [arrivals, key, shape] {
-            if (!state) return;
             state->shaping.remove(key);
             state->shapes.insert(key, new ShapeHeld{shape});
             emit arrivals->shaped();
@@ -226,12 +227,12 @@ Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const
     s.drawing.insert(key);
     if (s.asked.empty())
         QMetaObject::invokeMethod(s.arrivals, [] { send_lines(); }, Qt::QueuedConnection);
-    auto of_text = std::find_if(s.asked.begin(), s.asked.end(), [&](const auto& each) { return each.first == shape; });
+    auto of_text = std::find_if(s.asked.begin(), s.asked.end(), [&](const LinesOfText& each) { return each.shape == shape; });
     if (of_text == s.asked.end()) {
-        s.asked.push_back({shape, {own_copy(font), {}}});
+        s.asked.push_back({shape, own_copy(font), {}});
         of_text = std::prev(s.asked.end());
     }
-    of_text->second.second.push_back({key, asked});
+    of_text->lines.push_back({key, asked});
     return {};
 }
 

@@ -140,21 +140,22 @@ bool KeptLayout::_keep(const QString& text, const QFont& font, bool here)
 
 std::shared_ptr<const KeptLayout::Shape> KeptLayout::shape_here(const QString& text, const QFont& font)
 {
-    if (!layout_ || text != text_ || font != font_) {
-        drop();
-        text_ = text;
-        font_ = font;
-        _shape(text, font);
-    }
+    _keep(text, font, true);
     return shape_;
+}
+
+QString KeptLayout::laid_out(const QString& text)
+{
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    return laid;
 }
 
 void KeptLayout::_shape(const QString& text, const QFont& font)
 {
     auto shape = std::make_shared<Shape>();
     shape->serial = ++shape_serial;
-    shape->laid = text;
-    shape->laid.replace(u'\n', QChar::LineSeparator);
+    shape->laid = laid_out(text);
     const QString& laid = shape->laid;
     shape->right_to_left = laid.isRightToLeft();
     layout_ = std::make_unique<QTextLayout>(laid, font);

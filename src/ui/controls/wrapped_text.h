@@ -151,9 +151,11 @@ public:
         QImage image;
         QPointF corner;
     };
-    // For the text thread: shapes `text` in `font` on the calling thread,
-    // whichever it is, and keeps it for `picture`.
+    // For the text thread: shapes `text` in `font` on the calling thread
+    // unless it is the text kept, and keeps it for `picture`.
     std::shared_ptr<const Shape> shape_here(const QString& text, const QFont& font);
+    // `text` as it is laid out: its line breaks made the layout's own.
+    static QString laid_out(const QString& text);
     // For the text thread: a line of the text shaped here, drawn.
     Picture picture(const LinePicture& line) const;
 
