@@ -62,7 +62,7 @@ struct CertificateInfo {
 };
 
 namespace detail {
-// A mark written for the certificate: general format, six significant digits.
+// A mark written for the certificate, as format::mark writes it (2, 7.25, 1234567).
 QString fmt(double value);
 }  // namespace detail
 

@@ -107,7 +107,7 @@ QString writing_lines(int grade, int count);
 QString escape(const QString& text);
 // The option label at a position: a .. z, then aa, ab, ... for very long lists.
 QString letter(std::size_t index);
-// A number of marks or a score: general format, six significant digits; "-" for none.
+// A number of marks or a score, as format::mark writes it; "-" for none.
 QString fmt(std::optional<double> n);
 // 100 x score / max_score as a whole percentage, halves to the even neighbour; 0
 // when max_score is 0.

@@ -11,17 +11,82 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
 
-TEST(Format, MarkUsesSixSignificantDigitsWithoutTrailingZeros)
+// Every number written for a person holds every digit it has, in plain
+// decimals: never cut to six significant digits, never in exponent form.
+TEST(Format, NumberWritesEveryDigitInPlainDecimals)
 {
     const std::vector<std::pair<double, const char*>> cases = {
-        {2.0, "2"}, {1.5, "1.5"}, {0.0, "0"}, {-0.0, "0"}, {1.0 / 3, "0.333333"},
-        {123456.7, "123457"}, {1234567.0, "1.23457e+06"}, {0.5, "0.5"}, {10.25, "10.25"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(format::mark(value), text) << value;
+        {12345.75, "12345.75"},
+        {1000000.5, "1000000.5"},
+        {-2500000.5, "-2500000.5"},
+        {1000000.0, "1000000"},
+        {1234567.0, "1234567"},
+        {2.0, "2"},
+        {2.5, "2.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.0001, "0.0001"},
+        {0.00001, "0.00001"},
+        {-1.5e-7, "-0.00000015"},
+        {1e16, "10000000000000000"},
+        {1e22, "10000000000000000000000"},
+        {123456789012345678.0, "123456789012345680"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {std::nan(""), "nan"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format::number(value), text) << text;
+    // The extremes: every digit of the largest double, the smallest one's 324 places.
+    const QString largest = format::number(std::numeric_limits<double>::max());
+    EXPECT_EQ(largest.size(), 309);
+    EXPECT_TRUE(largest.startsWith(QStringLiteral("17976931348623157"))) << largest.toStdString();
+    const QString smallest = format::number(std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(smallest, QStringLiteral("0.") + QString(323, QLatin1Char('0')) + QLatin1Char('5'));
+}
+
+// A mark is written whole; a sum of marks as the marks written add up, since
+// they are given in at most nine decimals.
+TEST(Format, MarkWritesEveryDigitAndUndoesTheRoundingOfASum)
+{
+    double tenths = 0;
+    for (int i = 0; i < 10; ++i) tenths += 0.1;  // 0.9999999999999999
+    double thousand = 0;
+    for (int i = 0; i < 1000; ++i) thousand += 0.001;  // 1.0000000000000007
+    const std::vector<std::pair<double, const char*>> cases = {
+        {2.0, "2"},
+        {1.5, "1.5"},
+        {0.5, "0.5"},
+        {10.25, "10.25"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-0.5, "-0.5"},
+        {123456.7, "123456.7"},
+        {1234567.0, "1234567"},
+        {12345.75, "12345.75"},
+        {1000000.5, "1000000.5"},
+        {0.00001, "0.00001"},
+        {0.1 + 0.2, "0.3"},
+        {tenths, "1"},
+        {thousand, "1"},
+        {12345.7 + 0.05, "12345.75"},
+        // Values that no sum of marks in billionths comes near keep every digit.
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {0.1234567891, "0.1234567891"},
+        {1234.5678901234, "1234.5678901234"},
+        {1e-10, "0.0000000001"},
+        {12345678901.5, "12345678901.5"},
+        {INFINITY, "inf"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format::mark(value), text) << text;
     EXPECT_EQ(format::mark(std::optional<double>{}), "-");
 }
 

@@ -118,7 +118,10 @@ TEST(PaperReader, TotalMarks)
     EXPECT_TRUE(problems_of(doc({0.1, 0.1, 0.1}, 0.3)).isEmpty());  // within 1e-9
     EXPECT_EQ(lines(problems_of(doc({4, 5}, Json::parse("10.0")))), "'total_marks' is 10.0 but the questions add up to 9");
     EXPECT_EQ(lines(problems_of(doc({4, 5}, 12.5))), "'total_marks' is 12.5 but the questions add up to 9");
-    EXPECT_EQ(lines(problems_of(doc({1234567}, 1))), "'total_marks' is 1 but the questions add up to 1.23457e+06");
+    EXPECT_EQ(lines(problems_of(doc({1234567}, 1))), "'total_marks' is 1 but the questions add up to 1234567");
+    EXPECT_EQ(lines(problems_of(doc({12345.7, 0.05}, 12345.8))),
+              "'total_marks' is 12345.8 but the questions add up to 12345.75");
+    EXPECT_EQ(lines(problems_of(doc({0.1, 0.2}, 0.4))), "'total_marks' is 0.4 but the questions add up to 0.3");
 
     // Invalid questions leave the sum; no usable question list means no sum check.
     Json bad = doc({4, 5}, 9);

@@ -90,12 +90,13 @@ TEST(CertificateRecord, DateTextShowsTheDateAsWrittenWhateverTheTimeZone)
     EXPECT_EQ(record(1, 1).date_text(), QStringLiteral("10 July 2026"));
 }
 
-TEST(CertificateRecord, FmtWritesMarksInTheGeneralFormat)
+TEST(CertificateRecord, FmtWritesMarksWhole)
 {
     EXPECT_EQ(detail::fmt(2.0), QStringLiteral("2"));
     EXPECT_EQ(detail::fmt(7.25), QStringLiteral("7.25"));
     EXPECT_EQ(detail::fmt(12.5), QStringLiteral("12.5"));
-    EXPECT_EQ(detail::fmt(1234567), QStringLiteral("1.23457e+06"));
+    EXPECT_EQ(detail::fmt(1234567), QStringLiteral("1234567"));
+    EXPECT_EQ(detail::fmt(12345.75), QStringLiteral("12345.75"));
 }
 
 TEST(CertificateRecord, CertificateForFillsTheRecordAndNumbersIt)

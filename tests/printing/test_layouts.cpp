@@ -31,7 +31,7 @@ TEST(LayoutsFrame, NumbersAndMarksLabels)
         const char* text;
     } numbers[] = {
         {std::nullopt, "-"}, {20.0, "20"},       {3.0, "3"},       {2.5, "2.5"},        {0.25, "0.25"},
-        {100000, "100000"},  {1234567.0, "1.23457e+06"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
+        {100000, "100000"},  {1234567.0, "1234567"}, {0.0001, "0.0001"}, {0.00001, "0.00001"},
     };
     for (const auto& c : numbers) EXPECT_EQ(fmt(c.n), QString::fromUtf8(c.text));
 

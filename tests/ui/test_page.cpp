@@ -152,13 +152,13 @@ TEST(PageBuilders, ClearLayoutDetachesEveryWidgetNestedOnesTooAndDeletesThemLate
     EXPECT_EQ(layout->count(), 1);
 }
 
-TEST(PageBuilders, FmtWritesMarksWithSixSignificantDigits)
+TEST(PageBuilders, FmtWritesMarksWhole)
 {
     const std::pair<std::optional<double>, const char*> cases[] = {
-        {std::nullopt, "-"},   {3.0, "3"},           {2.5, "2.5"},          {1.0 / 3.0, "0.333333"},
-        {100000, "100000"},    {1000000, "1e+06"},   {0, "0"},              {0.1 + 0.2, "0.3"},
-        {0.0001, "0.0001"},    {0.00001, "1e-05"},   {1234567, "1.23457e+06"}, {2.0 / 3.0, "0.666667"},
-        {12, "12"},
+        {std::nullopt, "-"},  {3.0, "3"},             {2.5, "2.5"},         {1.0 / 3.0, "0.3333333333333333"},
+        {100000, "100000"},   {1000000, "1000000"},   {0, "0"},             {0.1 + 0.2, "0.3"},
+        {0.0001, "0.0001"},   {0.00001, "0.00001"},   {1234567, "1234567"}, {2.0 / 3.0, "0.6666666666666666"},
+        {12, "12"},           {12345.75, "12345.75"}, {1000000.5, "1000000.5"},
     };
     for (const auto& [n, text] : cases) EXPECT_EQ(fmt(n), QString::fromLatin1(text)) << (n ? *n : NAN);
 }

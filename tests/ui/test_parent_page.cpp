@@ -290,11 +290,11 @@ TEST_F(SmallestWindow, EveryTabIsShownWholeWithTheProgramsFonts)
 
 // --- widget makers ---------------------------------------------------------------
 
-TEST(ParentBlocks, FmtWritesSixSignificantDigits)
+TEST(ParentBlocks, FmtWritesMarksWhole)
 {
     const std::pair<std::optional<double>, const char*> cases[] = {
-        {2.0, "2"},           {1.5, "1.5"},       {0.0, "0"},        {0.25, "0.25"},   {123456.7, "123457"},
-        {1234567.0, "1.23457e+06"}, {0.00001, "1e-05"}, {std::nullopt, "-"}, {-0.5, "-0.5"}, {100.0, "100"},
+        {2.0, "2"},           {1.5, "1.5"},       {0.0, "0"},        {0.25, "0.25"},   {123456.7, "123456.7"},
+        {1234567.0, "1234567"}, {0.00001, "0.00001"}, {std::nullopt, "-"}, {-0.5, "-0.5"}, {100.0, "100"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(pages::fmt(value), text);
 }

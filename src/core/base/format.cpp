@@ -2,19 +2,61 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace ilvor::format {
 
-QString mark(double value)
+QString number(double value)
 {
     if (std::isnan(value)) return QStringLiteral("nan");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
-    std::string text(buf, res.ptr);
-    if (text == "-0") text = "0";
-    return QString::fromStdString(text);
+    if (value == 0) return QStringLiteral("0");
+    // Fixed notation without a precision gives the shortest digits that read
+    // back as the same double; the longest (the smallest subnormal) takes 326.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return QString::fromLatin1(buf, written.ptr - buf);
+}
+
+namespace {
+
+// At most this many marks are added up into one score or total (a paper holds
+// at most a thousand questions). Marks are not negative, so each addition, and
+// each mark's own reading, puts the sum off by at most half a unit in its last
+// place: a thousand units in the last place bound them all.
+constexpr double SUMMED_MARKS = 1000;
+
+// The double nearest to a whole number of billionths, read from its decimal
+// text so that it is the correctly rounded one.
+double from_billionths(__int128 billionths)
+{
+    const bool negative = billionths < 0;
+    unsigned __int128 rest = negative ? -static_cast<unsigned __int128>(billionths) : billionths;
+    char digits[64];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    for (int place = 0; rest > 0 || place <= 9; ++place) {
+        if (place == 9) *--at = '.';
+        *--at = static_cast<char>('0' + static_cast<int>(rest % 10));
+        rest /= 10;
+    }
+    if (negative) *--at = '-';
+    double value = 0;
+    std::from_chars(at, end, value);
+    return value;
+}
+
+}  // namespace
+
+QString mark(double value)
+{
+    if (const std::optional<__int128> billionths = whole_billionths(value)) {
+        const double given = from_billionths(*billionths);
+        if (std::abs(given - value) <= std::abs(value) * SUMMED_MARKS * std::numeric_limits<double>::epsilon())
+            return number(given);
+    }
+    return number(value);
 }
 
 QString mark(std::optional<double> value)

@@ -7,8 +7,18 @@
 
 namespace ilvor::format {
 
-// Marks and scores: general format with at most six significant digits and no
-// trailing zeros ("2", "1.5", "0.333333").
+// A number as a person reads it, on screen and on paper: every digit it holds,
+// in plain decimals, never in exponent form, with no trailing zeros: the
+// fewest digits that read back as the same double (12345.75, 1000000.5,
+// 0.00001, 10000000000000000, 2). Zero is "0" whatever its sign; a value that
+// is not finite is "nan", "inf" or "-inf".
+QString number(double value);
+
+// A mark, score or total as number() writes it, once the rounding of a sum is
+// undone: marks are given in at most nine decimals, so a sum of them that lies
+// within its own rounding of a whole number of billionths is written as that
+// number (0.1 + 0.2 as "0.3", not "0.30000000000000004"). Every other value
+// keeps every digit it holds ("2", "1.5", "1234567.5", "0.6666666666666666").
 QString mark(double value);
 // As mark(), with "-" for a missing number.
 QString mark(std::optional<double> value);

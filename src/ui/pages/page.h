@@ -32,7 +32,7 @@ QPushButton* button(const QString& text, std::function<void()> on_click, const Q
 // Removes every item of the layout (nested layouts too); widgets are detached
 // at once and deleted on the next turn of the event loop.
 void clear_layout(QLayout* layout);
-// A mark or score: "-" for none, else six significant digits (2, 1.5, 1e-05).
+// A mark or score: "-" for none, else as format::mark writes it (2, 1.5, 0.00001, 1234567.5).
 QString fmt(std::optional<double> n);
 
 namespace detail {
