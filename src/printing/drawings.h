@@ -33,9 +33,9 @@ inline constexpr int PRINTED_CLOCK_HEIGHT = 150;
 inline constexpr int PRINTED_NUMBER_LINE_WIDTH = 440;
 inline constexpr int PRINTED_LABELLED_PICTURE_WIDTH = 380;
 
-// A number as a paper writes it: plain decimal, never in exponent form, to
-// the millionth, no trailing zeros: 2, 0.5, 0.333333, 0.00001, 1000000,
-// 123456789, -0, nan, inf.
+// A number on a number line, its labels and the answer chosen on it, as
+// every number is written (format::number): 2, 0.5, 0.00001, 1000000,
+// 12345.75. The marks of a line are whole millionths (line_values).
 QString fmt_number(double v);
 
 // An analogue clock face in the square of side min(w, h) centred in rect, with

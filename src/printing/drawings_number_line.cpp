@@ -11,9 +11,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
 
 namespace ilvor::drawings {
 
@@ -24,6 +22,9 @@ namespace {
 // Far beyond the 40 steps a paper may ask for; keeps a huge count from
 // overflowing or exhausting memory.
 constexpr double MAX_LINE_STEPS = 100000;
+
+// The longest name of a number line's picture that is written out in full.
+constexpr qsizetype MAX_NAME_CHARS = 200;
 
 // The double nearest to the multiple of 0.000001 nearest to v. Zero comes back
 // without a sign: a sum a hair below zero must not be labelled "-0".
@@ -36,19 +37,7 @@ double round_to_micro(double v)
 
 QString fmt_number(double v)
 {
-    if (v == 0 && std::signbit(v)) return QStringLiteral("-0");
-    if (!std::isfinite(v)) return format::mark(v);
-    // A number line's marks are whole millionths (line_values): six places
-    // hold every one of them, and the zeros after the last digit go.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    std::string text(buf, res.ptr);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") text = "0";  // a tiny negative value rounds to zero, unsigned
-    return QString::fromStdString(text);
+    return format::number(v);
 }
 
 std::vector<double> line_values(double start, double end, double step)
@@ -267,6 +256,10 @@ QString number_line_png(double start, double end, double step, const QString& la
     // The numbers' size is part of the name: a picture painted before they
     // were kept inside it is never taken for this one.
     name += QStringLiteral("-%1px").arg(chosen.size);
+    // Every digit of a line's numbers is in its name; numbers with hundreds of
+    // them (1e300, 1e-300) give the name's digest instead, as a file name
+    // holds at most 255 bytes.
+    if (name.size() > MAX_NAME_CHARS) name = QStringLiteral("numberline-") + md5_hex(name);
     return cached_drawing(name + QStringLiteral(".png"), LINE_PICTURE_WIDTH, 170, [&](QPainter& p) {
         paint_number_line(p, rect, start, end, step, labels, std::nullopt, std::nullopt, double(chosen.size),
                           chosen.every);

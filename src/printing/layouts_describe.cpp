@@ -29,11 +29,12 @@ QString as_text(const Json& value)
     return format::value_text(value);
 }
 
-// The number of an answer record: "%g" for a number with a fraction, every digit
-// of a whole number.
-QString number_text(const Json& value)
+// An answer or a right answer as a person reads it: a number with a fraction
+// with every digit it holds, in plain decimals (12345.75, 0.00001, 3), and
+// every other value as text.
+QString shown_text(const Json& value)
 {
-    if (value.is_number_float()) return format::mark(value.get<double>());
+    if (value.is_number_float()) return format::number(value.get<double>());
     return as_text(value);
 }
 
@@ -182,14 +183,14 @@ QString describe_response(const Question& q, const Json& response)
     if (type == QLatin1String("multi_blank") && response.is_array()) {
         QStringList blanks;
         for (const Json& entry : response) {
-            const QString text = unicode::strip(as_text(entry));
+            const QString text = unicode::strip(shown_text(entry));
             blanks << (text.isEmpty() ? QStringLiteral("-") : text);
         }
         return blanks.join(QStringLiteral(" | "));
     }
-    if (type == QLatin1String("arithmetic")) return unicode::strip(as_text(response));
-    if (type == QLatin1String("numeric") && !q.unit.isEmpty()) return as_text(response) + QLatin1Char(' ') + q.unit;
-    return as_text(response);
+    if (type == QLatin1String("arithmetic")) return unicode::strip(shown_text(response));
+    if (type == QLatin1String("numeric") && !q.unit.isEmpty()) return shown_text(response) + QLatin1Char(' ') + q.unit;
+    return shown_text(response);
 }
 
 QString describe_stored(const Question& q, const storage::StoredAnswer& answer)
@@ -230,7 +231,7 @@ QString describe_answer(const Question& q, const Json& answer)
         return as_text(hour) + QLatin1Char(':') + as_text(minute).rightJustified(2, QLatin1Char('0'));
     }
     if (type == QLatin1String("number_line") || type == QLatin1String("count_objects"))
-        return number_text(required(answer, "value"));
+        return shown_text(required(answer, "value"));
     if (type == QLatin1String("make_sentence")) return join_texts(required(answer, "sentences"), QStringLiteral(" / "));
     if (type == QLatin1String("spell_word")) return as_text(required(answer, "word"));
     if (type == QLatin1String("fill_blank")) return join_texts(required(answer, "accepted"), QStringLiteral(" / "));
@@ -242,7 +243,7 @@ QString describe_answer(const Question& q, const Json& answer)
         return blanks.join(QStringLiteral(" | "));
     }
     if (type == QLatin1String("numeric") || type == QLatin1String("arithmetic")) {
-        QStringList texts{number_text(required(answer, "value"))};
+        QStringList texts{shown_text(required(answer, "value"))};
         const Json& accepted = json::get(answer, "accepted");
         if (accepted.is_array())
             for (const Json& text : accepted) texts << as_text(text);

@@ -61,15 +61,15 @@ const QColor WHITE(Qt::white);
 
 // ---- number format ----------------------------------------------------------
 
-TEST(DrawingsFormat, PlainDecimalsToTheMillionthNeverInExponentForm)
+TEST(DrawingsFormat, PlainDecimalsWithEveryDigitNeverInExponentForm)
 {
     const std::vector<std::pair<double, const char*>> cases = {
         {2.0, "2"},
         {12.0, "12"},
         {0.5, "0.5"},
         {-3.25, "-3.25"},
-        {0.1 + 0.2, "0.3"},
-        {1.0 / 3, "0.333333"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1.0 / 3, "0.3333333333333333"},
         {0.0001, "0.0001"},
         {0.00001, "0.00001"},
         {0.001, "0.001"},
@@ -81,8 +81,8 @@ TEST(DrawingsFormat, PlainDecimalsToTheMillionthNeverInExponentForm)
         {123456789, "123456789"},
         {999999.5, "999999.5"},
         {1234567.25, "1234567.25"},
-        {-0.0000001, "0"},
-        {-0.0, "-0"},
+        {-0.0000001, "-0.0000001"},
+        {-0.0, "0"},
         {std::numeric_limits<double>::quiet_NaN(), "nan"},
         {-std::numeric_limits<double>::quiet_NaN(), "nan"},
         {std::numeric_limits<double>::infinity(), "inf"},
@@ -261,6 +261,10 @@ TEST(DrawingsLine, MarksAreStepApartAndRoundedToSixDecimals)
     QStringList labels;
     for (double mark : drawings::line_values(-0.9, 0.9, 0.3)) labels << drawings::fmt_number(mark);
     EXPECT_EQ(labels.join(QLatin1Char(' ')), QStringLiteral("-0.9 -0.6 -0.3 0 0.3 0.6 0.9"));
+    // The marks are whole millionths, and their labels say so.
+    labels.clear();
+    for (double mark : drawings::line_values(0, 1, 1.0 / 3)) labels << drawings::fmt_number(mark);
+    EXPECT_EQ(labels.join(QLatin1Char(' ')), QStringLiteral("0 0.333333 0.666667 1"));
 }
 
 TEST(DrawingsLine, PositionsSpanTheRectangleInsideThirtyPixelMargins)

@@ -118,6 +118,23 @@ TEST_F(DrawingsCache, FileNamesAreMadeFromWhatTheyShow)
     EXPECT_EQ(folder_entries(shared_folder()).size(), 10);
 }
 
+// Every digit of a line's numbers is in its picture's name, and numbers of
+// hundreds of digits give one that a file may still have, each line its own.
+TEST_F(DrawingsCache, LinesOfNumbersWithHundredsOfDigitsHaveTheirOwnPictures)
+{
+    const QString tiny = drawings::number_line_png(0, 4e-300, 1e-300, QStringLiteral("all"));
+    const QString tiny_halves = drawings::number_line_png(0, 4e-300, 5e-301, QStringLiteral("all"));
+    const QString huge = drawings::number_line_png(1e300, 2e300, 1e299, QStringLiteral("ends"));
+    for (const QString& path : {tiny, tiny_halves, huge}) {
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        EXPECT_LE(QFileInfo(path).fileName().size(), 255) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("numberline-")));
+    }
+    EXPECT_NE(tiny, tiny_halves);
+    EXPECT_EQ(drawings::number_line_png(0, 1e6, 2.5e-5, QStringLiteral("all")),
+              shared_folder() + QStringLiteral("/numberline-0-1000000-0.000025-all-48px.png"));
+}
+
 TEST_F(DrawingsCache, FilesHoldTheSamePictureAsTheScreen)
 {
     const QImage clock(drawings::clock_png(9, 45));

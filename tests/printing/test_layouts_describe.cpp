@@ -104,8 +104,8 @@ TEST_F(DescribeAnswers, ValuesWrittenAsText)
         Json value;
         const char* text;
     } cases[] = {
-        {7, "7"}, {2.5, "2.5"}, {3.0, "3.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1e16, "1e+16"},
-        {123456789012345.0, "123456789012345.0"},
+        {7, "7"}, {2.5, "2.5"}, {3.0, "3"}, {0.0001, "0.0001"}, {0.00001, "0.00001"}, {1e16, "10000000000000000"},
+        {123456789012345.0, "123456789012345"}, {12345.75, "12345.75"}, {-2500000.5, "-2500000.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(describe_response(q("fill_blank"), c.value), u(c.text)) << c.value.dump();
     Question no_unit = q("numeric");
@@ -152,7 +152,9 @@ TEST_F(DescribeAnswers, AnswerNumbersAndTimes)
     const struct {
         Json value;
         const char* text;
-    } numbers[] = {{0.5, "0.5"}, {3.0, "3"}, {0.00001, "1e-05"}, {1234567.0, "1.23457e+06"}, {1234567, "1234567"}};
+    } numbers[] = {{0.5, "0.5"},         {3.0, "3"},         {0.00001, "0.00001"},      {1234567.0, "1234567"},
+                   {1234567, "1234567"}, {12345.75, "12345.75"}, {1000000.5, "1000000.5"}, {-2500000.5, "-2500000.5"},
+                   {0.1 + 0.2, "0.30000000000000004"}};
     for (const auto& c : numbers) {
         EXPECT_EQ(describe_answer(q("number_line"), Json{{"value", c.value}}), u(c.text)) << c.value.dump();
         EXPECT_EQ(describe_answer(q("arithmetic"), Json{{"value", c.value}}), u(c.text)) << c.value.dump();

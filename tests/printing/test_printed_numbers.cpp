@@ -1,11 +1,13 @@
 // The numbers the program draws for a child (on number lines, clock faces and
 // labelled pictures) print at least as high as the body text around them.
 // Each drawing is found in the laid-out document, its digits measured in the
-// picture and scaled by the size the document prints it at.
+// picture and scaled by the size the document prints it at. Every number the
+// answer key and the result sheet print is whole, in plain decimals.
 #include "printing/drawings.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
 #include "support/paper_file.h"
+#include "printed_pdf.h"
 #include "number_line_ranges.h"
 #include "test_layouts_support.h"
 
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -305,5 +308,62 @@ TEST_F(PrintedNumbers, ZeroOnAPrintedLineAlwaysHasItsNumberAndEveryNumberStaysIn
         EXPECT_TRUE(ink_rows(line, QRect(x - 3, below, 7, height)).has_value()) << "no number at x " << x;
         EXPECT_FALSE(ink_rows(line, QRect(0, below, 1, height)).has_value()) << "a number cut at the left";
         EXPECT_FALSE(ink_rows(line, QRect(line.width() - 1, below, 1, height)).has_value()) << "a number cut at the right";
+    }
+}
+
+// Every number of an answer, a right answer, the marks, the scores and the
+// total prints with every digit it holds, as the paper gives it and as its
+// marks add up: 12345.75, never 12345.8; 1000000.5, never 1e+06.
+TEST_F(PrintedNumbers, EveryNumberOfTheAnswerKeyAndTheResultSheetPrintsWhole)
+{
+    const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/whole_numbers.json"));
+    std::map<QString, storage::StoredAnswer> responses;
+    const auto answer = [](const char* text, double score) {
+        storage::StoredAnswer record;
+        record.response = text;
+        record.score = score;
+        return record;
+    };
+    responses["load"] = answer("12345.75", 12345.75);
+    responses["line"] = answer("1000000.5", 0.1);
+    responses["why"] = answer("It is made of iron.", 0.2);
+    double score = 0, max_score = 0;  // added up question by question, as a test is marked
+    for (const paper::Question& q : loaded.paper.questions()) {
+        score += *responses.at(q.id).score;
+        max_score += q.marks;
+    }
+    const QString right_load = QStringLiteral("12345.75 / 1000000.5 / -2500000.5 kg");
+    const struct {
+        const char* what;
+        QString html;
+        QStringList numbers;
+    } documents[] = {
+        {"answer key",
+         layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key),
+         {QStringLiteral("12346.05"), QStringLiteral("[12345.75 marks]"), QStringLiteral("[0.1 marks]"),
+          QStringLiteral("[0.2 marks]"), right_load, QStringLiteral("1000000.5"), QStringLiteral("Names the iron (0.2)")}},
+        {"result sheet",
+         layouts::result_html(loaded.paper, QStringLiteral("Asha"), responses, score, max_score,
+                              QStringLiteral("2026-03-02T09:00:00+00:00"), &loaded.key),
+         {QStringLiteral("12346.05 / 12346.05"), QStringLiteral("12345.75 kg"), right_load,
+          QStringLiteral("12345.75 / 12345.75"), QStringLiteral("0.1 / 0.1"), QStringLiteral("0.2 / 0.2"),
+          QStringLiteral("1000000.5")}},
+    };
+    // A number in exponent form, or one cut to six significant digits.
+    const QRegularExpression cut(QStringLiteral(R"(\de[+-]\d|12345\.8\b|12346\.1\b|12346\b(?!\.))"));
+    QTemporaryDir folder;
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.what);
+        const QString laid_out = printer::document(d.html)->toPlainText().simplified();
+        const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
+        printer::save_pdf(d.html, pdf);
+        const std::optional<QString> printed = ilvor::testing::pdf_text(pdf);
+        for (const std::optional<QString>& text : {std::optional<QString>(laid_out), printed}) {
+            if (!text) continue;  // without poppler the laid-out document is the check
+            const QString flat = text->simplified();
+            for (const QString& number : d.numbers) EXPECT_TRUE(flat.contains(number)) << number.toStdString() << " in\n" << flat.toStdString();
+            const QRegularExpressionMatch found = cut.match(flat);
+            EXPECT_FALSE(found.hasMatch()) << found.captured().toStdString() << " in\n" << flat.toStdString();
+        }
     }
 }

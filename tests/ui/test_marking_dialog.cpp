@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTextLayout>
 #include <gtest/gtest.h>
+
+#include <array>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -724,3 +726,45 @@ TEST_F(MarkingDialog, AnUnreadableAnswerShowsSoAndTheResultCanStillBeDeleted)
 }
 
 }  // namespace
+
+// Every number of the dialog is whole: the answers and the right answers, the
+// marks in the boxes, their limits and the score, also once marks given here
+// add up to one (12345.75 + 0.1 + 0.2 as 12346.05).
+TEST_F(MarkingDialog, EveryNumberShowsWhole)
+{
+    QFile fixture(QStringLiteral(ILVOR_FIXTURES_DIR "/whole_numbers.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const auto loaded = family.add_paper(Json::parse(fixture.readAll().toStdString()));
+    attempt = family.take(ann.id, loaded, {{"load", "12345.75"}, {"line", "1000000.5"}, {"why", "It is made of iron."}});
+
+    const auto dialog = open();
+    dialog->show();
+    EXPECT_EQ(summary(*dialog)->text(),
+              QStringLiteral("Ann scored 12345.85 / 12346.05 on 02 Mar 2026  \u00B7  1 written answer to mark"));
+    QTableWidget* table = answer_table(*dialog);
+    ASSERT_EQ(table->rowCount(), 3);
+    const std::array<std::array<const char*, 3>, 3> rows = {{
+        {"12345.75 kg", "12345.75 / 1000000.5 / -2500000.5 kg", "12345.75"},
+        {"1000000.5", "1000000.5", "0.1"},
+        {"It is made of iron.", "It holds iron.", "0.2"},
+    }};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table->item(row, 1)->text(), QString::fromUtf8(rows[row][0]));
+        EXPECT_EQ(table->item(row, 2)->text(), QString::fromUtf8(rows[row][1]));
+        EXPECT_EQ(table->item(row, 4)->text(), QString::fromUtf8(rows[row][2]));
+    }
+    EXPECT_EQ(mark_box(*dialog, 1)->text(), QStringLiteral("12345.75"));
+    EXPECT_EQ(mark_box(*dialog, 1)->toolTip(), QStringLiteral("From 0 to 12345.75"));
+    EXPECT_EQ(mark_box(*dialog, 2)->text(), QStringLiteral("0.1"));
+
+    QDoubleSpinBox* written = mark_box(*dialog, 3);
+    written->setFocus();
+    written->selectAll();
+    QTest::keyClicks(written, QStringLiteral("0.2"));
+    written->interpretText();
+    EXPECT_EQ(written->text(), QStringLiteral("0.2"));
+    click(*dialog, QStringLiteral("Save marks"));
+    EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
+    EXPECT_EQ(summary(*dialog)->text(), QStringLiteral("Ann scored 12346.05 / 12346.05 on 02 Mar 2026"));
+    EXPECT_TRUE(answers.errors.empty());
+}

@@ -30,6 +30,8 @@
 #include <QTest>
 #include "support/qt_printers.h"
 
+#include <array>
+
 using namespace ilvor;
 using namespace ilvor::testing;
 using pages::ResultPage;
@@ -401,6 +403,35 @@ TEST_F(ResultPageTest, ArithmeticQuestionsShowTheirSumAndAllRightMeansNothingToP
     }
     for (QPushButton* b : shown->findChildren<QPushButton*>()) EXPECT_FALSE(b->text().startsWith("Practise mistakes"));
     EXPECT_TRUE(has_button(shown, CERTIFICATE));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+// Every number of the page is whole: the score as its marks add up
+// (12345.75 + 0.1 + 0.2 as 12346.05), the child's answer, the right answers
+// and each question's marks.
+TEST_F(ResultPageTest, EveryNumberShowsWhole)
+{
+    const auto loaded = ilvor::testing::register_paper_copy(*db, QStringLiteral(ILVOR_FIXTURES_DIR "/whole_numbers.json"));
+    const qint64 id = db->start_attempt(mia.id, loaded.paper);
+    const storage::Responses responses = {
+        {"load", "12345.75"}, {"line", "1000000.5"}, {"why", "It is made of iron."}};
+    grading::AttemptResult result;
+    for (const auto& q : loaded.paper.questions()) result.results.push_back({q.id, q.marks, q.marks, grading::AUTO});
+    db->submit_attempt(id, responses, result, 30);
+
+    ResultPage* shown = open(*db->get_attempt(id));
+    EXPECT_EQ(label(shown, "Score")->text(), QStringLiteral("12346.05 / 12346.05"));
+    auto* table = shown->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 3);
+    const std::array<std::array<const char*, 3>, 3> rows = {{
+        {"12345.75 kg", "12345.75 / 1000000.5 / -2500000.5 kg", "12345.75 / 12345.75"},
+        {"1000000.5", "1000000.5", "0.1 / 0.1"},
+        {"It is made of iron.", "It holds iron.", "0.2 / 0.2"},
+    }};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 1; column <= 3; ++column)
+            EXPECT_EQ(table->item(row, column)->text(), QString::fromUtf8(rows[row][column - 1])) << row << ", " << column;
     EXPECT_TRUE(answers.errors.empty());
 }
 

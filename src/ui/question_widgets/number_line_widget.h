@@ -32,7 +32,7 @@ class NumberLineWidget : public QuestionWidget {
 public:
     explicit NumberLineWidget(paper::Question question, std::optional<QString> base_dir = std::nullopt);
 
-    // The chosen mark in the general number format; the empty text while none is chosen.
+    // The chosen mark as fmt_number writes it; the empty text while none is chosen.
     Json value() const override;
     // Puts the marker on a stored number, not snapped to a mark.
     void set_value(const Json& value) override;
