@@ -3,6 +3,7 @@
 #include "printing/output.h"
 
 #include "core/base/errors.h"
+#include "core/base/format.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMarginsF>
@@ -383,7 +384,7 @@ QString size_words(const QPageLayout& layout)
     const QPageSize size = layout.pageSize();
     if (size.id() == QPageSize::Custom) {
         const QSizeF mm = size.size(QPageSize::Millimeter);
-        return QStringLiteral("a page of %1 x %2 mm").arg(std::round(mm.width())).arg(std::round(mm.height()));
+        return QStringLiteral("a page of %1 x %2 mm").arg(format::number(std::round(mm.width())), format::number(std::round(mm.height())));
     }
     return size.name() + (layout.orientation() == QPageLayout::Portrait ? QStringLiteral(" upright")
                                                                          : QStringLiteral(" on its side"));
@@ -420,7 +421,7 @@ QString page_refusal(const QPageLayout& layout)
     if (std::min({margins.left(), margins.top(), margins.right(), margins.bottom()}) < least - 0.05)
         return QStringLiteral("Margins under %1 mm may be cut off by the printer. Please set every margin to at "
                               "least %1 mm in Page setup.")
-            .arg(std::ceil(least - 0.05));
+            .arg(format::number(std::ceil(least - 0.05)));
     if (page_scale(layout) >= MIN_PAGE_SCALE) return {};
     QStringList ways;
     QPageLayout turned = layout;
@@ -431,7 +432,7 @@ QString page_refusal(const QPageLayout& layout)
     const double widest_margin =
         std::floor((layout.fullRect(QPageLayout::Millimeter).width() - MIN_PAGE_SCALE * COLUMN_MM) / 2);
     if (widest_margin >= least)
-        ways << QStringLiteral("make the left and right margins %1 mm or less").arg(widest_margin);
+        ways << QStringLiteral("make the left and right margins %1 mm or less").arg(format::number(widest_margin));
     ways << QStringLiteral("choose a larger paper");
     const QString last = ways.takeLast();
     return QStringLiteral("On %1 with these margins the text and the writing boxes would print too small for a "

@@ -243,6 +243,8 @@ TEST(Printer, APageTooSmallForAChildIsRefusedInPlainWordsAndNothingIsPrinted)
         {"B10", page(QPageSize(QPageSize::B10), QPageLayout::Landscape, 5), "on B10 on its side the writing"},
         {"a tiny page of one's own", page(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), QPageLayout::Portrait, 5),
          "on a page of 60 x 40 mm the writing"},
+        {"a page a kilometre long", page(QPageSize(QSizeF(60, 1234567), QPageSize::Millimeter), QPageLayout::Portrait, 5),
+         "on a page of 60 x 1234567 mm the writing"},
         {"A4 without margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 0),
          "Margins under 5 mm may be cut off by the printer. Please set every margin to at least 5 mm"},
         {"A4 with 45 mm margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 45),

@@ -40,7 +40,8 @@ TapPictureWidget::TapPictureWidget(paper::Question q, std::optional<QString> bas
     });
     keys_->set_say([this] {
         const auto place = [](double x, double y) {
-            return QStringLiteral("%1% across, %2% down").arg(x * 100, 0, 'f', 0).arg(y * 100, 0, 'f', 0);
+            return QStringLiteral("%1% across, %2% down")
+                .arg(QString::number(format::round_half_even(x * 100)), QString::number(format::round_half_even(y * 100)));
         };
         return detail::KeyCursor::Said{place(aim_.first, aim_.second),
                                        point_ ? QStringLiteral("your tap is at ") + place(point_->first, point_->second)

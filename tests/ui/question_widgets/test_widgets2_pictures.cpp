@@ -124,6 +124,17 @@ TEST(TapPictureWidget, TapsGiveTheRoundedPointAndEveryTapEmits)
     }
 }
 
+// A tap is told in whole percentages of the picture, rounded as every
+// percentage is: half to the even one.
+TEST(TapPictureWidget, ATapIsToldInWholePercentagesHalfToEven)
+{
+    PictureFolder folder({1800, 1020});
+    TapPictureWidget w(folder.question(), folder.dir.path());
+    w.set_value(Json({0.125, 0.625}));
+    const QString told = canvas_of(w)->accessibleDescription();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("your tap is at 12% across, 62% down"))) << told.toStdString();
+}
+
 TEST(TapPictureWidget, TheMarkerFollowsTheValueAndSetValueEmitsNothing)
 {
     PictureFolder folder({1800, 1020});
