@@ -341,7 +341,9 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     else
         blocks.back().first += end;
     for (const auto& [block, gap] : blocks) body += detail::block(block, gap);
-    return page(body, key ? paper.title + QStringLiteral(" - answer key") : paper.title);
+    // A child writes on the blank paper; the key is read.
+    return key ? page(body, paper.title + QStringLiteral(" - answer key"))
+               : page(body, paper.title, QLatin1String(printer::WRITTEN_ON_MARK));
 }
 
 }  // namespace ilvor::layouts

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace ilvor::print_preview {
 
@@ -226,8 +227,9 @@ void make_reachable(QPrintPreviewDialog& dialog)
 // interaction and takes only pages the program prints on.
 class PreviewActions : public QObject {
 public:
-    PreviewActions(QPrintPreviewDialog& dialog, QPrinter& printer)
-        : QObject(&dialog), dialog_(dialog), printer_(printer), pages_(dialog.findChild<QPrintPreviewWidget*>())
+    PreviewActions(QPrintPreviewDialog& dialog, QPrinter& printer, Refusal refusal)
+        : QObject(&dialog), dialog_(dialog), printer_(printer), refusal_(std::move(refusal)),
+          pages_(dialog.findChild<QPrintPreviewWidget*>())
     {
         if (QAction* print = preview_action(dialog, QStringLiteral("Print"))) {
             QObject::disconnect(print, SIGNAL(triggered(bool)), &dialog, SLOT(_q_print()));
@@ -279,7 +281,7 @@ private:
     // why and puts `before` back. Whether the page was kept.
     bool _take_page(const QPageLayout& before)
     {
-        const QString refusal = printer::page_refusal(printer_.pageLayout());
+        const QString refusal = refusal_(printer_.pageLayout());
         if (refusal.isEmpty()) return true;
         interaction::warning(&dialog_, places::APP_NAME, refusal);
         printer_.setPageLayout(before);
@@ -298,6 +300,7 @@ private:
 
     QPrintPreviewDialog& dialog_;
     QPrinter& printer_;
+    const Refusal refusal_;
     QPrintPreviewWidget* pages_;
 };
 
@@ -326,7 +329,7 @@ private:
 // The preview as run_preview shows it, `paint` given the window a busy bar
 // stands over while it paints: the parent while the first pages are painted,
 // before the preview shows, and the preview after.
-void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                           const std::function<void(QPrinter&, QWidget* over)>& paint)
 {
     QPrintPreviewDialog dialog(&printer, parent);
@@ -336,12 +339,12 @@ void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& tit
     // that reaches the preview before that (a turn of the page) shows nothing.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         interaction::guarded([&] {
-            if (printer::page_refusal(target->pageLayout()).isEmpty())
+            if (refusal(target->pageLayout()).isEmpty())
                 paint(*target, dialog.isVisible() ? &dialog : parent);
         });
     });
     make_reachable(dialog);
-    new PreviewActions(dialog, printer);
+    new PreviewActions(dialog, printer, refusal);
     qApp->installEventFilter(new KeptSizesOffered(&dialog));
     screen_fit::resize_within(&dialog, size);
     keep_dialogs_within(&dialog);
@@ -352,10 +355,11 @@ void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& tit
 
 }  // namespace
 
-void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                  const std::function<void(QPrinter&)>& paint)
 {
-    run_preview_painting(parent, printer, title, size, [&paint](QPrinter& target, QWidget*) { paint(target); });
+    run_preview_painting(parent, printer, title, size, refusal,
+                         [&paint](QPrinter& target, QWidget*) { paint(target); });
 }
 
 void keep_dialogs_within(QWidget* preview)
@@ -384,7 +388,9 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     const auto dropped = qScopeGuard([&document] {
         if (document) printed([&document] { document.reset(); });
     });
-    run_preview_painting(parent, printer, title, QSize(900, 1000), [&](QPrinter& target, QWidget* over) {
+    const printer::Use use = printer::use_of(html);
+    const auto refusal = [use](const QPageLayout& page) { return printer::page_refusal(page, use); };
+    run_preview_painting(parent, printer, title, QSize(900, 1000), refusal, [&](QPrinter& target, QWidget* over) {
         // The preview's pages are painted again from nothing: the pages it
         // shows go as painting starts, and are not drawn on the screen until
         // the new ones stand in their place.
