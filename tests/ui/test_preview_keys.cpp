@@ -375,3 +375,47 @@ TEST(PreviewKeys, TheCertificatePreviewRefusesAPageInTheCertificatesOwnWords)
     certificate_dialog::print_certificate(beneath.opener, AMY);
     EXPECT_TRUE(answers.errors.empty());
 }
+
+TEST(PreviewKeys, APageTooLowForALineOfTheDocumentIsRefusedAndTurnedBackAndNothingPrinted)
+{
+    const ilvor::testing::ThemedApp themed;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
+    const QPageLayout low(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 280, 15, 5),
+                          QPageLayout::Millimeter);
+    ilvor::testing::Answering answers;
+    answers.next_dialog([&](QDialog& shown) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&shown);
+        if (!preview) return int(QDialog::Rejected);
+        QPrinter& printer = *preview->printer();
+        activate(shown);
+        const QPageLayout a4 = printer.pageLayout();
+        answers.next_dialog(set_up(low, nullptr));
+        press(shown, QStringLiteral("Page setup"));
+        EXPECT_EQ(answers.messages.size(), 1u);
+        if (answers.messages.empty()) return int(QDialog::Rejected);
+        EXPECT_TRUE(answers.last().text.startsWith(
+            QStringLiteral("On A4 upright with these margins a line of the document is taller than the room between "
+                           "the top and bottom margins and would be cut in half.")))
+            << answers.last().text.toStdString();
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a4));
+
+        // Chosen in the print dialog: refused, nothing printed, the preview open.
+        answers.next_dialog([&](QDialog& dialog) {
+            print_to(pdf)(dialog);
+            static_cast<QPrintDialog&>(dialog).printer()->setPageLayout(low);
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(answers.messages.size(), 2u);
+        EXPECT_EQ(answers.last().text, answers.messages.front().text);
+        EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a4));
+        EXPECT_TRUE(shown.isVisible());
+        return int(QDialog::Rejected);
+    });
+    const Beneath beneath;
+    print_preview::print_preview(beneath.opener, QStringLiteral("<p>Count the apples.</p>"), QStringLiteral("Numbers"));
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}

@@ -42,8 +42,9 @@ using Refusal = std::function<QString(const QPageLayout&)>;
 // bar and then the pages, each named for a screen reader, and Ctrl+P prints.
 // Print opens the print dialog, and Page setup the page set-up, which offers
 // the sizes of printer::page_sizes; a page chosen in either that the program
-// does not print this on (`refusal`) is refused with the refusal's words, the
-// page before it is kept and nothing is printed.
+// does not print this on (`refusal`, or a ValueError of `paint` once the
+// document is laid out on it) is refused with the refusal's words, the page
+// before it is kept and nothing is printed.
 void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                  const std::function<void(QPrinter&)>& paint);
 
