@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -134,6 +135,13 @@ QImage certificate_image(const CertificateInfo& info, int width = 1400);
 
 // A new high-resolution printer set up for a certificate.
 std::unique_ptr<QPrinter> new_printer();
+// Why the certificate is not printed on a page of this layout, in plain words
+// for the parent; empty when it is. It is scaled to the page's printable area
+// whole, so on any page its lines of words (the smallest, the grade and
+// subject, 4.4 mm high in its design) print at printer::MIN_TEXT_POINTS or
+// more; its captions and number are small print even at full size. Margins
+// are refused as a printed document's are.
+QString page_refusal(const QPageLayout& layout);
 // Paints the certificate as one page, as a 300 dpi picture; false when the
 // painter could not begin on the printer.
 bool paint_on(QPrinter& printer, const CertificateInfo& info);

@@ -5,12 +5,16 @@
 
 #include "core/base/format.h"
 #include "printing/output.h"
+#include "printing/printer.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace ilvor::certificate {
 
@@ -23,7 +27,44 @@ void page_setup(QPrinter& printer)
                                       QPageLayout::Millimeter));
 }
 
+// The height of the certificate's smallest line of words, in its design's units
+// (a tenth of a millimetre), and that height in points.
+constexpr double SMALLEST_WORDS = 44;
+constexpr double SMALLEST_WORDS_POINTS = SMALLEST_WORDS / 10 / 25.4 * 72;
+
+// The scale the certificate prints at on a page of this layout: its design (a
+// whole A4 page on its side) fitted into the printable area.
+double certificate_scale(const QPageLayout& layout)
+{
+    const QRectF area = layout.paintRect(QPageLayout::Millimeter);
+    return std::min(area.width() / (W / 10), area.height() / (H / 10));
+}
+
+bool legible(const QPageLayout& layout)
+{
+    return certificate_scale(layout) * SMALLEST_WORDS_POINTS >= printer::MIN_TEXT_POINTS;
+}
+
 }  // namespace
+
+QString page_refusal(const QPageLayout& layout)
+{
+    if (!layout.isValid())
+        return QStringLiteral("This page has no size to print on. Please choose a paper in Page setup.");
+    if (QString margins = printer::margins_refusal(layout); !margins.isEmpty()) return margins;
+    if (legible(layout)) return {};
+    QStringList ways;
+    QPageLayout turned = layout;
+    turned.setOrientation(layout.orientation() == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (legible(turned))
+        ways << (turned.orientation() == QPageLayout::Landscape ? QStringLiteral("turn the page on its side (Landscape)")
+                                                                : QStringLiteral("stand the page upright (Portrait)"));
+    QPageLayout narrow = layout;
+    narrow.setUnits(QPageLayout::Millimeter);
+    narrow.setMargins(QMarginsF(printer::MIN_MARGIN, printer::MIN_MARGIN, printer::MIN_MARGIN, printer::MIN_MARGIN));
+    if (legible(narrow)) ways << QStringLiteral("make the margins narrower");
+    return printer::too_small_refusal(layout, QStringLiteral("the certificate would print too small to read"), ways);
+}
 
 std::unique_ptr<QPrinter> new_printer()
 {

@@ -92,10 +92,10 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     return out;
 }
 
-QString page(const QString& body, const QString& title, bool one_page)
+QString page(const QString& body, const QString& title, const QString& marks)
 {
     QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + escape(title) + QStringLiteral("</title>");
-    if (one_page) head += QLatin1String(printer::ONE_PAGE_MARK);
+    head += marks;
     if (!head.isEmpty()) head = QStringLiteral("<head>") + head + QStringLiteral("</head>");
     return QStringLiteral("<html>") + head +
            QStringLiteral("<body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +

@@ -117,8 +117,9 @@ QString marks(double n);
 // The heading block of a paper's documents; extra_rows (complete table rows) end its table.
 QString header(const paper::Paper& paper, const QString& extra_rows = QString());
 // The finished document around a body, with its title (the PDF's title) when
-// one is given; a one-page document is printed on one page of any paper.
-QString page(const QString& body, const QString& title = QString(), bool one_page = false);
+// one is given and the marks of printer.h (ONE_PAGE_MARK, WRITTEN_ON_MARK)
+// that say how it prints, in its head.
+QString page(const QString& body, const QString& title = QString(), const QString& marks = QString());
 // Escaped text whose line breaks stay line breaks.
 QString escape_lines(const QString& text);
 // "1 question", "2 questions": n with the word for one or for many.

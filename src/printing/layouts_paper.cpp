@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -37,9 +38,11 @@ constexpr int MATCH_PADDING = 5;
 // width. Both take their entries' full widths where they fit; else each has
 // at least its longest word and as much of the rest as the other leaves, and
 // the room between the dots narrows from 90 to 40 pixels before a word is cut.
-// Where the two longest words are wider than the room together, each column
-// has a share of it as large as its longest word's, and a word wider than its
-// column runs on to the next line of the column. The widths are the texts'.
+// Where the two longest words are wider than the room together, the column
+// whose longest word is shorter keeps that word's room (up to half the room,
+// more when its entries are wider), and the other column has the rest: only a
+// word wider than its column is broken, into even pieces (see match_entry).
+// The widths are the texts'.
 MatchColumns match_columns(const Question& q, double points)
 {
     double widths[2] = {0, 0};
@@ -54,8 +57,12 @@ MatchColumns match_columns(const Question& q, double points)
     const double between = std::clamp(room - words[0] - words[1], 40.0, 90.0);
     const double text_room = room - between;
     if (words[0] + words[1] > text_room) {
-        const double left = std::floor(text_room * words[0] / (words[0] + words[1]));
-        return {left, std::floor(text_room - left), std::floor(between)};
+        const int shorter = words[0] <= words[1] ? 0 : 1;
+        const double half = text_room / 2;
+        double share[2];
+        share[shorter] = std::ceil(std::clamp(widths[shorter], std::min(words[shorter], half), half));
+        share[1 - shorter] = std::floor(text_room - share[shorter]);
+        return {share[0], share[1], std::floor(between)};
     }
     double left = std::min(widths[0], std::max(words[0], text_room / 2));
     const double right = std::min(widths[1], std::max(words[1], text_room - left));
@@ -63,8 +70,46 @@ MatchColumns match_columns(const Question& q, double points)
     return {std::ceil(left), std::ceil(right), std::floor(between)};
 }
 
-// An entry's text: a word wider than its column may break anywhere, so that
-// it runs on in its column rather than widening the table past the page.
+// A word too wide for a column of `column` pixels, in as few pieces as fit it
+// and as even as its letters allow: each piece ends at the letter boundary
+// nearest its even share of the word's width, so no letter is left alone at
+// the end as a break at the last letter that fits would leave it.
+QStringList even_pieces(const QString& word, double column, double points)
+{
+    const QStringList letters = unicode::spelling_letters(word);
+    // The width of the word's first i letters, measured together as they are shaped.
+    std::vector<double> upto{0};
+    QString prefix;
+    for (const QString& letter : letters) {
+        prefix += letter;
+        upto.push_back(text_width(prefix, points));
+    }
+    const double total = upto.back();
+    const auto count = static_cast<int>(letters.size());
+    for (int n = std::max(2, static_cast<int>(std::ceil(total / column))); n < count; ++n) {
+        QStringList pieces;
+        int start = 0;
+        bool fits = true;
+        for (int k = 1; k <= n && fits; ++k) {
+            int end = count;
+            if (k < n) {
+                const double goal = total * k / n;
+                end = start + 1;
+                while (end + 1 <= count - (n - k) && std::abs(upto[end + 1] - goal) < std::abs(upto[end] - goal)) ++end;
+            }
+            const QString piece = letters.mid(start, end - start).join(QString());
+            fits = end > start && text_width(piece, points) <= column;
+            pieces << piece;
+            start = end;
+        }
+        if (fits) return pieces;
+    }
+    return letters;
+}
+
+// An entry's text: a word wider than its column breaks into even pieces
+// (even_pieces), so that it runs on in its column rather than widening the
+// table past the page; every other word stays whole.
 QString match_entry(const QString& text, double column, double points)
 {
     QStringList words;
@@ -73,9 +118,9 @@ QString match_entry(const QString& text, double column, double points)
             words << escape(word);
             continue;
         }
-        QString broken;
-        for (const QString& piece : unicode::spelling_letters(word)) broken += escape(piece) + QChar(0x200B);
-        words << broken;
+        QStringList pieces;
+        for (const QString& piece : even_pieces(word, column, points)) pieces << escape(piece);
+        words << pieces.join(QChar(0x200B));
     }
     return words.join(QLatin1Char(' '));
 }
@@ -296,7 +341,9 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     else
         blocks.back().first += end;
     for (const auto& [block, gap] : blocks) body += detail::block(block, gap);
-    return page(body, key ? paper.title + QStringLiteral(" - answer key") : paper.title);
+    // A child writes on the blank paper; the key is read.
+    return key ? page(body, paper.title + QStringLiteral(" - answer key"))
+               : page(body, paper.title, QLatin1String(printer::WRITTEN_ON_MARK));
 }
 
 }  // namespace ilvor::layouts

@@ -198,7 +198,7 @@ QString progress_report_html(const QString& student_name, int grade, const insig
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +
             (earned.isEmpty() ? QStringLiteral("-") : earned.join(QStringLiteral(", "))) + QStringLiteral("</p>");
 
-    return page(body, QStringLiteral("Progress report - ") + student_name, true);
+    return page(body, QStringLiteral("Progress report - ") + student_name, QLatin1String(printer::ONE_PAGE_MARK));
 }
 
 }  // namespace ilvor::layouts

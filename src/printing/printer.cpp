@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
 #include <QTextObjectInterface>
 
 #include <algorithm>
@@ -58,8 +59,10 @@ void set_break_before(QTextFrame& frame, bool on)
     frame.setFrameFormat(format);
 }
 
-// Marks the root frame of a document that asks to be printed on one page.
+// Properties of the root frame of a document that asks to be printed on one
+// page, and of one a child writes on.
 constexpr int ONE_PAGE_PROPERTY = QTextFormat::UserProperty + 1;
+constexpr int WRITTEN_ON_PROPERTY = QTextFormat::UserProperty + 2;
 
 // The device's strip for the page number, in its own pixels.
 double footer_height(const QPaintDevice& device)
@@ -76,7 +79,9 @@ double lay_out(QTextDocument& document, const QPagedPaintDevice& device, double 
     root.setMargin(0);
     root.setBottomMargin(FOOTER / scale);  // scaled to the device by the layout, like every length in pixels
     document.rootFrame()->setFrameFormat(root);
-    document.setPageSize(QSizeF(device.width() / scale, device.height() / scale));
+    // (A whole number of units wide: a table laid out on a fraction of a unit
+    // may come out a unit wider than the page.)
+    document.setPageSize(QSizeF(std::floor(device.width() / scale), device.height() / scale));
     // The whole document is laid out once before any block's format changes:
     // such a change lays out again only the frames it touches, and text of the
     // root frame that was never laid out would stay without lines, so unprinted.
@@ -101,14 +106,14 @@ double width_scale(const QPagedPaintDevice& device)
 
 // The largest scale, at most the width's scale, at which the document fits
 // one page of the device; the width's scale when it fits at that scale, or
-// only below MIN_FIT_SCALE.
+// only below MIN_PAGE_SCALE.
 double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, double widest)
 {
     const auto fits = [&](double scale) { return lay_out(document, device, scale) * scale <= device.height(); };
-    if (widest <= MIN_FIT_SCALE || fits(widest) || !fits(MIN_FIT_SCALE)) return widest;
+    if (widest <= MIN_PAGE_SCALE || fits(widest) || !fits(MIN_PAGE_SCALE)) return widest;
     // A wider page wraps fewer lines, so the text is measured again at every
     // scale tried, halving the range between one that fits and one that does not.
-    double low = MIN_FIT_SCALE;
+    double low = MIN_PAGE_SCALE;
     double high = widest;
     for (int step = 0; step < 8; ++step) {
         const double middle = (low + high) / 2;
@@ -170,6 +175,41 @@ std::vector<double> unpaged_heights(QTextDocument& document)
     for (const Extent& block : block_extents(document)) heights.push_back(block.bottom - block.top);
     document.setPageSize(page);
     return heights;
+}
+
+// The height of the tallest line of the laid-out document, in its units: a
+// line is never broken across pages.
+double tallest_line(const QTextDocument& document)
+{
+    double tallest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (const QTextLayout* lines = block.layout())
+            for (int i = 0; i < lines->lineCount(); ++i) tallest = std::max(tallest, lines->lineAt(i).height());
+    return tallest;
+}
+
+double least_margin(const QPageLayout& layout);
+
+// Why the document, laid out in pages on a page of this layout, is not printed
+// there: a line taller than a page's body would be cut in half at the page's
+// foot. Empty when every line fits.
+QString lines_refusal(const QTextDocument& document, const Pages& pages, const QPageLayout& layout, Use use)
+{
+    const double tallest = tallest_line(document);
+    if (tallest <= pages.body) return {};
+    // The top and bottom margins together that would leave room for the line
+    // and the page number under it.
+    const double mm = layout.paintRect(QPageLayout::Millimeter).height() / pages.height;
+    const double margins =
+        std::floor(layout.fullRect(QPageLayout::Millimeter).height() - (tallest + pages.height - pages.body) * mm);
+    QStringList ways;
+    if (margins >= 2 * least_margin(layout))
+        ways << QStringLiteral("make the top and bottom margins %1 mm or less together").arg(format::number(margins));
+    return too_small_refusal(layout,
+                             QStringLiteral("a line of the %1 is taller than the room between the top and bottom "
+                                            "margins and would be cut in half")
+                                 .arg(use == Use::WrittenOn ? QStringLiteral("paper") : QStringLiteral("document")),
+                             ways);
 }
 
 // Draws a document's pictures as pixmaps, made once from each file and kept
@@ -242,12 +282,16 @@ std::unique_ptr<QTextDocument> document(const QString& html)
     document->setHtml(html);
     // Texts from outside are escaped before they enter a document, so only the
     // program's own head can hold the mark.
-    if (html.contains(QLatin1String(ONE_PAGE_MARK))) {
-        QTextFrameFormat root = document->rootFrame()->frameFormat();
-        root.setProperty(ONE_PAGE_PROPERTY, true);
-        document->rootFrame()->setFrameFormat(root);
-    }
+    QTextFrameFormat root = document->rootFrame()->frameFormat();
+    if (html.contains(QLatin1String(ONE_PAGE_MARK))) root.setProperty(ONE_PAGE_PROPERTY, true);
+    if (use_of(html) == Use::WrittenOn) root.setProperty(WRITTEN_ON_PROPERTY, true);
+    document->rootFrame()->setFrameFormat(root);
     return document;
+}
+
+Use use_of(const QString& html)
+{
+    return html.contains(QLatin1String(WRITTEN_ON_MARK)) ? Use::WrittenOn : Use::Read;
 }
 
 bool one_page(const QTextDocument& document)
@@ -312,15 +356,19 @@ std::vector<Extent> block_extents(const QTextDocument& document)
 
 void print_document(const QTextDocument& document, QPrinter& printer)
 {
-    if (const QString refusal = page_refusal(printer.pageLayout()); !refusal.isEmpty()) throw ValueError(refusal);
+    const Use use = document.rootFrame()->frameFormat().boolProperty(WRITTEN_ON_PROPERTY) ? Use::WrittenOn : Use::Read;
+    if (const QString refusal = page_refusal(printer.pageLayout(), use); !refusal.isEmpty()) throw ValueError(refusal);
     const std::unique_ptr<QTextDocument> copy(document.clone());
     copy->documentLayout()->registerHandler(QTextFormat::ImageObject, new PixmapPictures(copy.get()));
     // A PDF carries the document's title, unless the caller named it already
     // (the name can only be given before painting starts).
     if (printer.docName().isEmpty()) printer.setDocName(copy->metaInformation(QTextDocument::DocumentTitle));
+    // Laid out and judged before the painter begins, which starts the file.
+    const Pages laid_out = paginate(*copy, printer);
+    if (const QString refusal = lines_refusal(*copy, laid_out, printer.pageLayout(), use); !refusal.isEmpty())
+        throw ValueError(refusal);
     QPainter painter(&printer);
     if (!painter.isActive()) return;
-    const Pages laid_out = paginate(*copy, printer);
     const double page_height = laid_out.height;
     const double width = copy->pageSize().width();
     // The page number is written in the printer's own pixels, in the strip
@@ -365,30 +413,12 @@ void save_pdf(const QString& html, const QString& path)
     });
 }
 
-const std::vector<QPageSize::PageSizeId>& page_sizes()
-{
-    static const std::vector<QPageSize::PageSizeId> sizes = {QPageSize::A4, QPageSize::Letter, QPageSize::Legal,
-                                                             QPageSize::A5};
-    return sizes;
-}
-
 namespace {
 
 // The documents' column in millimetres, and how much narrower the printer's
 // rounding of the A4 margins may make it while still printing at full size.
 constexpr double COLUMN_MM = COLUMN_WIDTH * 25.4 / 96;
 constexpr double ROUNDING_MM = 2 * 25.4 / 96;
-
-QString size_words(const QPageLayout& layout)
-{
-    const QPageSize size = layout.pageSize();
-    if (size.id() == QPageSize::Custom) {
-        const QSizeF mm = size.size(QPageSize::Millimeter);
-        return QStringLiteral("a page of %1 x %2 mm").arg(format::number(std::round(mm.width())), format::number(std::round(mm.height())));
-    }
-    return size.name() + (layout.orientation() == QPageLayout::Portrait ? QStringLiteral(" upright")
-                                                                         : QStringLiteral(" on its side"));
-}
 
 // The narrowest margin allowed on the layout's page, in millimetres.
 double least_margin(const QPageLayout& layout)
@@ -401,20 +431,38 @@ double least_margin(const QPageLayout& layout)
 
 }  // namespace
 
-double page_scale(const QPageLayout& layout)
+const std::vector<QPageSize::PageSizeId>& page_sizes()
 {
-    const double width = layout.paintRect(QPageLayout::Millimeter).width();
-    if (width >= COLUMN_MM - ROUNDING_MM) return 1.0;
-    return std::max(0.0, width / COLUMN_MM);
+    static const std::vector<QPageSize::PageSizeId> sizes = [] {
+        std::vector<QPageSize::PageSizeId> out;
+        for (int id = 0; id < QPageSize::LastPageSize; ++id) {
+            const QPageSize size{QPageSize::PageSizeId(id)};
+            if (!size.isValid() || size.id() == QPageSize::Custom) continue;
+            for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
+                if (page_scale(QPageLayout(size, orientation, QMarginsF(MIN_MARGIN, MIN_MARGIN, MIN_MARGIN, MIN_MARGIN),
+                                           QPageLayout::Millimeter)) >= MIN_PAGE_SCALE) {
+                    out.push_back(size.id());
+                    break;
+                }
+        }
+        return out;
+    }();
+    return sizes;
 }
 
-QString page_refusal(const QPageLayout& layout)
+QString page_words(const QPageLayout& layout)
 {
-    const std::vector<QPageSize::PageSizeId>& sizes = page_sizes();
-    if (!layout.isValid() || std::find(sizes.begin(), sizes.end(), layout.pageSize().id()) == sizes.end())
-        return QStringLiteral("This program prints on A4, Letter, Legal or A5 paper only: on %1 the writing would "
-                              "be too small for a child. Please choose one of those sizes in Page setup.")
-            .arg(size_words(layout));
+    const QPageSize size = layout.pageSize();
+    if (size.id() == QPageSize::Custom) {
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        return QStringLiteral("a page of %1 x %2 mm").arg(format::number(std::round(mm.width())), format::number(std::round(mm.height())));
+    }
+    return size.name() + (layout.orientation() == QPageLayout::Portrait ? QStringLiteral(" upright")
+                                                                         : QStringLiteral(" on its side"));
+}
+
+QString margins_refusal(const QPageLayout& layout)
+{
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     const double least = least_margin(layout);
     // A hair under, as a margin typed in inches and kept in millimetres may be.
@@ -422,6 +470,30 @@ QString page_refusal(const QPageLayout& layout)
         return QStringLiteral("Margins under %1 mm may be cut off by the printer. Please set every margin to at "
                               "least %1 mm in Page setup.")
             .arg(format::number(std::ceil(least - 0.05)));
+    return {};
+}
+
+QString too_small_refusal(const QPageLayout& layout, const QString& what, QStringList ways)
+{
+    ways << QStringLiteral("choose a larger paper");
+    const QString last = ways.takeLast();
+    return QStringLiteral("On %1 with these margins %2. Please %3 in Page setup.")
+        .arg(page_words(layout), what,
+             ways.isEmpty() ? last : ways.join(QStringLiteral(", ")) + QStringLiteral(", or ") + last);
+}
+
+double page_scale(const QPageLayout& layout)
+{
+    const double width = layout.paintRect(QPageLayout::Millimeter).width();
+    if (width >= COLUMN_MM - ROUNDING_MM) return 1.0;
+    return std::max(0.0, width / COLUMN_MM);
+}
+
+QString page_refusal(const QPageLayout& layout, Use use)
+{
+    if (!layout.isValid())
+        return QStringLiteral("This page has no size to print on. Please choose a paper in Page setup.");
+    if (QString margins = margins_refusal(layout); !margins.isEmpty()) return margins;
     if (page_scale(layout) >= MIN_PAGE_SCALE) return {};
     QStringList ways;
     QPageLayout turned = layout;
@@ -431,13 +503,13 @@ QString page_refusal(const QPageLayout& layout)
                                                                 : QStringLiteral("stand the page upright (Portrait)"));
     const double widest_margin =
         std::floor((layout.fullRect(QPageLayout::Millimeter).width() - MIN_PAGE_SCALE * COLUMN_MM) / 2);
-    if (widest_margin >= least)
+    if (widest_margin >= least_margin(layout))
         ways << QStringLiteral("make the left and right margins %1 mm or less").arg(format::number(widest_margin));
-    ways << QStringLiteral("choose a larger paper");
-    const QString last = ways.takeLast();
-    return QStringLiteral("On %1 with these margins the text and the writing boxes would print too small for a "
-                          "child. Please %2 in Page setup.")
-        .arg(size_words(layout), ways.isEmpty() ? last : ways.join(QStringLiteral(", ")) + QStringLiteral(", or ") + last);
+    return too_small_refusal(layout,
+                             use == Use::WrittenOn
+                                 ? QStringLiteral("the text and the writing boxes would print too small for a child")
+                                 : QStringLiteral("the text would print too small to read"),
+                             ways);
 }
 
 std::vector<QPageLayout> kept_pages()

@@ -18,12 +18,19 @@
 // A one-page summary (the progress report) marks itself with ONE_PAGE_MARK and
 // is printed on one page of whatever paper the user picks: when it runs over,
 // it is laid out on a larger page and printed scaled down to fit, as long as
-// its text stays readable (MIN_FIT_SCALE); beyond that it is paged as usual.
+// it prints no smaller than any document does (MIN_PAGE_SCALE); beyond that it
+// is paged as usual.
+//
+// The program prints on any paper on which a document prints at MIN_PAGE_SCALE
+// or more and whose lines fit between its top and bottom margins; a refusal
+// says which of these a page fails, in the words true for the document: the
+// writing boxes of a paper a child writes on, the text of one that is read.
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -37,39 +44,59 @@ namespace ilvor::printer {
 // Written in the head of a document's HTML, it asks for the document to be
 // printed on one page (see above).
 inline constexpr char ONE_PAGE_MARK[] = "<meta name=\"page-fit\" content=\"one page\"/>";
-// The smallest scale at which a one-page document is shrunk to fit its page:
-// its smallest text, 9 pt, stays above 6 pt on paper. (A page narrower than the
-// column prints at the scale its width takes, and a one-page document on it is
-// then paged as usual.)
-inline constexpr double MIN_FIT_SCALE = 0.7;
+// Written in the head of a paper a child writes on (the blank question paper).
+inline constexpr char WRITTEN_ON_MARK[] = "<meta name=\"page-use\" content=\"written on\"/>";
+
+// What a printed document is for, which the words of its refusals name.
+enum class Use {
+    WrittenOn,  // a paper with writing boxes for a child
+    Read,       // an answer key, a result, a report
+};
+// WrittenOn when the html carries WRITTEN_ON_MARK.
+Use use_of(const QString& html);
 
 // The width of the documents' text column, in the document's pixels (a 96th of
 // an inch): an A4 page less its two 15 mm margins.
 inline constexpr int COLUMN_WIDTH = 680;
 
-// The papers the program prints on, each either way up: A4, Letter, Legal
-// and A5. Other sizes would print the writing spaces too small for a child.
-const std::vector<QPageSize::PageSizeId>& page_sizes();
-// The smallest scale a document is printed at: a young child's number box
-// (52 pixels, 13.8 mm high) prints no smaller than the smallest box any grade
-// writes in (38 pixels, 10 mm), and 9 pt text stays above 6.5 pt.
+// The smallest scale any document is printed at, a one-page summary shrunk to
+// fit as well: a young child's number box (52 pixels, 13.8 mm high) prints no
+// smaller than the smallest box any grade writes in (38 pixels, 10 mm), and
+// the documents' smallest text, 9 pt, stays at MIN_TEXT_POINTS.
 inline constexpr double MIN_PAGE_SCALE = 38.0 / 52.0;
+// The smallest text, in points, that any document prints at (some 6.6 pt).
+inline constexpr double MIN_TEXT_POINTS = 9 * MIN_PAGE_SCALE;
 // The narrowest margin, in millimetres: most printers cannot print nearer the
 // edge of the paper.
 inline constexpr double MIN_MARGIN = 5;
 
+// The named paper sizes the program prints on, in the toolkit's order: those on
+// which a document prints at MIN_PAGE_SCALE or more, either way up, at
+// MIN_MARGIN margins. The page set-up offers these.
+const std::vector<QPageSize::PageSizeId>& page_sizes();
+
 // The scale at which a document is printed on a page of this layout: 1 when
 // the page's printable width holds the column, less on a narrower one.
 double page_scale(const QPageLayout& layout);
-// Why the program does not print on a page of this layout, in plain words for
-// the parent: a size not among page_sizes, a margin under MIN_MARGIN or the
+// Why the program does not print a document of this use on a page of this
+// layout, in plain words for the parent: a margin under MIN_MARGIN or the
 // printer's own minimum, or a page that would print below MIN_PAGE_SCALE.
-// Empty when it prints on it.
-QString page_refusal(const QPageLayout& layout);
+// Empty when it prints on it. (Whether the document's lines fit between the
+// top and bottom margins is known once it is laid out: print_document.)
+QString page_refusal(const QPageLayout& layout, Use use = Use::WrittenOn);
 // Every page the program prints on at its own 15 mm margins: the sizes of
 // page_sizes, portrait and landscape, that print at MIN_PAGE_SCALE or more
 // (A5 upright is too narrow at these margins).
 std::vector<QPageLayout> kept_pages();
+
+// The pieces of a refusal that other printed things (the certificate) share:
+// the page as the parent chose it ("A5 upright", "a page of 60 x 40 mm"); the
+// refusal of margins too narrow to print, empty when they are not; and the
+// sentence of a page too small, "On <page> with these margins <what>. Please
+// <ways, the last after "or"> in Page setup."
+QString page_words(const QPageLayout& layout);
+QString margins_refusal(const QPageLayout& layout);
+QString too_small_refusal(const QPageLayout& layout, const QString& what, QStringList ways);
 
 // A new document without parent holding html; laid out on the printer's page
 // when printed, on one page when the html carries ONE_PAGE_MARK.
@@ -110,7 +137,8 @@ std::vector<Extent> block_extents(const QTextDocument& document);
 // Paints a copy of the document on the printer, page by page as paginate lays
 // it out, with the page number at the foot of every page, scaled as the body is.
 // A ValueError with page_refusal's words, before anything is printed, when the
-// printer's page is not one the program prints on.
+// printer's page is not one the program prints on, or when a line of the
+// document is taller than the page's body and would be cut.
 void print_document(const QTextDocument& document, QPrinter& printer);
 
 // Writes the document as a PDF file at path through output::write_pdf, replacing

@@ -65,9 +65,14 @@ QString underscores(int n)
 TEST_F(PaperLayout, BlankPaperOfEveryType)
 {
     const QString html = question_paper_html(loaded_.paper);
-    EXPECT_TRUE(html.startsWith(page(QString(), QStringLiteral("Every Kind of Question"))
+    // A paper a child writes on, which its refusals say.
+    EXPECT_TRUE(html.startsWith(page(QString(), QStringLiteral("Every Kind of Question"),
+                                     QLatin1String(printer::WRITTEN_ON_MARK))
                                     .chopped(QStringLiteral("</body></html>").size())));
-    EXPECT_TRUE(html.startsWith(QStringLiteral("<html><head><title>Every Kind of Question</title></head><body")));
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<html><head><title>Every Kind of Question</title>") +
+                                QLatin1String(printer::WRITTEN_ON_MARK) + QStringLiteral("</head><body")));
+    EXPECT_EQ(printer::use_of(html), printer::Use::WrittenOn);
+    EXPECT_EQ(printer::use_of(question_paper_html(loaded_.paper, std::nullopt, &loaded_.key)), printer::Use::Read);
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>Name: ") + underscores(28) +
                               QStringLiteral("</td><td align=\"right\">Date: ______________</td></tr>")));
     EXPECT_FALSE(html.contains(QStringLiteral("ANSWER KEY")));

@@ -851,7 +851,7 @@ TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperS
             const auto document = printer::document(html);
             const printer::Pages pages = printer::paginate(*document, *printer);
             EXPECT_EQ(document->pageCount(), 1);
-            EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
+            EXPECT_GE(pages.scale, printer::MIN_PAGE_SCALE);
             // On the A4 portrait page it was made for it is printed at full size.
             if (size.size == QPageSize::A4 && size.orientation == QPageLayout::Portrait) {
                 EXPECT_EQ(pages.scale, 1.0);

@@ -54,14 +54,20 @@ QPageLayout layout_of(const PageSize& size)
                        QPageLayout::Millimeter);
 }
 
+// The papers swept: the common ones and the larger ones the program prints at
+// full size. (It prints on some hundred sizes; each of the others is as wide
+// as one of these or between two of them.)
+const QPageSize::PageSizeId SWEPT_SIZES[] = {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A5,
+                                             QPageSize::A3, QPageSize::Tabloid, QPageSize::B4};
+
 // The pages the program prints on, the one list every check below goes
-// through: each size it offers either way up at its own margins, and a page it
+// through: each size swept either way up at its own margins, and a page it
 // takes only with narrower margins (A5 upright) at the widest it takes.
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = [] {
         std::vector<PageSize> out;
-        for (const QPageSize::PageSizeId id : printer::page_sizes())
+        for (const QPageSize::PageSizeId id : SWEPT_SIZES)
             for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
                 for (double margin = MARGIN_MM; margin >= printer::MIN_MARGIN; --margin)
                     if (printer::page_refusal(layout_of({id, orientation, margin})).isEmpty()) {

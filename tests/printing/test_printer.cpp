@@ -129,7 +129,7 @@ TEST(Printer, AOnePageDocumentShrinksToItsPageWhileItStaysReadable)
         EXPECT_EQ(document->pageCount(), c.pages);
         if (c.scaled) {
             EXPECT_LT(pages.scale, 1.0);
-            EXPECT_GE(pages.scale, printer::MIN_FIT_SCALE);
+            EXPECT_GE(pages.scale, printer::MIN_PAGE_SCALE);
         } else {
             EXPECT_EQ(pages.scale, 1.0);
         }
@@ -221,63 +221,19 @@ TEST(Printer, EveryPageKeptPrintsAtOrAboveTheSmallestScale)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         ASSERT_TRUE(printer.setPageLayout(layout));
-        // The scale the page is judged by is the one the document is laid out at.
+        // The scale the page is judged by is the one the document is laid out at
+        // (a size in inches, an envelope's, comes out a hair narrower on the printer).
         const auto document = printer::document(long_document(80));
         const printer::Pages pages = printer::paginate(*document, printer);
-        EXPECT_NEAR(pages.scale, printer::page_scale(layout), 0.002);
+        EXPECT_NEAR(pages.scale, printer::page_scale(layout), 0.005);
         EXPECT_GE(pages.scale, printer::MIN_PAGE_SCALE);
     }
-    EXPECT_EQ(kept, (QStringList{QStringLiteral("A4"), QStringLiteral("A4 landscape"), QStringLiteral("Letter / ANSI A"),
-                                 QStringLiteral("Letter / ANSI A landscape"), QStringLiteral("Legal"),
-                                 QStringLiteral("Legal landscape"), QStringLiteral("A5 landscape")}));
-}
-
-TEST(Printer, APageTooSmallForAChildIsRefusedInPlainWordsAndNothingIsPrinted)
-{
-    const struct {
-        const char* what;
-        QPageLayout layout;
-        const char* words;
-    } cases[] = {
-        {"A6", page(QPageSize(QPageSize::A6), QPageLayout::Portrait, 15), "on A6 upright the writing would be too small"},
-        {"B10", page(QPageSize(QPageSize::B10), QPageLayout::Landscape, 5), "on B10 on its side the writing"},
-        {"a tiny page of one's own", page(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), QPageLayout::Portrait, 5),
-         "on a page of 60 x 40 mm the writing"},
-        {"a page a kilometre long", page(QPageSize(QSizeF(60, 1234567), QPageSize::Millimeter), QPageLayout::Portrait, 5),
-         "on a page of 60 x 1234567 mm the writing"},
-        {"A4 without margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 0),
-         "Margins under 5 mm may be cut off by the printer. Please set every margin to at least 5 mm"},
-        {"A4 with 45 mm margins", page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 45),
-         "On A4 upright with these margins the text and the writing boxes would print too small for a child. Please "
-         "turn the page on its side (Landscape), make the left and right margins 39 mm or less, or choose a larger paper"},
-        {"A5 upright", page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 15),
-         "On A5 upright with these margins the text and the writing boxes would print too small for a child. Please "
-         "turn the page on its side (Landscape), make the left and right margins 8 mm or less, or choose a larger paper"},
-    };
-    QTemporaryDir dir;
-    const auto document = printer::document(long_document(5));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString refusal = printer::page_refusal(c.layout);
-        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.words))) << refusal.toStdString();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setPageLayout(c.layout);
-        const QString path = dir.filePath(QStringLiteral("refused.pdf"));
-        printer.setOutputFileName(path);
-        try {
-            printer::print_document(*document, printer);
-            ADD_FAILURE() << "printed";
-        } catch (const ValueError& e) {
-            EXPECT_EQ(e.message(), refusal);
-        }
-        EXPECT_FALSE(QFileInfo::exists(path));
-    }
-    // The ways out the refusals name are taken.
-    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 8)), QString());
-    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A5), QPageLayout::Landscape, 15)), QString());
-    EXPECT_EQ(printer::page_refusal(page(QPageSize(QPageSize::A4), QPageLayout::Portrait, 5)), QString());
-    EXPECT_GE(printer::page_scale(page(QPageSize(QPageSize::A5), QPageLayout::Portrait, 8)), printer::MIN_PAGE_SCALE);
+    // The common papers and the larger ones; A5 upright is too narrow at these margins.
+    for (const char* name : {"A4", "A4 landscape", "Letter / ANSI A", "Letter / ANSI A landscape", "Legal",
+                             "Legal landscape", "A5 landscape", "A3", "A3 landscape", "B4", "Tabloid / ANSI B"})
+        EXPECT_TRUE(kept.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(kept.contains(QStringLiteral("A5")));
+    EXPECT_FALSE(kept.contains(QStringLiteral("A6")));
 }
 
 TEST(Printer, ABlockWhosePictureWouldCrossThePageFootMovesWholeToTheNextPage)

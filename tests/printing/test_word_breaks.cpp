@@ -1,6 +1,7 @@
 // A printed line breaks only between words. Qt's rich text cuts a word where
 // a table gives its cell less room than the word needs, so every document is
 // laid out on the printer's page and each of its lines is read back.
+#include "core/base/unicode.h"
 #include "core/marking/grading.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
@@ -19,6 +20,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ilvor;
@@ -206,4 +208,109 @@ TEST_F(WordBreaks, AReportListBreaksANameOnlyBetweenItsWords)
     const auto document = printed(layouts::progress_report_html(QStringLiteral("Asha"), 3, info, {}, {}), printer_);
     EXPECT_EQ(hyphen_breaks(*document).join(QStringLiteral("\n")).toStdString(), "");
     EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
+}
+
+namespace {
+
+// A paper of one match question with these entries.
+paper::LoadedPaper match_paper(const QString& folder, const std::vector<const char*>& left,
+                               const std::vector<const char*>& right)
+{
+    Json question = Json::parse(R"({"id": "match", "type": "match", "marks": 1, "prompt": "Match them.",
+                                    "left": [], "right": [], "answer": {"pairs": {}}})");
+    for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const std::string l = "l" + std::to_string(i), r = "r" + std::to_string(i);
+        if (i < left.size()) question["left"].push_back({{"id", l}, {"text", left[i]}});
+        if (i < right.size()) question["right"].push_back({{"id", r}, {"text", right[i]}});
+        if (i < left.size() && i < right.size()) question["answer"]["pairs"][l] = r;
+    }
+    Json document = Json::parse(R"({"schema_version": 1, "paper_id": "match", "title": "Match", "curriculum": "CBSE",
+                                    "grade": 3, "subject": "english", "total_marks": 1,
+                                    "sections": [{"id": "A", "questions": []}]})");
+    document["sections"][0]["questions"].push_back(question);
+    return paper::load_paper(ilvor::testing::write_paper_file(folder, document));
+}
+
+// The lines an entry of the laid-out document is printed on, as their texts
+// and widths; none when no block holds the entry.
+struct EntryLines {
+    QStringList texts;
+    std::vector<double> widths;
+};
+EntryLines entry_lines(const QTextDocument& document, const QString& entry)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QString(block.text()).remove(QChar(0x200B)) != entry) continue;
+        EntryLines out;
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            out.texts << block.text().mid(line.textStart(), line.textLength()).remove(QChar(0x200B)).trimmed();
+            out.widths.push_back(line.naturalTextWidth());
+        }
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(WordBreaks, AMatchColumnKeepsWordsThatFitWholeBesideAVeryLongWordAndBreaksThatOneEvenly)
+{
+    const char* const longest = "Pneumonoultramicroscopicsilicovolcanoconiosis";
+    const struct {
+        const char* what;
+        std::vector<const char*> left;
+        std::vector<const char*> right;
+        std::vector<const char*> whole;   // words that fit their column
+        std::vector<const char*> broken;  // one-word entries wider than their column
+    } cases[] = {
+        {"a very long word on the right",
+         {"uncharacteristically", "internationalisation", "पर्यावरण संरक्षण"},
+         {longest, "day", "sun"},
+         {"uncharacteristically", "internationalisation", "पर्यावरण", "संरक्षण", "day", "sun"},
+         {longest}},
+        {"a very long word on the left",
+         {"sun", longest, "sea"},
+         {"internationalisation", "uncharacteristically", "पर्यावरण संरक्षण"},
+         {"uncharacteristically", "internationalisation", "पर्यावरण", "संरक्षण", "sun", "sea"},
+         {longest}},
+        {"two long words, each wider than half the room",
+         {"counterrevolutionariescounterrevolutionaries", "sun"},
+         {"incomprehensibilitiesincomprehensibilities", "day"},
+         {"sun", "day"},
+         {"counterrevolutionariescounterrevolutionaries", "incomprehensibilitiesincomprehensibilities"}},
+    };
+    QTemporaryDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const paper::LoadedPaper loaded = match_paper(folder.path(), c.left, c.right);
+        for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            SCOPED_TRACE(orientation == QPageLayout::Portrait ? "A4" : "A5 on its side");
+            printer_.setPageLayout(QPageLayout(QPageSize(orientation == QPageLayout::Portrait ? QPageSize::A4 : QPageSize::A5),
+                                               orientation, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+            const auto document = printed(layouts::question_paper_html(loaded.paper), printer_);
+            for (const std::vector<const char*>* side : {&c.left, &c.right})
+                for (const char* entry : *side) {
+                    const EntryLines lines = entry_lines(*document, QString::fromUtf8(entry));
+                    ASSERT_FALSE(lines.texts.isEmpty()) << entry;
+                    for (const char* word : c.whole) {
+                        if (!QString::fromUtf8(entry).split(QLatin1Char(' ')).contains(QString::fromUtf8(word))) continue;
+                        EXPECT_TRUE(std::any_of(lines.texts.begin(), lines.texts.end(), [&](const QString& line) {
+                            return line.split(QLatin1Char(' ')).contains(QString::fromUtf8(word));
+                        })) << word << " is cut: " << lines.texts.join(QStringLiteral(" / ")).toStdString();
+                    }
+                }
+            for (const char* word : c.broken) {
+                const EntryLines lines = entry_lines(*document, QString::fromUtf8(word));
+                const std::string pieces = lines.texts.join(QStringLiteral(" / ")).toStdString();
+                EXPECT_GE(lines.texts.size(), 2) << pieces;
+                for (const QString& piece : lines.texts)
+                    EXPECT_GE(unicode::spelling_letters(piece).size(), 3) << "a piece of a few letters alone: " << pieces;
+                // Even pieces: none much narrower than the widest.
+                const auto [narrowest, widest] = std::minmax_element(lines.widths.begin(), lines.widths.end());
+                EXPECT_GE(*narrowest, 0.75 * *widest) << pieces;
+            }
+        }
+    }
 }

@@ -295,7 +295,7 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
         // A size set up that would print too small: said, and the page kept.
         answers.next_dialog(set_up(page(QPageSize::A6, QPageLayout::Portrait), &offered));
         press(shown, QStringLiteral("Page setup"));
-        EXPECT_EQ(answers.texts(), std::vector<QString>{printer::page_refusal(page(QPageSize::A6, QPageLayout::Portrait))});
+        EXPECT_EQ(answers.texts(), std::vector<QString>{printer::page_refusal(page(QPageSize::A6, QPageLayout::Portrait), printer::Use::Read)});
         EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a4));
 
         // A5 lying down is taken; turned upright by the tool bar it is refused and turned back.
@@ -305,7 +305,7 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
         const QPageLayout a5 = printer.pageLayout();
         EXPECT_EQ(a5.pageSize().id(), QPageSize::A5);
         press(shown, QStringLiteral("Portrait"));
-        EXPECT_EQ(answers.last().text, printer::page_refusal(page(QPageSize::A5, QPageLayout::Portrait)));
+        EXPECT_EQ(answers.last().text, printer::page_refusal(page(QPageSize::A5, QPageLayout::Portrait), printer::Use::Read));
         EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
         QAction* landscape = nullptr;
         for (QAction* action : shown.findChildren<QAction*>())
@@ -319,7 +319,7 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
             return int(QDialog::Accepted);
         });
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
-        EXPECT_EQ(answers.last().text, printer::page_refusal(page(QPageSize::B10, QPageLayout::Portrait)));
+        EXPECT_EQ(answers.last().text, printer::page_refusal(page(QPageSize::B10, QPageLayout::Portrait), printer::Use::Read));
         EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
         EXPECT_EQ(answers.last().title, places::APP_NAME);
         EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a5));
@@ -342,8 +342,80 @@ TEST(PreviewKeys, APageThePaperWouldNotPrintLegiblyOnIsRefusedInPlainWordsAndNot
     EXPECT_EQ(answers.messages.size(), 3u);
     EXPECT_TRUE(answers.errors.empty());
     EXPECT_FALSE(QFileInfo::exists(pdf));
-    // The set-up offered only the sizes the program prints on.
-    offered.sort();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("A4"), QStringLiteral("A5"), QStringLiteral("Legal"),
-                                    QStringLiteral("Letter / ANSI A")}));
+    // The set-up offered only the sizes the program prints on, larger ones among them.
+    QStringList kept;
+    for (const QPageSize::PageSizeId size : printer::page_sizes()) kept << QPageSize::name(size);
+    EXPECT_EQ(offered, kept);
+    EXPECT_TRUE(offered.contains(QStringLiteral("A3")));
+    EXPECT_FALSE(offered.contains(QStringLiteral("B10")));
+}
+
+TEST(PreviewKeys, TheCertificatePreviewRefusesAPageInTheCertificatesOwnWords)
+{
+    const ilvor::testing::ThemedApp themed;
+    ilvor::testing::Answering answers;
+    answers.next_dialog([&](QDialog& shown) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&shown);
+        if (!preview) return int(QDialog::Rejected);
+        activate(shown);
+        // A4 upright, though narrower than its picture, prints it; A5 upright is refused.
+        answers.next_dialog(set_up(page(QPageSize::A4, QPageLayout::Portrait), nullptr));
+        press(shown, QStringLiteral("Page setup"));
+        EXPECT_TRUE(answers.messages.empty());
+        EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+        answers.next_dialog(set_up(page(QPageSize::A5, QPageLayout::Portrait), nullptr));
+        press(shown, QStringLiteral("Page setup"));
+        EXPECT_EQ(answers.texts(), std::vector<QString>{certificate::page_refusal(page(QPageSize::A5, QPageLayout::Portrait))});
+        EXPECT_TRUE(answers.last().text.contains(QStringLiteral("the certificate would print too small to read")));
+        EXPECT_FALSE(answers.last().text.contains(QStringLiteral("writing")));
+        EXPECT_EQ(preview->printer()->pageLayout().pageSize().id(), QPageSize::A4);
+        return int(QDialog::Rejected);
+    });
+    const Beneath beneath;
+    certificate_dialog::print_certificate(beneath.opener, AMY);
+    EXPECT_TRUE(answers.errors.empty());
+}
+
+TEST(PreviewKeys, APageTooLowForALineOfTheDocumentIsRefusedAndTurnedBackAndNothingPrinted)
+{
+    const ilvor::testing::ThemedApp themed;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("refused.pdf"));
+    const QPageLayout low(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 280, 15, 5),
+                          QPageLayout::Millimeter);
+    ilvor::testing::Answering answers;
+    answers.next_dialog([&](QDialog& shown) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&shown);
+        if (!preview) return int(QDialog::Rejected);
+        QPrinter& printer = *preview->printer();
+        activate(shown);
+        const QPageLayout a4 = printer.pageLayout();
+        answers.next_dialog(set_up(low, nullptr));
+        press(shown, QStringLiteral("Page setup"));
+        EXPECT_EQ(answers.messages.size(), 1u);
+        if (answers.messages.empty()) return int(QDialog::Rejected);
+        EXPECT_TRUE(answers.last().text.startsWith(
+            QStringLiteral("On A4 upright with these margins a line of the document is taller than the room between "
+                           "the top and bottom margins and would be cut in half.")))
+            << answers.last().text.toStdString();
+        EXPECT_EQ(answers.last().kind, interaction::Box::Warning);
+        EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a4));
+
+        // Chosen in the print dialog: refused, nothing printed, the preview open.
+        answers.next_dialog([&](QDialog& dialog) {
+            print_to(pdf)(dialog);
+            static_cast<QPrintDialog&>(dialog).printer()->setPageLayout(low);
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(answers.messages.size(), 2u);
+        EXPECT_EQ(answers.last().text, answers.messages.front().text);
+        EXPECT_TRUE(printer.pageLayout().isEquivalentTo(a4));
+        EXPECT_TRUE(shown.isVisible());
+        return int(QDialog::Rejected);
+    });
+    const Beneath beneath;
+    print_preview::print_preview(beneath.opener, QStringLiteral("<p>Count the apples.</p>"), QStringLiteral("Numbers"));
+    EXPECT_TRUE(answers.errors.empty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
 }

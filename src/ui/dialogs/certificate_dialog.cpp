@@ -33,6 +33,7 @@ void print_certificate(QWidget* parent, const CertificateInfo& info)
     printer->setDocName(info.student_name + QStringLiteral(" - certificate"));
     // Each request paints afresh on the printer it names, in its current page set-up.
     print_preview::run_preview(parent, *printer, info.student_name + QStringLiteral(" - certificate"), QSize(1100, 820),
+                               certificate::page_refusal,
                                [&info](QPrinter& target) { certificate::paint_on(target, info); });
 }
 

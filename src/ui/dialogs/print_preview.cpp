@@ -1,5 +1,6 @@
 #include "ui/dialogs/print_preview.h"
 
+#include "core/base/errors.h"
 #include "core/base/places.h"
 #include "printing/printer.h"
 #include "ui/base/busy.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace ilvor::print_preview {
 
@@ -226,8 +228,11 @@ void make_reachable(QPrintPreviewDialog& dialog)
 // interaction and takes only pages the program prints on.
 class PreviewActions : public QObject {
 public:
-    PreviewActions(QPrintPreviewDialog& dialog, QPrinter& printer)
-        : QObject(&dialog), dialog_(dialog), printer_(printer), pages_(dialog.findChild<QPrintPreviewWidget*>())
+    // painted_refusal: why the document was last refused as it was laid out
+    // on the page it was painted on, empty when it was painted.
+    PreviewActions(QPrintPreviewDialog& dialog, QPrinter& printer, Refusal refusal, const QString& painted_refusal)
+        : QObject(&dialog), dialog_(dialog), printer_(printer), refusal_(std::move(refusal)),
+          painted_refusal_(painted_refusal), pages_(dialog.findChild<QPrintPreviewWidget*>())
     {
         if (QAction* print = preview_action(dialog, QStringLiteral("Print"))) {
             QObject::disconnect(print, SIGNAL(triggered(bool)), &dialog, SLOT(_q_print()));
@@ -247,7 +252,7 @@ public:
                             QPageLayout before = printer_.pageLayout();
                             before.setOrientation(before.orientation() == QPageLayout::Portrait ? QPageLayout::Landscape
                                                                                                 : QPageLayout::Portrait);
-                            _take_page(before);
+                            if (_take_page(before)) _refused_when_painted(before);
                         }));
     }
 
@@ -258,7 +263,7 @@ private:
         QPrintDialog choose(&printer_, &dialog_);
         if (interaction::exec(choose) != QDialog::Accepted || !_take_page(before) || !pages_) return;
         pages_->print();
-        dialog_.accept();
+        if (!_refused_when_painted(before)) dialog_.accept();
     }
 
     void _set_up_page()
@@ -272,19 +277,34 @@ private:
         auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
         if (units && sizes) QWidget::setTabOrder(units, sizes);
         if (interaction::exec(setup) != QDialog::Accepted) return;
-        if (_take_page(before)) _show_page();
+        if (!_take_page(before)) return;
+        _show_page();
+        _refused_when_painted(before);
     }
 
     // Keeps the printer's page when the program prints on it; otherwise says
     // why and puts `before` back. Whether the page was kept.
     bool _take_page(const QPageLayout& before)
     {
-        const QString refusal = printer::page_refusal(printer_.pageLayout());
+        const QString refusal = refusal_(printer_.pageLayout());
         if (refusal.isEmpty()) return true;
         interaction::warning(&dialog_, places::APP_NAME, refusal);
         printer_.setPageLayout(before);
         _show_page();
         return false;
+    }
+
+    // When the document was refused as it was last laid out on the printer's
+    // page (a line higher than the page holds), says why and puts `before`
+    // back. Whether it was.
+    bool _refused_when_painted(const QPageLayout& before)
+    {
+        if (painted_refusal_.isEmpty()) return false;
+        const QString refusal = painted_refusal_;
+        interaction::warning(&dialog_, places::APP_NAME, refusal);
+        printer_.setPageLayout(before);
+        _show_page();
+        return true;
     }
 
     // Shows the printer's page again, and its orientation on the tool bar.
@@ -298,6 +318,8 @@ private:
 
     QPrintPreviewDialog& dialog_;
     QPrinter& printer_;
+    const Refusal refusal_;
+    const QString& painted_refusal_;
     QPrintPreviewWidget* pages_;
 };
 
@@ -326,7 +348,7 @@ private:
 // The preview as run_preview shows it, `paint` given the window a busy bar
 // stands over while it paints: the parent while the first pages are painted,
 // before the preview shows, and the preview after.
-void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                           const std::function<void(QPrinter&, QWidget* over)>& paint)
 {
     QPrintPreviewDialog dialog(&printer, parent);
@@ -334,14 +356,22 @@ void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& tit
     dialog.setStyleSheet(theme::PREVIEW_STYLESHEET);
     // A page the program does not print on is refused where it is chosen; one
     // that reaches the preview before that (a turn of the page) shows nothing.
+    // A page refused only once the document is laid out on it is kept here
+    // for the action that chose it to say so and turn it back.
+    QString painted_refusal;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         interaction::guarded([&] {
-            if (printer::page_refusal(target->pageLayout()).isEmpty())
+            painted_refusal.clear();
+            if (!refusal(target->pageLayout()).isEmpty()) return;
+            try {
                 paint(*target, dialog.isVisible() ? &dialog : parent);
+            } catch (const ValueError& e) {
+                painted_refusal = e.message();
+            }
         });
     });
     make_reachable(dialog);
-    new PreviewActions(dialog, printer);
+    new PreviewActions(dialog, printer, refusal, painted_refusal);
     qApp->installEventFilter(new KeptSizesOffered(&dialog));
     screen_fit::resize_within(&dialog, size);
     keep_dialogs_within(&dialog);
@@ -352,10 +382,11 @@ void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& tit
 
 }  // namespace
 
-void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                  const std::function<void(QPrinter&)>& paint)
 {
-    run_preview_painting(parent, printer, title, size, [&paint](QPrinter& target, QWidget*) { paint(target); });
+    run_preview_painting(parent, printer, title, size, refusal,
+                         [&paint](QPrinter& target, QWidget*) { paint(target); });
 }
 
 void keep_dialogs_within(QWidget* preview)
@@ -384,7 +415,9 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     const auto dropped = qScopeGuard([&document] {
         if (document) printed([&document] { document.reset(); });
     });
-    run_preview_painting(parent, printer, title, QSize(900, 1000), [&](QPrinter& target, QWidget* over) {
+    const printer::Use use = printer::use_of(html);
+    const auto refusal = [use](const QPageLayout& page) { return printer::page_refusal(page, use); };
+    run_preview_painting(parent, printer, title, QSize(900, 1000), refusal, [&](QPrinter& target, QWidget* over) {
         // The preview's pages are painted again from nothing: the pages it
         // shows go as painting starts, and are not drawn on the screen until
         // the new ones stand in their place.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QPageLayout;
 class QPrinter;
 class QWidget;
 
@@ -28,6 +29,10 @@ QString made_html(QWidget* parent, const std::function<QString()>& make);
 // preview (another page, printing), so that the window keeps answering.
 void print_preview(QWidget* parent, const QString& html, const QString& title);
 
+// Why the document shown does not print on a page, empty when it does: the
+// printed documents' printer::page_refusal, the certificate's own.
+using Refusal = std::function<QString(const QPageLayout&)>;
+
 // Shows the pages that `paint` draws on `printer`, on request, in the modal
 // print preview over parent, titled "Print - " + title and `size` large where
 // the screen's free area allows; returns when the preview is closed. The
@@ -37,9 +42,10 @@ void print_preview(QWidget* parent, const QString& html, const QString& title);
 // bar and then the pages, each named for a screen reader, and Ctrl+P prints.
 // Print opens the print dialog, and Page setup the page set-up, which offers
 // the sizes of printer::page_sizes; a page chosen in either that the program
-// does not print on (printer::page_refusal) is refused with the refusal's
-// words, the page before it is kept and nothing is printed.
-void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size,
+// does not print this on (`refusal`, or a ValueError of `paint` once the
+// document is laid out on it) is refused with the refusal's words, the page
+// before it is kept and nothing is printed.
+void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                  const std::function<void(QPrinter&)>& paint);
 
 // Keeps the dialogs that `preview` opens over itself (the print dialog, which

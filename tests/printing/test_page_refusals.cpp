@@ -1,0 +1,206 @@
+// The pages the program prints each kind of document on, and the words it
+// refuses the others in: a paper a child writes on, the answer key and the
+// progress report that are read, and the certificate, on papers smaller and
+// larger than A4, with narrow, wide and very high margins.
+#include "core/base/errors.h"
+#include "printing/certificate.h"
+#include "printing/layouts.h"
+#include "printing/printer.h"
+#include "test_layouts_support.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using namespace ilvor;
+
+namespace {
+
+QPageLayout page(QPageSize::PageSizeId size, QPageLayout::Orientation orientation, QMarginsF margins)
+{
+    return QPageLayout(QPageSize(size), orientation, margins, QPageLayout::Millimeter);
+}
+
+QPageLayout page(QPageSize::PageSizeId size, QPageLayout::Orientation orientation, double margin)
+{
+    return page(size, orientation, QMarginsF(margin, margin, margin, margin));
+}
+
+constexpr auto UPRIGHT = QPageLayout::Portrait;
+constexpr auto ON_ITS_SIDE = QPageLayout::Landscape;
+
+QString report_html()
+{
+    insights::Insights info;
+    info.tests = 12;
+    info.subjects.push_back(insights::Area{QStringLiteral("mathematics"), QStringLiteral("Mathematics"),
+                                           QStringLiteral("subject"), 40, 20, 30, 40});
+    return layouts::progress_report_html(QStringLiteral("Asha"), 3, info, {}, {});
+}
+
+const certificate::CertificateInfo ASHA{QStringLiteral("Asha"), QStringLiteral("Shapes around us"), 3,
+                                        QStringLiteral("Mathematics"), 18, 20, QStringLiteral("2026-03-06T10:00:00+00:00"),
+                                        QStringLiteral("ILV-2026-00042")};
+
+// Whether the document printed on the layout, or the words it was refused in
+// (with nothing written).
+QString printed(const QString& html, const QPageLayout& layout, const QString& path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(layout);
+    printer.setOutputFileName(path);
+    QFile::remove(path);
+    try {
+        printer::print_document(*printer::document(html), printer);
+    } catch (const ValueError& e) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << "a refused page wrote the file";
+        return e.message();
+    }
+    EXPECT_GT(QFileInfo(path).size(), 0) << "nothing printed";
+    return QString();
+}
+
+// The certificate as its preview prints it: refused in its own words, or painted.
+QString printed_certificate(const QPageLayout& layout, const QString& path)
+{
+    const QString refusal = certificate::page_refusal(layout);
+    if (!refusal.isEmpty()) return refusal;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(layout);
+    printer.setOutputFileName(path);
+    EXPECT_TRUE(certificate::paint_on(printer, ASHA));
+    return QString();
+}
+
+const QString SMALL_FOR_A_CHILD = QStringLiteral("the text and the writing boxes would print too small for a child");
+const QString SMALL_TO_READ = QStringLiteral("the text would print too small to read");
+const QString CERTIFICATE_SMALL = QStringLiteral("the certificate would print too small to read");
+
+QString on(const char* page, const QString& what, const char* ways)
+{
+    return QStringLiteral("On %1 with these margins %2. Please %3 in Page setup.")
+        .arg(QString::fromUtf8(page), what, QString::fromUtf8(ways));
+}
+
+using PageRefusals = ilvor::testing::PrintedDocumentTest;
+
+}  // namespace
+
+TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWithTheTrueReason)
+{
+    const paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    const QString paper = layouts::question_paper_html(loaded.paper, QStringLiteral("Asha"));
+    const QString key = layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key);
+    const QString report = report_html();
+    const QString margins = QStringLiteral("Margins under 5 mm may be cut off by the printer. Please set every margin to "
+                                           "at least 5 mm in Page setup.");
+    const QString cut = QStringLiteral("a line of the %1 is taller than the room between the top and bottom margins "
+                                       "and would be cut in half");
+    const struct {
+        const char* what;
+        QPageLayout layout;
+        // The refusals of the paper, of the key and the report, and of the certificate; empty where it prints.
+        QString paper, read, certificate;
+    } cases[] = {
+        {"A4 upright", page(QPageSize::A4, UPRIGHT, 15), {}, {}, {}},
+        {"A3, larger than A4", page(QPageSize::A3, UPRIGHT, 15), {}, {}, {}},
+        {"Tabloid on its side", page(QPageSize::Tabloid, ON_ITS_SIDE, 15), {}, {}, {}},
+        {"B4 upright", page(QPageSize::B4, UPRIGHT, 15), {}, {}, {}},
+        {"A5 on its side", page(QPageSize::A5, ON_ITS_SIDE, 15), {}, {}, {}},
+        {"A4 with a 240 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 240, 15, 5)), {}, {},
+         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper")},
+        {"A5 upright at 8 mm", page(QPageSize::A5, UPRIGHT, 8), {}, {},
+         on("A5 upright", CERTIFICATE_SMALL, "turn the page on its side (Landscape), or choose a larger paper")},
+        {"A5 upright", page(QPageSize::A5, UPRIGHT, 15),
+         on("A5 upright", SMALL_FOR_A_CHILD,
+            "turn the page on its side (Landscape), make the left and right margins 8 mm or less, or choose a larger paper"),
+         on("A5 upright", SMALL_TO_READ,
+            "turn the page on its side (Landscape), make the left and right margins 8 mm or less, or choose a larger paper"),
+         on("A5 upright", CERTIFICATE_SMALL, "turn the page on its side (Landscape), or choose a larger paper")},
+        {"A4 with 45 mm margins", page(QPageSize::A4, UPRIGHT, 45),
+         on("A4 upright", SMALL_FOR_A_CHILD,
+            "turn the page on its side (Landscape), make the left and right margins 39 mm or less, or choose a larger paper"),
+         on("A4 upright", SMALL_TO_READ,
+            "turn the page on its side (Landscape), make the left and right margins 39 mm or less, or choose a larger paper"),
+         on("A4 upright", CERTIFICATE_SMALL,
+            "turn the page on its side (Landscape), make the margins narrower, or choose a larger paper")},
+        {"A6 upright", page(QPageSize::A6, UPRIGHT, 15), on("A6 upright", SMALL_FOR_A_CHILD, "choose a larger paper"),
+         on("A6 upright", SMALL_TO_READ, "choose a larger paper"),
+         on("A6 upright", CERTIFICATE_SMALL, "choose a larger paper")},
+        {"a page of one's own", QPageLayout(QPageSize(QSizeF(60, 40), QPageSize::Millimeter), UPRIGHT, QMarginsF(5, 5, 5, 5),
+                                             QPageLayout::Millimeter),
+         on("a page of 60 x 40 mm", SMALL_FOR_A_CHILD, "choose a larger paper"),
+         on("a page of 60 x 40 mm", SMALL_TO_READ, "choose a larger paper"),
+         on("a page of 60 x 40 mm", CERTIFICATE_SMALL, "choose a larger paper")},
+        // Its length is written whole, not as 1.23457e+06.
+        {"a page a kilometre long",
+         QPageLayout(QPageSize(QSizeF(60, 1234567), QPageSize::Millimeter), UPRIGHT, QMarginsF(5, 5, 5, 5),
+                     QPageLayout::Millimeter),
+         on("a page of 60 x 1234567 mm", SMALL_FOR_A_CHILD, "choose a larger paper"),
+         on("a page of 60 x 1234567 mm", SMALL_TO_READ, "choose a larger paper"),
+         on("a page of 60 x 1234567 mm", CERTIFICATE_SMALL, "choose a larger paper")},
+        {"A4 without margins", page(QPageSize::A4, UPRIGHT, 0), margins, margins, margins},
+        {"A4 with a 280 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 280, 15, 5)),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 282 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 282 mm or less together, or choose a larger paper"),
+         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper")},
+    };
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(printed(paper, c.layout, pdf), c.paper);
+        EXPECT_EQ(printed(key, c.layout, pdf), c.read);
+        EXPECT_EQ(printed(report, c.layout, pdf), c.read);
+        EXPECT_EQ(printed_certificate(c.layout, pdf), c.certificate);
+    }
+}
+
+TEST_F(PageRefusals, ALargerPaperPrintsAtFullSizeAndAOnePageReportShrinksNoFurtherThanAPaper)
+{
+    const paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    for (const QPageSize::PageSizeId size : {QPageSize::A3, QPageSize::Tabloid, QPageSize::B4}) {
+        SCOPED_TRACE(QPageSize::name(size).toStdString());
+        EXPECT_NE(std::find(printer::page_sizes().begin(), printer::page_sizes().end(), size), printer::page_sizes().end());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(page(size, UPRIGHT, 15));
+        const auto document = printer::document(layouts::question_paper_html(loaded.paper));
+        EXPECT_EQ(printer::paginate(*document, printer).scale, 1.0);
+    }
+    // A summary that fits one A4 page on its side only a little under the
+    // smallest scale is paged as usual, at the width's scale, rather than shrunk.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(page(QPageSize::A4, ON_ITS_SIDE, 15));
+    for (int lines = 20; lines < 200; ++lines) {
+        QString body;
+        for (int i = 0; i < lines; ++i) body += QStringLiteral("<p style='margin:0px;'>Line %1 of a summary.</p>").arg(i);
+        const auto document = printer::document(QStringLiteral("<html><head>") + printer::ONE_PAGE_MARK +
+                                                QStringLiteral("</head><body>") + body + QStringLiteral("</body></html>"));
+        const printer::Pages pages = printer::paginate(*document, printer);
+        SCOPED_TRACE(::testing::Message() << lines << " lines at " << pages.scale);
+        ASSERT_TRUE(pages.scale >= printer::MIN_PAGE_SCALE);
+        if (document->pageCount() > 1) {
+            EXPECT_EQ(pages.scale, 1.0);
+            break;
+        }
+    }
+}
+
+TEST_F(PageRefusals, TheMarginsARefusalNamesPrintTheDocument)
+{
+    const paper::LoadedPaper loaded = ilvor::testing::all_types_paper();
+    const QString paper = layouts::question_paper_html(loaded.paper);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    // 282 mm together, as the refusal above says.
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)), pdf), QString());
+    EXPECT_EQ(printed(paper, page(QPageSize::A5, UPRIGHT, 8), pdf), QString());
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(39, 45, 39, 45)), pdf), QString());
+    EXPECT_EQ(printed_certificate(page(QPageSize::A4, UPRIGHT, 5), pdf), QString());
+}
