@@ -3,6 +3,7 @@
 #include "ui/pages/exam_page.h"
 
 #include "core/base/clock.h"
+#include "core/base/workers.h"
 #include "core/papers/assets.h"
 #include "printing/picture_file.h"
 #include "core/base/errors.h"
@@ -22,7 +23,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -142,7 +142,7 @@ void ExamPage::_decode_next_pictures()
     if (wanted.empty()) return;
     auto done = std::make_shared<std::promise<void>>();
     decoding_.emplace(next, done->get_future().share());
-    QThreadPool::globalInstance()->start([done, wanted = std::move(wanted)] {
+    workers::start_pooled([done, wanted = std::move(wanted)] {
         try {
             picture_file::decode_ahead(wanted);
         } catch (...) {
