@@ -5,6 +5,7 @@
 #include "support.h"
 
 #include "core/base/errors.h"
+#include "core/base/workers.h"
 #include "core/papers/paper.h"
 #include "core/papers/paper_bounds.h"
 #include "core/storage/storage.h"
@@ -38,24 +39,15 @@ struct Family {
     storage::Student child = db->add_student(QStringLiteral("Asha"), 3);
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    interaction::set_interaction(std::make_unique<Silent>());
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// Shows every question of the paper in turn.
+void show_every_question(const std::uint8_t* data, std::size_t size)
 {
     static Family family;
     std::optional<paper::LoadedPaper> loaded;
     try {
         loaded = paper::paper_from_dict(paper::parse_document(fuzz::bytes(data, size)));
     } catch (const Error&) {
-        return 0;
+        return;
     }
     const qint64 attempt_id = family.db->start_attempt(family.child.id, loaded->paper, storage::MODE_TEST);
     pages::ExamPage page(family.db, family.child, loaded->paper, loaded->key, attempt_id);
@@ -70,5 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         page.grab();  // lays the page out and paints it
         if (i + 1 < questions) next->click();
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    interaction::set_interaction(std::make_unique<Silent>());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    show_every_question(data, size);
+    // The application is static and goes only after the toolkit's own statics
+    // (its fonts among them), at exit: the workers (the text thread still
+    // shaping a paper's texts) are ended after each run instead, any of which
+    // may be the last.
+    workers::end_all();
     return 0;
 }

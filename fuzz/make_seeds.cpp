@@ -1,5 +1,6 @@
 // Writes the fuzz targets' seed corpora into the folder given as the argument:
-// paper/ (the sample papers and the one-of-every-type paper), package/ (packages
+// paper/ (the sample papers, the one-of-every-type paper and the papers of
+// fuzz/inputs/, which once crashed a target), package/ (packages
 // built from them), backup/ (a backup of a small family) and answer/ (typed answers).
 #include "core/base/errors.h"
 #include "core/base/json.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
         for (const QFileInfo& file : QDir(QStringLiteral(ILVOR_PAPERS_DIR)).entryInfoList({"*.json"}, QDir::Files))
             papers << file.filePath();
         papers << QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json");
+        for (const QFileInfo& file : QDir(QStringLiteral(ILVOR_FUZZ_INPUTS_DIR)).entryInfoList({"*.json"}, QDir::Files))
+            papers << file.filePath();
         for (const QString& path : papers) {
             const QString name = QFileInfo(path).completeBaseName();
             QFile::remove(root.filePath(QStringLiteral("paper/") + name + QStringLiteral(".json")));

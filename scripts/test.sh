@@ -106,6 +106,17 @@ cmake --build build-fuzz --parallel "$jobs" --target fuzz_all
 rm -rf build-fuzz/seeds build-fuzz/findings
 mkdir -p build-fuzz/findings
 build-fuzz/fuzz/fuzz_make_seeds build-fuzz/seeds
+# The papers that once crashed the exam page's target (fuzz/inputs/), each run
+# alone as a file, must end clean: the whole run, its exit too, where a worker
+# still running as the application went crashed it.
+for paper in fuzz/inputs/*.json; do
+  echo "-- fuzz_exam_page $paper"
+  if ! build-fuzz/fuzz/fuzz_exam_page "$paper" >build-fuzz/findings/input.log 2>&1; then
+    tail -n 80 build-fuzz/findings/input.log
+    echo "fuzz_exam_page: $paper does not end clean"
+    exit 1
+  fi
+done
 # The exam page grows its own corpus from the paper seeds, with room for whole
 # papers: larger inputs than the readers' targets take.
 for pair in paper:fuzz_paper_reader package:fuzz_package_reader answer:fuzz_typed_answer backup:fuzz_backup_check \

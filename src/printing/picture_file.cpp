@@ -2,11 +2,10 @@
 
 #include "core/papers/assets.h"
 #include "core/base/outside_file.h"
+#include "core/base/workers.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -220,11 +219,10 @@ QImage decode(QByteArray bytes, const QString& path, const QString& kind, QSize 
     // paint waits behind them all (0.1 to 0.2 s for a grey PNG of 33
     // megapixels, turned into 32 bits a pixel to be scaled). On a thread of the
     // pool the picture takes that one thread, and leaves the others free.
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    if (pool->contains(QThread::currentThread())) return decoded_here(std::move(bytes), path, kind, shown);
+    if (workers::on_pool()) return decoded_here(std::move(bytes), path, kind, shown);
     auto decoded = std::make_shared<std::promise<QImage>>();
     std::future<QImage> result = decoded->get_future();
-    pool->start([decoded, bytes = std::move(bytes), path, kind, shown]() mutable {
+    workers::start_pooled([decoded, bytes = std::move(bytes), path, kind, shown]() mutable {
         try {
             decoded->set_value(decoded_here(std::move(bytes), path, kind, shown));
         } catch (...) {

@@ -37,6 +37,7 @@
 #include "ui/question_widgets/text_widgets.h"
 #include "ui/base/speech.h"
 #include "ui/base/theme.h"
+#include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 
 #include <QApplication>
@@ -983,6 +984,70 @@ TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
     const auto attempts = db->list_attempts(child.id, false);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_EQ(attempts.front().status, storage::IN_PROGRESS);
+}
+
+// A question's words or its answers' with many colour pictures are shaped on
+// the text thread and stay blank until they come: the child's clock starts
+// only once they are on the screen. The shaping is held, as a long text on a
+// slow machine holds it, while ten minutes pass.
+TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
+{
+    QString flags;
+    for (int i = 0; i < 70; ++i)
+        flags += (i % 2 ? QStringLiteral("\U0001F1EE\U0001F1F3") : QStringLiteral("\U0001F1EF\U0001F1F5"))
+                 + (i % 7 == 6 ? QStringLiteral(" \u0645\u0631\u062D\u0628\u0627 123 ") : QString());
+    const struct {
+        const char* what;
+        bool prompt;
+        bool option;
+    } cases[] = {{"the prompt", true, false}, {"an option", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json data = small_paper(2, 30);
+        Json& question = data["sections"][0]["questions"][0];
+        ASSERT_EQ(question["type"], "mcq");
+        // Texts of their own, none shaped before.
+        const QString own = flags + QString::fromUtf8(c.what);
+        if (c.prompt) question["prompt"] = (QStringLiteral("Which flag? ") + own).toStdString();
+        if (c.option) question["options"][1]["text"] = own.toStdString();
+
+        QSemaphore let_go;
+        struct Hold {
+            QSemaphore& let_go;
+            std::function<void()> previous;
+            ~Hold()
+            {
+                let_go.release();
+                text_thread::set_before_shaping(previous);
+            }
+        } hold{let_go, text_thread::set_before_shaping([&let_go] {
+                   if (let_go.tryAcquire(1, 10000)) let_go.release();
+               })};
+        ExamPage* page = start(install(data));
+        QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([] { return text_thread::pending(); }, 10000))
+            << "the question's texts were never asked of the text thread";
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+        now += 600;
+        tick(page);
+        EXPECT_EQ(timer->text(), QStringLiteral("Time left  30:00"));
+
+        // Once its texts have come and are painted, the clock runs from there:
+        // a second a turn until it shows.
+        let_go.release();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            now += 1;
+            tick(page);
+            return timer->text() != QStringLiteral("Time left  30:00");
+        }, 10000)) << "the clock never started once the question's texts had come";
+        EXPECT_FALSE(text_thread::pending());
+        EXPECT_EQ(timer->text(), QStringLiteral("Time left  29:59"));
+        now += 64;
+        tick(page);
+        EXPECT_EQ(timer->text(), QStringLiteral("Time left  28:55"));
+        EXPECT_TRUE(answers.errors.empty());
+    }
 }
 
 // --- practice -----------------------------------------------------------------

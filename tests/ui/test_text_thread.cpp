@@ -4,6 +4,7 @@
 // short, are those of the same text shaped and drawn on a thread of its own,
 // as any text is away from the window's thread. A text of a few emoji, or of
 // letters, is shaped where it is asked for.
+#include "core/base/workers.h"
 #include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 
@@ -238,4 +239,36 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
             return red > 300;
         }, 10000)) << "the words in red";
     }
+}
+
+// The text thread is one of the program's workers: ending them ends it with
+// the shaping it was given done, and what it still owed the window's thread
+// never arrives there (the object it was sent to has gone with it), so nothing
+// it made reaches a page the program is taking down. A text asked for
+// afterwards starts it afresh.
+TEST(TextThread, EndsWithTheProgramsWorkersAndStartsAfresh)
+{
+    const QFont font = answer_font();
+    const QString text = pictures(100);
+    KeptLayout kept;
+    kept.height_for(text, font, 300);
+    ASSERT_TRUE(kept.awaits_shape());
+    ASSERT_TRUE(ilvor::text_thread::pending());
+    int arrived = 0;
+    QObject::connect(ilvor::text_thread::arrivals(), &ilvor::text_thread::Arrivals::shaped, [&] { ++arrived; });
+
+    ilvor::workers::end_all();
+    EXPECT_FALSE(ilvor::text_thread::pending());
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(arrived, 0);
+
+    const qint64 shaped = KeptLayout::shaped();
+    kept.height_for(text, font, 300);
+    EXPECT_TRUE(kept.awaits_shape());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        kept.height_for(text, font, 300);
+        return !kept.awaits_shape();
+    }, 10000)) << "the text never came from a text thread started afresh";
+    EXPECT_GT(kept.height_for(text, font, 300), 10 * QFontMetrics(font).height());
+    EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
 }

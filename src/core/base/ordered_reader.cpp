@@ -1,10 +1,13 @@
 #include "core/base/ordered_reader.h"
 
+#include "core/base/workers.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -35,7 +38,7 @@ public:
     ~Helpers()
     {
         stop = true;
-        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();  // each job waits for its work as it goes
     }
 
     // Starts up to `count` threads running work; fewer when the system gives no more.
@@ -43,7 +46,7 @@ public:
     {
         for (std::size_t i = 0; i < count; ++i) {
             try {
-                threads_.emplace_back(work);
+                threads_.push_back(std::make_unique<workers::Job>(work));
             } catch (const std::system_error&) {
                 break;  // the threads there share the rest
             }
@@ -53,7 +56,7 @@ public:
     std::atomic<bool> stop{false};
 
 private:
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<workers::Job>> threads_;
 };
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "ui/base/busy.h"
 
+#include "core/base/workers.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
-#include <memory>
 
 namespace ilvor::busy {
 
@@ -67,28 +67,26 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
         QMetaObject::invokeMethod(&indicator, [bar, step] { bar->setValue(step); }, Qt::QueuedConnection);
     };
 
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&work, &report, &failure] {
-        try {
-            work(report);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-
-    QEventLoop loop;
-    // Queued to this thread: also quits the loop when the work ends before it runs.
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // The window the indicator stands over has the keyboard once it goes (a
     // window manager may hand it to no window when the indicator closes),
     // unless another window of the program had it: work started as another
     // indicator went may find none active yet.
     QWidget* const over = parent ? parent->window() : nullptr;
     const bool was_active = over && (over->isActiveWindow() || !QApplication::activeWindow());
-    worker->start();
+    QEventLoop loop;
+    std::exception_ptr failure;
+    workers::Job worker([&work, &report, &failure, &loop] {
+        try {
+            work(report);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued to the loop's thread: also quits the loop when the work ends before it runs.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     indicator.show();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    worker.wait();
     // The last of what was told reaches the bar before it goes.
     QCoreApplication::sendPostedEvents(&indicator, QEvent::MetaCall);
     stays_open.open = false;
@@ -108,15 +106,14 @@ void run_void(QWidget* parent, const QString& text, std::function<void()> work)
 void run_void_unless_quick(QWidget* parent, const QString& text, std::function<void()> work)
 {
     std::exception_ptr failure;
-    std::unique_ptr<QThread> worker(QThread::create([&work, &failure] {
+    workers::Job worker([&work, &failure] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-    }));
-    worker->start();
-    if (!worker->wait(QDeadlineTimer(QUICK_MS))) run_void(parent, text, [&worker] { worker->wait(); });
+    });
+    if (!worker.wait(QDeadlineTimer(QUICK_MS))) run_void(parent, text, [&worker] { worker.wait(); });
     if (failure) std::rethrow_exception(failure);
 }
 

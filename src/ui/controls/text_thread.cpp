@@ -1,11 +1,14 @@
 #include "ui/controls/text_thread.h"
 
+#include "core/base/workers.h"
+
 #include <QCache>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSet>
 #include <QStringView>
 #include <QTextBoundaryFinder>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -43,7 +46,6 @@ struct LinesOfText {
 
 // What the window's thread keeps; touched on that thread only.
 struct State {
-    QThread* thread = nullptr;
     QObject* on_thread = nullptr;  // lives on the text thread
     Kept* kept = nullptr;          // used on the text thread only
     Arrivals* arrivals = nullptr;
@@ -57,20 +59,18 @@ struct State {
 };
 
 State* state = nullptr;
-bool ended = false;
 
-void end()
+QMutex before_shaping_lock;
+std::function<void()> before_shaping;
+
+// The text thread has ended with the program's other workers: what was kept
+// for it goes too, and what it still owed never comes (its arrivals go with
+// the object they were sent to). A text asked for later starts it afresh.
+void forget()
 {
-    // What the text thread keeps goes with its fonts, on that thread.
-    QMetaObject::invokeMethod(state->on_thread, [kept = state->kept] { delete kept; }, Qt::BlockingQueuedConnection);
-    state->thread->quit();
-    state->thread->wait();
-    delete state->on_thread;
-    delete state->thread;
     delete state->arrivals;
     delete state;
     state = nullptr;
-    ended = true;
 }
 
 State& the_state()
@@ -79,14 +79,10 @@ State& the_state()
     if (!state) {
         state = new State;
         state->arrivals = new Arrivals;
-        state->thread = new QThread;
-        state->thread->setObjectName(QStringLiteral("Text"));
-        state->thread->start();
-        state->on_thread = new QObject;
-        state->on_thread->moveToThread(state->thread);
         state->kept = new Kept;
-        // Before the application takes its fonts down.
-        qAddPostRoutine(end);
+        // What the text thread keeps goes with its fonts, on that thread.
+        state->on_thread =
+            workers::start_lasting(QStringLiteral("Text"), [kept = state->kept] { delete kept; }, forget);
     }
     return *state;
 }
@@ -188,7 +184,7 @@ void send_lines()
 bool shaped_away(const QString& text)
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    return !ended && app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
+    return app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
            && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
 }
 
@@ -203,6 +199,12 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     Arrivals* arrivals = s.arrivals;
     Kept* kept = s.kept;
     QMetaObject::invokeMethod(s.on_thread, [laid, font = own_copy(font), key, arrivals, kept] {
+        std::function<void()> before;
+        {
+            const QMutexLocker held(&before_shaping_lock);
+            before = before_shaping;
+        }
+        if (before) before();
         std::shared_ptr<const Shape> shape = kept_layout(*kept, laid, font).shape_here(laid, font);
         QMetaObject::invokeMethod(arrivals, [arrivals, key, shape] {
             state->shaping.remove(key);
@@ -238,9 +240,19 @@ Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const
 
 Arrivals* arrivals()
 {
-    // After the program's end has begun, one that tells of nothing.
-    static Arrivals none;
-    return ended ? &none : the_state().arrivals;
+    return the_state().arrivals;
+}
+
+bool pending()
+{
+    return state && (!state->shaping.isEmpty() || !state->drawing.isEmpty());
+}
+
+std::function<void()> set_before_shaping(std::function<void()> before)
+{
+    const QMutexLocker held(&before_shaping_lock);
+    std::swap(before_shaping, before);
+    return before;
 }
 
 }  // namespace ilvor::text_thread

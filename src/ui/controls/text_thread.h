@@ -21,8 +21,9 @@ namespace ilvor::text_thread {
 inline constexpr int PICTURES_SHAPED_HERE = 64;
 
 // Whether `text`, asked for on the calling thread, is shaped on the text
-// thread: on the window's thread, a text of more colour pictures than above,
-// until the program's end has begun.
+// thread: on the window's thread, a text of more colour pictures than above.
+// The thread is one of the program's workers (core/base/workers.h), ended
+// with them.
 bool shaped_away(const QString& text);
 
 // The shape of `text` in `font`, or null while the text thread shapes it
@@ -49,5 +50,14 @@ signals:
 };
 
 Arrivals* arrivals();
+
+// Whether a text's numbers or a line's picture asked for has not come yet
+// (asked for on the window's thread, where this is asked).
+bool pending();
+
+// Run on the text thread before it shapes each text: none unless set. A test
+// holds the shaping there as a long text on a slow machine would hold it.
+// Returns the one it replaces.
+std::function<void()> set_before_shaping(std::function<void()> before);
 
 }  // namespace ilvor::text_thread

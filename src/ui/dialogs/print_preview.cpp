@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/places.h"
+#include "core/base/workers.h"
 #include "printing/printer.h"
 #include "ui/base/busy.h"
 #include "ui/base/interaction.h"
@@ -28,7 +29,6 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QTextDocument>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,38 +43,28 @@ namespace {
 const QString PREPARING = QStringLiteral("Preparing the pages\u2026");
 
 // The thread printed documents are made, laid out and painted on, kept while
-// the application lives: a thread loads the fonts it lays text out with for
-// itself, which takes long, and this one keeps them for the next document.
-QThread* print_thread = nullptr;
-QObject* on_print_thread = nullptr;  // lives on print_thread
-
-void end_print_thread()
-{
-    print_thread->quit();
-    print_thread->wait();
-    delete on_print_thread;
-    delete print_thread;
-    on_print_thread = nullptr;
-    print_thread = nullptr;
-}
+// the program's workers are: a thread loads the fonts it lays text out with
+// for itself, which takes long, and this one keeps them for the next document.
+std::mutex print_thread_lock;
+QObject* on_print_thread = nullptr;  // lives on that thread
 
 // Runs work on the printing thread and returns once it has ended; whatever it
 // raised is raised here. Called from a worker that the busy bar waits for.
 void printed(const std::function<void()>& work)
 {
-    static std::once_flag started;
-    std::call_once(started, [] {
-        print_thread = new QThread;
-        print_thread->setObjectName(QStringLiteral("Printing"));
-        print_thread->start();
-        on_print_thread = new QObject;
-        on_print_thread->moveToThread(print_thread);
-        // Before the application takes its fonts and windows down.
-        qAddPostRoutine(end_print_thread);
-    });
+    QObject* on_thread = nullptr;
+    {
+        const std::lock_guard held(print_thread_lock);
+        if (!on_print_thread)
+            on_print_thread = workers::start_lasting(QStringLiteral("Printing"), {}, [] {
+                const std::lock_guard gone(print_thread_lock);
+                on_print_thread = nullptr;
+            });
+        on_thread = on_print_thread;
+    }
     std::exception_ptr failure;
     QMetaObject::invokeMethod(
-        on_print_thread,
+        on_thread,
         [&] {
             try {
                 work();

@@ -5,6 +5,7 @@
 #include "core/base/clock.h"
 #include "core/storage/settings.h"
 #include "ui/base/interaction.h"
+#include "ui/controls/text_thread.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
@@ -97,31 +98,46 @@ ExamPage::ExamPage(std::shared_ptr<storage::Database> database, const storage::S
     connect(ticker_, &QTimer::timeout, this, _handler([this] { _tick(); }));
     ticker_->start(1000);
     _tick();
+    // A text of the question shaped on the text thread has come: the
+    // question is painted with it, and looked at again after that pass.
+    const auto arrived = [this] {
+        if (!awaits_texts_) return;
+        awaits_texts_ = false;
+        prompt_label_->installEventFilter(this);
+        prompt_label_->update();
+    };
+    connect(text_thread::arrivals(), &text_thread::Arrivals::shaped, this, arrived);
+    connect(text_thread::arrivals(), &text_thread::Arrivals::drawn, this, arrived);
     _go(0);
-    prompt_label_->installEventFilter(this);
 }
 
 bool ExamPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == prompt_label_ && event->type() == QEvent::Paint) {
-        // The clock starts (or goes on) once the pass that paints the prompt
-        // has painted the rest of the page too (the answers below it), not at
-        // its start.
+        // The question is looked at once the pass that paints the prompt has
+        // painted the rest of the page too (the answers below it), not at its
+        // start.
         prompt_label_->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const double now = clock::monotonic();
-                if (!started_) {
-                    started_ = now;
-                } else if (stopped_at_) {
-                    stood_s_ += now - *stopped_at_;
-                    stopped_at_.reset();
-                }
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { _on_screen(); }, Qt::QueuedConnection);
     }
     return Page::eventFilter(watched, event);
+}
+
+void ExamPage::_on_screen()
+{
+    const double now = clock::monotonic();
+    if (text_thread::pending()) {
+        // Blank where a text waits: not yet on the screen for the child.
+        if (started_ && !stopped_at_) stopped_at_ = now;
+        awaits_texts_ = true;
+        return;
+    }
+    if (!started_) {
+        started_ = now;
+    } else if (stopped_at_) {
+        stood_s_ += now - *stopped_at_;
+        stopped_at_.reset();
+    }
 }
 
 ExamPage::~ExamPage()

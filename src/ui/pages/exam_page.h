@@ -109,6 +109,10 @@ private:
     // Writes the answers not yet stored; says so once per test when it cannot.
     void _save_unsaved();
     qint64 _elapsed() const;
+    // After the pass that painted the prompt: the clock starts or goes on
+    // when the question is whole on the screen, and stands still while a text
+    // of it is still shaped on the text thread, until that has come.
+    void _on_screen();
     void _tick();
     bool _has_time_limit() const;
     void _show_picture(const paper::Question& question);
@@ -146,10 +150,14 @@ private:
     // none before, when no time has passed for the child.
     std::optional<double> started_;
     // The clock stands still while a question is off the screen after that:
-    // from the moment it waits for its pictures until it is painted. The
+    // from the moment it waits for its pictures until it is painted, and
+    // while its words or its answers' wait for the text thread. The
     // seconds it stood still, and the reading it stopped at while it stands.
     double stood_s_ = 0;
     std::optional<double> stopped_at_;
+    // Whether the question waits for a text from the text thread: painted
+    // again, and asked again whether it is whole, when one comes.
+    bool awaits_texts_ = false;
     bool submitted_ = false;
     int index_ = 0;
     std::unique_ptr<speech::Reader> reader_;

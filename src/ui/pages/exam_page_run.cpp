@@ -3,6 +3,7 @@
 #include "ui/pages/exam_page.h"
 
 #include "core/base/clock.h"
+#include "core/base/workers.h"
 #include "core/papers/assets.h"
 #include "printing/picture_file.h"
 #include "core/base/errors.h"
@@ -18,11 +19,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -61,6 +62,9 @@ void ExamPage::_go(int to)
 {
     if (to < 0 || to >= static_cast<int>(questions_.size())) return;
     index_ = to;
+    // Looked at once painted (also when showing it failed halfway): its
+    // pictures or its texts may keep it off the screen until then.
+    const auto look_once_painted = qScopeGuard([this] { prompt_label_->installEventFilter(this); });
     const paper::Question& q = questions_[static_cast<std::size_t>(index_)];
     const paper::Section& s = *section_of_.at(q.id);
 
@@ -118,13 +122,6 @@ void ExamPage::_decode_pictures(int index)
     // the busy bar when that takes long) and it is painted: the child's clock
     // stands still meanwhile, and the prompt's next paint sets it going again.
     if (started_ && !stopped_at_) stopped_at_ = clock::monotonic();
-    struct GoesOn {
-        ExamPage& page;
-        ~GoesOn()
-        {
-            if (page.stopped_at_) page.prompt_label_->installEventFilter(&page);
-        }
-    } goes_on{*this};
     // Before the page is on the screen, the bar stands over the window it
     // will be shown in.
     QWidget* over = isVisible() ? static_cast<QWidget*>(this) : QApplication::activeWindow();
@@ -142,7 +139,7 @@ void ExamPage::_decode_next_pictures()
     if (wanted.empty()) return;
     auto done = std::make_shared<std::promise<void>>();
     decoding_.emplace(next, done->get_future().share());
-    QThreadPool::globalInstance()->start([done, wanted = std::move(wanted)] {
+    workers::start_pooled([done, wanted = std::move(wanted)] {
         try {
             picture_file::decode_ahead(wanted);
         } catch (...) {
