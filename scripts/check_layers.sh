@@ -34,7 +34,7 @@
 # (path from src/ without its extension, "*" for any end, ":" and namespace;
 # "ilvor" itself admits no nested namespace, as every module is nested in it):
 NAMED_OTHERWISE="core/storage/count_*:storage core/storage/day_sums:storage core/storage/progress_rows:storage
-  core/storage/backup_bounds:storage core/storage/backup_error:storage core/base/errors:ilvor core/base/version:ilvor"
+  core/storage/backup_bounds:storage core/storage/backup_error:storage core/storage/backup_texts:storage core/base/errors:ilvor core/base/version:ilvor"
 # The program's entry holds main() alone, which stays outside every namespace.
 ENTRY="app/main.cpp"
 #

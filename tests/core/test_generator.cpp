@@ -809,8 +809,9 @@ protected:
 
 TEST_F(MistakesTest, TakesTheQuestionsWithoutFullMarks)
 {
-    QString long_title;  // 80 characters, each two UTF-16 units
-    for (int i = 0; i < 80; ++i) long_title += QString::fromUcs4(U"\U0001F600", 1);
+    // 40 emoji families of five characters each: the title is cut at the end of a whole one.
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467", 5);
+    const QString long_title = family.repeated(40);
     const Json doc = paper_doc("taken", 3, "evs",
                                {mcq("right"), mcq("wrong"), short_answer("queued"), mcq("unanswered"),
                                 mcq("part", 2), short_answer("marked"), short_answer("low")},
@@ -830,7 +831,7 @@ TEST_F(MistakesTest, TakesTheQuestionsWithoutFullMarks)
     const auto record = generator::make_mistakes_test(*db_, papers_root_, attempt);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->paper_id.startsWith("mistakes-"));
-    EXPECT_EQ(record->title, "Practise my mistakes - " + long_title.left(2 * 67));
+    EXPECT_EQ(record->title, "Practise my mistakes - " + family.repeated(13));  // 23 + 65 of 90 characters
     EXPECT_EQ(record->grade, 3);
     EXPECT_EQ(record->subject, "evs");
     EXPECT_EQ(record->created_for, child.id);

@@ -435,7 +435,8 @@ TEST_F(StorageBackup, HostileBackupsAreRefusedAndLeaveNothingBeside)
             Database family(path);
             family.add_student(QStringLiteral("Asha"), 2);
             family.add_student(QStringLiteral("Bo"), 4);
-            family.set_setting(QStringLiteral("notes"), QString(3000, u'B'));  // long enough to fill pages of its own
+            for (int i = 0; i < 10; ++i)  // enough to fill pages of their own
+                family.set_setting(QStringLiteral("notes %1").arg(i), QString(300, u'B'));
             family.close();
             sqlite::Connection conn(path, SQLITE_OPEN_READWRITE);
             conn.exec("PRAGMA journal_mode = DELETE");

@@ -14,8 +14,13 @@
 #include "ui/dialogs/pin_gate.h"
 #include "ui/parent/setup_wizard.h"
 #include "ui/dialogs/passcode_ui.h"
+#include "ui/question_widgets/text_widgets.h"
+#include "core/papers/paper.h"
+#include "core/papers/paper_bounds.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +28,8 @@
 #include <QRegularExpressionValidator>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -176,6 +183,90 @@ TEST(LimitedField, ANameCarriesNoTowerOfMarks)
     stored.name = u'M' + tower;
     parent::ChildDialog dialog(nullptr, &stored);
     EXPECT_EQ(dialog.name(), u'M' + cut);
+}
+
+
+// Every bound keeps whole letters, in every bounded field and in the
+// written-answer box, typed (an emoji picker or an input method gives its
+// letter at once) or pasted: at the bound, an accent stays on its letter or
+// goes with it, and an emoji family or a flag is taken whole or not at all.
+TEST(LimitedField, EveryBoundCutsAtAWholeLetter)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xB3\xF0\x9F\x87\xB4");
+    const struct Text {
+        QString entered;
+        int room;  // characters left before the bound
+        QString kept;
+    } texts[] = {
+        {QStringLiteral("cafe\u0301"), 4, QStringLiteral("caf")},
+        {QStringLiteral("cafe\u0301"), 5, QStringLiteral("cafe\u0301")},
+        {QStringLiteral("Rene\u0301e"), 4, QStringLiteral("Ren")},
+        {QStringLiteral("Rene\u0301e"), 5, QStringLiteral("Rene\u0301")},
+        {family, 4, QString()},
+        {family, 5, family},
+        {flag, 1, QString()},
+        {flag + flag, 3, flag},
+    };
+    const auto paste = [](QWidget* box, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto type_at_once = [](QWidget* box, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(box, &press);
+    };
+    const paper::LoadedPaper fixture = paper::load_paper(ILVOR_FIXTURES_DIR "/all_types.json");
+
+    ilvor::testing::TempDataDir data;
+    storage::Database db(data.file(QStringLiteral("ilvor.db")));
+    const ilvor::testing::Answering answers;
+    parent::SetupWizard wizard(db);
+    parent::ChildDialog child_dialog(nullptr);
+    question_widgets::ShortAnswerWidget written(fixture.paper.question(QStringLiteral("short_answer")));
+    question_widgets::FillBlankWidget blank(fixture.paper.question(QStringLiteral("fill_blank")));
+    question_widgets::MultiBlankWidget blanks(fixture.paper.question(QStringLiteral("multi_blank")));
+    auto* answer_box = written.findChild<QPlainTextEdit*>();
+    ASSERT_NE(answer_box, nullptr);
+    const struct Field {
+        const char* what;
+        QWidget* box;
+        int limit;
+    } fields[] = {
+        {"the written answer", answer_box, int(paper::MAX_LONG_TEXT)},
+        {"the wizard's child name", part<QLineEdit>(wizard, QStringLiteral("ChildName")), 40},
+        {"a child's name", part<QLineEdit>(child_dialog, QStringLiteral("ChildName")), 40},
+        {"a school", part<QLineEdit>(child_dialog, QStringLiteral("School")), 80},
+        {"a class", part<QLineEdit>(child_dialog, QStringLiteral("ClassSection")), 20},
+        {"a blank", blank.findChild<QLineEdit*>(), 80},
+        {"one of many blanks", blanks.findChild<QLineEdit*>(), 60},
+    };
+    const auto text_of = [](QWidget* box) {
+        auto* line = qobject_cast<QLineEdit*>(box);
+        return line ? line->text() : static_cast<QPlainTextEdit*>(box)->toPlainText();
+    };
+    const auto set_text = [](QWidget* box, const QString& text) {
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            line->setText(text);
+        else
+            static_cast<QPlainTextEdit*>(box)->setPlainText(text);
+    };
+    for (const Field& field : fields) {
+        ASSERT_NE(field.box, nullptr) << field.what;
+        for (const auto& [how, enter] : {std::pair<const char*, std::function<void(QWidget*, const QString&)>>{"pasted", paste},
+                                         {"typed", type_at_once}}) {
+            for (const Text& t : texts) {
+                SCOPED_TRACE(std::string(field.what) + ", " + how + ": " + t.entered.toStdString() + " with room for " +
+                             std::to_string(t.room));
+                const QString filled(field.limit - t.room, u'x');
+                set_text(field.box, filled);
+                if (auto* line = qobject_cast<QLineEdit*>(field.box)) line->end(false);
+                else static_cast<QPlainTextEdit*>(field.box)->moveCursor(QTextCursor::End);
+                enter(field.box, t.entered);
+                EXPECT_EQ(text_of(field.box), filled + t.kept);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -250,6 +251,26 @@ std::optional<qsizetype> walk(const QString& text, Past past)
 }
 
 }  // namespace
+
+QString whole_letters_within(const QString& text, qsizetype most)
+{
+    qsizetype units = 0, points = 0;  // the UTF-16 units of the first `most` characters
+    while (units < text.size() && points < most) {
+        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+        ++points;
+    }
+    if (units >= text.size()) return text;
+    icu::BreakIterator* breaks = character_breaks();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* u = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    if (breaks && U_SUCCESS(status)) {
+        breaks->setText(u, status);
+        if (U_SUCCESS(status) && !breaks->isBoundary(int32_t(units)))
+            units = std::max<int32_t>(0, breaks->preceding(int32_t(units)));
+    }
+    utext_close(u);
+    return text.left(units);
+}
 
 std::optional<qsizetype> overloaded_character(const QString& text)
 {

@@ -41,6 +41,12 @@ std::u32string code_points(const QString& text);
 QStringList spelling_letters(const QString& text);
 QString from_code_points(const std::u32string& points);
 
+// The longest start of `text` of at most `most` characters (code points) that
+// ends at the end of a whole letter (a grapheme cluster): a letter is never
+// parted from its accents, nor an emoji sequence or a flag cut in two.
+// Every bound on a text cuts it here. `text` itself when it is within `most`.
+QString whole_letters_within(const QString& text, qsizetype most);
+
 // What one character (a grapheme cluster: a letter with its accents, vowel
 // signs, tone marks, an emoji sequence) may carry. Real writing stacks a few
 // combining marks on a letter (Vietnamese two, Thai, Hindi and Tibetan three

@@ -25,14 +25,6 @@ std::uint64_t unpredictable_seed()
     return (static_cast<std::uint64_t>(source()) << 32) ^ source();
 }
 
-// The first `limit` characters (code points, not UTF-16 units).
-QString cut(const QString& text, int limit)
-{
-    const std::u32string points = unicode::code_points(text);
-    if (points.size() <= static_cast<std::size_t>(limit)) return text;
-    return unicode::from_code_points(points.substr(0, limit));
-}
-
 QString subjects_names(const QStringList& subjects)
 {
     if (subjects.size() > 2) return QStringLiteral("Mixed subjects");
@@ -154,7 +146,8 @@ std::optional<storage::PaperRecord> make_mistakes_test(storage::Database& db,
     paper.student_id = attempt->student_id;
     paper.grade = record->grade;
     paper.subjects = {record->subject};
-    paper.title = cut(QStringLiteral("Practise my mistakes - ") + record->title, TITLE_LIMIT);
+    paper.title =
+        unicode::whole_letters_within(QStringLiteral("Practise my mistakes - ") + record->title, TITLE_LIMIT);
     return build_and_register(db, mistakes, paper, papers_root, QStringLiteral("mistakes"));
 }
 
@@ -179,7 +172,8 @@ storage::PaperRecord make_focus_test(storage::Database& db,
 
     QStringList names;
     for (const insights::Area& area : areas) names.append(area.name);
-    paper.title = cut(QStringLiteral("Practise: ") + names.join(QStringLiteral(", ")), TITLE_LIMIT);
+    paper.title =
+        unicode::whole_letters_within(QStringLiteral("Practise: ") + names.join(QStringLiteral(", ")), TITLE_LIMIT);
 
     return build_and_register(db, drawn, paper, papers_root, QStringLiteral("focus"));
 }

@@ -12,15 +12,13 @@
 //   schema  exactly the program's schema of a version it knows
 //   rows    undamaged (SQLite's quick check), and no row refers to a row
 //           that is not there (the schema's foreign keys)
-//   texts   each text a person types no longer than its field lets anyone
-//           type (core/storage/typed_limits.h), each text of a paper (a
-//           title, a subject, a topic) and each text of a stored answer no
-//           longer than a paper file may hold one (core/papers/paper_bounds.h),
-//           and no letter of any of them carrying more than one may
-//           (core/base/unicode.h); only a written answer (an answer of one
-//           text) typed longer before its box had a bound is taken, and is
-//           cut to the bound at a whole letter when the backup is restored
-//           (cut_long_answers), its marks kept
+//   texts   each text column no longer than its field lets anyone type, a
+//           paper may hold it, or the program writes it; each text inside a
+//           stored answer no longer than a paper's longest text; no letter
+//           carrying more than one may (core/storage/backup_texts.h); only a
+//           written answer typed longer before its box had a bound is taken,
+//           and is cut to the bound at a whole letter when the backup is
+//           restored (cut_long_answers), its marks kept
 //   depth   answers stored in it are JSON texts, read through json::parse
 //           (MAX_DEPTH, MAX_ENTRIES) wherever they are read
 //

@@ -3,12 +3,10 @@
 
 #include "core/base/outside_file.h"
 #include "core/base/write_fault.h"
-#include "core/papers/paper_bounds.h"
 #include "core/papers/paper_files.h"
 #include "core/storage/backup_bounds.h"
 #include "core/storage/backup_error.h"
-#include "core/base/unicode.h"
-#include "core/storage/typed_limits.h"
+#include "core/storage/backup_texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +15,6 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -308,126 +305,6 @@ const QString DAMAGED = QStringLiteral("It is damaged: part of it was changed or
                                        "stick, or by a copy that was cut short). Try another copy of the backup.");
 const QString CHANGED = QStringLiteral("It was changed outside Ilvor Prax: ");
 
-// A text the program takes in, as the check bounds it: the column, the most
-// characters it takes there (what a field lets anyone type, or what a paper
-// file may hold), how a sentence names it and whether it is typed. A column
-// an older schema lacks holds none.
-struct TypedColumn {
-    const char* table;
-    const char* column;
-    int max_chars;
-    const char* what;
-    bool typed = true;
-};
-
-constexpr TypedColumn TYPED_COLUMNS[] = {
-    {"students", "name", typed_limits::CHILD_NAME, "a child's name"},
-    {"students", "school", typed_limits::SCHOOL, "a school"},
-    {"students", "class_section", typed_limits::CLASS_SECTION, "a class or section"},
-    {"papers", "title", int(paper::MAX_TEXT), "a paper's title", false},
-    {"papers", "subject", int(paper::MAX_TEXT), "a paper's subject", false},
-    {"paper_questions", "topic", int(paper::MAX_TEXT), "a question's topic", false},
-    {"area_counts", "name", int(paper::MAX_TEXT), "a topic's name", false},
-};
-
-// The texts of a child's answers (each text inside a stored answer): none
-// longer than the longest text a paper holds, the most a written answer takes.
-constexpr TypedColumn ANSWER_TEXTS{"responses", "response_json", int(paper::MAX_LONG_TEXT), "an answer"};
-
-// The written answers longer than ?1 characters: each row's id and the start
-// of its text, ?2 characters, enough to find where to cut it.
-const char* const LONG_WRITTEN_ANSWERS =
-    "SELECT rowid, substr(json_extract(response_json, '$'), 1, ?2) FROM main.responses "
-    "WHERE json_valid(response_json) AND json_type(response_json) = 'text' "
-    "AND length(json_extract(response_json, '$')) > ?1";
-
-// How many characters past the bound are read to find the last whole letter
-// before it: a letter's marks after it, up to what one letter may carry.
-constexpr int CUT_LOOKAHEAD = 64;
-
-// The start of a written answer (`start`, at least a character past the bound)
-// cut to at most the bound's characters at the end of a whole letter (a
-// grapheme cluster), never between a letter and its marks.
-QString cut_written_answer(const QString& start)
-{
-    const qsizetype bound = ANSWER_TEXTS.max_chars;
-    qsizetype units = 0, points = 0;  // UTF-16 units and characters of the bound's first characters
-    while (units < start.size() && points < bound) {
-        units += QChar::isHighSurrogate(start[units].unicode()) && units + 1 < start.size() ? 2 : 1;
-        ++points;
-    }
-    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, start);
-    letters.setPosition(int(units));
-    if (!letters.isAtBoundary()) letters.toPreviousBoundary();
-    return start.left(std::max<qsizetype>(0, letters.position()));
-}
-
-[[noreturn]] void refuse_longer(const TypedColumn& typed)
-{
-    refuse(CHANGED + QStringLiteral("%1 in it is longer than %2 (at most %3 characters).")
-                         .arg(QString::fromLatin1(typed.what),
-                              typed.typed ? QStringLiteral("anyone can type in Ilvor Prax")
-                                          : QStringLiteral("a paper may hold in Ilvor Prax"),
-                              QString::number(typed.max_chars)));
-}
-
-[[noreturn]] void refuse_overloaded(const TypedColumn& typed)
-{
-    refuse(CHANGED + QStringLiteral("%1 in it carries more marks on one letter than %2.")
-                         .arg(QString::fromLatin1(typed.what),
-                              typed.typed ? QStringLiteral("anyone can type in Ilvor Prax")
-                                          : QStringLiteral("a paper may hold in Ilvor Prax")));
-}
-
-// Refuses a file holding a text that the program would not have taken in:
-// longer than its field lets anyone type or a paper may hold, more bytes than
-// that many characters take, stored as something other than text, or with a
-// letter carrying more marks than a field or a paper takes; and the same for
-// each text inside a stored answer.
-void check_typed_texts(const sqlite::Connection& backup)
-{
-    sqlite::Statement has(backup, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
-    for (const TypedColumn& typed : TYPED_COLUMNS) {
-        has.reset();
-        has.bind(1, QString::fromLatin1(typed.table));
-        has.bind(2, QString::fromLatin1(typed.column));
-        if (!has.step() || has.get_int(0) == 0) continue;
-        const std::string column = typed.column;
-        sqlite::Statement longer(backup, "SELECT 1 FROM main." + std::string(typed.table) + " WHERE typeof(" + column +
-                                             ") NOT IN ('text', 'null') OR length(" + column + ") > ?1 OR length(CAST(" +
-                                             column + " AS BLOB)) > 4 * ?1 LIMIT 1");
-        longer.bind(1, qint64(typed.max_chars));
-        if (longer.step()) refuse_longer(typed);
-        // A field takes no letter carrying more marks than writing puts on one.
-        // Only a text of more bytes than characters can carry a mark.
-        sqlite::Statement texts(backup, "SELECT " + column + " FROM main." + std::string(typed.table) + " WHERE " +
-                                            column + " IS NOT NULL AND length(CAST(" + column + " AS BLOB)) <> length(" +
-                                            column + ")");
-        while (texts.step())
-            if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(typed);
-    }
-    // Each text of a stored answer, read as JSON; an answer that is not JSON
-    // is read as no answer wherever answers are read. A written answer (an
-    // answer that is one text) longer than the box now takes was typed before
-    // the box had its bound: it is taken, and cut to the bound as the backup
-    // is restored (cut_long_answers), when what is kept of it is a text the
-    // box takes. Every other longer text is refused.
-    const char* const answer_texts =
-        "SELECT t.atom FROM (SELECT response_json AS answer FROM main.responses WHERE json_valid(response_json)) AS r, "
-        "json_tree(r.answer) AS t WHERE t.type = 'text' AND ";
-    sqlite::Statement longer(backup, std::string(answer_texts) + "length(t.atom) > ?1 AND t.parent IS NOT NULL LIMIT 1");
-    longer.bind(1, qint64(ANSWER_TEXTS.max_chars));
-    if (longer.step()) refuse_longer(ANSWER_TEXTS);
-    sqlite::Statement written(backup, LONG_WRITTEN_ANSWERS);
-    written.bind(1, qint64(ANSWER_TEXTS.max_chars));
-    written.bind(2, qint64(ANSWER_TEXTS.max_chars + CUT_LOOKAHEAD));
-    while (written.step())
-        if (unicode::overloaded_character(written.get_text(1))) refuse_longer(ANSWER_TEXTS);
-    sqlite::Statement texts(backup, std::string(answer_texts) + "length(CAST(t.atom AS BLOB)) <> length(t.atom)");
-    while (texts.step())
-        if (unicode::overloaded_character(texts.get_text(0))) refuse_overloaded(ANSWER_TEXTS);
-}
-
 // The number of children in the file, once it is known to be a file this
 // program writes: a schema version this program knows, exactly the tables,
 // indexes and nothing else that this program's schema of that version has (a
@@ -451,7 +328,7 @@ qint64 count_children(const QString& path)
     if (links.step())
         refuse(CHANGED + QStringLiteral("some of its records refer to records that are not in it (in the table %1).")
                              .arg(links.get_text(0)));
-    check_typed_texts(backup);
+    check_texts(backup);
 
     // Its paper rows name files the program opens: one naming what no database of
     // this program names (a named pipe, a device, a folder) is
@@ -665,13 +542,7 @@ qint64 Database::check_backup(const QString& path)
 void cut_long_answers(const QString& copy)
 {
     const sqlite::Connection backup(copy, SQLITE_OPEN_READWRITE);
-    std::vector<std::pair<qint64, QString>> cut;
-    {
-        sqlite::Statement written(backup, LONG_WRITTEN_ANSWERS);
-        written.bind(1, qint64(ANSWER_TEXTS.max_chars));
-        written.bind(2, qint64(ANSWER_TEXTS.max_chars + CUT_LOOKAHEAD));
-        while (written.step()) cut.emplace_back(written.get_int(0), cut_written_answer(written.get_text(1)));
-    }
+    const std::vector<std::pair<qint64, QString>> cut = cut_written_answers(backup);
     if (cut.empty()) return;
     backup.exec("BEGIN IMMEDIATE");
     try {

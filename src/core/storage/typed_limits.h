@@ -2,7 +2,7 @@
 // The most characters (code points) a person may type into each text the
 // program keeps from the keyboard. The fields that take them stop there
 // (ui/controls/limited_field.h), and a backup holding a longer one was not written by
-// this program, so its check refuses it (storage_backup.cpp).
+// this program, so its check refuses it (backup_texts.h).
 
 namespace ilvor::typed_limits {
 

@@ -31,6 +31,10 @@ public:
         _show_count();
     }
 
+    // The characters the field held when its count was last shown: what it
+    // held before an edit being checked.
+    qsizetype shown() const { return shown_; }
+
     // Typing or pasting was stopped at the limit.
     void stopped()
     {
@@ -49,6 +53,7 @@ private:
     void _show_count()
     {
         const int count = int(unicode::code_points(field_->text()).size());
+        shown_ = count;
         if (count < limit_) field_->setProperty(FULL, false);
         const bool full = field_->property(FULL).toBool();
         const QString figures = QString::number(count) + QLatin1Char('/') + QString::number(limit_);
@@ -73,6 +78,7 @@ private:
 
     QLineEdit* field_;
     int limit_;
+    qsizetype shown_ = 0;
 };
 
 class Limit : public QValidator {
@@ -84,7 +90,7 @@ public:
 
     State validate(QString& text, int& position) const override
     {
-        if (hold(text, position, limit_) && count_) count_->stopped();
+        if (hold(text, position, limit_, count_ ? count_->shown() : 0) && count_) count_->stopped();
         return inner_ ? inner_->validate(text, position) : Acceptable;
     }
 
@@ -96,35 +102,46 @@ private:
 
 }  // namespace
 
-bool hold(QString& text, int& position, int limit)
+bool hold(QString& text, int& position, int limit, qsizetype had)
 {
-    bool stopped = false;
-    std::u32string points = unicode::code_points(text);
-    if (points.size() > std::size_t(limit)) {
-        // What goes past the limit is what was just typed or pasted, the
-        // characters before the cursor: their start is kept, the rest dropped.
-        const std::size_t over = points.size() - std::size_t(limit);
-        const std::size_t cursor = unicode::code_points(text.left(position)).size();
-        const std::size_t from = cursor >= over ? cursor - over : 0;
-        points.erase(from, std::min(over, cursor - from));
-        if (points.size() > std::size_t(limit)) points.resize(std::size_t(limit));
-        const std::u32string before(points.begin(), points.begin() + std::ptrdiff_t(std::min(from, points.size())));
-        text = unicode::from_code_points(points);
-        position = int(unicode::from_code_points(before).size());
-        stopped = true;
-    }
+    // Marks past what a letter carries are dropped first: the letter itself,
+    // with the marks it may carry, is then held to the limit like any other.
     if (const QString kept = unicode::without_overload(text); kept.size() != text.size()) {
         position = int(std::min(unicode::without_overload(text.left(position)).size(), kept.size()));
         text = kept;
     }
-    return stopped;
+    const qsizetype count = unicode::code_points(text).size();
+    if (count <= limit) return false;
+    // What goes past the limit is what was just typed or pasted, the
+    // characters before the cursor: as many whole letters of its start as the
+    // room holds are kept, the rest dropped. The letters there before stay as
+    // they were, even when the new text began with a mark that would have
+    // joined the last of them.
+    const QString before = text.left(position);
+    const std::u32string before_points = unicode::code_points(before);
+    const qsizetype typed = count - std::min<qsizetype>(had, limit);
+    const qsizetype cursor = qsizetype(before_points.size());
+    const qsizetype earliest = std::max<qsizetype>(cursor - typed, 0);
+    const qsizetype room = std::max<qsizetype>(cursor - (count - limit), 0);
+    QString kept = unicode::whole_letters_within(before, room);
+    if (qsizetype(unicode::code_points(kept).size()) < earliest)
+        kept = unicode::from_code_points(before_points.substr(0, std::size_t(earliest)));
+    text = kept + text.mid(position);
+    position = int(kept.size());
+    // A text set whole, its cursor before its end, is cut after the cursor too.
+    if (qsizetype(unicode::code_points(text).size()) > limit) text = unicode::whole_letters_within(text, limit);
+    position = std::min(position, int(text.size()));
+    return true;
 }
 
 QLabel* limit(QLineEdit* field, int limit)
 {
     auto* count = new Count(field, limit);
     field->setValidator(new Limit(field, limit, count));
-    field->setText(field->text());  // a text already there is held to the limit too
+    // A text already there is held to the limit too, as a text set whole.
+    const QString there = field->text();
+    field->clear();
+    field->setText(there);
     return count;
 }
 

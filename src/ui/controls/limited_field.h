@@ -5,8 +5,10 @@
 // start of a paste is kept), and the count turns to the warning colour and
 // says "full" until the text is shortened. Characters are counted as code
 // points, so one outside the Basic Multilingual Plane (two UTF-16 units) counts
-// once and is never cut in half. No character takes more marks than one may
-// carry (unicode.h): the marks past that are not taken either.
+// once, and a text is only ever cut at the end of a whole letter: an accent,
+// an emoji sequence or a flag is kept whole or left out whole. No character
+// takes more marks than one may carry (unicode.h): the marks past that are not
+// taken either.
 
 #include <QString>
 
@@ -24,8 +26,10 @@ QLabel* limit(QLineEdit* field, int limit);
 
 // Holds `text`, just typed or pasted into a box with its cursor at
 // `position`, to `limit` characters as the fields above are held, and
-// `position` with it. True when characters past the limit were dropped.
-bool hold(QString& text, int& position, int limit);
+// `position` with it: what was typed is cut at the end of a whole letter
+// (unicode::whole_letters_within), and the `had` characters the box held
+// before stay. True when characters past the limit were dropped.
+bool hold(QString& text, int& position, int limit, qsizetype had);
 
 // Whether typing or pasting into `field` was stopped at its limit and its text
 // has not been shortened since.

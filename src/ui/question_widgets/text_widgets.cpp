@@ -42,7 +42,7 @@ public:
     void set_text(QString text)
     {
         int end = int(text.size());
-        limited_field::hold(text, end, LIMIT);
+        limited_field::hold(text, end, LIMIT, 0);
         _room_for_bar(text.size());
         setPlainText(text);
     }
@@ -78,10 +78,10 @@ protected:
         if (!source->hasText()) return;
         const qsizetype kept = unicode::code_points(toPlainText()).size() -
                                unicode::code_points(textCursor().selectedText()).size();
-        std::u32string points = unicode::code_points(source->text().left(4 * LIMIT));
-        points.resize(std::min<std::size_t>(points.size(), std::size_t(std::max<qsizetype>(0, LIMIT - kept))));
-        _room_for_bar(qsizetype(points.size()));
-        insertPlainText(unicode::without_overload(unicode::from_code_points(points)));
+        const QString pasted = unicode::whole_letters_within(unicode::without_overload(source->text().left(4 * LIMIT)),
+                                                             std::max<qsizetype>(0, LIMIT - kept));
+        _room_for_bar(pasted.size());
+        insertPlainText(pasted);
     }
 
 private:
@@ -103,6 +103,7 @@ private:
     }
 
     bool font_due_ = false;
+    qsizetype held_ = 0;  // the characters the box held after the last change
 
     // Typing past the limit, or marks past what a letter carries, are dropped.
     void _hold()
@@ -110,7 +111,8 @@ private:
         QString text = toPlainText();
         int position = textCursor().position();
         const QString was = text;
-        limited_field::hold(text, position, LIMIT);
+        limited_field::hold(text, position, LIMIT, held_);
+        held_ = qsizetype(unicode::code_points(text).size());
         if (text == was) return;
         QTextCursor cursor = textCursor();
         cursor.select(QTextCursor::Document);
