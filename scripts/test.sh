@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless. Then runs the
-# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Installs what is missing, builds, and runs every test headless, the window
+# tests under X, and the screens' tests once more with every core kept busy.
+# Then runs the tests again built with AddressSanitizer and UndefinedBehaviorSanitizer, the
 # tests of reading on several threads with ThreadSanitizer, twenty times over,
 # and each fuzz target for a fixed time (ILVOR_FUZZ_SECONDS, 30 by default). A
 # failing test, a sanitizer report or a fuzz finding fails the script.
@@ -17,9 +18,47 @@ export QT_QPA_PLATFORM=offscreen
 
 section() { echo; echo "== $1 ($(date +%H:%M:%S))"; }
 
+# Runs a test program (the arguments after the first two) with its output in
+# the log $2, bounded by $1 seconds: prints the program's summary; on a failure
+# the end of the log; when the bound is reached, the test that was running.
+run_bounded() {
+  local bound="$1" log="$2" status=0
+  shift 2
+  timeout --kill-after=30 "$bound" "$@" >"$log" 2>&1 || status=$?
+  grep -E '^\[==========\] [0-9]+ tests? from .* ran|^\[  (PASSED|SKIPPED|FAILED) \]' "$log" || true
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    local running
+    running="$(awk '/^\[ RUN      \]/ { t = $4 } /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ { t = "" } END { print t }' "$log")"
+    echo "$(basename "$1"): stopped after $bound s; the test running then: ${running:-none}"
+    return 1
+  fi
+  if [ "$status" -ne 0 ]; then
+    tail -n 80 "$log"
+    echo "$(basename "$1"): failed (exit status $status)"
+    return 1
+  fi
+}
+
+# One busy loop per core, kept running while the tests run under load, and
+# stopped on the way out however the script ends.
+busy_pids=()
+start_busy() {
+  for _ in $(seq "$(nproc)"); do
+    (while :; do :; done) &
+    busy_pids+=("$!")
+  done
+}
+stop_busy() {
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${busy_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  busy_pids=()
+}
+
 section "build and tests"
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
+# Every test of the test programs carries a timeout of its own
+# (tests/CMakeLists.txt): a test that hangs fails within minutes, named.
 (cd build && ctest --output-on-failure --timeout 600 -j "$jobs")
 
 section "window tests on a virtual display with a window manager"
@@ -38,7 +77,7 @@ stop_x() {
   for pid in "${x_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$x_dir"
 }
-trap stop_x EXIT
+trap 'stop_busy; stop_x' EXIT
 Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$x_dir/display" 2>"$x_dir/xvfb.log" &
 x_pids+=("$!")
 for _ in $(seq 100); do [ -s "$x_dir/display" ] && break; sleep 0.1; done
@@ -48,12 +87,25 @@ DISPLAY="$display" openbox --startup "touch $x_dir/wm-ready" >"$x_dir/openbox.lo
 x_pids+=("$!")
 for _ in $(seq 100); do [ -e "$x_dir/wm-ready" ] && break; sleep 0.1; done
 [ -e "$x_dir/wm-ready" ] || { cat "$x_dir/openbox.log"; echo "openbox did not start"; exit 1; }
-DISPLAY="$display" QT_QPA_PLATFORM=xcb ILVOR_REAL_DISPLAY=1 \
-  build/tests/ilvor_ui_tests \
-  --gtest_filter='RealWindows.*:UnsavedWork.*:ReturnKey.*:FocusAfterDialogs.*:TabOrder.*:PreviewKeys.*' \
-  | tee "$x_dir/tests.log"
-grep -q '^\[  PASSED  \] [1-9]' "$x_dir/tests.log" || { echo "no window test ran under X"; exit 1; }
-if grep -q '^\[  SKIPPED \]' "$x_dir/tests.log"; then echo "window tests skipped under X"; exit 1; fi
+x_tests='RealWindows.*:UnsavedWork.*:ReturnKey.*:FocusAfterDialogs.*:TabOrder.*:PreviewKeys.*'
+# Runs the window tests under X with their output in the log $1.
+x_window_tests() {
+  DISPLAY="$display" QT_QPA_PLATFORM=xcb ILVOR_REAL_DISPLAY=1 \
+    run_bounded 1200 "$1" build/tests/ilvor_ui_tests --gtest_filter="$x_tests"
+  grep -q '^\[  PASSED  \] [1-9]' "$1" || { echo "no window test ran under X"; return 1; }
+  if grep -q '^\[  SKIPPED \]' "$1"; then echo "window tests skipped under X"; return 1; fi
+}
+x_window_tests "$x_dir/tests.log"
+
+section "the tests of screens again, with every core busy"
+# No test may lean on how quickly the machine runs it (a family's netbook, a
+# school's shared computer busy with other work): the screens' test program
+# runs once more, and the window tests under X with it, beside one busy loop
+# per core (nproc of them), which are stopped however this ends.
+start_busy
+run_bounded 3600 build/ui-tests-loaded.log build/tests/ilvor_ui_tests
+x_window_tests "$x_dir/tests-loaded.log"
+stop_busy
 stop_x
 trap - EXIT
 
@@ -79,11 +131,12 @@ cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
 # PDFs back checks what is printed, not memory: it runs with the tests above,
 # and here only the other printing tests, which go through the same printer
 # code (under the sanitizers the sweep alone takes some twenty minutes).
+# Each program is bounded: one whose test hangs fails, naming that test.
 for layer in core printing ui app; do
   echo "-- ilvor_${layer}_tests"
   skip=()
   if [ "$layer" = printing ]; then skip=(--gtest_filter='-EveryPageSize/*'); fi
-  "build-sanitize/tests/ilvor_${layer}_tests" --gtest_brief=1 "${skip[@]}"
+  run_bounded 2400 "build-sanitize/ilvor_${layer}_tests.log" "build-sanitize/tests/ilvor_${layer}_tests" "${skip[@]}"
 done
 
 section "tests of reading on several threads with ThreadSanitizer"
@@ -94,7 +147,7 @@ section "tests of reading on several threads with ThreadSanitizer"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cmake -S . -B build-tsan "${generator[@]}" "${light[@]}" -DILVOR_TSAN=ON
 cmake --build build-tsan --parallel "$jobs" --target ilvor_thread_tests
-build-tsan/tests/ilvor_thread_tests --gtest_brief=1 --gtest_repeat=20 --gtest_shuffle
+run_bounded 1800 build-tsan/thread-tests.log build-tsan/tests/ilvor_thread_tests --gtest_repeat=20 --gtest_shuffle
 
 section "fuzz targets, ${fuzz_seconds} s each"
 # The fuzz targets run as before, without leak detection: they have not yet

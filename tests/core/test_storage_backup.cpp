@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -554,15 +553,13 @@ private:
 }  // namespace
 
 // A file as large as a backup may be, of zeros and taking no room, is refused
-// by its first bytes: at once, and without a byte of it copied anywhere.
+// by its first bytes, without a byte of it copied anywhere.
 TEST_F(StorageBackup, ALargeFileThatIsNoDatabaseIsRefusedBeforeItIsCopied)
 {
     const TemporaryFolder temporary(dir.file(QStringLiteral("tmp")));
     const QString zeros = dir.file(QStringLiteral("zeros.ilvorbackup"));
     ASSERT_TRUE(QFile(zeros).open(QIODevice::WriteOnly));
     ASSERT_TRUE(QFile(zeros).resize(storage::BACKUP_MAX_BYTES));
-    QElapsedTimer timer;
-    timer.start();
     try {
         Database::check_backup(zeros);
         ADD_FAILURE() << "accepted";
@@ -570,7 +567,6 @@ TEST_F(StorageBackup, ALargeFileThatIsNoDatabaseIsRefusedBeforeItIsCopied)
         EXPECT_TRUE(e.message().startsWith(NOT_A_BACKUP + QStringLiteral("\n\nThe file does not begin as a backup does")))
             << e.message().toStdString();
     }
-    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(TemporaryFolder::contents(), QStringList());
 }
 
@@ -624,8 +620,6 @@ TEST_F(StorageBackup, AFileWhoseHeaderDisagreesWithItsLengthIsRefusedBeforeItIsC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        QElapsedTimer timer;
-        timer.start();
         try {
             Database::check_backup(c.path);
             ADD_FAILURE() << "accepted";
@@ -633,8 +627,7 @@ TEST_F(StorageBackup, AFileWhoseHeaderDisagreesWithItsLengthIsRefusedBeforeItIsC
             EXPECT_EQ(e.message(), NOT_A_BACKUP + QStringLiteral("\n\n") + c.reason);
             EXPECT_THROW(std::rethrow_if_nested(e), Error);
         }
-        EXPECT_LT(timer.elapsed(), 1000);
-        EXPECT_EQ(TemporaryFolder::contents(), QStringList());
+            EXPECT_EQ(TemporaryFolder::contents(), QStringList());
     }
     EXPECT_EQ(Database::check_backup(real), 0);
 }

@@ -230,7 +230,7 @@ TEST_F(PaperPages, EveryTextIsLaidOutAndPrinted)
         const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
         printer::save_pdf(d.html, pdf);
         const std::optional<QString> text = pdf_text(pdf);
-        if (!text) continue;  // without poppler the laid-out lines above are the check
+        ASSERT_TRUE(text.has_value());
         const QString flat = QString(*text).simplified();
         for (const QString& heading : d.headings) EXPECT_TRUE(flat.contains(heading)) << heading.toStdString();
     }
@@ -505,7 +505,7 @@ TEST_F(PaperPages, RuledLinesOfATallWrittenAnswerKeepTheirSpacingOverPageBreaks)
         printer::save_pdf(layouts::question_paper_html(loaded.paper), pdf);
         constexpr int DPI = 100;
         const std::optional<std::vector<QImage>> pages = pdf_pages(pdf, DPI);
-        if (!pages) GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_TRUE(pages.has_value());
         ASSERT_GE(pages->size(), 2u);
 
         // The ruled lines run across the question's column: longer than any
@@ -870,7 +870,7 @@ TEST_F(PaperPages, AProgressReportOfADozenOrAYearOfTestsFitsOnePageOfEveryPaperS
             printer->setOutputFileName(pdf);
             printer::print_document(*document, *printer);
             const std::optional<std::vector<QImage>> printed = pdf_pages(pdf, 20);
-            if (!printed) continue;  // without poppler the laid-out pages above are the check
+            ASSERT_TRUE(printed.has_value());
             EXPECT_EQ(printed->size(), 1u);
             const std::optional<QString> printed_text = pdf_text(pdf);
             ASSERT_TRUE(printed_text.has_value());
@@ -934,7 +934,7 @@ TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
     const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
     printer::save_pdf(page(body), pdf);
     const std::optional<QString> text = pdf_text(pdf);
-    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(text.has_value());
     for (int i = 0; i < 40; ++i) {
         const QString line = QStringLiteral("Block %1 top line").arg(i, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(text->count(line), 1) << line.toStdString();

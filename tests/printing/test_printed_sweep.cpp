@@ -10,6 +10,7 @@
 #include "support/sample_papers.h"
 #include "support/qt_printers.h"
 #include "laid_out_words.h"
+#include "printed_pdf.h"
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,9 +18,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -167,21 +166,11 @@ struct PrintedPage {
     std::vector<PrintedWord> words;
 };
 
-std::optional<QByteArray> run_tool(const QString& name, const QStringList& arguments)
-{
-    const QString tool = QStandardPaths::findExecutable(name);
-    if (tool.isEmpty()) return std::nullopt;
-    QProcess run;
-    run.start(tool, arguments);
-    if (!run.waitForFinished(60000) || run.exitCode() != 0) return QByteArray();
-    return run.readAllStandardOutput();
-}
-
 // The PDF's pages and their words, with lines and boxes as pdftotext's
 // layout of them finds them (-bbox-layout): flows, blocks, lines, words.
 std::optional<std::vector<PrintedPage>> printed_words(const QString& pdf)
 {
-    const std::optional<QByteArray> xml = run_tool(QStringLiteral("pdftotext"),
+    const std::optional<QByteArray> xml = ilvor::testing::tool_output(QStringLiteral("pdftotext"),
                                                    {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
     if (!xml) return std::nullopt;
     std::vector<PrintedPage> pages;
@@ -374,7 +363,7 @@ class SamplesPrinted : public ilvor::testing::PrintedDocumentTest, public ::test
 
 TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdftotext")).isEmpty());
     const PageSize& size = GetParam();
     QTemporaryDir folder;
     const QStringList files = ilvor::testing::sample_files();
@@ -445,7 +434,7 @@ paper::LoadedPaper long_paper(const QString& folder)
 
 TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsLost)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdftotext")).isEmpty());
     QTemporaryDir folder;
     const paper::LoadedPaper loaded = long_paper(folder.path());
     for (const paper::AnswerKey* key : {static_cast<const paper::AnswerKey*>(nullptr), &loaded.key}) {

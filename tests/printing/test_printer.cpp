@@ -186,7 +186,7 @@ TEST(Printer, ThePageNumberIsScaledWithTheBodyOnASmallPage)
         printer.setOutputFileName(path);
         printer::print_document(*document, printer);
         const auto pages = ilvor::testing::pdf_pages(path, 300);
-        if (!pages) GTEST_SKIP() << "pdftoppm is not installed";
+        ASSERT_TRUE(pages.has_value());
         ASSERT_EQ(pages->size(), 1u);
         const std::vector<int> runs = ink_runs(pages->front());
         ASSERT_EQ(runs.size(), 2u);  // the digits and the page number

@@ -150,7 +150,7 @@ TEST_F(RefusedPictures, ThePrintedPageSaysWhy)
     const QString pdf = root_.filePath(QStringLiteral("paper.pdf"));
     printer::save_pdf(layouts::question_paper_html(loaded_.paper), pdf);
     const std::optional<QString> text = ilvor::testing::pdf_text(pdf);
-    if (!text) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(text.has_value());
     // Compared without spaces, as the page breaks the long note into lines,
     // nor hyphens, which the reader drops at a line's end, and with the
     // font's ligatures ("fi") read as their letters.

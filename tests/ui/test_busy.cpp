@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -59,7 +60,9 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
 
 // Work that ends at once shows no indicator (no flash of a bar); work that
 // does not is waited for behind the indicator, the window's events running,
-// as run_void waits; its error comes back either way.
+// as run_void waits; its error comes back either way. (A machine busy with
+// other work may take longer than the quick wait for a thread to start and end
+// at all: then the indicator stands, rightly.)
 TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
 {
     QWidget window;
@@ -75,9 +78,12 @@ TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
     });
     timer.start(5);
     QThread* work_thread = nullptr;
+    QElapsedTimer quick;
+    quick.start();
     busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] { work_thread = QThread::currentThread(); });
+    const qint64 quick_ms = quick.elapsed();
     EXPECT_NE(work_thread, window_thread);
-    EXPECT_EQ(shown, 0);
+    if (quick_ms < busy::QUICK_MS) EXPECT_EQ(shown, 0) << "after " << quick_ms << " ms";
     EXPECT_EQ(window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")), nullptr);
 
     busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"),

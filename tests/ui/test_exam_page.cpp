@@ -731,9 +731,9 @@ TEST_F(ExamPageTest, EveryKindOpensWithItsPromptInViewOnASmallScreen)
         data["total_marks"] = every[i]["marks"];
         const auto loaded = install_with_pictures(data, QString::number(i));
         ExamPage* page = start(loaded);
-        QTest::qWait(20);  // the window gives the page's first control the focus
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()));
+        // The window gives the page's first control the focus.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isAncestorOf(QApplication::focusWidget()); }, 20000))
+            << "the keyboard never came to the page";
         QLabel* prompt = page->findChild<QLabel*>(QStringLiteral("Prompt"));
         QWidget* viewport = prompt->parentWidget()->parentWidget();
         const QRect place(prompt->mapTo(viewport, QPoint(0, 0)), prompt->size());

@@ -6,6 +6,7 @@
 #include "support/ui/buttons.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/fake_speech.h"
+#include "support/ui/when_shown.h"
 
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
@@ -36,7 +37,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -365,22 +365,19 @@ TEST_F(Keyboard, ReturnPressesTheFocusedButtonOnThePagesAsSpaceDoes)
     // Return there goes back to the test instead of handing it in.
     auto answering = interaction::set_interaction(std::make_unique<interaction::DesktopInteraction>());
     QString asked;
-    QTimer returner;
-    int waited = 0;
-    QObject::connect(&returner, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        // The key goes where the focus is once the box has it; on a busy
-        // machine the focus may still be on the window's Finish button, where
-        // a Return would press it again. After two seconds the box takes it.
-        QWidget* focused = QApplication::focusWidget();
-        const bool in_box = focused && box->isAncestorOf(focused);
-        if (!in_box && ++waited < 100) return;
-        returner.stop();
-        asked = box->text();
-        QTest::keyClick(in_box ? focused : box, Qt::Key_Return);
-    });
-    returner.start(20);
+    // The key goes where the focus is once the box has it; on a busy machine
+    // the focus may still be on the window's Finish button for a while, where
+    // a Return would press it again.
+    const ilvor::testing::WhenShown returner(
+        QStringLiteral("the finish question with the keyboard in it"),
+        [](QWidget& window) {
+            QWidget* focused = QApplication::focusWidget();
+            return qobject_cast<QMessageBox*>(&window) && focused && window.isAncestorOf(focused);
+        },
+        [&](QWidget& box) {
+            asked = static_cast<QMessageBox&>(box).text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
     press(QStringLiteral("Finish test"));
     interaction::set_interaction(std::move(answering));
     EXPECT_TRUE(asked.startsWith(QStringLiteral("You have not answered questions"))) << asked.toStdString();

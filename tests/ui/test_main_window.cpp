@@ -11,6 +11,7 @@
 #include "support/database_peek.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/when_shown.h"
 #include "support/ui/fake_speech.h"
 #include "ui/base/interaction.h"
 #include "ui/pages/exam_page.h"
@@ -32,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -225,14 +225,12 @@ TEST_F(MainWindowTest, PageReplacedWhileItsOwnBoxIsOpenLivesUntilTheBoxReturns)
     bool alive_after_box = false;
     bool box_open_when_replaced = false;
     page->on_click = [&, page] {
-        QTimer::singleShot(0, &window, [&] {
-            window.show_page(new TestPage(QStringLiteral("Your result")));
-            box_open_when_replaced = QApplication::activeModalWidget() != nullptr;
-            QTimer::singleShot(0, [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                    box->button(QMessageBox::No)->click();
-            });
-        });
+        const ilvor::testing::WhenShown countdown(QStringLiteral("the finish question"),
+                                                  ilvor::testing::of_kind<QMessageBox>(), [&](QWidget& shown) {
+                                                      window.show_page(new TestPage(QStringLiteral("Your result")));
+                                                      box_open_when_replaced = shown.isVisible();
+                                                      static_cast<QMessageBox&>(shown).button(QMessageBox::No)->click();
+                                                  });
         // The box the program's boxes are: a real one, with the page as parent.
         interaction::DesktopInteraction desktop;
         desktop.message(page, interaction::Box::Question, QStringLiteral("Finish test"),

@@ -288,8 +288,10 @@ TEST_F(MarkingDialog, AMarkBoxKeepsItsOwnHeightAtTheTopOfATallRow)
     const auto dialog = open();
     dialog->resize(800, 560);
     dialog->show();
-    QTest::qWait(50);
     QTableWidget* table = answer_table(*dialog);
+    // The question's lines are laid out as the row is shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowHeight(1) > 2 * mark_box(*dialog, 2)->height(); }, 20000))
+        << "the long question's row never grew";
     for (const int number : {1, 2}) {
         SCOPED_TRACE(number);
         QDoubleSpinBox* box = mark_box(*dialog, number);
@@ -299,7 +301,6 @@ TEST_F(MarkingDialog, AMarkBoxKeepsItsOwnHeightAtTheTopOfATallRow)
         EXPECT_TRUE(cell.contains(place));
         EXPECT_LE(place.top() - cell.top(), 4);
     }
-    EXPECT_GT(table->rowHeight(1), 2 * mark_box(*dialog, 2)->height());  // the question takes lines
 }
 
 // Tab and Shift+Tab through the mark boxes of a table taller than its view:
@@ -311,7 +312,7 @@ TEST_F(MarkingDialog, TabToAMarkBoxMakesItsRowCurrentAndScrollsItIntoView)
     dialog->resize(640, 300);
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 20000)) << "the dialog never took the keyboard";
     QTableWidget* table = answer_table(*dialog);
     ASSERT_GT(table->verticalScrollBar()->maximum(), 0);  // not every row fits
     mark_box(*dialog, 1)->setFocus(Qt::TabFocusReason);

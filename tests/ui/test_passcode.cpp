@@ -7,8 +7,10 @@
 #include "core/storage/settings.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/delay_passed.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/on_screen.h"
+#include "support/ui/when_shown.h"
 #include "ui/dialogs/pin_gate.h"
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -42,12 +43,9 @@ namespace {
 const QString OOPS = QStringLiteral("Oops! That's not it. Try again.");
 
 // Runs the event loop until `done` holds (the pad's check hashes, which takes a moment).
-bool wait_until(const std::function<bool()>& done, int ms = 3000)
+bool wait_until(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QTest::qWait(20);
-    return done();
+    return QTest::qWaitFor(done, 20000);
 }
 
 // A colour as "#AARRGGBB", so colours made in different ways compare by value.
@@ -291,11 +289,16 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
 
-    // A wrong code empties the slots and says so; the next press clears the message.
-    QTest::keyClicks(&pad, "1111");
-    QTest::qWait(60);
+    // A wrong code empties the slots and says so, no sooner than 150 ms after
+    // its last slot (a busy machine is only ever later); the next press clears
+    // the message.
+    QTest::keyClicks(&pad, "111");
+    QElapsedTimer since_last_slot;
+    since_last_slot.start();
+    QTest::keyClicks(&pad, "1");
     EXPECT_EQ(message(pad), "");
     EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    EXPECT_GE(since_last_slot.elapsed(), 150);
     EXPECT_EQ(filled(pad), 0);
     EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
     QTest::mouseClick(labelled(pad, "2"), Qt::LeftButton);
@@ -304,7 +307,7 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
     // Erasing within the 150 ms leaves the pad waiting, with no message.
     QTest::keyClicks(&pad, "468");
     QTest::keyClick(&pad, Qt::Key_Backspace);
-    QTest::qWait(400);
+    ilvor::testing::let_delay_pass(150);
     EXPECT_EQ(filled(pad), 3);  // 2, 4, 6: the 8 below completes the code
     EXPECT_EQ(message(pad), "");
     EXPECT_EQ(accepted.count(), 0);
@@ -677,13 +680,13 @@ TEST_F(PasscodeUi, AChildsNameInTheConfirmationIsNeverReadAsMarkup)
     auto answering = interaction::set_interaction(nullptr);
     QString text;
     Qt::TextFormat format = Qt::RichText;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        text = box->text();
-        format = box->textFormat();
-        box->accept();
-    });
+    const ilvor::testing::WhenShown reader(QStringLiteral("the confirmation"), ilvor::testing::of_kind<QMessageBox>(),
+                                           [&](QWidget& shown) {
+                                               auto& box = static_cast<QMessageBox&>(shown);
+                                               text = box.text();
+                                               format = box.textFormat();
+                                               box.accept();
+                                           });
     SetPasscodeDialog dialog(nullptr, db, tag);
     const CodeForm form(dialog);
     form.picture->setChecked(true);

@@ -227,7 +227,7 @@ TEST(PreviewKeys, TabVisitsEveryNamedActionAndCtrlPPrints)
         EXPECT_TRUE(closed);
         ASSERT_TRUE(QFileInfo::exists(pdf));
         const auto pages = ilvor::testing::pdf_pages(pdf, 20);
-        if (!pages) continue;  // without poppler the file's being written is the check
+        ASSERT_TRUE(pages.has_value());
         EXPECT_EQ(shown_pages, c.several_pages ? 4 : 1);
         ASSERT_EQ(pages->size(), std::size_t(shown_pages));  // the pages shown
         if (c.printed_word) {

@@ -5,6 +5,7 @@
 #include "support/ui/on_screen.h"
 #include "support/ui/answering.h"
 #include "support/ui/themed_app.h"
+#include "support/ui/when_shown.h"
 #include "ui/base/screen_fit.h"
 #include "ui/base/theme.h"
 
@@ -181,14 +182,14 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsSavedAsPdf)
 
 TEST(PrintPreview, RunsModallyUntilClosed)
 {
-    // The program's own interaction, which runs the dialog for real.
+    // The program's own interaction, which runs the dialog for real; the busy
+    // bar may stand before it while the first pages are painted.
     QString title;
-    QTimer::singleShot(0, [&title] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            title = modal->windowTitle();
-            modal->close();
-        }
-    });
+    const ilvor::testing::WhenShown closer(QStringLiteral("the print preview"),
+                                           ilvor::testing::of_kind<QPrintPreviewDialog>(), [&title](QWidget& preview) {
+                                               title = preview.windowTitle();
+                                               preview.close();
+                                           });
     print_preview::print_preview(nullptr, HTML, QString());
     EXPECT_EQ(title, QStringLiteral("Print - "));
 }

@@ -12,6 +12,7 @@
 #include "support/ui/buttons.h"
 #include "support/ui/keyboard_back.h"
 #include "support/ui/results_family.h"
+#include "support/ui/when_shown.h"
 #include "ui/base/interaction.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/dialogs/pin_gate.h"
@@ -26,12 +27,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace ilvor;
 
@@ -61,16 +63,11 @@ QString name_of(const QWidget* widget)
 
 // A person at the keyboard: each step waits for the window it names to come
 // up and take the keyboard (active), then presses keys in it. A window that
-// never takes the keyboard is noted and closed, so the test goes on.
+// never takes the keyboard is noted and every modal window closed, so the
+// test goes on.
 class AtTheKeyboard {
 public:
     using Keys = std::function<void(QWidget& window)>;
-
-    AtTheKeyboard()
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
 
     void then(const QString& window_title, Keys keys) { steps_.push_back({window_title, std::move(keys)}); }
 
@@ -78,14 +75,12 @@ public:
     // with the steps answered as their windows come.
     void run(const std::function<void()>& open)
     {
-        timer_.start();
+        watch_next();
         open();
-        timer_.stop();
+        watches_.clear();
         EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps left, the next in \""
                                     << steps_.front().title.toStdString() << "\"";
     }
-
-    QStringList stranded;  // the windows that never took the keyboard
 
 private:
     struct Step {
@@ -93,39 +88,24 @@ private:
         Keys keys;
     };
 
-    void tick()
+    // Watches for the next step's window; the keys pressed there may open the
+    // window of the step after it, which its own watch answers meanwhile.
+    void watch_next()
     {
-        if (steps_.empty() || busy_) return;
-        QWidget* active = QApplication::activeWindow();
-        if (active && active->isVisible() && active->windowTitle() == steps_.front().title) {
-            waited_ = 0;
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            // Pressed from the event loop, not from inside the timer: a key may open
-            // a window of its own that waits for the next step.
-            busy_ = true;
-            QTimer::singleShot(0, [this, step, window = QPointer<QWidget>(active)] {
-                busy_ = false;
-                if (window) step.keys(*window);
-            });
-            return;
-        }
-        if (++waited_ < 150) return;  // 3 s
-        stranded << steps_.front().title + QStringLiteral(" (active: ") + name_of(active) + u')';
-        steps_.clear();
-        // Let every modal window go, so that the test ends.
-        QTimer::singleShot(0, [] {
-            while (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
-                QApplication::processEvents();
-            }
-        });
+        if (steps_.empty()) return;
+        const QString title = steps_.front().title;
+        watches_.push_back(std::make_unique<ilvor::testing::WhenShown>(
+            QStringLiteral("the window \"") + title + QStringLiteral("\" with the keyboard"),
+            ilvor::testing::active_titled(title), [this](QWidget& window) {
+                Step step = std::move(steps_.front());
+                steps_.pop_front();
+                watch_next();
+                step.keys(window);
+            }));
     }
 
     std::deque<Step> steps_;
-    QTimer timer_;
-    int waited_ = 0;
-    bool busy_ = false;
+    std::vector<std::unique_ptr<ilvor::testing::WhenShown>> watches_;
 };
 
 void key(QWidget& window, Qt::Key pressed)
@@ -184,7 +164,6 @@ TEST_F(RealWindows, AfterTheGrownUpUnlocksAChildsPadTheWindowBeneathHasTheKeyboa
     bool through = false;
     person.run([&] { through = passcode_ui::unlock(opener, db, ann, lockout); });
     EXPECT_TRUE(through);
-    EXPECT_TRUE(person.stranded.isEmpty()) << person.stranded.join(u',').toStdString();
     expect_back_beneath("unlocked");
 }
 
@@ -221,8 +200,7 @@ TEST_F(RealWindows, AfterTheMarksQuestionTheKeyboardIsInTheWindowItLeavesOpen)
             parent::AttemptDetailDialog dialog(*family.db, *family.db->get_attempt(attempt), ann, opener);
             interaction::exec(dialog);
         });
-        EXPECT_TRUE(person.stranded.isEmpty()) << person.stranded.join(u',').toStdString();
-        expect_back_beneath("don't save");
+            expect_back_beneath("don't save");
         EXPECT_EQ(family.db->get_responses(attempt).at(QStringLiteral("q3")).score, std::nullopt);
     }
 }

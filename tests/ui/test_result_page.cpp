@@ -13,6 +13,7 @@
 #include "support/database_peek.h"
 #include "support/paper_file.h"
 #include "support/ui/child_pages_fixture.h"
+#include "support/ui/delay_passed.h"
 #include "support/ui/on_screen.h"
 #include "ui/painted/celebrate.h"
 #include "ui/dialogs/certificate_dialog.h"
@@ -39,6 +40,8 @@ using pages::ResultPage;
 namespace {
 
 const QString CERTIFICATE = QStringLiteral("\U0001F3C6  Certificate");
+// A good result's confetti starts this long after the page first shows.
+constexpr int CONFETTI_DELAY_MS = 150;
 
 class ResultPageTest : public ChildPages {
 protected:
@@ -133,7 +136,7 @@ TEST_F(ResultPageTest, AnAttemptWithoutScoreShowsZerosAndEveryQuestionToPractise
     EXPECT_EQ(label(shown, "Stars")->text(), QStringLiteral("\u2606\u2606\u2606"));
     EXPECT_FALSE(has_button(shown, CERTIFICATE));
     EXPECT_TRUE(has_button(shown, "Practise mistakes (3)"));
-    QTest::qWait(200);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_EQ(confetti(shown), 0);
 }
 
@@ -513,7 +516,7 @@ TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
     EXPECT_TRUE(celebrates(shown));
     shown->hide();
     shown->show();
-    QTest::qWait(250);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_EQ(confetti(shown), 1);
 
     // Every newly built page of that result celebrates again.
@@ -523,7 +526,7 @@ TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
     // A page replaced before its confetti starts nothing.
     open(good);
     window->show_papers(mia);
-    QTest::qWait(250);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_TRUE(answers.errors.empty());
 }
 
@@ -536,16 +539,16 @@ TEST_F(ResultPageTest, NoConfettiForOneStarWithoutTheOptionOrBeforeSubmission)
     const paper::Paper quiz = library::open_paper(*db->get_paper(good.paper_id, 1)).paper;
 
     ResultPage* shown = open(one_star);
-    QTest::qWait(250);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_EQ(confetti(shown), 0);
 
     window->show_page(new ResultPage(db, unsubmitted, mia, quiz));
-    QTest::qWait(250);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_EQ(confetti(window->page()), 0);
 
     settings::set(*db, settings::CELEBRATIONS, false);
     shown = open(good);
-    QTest::qWait(250);
+    ilvor::testing::let_delay_pass(CONFETTI_DELAY_MS);
     EXPECT_EQ(confetti(shown), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/storage/settings.h"
 #include "support/ui/keyboard_back.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/when_shown.h"
 #include "ui/painted/avatar_picker.h"
 #include "ui/base/busy.h"
 #include "ui/base/keyboard.h"
@@ -32,10 +33,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <typeinfo>
@@ -237,15 +236,12 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                {"Create test", "Cancel"})},
         {"busy bar",
          [&](const Check& check) {
-             // The bar stands while the work runs: the work waits until it was seen.
-             std::atomic<bool> seen = false;
-             QTimer::singleShot(50, window.get(), [&] {
-                 for (QWidget* top : QApplication::topLevelWidgets())
-                     if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible()) check(*bar, {});
-                 seen = true;
-             });
+             // The bar stands while the work runs: the work lasts until the bar
+             // was seen and checked (or given up on).
+             const WhenShown bar_up(QStringLiteral("the busy bar"), of_kind<QProgressDialog>(),
+                                    [&](QWidget& bar) { check(static_cast<QProgressDialog&>(bar), {}); });
              busy::run_void(window.get(), QStringLiteral("Saving a backup of everything\u2026"), [&] {
-                 for (int i = 0; i < 500 && !seen; ++i) QThread::msleep(10);
+                 while (!bar_up.done()) QThread::msleep(5);
              });
          }},
     };

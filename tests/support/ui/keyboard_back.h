@@ -40,6 +40,10 @@ struct BeneathWindow {
     QPushButton* opener = nullptr;
 };
 
+// How long the window system may take to hand the keyboard to a window on a
+// machine busy with other work, before a test fails.
+constexpr int KEYBOARD_BOUND_MS = 20000;
+
 inline bool real_windows()
 {
     return QGuiApplication::platformName() == QStringLiteral("xcb");
@@ -66,10 +70,10 @@ inline bool give_keyboard(QWidget& window)
     if (real_windows()) {
         window.raise();
         if (QWindow* handle = window.windowHandle()) handle->requestActivate();
-        return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, KEYBOARD_BOUND_MS);
     }
     QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window, 3000);
+    return QTest::qWaitForWindowActive(&window, KEYBOARD_BOUND_MS);
 }
 
 // After every dialog and box over `beneath` closed: `beneath` is the active
@@ -78,9 +82,11 @@ inline void expect_keyboard_back(QWidget& beneath, const QWidget* on, const std:
 {
     QWidget* window = beneath.window();
     if (real_windows()) {
-        // (Waited for at most 3 s; the checks below say what was found.)
-        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 3000);
-        QTest::qWait(50);  // what the window manager does after the activation
+        // Waited for until the manager has handed the keyboard on, within a
+        // bound; the checks below say what was found.
+        (void)QTest::qWaitFor(
+            [&] { return QApplication::activeWindow() == window && QApplication::focusWidget() == on; },
+            KEYBOARD_BOUND_MS);
         EXPECT_EQ(QApplication::activeWindow(), window)
             << where << ": the active window is " << keyboard_name(QApplication::activeWindow()).toStdString()
             << ", not " << keyboard_name(window).toStdString();
