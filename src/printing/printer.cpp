@@ -1,6 +1,7 @@
 #include "printing/printer.h"
 
 #include "printing/output.h"
+#include "printing/page_band.h"
 
 #include "core/base/errors.h"
 
@@ -512,17 +513,21 @@ void print_document(const QTextDocument& document, QPrinter& printer)
         if (page > 0 && !printer.newPage()) return;
         const QRectF view(0, page * page_height, width, page_height);
         painter.save();
-        painter.scale(laid_out.scale, laid_out.scale);
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        // The layout draws a line that touches the clip's edge, and a line
-        // moved to the top of the next page starts exactly at this page's foot:
-        // drawn here as well, it would be hidden by the painter's clip but
-        // still be in the PDF's text, found and read aloud twice.
-        context.clip = view.adjusted(0, 0, 0, -1);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
+        painter.setClipRect(QRectF(QPointF(0, 0), paper));
+        {
+            // The layout draws every line that touches the clip, and the last
+            // line of a paragraph above it too: only what reaches into this
+            // page, the edges left out, goes to the printer, so that the PDF's
+            // text has each line once, on the page that shows it.
+            PageBand band(painter, QRectF(0, 1, paper.width(), paper.height() - 2));
+            QPainter on_page(&band);
+            on_page.scale(laid_out.scale, laid_out.scale);
+            on_page.translate(0, -view.top());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            copy->documentLayout()->draw(&on_page, context);
+        }
         painter.restore();
 
         painter.setFont(number_font);

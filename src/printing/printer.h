@@ -112,7 +112,8 @@ struct Extent {
 std::vector<Extent> block_extents(const QTextDocument& document);
 
 // Paints a copy of the document on the printer, page by page as paginate lays
-// it out, with the page number at the foot of every page, scaled as the body is.
+// it out, with the page number at the foot of every page, scaled as the body
+// is. Nothing of one page is drawn on another, not even where it is hidden.
 // A ValueError with page_refusal's words, before anything is printed, when the
 // printer's page is not one the program prints on.
 void print_document(const QTextDocument& document, QPrinter& printer);
