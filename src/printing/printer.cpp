@@ -1,7 +1,7 @@
 #include "printing/printer.h"
 
 #include "printing/output.h"
-#include "printing/page_band.h"
+#include "printing/printer_band.h"
 
 #include "core/base/errors.h"
 
@@ -519,7 +519,7 @@ void print_document(const QTextDocument& document, QPrinter& printer)
             // line of a paragraph above it too: only what reaches into this
             // page, the edges left out, goes to the printer, so that the PDF's
             // text has each line once, on the page that shows it.
-            PageBand band(painter, QRectF(0, 1, paper.width(), paper.height() - 2));
+            detail::PageBand band(painter, QRectF(0, 1, paper.width(), paper.height() - 2));
             QPainter on_page(&band);
             on_page.scale(laid_out.scale, laid_out.scale);
             on_page.translate(0, -view.top());

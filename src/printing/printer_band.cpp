@@ -1,4 +1,4 @@
-#include "printing/page_band.h"
+#include "printing/printer_band.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QTextItem>
 
-namespace ilvor::printer {
+namespace ilvor::printer::detail {
 
 // Hands every drawing to the target painter in the state the painter on the
 // band gives it, unless it is text or a picture wholly outside the band.
@@ -105,4 +105,4 @@ int PageBand::metric(PaintDeviceMetric metric) const
     return QPaintDevice::metric(metric);
 }
 
-}  // namespace ilvor::printer
+}  // namespace ilvor::printer::detail

@@ -13,7 +13,7 @@
 
 class QPainter;
 
-namespace ilvor::printer {
+namespace ilvor::printer::detail {
 
 class PageBand : public QPaintDevice {
 public:
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
-}  // namespace ilvor::printer
+}  // namespace ilvor::printer::detail
