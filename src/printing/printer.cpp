@@ -1,6 +1,7 @@
 #include "printing/printer.h"
 
 #include "printing/output.h"
+#include "printing/printer_band.h"
 
 #include "core/base/errors.h"
 #include "core/base/format.h"
@@ -44,12 +45,12 @@ int page_of(double y, double page_height)
 }
 
 // Whether the block lies on more than one page although a page could hold
-// it: its height is the block's own, laid out without pages, for a line of a
-// block that crosses a page's foot is pushed down to the next page and leaves
-// a gap that makes the block taller than it is.
-bool crosses(const Extent& block, double height, double page_height, double body_height)
+// it: room is what it takes laid out without pages, its margin above
+// included, for a line of a block that crosses a page's foot is pushed down
+// to the next page and leaves a gap that makes the block taller than it is.
+bool crosses(const Extent& block, double room, double page_height, double body_height)
 {
-    return height <= body_height && page_of(block.top, page_height) != page_of(block.bottom - 1, page_height);
+    return room <= body_height && page_of(block.top, page_height) != page_of(block.bottom - 1, page_height);
 }
 
 void set_break_before(QTextFrame& frame, bool on)
@@ -57,6 +58,15 @@ void set_break_before(QTextFrame& frame, bool on)
     QTextFrameFormat format = frame.frameFormat();
     format.setPageBreakPolicy(on ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
     frame.setFrameFormat(format);
+}
+
+// Takes away the page breaks paginate gave the frames inside frame.
+void clear_breaks(QTextFrame& frame)
+{
+    for (QTextFrame* part : frame.childFrames()) {
+        set_break_before(*part, false);
+        clear_breaks(*part);
+    }
 }
 
 // Properties of the root frame of a document that asks to be printed on one
@@ -87,7 +97,7 @@ double lay_out(QTextDocument& document, const QPagedPaintDevice& device, double 
     // root frame that was never laid out would stay without lines, so unprinted.
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     layout->documentSize();
-    for (QTextFrame* frame : document.rootFrame()->childFrames()) set_break_before(*frame, false);
+    clear_breaks(*document.rootFrame());
     return layout->documentSize().height();
 }
 
@@ -127,54 +137,227 @@ double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, 
 // repeat at the top of a page that a block runs on to.
 constexpr double PICTURE_ROOM = 48;
 
+// The room a frame whose pictures are shrunk to fit a page leaves in the
+// page's body, in the document's pixels.
+constexpr double SHRUNK_ROOM = 24;
+
+// A picture of a laid-out document: where it stands, its format as the
+// document gives it, and the size it is laid out at, in the document's pixels.
+struct Picture {
+    int position;
+    QTextImageFormat format;
+    QSizeF size;
+};
+
+// The pictures of the document from position first to last, in order.
+std::vector<Picture> pictures_between(QTextDocument& document, int first, int last)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QTextObjectInterface* pictures = layout->handlerForObject(QTextFormat::ImageObject);
+    const QPaintDevice* device = layout->paintDevice();
+    if (!pictures || !device) return {};
+    // The formats' sizes are in the document's pixels, the layout's in the device's.
+    const double pixel = device->logicalDpiY() / 96.0;
+    std::vector<Picture> out;
+    for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            const QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QSizeF shown = pictures->intrinsicSize(&document, fragment.position(), format) / pixel;
+            // Equal pictures side by side share a fragment, a character each.
+            for (int k = 0; k < fragment.length(); ++k) out.push_back({fragment.position() + k, format, shown});
+        }
+    }
+    return out;
+}
+
+// Gives each picture its own format at factor times its size (its own format
+// unchanged at 1).
+void resize(QTextDocument& document, const std::vector<Picture>& pictures, double factor)
+{
+    for (const Picture& picture : pictures) {
+        QTextImageFormat format = picture.format;
+        if (factor != 1.0) {
+            format.setWidth(std::max(1.0, picture.size.width() * factor));
+            format.setHeight(std::max(1.0, picture.size.height() * factor));
+        }
+        QTextCursor cursor(&document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
 // Shrinks every picture of the laid-out document taller than a page's body
 // (body_height, in the document's units) to the body's height less
 // PICTURE_ROOM, its proportions kept: a taller one would be cut at the foot
 // of the page it starts on.
 void fit_pictures(QTextDocument& document, double body_height)
 {
-    QAbstractTextDocumentLayout* layout = document.documentLayout();
-    QTextObjectInterface* pictures = layout->handlerForObject(QTextFormat::ImageObject);
-    const QPaintDevice* device = layout->paintDevice();
-    if (!pictures || !device) return;
-    // The formats' sizes are in the document's pixels, the layout's in the device's.
-    const double pixel = device->logicalDpiY() / 96.0;
-    const double highest = body_height / pixel - PICTURE_ROOM;
-    // Gathered first: a changed format changes the fragments walked.
-    std::vector<std::pair<int, QTextImageFormat>> shrunk;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat()) continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QSizeF shown = pictures->intrinsicSize(&document, fragment.position(), format) / pixel;
-            if (shown.height() <= highest || shown.height() <= 0) continue;
-            format.setWidth(std::max(1.0, shown.width() * highest / shown.height()));
-            format.setHeight(std::max(1.0, highest));
-            // Equal pictures side by side share a fragment, a character each.
-            for (int k = 0; k < fragment.length(); ++k) shrunk.emplace_back(fragment.position() + k, format);
-        }
-    }
-    for (const auto& [position, format] : shrunk) {
-        QTextCursor cursor(&document);
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(format);
+    const QPaintDevice* device = document.documentLayout()->paintDevice();
+    if (!device) return;
+    const double highest = body_height / (device->logicalDpiY() / 96.0) - PICTURE_ROOM;
+    for (const Picture& picture : pictures_between(document, 0, document.characterCount())) {
+        const double height = picture.size.height();
+        if (height > highest && height > 0) resize(document, {picture}, std::max(1.0, highest) / height);
     }
 }
 
-// How high each block of the document is laid out in one column without
-// pages, in the document's units; the page's height is given back after.
-std::vector<double> unpaged_heights(QTextDocument& document)
+// The margin above a frame, in the layout's units: kept above it at the top of
+// a page too.
+double top_margin(const QAbstractTextDocumentLayout& layout, const QTextFrame& frame)
 {
-    const QSizeF page = document.pageSize();
-    // (The layout measures in 1/64 pixels in an int: ten million pixels, some
-    // ten thousand pages, is as high a page as it takes.)
-    document.setPageSize(QSizeF(page.width(), 1e7));
-    std::vector<double> heights;
-    for (const Extent& block : block_extents(document)) heights.push_back(block.bottom - block.top);
-    document.setPageSize(page);
-    return heights;
+    const QPaintDevice* device = layout.paintDevice();
+    return frame.frameFormat().topMargin() * (device ? device->logicalDpiY() / 96.0 : 1.0);
+}
+
+// A stretch of a document kept on one page: from the top of the frame first,
+// the margin above it included, to the foot of the frame last (first itself,
+// or one inside it).
+struct Span {
+    QTextFrame* first;
+    QTextFrame* last;
+};
+
+// The document laid out in one column without pages while it lives, so that
+// a frame's height is its own, with no gap of a page break in it; the page's
+// height is given back after. (The layout measures in 1/64 pixels in an int:
+// ten million pixels, some ten thousand pages, is as high a page as it takes.)
+class Unpaged {
+public:
+    explicit Unpaged(QTextDocument& document) : document_(document), page_(document.pageSize())
+    {
+        document.setPageSize(QSizeF(page_.width(), 1e7));
+    }
+    ~Unpaged() { document_.setPageSize(page_); }
+    Unpaged(const Unpaged&) = delete;
+    Unpaged& operator=(const Unpaged&) = delete;
+
+    // One pixel of the document in the layout's units.
+    double pixel() const
+    {
+        const QPaintDevice* device = document_.documentLayout()->paintDevice();
+        return device ? device->logicalDpiY() / 96.0 : 1.0;
+    }
+
+    // The room the span takes on a page.
+    double room(const Span& span) const
+    {
+        QAbstractTextDocumentLayout* layout = document_.documentLayout();
+        layout->documentSize();  // finishes the layout
+        return layout->frameBoundingRect(span.last).bottom() - layout->frameBoundingRect(span.first).top() +
+               top_margin(*layout, *span.first);
+    }
+
+private:
+    QTextDocument& document_;
+    QSizeF page_;
+};
+
+// Shrinks the pictures of a span that takes more room than body, all by one
+// factor, as little as lets it take body, but never below floor: on paper a
+// picture's numbers and labels stay as legible as the smallest page prints
+// them. Leaves them as they are when even floor leaves the span too tall.
+// Gives the room the span takes after.
+double shrink_to_fit(QTextDocument& document, const Unpaged& unpaged, const Span& span, double body, double floor)
+{
+    const double full = unpaged.room(span);
+    if (full <= body || floor >= 1.0) return full;
+    // Laid out in pages, a table's cell ends its page a little higher than
+    // the page's body by the margins and padding round it: a span shrunk to
+    // the body's height exactly would still have its last line pushed over.
+    body -= SHRUNK_ROOM * unpaged.pixel();
+    const std::vector<Picture> pictures =
+        pictures_between(document, span.first->firstPosition(), span.last->lastPosition());
+    if (pictures.empty()) return full;
+    resize(document, pictures, floor);
+    const double least = unpaged.room(span);
+    if (least > body || least >= full) {
+        resize(document, pictures, 1.0);
+        return full;
+    }
+    // The span's height falls about as the pictures' does: from the factor
+    // that gives, lower in small steps until it fits.
+    const double per_factor = (full - least) / (1.0 - floor);
+    double factor = 1.0 - (full - body) / per_factor;
+    for (int tries = 0; tries < 4 && factor > floor; ++tries) {
+        resize(document, pictures, factor);
+        const double room = unpaged.room(span);
+        if (room <= body) return room;
+        factor -= (room - body) / per_factor + 0.01;
+    }
+    resize(document, pictures, floor);
+    return least;
+}
+
+// How deep in tables inside tables a frame taller than a page is kept
+// together part by part: a block, a question in it, a row of pictures in that.
+constexpr int PART_DEPTH = 3;
+
+// A frame of the document (a block: a top-level table) with the room it takes
+// laid out without pages. One taller than a page is kept together part by
+// part: the tables in it (a question, its answer; a row of pictures) each
+// with the room it takes, and lead, the room from its top to the foot of its
+// first part (a heading, a question's words above it).
+struct Unit {
+    QTextFrame* frame;
+    double room;
+    std::vector<Unit> parts;
+    double lead = 0;
+};
+
+// The unit of a frame. One taller than body has its pictures shrunk to fit
+// it, as far as floor lets; in one still taller, its lead and its parts are
+// shrunk alike.
+Unit measured(QTextDocument& document, const Unpaged& unpaged, QTextFrame& frame, double body, double floor,
+              int depth)
+{
+    Unit unit{&frame, shrink_to_fit(document, unpaged, {&frame, &frame}, body, floor), {}};
+    if (unit.room <= body || depth <= 0) return unit;
+    for (QTextFrame* part : frame.childFrames()) {
+        if (unit.parts.empty()) unit.lead = shrink_to_fit(document, unpaged, {&frame, part}, body, floor);
+        unit.parts.push_back(measured(document, unpaged, *part, body, floor, depth - 1));
+    }
+    return unit;
+}
+
+std::vector<Unit> measured_blocks(QTextDocument& document, double body, double floor)
+{
+    const Unpaged unpaged(document);
+    std::vector<Unit> out;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        out.push_back(measured(document, unpaged, *frame, body, floor, PART_DEPTH));
+    return out;
+}
+
+bool breaks_before(const QTextFrame& frame)
+{
+    return frame.frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+}
+
+// The first frame of the unit that has to start a page and does not: one
+// that crosses a page boundary although a page could hold what has to stay
+// together from its top. That is the unit when a page holds it, else its
+// lead, else its first part, and each of its other parts.
+QTextFrame* next_to_move(const QAbstractTextDocumentLayout& layout, const Unit& unit, double page_height,
+                         double body_height)
+{
+    const auto misplaced = [&](QTextFrame* first, QTextFrame* last, double room) {
+        const Extent extent{layout.frameBoundingRect(first).top(), layout.frameBoundingRect(last).bottom()};
+        return !breaks_before(*first) && crosses(extent, room, page_height, body_height);
+    };
+    if (unit.room <= body_height) return misplaced(unit.frame, unit.frame, unit.room) ? unit.frame : nullptr;
+    for (std::size_t i = 0; i < unit.parts.size(); ++i) {
+        const Unit& part = unit.parts[i];
+        if (i == 0 && unit.lead <= body_height) {
+            if (misplaced(unit.frame, part.frame, unit.lead)) return unit.frame;
+        } else if (QTextFrame* moved = next_to_move(layout, part, page_height, body_height)) {
+            return moved;
+        }
+    }
+    return nullptr;
 }
 
 // The height of the tallest line of the laid-out document, in its units: a
@@ -320,23 +503,18 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
     const double page_height = device.height() / scale;
     const double body_height = (device.height() - footer_height(device)) / scale;
     fit_pictures(document, body_height);
-    const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
-    const std::vector<double> heights = unpaged_heights(document);
+    // A picture shrunk to keep its block on one page prints no smaller than
+    // the smallest page prints everything.
+    const double floor = std::min(1.0, MIN_PAGE_SCALE / scale);
+    const std::vector<Unit> blocks = measured_blocks(document, body_height, floor);
 
-    // Moving a block down moves every later one, so the first block that
-    // crosses a boundary is moved and the rest measured again.
+    // Moving a frame down moves every later one, so the first that is out of
+    // place is moved and the rest measured again.
     for (;;) {
         layout->documentSize();  // finishes the layout
         QTextFrame* moved = nullptr;
-        for (qsizetype i = 0; i < blocks.size(); ++i) {
-            QTextFrame* frame = blocks[i];
-            const QRectF rect = layout->frameBoundingRect(frame);
-            if (crosses({rect.top(), rect.bottom()}, heights[static_cast<std::size_t>(i)], page_height, body_height) &&
-                !(frame->frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
-                moved = frame;
-                break;
-            }
-        }
+        for (const Unit& block : blocks)
+            if ((moved = next_to_move(*layout, block, page_height, body_height))) break;
         if (!moved) return {page_height, body_height, scale};
         set_break_before(*moved, true);
     }
@@ -384,17 +562,21 @@ void print_document(const QTextDocument& document, QPrinter& printer)
         if (page > 0 && !printer.newPage()) return;
         const QRectF view(0, page * page_height, width, page_height);
         painter.save();
-        painter.scale(laid_out.scale, laid_out.scale);
-        painter.translate(0, -view.top());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        // The layout draws a line that touches the clip's edge, and a line
-        // moved to the top of the next page starts exactly at this page's foot:
-        // drawn here as well, it would be hidden by the painter's clip but
-        // still be in the PDF's text, found and read aloud twice.
-        context.clip = view.adjusted(0, 0, 0, -1);
-        context.palette.setColor(QPalette::Text, Qt::black);
-        copy->documentLayout()->draw(&painter, context);
+        painter.setClipRect(QRectF(QPointF(0, 0), paper));
+        {
+            // The layout draws every line that touches the clip, and the last
+            // line of a paragraph above it too: only what reaches into this
+            // page, the edges left out, goes to the printer, so that the PDF's
+            // text has each line once, on the page that shows it.
+            detail::PageBand band(painter, QRectF(0, 1, paper.width(), paper.height() - 2));
+            QPainter on_page(&band);
+            on_page.scale(laid_out.scale, laid_out.scale);
+            on_page.translate(0, -view.top());
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            copy->documentLayout()->draw(&on_page, context);
+        }
         painter.restore();
 
         painter.setFont(number_font);

@@ -12,8 +12,12 @@
 // The program lays its pages out itself rather than leaving it to
 // QTextDocument::print, which breaks a page wherever a line ends: every
 // top-level table of a document is one block (a question with its answer
-// space, a key entry, a result row) that starts and ends on one page, and only
-// a block taller than a page is broken.
+// space, a key entry, a result row) that starts and ends on one page. A block
+// taller than a page has its pictures shrunk to fit it, never below the
+// scale the smallest page prints at; one still taller breaks between its
+// parts (the tables in it: a question, its answer, a row of pictures), each
+// on one page where a page holds it, the first with what stands above it (a
+// heading, the question's words) where a page holds them together.
 //
 // A one-page summary (the progress report) marks itself with ONE_PAGE_MARK and
 // is printed on one page of whatever paper the user picks: when it runs over,
@@ -118,12 +122,12 @@ struct Pages {
 
 // Lays the document out in pages on the device (its printable area, less a
 // strip at the foot for the page number) and moves every block that would
-// cross a page boundary to the top of the next page. A page narrower than
-// COLUMN_WIDTH is laid out larger by 1 / scale so that the column fits across
-// it; a one-page document that runs over is laid out larger still, so that it
-// fits. A picture taller than a page's body is shrunk, its proportions kept,
-// to fit the body. A ValueError when the device's margins leave no room to
-// print on.
+// cross a page boundary to the top of the next page, and in a block taller
+// than a page every part (see above). A page narrower than COLUMN_WIDTH is
+// laid out larger by 1 / scale so that the column fits across it; a one-page
+// document that runs over is laid out larger still, so that it fits. A
+// picture taller than a page's body is shrunk, its proportions kept, to fit
+// the body. A ValueError when the device's margins leave no room to print on.
 Pages paginate(QTextDocument& document, QPagedPaintDevice& device);
 
 // Where each block of a laid-out document starts and ends, top to bottom, in
@@ -135,7 +139,8 @@ struct Extent {
 std::vector<Extent> block_extents(const QTextDocument& document);
 
 // Paints a copy of the document on the printer, page by page as paginate lays
-// it out, with the page number at the foot of every page, scaled as the body is.
+// it out, with the page number at the foot of every page, scaled as the body
+// is. Nothing of one page is drawn on another, not even where it is hidden.
 // A ValueError with page_refusal's words, before anything is printed, when the
 // printer's page is not one the program prints on, or when a line of the
 // document is taller than the page's body and would be cut.

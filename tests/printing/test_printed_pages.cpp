@@ -930,6 +930,11 @@ TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
                        QStringLiteral("more<br/>").repeated(i % 7));
     for (int i = 0; i < 60; ++i)
         body += QStringLiteral("<p style='margin:0px;'>Closing line %1.</p>").arg(i, 2, 10, QLatin1Char('0'));
+    // One paragraph over two pages, in a block and in the document itself.
+    QString run;
+    for (int i = 0; i < 80; ++i) run += QStringLiteral("Running line %1.<br/>").arg(i, 2, 10, QLatin1Char('0'));
+    body += block(run) + QStringLiteral("<p>") + QString(run).replace(QStringLiteral("Running"), QStringLiteral("Loose")) +
+            QStringLiteral("</p>");
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("document.pdf"));
     printer::save_pdf(page(body), pdf);
@@ -943,4 +948,9 @@ TEST_F(PaperPages, TextAtThePageTopIsPrintedOnThatPageOnly)
         const QString line = QStringLiteral("Closing line %1.").arg(i, 2, 10, QLatin1Char('0'));
         EXPECT_EQ(text->count(line), 1) << line.toStdString();
     }
+    for (int i = 0; i < 80; ++i)
+        for (const char* kind : {"Running", "Loose"}) {
+            const QString line = QStringLiteral("%1 line %2.").arg(QLatin1String(kind)).arg(i, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(text->count(line), 1) << line.toStdString();
+        }
 }

@@ -87,11 +87,27 @@ QString size_name(const PageSize& size)
 
 constexpr double FOOTER_PT = 30 * 72.0 / 96;  // the strip for the page number
 
-// A word of the document: its text and the top-level block (frame) it lies
-// in, -1 outside every block.
+// A word of the document: its text, the top-level block (frame) it lies in
+// (-1 outside every block), the part of the block (a table in it: a question,
+// an answer) it lies in, by where the part starts (-1 outside every part: a
+// heading), and how many pictures come before it.
 struct Word {
     QString text;
     int block;
+    int part;
+    int pictures_before;
+};
+
+// Where a picture stands: its block and part.
+struct PicturePlace {
+    int block;
+    int part;
+};
+
+// The document's words and pictures in order.
+struct DocumentText {
+    std::vector<Word> words;
+    std::vector<PicturePlace> pictures;
 };
 
 // Whether pdftotext reads the word back as it was printed: Devanagari is
@@ -121,17 +137,27 @@ QStringList words_of(const QString& text)
     return out;
 }
 
-// The document's words in order, each with its block.
-std::vector<Word> document_words(const QTextDocument& document)
+// The document's words and pictures in order (a picture stands in its text
+// as the object character).
+DocumentText document_text(const QTextDocument& document)
 {
     const QList<QTextFrame*> blocks = document.rootFrame()->childFrames();
-    std::vector<Word> out;
+    DocumentText out;
     for (QTextBlock paragraph = document.begin(); paragraph.isValid(); paragraph = paragraph.next()) {
         QTextFrame* frame = QTextCursor(paragraph).currentFrame();
-        while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
+        QTextFrame* part = nullptr;
+        while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame()) {
+            part = frame;
             frame = frame->parentFrame();
+        }
         const int block = frame ? static_cast<int>(blocks.indexOf(frame)) : -1;
-        for (const QString& word : words_of(paragraph.text())) out.push_back({word, block});
+        const PicturePlace place{block, part ? part->firstPosition() : -1};
+        const QStringList pieces = paragraph.text().split(QChar::ObjectReplacementCharacter);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) out.pictures.push_back(place);
+            for (const QString& word : words_of(pieces[i]))
+                out.words.push_back({word, block, place.part, static_cast<int>(out.pictures.size())});
+        }
     }
     return out;
 }
@@ -195,6 +221,21 @@ std::optional<std::vector<PrintedPage>> printed_words(const QString& pdf)
     return pages;
 }
 
+// The page (from 0) of every picture the PDF draws, in the order drawn, as
+// poppler's pdfimages lists them.
+std::optional<std::vector<int>> printed_pictures(const QString& pdf)
+{
+    const std::optional<QByteArray> list = ilvor::testing::tool_output(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!list) return std::nullopt;
+    std::vector<int> out;
+    // Two lines of headings, then one line a picture: page, number, type, ...
+    for (const QByteArray& line : list->split('\n').mid(2)) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 2 && fields[2] == "image") out.push_back(fields[0].toInt() - 1);
+    }
+    return out;
+}
+
 // Whether text may break between position and the character before it: at a
 // space, after a hyphen, wherever Unicode's line breaking allows.
 bool breaks_at(const QString& text, qsizetype position)
@@ -208,8 +249,10 @@ bool breaks_at(const QString& text, qsizetype position)
 struct Findings {
     QStringList cut;      // "Bir / d": a word broken where it has no break
     QStringList missing;  // words of the document the PDF lacks
-    QStringList outside;  // words printed past the body (its side, or the strip of the page number)
+    QStringList outside;  // words printed past the body (its side, the strip of the page number, the margins)
+    QStringList twice;    // words printed more often than the document has them
     QStringList split;    // blocks that fit one page, printed on two
+    QStringList parted;   // pictures printed on another page than the words before them
 };
 
 using Counts = QHash<QString, int>;
@@ -284,11 +327,13 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     measure.setOutputFormat(QPrinter::PdfFormat);
     measure.setPageLayout(printer.pageLayout());
     const printer::Pages pages = printer::paginate(*document, measure);
-    const std::vector<Word> source = document_words(*document);
+    const DocumentText text = document_text(*document);
+    const std::vector<Word>& source = text.words;
     const std::vector<double> heights = natural_heights(*document);
 
     const std::optional<std::vector<PrintedPage>> read = printed_words(pdf);
-    if (!read) return std::nullopt;
+    const std::optional<std::vector<int>> pictures = printed_pictures(pdf);
+    if (!read || !pictures) return std::nullopt;
     Findings found;
     found.cut << ilvor::testing::words_cut(*document);
     std::vector<PrintedWord> printed;
@@ -299,9 +344,8 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
         for (const PrintedWord& word : page.words) {
             // The page number stands alone in the strip under the body.
             if (word.text == QString::number(p + 1) && word.box.top() >= body.bottom() - 1) continue;
-            // (A word wholly in the margins is clipped away, never seen on paper.)
-            const QRectF printable(margin, margin, page.size.width() - 2 * margin, page.size.height() - 2 * margin);
-            if (!printable.intersects(word.box.adjusted(0, 0, 0.01, 0.01))) continue;
+            // (A word wholly in the margins is clipped away on paper, but a
+            // search or a screen reader still finds it.)
             const QRectF room = body.adjusted(-1, -1, 1, 1);
             if (word.box.left() < room.left() || word.box.right() > room.right() || word.box.top() < room.top() ||
                 word.box.bottom() > room.bottom())
@@ -337,19 +381,53 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     for (auto it = wanted.begin(); it != wanted.end(); ++it)
         if (got.value(it.key()) < it.value())
             found.missing << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(got.value(it.key())).arg(it.value());
+    for (auto it = got.begin(); it != got.end(); ++it)
+        if (wanted.contains(it.key()) && it.value() > wanted.value(it.key()))
+            found.twice << QStringLiteral("%1 (%2 of %3)").arg(it.key()).arg(it.value()).arg(wanted.value(it.key()));
 
     // Every block that fits a page's body: all its words on one page.
     std::vector<Counts> on_page;
     for (const std::vector<QString>& texts : page_texts) on_page.push_back(counted(texts));
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         if (heights[b] > pages.body || blocks[b].empty()) continue;
-        const Counts block = counted(blocks[b]);
+        // (A word the PDF lacks is missing, not split.)
+        std::vector<QString> printed_here;
+        for (const QString& word : blocks[b])
+            if (got.value(word) >= wanted.value(word)) printed_here.push_back(word);
+        const Counts block = counted(printed_here);
         const bool whole = std::any_of(on_page.begin(), on_page.end(), [&block](const Counts& page) {
             for (auto it = block.begin(); it != block.end(); ++it)
                 if (page.value(it.key()) < it.value()) return false;
             return true;
         });
         if (!whole) found.split << QStringList(blocks[b].begin(), blocks[b].begin() + std::min<std::size_t>(8, blocks[b].size())).join(QLatin1Char(' '));
+    }
+
+    // Every picture printed once, on the page of the words before it in its
+    // part of its block: a question's words from its number on, an answer's
+    // from "Answer:", the text under the picture before it in a row.
+    if (pictures->size() != text.pictures.size()) {
+        found.parted << QStringLiteral("%1 pictures printed of the document's %2")
+                            .arg(pictures->size())
+                            .arg(text.pictures.size());
+        return found;
+    }
+    for (std::size_t k = 0; k < pictures->size(); ++k) {
+        std::vector<QString> asking;
+        for (const Word& word : source)
+            if (word.block == text.pictures[k].block && word.part == text.pictures[k].part &&
+                word.pictures_before == static_cast<int>(k) && checked(word.text))
+                asking.push_back(word.text);
+        const int page = (*pictures)[k];
+        const Counts on = page >= 0 && page < static_cast<int>(on_page.size()) ? on_page[page] : Counts();
+        const Counts wanted_here = counted(asking);
+        const bool together = std::all_of(wanted_here.keyValueBegin(), wanted_here.keyValueEnd(),
+                                          [&on](const auto& word) { return on.value(word.first) >= word.second; });
+        if (!together)
+            found.parted << QStringLiteral("picture %1 on page %2, apart from: %3")
+                                .arg(k + 1)
+                                .arg(page + 1)
+                                .arg(QStringList(asking.begin(), asking.end()).join(QLatin1Char(' ')).left(120));
     }
     return found;
 }
@@ -364,10 +442,18 @@ class SamplesPrinted : public ilvor::testing::PrintedDocumentTest, public ::test
 TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
 {
     ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdftotext")).isEmpty());
+    ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdfimages")).isEmpty());
     const PageSize& size = GetParam();
     QTemporaryDir folder;
-    const QStringList files = ilvor::testing::sample_files();
+    QStringList files = ilvor::testing::sample_files();
     ASSERT_FALSE(files.isEmpty());
+    // Besides the samples, a paper with a question of every type and one of
+    // words long for their columns, for their pictures and their pages. Their
+    // words are not all read back whole: a word broken inside its column is
+    // read back in pieces, some of them words of their own.
+    const QStringList made = {QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"),
+                              QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json")};
+    files << made;
     for (const QString& file : files) {
         const paper::LoadedPaper loaded = paper::load_paper(file);
         const paper::Paper& paper = loaded.paper;
@@ -383,10 +469,14 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
                              .toStdString());
             const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
             ASSERT_TRUE(found.has_value());
-            EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
-            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            if (!made.contains(file)) {
+                EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
+                EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+                EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
+            }
             EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->parted.join(QLatin1Char('\n')), QString());
         }
     }
 }
@@ -435,6 +525,7 @@ paper::LoadedPaper long_paper(const QString& folder)
 TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsLost)
 {
     ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdftotext")).isEmpty());
+    ASSERT_FALSE(ilvor::testing::needed_tool(QStringLiteral("pdfimages")).isEmpty());
     QTemporaryDir folder;
     const paper::LoadedPaper loaded = long_paper(folder.path());
     for (const paper::AnswerKey* key : {static_cast<const paper::AnswerKey*>(nullptr), &loaded.key}) {
@@ -454,6 +545,7 @@ TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsL
             EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->parted.join(QLatin1Char('\n')), QString());
         }
     }
 }
