@@ -3,7 +3,9 @@
 // after it, the test finished
 // up to the result page's first paint, and the marking dialog opened up to its
 // first paint, and once more in a process of its own (as a parent opens it
-// another day, the answer not laid out before in the program). Two texts: letters each carrying the most marks a letter may
+// another day, the answer not laid out before in the program). Four texts:
+// letters in words, and the same letters without a space (one word to cut
+// into pieces); letters each carrying the most marks a letter may
 // (444 of them), and one unbroken run of family emoji joined by zero-width
 // joiners (571 of 7 characters), each the hardest of its kind to shape and to
 // break into lines. Each in a fresh process opening the benchmark family (5
@@ -46,7 +48,11 @@ const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh
 QString pasted(const QString& kind)
 {
     QString unit;
-    if (kind == QStringLiteral("marks")) {
+    if (kind == QStringLiteral("words")) {
+        unit = QStringLiteral("riverboats counted ");
+    } else if (kind == QStringLiteral("letters")) {
+        unit = QStringLiteral("riverboatscounted");
+    } else if (kind == QStringLiteral("marks")) {
         unit = QStringLiteral("e");
         for (int m = 0; m < unicode::MAX_CHARACTER_MARKS; ++m) unit += QChar(0x0300 + m);
     } else {
@@ -228,6 +234,8 @@ void BM_long_answer(benchmark::State& state, const char* kind)
     }
     for (auto& [name, each] : values) state.counters[name] = median(each);
 }
+BENCHMARK_CAPTURE(BM_long_answer, words, "words")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_long_answer, letters, "letters")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_long_answer, marks, "marks")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_long_answer, emoji, "emoji")->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -19,6 +19,7 @@
 #include "ui/base/interaction.h"
 #include "ui/dialogs/privacy.h"
 #include "ui/base/screen_fit.h"
+#include "ui/base/brand.h"
 #include "ui/base/theme.h"
 
 #include <QApplication>

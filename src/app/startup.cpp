@@ -13,6 +13,7 @@
 #include "ui/base/interaction.h"
 #include "ui/window/main_window.h"
 #include "ui/base/screen_fit.h"
+#include "ui/base/brand.h"
 #include "ui/base/theme.h"
 
 #include <QApplication>

@@ -17,6 +17,7 @@
 #include "ui/pages/home_page.h"
 #include "ui/dialogs/pin_gate.h"
 #include "ui/dialogs/privacy.h"
+#include "ui/base/brand.h"
 #include "ui/base/theme.h"
 
 #include <QApplication>

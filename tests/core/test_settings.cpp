@@ -62,7 +62,7 @@ TEST_F(SettingsTest, KeysKeepTheirStoredNamesAndDefaults)
         {settings::AI_CONSENT, "ai_consent"},
         {settings::AI_CONSENT_AT, "ai_consent_at"}};
     for (const auto& [key, name] : rows) EXPECT_EQ(QString(key.name), name);
-    EXPECT_EQ(settings::child_passcode_key(42), "child_passcode:42");
+    EXPECT_EQ(storage::child_passcode_key(42), "child_passcode:42");
 }
 
 TEST_F(SettingsTest, YesNoOptionsAreStoredAsYesOrNo)

@@ -1,5 +1,6 @@
 // The brand pictures: which drawing each size uses, the white outline, the
 // window icon and the splash picture.
+#include "ui/base/brand.h"
 #include "ui/base/theme.h"
 
 #include <QColor>

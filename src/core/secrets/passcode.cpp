@@ -33,7 +33,7 @@ std::optional<QString> hashed_text(const QString& kind_, const Code& code)
 
 QString stored_value(const storage::Database& db, qint64 student_id)
 {
-    return db.get_setting(settings::child_passcode_key(student_id)).value_or(QString());
+    return db.get_setting(storage::child_passcode_key(student_id)).value_or(QString());
 }
 
 }  // namespace
@@ -66,12 +66,12 @@ bool valid(const QString& kind_, const Code& code)
 void set_passcode(storage::Database& db, qint64 student_id, const QString& kind_, const Code& code)
 {
     if (!valid(kind_, code)) throw ValueError(QStringLiteral("Choose 4 numbers, or 3 pictures."));
-    db.set_setting(settings::child_passcode_key(student_id), kind_ + u':' + security::hash_secret(*hashed_text(kind_, code)));
+    db.set_setting(storage::child_passcode_key(student_id), kind_ + u':' + security::hash_secret(*hashed_text(kind_, code)));
 }
 
 void clear(storage::Database& db, qint64 student_id)
 {
-    db.set_setting(settings::child_passcode_key(student_id), QString());
+    db.set_setting(storage::child_passcode_key(student_id), QString());
 }
 
 bool check(const storage::Database& db, qint64 student_id, const Code& code)

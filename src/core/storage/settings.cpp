@@ -32,11 +32,6 @@ std::optional<long long> whole_number(const QString& text)
 
 }  // namespace
 
-QString child_passcode_key(qint64 student_id)
-{
-    return QStringLiteral("child_passcode:") + QString::number(student_id);
-}
-
 bool get(const storage::Database& db, const BoolOption& key)
 {
     const std::optional<QString> stored = db.get_setting(key.name);

@@ -59,9 +59,6 @@ inline constexpr TextKey PRIVACY_ACCEPTED{"privacy_accepted"};
 inline constexpr TextKey AI_CONSENT{"ai_consent"};
 inline constexpr TextKey AI_CONSENT_AT{"ai_consent_at"};
 
-// The row of a child's secret code: "child_passcode:<student id>".
-QString child_passcode_key(qint64 student_id);
-
 // The stored option; its default when never stored (or stored as NULL). Only the
 // exact text "yes" reads as true.
 bool get(const storage::Database& db, const BoolOption& key);

@@ -2,7 +2,6 @@
 #include "core/storage/storage.h"
 
 #include "core/base/clock.h"
-#include "core/storage/settings.h"
 #include "core/base/unicode.h"
 
 #include <QDir>
@@ -468,7 +467,7 @@ void Database::delete_student(qint64 student_id)
     sqlite::Statement(conn_, "DELETE FROM attempts WHERE student_id = ?").bind_all(student_id).run();
     if (noting) _take_notes();
     sqlite::Statement(conn_, "DELETE FROM students WHERE id = ?").bind_all(student_id).run();
-    sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(settings::child_passcode_key(student_id)).run();
+    sqlite::Statement(conn_, "DELETE FROM settings WHERE key = ?").bind_all(child_passcode_key(student_id)).run();
     transaction.commit();
 }
 
@@ -502,6 +501,11 @@ std::vector<Student> Database::list_students() const
 }
 
 // --- settings ---------------------------------------------------------------------
+
+QString child_passcode_key(qint64 student_id)
+{
+    return QStringLiteral("child_passcode:") + QString::number(student_id);
+}
 
 std::optional<QString> Database::get_setting(const QString& key, const std::optional<QString>& default_) const
 {

@@ -52,6 +52,10 @@ enum class Counts { when_needed, afresh };
 // transaction after its script, with the version it reaches.
 void migrate(const sqlite::Connection& conn, int from, int to, const std::function<void(int)>& with_step = {});
 
+// The settings row of a child's secret code: "child_passcode:<student id>";
+// removed with the child.
+QString child_passcode_key(qint64 student_id);
+
 // The schema version stored in the database file at `path` (0 for a new or
 // empty file), read without changing the file. A SqliteError when it cannot be
 // opened or is no database.

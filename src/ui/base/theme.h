@@ -46,6 +46,3 @@ QPalette palette();
 void set_style_name(QWidget* widget, const QString& name);
 
 }  // namespace ilvor::theme
-
-// The brand pictures (logo, window icon, splash) belong to the theme too.
-#include "ui/base/brand.h"

@@ -221,7 +221,8 @@ Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const
     QByteArray key;
     key += QByteArray::number(shape->serial) + ' ' + QByteArray::number(asked.start) + ' '
            + QByteArray::number(asked.length) + ' ' + QByteArray::number(asked.paragraph) + ' '
-           + QByteArray::number(asked.left, 'g', 17) + ' ' + QByteArray::number(asked.width, 'g', 17) + ' '
+           + QByteArray::number(asked.width, 'g', 17) + ' ' + QByteArray::number(asked.ascent, 'g', 17) + ' '
+           + QByteArray::number(asked.height, 'g', 17) + ' '
            + QByteArray::number(asked.offset.x(), 'g', 17) + ' ' + QByteArray::number(asked.offset.y(), 'g', 17) + ' '
            + QByteArray::number(asked.colour) + ' ' + QByteArray::number(asked.ratio, 'g', 17);
     if (const Picture* found = s.pictures.object(key)) return *found;

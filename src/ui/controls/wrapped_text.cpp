@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -62,15 +63,18 @@ QSizePolicy height_for_width(QSizePolicy policy)
 
 namespace {
 
-// How many texts kept layouts on this thread have shaped and broken into lines.
+// How many texts kept layouts on this thread have shaped and broken into
+// lines, and how many places they looked up while breaking.
 thread_local qint64 shapings = 0;
 thread_local qint64 breakings = 0;
+thread_local qint64 lookups = 0;
 std::atomic<quint64> shape_serial{0};
 
-// A space, or the text's line break: it may hang past a line's end.
+// A space, or the text's line break: it may hang past a line's end. A space
+// that does not break (as the toolkit's layout has it) is a letter.
 bool hangs(QChar c)
 {
-    return c != QChar::Nbsp && c.isSpace();
+    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
 }
 
 // The places a QTextBoundaryFinder of `type` finds in `text` for which `take` holds.
@@ -84,16 +88,121 @@ std::vector<int> boundaries(const QString& text, QTextBoundaryFinder::BoundaryTy
     return out;
 }
 
-// Whether the places `from` .. `to` of `x` run one way.
-bool one_way(const std::vector<qreal>& x, std::size_t from, std::size_t to)
+// What the layout measured of each letter (as the reader sees it) of a text,
+// each laid out in a line of its own: for each character, the advance of its
+// paragraph's letters before it in reading order, and the height above and
+// below the baseline of the run of text it is in. The layout's lines are
+// those letters' afterwards, to be cleared.
+struct Measured {
+    std::vector<qreal> advance;
+    std::vector<qreal> ascent;
+    std::vector<qreal> descent;
+    // How far the ink of the letter ending at each place reaches past its
+    // advance, which the layout counts when it ends a line there.
+    std::vector<qreal> overhang;
+};
+
+// How far the ink of the last glyph of `runs` (the glyphs of one letter, each
+// run's in reading order) reaches past its advance.
+qreal overhang_of(const QList<QGlyphRun>& runs)
 {
-    bool rising = true;
-    bool falling = true;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        rising = rising && x[i] >= x[i - 1];
-        falling = falling && x[i] <= x[i - 1];
+    if (runs.isEmpty()) return 0;
+    const QGlyphRun& run = runs.back();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    if (glyphs.isEmpty()) return 0;
+    const quint32 last = glyphs.back();
+    const QRawFont font = run.rawFont();
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(QList<quint32>{last});
+    const QRectF ink = font.boundingRect(last);
+    // Measured as the layout measures it, from the glyph's advance in whole pixels.
+    return advances.isEmpty() ? 0 : std::max<qreal>(0, ink.right() - std::round(advances.front().x()));
+}
+
+Measured measure_letters(QTextLayout& layout, const QString& laid, const QFont& font)
+{
+    const auto size = std::size_t(laid.size());
+    Measured out{std::vector<qreal>(size + 1, 0), std::vector<qreal>(size + 1, 0), std::vector<qreal>(size + 1, 0),
+                 std::vector<qreal>(size + 1, 0)};
+    // The spaces after a letter are measured by the layout too (a space
+    // between letters of another font may be taken from that font); those at
+    // a paragraph's start, rarely met, as the font gives them.
+    QTextOption without_spaces = layout.textOption();
+    QTextOption with_spaces = without_spaces;
+    with_spaces.setFlags(with_spaces.flags() | QTextOption::IncludeTrailingSpaces);
+    const QFontMetricsF metrics(font);
+    qreal before = 0;  // the advance before the next character, in its paragraph
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // One letter a line: spaces before it (at a paragraph's start) and
+        // after it hang with it.
+        line.setNumColumns(1);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        const qreal line_start = before;
+        int at = start;
+        for (; at < end && hangs(laid[at]); ++at) {
+            out.advance[std::size_t(at)] = before;
+            before += laid[at] == QChar::LineSeparator ? 0 : metrics.horizontalAdvance(laid[at]);
+        }
+        int letter_end = at;
+        while (letter_end < end && !hangs(laid[letter_end])) ++letter_end;
+        for (int i = at; i < letter_end; ++i) out.advance[std::size_t(i)] = before;
+        before = line_start + line.horizontalAdvance();
+        int spaces = 0;
+        for (int i = letter_end; i < end; ++i) spaces += hangs(laid[i]) && laid[i] != QChar::LineSeparator;
+        qreal each_space = 0;
+        // The layout adds a letter's overhang to its line's width, as it does
+        // when it ends a line after it; followed by spaces, the glyph is asked.
+        out.overhang[std::size_t(letter_end)] =
+            spaces > 0 ? overhang_of(line.glyphRuns(at, letter_end - at)) : line.naturalTextWidth() - line.horizontalAdvance();
+        if (spaces > 0) {
+            const qreal without = line.naturalTextWidth();
+            layout.setTextOption(with_spaces);
+            line.setNumColumns(1);
+            each_space = (line.naturalTextWidth() - without) / spaces;
+            layout.setTextOption(without_spaces);
+        }
+        for (int i = letter_end; i < end; ++i) {
+            out.advance[std::size_t(i)] = before;
+            before += hangs(laid[i]) && laid[i] != QChar::LineSeparator ? each_space : 0;
+        }
+        for (int i = start; i < end; ++i) {
+            out.ascent[std::size_t(i)] = line.ascent();
+            out.descent[std::size_t(i)] = line.descent();
+        }
+        out.advance[std::size_t(end)] = before;
+        if (end > start && laid[end - 1] == QChar::LineSeparator) before = 0;  // a new paragraph
     }
-    return rising || falling;
+    return out;
+}
+
+// The glyph runs of `length` characters from `start` of `line` (a paragraph
+// laid out in one line), each with how far across it is moved to stand in a
+// line of those characters alone, from `left`: the parts of the paragraph's
+// runs in it keep their order across and follow one another, with none of
+// the paragraph's other characters between them, as a line of mixed
+// directions is ordered on its own.
+std::vector<std::pair<QGlyphRun, qreal>> placed_runs(const QTextLine& line, int start, int length, qreal left)
+{
+    const QList<QGlyphRun> runs = line.glyphRuns(start, length);
+    // The runs of one part (of one font each) share the part's box.
+    std::vector<std::pair<qreal, qreal>> parts;
+    for (const QGlyphRun& run : runs) parts.emplace_back(run.boundingRect().left(), run.boundingRect().width());
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    std::vector<qreal> moved(parts.size());
+    qreal x = left;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        moved[i] = x - parts[i].first;
+        x += parts[i].second;
+    }
+    std::vector<std::pair<QGlyphRun, qreal>> out;
+    out.reserve(std::size_t(runs.size()));
+    for (const QGlyphRun& run : runs) {
+        const std::pair<qreal, qreal> part(run.boundingRect().left(), run.boundingRect().width());
+        const auto i = std::size_t(std::lower_bound(parts.begin(), parts.end(), part) - parts.begin());
+        out.emplace_back(run, moved[i]);
+    }
+    return out;
 }
 
 }  // namespace
@@ -109,6 +218,11 @@ qint64 KeptLayout::shaped()
 qint64 KeptLayout::broken_into_lines()
 {
     return breakings;
+}
+
+qint64 KeptLayout::places_looked_up()
+{
+    return lookups;
 }
 
 void KeptLayout::drop()
@@ -158,13 +272,20 @@ void KeptLayout::_shape(const QString& text, const QFont& font)
     shape->laid = laid_out(text);
     const QString& laid = shape->laid;
     shape->right_to_left = laid.isRightToLeft();
+    shape->most_overhang = std::max<qreal>(0, -QFontMetricsF(font).minRightBearing());
     layout_ = std::make_unique<QTextLayout>(laid, font);
     // The shaped glyphs are kept after the layout, for the drawing.
     layout_->setCacheEnabled(true);
     QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
+    option.setWrapMode(QTextOption::WrapAnywhere);
     layout_->setTextOption(option);
     layout_->beginLayout();
+    // Each letter measured in a line of its own, then, the text shaped once,
+    // each paragraph laid out in one line to draw lines from.
+    const Measured measured = measure_letters(*layout_, laid, font);
+    layout_->clearLayout();
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout_->setTextOption(option);
     qreal top = 0;
     for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
         line.setLineWidth(1e7);
@@ -177,143 +298,150 @@ void KeptLayout::_shape(const QString& text, const QFont& font)
         const QTextLine line = layout_->lineAt(p);
         const int end = line.textStart() + line.textLength();
         shape->paragraphs.push_back({line.textStart(), line.textLength(), line.y(), line.height(), line.ascent(),
-                                     line.naturalTextWidth(), line.cursorToX(end), true});
+                                     line.naturalTextWidth(), measured.advance[std::size_t(end)]});
     }
     shape->breaks = boundaries(laid, QTextBoundaryFinder::Line, [](const QTextBoundaryFinder& at) {
         return at.boundaryReasons().testFlag(QTextBoundaryFinder::BreakOpportunity);
     });
     shape->graphemes = boundaries(laid, QTextBoundaryFinder::Grapheme, [](const QTextBoundaryFinder&) { return true; });
     if (shape->graphemes.empty() || shape->graphemes.front() != 0) shape->graphemes.insert(shape->graphemes.begin(), 0);
-    shape->grapheme_x.reserve(shape->graphemes.size());
-    shape->grapheme_line.reserve(shape->graphemes.size());
+    const std::size_t count = shape->graphemes.size();
+    shape->grapheme_advance.reserve(count);
+    shape->grapheme_line.reserve(count);
+    shape->grapheme_ascent.reserve(count);
+    shape->grapheme_descent.reserve(count);
+    shape->grapheme_overhang.reserve(count);
     int number = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < shape->graphemes.size(); ++i) {
-        const int place = shape->graphemes[i];
-        while (number + 1 < layout_->lineCount() && place >= layout_->lineAt(number + 1).textStart()) {
-            shape->paragraphs[std::size_t(number)].ordered = one_way(shape->grapheme_x, first, i);
-            first = i;
+    for (const int place : shape->graphemes) {
+        while (number + 1 < int(shape->paragraphs.size()) && place >= shape->paragraphs[std::size_t(number) + 1].start)
             ++number;
-        }
-        shape->grapheme_x.push_back(layout_->lineAt(number).cursorToX(place));
+        const auto at = std::size_t(place);
+        shape->grapheme_advance.push_back(measured.advance[at]);
         shape->grapheme_line.push_back(number);
+        shape->grapheme_ascent.push_back(measured.ascent[at]);
+        shape->grapheme_descent.push_back(measured.descent[at]);
+        shape->grapheme_overhang.push_back(measured.overhang[at]);
     }
-    shape->paragraphs[std::size_t(number)].ordered = one_way(shape->grapheme_x, first, shape->graphemes.size());
+    number = 0;
     for (int place = 1; place < int(laid.size()); ++place) {
         if (!hangs(laid[place - 1]) || std::binary_search(shape->graphemes.begin(), shape->graphemes.end(), place))
             continue;
-        int p = 0;
-        while (p + 1 < layout_->lineCount() && place >= layout_->lineAt(p + 1).textStart()) ++p;
-        shape->inside.push_back({place, p, layout_->lineAt(p).cursorToX(place)});
+        while (number + 1 < int(shape->paragraphs.size()) && place >= shape->paragraphs[std::size_t(number) + 1].start)
+            ++number;
+        shape->inside.push_back({place, number, measured.advance[std::size_t(place)]});
     }
     shape_ = std::move(shape);
 }
 
-qreal KeptLayout::_x(int paragraph, int pos) const
+qreal KeptLayout::_advance(int paragraph, int pos) const
 {
+    ++lookups;
     const Shape& s = *shape_;
     const auto found = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), pos);
     const auto i = std::size_t(found - s.graphemes.begin());
-    if (found != s.graphemes.end() && *found == pos && s.grapheme_line[i] == paragraph) return s.grapheme_x[i];
-    const Paragraph& in = s.paragraphs[std::size_t(paragraph)];
-    if (pos >= in.start + in.length) return in.end_x;
-    if (layout_) return layout_->lineAt(paragraph).cursorToX(pos);
+    if (found != s.graphemes.end() && *found == pos && s.grapheme_line[i] == paragraph) return s.grapheme_advance[i];
     const auto inside = std::lower_bound(s.inside.begin(), s.inside.end(), pos,
                                          [](const Shape::Inside& a, int b) { return a.place < b; });
-    if (inside != s.inside.end() && inside->place == pos && inside->paragraph == paragraph) return inside->x;
-    return i > 0 && s.grapheme_line[i - 1] == paragraph ? s.grapheme_x[i - 1] : in.end_x;
+    if (inside != s.inside.end() && inside->place == pos && inside->paragraph == paragraph) return inside->advance;
+    return s.paragraphs[std::size_t(paragraph)].advance;
 }
 
-int KeptLayout::_place_near(int paragraph, int from, int end, qreal x) const
+bool KeptLayout::_fits(qreal advance, int end, qreal width) const
 {
     const Shape& s = *shape_;
-    const auto first = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), from);
-    const auto last = std::upper_bound(first, s.graphemes.end(), end);
-    if (first == last) return from;
-    const auto x_of = [&](std::vector<int>::const_iterator at) { return s.grapheme_x[std::size_t(at - s.graphemes.begin())]; };
-    auto best = first;
-    if (s.paragraphs[std::size_t(paragraph)].ordered) {
-        // The places run one way: the first that stands at or past `x` that
-        // way, or the one before it if that stands nearer.
-        const bool leftwards = x_of(std::prev(last)) < x_of(first);
-        auto low = first;
-        auto count = last - first;
-        while (count > 0) {
-            const auto half = count / 2;
-            const auto middle = low + half;
-            if (leftwards ? x_of(middle) > x : x_of(middle) < x) {
-                low = middle + 1;
-                count -= half + 1;
-            } else {
-                count = half;
-            }
-        }
-        best = low == last ? std::prev(last) : low;
-        if (low != first && std::abs(x_of(std::prev(low)) - x) <= std::abs(x_of(best) - x)) best = std::prev(low);
-    } else {
-        for (auto at = first; at != last; ++at)
-            if (std::abs(x_of(at) - x) < std::abs(x_of(best) - x)) best = at;
-    }
-    return *best;
+    // The layout looks at a letter's ink only where the font's widest
+    // overhang could take the line past its width.
+    if (advance + s.most_overhang <= width) return true;
+    const auto found = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), end);
+    const qreal overhang =
+        found != s.graphemes.end() && *found == end ? s.grapheme_overhang[std::size_t(found - s.graphemes.begin())] : 0;
+    return advance + overhang <= width;
 }
 
 int KeptLayout::_line_end(int paragraph, int from, int end, qreal width) const
 {
     const Shape& s = *shape_;
-    const qreal x = _x(paragraph, from);
-    const bool leftwards = _x(paragraph, end) < x;  // a right-to-left paragraph
-    const auto fits = [&](int to) { return std::abs(_x(paragraph, to) - x) <= width; };
-    // The furthest place between characters (as the reader sees them) that fits.
-    const qreal towards = leftwards ? x - width : x + width;
-    const int near = std::clamp(layout_ ? layout_->lineAt(paragraph).xToCursor(towards, QTextLine::CursorBetweenCharacters)
-                                        : _place_near(paragraph, from, end, towards),
-                                from, end);
-    int fit = from;
-    for (auto place = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), near); place != s.graphemes.begin();) {
-        const int at = *--place;
-        if (at <= from) break;
-        if (fits(at)) {
-            fit = at;
-            break;
+    // The furthest place between letters (as the reader sees them) that fits:
+    // the advances grow along the paragraph, so it is searched for.
+    const qreal limit = _advance(paragraph, from) + width;
+    const auto first = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), from);
+    const auto last = std::upper_bound(first, s.graphemes.end(), end);
+    auto past = first;
+    for (auto count = last - first; count > 0;) {
+        const auto half = count / 2;
+        const auto middle = past + half;
+        ++lookups;
+        if (s.grapheme_advance[std::size_t(middle - s.graphemes.begin())] <= limit) {
+            past = middle + 1;
+            count -= half + 1;
+        } else {
+            count = half;
         }
     }
+    const int fit = past == first ? from : *std::prev(past);
     // Spaces after it hang past the edge, as at any line's end.
     const QString& laid = s.laid;
     int hung = fit;
     while (hung < end && hangs(laid[hung])) ++hung;
-    // The last place a line may end at that fits: after a word, else inside
-    // a word too long for any line (at least one character to a line).
-    const auto after_word = std::upper_bound(s.breaks.begin(), s.breaks.end(), hung);
-    if (after_word != s.breaks.begin() && *std::prev(after_word) > from) return *std::prev(after_word);
+    // The last place a line may end at that fits, the ink of its last letter
+    // too: after a word, else inside a word too long for any line (at least
+    // one character to a line).
+    for (auto after_word = std::upper_bound(s.breaks.begin(), s.breaks.end(), hung);
+         after_word != s.breaks.begin() && *std::prev(after_word) > from; --after_word) {
+        const int at = *std::prev(after_word);
+        int shown = at;
+        while (shown > from && hangs(laid[shown - 1])) --shown;
+        if (_fits(_advance(paragraph, shown) - _advance(paragraph, from), shown, width)) return at;
+    }
     if (fit > from) return fit;
-    const auto next = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), from);
-    return next != s.graphemes.end() ? std::min(*next, end) : end;
+    return first != s.graphemes.end() ? std::min(*first, end) : end;
 }
 
-int KeptLayout::_even_cut(int paragraph, int from, int end, qreal width, int greedy) const
+int KeptLayout::_pieces(int paragraph, int from, int word_end, qreal width) const
 {
-    const Shape& s = *shape_;
-    const QString& laid = s.laid;
-    const auto after = std::upper_bound(s.breaks.begin(), s.breaks.end(), from);
-    int word_end = after != s.breaks.end() ? std::min(*after, end) : end;
-    while (word_end > from && hangs(laid[word_end - 1])) --word_end;
-    const auto width_of = [this, paragraph](int a, int b) { return std::abs(_x(paragraph, b) - _x(paragraph, a)); };
-    // As many pieces as lines filled letter by letter would take.
     int pieces = 1;
-    for (int at = from; width_of(at, word_end) > width; ++pieces) {
+    for (int at = from; _advance(paragraph, word_end) - _advance(paragraph, at) > width; ++pieces) {
         const int next = _line_end(paragraph, at, word_end, width);
         if (next <= at || next >= word_end) break;
         at = next;
     }
+    return pieces;
+}
+
+int KeptLayout::_even_cut(int paragraph, int from, int word_end, qreal width, int pieces) const
+{
+    const Shape& s = *shape_;
     // The ends of the word's letters, after `from` up to the word's end.
     const auto first = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), from);
     const auto last = std::upper_bound(s.graphemes.begin(), s.graphemes.end(), word_end);
     const auto letters = last - first;
     const auto each = (letters + pieces - 1) / pieces;
-    if (pieces < 2 || each <= 0 || each >= letters) return greedy;
+    if (pieces < 2 || each <= 0 || each >= letters) return -1;
     const int cut = *(first + (each - 1));
     // A piece of wider letters than the others ends where the line is full.
-    return cut > from && width_of(from, cut) <= width ? cut : greedy;
+    return cut > from && _advance(paragraph, cut) - _advance(paragraph, from) <= width ? cut : -1;
+}
+
+void KeptLayout::_measure_height(Line& line) const
+{
+    const Shape& s = *shape_;
+    const auto first = std::lower_bound(s.graphemes.begin(), s.graphemes.end(), line.start);
+    const auto last = std::lower_bound(first, s.graphemes.end(), line.start + line.shown);
+    if (first == last) {
+        const Paragraph& paragraph = s.paragraphs[std::size_t(line.paragraph)];
+        line.ascent = paragraph.ascent;
+        line.height = paragraph.height;
+        return;
+    }
+    qreal ascent = 0;
+    qreal descent = 0;
+    for (auto at = first; at != last; ++at) {
+        const auto i = std::size_t(at - s.graphemes.begin());
+        ascent = std::max(ascent, s.grapheme_ascent[i]);
+        descent = std::max(descent, s.grapheme_descent[i]);
+    }
+    line.ascent = ascent;
+    line.height = std::ceil(ascent + descent);
 }
 
 KeptLayout::Lines KeptLayout::_break_at(qreal width) const
@@ -331,16 +459,35 @@ KeptLayout::Lines KeptLayout::_break_at(qreal width) const
         // Where the paragraph's words end: its line break and last spaces hang.
         int words_end = end;
         while (words_end > start && hangs(laid[words_end - 1])) --words_end;
+        // A word too long for any line being cut: where it ends, and the
+        // pieces left of it, counted once for the word.
+        int cut_word_end = -1;
+        int pieces_left = 0;
         int from = start;
         do {
-            int to = std::abs(_x(p, words_end) - _x(p, from)) <= width ? end : _line_end(p, from, words_end, width);
-            if (to < words_end && !std::binary_search(s.breaks.begin(), s.breaks.end(), to))
-                to = _even_cut(p, from, words_end, width, to);
+            const bool rest_fits = _fits(_advance(p, words_end) - _advance(p, from), words_end, width);
+            int to = rest_fits ? end : _line_end(p, from, words_end, width);
+            if (to < words_end && !std::binary_search(s.breaks.begin(), s.breaks.end(), to)) {
+                const auto after = std::upper_bound(s.breaks.begin(), s.breaks.end(), from);
+                int word_end = after != s.breaks.end() ? std::min(*after, words_end) : words_end;
+                while (word_end > from && hangs(laid[word_end - 1])) --word_end;
+                if (word_end != cut_word_end || pieces_left < 1) {
+                    cut_word_end = word_end;
+                    pieces_left = _pieces(p, from, word_end, width);
+                }
+                const int cut = _even_cut(p, from, word_end, width, pieces_left);
+                // Where no even piece fits, the line is filled and the rest counted again.
+                if (cut < 0) {
+                    pieces_left = 0;
+                } else {
+                    to = cut;
+                    --pieces_left;
+                }
+            }
             int shown = std::min(to, words_end);
             while (shown > from && hangs(laid[shown - 1])) --shown;
-            const qreal a = _x(p, from);
-            const qreal b = _x(p, shown);
-            Line line{from, to - from, p, std::min(a, b), std::abs(b - a), out.height, paragraph.height};
+            Line line{from, to - from, shown - from, p, _advance(p, shown) - _advance(p, from), out.height, 0, 0};
+            _measure_height(line);
             out.height += line.height;
             out.widest = std::max(out.widest, line.width);
             out.lines.push_back(line);
@@ -425,8 +572,9 @@ void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qre
 {
     const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
     if (layout_) {
-        const QPointF shift(x - line.left, top + line.top - paragraph.y);
-        for (const QGlyphRun& run : layout_->glyphRuns(line.start, length)) painter.drawGlyphRun(shift, run);
+        const qreal down = top + line.top + line.ascent - (paragraph.y + paragraph.ascent);
+        for (const auto& [run, across] : placed_runs(layout_->lineAt(line.paragraph), line.start, length, x))
+            painter.drawGlyphRun(QPointF(across, down), run);
         return;
     }
     // Shaped on the text thread: the line's picture drawn there, placed so
@@ -439,8 +587,8 @@ void KeptLayout::_draw_line(QPainter& painter, const Line& line, int length, qre
     const QPointF pixels = (moved_only ? transform.map(at) : at) * ratio;
     const QPointF past_whole =
         moved_only ? (pixels - QPointF(std::floor(pixels.x()), std::floor(pixels.y()))) / ratio : QPointF();
-    const LinePicture asked{line.start, length, line.paragraph, line.left, line.width, past_whole,
-                            painter.pen().color().rgba(), ratio};
+    const LinePicture asked{line.start, length,      line.paragraph, line.width, line.ascent, line.height,
+                            past_whole, painter.pen().color().rgba(), ratio};
     const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const auto& each) { return each.first == asked; });
     const Picture picture = kept != shown_.end() ? kept->second : text_thread::line(shape_, font_, asked);
     if (picture.image.isNull()) {
@@ -455,29 +603,28 @@ KeptLayout::Picture KeptLayout::picture(const LinePicture& line) const
 {
     if (!layout_ || line.paragraph < 0 || line.paragraph >= layout_->lineCount()) return {};
     const Paragraph& paragraph = shape_->paragraphs[std::size_t(line.paragraph)];
-    const QList<QGlyphRun> runs = layout_->glyphRuns(line.start, line.length);
+    const auto runs = placed_runs(layout_->lineAt(line.paragraph), line.start, line.length, line.offset.x());
     // Where the line's glyphs stand from where the line is placed: across,
     // from the leftmost glyph's start to the rightmost's, a line's height
-    // after it for its width (a mixed-direction line's glyphs may stand
-    // outside the line's own box); down, the line's box. Half a line's height
+    // after it for its width; down, the line's box. Half a line's height
     // round that for ink past a glyph's box (marks stacked above a letter).
-    const QPointF shift(line.offset.x() - line.left, line.offset.y() - paragraph.y);
+    const qreal down = line.offset.y() + line.ascent - (paragraph.y + paragraph.ascent);
     qreal low = line.offset.x();
     qreal high = line.offset.x() + line.width;
-    for (const QGlyphRun& run : runs)
+    for (const auto& [run, across] : runs)
         for (const QPointF& place : run.positions()) {
-            low = std::min(low, place.x() + shift.x());
-            high = std::max(high, place.x() + shift.x() + paragraph.height);
+            low = std::min(low, place.x() + across);
+            high = std::max(high, place.x() + across + line.height);
         }
     // Glyphs further than a line's width from the line's box would fall
     // outside any room the line is shown in.
-    const qreal reach = line.width + paragraph.height;
+    const qreal reach = line.width + line.height;
     low = std::max(low, line.offset.x() - reach);
     high = std::min(high, line.offset.x() + line.width + reach);
-    const qreal room = paragraph.height / 2;
+    const qreal room = line.height / 2;
     const qreal r = line.ratio;
     const QPoint corner(int(std::floor((low - room) * r)), int(std::floor((line.offset.y() - room) * r)));
-    const QPoint far(int(std::ceil((high + room) * r)), int(std::ceil((line.offset.y() + paragraph.height + room) * r)));
+    const QPoint far(int(std::ceil((high + room) * r)), int(std::ceil((line.offset.y() + line.height + room) * r)));
     Picture out;
     out.image = QImage(QSize(far.x() - corner.x(), far.y() - corner.y()), QImage::Format_ARGB32_Premultiplied);
     out.image.setDevicePixelRatio(r);
@@ -487,7 +634,7 @@ KeptLayout::Picture KeptLayout::picture(const LinePicture& line) const
     painter.setPen(QColor::fromRgba(line.colour));
     painter.setFont(font_);
     painter.translate(-out.corner);
-    for (const QGlyphRun& run : runs) painter.drawGlyphRun(shift, run);
+    for (const auto& [run, across] : runs) painter.drawGlyphRun(QPointF(across, down), run);
     return out;
 }
 
@@ -523,7 +670,7 @@ void KeptLayout::_draw(QPainter& painter, const QRectF& rect, const QString& tex
     painter.save();
     painter.setFont(font);
     for (const Line& line : at.lines)
-        if (line.length > 0) _draw_line(painter, line, line.length, line_left(rect, across, line.width), top);
+        if (line.shown > 0) _draw_line(painter, line, line.shown, line_left(rect, across, line.width), top);
     painter.restore();
 }
 
@@ -549,25 +696,24 @@ void KeptLayout::_draw_cut(QPainter& painter, const QRectF& rect, const QString&
     painter.save();
     painter.setFont(font);
     for (std::size_t i = 0; i + 1 < shown; ++i)
-        if (at.lines[i].length > 0) _draw_line(painter, at.lines[i], at.lines[i].length, left_of(at.lines[i].width), rect.top());
+        if (at.lines[i].shown > 0) _draw_line(painter, at.lines[i], at.lines[i].shown, left_of(at.lines[i].width), rect.top());
     const Line& last = at.lines[shown - 1];
     const int p = last.paragraph;
-    const bool leftwards = _x(p, last.start + last.length) < _x(p, last.start);
-    if (!mark_cut || leftwards) {
-        _draw_line(painter, last, last.length, left_of(last.width), rect.top());
+    if (!mark_cut || shape_->right_to_left) {
+        if (last.shown > 0) _draw_line(painter, last, last.shown, left_of(last.width), rect.top());
     } else {
         // The last line's letters that leave room for the "..." after them.
         const QString dots(QChar(0x2026));
         const qreal room = rect.width() - QFontMetricsF(font).horizontalAdvance(dots);
-        const qreal from = _x(p, last.start);
+        const qreal from = _advance(p, last.start);
         const std::vector<int>& graphemes = shape_->graphemes;
         int length = 0;
         for (auto place = std::upper_bound(graphemes.begin(), graphemes.end(), last.start);
-             place != graphemes.end() && *place <= last.start + last.length; ++place) {
-            if (_x(p, *place) - from > room) break;
+             place != graphemes.end() && *place <= last.start + last.shown; ++place) {
+            if (_advance(p, *place) - from > room) break;
             length = *place - last.start;
         }
-        const qreal width = length > 0 ? _x(p, last.start + length) - from : 0;
+        const qreal width = length > 0 ? _advance(p, last.start + length) - from : 0;
         const qreal x = left_of(width + rect.width() - room);
         // A line's picture is asked for whole and drawn cut, so that the
         // picture already drawn for the line serves.
@@ -577,10 +723,10 @@ void KeptLayout::_draw_cut(QPainter& painter, const QRectF& rect, const QString&
             painter.save();
             // Across only: ink above and below the line's box is left as drawn.
             painter.setClipRect(QRectF(x, rect.top() + last.top - last.height, width, 3 * last.height), Qt::IntersectClip);
-            _draw_line(painter, last, last.length, x, rect.top());
+            _draw_line(painter, last, last.shown, x, rect.top());
             painter.restore();
         }
-        painter.drawText(QPointF(x + width, rect.top() + last.top + shape_->paragraphs[std::size_t(p)].ascent), dots);
+        painter.drawText(QPointF(x + width, rect.top() + last.top + last.ascent), dots);
     }
     painter.restore();
 }

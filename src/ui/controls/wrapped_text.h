@@ -90,9 +90,13 @@ public:
     // many times they have broken a shaped text into lines, since it started.
     static qint64 shaped();
     static qint64 broken_into_lines();
+    // How many places kept layouts on the calling thread have looked up
+    // while breaking texts into lines: the work of breaking, which grows
+    // with a text's length.
+    static qint64 places_looked_up();
 
     // One paragraph of a shaped text, laid out in one line: its characters,
-    // its place and size, and where its end stands across it.
+    // its place and size.
     struct Paragraph {
         int start = 0;
         int length = 0;
@@ -100,9 +104,8 @@ public:
         qreal height = 0;
         qreal ascent = 0;
         qreal natural_width = 0;
-        qreal end_x = 0;
-        // Whether its places run one way across (no mixed directions).
-        bool ordered = true;
+        // The advance of all its letters, its line break and last spaces too.
+        qreal advance = 0;
     };
     // What a shaped text's lines for any width are found from.
     struct Shape {
@@ -113,32 +116,44 @@ public:
         // The places a line may end at, in order (after a space, a hyphen, ...).
         std::vector<int> breaks;
         // The places between characters as the reader sees them (a letter with
-        // its marks is one), the text's start among them, where each stands
-        // across its paragraph's line, and which paragraph that is: measured
-        // once as the text is shaped, since measuring a place of a long line
-        // walks the line up to it.
+        // its marks is one), the text's start among them, and which paragraph
+        // each is in. For each, the advance of its paragraph's letters before
+        // it, in reading order, however the directions they run in place them
+        // across: a line's width is its letters' advances added up, as the
+        // toolkit's own layout measures it, whatever it mixes. And the height
+        // above and below the baseline of the letter that starts there (a
+        // colour picture stands taller than a letter), for the height of the
+        // line it falls on.
         std::vector<int> graphemes;
-        std::vector<qreal> grapheme_x;
+        std::vector<qreal> grapheme_advance;
         std::vector<int> grapheme_line;
+        std::vector<qreal> grapheme_ascent;
+        std::vector<qreal> grapheme_descent;
+        // How far the ink of the letter ending at each reaches past its
+        // advance, counted when a line ends there, as the toolkit counts it.
+        std::vector<qreal> grapheme_overhang;
+        // The most any letter of the font overhangs.
+        qreal most_overhang = 0;
         // The places inside a letter after a space (a space carrying a mark),
-        // where a line's hanging spaces may end, and where they stand.
+        // where a line's hanging spaces may end, and the advance before them.
         struct Inside {
             int place = 0;
             int paragraph = 0;
-            qreal x = 0;
+            qreal advance = 0;
         };
         std::vector<Inside> inside;
     };
     // A line to be drawn as a picture: `length` characters from `start` of
-    // `paragraph`, whose left end stands at `left` across the shaped text and
-    // which is `width` wide; in `colour`, for a device of `ratio` pixels to a
-    // point, its left end and top falling `offset` past whole points.
+    // `paragraph`, `width` wide, its baseline `ascent` below its top and
+    // `height` high; in `colour`, for a device of `ratio` pixels to a point,
+    // its left end and top falling `offset` past whole points.
     struct LinePicture {
         int start = 0;
         int length = 0;
         int paragraph = 0;
-        qreal left = 0;
         qreal width = 0;
+        qreal ascent = 0;
+        qreal height = 0;
         QPointF offset;
         QRgb colour = 0;
         qreal ratio = 1;
@@ -161,16 +176,17 @@ public:
 
 private:
     // One line: its (start, length) in the text laid out (in which a line
-    // break of the text is a forced one), where it is in the shaped text
-    // (its paragraph and its left end), and its size.
+    // break of the text is a forced one), its paragraph, the characters of it
+    // drawn (its hanging spaces left out), and its size and baseline.
     struct Line {
         int start = 0;
         int length = 0;
+        int shown = 0;
         int paragraph = 0;
-        qreal left = 0;
         qreal width = 0;
         qreal top = 0;
         qreal height = 0;
+        qreal ascent = 0;
     };
     struct Lines {
         qreal width = -1;
@@ -198,18 +214,23 @@ private:
     const Lines& _lines(const QString& text, const QFont& font, qreal width);
     // The shaped text broken into lines of `width`.
     Lines _break_at(qreal width) const;
-    // Where `pos` stands across paragraph `paragraph`.
-    qreal _x(int paragraph, int pos) const;
-    // The place between characters of paragraph `paragraph`, from `from` to
-    // `end`, that stands nearest `x` across it.
-    int _place_near(int paragraph, int from, int end, qreal x) const;
+    // The advance of paragraph `paragraph`'s letters before `pos`.
+    qreal _advance(int paragraph, int pos) const;
+    // Whether a line of letters `advance` wide, ending at `end`, fits in
+    // `width`, the ink of its last letter too.
+    bool _fits(qreal advance, int end, qreal width) const;
     // Where the line of paragraph `paragraph` starting at `from` ends at `width`.
     int _line_end(int paragraph, int from, int end, qreal width) const;
-    // Where such a line, ending at `greedy` inside a word too long for any
-    // line, ends instead when the word is cut into even pieces (in letters as
-    // the reader sees them), as many as the lines filled letter by letter
-    // take, so that its last line holds about as many letters as the others.
-    int _even_cut(int paragraph, int from, int end, qreal width, int greedy) const;
+    // How many lines a word from `from` to `word_end`, too long for any line,
+    // takes when filled letter by letter.
+    int _pieces(int paragraph, int from, int word_end, qreal width) const;
+    // The end of the next of `pieces` even pieces (in letters as the reader
+    // sees them) a word from `from` to `word_end` is cut into, so that its
+    // last line holds about as many letters as the others; -1 when that
+    // piece is wider than the line or none is left to cut.
+    int _even_cut(int paragraph, int from, int word_end, qreal width, int pieces) const;
+    // Sets `line`'s height and baseline from the letters it shows.
+    void _measure_height(Line& line) const;
 
     QString text_;
     QFont font_;

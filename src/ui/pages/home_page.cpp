@@ -1,6 +1,7 @@
 #include "ui/pages/home_page.h"
 
 #include "core/base/places.h"
+#include "ui/base/brand.h"
 #include "ui/base/theme.h"
 
 #include <QHBoxLayout>

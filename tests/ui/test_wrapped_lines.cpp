@@ -1,0 +1,207 @@
+// A kept layout breaks a text into the lines the toolkit's own layout gives
+// it, whatever directions and colour pictures it mixes, whether it was shaped
+// on the window's thread or on the text thread: the same words on each line,
+// as many lines, as high, and the same pictures drawn. Breaking a long run of
+// letters without a space into lines takes work that grows with its length.
+#include "ui/controls/text_thread.h"
+#include "ui/controls/wrapped_text.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextLayout>
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using ilvor::wrapped_text::KeptLayout;
+
+namespace {
+
+QFont text_font()
+{
+    QFont font;
+    font.setPixelSize(20);
+    return font;
+}
+
+// Lines as a reader sees them: their words, and how high they stand together.
+struct Lines {
+    QStringList words;
+    int height = 0;
+    QImage pixels;
+};
+
+QString without_hanging_spaces(QString line)
+{
+    while (!line.isEmpty() && line.back().isSpace() && line.back().decompositionTag() != QChar::NoBreak) line.chop(1);
+    return line;
+}
+
+QImage blank(int width, int height)
+{
+    QImage image(width + 40, height + 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The toolkit's own layout of `text` in lines of `width`, drawn from the left.
+Lines toolkits(const QString& text, const QFont& font, qreal width)
+{
+    const QString laid = KeptLayout::laid_out(text);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // right-to-left lines too
+    layout.setTextOption(option);
+    Lines out;
+    qreal top = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top));
+        top += line.height();
+        out.words << without_hanging_spaces(laid.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    out.height = int(std::ceil(top));
+    out.pixels = blank(int(width), out.height);
+    QPainter painter(&out.pixels);
+    painter.setPen(Qt::black);
+    layout.draw(&painter, QPointF(20, 20));
+    return out;
+}
+
+// The kept layout's lines of `text` in lines of `width`, drawn from the left.
+Lines programs(KeptLayout& kept, const QString& text, const QFont& font, qreal width)
+{
+    Lines out;
+    out.height = kept.height_for(text, font, width);
+    out.words = kept.broken(text, font, width).split(u'\n');
+    out.pixels = blank(int(width), out.height);
+    QPainter painter(&out.pixels);
+    painter.setPen(Qt::black);
+    kept.draw(painter, QRectF(20, 20, width, out.height), text, font, Qt::AlignLeft | Qt::AlignTop);
+    return out;
+}
+
+// How many blocks of 4 by 4 pixels of `a` and `b` differ in colour by more
+// than drawing a glyph a fraction of a pixel aside changes: a word, a gap or
+// a picture of its own differs in many.
+int differing(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return a.width() * a.height();
+    const QSize blocks = a.size() / 4;
+    const QImage small_a = a.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage small_b = b.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int count = 0;
+    for (int y = 0; y < blocks.height(); ++y)
+        for (int x = 0; x < blocks.width(); ++x) {
+            const QRgb p = small_a.pixel(x, y);
+            const QRgb q = small_b.pixel(x, y);
+            count += std::abs(qRed(p) - qRed(q)) > 48 || std::abs(qGreen(p) - qGreen(q)) > 48
+                     || std::abs(qBlue(p) - qBlue(q)) > 48;
+        }
+    return count;
+}
+
+const QString ARABIC_WORDS = QStringLiteral("ذهب الأطفال إلى النهر 123 وعدّوا hello world القوارب ٤٥٦ التي مرّت 2024 أمامهم ");
+const QString HEBREW_WORDS = QStringLiteral("הילדים הלכו 42 לאורך הנהר and counted הסירות 7.5 ");
+const QString FLAGS = QStringLiteral("\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EF\U0001F1F5");
+const QString KEYCAP = QStringLiteral("1\uFE0F\u20E3");
+const QString FAMILY = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+
+// Right-to-left words with `pictures` of flags, keycaps and joined emoji among them.
+QString with_pictures(const QString& words, int pictures)
+{
+    QString text;
+    int placed = 0;
+    for (int i = 0; placed < pictures || i < 3; ++i) {
+        text += words;
+        for (int p = 0; p < 4 && placed < pictures; ++p) {
+            const QString picture = p == 0 ? FLAGS : p == 1 ? KEYCAP : p == 2 ? FAMILY : FLAGS.left(4);
+            text += picture + (p % 2 ? QStringLiteral(" ") : QString());
+            placed += picture == FLAGS ? 3 : 1;
+        }
+    }
+    return text;
+}
+
+TEST(WrappedLines, AreTheToolkitsLinesWhateverDirectionsAndPicturesTheyMix)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool away;  // shaped on the text thread
+    };
+    const std::vector<Case> cases = {
+        {"right-to-left words with numbers and Latin words",
+         ARABIC_WORDS.repeated(4).trimmed() + u'\n' + HEBREW_WORDS.repeated(3).trimmed(), false},
+        {"Latin words with right-to-left words and numbers",
+         QStringLiteral("The word سلام 123 means peace and שלום 45 too; ").repeated(5).trimmed(), false},
+        {"right-to-left words with a dozen flags", with_pictures(ARABIC_WORDS, 12).trimmed(), false},
+        {"right-to-left words with 70 flags, keycaps and joined emoji", with_pictures(ARABIC_WORDS, 70).trimmed(), true},
+        {"Hebrew words with 80 flags, keycaps and joined emoji", with_pictures(HEBREW_WORDS, 80).trimmed(), true},
+    };
+    const QFont font = text_font();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ilvor::text_thread::shaped_away(c.text), c.away);
+        KeptLayout kept;
+        const qint64 shaped_here = KeptLayout::shaped();
+        if (c.away) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                kept.height_for(c.text, font, 300);
+                return !kept.waiting();
+            }, 10000)) << "the text's numbers never came from the text thread";
+        }
+        for (const qreal width : {150.0, 233.0, 320.0, 411.5}) {
+            SCOPED_TRACE(width);
+            const Lines expected = toolkits(c.text, font, width);
+            ASSERT_GT(expected.words.size(), 3);
+            Lines seen = programs(kept, c.text, font, width);
+            if (c.away) {
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    seen = programs(kept, c.text, font, width);
+                    return !kept.waiting();
+                }, 10000)) << "the lines' pictures never came from the text thread";
+            }
+            EXPECT_EQ(seen.words, expected.words);
+            EXPECT_EQ(seen.height, expected.height);
+            EXPECT_LT(differing(seen.pixels, expected.pixels), 10) << "drawn otherwise than the toolkit draws it";
+            if (qEnvironmentVariableIsSet("DUMP") && &c == &cases[2]) { seen.pixels.save(QStringLiteral("/tmp/tlx/seen_%1.png").arg(int(width))); expected.pixels.save(QStringLiteral("/tmp/tlx/exp_%1.png").arg(int(width))); }
+        }
+        EXPECT_EQ(KeptLayout::shaped() - shaped_here, c.away ? 0 : 1);
+    }
+}
+
+// A run of letters without a space, as long as a written answer's bound and
+// longer, broken at several widths: the places looked up grow with the
+// run's length (a few for each line and letter), not with its square.
+TEST(WrappedLines, ALongRunOfLettersIsBrokenInWorkThatGrowsWithItsLength)
+{
+    const QFont font = text_font();
+    const auto work = [&](int letters) {
+        KeptLayout kept;
+        const QString run(letters, u'W');
+        kept.height_for(run, font, 1000);  // shaped
+        const qint64 before = KeptLayout::places_looked_up();
+        for (const qreal width : {500.0, 233.0, 120.0}) kept.height_for(run, font, width);
+        return KeptLayout::places_looked_up() - before;
+    };
+    const qint64 short_run = work(4000);
+    const qint64 long_run = work(16000);
+    EXPECT_LT(short_run, 4000 * 3 * 20);
+    EXPECT_LT(long_run, 6 * short_run) << "four times the letters";
+    // Still cut into even pieces: the last line as full as the others.
+    KeptLayout kept;
+    const QString run(4000, u'W');
+    const QStringList lines = kept.broken(run, font, 233).split(u'\n');
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_LE(lines.front().size() - lines.back().size(), 1);
+    EXPECT_EQ(lines.join(QString()), run);
+}
+
+}  // namespace
