@@ -27,7 +27,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
-#include <QKeyEvent>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -188,8 +188,16 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                     while (under && under != &print_dialog) under = under->parentWidget();
                     if (!under) return;  // not opened over the print dialog
                     shown = true;
-                    check(*dialog, buttons);
-                    QCoreApplication::postEvent(dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                    // Checked once the toolkit runs it: a check that presses one
+                    // of its buttons closes it as the user would; else closed.
+                    QPointer<QDialog> opened = dialog;
+                    QMetaObject::invokeMethod(
+                        dialog,
+                        [&check, &buttons, opened] {
+                            check(*opened, buttons);
+                            if (opened && opened->isVisible()) opened->reject();
+                        },
+                        Qt::QueuedConnection);
                 });
                 opener->setFocus(Qt::TabFocusReason);
                 QTest::keyClick(opener, Qt::Key_Space);
