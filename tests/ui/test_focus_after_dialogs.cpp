@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QTableView>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -94,6 +95,12 @@ protected:
     OwnWindows* own_windows;  // owned by the interaction seam while the test runs
 };
 
+// Leaves the tab's list with no row chosen.
+void no_row_chosen(QWidget& tab)
+{
+    for (auto* list : tab.findChildren<QTableView*>()) list->setCurrentIndex(QModelIndex());
+}
+
 // Answers to the dialogs a press opens.
 int rejected(QDialog&) { return QDialog::Rejected; }
 
@@ -116,6 +123,8 @@ TEST_F(FocusAfterDialogs, AfterADialogOrBoxFromATabTheKeyboardIsBackInThatTab)
         std::function<void(ilvor::testing::Answering&)> answer;
         // Where the keyboard is after: the control pressed, unless named here.
         QString after = {};
+        // Done in the tab before the press.
+        std::function<void(QWidget& tab)> before = {};
     } cases[] = {
         {0, QStringLiteral("Mark now"), [](auto& a) { a.next_dialog(rejected); }},
         // Every answer marked: the bar with "Mark now" goes, the child's chooser is next.
@@ -140,10 +149,13 @@ TEST_F(FocusAfterDialogs, AfterADialogOrBoxFromATabTheKeyboardIsBackInThatTab)
          }},
         {1, QStringLiteral("Edit"), [](auto& a) { a.next_dialog(rejected); }},
         {1, QStringLiteral("Secret code\u2026"), [](auto& a) { a.next_dialog(rejected); }},
+        // Mended: asked to click a row first, the keyboard stayed on the button, not in the list.
+        {1, QStringLiteral("Edit"), [](auto&) {}, QStringLiteral("Children"), no_row_chosen},
         // A row removed: the list, on the row that took its place.
         {1, QStringLiteral("Remove"), [](auto& a) { a.next_button(QMessageBox::Yes); }, QStringLiteral("Children")},
         {2, QStringLiteral("Add paper file\u2026"), [this](auto& a) { a.next_file(write_paper({.id = "club-quiz"})); }},
         {2, QStringLiteral("View with answers"), [](auto& a) { a.next_dialog(rejected); }},
+        {2, QStringLiteral("View with answers"), [](auto&) {}, QStringLiteral("Papers"), no_row_chosen},
         {2, QStringLiteral("Remove paper"), [](auto& a) { a.next_button(QMessageBox::Yes); }, QStringLiteral("Papers")},
         {3, QStringLiteral("Create a test from the bank\u2026"),
          [](auto& a) { a.next_dialog([](QDialog& d) { return press_default(d, QStringLiteral("Create test")); }); }},
@@ -160,6 +172,7 @@ TEST_F(FocusAfterDialogs, AfterADialogOrBoxFromATabTheKeyboardIsBackInThatTab)
     for (const Case& c : cases) {
         QTabWidget* tabs = open_section(c.tab);
         const std::string where = c.button.toStdString();
+        if (c.before) c.before(*tabs->currentWidget());
         QPointer<QAbstractButton> pressed = ilvor::testing::find_button(*tabs->currentWidget(), c.button);
         ASSERT_NE(pressed, nullptr) << where;
         ASSERT_TRUE(pressed->isEnabled()) << where;

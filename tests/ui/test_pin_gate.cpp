@@ -232,6 +232,24 @@ TEST_F(PinGate, AfterOpenTheKeyboardIsBackInTheBoxAndAnEmptyBoxIsNoTry)
     EXPECT_EQ(gate.result(), QDialog::Accepted);
 }
 
+// Mended: the gate said "Enter it above" with the keyboard left on "Forgot
+// PIN?", so the digits typed next went nowhere.
+TEST_F(PinGate, AfterANewPinIsSetTheDigitsTypedNextAreInTheBox)
+{
+    PinDialog gate(db, lockout);
+    gate.show();
+    QApplication::setActiveWindow(&gate);
+    QPushButton* forgot = labelled(gate, QStringLiteral("Forgot PIN?"));
+    forgot->setFocus(Qt::TabFocusReason);
+    answers.next_dialog([](QDialog& dialog) { return fill_and_save(dialog, CODE, QStringLiteral("8642"), QStringLiteral("8642")); });
+    QTest::keyClick(forgot, Qt::Key_Space);
+    ASSERT_EQ(message(gate)->text(), QStringLiteral("Your new PIN is set. Enter it above."));
+    EXPECT_TRUE(pin_field(gate)->hasFocus()) << "on " << ilvor::testing::shown_name(QApplication::focusWidget()).toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8642"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(gate.result(), QDialog::Accepted);
+}
+
 TEST_F(PinGate, ADamagedStoredHashIsAWrongPin)
 {
     const QString salt = QString(32, QLatin1Char('a'));

@@ -95,28 +95,39 @@ void activate(QWidget& window)
     EXPECT_TRUE(ilvor::testing::give_keyboard(window));
 }
 
-// The names of the round of stops Tab goes through, from the focused control
-// until it comes round to one again.
-QStringList tab_round(QWidget& window)
+// The names of the round of stops `key` (Tab or Shift+Tab) goes through from
+// the focused control, which the round must close back on.
+QStringList tab_round(QWidget& window, Qt::Key key = Qt::Key_Tab)
 {
     std::vector<QWidget*> visited;
     QWidget* at = QApplication::focusWidget();
     if (!at || !window.isAncestorOf(at)) {
-        QTest::keyClick(&window, Qt::Key_Tab);
+        QTest::keyClick(&window, key);
         at = QApplication::focusWidget();
     }
     while (at && window.isAncestorOf(at) && visited.size() < 60) {
         if (const auto seen = std::find(visited.begin(), visited.end(), at); seen != visited.end()) {
             QStringList names;
-            for (auto stop = seen; stop != visited.end(); ++stop) names << spoken(*stop);
+            for (auto stop = visited.begin(); stop != visited.end(); ++stop) names << spoken(*stop);
+            if (seen != visited.begin())
+                ADD_FAILURE() << "the round never comes back to " << names.front().toStdString() << ": "
+                              << names.join(QStringLiteral(", ")).toStdString();
             return names;
         }
         visited.push_back(at);
-        QTest::keyClick(at, Qt::Key_Tab);
+        QTest::keyClick(at, key);
         at = QApplication::focusWidget();
     }
     ADD_FAILURE() << "Tab leaves the preview or never comes round";
     return {};
+}
+
+// The round backwards, read forwards.
+QStringList backtab_round(QWidget& window)
+{
+    QStringList names = tab_round(window, Qt::Key_Backtab);
+    std::reverse(names.begin(), names.end());
+    return names;
 }
 
 // The names of the preview's tool bar controls from left to right, then its
@@ -191,14 +202,32 @@ TEST(PreviewKeys, TabVisitsEveryNamedActionAndCtrlPPrints)
             if (!preview) return int(QDialog::Rejected);
             activate(shown);
             shown_pages = shown.findChild<QPrintPreviewWidget*>()->pageCount();
-            // A button Tab is on shows it.
+            // The keyboard opens on the pages, which show that they have it,
+            // as a button Tab is on does.
+            QWidget* pages = QApplication::focusWidget();
+            EXPECT_EQ(spoken(pages), QStringLiteral("Pages"));
             auto* print = shown.findChild<QToolBar*>()->widgetForAction(preview_action(shown, "Print"));
-            const QImage away = print->grab().toImage();
-            print->setFocus(Qt::TabFocusReason);
-            EXPECT_NE(print->grab().toImage(), away);
-            // Tab goes round every control that acts, in the order they stand.
+            const auto shows_focus = [](QWidget* stop, QWidget* elsewhere) {
+                stop->setFocus(Qt::TabFocusReason);
+                const QImage focused = stop->grab().toImage();
+                elsewhere->setFocus(Qt::TabFocusReason);
+                return stop->grab().toImage() != focused;
+            };
+            EXPECT_TRUE(shows_focus(print, pages)) << "Print";
+            EXPECT_TRUE(shows_focus(pages, print)) << "Pages";
+            pages->setFocus(Qt::TabFocusReason);
+            // Tab, and Shift+Tab the other way, go round every control that
+            // acts, each named, in the order they stand, and back to the pages.
             const QStringList order = controls_in_reading_order(*preview, true);
             EXPECT_EQ(from_the_left(tab_round(shown), order), order);
+            EXPECT_EQ(spoken(QApplication::focusWidget()), QStringLiteral("Pages"));
+            EXPECT_EQ(from_the_left(backtab_round(shown), order), order);
+            // The zoom's field, which has the keyboard in the zoom, reads as the zoom.
+            auto* zoom = shown.findChild<QToolBar*>()->findChild<QComboBox*>();
+            EXPECT_TRUE(zoom && zoom->lineEdit());
+            if (zoom && zoom->lineEdit()) {
+                EXPECT_EQ(spoken(zoom->lineEdit()), QStringLiteral("Zoom"));
+            }
             if (shown_pages > 1) {
                 // From the second page every way of going through the pages acts too.
                 press(shown, QStringLiteral("Next page"));

@@ -1,6 +1,7 @@
 // Tab goes through every dialog in the order it is read: left to right along
 // a row, then down, and back to the top only once, from the last control to
-// the first.
+// the first; every stop named for a screen reader, and the round closing on
+// the control the dialog opens on.
 #include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
 #include "support/ui/keyboard_back.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
@@ -42,21 +44,36 @@ QRect laid_out(const QWidget* widget)
 struct Stop {
     QString name;
     QRect place;
+    bool named;  // what a screen reader says of it is not empty
 };
+
+// Whether a screen reader has a name to say for the control: its own, its
+// text or its label's.
+bool read_by_name(QWidget* widget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face && !face->text(QAccessible::Name).trimmed().isEmpty();
+}
 
 // The round of stops Tab goes through, from the focused control (or the first
 // it reaches, when the focus is on a holder of controls) until it comes round
-// to one again.
+// to one again. A control the dialog opens on that Tab reaches must be in the
+// round: the round closes on it.
 std::vector<Stop> tab_chain(QDialog& dialog)
 {
     if (!ilvor::testing::give_keyboard(dialog)) return {};
     // A window with nothing to focus (a bar of work going on) has no round.
     if (!dialog.isAncestorOf(QApplication::focusWidget())) return {};
+    QWidget* const opened_on = QApplication::focusWidget();
+    const bool opened_on_a_stop = (opened_on->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     std::vector<QWidget*> visited;
-    for (QWidget* at = QApplication::focusWidget(); at && dialog.isAncestorOf(at); at = QApplication::focusWidget()) {
+    for (QWidget* at = opened_on; at && dialog.isAncestorOf(at); at = QApplication::focusWidget()) {
         if (const auto seen = std::find(visited.begin(), visited.end(), at); seen != visited.end()) {
             std::vector<Stop> stops;
-            for (auto stop = seen; stop != visited.end(); ++stop) stops.push_back({shown_name(*stop), laid_out(*stop)});
+            for (auto stop = seen; stop != visited.end(); ++stop)
+                stops.push_back({shown_name(*stop), laid_out(*stop), read_by_name(*stop)});
+            EXPECT_TRUE(!opened_on_a_stop || seen == visited.begin())
+                << dialog.windowTitle().toStdString() << ": Tab never comes back to " << shown_name(opened_on).toStdString();
             return stops;
         }
         if (visited.size() > 100) break;
@@ -107,6 +124,9 @@ TEST_F(TabOrder, TabFollowsTheScreenInEveryDialogWithOneWrapFromTheLastToTheFirs
             const QStringList jumps = jumps_back_up(chain);
             EXPECT_LE(jumps.size(), 1) << c.name << " step " << step << ": " << jumps.join(QStringLiteral("; ")).toStdString()
                                        << "\n  chain: " << described(chain).toStdString();
+            // Every stop has a name a screen reader says.
+            for (const Stop& stop : chain)
+                EXPECT_TRUE(stop.named) << c.name << " step " << step << ": " << stop.name.toStdString() << " has no name";
         });
     }
     EXPECT_GT(chains, 12);

@@ -1,5 +1,5 @@
 // Typing is never lost to a key that steps back: every dialog that takes
-// typed work, closed by Escape, by its Cancel or Close button (pressed from
+// typed work or choices, closed by Escape, by its Cancel or Close button (pressed from
 // the keyboard) or by the window's close button, asks first; each answer of
 // the question, pressed with Return or Space (or Escape), leaves what it says
 // stored or kept.
@@ -14,16 +14,19 @@
 #include "ui/parent/child_dialog.h"
 #include "ui/parent/marking_dialog.h"
 #include "ui/dialogs/pin_gate.h"
+#include "ui/pages/make_test_dialog.h"
 #include "ui/parent/question_bank_dialog.h"
 #include "ui/dialogs/passcode_ui.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -57,6 +60,13 @@ void type_into(QWidget* field, const QString& text)
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+}
+
+// Chooses the entry after the current one of `list` by keys.
+void choose_next(QComboBox* list)
+{
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
 }
 
 class UnsavedWork : public ::testing::Test {
@@ -148,6 +158,25 @@ protected:
              [](QDialog& d) { type_into(part<QLineEdit>(d, QStringLiteral("TestTitle")), QStringLiteral("Quiz")); },
              [](QDialog& d) { return static_cast<parent::MakeTestForChildren&>(d).made().has_value(); },
              [](QDialog& d) { return part<QLineEdit>(d, QStringLiteral("TestTitle"))->text() == "Quiz"; }},
+            // Mended: choices without a title typed were lost without a question.
+            {"test from the question bank, only chosen",
+             [this, &db] { return std::make_unique<parent::MakeTestForChildren>(opener, db); },
+             [](QDialog& d) { choose_next(part<QComboBox>(d, QStringLiteral("ForChild"))); },
+             [](QDialog& d) { return static_cast<parent::MakeTestForChildren&>(d).made().has_value(); },
+             [](QDialog& d) { return part<QComboBox>(d, QStringLiteral("ForChild"))->currentIndex() == 1; }},
+            {"child's own test", [this, &db] { return std::make_unique<pages::MakeTestDialog>(opener, db, ann); },
+             [](QDialog& d) { type_into(part<QSpinBox>(d, QStringLiteral("QuestionCount")), QStringLiteral("2")); },
+             [](QDialog& d) { return static_cast<pages::MakeTestDialog&>(d).made().has_value(); },
+             [](QDialog& d) { return part<QSpinBox>(d, QStringLiteral("QuestionCount"))->value() == 2; }},
+            // Mended: "No secret code" chosen for a child who has one was lost without a question.
+            {"secret code taken away",
+             [this, &db] {
+                 passcode::set_passcode(db, ann.id, QStringLiteral("number"), QStringLiteral("1234"));
+                 return std::make_unique<passcode_ui::SetPasscodeDialog>(opener, db, ann);
+             },
+             [](QDialog& d) { ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("No secret code"))->click(); },
+             [this, &db](QDialog&) { return !passcode::kind(db, ann.id).has_value(); },
+             [](QDialog& d) { return ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("No secret code"))->isChecked(); }},
         };
     }
 

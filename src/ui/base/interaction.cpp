@@ -171,6 +171,13 @@ QMessageBox::StandardButton ask(QWidget* parent, Box kind, const QString& title,
     return chosen;
 }
 
+// The keyboard on `field`, a text field's text selected to be typed over.
+void keyboard_on(QWidget* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+}
+
 }  // namespace
 
 void information(QWidget* parent, const QString& title, const QString& text)
@@ -186,8 +193,13 @@ void warning(QWidget* parent, const QString& title, const QString& text)
 void warning_about(QWidget* field, const QString& title, const QString& text)
 {
     warning(field->window(), title, text);
-    field->setFocus(Qt::OtherFocusReason);
-    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    keyboard_on(field);
+}
+
+void information_about(QWidget* field, const QString& title, const QString& text)
+{
+    information(field->window(), title, text);
+    keyboard_on(field);
 }
 
 void critical(QWidget* parent, const QString& title, const QString& text)

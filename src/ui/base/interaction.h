@@ -92,6 +92,9 @@ void critical(QWidget* parent, const QString& title, const QString& text);
 // is answered the focus is back on the field (a text field's text selected, to
 // be typed over), not on the button that asked.
 void warning_about(QWidget* field, const QString& title, const QString& text);
+// The same for a note that asks for something in `field` first ("Click a child
+// in the list first."): once it is read the keyboard is on that field.
+void information_about(QWidget* field, const QString& title, const QString& text);
 // Yes and No; true only for Yes. No is the default, the answer that keeps
 // things as they are: a question before a step that ends, deletes, restores or
 // locks something is never answered by a stray Return. A question whose Yes

@@ -112,7 +112,11 @@ const QString PREVIEW_STYLESHEET = QStringLiteral(
     "QToolBar QLineEdit { min-width: 34px; }\n"
     "QToolBar QToolButton, QToolBar QLabel { font-size: 13px; }\n"
     // The toolkit draws no focus on a tool bar's buttons: Tab reaches them, so it shows where it is.
-    "QToolBar QToolButton:focus { border: 2px solid #F59E0B; border-radius: 4px; background: #FFF7E6; }\n");
+    "QToolBar QToolButton:focus { border: 2px solid #F59E0B; border-radius: 4px; background: #FFF7E6; }\n"
+    // The pages take the keys that scroll and turn them: a frame that is
+    // always there, so that the pages do not move when it lights up.
+    "QPrintPreviewWidget QGraphicsView { border: 2px solid transparent; }\n"
+    "QPrintPreviewWidget QGraphicsView:focus { border-color: #F59E0B; }\n");
 
 QString arrows_qss(int button_width, int arrow, const QString& border, int radius)
 {

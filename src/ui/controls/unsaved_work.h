@@ -6,10 +6,12 @@
 // close button) goes back to the dialog with everything as typed.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace ilvor::unsaved_work {
 
@@ -21,5 +23,11 @@ namespace ilvor::unsaved_work {
 // returns false either way, and the caller closes nothing.
 bool may_close(QDialog& dialog, int result, bool typed, const QString& question, const std::function<void()>& save,
                bool only_rejected = true);
+
+// What every choice in `window` holds now (each text field, list, number box
+// and tick or option), one entry a control, in a fixed order. Two of these
+// differ when a choice was made between them: compared with the choices a
+// dialog opened with, it tells whether closing would lose any.
+QStringList choices(const QWidget& window);
 
 }  // namespace ilvor::unsaved_work

@@ -499,6 +499,7 @@ void SetPasscodeDialog::_add_choices(QVBoxLayout* layout)
     }
     const std::optional<QString> stored = passcode::kind(db_, student_.id);
     (!stored ? none_ : *stored == NUMBER ? number_ : picture_)->setChecked(true);
+    had_code_ = stored.has_value();
 }
 
 QWidget* SetPasscodeDialog::_number_fields()
@@ -592,8 +593,10 @@ void SetPasscodeDialog::_pick(std::optional<int> n)
 
 void SetPasscodeDialog::done(int result)
 {
-    const bool typed = number_->isChecked() ? !code1_->text().isEmpty() || !code2_->text().isEmpty()
-                                            : picture_->isChecked() && !pictures_.empty();
+    // "No secret code" chosen for a child who has one is a choice too.
+    const bool typed = number_->isChecked()    ? !code1_->text().isEmpty() || !code2_->text().isEmpty()
+                       : picture_->isChecked() ? !pictures_.empty()
+                                               : had_code_;
     if (unsaved_work::may_close(*this, result, typed,
                                 QStringLiteral("The secret code you chose is not saved yet.\n\nSave it before closing?"),
                                 [this] { _save(); }))

@@ -108,8 +108,9 @@ class SetPasscodeDialog : public QDialog {
 public:
     SetPasscodeDialog(QWidget* parent, storage::Database& db, const storage::Student& student);
 
-    // Closing with a code typed or pictures tapped and not saved (Cancel,
-    // Escape, the window's close button) asks whether to save it first.
+    // Closing with a code typed, pictures tapped or a code taken away and not
+    // saved (Cancel, Escape, the window's close button) asks whether to save
+    // it first.
     void done(int result) override;
 
 private:
@@ -128,6 +129,7 @@ private:
     storage::Database& db_;
     storage::Student student_;
     std::vector<int> pictures_;
+    bool had_code_ = false;  // when the dialog opened
     QRadioButton* none_ = nullptr;
     QRadioButton* number_ = nullptr;
     QRadioButton* picture_ = nullptr;

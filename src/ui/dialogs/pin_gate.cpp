@@ -177,8 +177,10 @@ void PinDialog::_forgot()
 {
     interaction::guarded([&] {
         ResetPinDialog dialog(db_, this, true);
-        if (interaction::exec(dialog) == QDialog::Accepted)
-            show_message(message_, QStringLiteral("Your new PIN is set. Enter it above."), false);
+        if (interaction::exec(dialog) != QDialog::Accepted) return;
+        show_message(message_, QStringLiteral("Your new PIN is set. Enter it above."), false);
+        // The next thing typed is that PIN.
+        pin_->setFocus(Qt::OtherFocusReason);
     });
 }
 

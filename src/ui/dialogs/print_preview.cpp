@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -128,31 +129,6 @@ void fit_in_free_area(QWidget* window)
     if (fitted != at) window->move(fitted);
 }
 
-class DialogsWithin : public QObject {
-public:
-    explicit DialogsWithin(QWidget* preview) : QObject(preview), preview_(preview) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
-        auto* dialog = qobject_cast<QDialog*>(watched);
-        // A message box sizes itself to its text within the screen; shown
-        // before it has, it would be fitted at a sliver of that.
-        if (fitting_ || !dialog || !dialog->isWindow() || dialog == preview_ || qobject_cast<QMessageBox*>(dialog) ||
-            !dialog->parentWidget() || dialog->parentWidget()->window() != preview_)
-            return false;
-        fitting_ = true;
-        interaction::guarded([dialog] { fit_in_free_area(dialog); });
-        fitting_ = false;
-        return false;
-    }
-
-private:
-    QWidget* preview_;
-    bool fitting_ = false;
-};
-
 // Leaves in the page set-ups' lists of paper sizes only those the program
 // prints on.
 void offer_kept_sizes(const QWidget& dialog)
@@ -163,6 +139,18 @@ void offer_kept_sizes(const QWidget& dialog)
             const QPageSize size = sizes->itemData(i).value<QPageSize>();
             if (!size.isValid() || std::find(kept.begin(), kept.end(), size.id()) == kept.end()) sizes->removeItem(i);
         }
+}
+
+// The toolkit's page set-up (alone, or in the print dialog's Properties) goes
+// from the paper's size up to the units above it: Tab goes down the dialog as
+// it is read. Its pages of tabs are named for a screen reader by the dialog.
+void read_in_order(QWidget& dialog)
+{
+    auto* units = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+    if (units && sizes) QWidget::setTabOrder(units, sizes);
+    for (auto* tabs : dialog.findChildren<QTabWidget*>())
+        if (tabs->accessibleName().isEmpty()) tabs->setAccessibleName(dialog.windowTitle());
 }
 
 // The preview's own action of that text.
@@ -191,6 +179,8 @@ void make_reachable(QPrintPreviewDialog& dialog)
                 label->setBuddy(zoom);
                 bar->insertWidget(action, label);
                 zoom->setAccessibleName(QStringLiteral("Zoom"));
+                // The field typed in is what has the focus: named too, or it is read as its value.
+                if (QLineEdit* typed = zoom->lineEdit()) typed->setAccessibleName(zoom->accessibleName());
             } else if (auto* page = control->findChild<QLineEdit*>()) {
                 // The page number, in a holder with the page count beside it.
                 page->setAccessibleName(QStringLiteral("Page number"));
@@ -208,7 +198,11 @@ void make_reachable(QPrintPreviewDialog& dialog)
         view->setAccessibleName(QStringLiteral("Pages"));
         // The widget round the view reports the focus too: the same name for both.
         pages->setAccessibleName(view->accessibleName());
+        if (auto* scrolled = qobject_cast<QGraphicsView*>(view)) scrolled->viewport()->setAccessibleName(view->accessibleName());
         view->setFocusPolicy(Qt::FocusPolicy(view->focusPolicy() | Qt::TabFocus));
+        // The preview opens with the focus on that widget, a stop of its own
+        // that Tab never came back to: it hands the focus to the view.
+        if (view != pages) pages->setFocusProxy(view);
         stops.push_back(view);
     }
     for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
@@ -261,11 +255,7 @@ private:
         const QPageLayout before = printer_.pageLayout();
         QPageSetupDialog setup(&printer_, &dialog_);
         offer_kept_sizes(setup);
-        // The toolkit's set-up goes from the paper's size up to the units
-        // above it: Tab goes down the dialog as it is read.
-        auto* units = setup.findChild<QComboBox*>(QStringLiteral("unitCombo"));
-        auto* sizes = setup.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
-        if (units && sizes) QWidget::setTabOrder(units, sizes);
+        read_in_order(setup);
         if (interaction::exec(setup) != QDialog::Accepted) return;
         if (!_take_page(before)) return;
         _show_page();
@@ -313,26 +303,44 @@ private:
     QPrintPreviewWidget* pages_;
 };
 
-// Offers only the sizes the program prints on in the page set-ups that the
-// dialogs over the preview open (the print dialog's Properties).
-class KeptSizesOffered : public QObject {
+// Whether `window` was opened over `preview`: by it, or by a dialog over it
+// (the print dialog's Properties, its file chooser).
+bool over_preview(const QWidget* window, const QWidget* preview)
+{
+    for (const QWidget* under = window->parentWidget(); under; under = under->parentWidget())
+        if (under == preview) return true;
+    return false;
+}
+
+// Every dialog opened over the preview, at any depth, offers only the page
+// sizes the program prints on and lies within the screen's free area.
+class DialogsOverPreview : public QObject {
 public:
-    explicit KeptSizesOffered(QWidget* preview) : QObject(preview), preview_(preview) {}
+    explicit DialogsOverPreview(QWidget* preview) : QObject(preview), preview_(preview) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (event->type() != QEvent::Show || !dialog || !dialog->isWindow()) return false;
-        QWidget* over = dialog->parentWidget();
-        while (over && over != preview_) over = over->parentWidget();
-        if (!over) return false;
-        interaction::guarded([dialog] { offer_kept_sizes(*dialog); });
+        if (fitting_ || !dialog || !dialog->isWindow() || !over_preview(dialog, preview_)) return false;
+        fitting_ = true;
+        interaction::guarded([&] {
+            if (event->type() == QEvent::Show) {
+                offer_kept_sizes(*dialog);
+                read_in_order(*dialog);
+            }
+            // A message box sizes itself to its text within the screen; shown
+            // before it has, it would be fitted at a sliver of that.
+            if (!qobject_cast<QMessageBox*>(dialog)) fit_in_free_area(dialog);
+        });
+        fitting_ = false;
         return false;
     }
 
 private:
     QWidget* preview_;
+    bool fitting_ = false;
 };
 
 // The preview as run_preview shows it, `paint` given the window a busy bar
@@ -362,7 +370,6 @@ void run_preview_painting(QWidget* parent, QPrinter& printer, const QString& tit
     });
     make_reachable(dialog);
     new PreviewActions(dialog, printer, refusal, painted_refusal);
-    qApp->installEventFilter(new KeptSizesOffered(&dialog));
     screen_fit::resize_within(&dialog, size);
     keep_dialogs_within(&dialog);
     // The first pages are painted before the preview shows, which then shows them.
@@ -381,7 +388,7 @@ void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize
 
 void keep_dialogs_within(QWidget* preview)
 {
-    qApp->installEventFilter(new DialogsWithin(preview));
+    qApp->installEventFilter(new DialogsOverPreview(preview));
 }
 
 QString made_html(QWidget* parent, const std::function<QString()>& make)

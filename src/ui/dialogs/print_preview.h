@@ -48,10 +48,11 @@ using Refusal = std::function<QString(const QPageLayout&)>;
 void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize size, const Refusal& refusal,
                  const std::function<void(QPrinter&)>& paint);
 
-// Keeps the dialogs that `preview` opens over itself (the print dialog, which
-// grows when its options are shown, and the page set-up) within the screen's
-// free area, moved up or left and made smaller where they would reach past it,
-// for as long as the preview lives.
+// Keeps the dialogs opened over `preview`, and those they open in turn (the
+// print dialog, which grows when its options are shown, its Properties, the
+// page set-up), within the screen's free area, moved up or left and made
+// smaller where they would reach past it, and offers in their choices of
+// paper only printer::page_sizes, for as long as the preview lives.
 void keep_dialogs_within(QWidget* preview);
 
 // Asks for a file name (suggested_name, ending in ".pdf", first), adds ".pdf" when the chosen name

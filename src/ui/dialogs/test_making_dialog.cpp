@@ -4,6 +4,7 @@
 #include "core/making/generator.h"
 #include "core/base/places.h"
 #include "ui/base/interaction.h"
+#include "ui/controls/unsaved_work.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -44,9 +45,22 @@ QDialogButtonBox* TestMakingDialog::ok_cancel(const QString& ok_text, std::funct
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(ok_text);
+    ok_ = ok;
     connect(buttons, &QDialogButtonBox::accepted, this, interaction::guard(std::move(ok)));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     return buttons;
+}
+
+void TestMakingDialog::keep_opened_choices()
+{
+    opened_ = unsaved_work::choices(*this);
+}
+
+void TestMakingDialog::done(int result)
+{
+    if (unsaved_work::may_close(*this, result, unsaved_work::choices(*this) != opened_,
+                                QStringLiteral("The test you chose is not made yet.\n\nSave it before closing?"), ok_))
+        QDialog::done(result);
 }
 
 }  // namespace ilvor::test_making_dialog

@@ -3,6 +3,8 @@
 // The test is written when the dialog's button is pressed; a refusal (no
 // questions to choose from, say) is shown over the dialog, which stays open so
 // the choices can be changed. The dialog closes accepted only once the test exists.
+// Closed another way after a choice was changed, it asks whether to make the
+// test first.
 
 #include "core/making/generator.h"
 #include "core/storage/storage.h"
@@ -40,12 +42,20 @@ protected:
     // The limit chosen in such a box; none for no limit.
     static std::optional<int> time_limit(const QComboBox& box);
     // OK, reading `ok_text`, runs `ok` (guarded); Cancel closes the dialog.
+    // `ok` is what Save runs when closing asks.
     QDialogButtonBox* ok_cancel(const QString& ok_text, std::function<void()> ok);
+    // Called once the dialog's choices are made and set: what they hold now
+    // is what it opened with.
+    void keep_opened_choices();
+
+    void done(int result) override;
 
     storage::Database& db_;
 
 private:
     std::optional<storage::PaperRecord> made_;
+    std::function<void()> ok_;
+    QStringList opened_;
 };
 
 }  // namespace ilvor::test_making_dialog

@@ -79,6 +79,7 @@ MakeTestDialog::MakeTestDialog(QWidget* parent, storage::Database& database, con
     layout->addWidget(ok_cancel(QStringLiteral("Make the test"), [this] { _ok(); }));
 
     _refresh();
+    keep_opened_choices();
     grade_->setFocus();
 }
 

@@ -200,7 +200,7 @@ std::optional<storage::Student> ChildrenView::_selected_child()
 {
     const int row = children_table_->currentRow();
     if (row < 0 || row >= static_cast<int>(students_.size())) {
-        interaction::information(&page_, places::APP_NAME, QStringLiteral("Click a child in the list first."));
+        interaction::information_about(children_table_, places::APP_NAME, QStringLiteral("Click a child in the list first."));
         return std::nullopt;
     }
     return students_[static_cast<std::size_t>(row)];

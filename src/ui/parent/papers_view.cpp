@@ -256,7 +256,7 @@ std::optional<storage::PaperRecord> PapersView::_selected_paper()
 {
     const int row = papers_table_->currentIndex().row();
     if (row < 0 || row >= rows_->rowCount()) {
-        interaction::information(&page_, places::APP_NAME, QStringLiteral("Click a paper in the list first."));
+        interaction::information_about(papers_table_, places::APP_NAME, QStringLiteral("Click a paper in the list first."));
         return std::nullopt;
     }
     return rows_->records()[static_cast<std::size_t>(row)];

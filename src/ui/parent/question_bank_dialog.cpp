@@ -11,7 +11,6 @@
 #include "ui/controls/limited_field.h"
 #include "ui/controls/number_range.h"
 #include "ui/pages/page.h"
-#include "ui/controls/unsaved_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -82,6 +81,7 @@ MakeTestForChildren::MakeTestForChildren(QWidget* parent, storage::Database& dat
 
     connect(grade_, &QComboBox::currentIndexChanged, this, interaction::guard([this] { _refresh(); }));
     _refresh();
+    keep_opened_choices();
     title_->setFocus();
 }
 
@@ -243,14 +243,6 @@ void MakeTestForChildren::_create()
           .types = types,
           .title = title_->text()},
          grade_);
-}
-
-void MakeTestForChildren::done(int result)
-{
-    if (unsaved_work::may_close(*this, result, !title_->text().trimmed().isEmpty(),
-                                QStringLiteral("The test you named is not made yet.\n\nSave it before closing?"),
-                                [this] { _create(); }))
-        TestMakingDialog::done(result);
 }
 
 QString MakeTestForChildren::for_whom() const

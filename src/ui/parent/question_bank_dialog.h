@@ -39,10 +39,6 @@ public:
     // For whom the test is: "all children" or the child's name.
     QString for_whom() const;
 
-    // Closing with a title typed and the test not made (Cancel, Escape, the
-    // window's close button) asks whether to make it first.
-    void done(int result) override;
-
 private:
     // The form's rows, top to bottom: the title; the grade with the subjects
     // and kinds it offers; the number of questions, the time and the child.

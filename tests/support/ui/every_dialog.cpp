@@ -22,11 +22,13 @@
 #include "ui/dialogs/print_preview.h"
 #include "ui/dialogs/privacy.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -40,6 +42,31 @@
 #include <typeinfo>
 
 namespace ilvor::testing {
+
+namespace {
+
+// Calls `seen` with each object sent an event of `type`, anywhere in the
+// application, for as long as it lives.
+class OnEvent : public QObject {
+public:
+    OnEvent(QEvent::Type type, std::function<void(QObject*)> seen) : type_(type), seen_(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == type_) seen_(watched);
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void(QObject*)> seen_;
+};
+
+}  // namespace
 
 EveryDialog::EveryDialog()
 {
@@ -142,6 +169,41 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
             print_preview::print_preview(window.get(), QStringLiteral("<p>A</p>"), "Test");
         };
     };
+    // A dialog the print dialog opens from its button of that name, which the
+    // toolkit runs itself: checked as it has shown, then closed by Escape.
+    const auto from_print_dialog = [this, from_preview](QString button_name, QStringList buttons) {
+        return [this, from_preview, button_name, buttons](const Check& check) {
+            from_preview(QStringLiteral("Print"), {})([&](QDialog& print_dialog, const QStringList&) {
+                QAbstractButton* opener = nullptr;
+                for (auto* button : print_dialog.findChildren<QAbstractButton*>())
+                    if (button->text().remove(u'&') == button_name && button->isVisible()) opener = button;
+                ASSERT_NE(opener, nullptr) << "no " << button_name.toStdString() << " in the print dialog";
+                ASSERT_TRUE(opener->isEnabled()) << button_name.toStdString();
+                bool shown = false;
+                const OnEvent opened(QEvent::ShowToParent, [&](QObject* watched) {
+                    auto* dialog = qobject_cast<QDialog*>(watched);
+                    if (!dialog || !dialog->isWindow() || dialog == &print_dialog) return;
+                    const QWidget* under = dialog->parentWidget();
+                    while (under && under != &print_dialog) under = under->parentWidget();
+                    if (!under) return;  // not opened over the print dialog
+                    shown = true;
+                    // Checked once the toolkit runs it: a check that presses one
+                    // of its buttons closes it as the user would; else closed.
+                    QPointer<QDialog> opened = dialog;
+                    QMetaObject::invokeMethod(
+                        dialog,
+                        [&check, &buttons, opened] {
+                            check(*opened, buttons);
+                            if (opened && opened->isVisible()) opened->reject();
+                        },
+                        Qt::QueuedConnection);
+                });
+                opener->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(opener, Qt::Key_Space);
+                EXPECT_TRUE(shown) << button_name.toStdString() << " opened no dialog";
+            });
+        };
+    };
     const QString forgot = QStringLiteral("I forgot - ask a grown-up");
     std::vector<DialogCase> cases = {
         {"number pad",
@@ -229,6 +291,7 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
         {"certificate preview", run_by([&] { certificate_dialog::print_certificate(window.get(), info); }, {})},
         {"print dialog", from_preview(QStringLiteral("Print"), {"&Print", "Cancel"})},
         {"page set-up", from_preview(QStringLiteral("Page setup"), {"OK", "Cancel"})},
+        {"print dialog's properties", from_print_dialog(QStringLiteral("Properties"), {"OK", "Cancel"})},
         {"child's make a test", built([&] { return std::make_unique<pages::MakeTestDialog>(window.get(), *db, child); },
                                       {"Make the test", "Cancel"})},
         {"parent's make a test",
