@@ -171,7 +171,6 @@ TEST(WrappedLines, AreTheToolkitsLinesWhateverDirectionsAndPicturesTheyMix)
             EXPECT_EQ(seen.words, expected.words);
             EXPECT_EQ(seen.height, expected.height);
             EXPECT_LT(differing(seen.pixels, expected.pixels), 10) << "drawn otherwise than the toolkit draws it";
-            if (qEnvironmentVariableIsSet("DUMP") && &c == &cases[2]) { seen.pixels.save(QStringLiteral("/tmp/tlx/seen_%1.png").arg(int(width))); expected.pixels.save(QStringLiteral("/tmp/tlx/exp_%1.png").arg(int(width))); }
         }
         EXPECT_EQ(KeptLayout::shaped() - shaped_here, c.away ? 0 : 1);
     }
