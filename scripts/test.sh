@@ -25,7 +25,7 @@ run_bounded() {
   local bound="$1" log="$2" status=0
   shift 2
   timeout --kill-after=30 "$bound" "$@" >"$log" 2>&1 || status=$?
-  grep -E '^\[==========\] [0-9]+ tests? from .* ran|^\[  (PASSED|SKIPPED|FAILED) \]' "$log" || true
+  grep -E '^\[==========\] [0-9]+ tests? from .* ran|^\[  (PASSED|SKIPPED|FAILED) *\]' "$log" || true
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     local running
     running="$(awk '/^\[ RUN      \]/ { t = $4 } /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ { t = "" } END { print t }' "$log")"
