@@ -11,12 +11,14 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/keyboard_back.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/results_family.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QFile>
 #include <QProxyStyle>
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -680,6 +683,48 @@ TEST_F(MarkingDialog, ARefusedMarkKeepsTheDialogOpenWithTheErrorAndWhatWasTyped)
     EXPECT_EQ(answers.last().text, QStringLiteral("Marks saved."));
     EXPECT_EQ(stored("q4").score, 0.5);
     EXPECT_EQ(stored("q3").score, 2.0);
+}
+
+// A refused mark, saved by its button or from the question on closing, has
+// the keyboard on it with its text selected, to be typed over: not on the
+// button that saved, nor on the first mark changed.
+TEST_F(MarkingDialog, ARefusedMarkHasTheKeyboardToCorrectIt)
+{
+    family.sql("UPDATE responses SET max_score = 0.5 WHERE attempt_id = ? AND question_id = 'q4'", attempt);
+    const struct {
+        const char* how;
+        std::function<void(AttemptDetailDialog&)> save;
+    } ways[] = {
+        {"Save marks by Space",
+         [](AttemptDetailDialog& dialog) {
+             QPushButton* save = find_button(dialog, QStringLiteral("Save marks"));
+             save->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(save, Qt::Key_Space);
+         }},
+        {"Escape, then Save",
+         [this](AttemptDetailDialog& dialog) {
+             answers.next_button(QMessageBox::Save);
+             QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const auto dialog = open();
+        ASSERT_TRUE(ilvor::testing::give_keyboard(*dialog));
+        mark_box(*dialog, 3)->setValue(2);
+        mark_box(*dialog, 4)->setValue(1);
+        mark_box(*dialog, 3)->setFocus(Qt::TabFocusReason);
+        way.save(*dialog);
+        ASSERT_TRUE(answers.last().text.startsWith(QStringLiteral("The marks could not be saved.")));
+        EXPECT_TRUE(dialog->isVisible());
+        QDoubleSpinBox* refused = mark_box(*dialog, 4);
+        EXPECT_EQ(dialog->focusWidget(), refused)
+            << "the keyboard is on " << ilvor::testing::keyboard_name(dialog->focusWidget()).toStdString();
+        const QLineEdit* typed = refused->findChild<QLineEdit*>();
+        EXPECT_FALSE(typed->text().isEmpty());
+        EXPECT_EQ(typed->selectedText(), typed->text());
+    }
+    EXPECT_TRUE(answers.errors.empty());
 }
 
 TEST_F(MarkingDialog, MarksThatCannotBeWrittenAreNoneOfThemStored)

@@ -3,6 +3,7 @@
 #include "ui/base/save_folder.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
@@ -171,11 +172,13 @@ QMessageBox::StandardButton ask(QWidget* parent, Box kind, const QString& title,
     return chosen;
 }
 
-// The keyboard on `field`, a text field's text selected to be typed over.
+// The keyboard on `field`, a text field's or number box's text selected to be
+// typed over.
 void keyboard_on(QWidget* field)
 {
     field->setFocus(Qt::OtherFocusReason);
     if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    if (auto* number = qobject_cast<QAbstractSpinBox*>(field)) number->selectAll();
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
 // A warning about what `field` holds, shown over the field's window; once it
-// is answered the focus is back on the field (a text field's text selected, to
-// be typed over), not on the button that asked.
+// is answered the focus is back on the field (a text field's or number box's
+// text selected, to be typed over), not on the button that asked.
 void warning_about(QWidget* field, const QString& title, const QString& text);
 // The same for a note that asks for something in `field` first ("Click a child
 // in the list first."): once it is read the keyboard is on that field.

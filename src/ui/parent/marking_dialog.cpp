@@ -381,12 +381,31 @@ bool AttemptDetailDialog::_store_typed()
         db_.override_scores(attempt_.id, changed);
     } catch (const ValueError& error) {
         // Nothing was stored: what was typed stays for the parent to correct
-        // and save again.
-        interaction::warning(this, places::APP_NAME,
-                             QStringLiteral("The marks could not be saved.\n\n") + error.message());
+        // and save again, with the keyboard on the mark to correct.
+        interaction::warning_about(_refused_box(changed), places::APP_NAME,
+                                   QStringLiteral("The marks could not be saved.\n\n") + error.message());
         return false;
     }
     return true;
+}
+
+QWidget* AttemptDetailDialog::_refused_box(const std::map<QString, double>& changed)
+{
+    // The first mark, in the paper's order, above what its stored answer may
+    // have (a paper replaced since it was taken); else the first one changed.
+    std::optional<QString> refused;
+    for (const auto& q : paper_.questions()) {
+        const auto mark = changed.find(q.id);
+        if (mark == changed.end()) continue;
+        if (!refused) refused = q.id;
+        const std::optional<double> most = responses_.at(q.id).max_score;
+        if (most && mark->second > *most) {
+            refused = q.id;
+            break;
+        }
+    }
+    if (refused) return spins_.at(*refused);
+    return focusWidget() ? focusWidget() : this;
 }
 
 void AttemptDetailDialog::_delete()

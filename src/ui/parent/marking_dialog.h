@@ -71,6 +71,9 @@ private:
     // Stores the marks typed since the latest fill; false (after saying why)
     // when nothing could be stored.
     bool _store_typed();
+    // The mark box the store refused among the `changed` marks, for the
+    // keyboard to be on it.
+    QWidget* _refused_box(const std::map<QString, double>& changed);
     // Whether a mark box holds a value other than the one it was given.
     bool _unsaved() const;
     void _delete();
