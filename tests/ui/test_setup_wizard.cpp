@@ -228,12 +228,32 @@ TEST_F(Wizard, ClosedWizardStoresNothing)
     to_child_page();
     parts.child_name()->setText(QStringLiteral("Mia"));
     wizard.show();
+    answers.next_button(QMessageBox::Discard);
     QTest::keyClick(&wizard, Qt::Key_Escape);
+    EXPECT_TRUE(answers.last().text.endsWith(QStringLiteral("Save it before closing?")));
+    EXPECT_FALSE(wizard.isVisible());
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
     for (const settings::TextKey& key :
          {settings::PARENT_PIN_HASH, settings::PARENT_RECOVERY_HASH, settings::AI_CONSENT, settings::AI_CONSENT_AT})
         EXPECT_FALSE(settings::get(db, key));
     EXPECT_TRUE(db.list_students().empty());
+}
+
+// Save, asked on closing early, goes on as Next does: it stops on the first
+// page still to complete, says what it needs with the keyboard there, and
+// stores nothing until Finish.
+TEST_F(Wizard, SaveOnClosingStopsOnThePageStillToComplete)
+{
+    wizard.show();
+    next();
+    pins(QStringLiteral("2468"), QStringLiteral("2468"));
+    answers.next_button(QMessageBox::Save);
+    QTest::keyClick(parts.pin2(), Qt::Key_Escape);
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(page(), RECOVERY_PAGE);
+    EXPECT_EQ(last_warning(), QStringLiteral("Please write down your recovery code, then tick the box."));
+    EXPECT_EQ(wizard.focusWidget(), parts.wrote_it());
+    EXPECT_FALSE(settings::get(db, settings::PARENT_PIN_HASH));
 }
 
 // A failed write keeps the wizard open and the error reported; a Parent PIN is

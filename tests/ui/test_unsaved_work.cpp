@@ -9,6 +9,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/keyboard_back.h"
+#include "support/ui/parent_support.h"
 #include "support/ui/results_family.h"
 #include "ui/base/interaction.h"
 #include "ui/parent/child_dialog.h"
@@ -16,6 +17,7 @@
 #include "ui/dialogs/pin_gate.h"
 #include "ui/pages/make_test_dialog.h"
 #include "ui/parent/question_bank_dialog.h"
+#include "ui/parent/setup_wizard.h"
 #include "ui/dialogs/passcode_ui.h"
 
 #include <QApplication>
@@ -96,6 +98,8 @@ protected:
         std::function<bool(QDialog&)> stored;
         // Whether the dialog still shows the work as typed.
         std::function<bool(QDialog&)> kept;
+        // Whether it has a Cancel or Close button (the set-up wizard has Back and Next).
+        bool steps_back_by_button = true;
     };
 
     std::vector<DialogCase> dialogs()
@@ -177,6 +181,25 @@ protected:
              [](QDialog& d) { ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("No secret code"))->click(); },
              [this, &db](QDialog&) { return !passcode::kind(db, ann.id).has_value(); },
              [](QDialog& d) { return ilvor::testing::labelled<QRadioButton>(d, QStringLiteral("No secret code"))->isChecked(); }},
+            // Mended: the set-up wizard closed with its PIN and child typed, and a new
+            // recovery code at its next start, without a question.
+            {"set-up wizard",
+             [this, &db] {
+                 settings::set(db, settings::PARENT_PIN_HASH, security::hash_secret(PIN));
+                 return std::make_unique<parent::SetupWizard>(db, opener);
+             },
+             [](QDialog& d) {
+                 const ilvor::testing::WizardParts wizard{d};
+                 wizard.next()->click();
+                 type_into(wizard.pin1(), NEW_PIN);
+                 type_into(wizard.pin2(), NEW_PIN);
+                 wizard.next()->click();
+                 wizard.wrote_it()->click();
+                 wizard.next()->click();
+                 type_into(wizard.child_name(), QStringLiteral("Bea"));
+             },
+             new_pin_set,
+             [](QDialog& d) { return ilvor::testing::WizardParts{d}.child_name()->text() == "Bea"; }, false},
         };
     }
 
@@ -223,6 +246,7 @@ TEST_F(UnsavedWork, EveryWayOfSteppingBackAsksAndEachAnswerDoesWhatItSays)
     };
     for (const DialogCase& c : dialogs()) {
         for (const auto& [how, close, by_button] : closings) {
+            if (by_button && !c.steps_back_by_button) continue;
             for (const Answer& a : answer_keys) {
                 const std::string where = std::string(c.name) + ", " + how + ", " + a.name;
                 keyboard_on_opener();

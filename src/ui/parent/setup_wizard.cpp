@@ -8,6 +8,7 @@
 #include "core/base/unicode.h"
 #include "ui/base/brand.h"
 #include "ui/base/interaction.h"
+#include "ui/controls/unsaved_work.h"
 #include "ui/base/keyboard.h"
 #include "ui/controls/limited_field.h"
 #include "ui/parent/blocks.h"
@@ -85,6 +86,24 @@ SetupWizard::SetupWizard(storage::Database& db, QWidget* parent)
     layout->addLayout(row);
 
     _go(0);
+    opened_ = unsaved_work::choices(*this);
+}
+
+void SetupWizard::done(int result)
+{
+    if (unsaved_work::may_close(*this, result, unsaved_work::choices(*this) != opened_,
+                                QStringLiteral("Your set-up is not finished yet.\n\nSave it before closing?"),
+                                [this] { _next_to_finish(); }))
+        QDialog::done(result);
+}
+
+void SetupWizard::_next_to_finish()
+{
+    // A page refused, or Finish, leaves the wizard where it is.
+    for (int at = -1; at != stack_->currentIndex();) {
+        at = stack_->currentIndex();
+        _go(+1);
+    }
 }
 
 void SetupWizard::_fill_welcome(QVBoxLayout* layout)

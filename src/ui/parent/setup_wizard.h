@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,12 @@ class SetupWizard : public QDialog {
 public:
     SetupWizard(storage::Database& db, QWidget* parent = nullptr);
 
+    // Closing with something typed or chosen (Escape, the window's close
+    // button) asks whether to save it first (ui/controls/unsaved_work.h): Save
+    // goes on page by page as Next does, to Finish, and stops on the first
+    // page still to complete, saying what it needs.
+    void done(int result) override;
+
 private:
     storage::Database& db_;
     // Made once per wizard; shown on its page, stored only (hashed) by Finish.
@@ -38,6 +45,8 @@ private:
     QCheckBox* wrote_it_ = nullptr;
     QLineEdit* child_name_ = nullptr;
     QComboBox* child_grade_ = nullptr;
+    // Every choice as the wizard opened.
+    QStringList opened_;
 
     // The pages in order, each filling the layout of its own page: the welcome,
     // the Parent PIN, the recovery code, the first child.
@@ -54,6 +63,8 @@ private:
     bool _warn(QWidget* field, const QString& text);
     // Stores everything and accepts the dialog.
     void _finish();
+    // Next, page after page, until Finish or a page that is not complete.
+    void _next_to_finish();
 };
 
 }  // namespace ilvor::parent
