@@ -20,22 +20,11 @@ const QString NOT_ANSWERED = QStringLiteral("(not answered)");
 const QString UNREADABLE = QStringLiteral("(answer could not be read)");
 const QString ARROW = QStringLiteral(" \u2192 ");
 
-// A value written as text: a text as it stands, a whole number in digits, a
-// number with a fraction in its shortest exact form ("2.5", "3.0", "1e-05").
-// Other values (never stored for these types) take their compact JSON form.
-QString as_text(const Json& value)
+// An id in the text form the paper's ids are read in, to be compared with them.
+QString id_text(const Json& value)
 {
     if (value.is_null()) return QString();
     return format::value_text(value);
-}
-
-// An answer or a right answer as a person reads it: a number with a fraction
-// with every digit it holds, in plain decimals (12345.75, 0.00001, 3), and
-// every other value as text.
-QString shown_text(const Json& value)
-{
-    if (value.is_number_float()) return format::number(value.get<double>());
-    return as_text(value);
 }
 
 bool is_empty_value(const Json& value)
@@ -55,9 +44,9 @@ QStringList ids_of(const Json& value)
 {
     QStringList ids;
     if (value.is_array()) {
-        for (const Json& v : value) ids << as_text(v);
+        for (const Json& v : value) ids << id_text(v);
     } else {
-        ids << as_text(value);
+        ids << id_text(value);
     }
     return ids;
 }
@@ -86,9 +75,9 @@ QString join_texts(const Json& list, const QString& separator)
 {
     QStringList parts;
     if (list.is_array()) {
-        for (const Json& v : list) parts << as_text(v);
+        for (const Json& v : list) parts << format::shown_value(v);
     } else if (!list.is_null()) {
-        parts << as_text(list);
+        parts << format::shown_value(list);
     }
     return parts.join(separator);
 }
@@ -100,7 +89,7 @@ QString describe_sort(const Question& q, const Json& map)
         if (is_unset(group)) continue;
         const Choice* item = find(q.items, QString::fromStdString(item_id));
         const QString item_name = !item ? QStringLiteral("?") : item->text.isEmpty() ? QStringLiteral("picture") : item->text;
-        parts << item_name + ARROW + text_or(q.groups, as_text(group), QStringLiteral("?"));
+        parts << item_name + ARROW + text_or(q.groups, id_text(group), QStringLiteral("?"));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -118,7 +107,7 @@ QString describe_labels(const Question& q, const Json& map)
             }
         }
         if (number == 0) continue;
-        const QString name = label.is_null() ? QStringLiteral("?") : text_or(q.items, as_text(label), QStringLiteral("?"));
+        const QString name = label.is_null() ? QStringLiteral("?") : text_or(q.items, id_text(label), QStringLiteral("?"));
         parts << QString::number(number) + QStringLiteral(": ") + name;
     }
     return parts.join(QStringLiteral("; "));
@@ -130,7 +119,7 @@ QString describe_match(const Question& q, const Json& map)
     for (const auto& [left_id, right] : map.items()) {
         const Choice* left = find(q.left, QString::fromStdString(left_id));
         if (!left || is_unset(right)) continue;
-        parts << left->text + ARROW + text_or(q.right, as_text(right), QStringLiteral("?"));
+        parts << left->text + ARROW + text_or(q.right, id_text(right), QStringLiteral("?"));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -183,14 +172,15 @@ QString describe_response(const Question& q, const Json& response)
     if (type == QLatin1String("multi_blank") && response.is_array()) {
         QStringList blanks;
         for (const Json& entry : response) {
-            const QString text = unicode::strip(shown_text(entry));
+            const QString text = unicode::strip(format::shown_value(entry));
             blanks << (text.isEmpty() ? QStringLiteral("-") : text);
         }
         return blanks.join(QStringLiteral(" | "));
     }
-    if (type == QLatin1String("arithmetic")) return unicode::strip(shown_text(response));
-    if (type == QLatin1String("numeric") && !q.unit.isEmpty()) return shown_text(response) + QLatin1Char(' ') + q.unit;
-    return shown_text(response);
+    if (type == QLatin1String("arithmetic")) return unicode::strip(format::shown_value(response));
+    if (type == QLatin1String("numeric") && !q.unit.isEmpty())
+        return format::shown_value(response) + QLatin1Char(' ') + q.unit;
+    return format::shown_value(response);
 }
 
 QString describe_stored(const Question& q, const storage::StoredAnswer& answer)
@@ -215,7 +205,7 @@ QString describe_answer(const Question& q, const Json& answer)
                     const QString id = QString::fromStdString(item_id);
                     const Choice* item = find(q.items, id);
                     if (!item) throw KeyError(id);
-                    if (as_text(group_id) == group.id)
+                    if (id_text(group_id) == group.id)
                         members << (item->text.isEmpty() ? QStringLiteral("picture") : item->text);
                 }
             }
@@ -228,12 +218,13 @@ QString describe_answer(const Question& q, const Json& answer)
     if (type == QLatin1String("clock")) {
         const Json& hour = required(answer, "hour");
         const Json& minute = required(answer, "minute");
-        return as_text(hour) + QLatin1Char(':') + as_text(minute).rightJustified(2, QLatin1Char('0'));
+        return format::shown_value(hour) + QLatin1Char(':') +
+               format::shown_value(minute).rightJustified(2, QLatin1Char('0'));
     }
     if (type == QLatin1String("number_line") || type == QLatin1String("count_objects"))
-        return shown_text(required(answer, "value"));
+        return format::shown_value(required(answer, "value"));
     if (type == QLatin1String("make_sentence")) return join_texts(required(answer, "sentences"), QStringLiteral(" / "));
-    if (type == QLatin1String("spell_word")) return as_text(required(answer, "word"));
+    if (type == QLatin1String("spell_word")) return format::shown_value(required(answer, "word"));
     if (type == QLatin1String("fill_blank")) return join_texts(required(answer, "accepted"), QStringLiteral(" / "));
     if (type == QLatin1String("match")) return describe_response(q, required(answer, "pairs"));
     if (type == QLatin1String("ordering")) return describe_response(q, required(answer, "order"));
@@ -243,15 +234,15 @@ QString describe_answer(const Question& q, const Json& answer)
         return blanks.join(QStringLiteral(" | "));
     }
     if (type == QLatin1String("numeric") || type == QLatin1String("arithmetic")) {
-        QStringList texts{shown_text(required(answer, "value"))};
+        QStringList texts{format::shown_value(required(answer, "value"))};
         const Json& accepted = json::get(answer, "accepted");
         if (accepted.is_array())
-            for (const Json& text : accepted) texts << as_text(text);
+            for (const Json& text : accepted) texts << format::shown_value(text);
         // "6 legs", as the child's own answer reads.
         const QString unit = type == QLatin1String("numeric") && !q.unit.isEmpty() ? QLatin1Char(' ') + q.unit : QString();
         return texts.join(QStringLiteral(" / ")) + unit;
     }
-    return as_text(json::get(json::get(answer, "rubric"), "model_answer"));
+    return format::shown_value(json::get(json::get(answer, "rubric"), "model_answer"));
 }
 
 }  // namespace ilvor::layouts

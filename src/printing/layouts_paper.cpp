@@ -217,14 +217,6 @@ QString column_value(const Question& q, const std::optional<long long>& value, i
                        QStringLiteral("</tr></table>");
 }
 
-// A value of a marking guide as text: a text as it stands, other values in their text form.
-QString guide_text(const Json& value)
-{
-    if (value.is_null()) return QString();
-    if (value.is_string()) return json::to_qstring(value);
-    return format::value_text(value);
-}
-
 // The points of a key point: 0 when it gives none, the dash for an empty value.
 QString point_value(const Json& point)
 {
@@ -232,7 +224,7 @@ QString point_value(const Json& point)
     const Json& points = point["points"];
     if (points.is_null()) return fmt(std::nullopt);
     if (json::is_real_number(points)) return fmt(json::number_value(points));
-    return escape(guide_text(points));
+    return escape(format::shown_value(points));
 }
 
 }  // namespace
@@ -291,13 +283,14 @@ QString detail::answer_block(const paper::Paper& paper, const Question& q, const
         const Json& points = json::get(rubric, "key_points");
         if (points.is_array()) {
             for (const Json& point : points) {
-                text += QStringLiteral("<li>") + escape(guide_text(json::get(point, "text"))) + QStringLiteral(" (") +
-                        point_value(point) + QStringLiteral(")</li>");
+                text += QStringLiteral("<li>") + escape(format::shown_value(json::get(point, "text"))) +
+                        QStringLiteral(" (") + point_value(point) + QStringLiteral(")</li>");
             }
         }
         text += QStringLiteral("</ul>");
         const Json& notes = json::get(rubric, "notes_for_grader");
-        if (json::truthy(notes)) text += QStringLiteral("<i>") + escape(guide_text(notes)) + QStringLiteral("</i>");
+        if (json::truthy(notes))
+            text += QStringLiteral("<i>") + escape(format::shown_value(notes)) + QStringLiteral("</i>");
     }
     // The same columns as the question above it, so the answer starts under
     // the question's text.

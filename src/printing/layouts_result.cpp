@@ -79,7 +79,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
         const Json& explanation = json::get(answer, "explanation");
         if (json::truthy(explanation))
             body += QStringLiteral("<br/><span style='font-size:9pt; color:#555555;'>Why: ") +
-                    escape(explanation.is_string() ? json::to_qstring(explanation) : format::value_text(explanation)) +
+                    escape(format::shown_value(explanation)) +
                     QStringLiteral("</span>");
     }
     if (record.feedback && !record.feedback->isEmpty())

@@ -158,14 +158,40 @@ TEST(Format, LetterLabelsGoOnPastTheAlphabet)
     for (const auto& [index, text] : cases) EXPECT_EQ(format::letter_label(index, abc), text) << index;
 }
 
-TEST(Format, ValueTextKeepsNumberForms)
+// The text form in which a paper's values are read and answers compared, and
+// the form in which a person reads them: both in plain decimals; only the text
+// form keeps the point on a whole number with a fraction part.
+TEST(Format, ValueTextAndShownValue)
 {
     using J = json::Json;
-    EXPECT_EQ(format::value_text(J::parse("7")), "7");
-    EXPECT_EQ(format::value_text(J::parse("2.0")), "2.0");
-    EXPECT_EQ(format::value_text(J::parse("\"héllo \"")), "héllo ");
-    EXPECT_EQ(format::value_text(J::parse("true")), "True");
-    EXPECT_EQ(format::value_text(J()), "None");
+    const struct {
+        const char* json;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"7", "7", "7"},
+        {"-3", "-3", "-3"},
+        {"18446744073709551615", "18446744073709551615", "18446744073709551615"},
+        {"2.0", "2.0", "2"},
+        {"-0.0", "-0.0", "0"},
+        {"12345.75", "12345.75", "12345.75"},
+        {"-2500000.5", "-2500000.5", "-2500000.5"},
+        {"0.00001", "0.00001", "0.00001"},
+        {"1.5e-7", "0.00000015", "0.00000015"},
+        {"1e16", "10000000000000000.0", "10000000000000000"},
+        {"1234567890123456.5", "1234567890123456.5", "1234567890123456.5"},
+        {"\"héllo \"", "héllo ", "héllo "},
+        {"\"1e-05\"", "1e-05", "1e-05"},  // a text stays as written
+        {"true", "True", "True"},
+        {"null", "None", ""},
+        {R"([1, 2.0, 0.00001, "a", null])", R"([1,2.0,1e-05,"a",null])", R"([1,2,0.00001,"a",null])"},
+        {R"({"k": 1e16, "n": {"m": 2.5}})", R"({"k":1e+16,"n":{"m":2.5}})", R"({"k":10000000000000000,"n":{"m":2.5}})"},
+    };
+    for (const auto& c : cases) {
+        const J value = J::parse(c.json);
+        EXPECT_EQ(format::value_text(value), QString::fromUtf8(c.text)) << c.json;
+        EXPECT_EQ(format::shown_value(value), QString::fromUtf8(c.shown)) << c.json;
+    }
 }
 
 // Names and titles come from families and papers: whatever they hold, the

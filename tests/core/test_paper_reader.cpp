@@ -115,8 +115,14 @@ TEST(PaperReader, TotalMarks)
         return d;
     };
     EXPECT_TRUE(problems_of(doc({0.1, 0.1, 0.1}, 0.3)).isEmpty());  // within 1e-9
-    EXPECT_EQ(lines(problems_of(doc({4, 5}, Json::parse("10.0")))), "'total_marks' is 10.0 but the questions add up to 9");
-    EXPECT_EQ(lines(problems_of(doc({4, 5}, 12.5))), "'total_marks' is 12.5 but the questions add up to 9");
+    // The total as written, whole and in plain decimals.
+    const std::pair<const char*, const char*> totals[] = {
+        {"10.0", "10"}, {"12.5", "12.5"}, {"0.00001", "0.00001"}, {"1e16", "10000000000000000"},
+        {"-2500000.5", "-2500000.5"}, {"1000000.5", "1000000.5"}, {"12345.75", "12345.75"},
+    };
+    for (const auto& [total, text] : totals)
+        EXPECT_EQ(lines(problems_of(doc({4, 5}, Json::parse(total)))),
+                  "'total_marks' is " + std::string(text) + " but the questions add up to 9");
     EXPECT_EQ(lines(problems_of(doc({1234567}, 1))), "'total_marks' is 1 but the questions add up to 1234567");
     EXPECT_EQ(lines(problems_of(doc({12345.7, 0.05}, 12345.8))),
               "'total_marks' is 12345.8 but the questions add up to 12345.75");
@@ -139,7 +145,7 @@ TEST(PaperReader, QuestionsAreNumberedAcrossSections)
     const Json doc = document(Json::array({Json{{"id", "A"}, {"questions", {mcq("q1"), mcq("q2")}}},
                                            Json{{"title", 7}, {"questions", second}}}));
     EXPECT_EQ(lines(problems_of(doc)), "question 3: must be an object\nquestion 4: missing 'prompt'\n"
-                                       "'total_marks' is 3.0 but the questions add up to 2");
+                                       "'total_marks' is 3 but the questions add up to 2");
 
     Json sections = doc["sections"];
     sections[1]["questions"] = Json::array({mcq("q3"), mcq("q4")});

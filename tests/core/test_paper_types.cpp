@@ -1,5 +1,6 @@
 // The rules of each question type: problems, the fields they fill and the answer records.
 #include "core/base/errors.h"
+#include "core/marking/grading.h"
 #include "core/papers/paper.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,13 @@ TEST(ClassicTypes, Numeric)
     EXPECT_EQ(run(R"({"type": "numeric", "answer": {"value": 2.5, "accepted": ["two and a half", 2.50]}})").record.dump(),
               R"({"value":2.5,"accepted":["two and a half","2.5"]})");
     EXPECT_EQ(run(R"({"type": "numeric", "answer": {"value": 1, "accepted": "one"}})").record["accepted"], Json::array());
+
+    // Accepted numbers are texts in plain decimals, as a child types them, so
+    // the one written 0.00001 takes "0.00001"; a whole one keeps its point.
+    const Outcome small = run(R"({"type": "numeric", "answer": {"value": 1, "accepted": [0.00001, 1e16, 2.0]}})");
+    EXPECT_EQ(small.record.dump(), R"({"value":1,"accepted":["0.00001","10000000000000000.0","2.0"]})");
+    for (const char* typed : {"0.00001", "10000000000000000.0", "2.0"})
+        EXPECT_EQ(grading::grade_question(small.fields, small.record, typed).score, 1.0) << typed;
 }
 
 TEST(ClassicTypes, Arithmetic)
@@ -492,6 +500,8 @@ TEST(PictureTypes, CountObjects)
         {R"({"type": "count_objects", "object": "Apple", "count": 5})", "question 5: unknown picture 'Apple'"},
         {R"({"type": "count_objects", "object": "apples", "count": 5})", "question 5: unknown picture 'apples'"},
         {R"({"type": "count_objects", "object": 5, "count": 5})", "question 5: unknown picture '5'"},
+        {R"({"type": "count_objects", "object": 2.0, "count": 5})", "question 5: unknown picture '2'"},
+        {R"({"type": "count_objects", "object": 1e-05, "count": 5})", "question 5: unknown picture '0.00001'"},
         {R"({"type": "count_objects", "object": "star", "count": 0})", count},
         {R"({"type": "count_objects", "object": "star", "count": 31})", count},
         {R"({"type": "count_objects", "object": "star", "count": 2.5})", count},

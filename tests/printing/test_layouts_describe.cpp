@@ -173,6 +173,11 @@ TEST_F(DescribeAnswers, AnswerEdgeCases)
               QStringLiteral("Land: Cat, Dog | Water: "));
     EXPECT_EQ(describe_answer(q("short_answer"), Json::object()), QString());
     EXPECT_EQ(describe_answer(q("short_answer"), Json{{"rubric", Json{{"key_points", Json::array()}}}}), QString());
+    // A model answer written as a number reads as the number, whole.
+    for (const auto& [model, text] :
+         {std::pair{Json(2.0), "2"}, {Json(1e16), "10000000000000000"}, {Json(0.00001), "0.00001"}})
+        EXPECT_EQ(describe_answer(q("short_answer"), Json{{"rubric", Json{{"model_answer", model}}}}), u(text))
+            << model.dump();
     Question unknown = q("short_answer");
     unknown.type = QStringLiteral("drawing");
     EXPECT_EQ(describe_response(unknown, Json::array({1, "a"})), QStringLiteral("[1,\"a\"]"));

@@ -332,7 +332,7 @@ TEST_F(PrintedNumbers, EveryNumberOfTheAnswerKeyAndTheResultSheetPrintsWhole)
         score += *responses.at(q.id).score;
         max_score += q.marks;
     }
-    const QString right_load = QStringLiteral("12345.75 / 1000000.5 / -2500000.5 kg");
+    const QString right_load = QStringLiteral("12345.75 / 1000000.5 / -2500000.5 / 0.00001 kg");
     const struct {
         const char* what;
         QString html;
@@ -341,7 +341,8 @@ TEST_F(PrintedNumbers, EveryNumberOfTheAnswerKeyAndTheResultSheetPrintsWhole)
         {"answer key",
          layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key),
          {QStringLiteral("12346.05"), QStringLiteral("[12345.75 marks]"), QStringLiteral("[0.1 marks]"),
-          QStringLiteral("[0.2 marks]"), right_load, QStringLiteral("1000000.5"), QStringLiteral("Names the iron (0.2)")}},
+          QStringLiteral("[0.2 marks]"), right_load, QStringLiteral("1000000.5"), QStringLiteral("Names the iron (0.2)"),
+          QStringLiteral("10000000000000000 (0) 2")}},
         {"result sheet",
          layouts::result_html(loaded.paper, QStringLiteral("Asha"), responses, score, max_score,
                               QStringLiteral("2026-03-02T09:00:00+00:00"), &loaded.key),
@@ -349,8 +350,9 @@ TEST_F(PrintedNumbers, EveryNumberOfTheAnswerKeyAndTheResultSheetPrintsWhole)
           QStringLiteral("12345.75 / 12345.75"), QStringLiteral("0.1 / 0.1"), QStringLiteral("0.2 / 0.2"),
           QStringLiteral("1000000.5")}},
     };
-    // A number in exponent form, or one cut to six significant digits.
-    const QRegularExpression cut(QStringLiteral(R"(\de[+-]\d|12345\.8\b|12346\.1\b|12346\b(?!\.))"));
+    // A number in exponent form, one cut to six significant digits, or a whole
+    // number with a point.
+    const QRegularExpression cut(QStringLiteral(R"(\de[+-]\d|12345\.8\b|12346\.1\b|12346\b(?!\.)|\b\d+\.0\b)"));
     QTemporaryDir folder;
     for (const auto& d : documents) {
         SCOPED_TRACE(d.what);

@@ -790,7 +790,7 @@ TEST_F(MarkingDialog, EveryNumberShowsWhole)
     QTableWidget* table = answer_table(*dialog);
     ASSERT_EQ(table->rowCount(), 3);
     const std::array<std::array<const char*, 3>, 3> rows = {{
-        {"12345.75 kg", "12345.75 / 1000000.5 / -2500000.5 kg", "12345.75"},
+        {"12345.75 kg", "12345.75 / 1000000.5 / -2500000.5 / 0.00001 kg", "12345.75"},
         {"1000000.5", "1000000.5", "0.1"},
         {"It is made of iron.", "It holds iron.", "0.2"},
     }};

@@ -148,9 +148,54 @@ QString float_text(double value)
     return QString::fromStdString(out);
 }
 
-QString value_text(const nlohmann::ordered_json& value)
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A number with a fraction in the text form: plain decimals, and a point on a
+// whole one, so that it reads back as a number with a fraction.
+QString fraction_text(double value)
 {
-    using Json = nlohmann::ordered_json;
+    if (!std::isfinite(value)) return float_text(value);
+    if (value == 0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    const QString digits = number(value);
+    return digits.contains(u'.') ? digits : digits + QStringLiteral(".0");
+}
+
+// A list or an object as compact JSON, its numbers as a person reads them.
+void write_shown_json(const Json& value, QString& out)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float: out += number(value.get<double>()); break;
+    case Json::value_t::array: {
+        out += u'[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out += u',';
+            write_shown_json(value[i], out);
+        }
+        out += u']';
+        break;
+    }
+    case Json::value_t::object: {
+        out += u'{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += u',';
+            first = false;
+            out += QString::fromStdString(Json(key).dump()) + u':';
+            write_shown_json(member, out);
+        }
+        out += u'}';
+        break;
+    }
+    default: out += QString::fromStdString(value.dump());
+    }
+}
+
+}  // namespace
+
+QString value_text(const Json& value)
+{
     switch (value.type()) {
     case Json::value_t::string:
         return QString::fromStdString(value.get_ref<const std::string&>());
@@ -159,13 +204,31 @@ QString value_text(const nlohmann::ordered_json& value)
     case Json::value_t::number_unsigned:
         return QString::number(value.get<unsigned long long>());
     case Json::value_t::number_float:
-        return float_text(value.get<double>());
+        return fraction_text(value.get<double>());
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("True") : QStringLiteral("False");
     case Json::value_t::null:
         return QStringLiteral("None");
     default:
         return QString::fromStdString(value.dump());
+    }
+}
+
+QString shown_value(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        return number(value.get<double>());
+    case Json::value_t::null:
+        return QString();
+    case Json::value_t::array:
+    case Json::value_t::object: {
+        QString out;
+        write_shown_json(value, out);
+        return out;
+    }
+    default:
+        return value_text(value);
     }
 }
 

@@ -37,14 +37,22 @@ std::optional<__int128> whole_billionths(double value);
 int whole_percent(double part, double whole);
 
 // The shortest decimal text that reads back as the same double, always with a
-// point or an exponent ("2.0", "0.1", "1e+16", "1e-05", "inf", "nan"). This is the
-// one fixed float text used in file names and in the text form of document values.
+// point or an exponent ("2.0", "0.1", "1e+16", "1e-05", "inf", "nan"): the float
+// form of the stored answer text, and of keys that name cached drawings.
 QString float_text(double value);
 
-// The text form of a document value: a text as it stands, a whole number without a
-// point, a number with a fraction with its point (7 -> "7", 2.0 -> "2.0"),
+// The text form of a document value, as papers are read and answers compared: a
+// text as it stands, a whole number without a point, a number with a fraction in
+// plain decimals with its point (7 -> "7", 2.0 -> "2.0", 0.00001 -> "0.00001"),
 // true/false as "True"/"False", null as "None", lists and objects as compact JSON.
 QString value_text(const nlohmann::ordered_json& value);
+
+// A document value as a person reads it, on screen, on paper or in a message:
+// a text as it stands, every number as number() writes it (2.0 -> "2",
+// 0.00001 -> "0.00001", 1e16 -> "10000000000000000"), null as nothing,
+// true/false as "True"/"False", lists and objects as compact JSON whose
+// numbers are written the same way.
+QString shown_value(const nlohmann::ordered_json& value);
 
 // v rounded to the given number of decimal places, ties to even on the exact
 // binary value (0.03125 -> 0.0312 at 4 places); not-finite values pass through.

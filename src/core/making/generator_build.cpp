@@ -111,7 +111,7 @@ int type_position(const Json& question)
     const QString code = type.is_string() ? json::to_qstring(type) : QString();
     const qsizetype position = TYPE_ORDER.indexOf(code);
     if (!type.is_string() || position < 0)
-        throw KeyError(type.is_null() ? QStringLiteral("type") : format::value_text(type));
+        throw KeyError(type.is_null() ? QStringLiteral("type") : format::shown_value(type));
     return static_cast<int>(position);
 }
 

@@ -270,7 +270,7 @@ LoadedPaper paper_from_dict(const Json& data, std::optional<QString> base_dir)
     if (json::is_number(head.total_marks) && body.questions > 0 &&
         std::fabs(body.marks_sum - json::number_value(head.total_marks)) > 1e-9)
         problems << QStringLiteral("'total_marks' is %1 but the questions add up to %2")
-                        .arg(format::value_text(head.total_marks), format::mark(body.marks_sum));
+                        .arg(format::shown_value(head.total_marks), format::mark(body.marks_sum));
 
     if (!problems.isEmpty()) throw PaperError(problems);
 

@@ -439,7 +439,7 @@ void count_objects(TypeStep& s)
     const Json& object = get(s.question, "object");
     const bool named = truthy(object);
     if (named && (!object.is_string() || !COUNT_OBJECTS.contains(json::to_qstring(object))))
-        s.problem(QStringLiteral(": unknown picture '%1'").arg(text_form(object)));
+        s.problem(QStringLiteral(": unknown picture '%1'").arg(format::shown_value(object)));
     auto count = whole_in_range(get(s.question, "count"), 1, 30);
     if (!count) {
         s.problem(QStringLiteral(": the number of objects must be 1 to 30"));

@@ -1,5 +1,6 @@
 #include "ui/question_widgets/arithmetic_widget.h"
 
+#include "core/base/format.h"
 #include "ui/controls/box_chain.h"
 #include "ui/controls/number_range.h"
 #include "ui/question_widgets/number_box.h"
@@ -235,7 +236,7 @@ Json ArithmeticWidget::value() const
 
 void ArithmeticWidget::set_value(const Json& value)
 {
-    const QString text = paper::text_form(value).trimmed();
+    const QString text = format::shown_value(value).trimmed();
     if (edit_) {
         edit_->setText(text);
         return;

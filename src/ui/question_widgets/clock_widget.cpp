@@ -1,5 +1,6 @@
 #include "ui/question_widgets/clock_widget.h"
 
+#include "core/base/format.h"
 #include "core/base/unicode.h"
 #include "printing/drawings.h"
 #include "ui/controls/box_chain.h"
@@ -126,7 +127,7 @@ Json ClockWidget::value() const
 
 void ClockWidget::set_value(const Json& value)
 {
-    const QString text = json::truthy(value) ? paper::text_form(value) : QString();
+    const QString text = json::truthy(value) ? format::shown_value(value) : QString();
     const qsizetype colon = text.indexOf(u':');
     hour_->setText(colon < 0 ? text : text.left(colon));
     minute_->setText(colon < 0 ? QString() : text.mid(colon + 1));

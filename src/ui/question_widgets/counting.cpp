@@ -1,5 +1,6 @@
 #include "ui/question_widgets/counting.h"
 
+#include "core/base/format.h"
 #include "printing/drawings.h"
 #include "ui/question_widgets/drawn_area.h"
 #include "ui/question_widgets/number_box.h"
@@ -46,7 +47,7 @@ Json CountObjectsWidget::value() const
 
 void CountObjectsWidget::set_value(const Json& value)
 {
-    edit_->setText(json::truthy(value) ? paper::text_form(value) : QString());
+    edit_->setText(json::truthy(value) ? format::shown_value(value) : QString());
 }
 
 }  // namespace ilvor::question_widgets

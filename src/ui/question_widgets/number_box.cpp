@@ -1,5 +1,6 @@
 #include "ui/question_widgets/number_box.h"
 
+#include "core/base/format.h"
 #include "ui/controls/number_range.h"
 
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ Json NumericWidget::value() const
 
 void NumericWidget::set_value(const Json& value)
 {
-    edit_->setText(paper::text_form(value));
+    edit_->setText(format::shown_value(value));
 }
 
 }  // namespace ilvor::question_widgets

@@ -1,5 +1,6 @@
 #include "ui/question_widgets/text_widgets.h"
 
+#include "core/base/format.h"
 #include "core/base/unicode.h"
 #include "core/papers/paper_bounds.h"
 #include "printing/layouts.h"
@@ -165,7 +166,7 @@ Json FillBlankWidget::value() const
 
 void FillBlankWidget::set_value(const Json& value)
 {
-    edit_->setText(paper::text_form(value));
+    edit_->setText(format::shown_value(value));
 }
 
 ShortAnswerWidget::ShortAnswerWidget(paper::Question q) : QuestionWidget(std::move(q))
@@ -194,7 +195,7 @@ Json ShortAnswerWidget::value() const
 
 void ShortAnswerWidget::set_value(const Json& value)
 {
-    edit_->set_text(paper::text_form(value));
+    edit_->set_text(format::shown_value(value));
 }
 
 MultiBlankWidget::MultiBlankWidget(paper::Question q) : QuestionWidget(std::move(q))
@@ -226,7 +227,7 @@ void MultiBlankWidget::set_value(const Json& value)
 {
     if (!value.is_array()) return;
     const qsizetype n = std::min<qsizetype>(edits_.size(), static_cast<qsizetype>(value.size()));
-    for (qsizetype i = 0; i < n; ++i) edits_[i]->setText(paper::text_form(value[static_cast<std::size_t>(i)]));
+    for (qsizetype i = 0; i < n; ++i) edits_[i]->setText(format::shown_value(value[static_cast<std::size_t>(i)]));
 }
 
 }  // namespace ilvor::question_widgets

@@ -1,5 +1,6 @@
 // Typed-answer widgets and the number box: text kept exactly as typed, length
 // limits and the number pattern under real keystrokes, one changed() per change.
+#include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/number_box.h"
 #include "ui/question_widgets/text_widgets.h"
 
@@ -295,4 +296,45 @@ TEST(NumericWidget, UnitLabelValueAndMarking)
     NumericWidget html(marked);
     for (QLabel* l : html.findChildren<QLabel*>())
         if (l->objectName() == "Prompt") { EXPECT_EQ(l->textFormat(), Qt::PlainText); }
+}
+
+// A stored answer that holds a number rather than the text typed (an answer
+// from a backup) shows in the boxes as a child writes it: every digit, in
+// plain decimals, with no point on a whole number.
+TEST(StoredAnswers, NumbersShowWholeInTheBoxes)
+{
+    // The texts of the widget's boxes that hold something, in their order.
+    const auto filled = [](const QWidget& w) {
+        QStringList out;
+        for (const QWidget* child : w.findChildren<QWidget*>()) {
+            QString text;
+            if (const auto* line = qobject_cast<const QLineEdit*>(child)) text = line->text();
+            if (const auto* lines = qobject_cast<const QPlainTextEdit*>(child)) text = lines->toPlainText();
+            if (!text.isEmpty()) out << text;
+        }
+        return out;
+    };
+    const std::pair<double, const char*> numbers[] = {
+        {2.0, "2"}, {0.00001, "0.00001"}, {1e16, "10000000000000000"}, {12345.75, "12345.75"}, {-2500000.5, "-2500000.5"},
+    };
+    for (const char* id : {"numeric", "fill_blank", "count_objects", "short_answer"})
+        for (const auto& [number, text] : numbers) {
+            const auto w = widget_for(fixture_question(id));
+            w->set_value(Json(number));
+            EXPECT_EQ(filled(*w), QStringList{QString::fromUtf8(text)}) << id << " " << text;
+        }
+    const struct {
+        const char* id;
+        Json stored;
+        QStringList shown;
+    } others[] = {
+        {"multi_blank", Json::array({0.00001, 2.0}), {"0.00001", "2"}},
+        {"clock", Json(2.0), {"2"}},
+        {"arithmetic", Json(2.0), {"2"}},  // the boxes of the answer's digits
+    };
+    for (const auto& c : others) {
+        const auto w = widget_for(fixture_question(c.id));
+        w->set_value(c.stored);
+        EXPECT_EQ(filled(*w), c.shown) << c.id;
+    }
 }
