@@ -119,15 +119,18 @@ bool read_back(const QString& word)
 }
 
 // The words of a text: what lies between spaces of any kind (line breaks,
-// no-break spaces), pictures left out.
-QStringList words_of(const QString& text)
+// no-break spaces), pictures left out. A zero-width space marks where a word
+// too wide for its column was broken into pieces on purpose: a document's
+// text is split there (pieces_apart), since the PDF prints each piece on a
+// line of its own, and a PDF's text read over it.
+QStringList words_of(const QString& text, bool pieces_apart = false)
 {
     QStringList out;
     QString word;
     // (The PDF's font writes "fi" and "ff" as one letter, the ligature.)
     for (const QChar c : text.normalized(QString::NormalizationForm_KC) + QLatin1Char(' ')) {
-        if (c == QChar(0x200B)) continue;  // a place where a word too long for its column may break
-        if (c.isSpace() || c == QChar::ObjectReplacementCharacter) {
+        if (c == QChar(0x200B) && !pieces_apart) continue;
+        if (c.isSpace() || c == QChar::ObjectReplacementCharacter || c == QChar(0x200B)) {
             if (!word.isEmpty()) out << word;
             word.clear();
         } else {
@@ -155,7 +158,7 @@ DocumentText document_text(const QTextDocument& document)
         const QStringList pieces = paragraph.text().split(QChar::ObjectReplacementCharacter);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) out.pictures.push_back(place);
-            for (const QString& word : words_of(pieces[i]))
+            for (const QString& word : words_of(pieces[i], true))
                 out.words.push_back({word, block, place.part, static_cast<int>(out.pictures.size())});
         }
     }
@@ -448,12 +451,9 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
     QStringList files = ilvor::testing::sample_files();
     ASSERT_FALSE(files.isEmpty());
     // Besides the samples, a paper with a question of every type and one of
-    // words long for their columns, for their pictures and their pages. Their
-    // words are not all read back whole: a word broken inside its column is
-    // read back in pieces, some of them words of their own.
-    const QStringList made = {QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"),
-                              QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json")};
-    files << made;
+    // words long for their columns, for their pictures and their pages. (A
+    // word wider than any column it may have is printed in its pieces.)
+    files << QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json") << QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json");
     for (const QString& file : files) {
         const paper::LoadedPaper loaded = paper::load_paper(file);
         const paper::Paper& paper = loaded.paper;
@@ -469,11 +469,9 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
                              .toStdString());
             const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
             ASSERT_TRUE(found.has_value());
-            if (!made.contains(file)) {
-                EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
-            }
+            EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->parted.join(QLatin1Char('\n')), QString());
