@@ -54,14 +54,38 @@ QPageLayout layout_of(const PageSize& size)
 }
 
 // The papers swept: the common ones and the larger ones the program prints at
-// full size. (It prints on some hundred sizes; each of the others is as wide
-// as one of these or between two of them.)
+// full size.
 const QPageSize::PageSizeId SWEPT_SIZES[] = {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A5,
                                              QPageSize::A3, QPageSize::Tabloid, QPageSize::B4};
 
+// The room a page gives a document, in the document's pixels: its column
+// across, its body down (the strip of the page number left out), and the
+// scale it prints at.
+struct Room {
+    double column;
+    double body;
+    double scale;
+};
+
+Room room_of(const QPageLayout& layout)
+{
+    const double scale = printer::page_scale(layout);
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    return {mm.width() * 96 / 25.4 / scale, (mm.height() * 96 / 25.4 - 30) / scale, scale};
+}
+
 // The pages the program prints on, the one list every check below goes
-// through: each size swept either way up at its own margins, and a page it
-// takes only with narrower margins (A5 upright) at the widest it takes.
+// through: each size swept either way up at its own margins, a page it
+// takes only with narrower margins (A5 upright) at the widest it takes, and
+// of all the pages the printer keeps (printer::kept_pages, some 170) those
+// at the ends of what a page changes in a document's layout: the smallest
+// scale, under which a picture shrinks no further, and the widest column.
+// A page narrower than the printed column prints it scaled down, so no
+// kept page lays a document out narrower than A4 upright does; and none is
+// scaled smaller or laid out wider than the two ends. Bodies run from that
+// of A5 on its side up; the kept pages with shorter bodies (envelopes on
+// their side, down to some 200 pixels) are not swept. (Sweeping every kept
+// page would take an hour and more.)
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = [] {
@@ -73,6 +97,20 @@ const std::vector<PageSize>& kept_sizes()
                         out.push_back({id, orientation, margin});
                         break;
                     }
+        const std::vector<QPageLayout> kept = printer::kept_pages();
+        const auto least = [&kept](auto measure) {
+            return *std::min_element(kept.begin(), kept.end(), [&measure](const QPageLayout& a, const QPageLayout& b) {
+                return measure(room_of(a)) < measure(room_of(b));
+            });
+        };
+        for (const QPageLayout& end : {least([](const Room& r) { return r.scale; }),
+                                       least([](const Room& r) { return -r.column; })}) {
+            const PageSize size{end.pageSize().id(), end.orientation(), MARGIN_MM};
+            if (std::none_of(out.begin(), out.end(), [&size](const PageSize& s) {
+                    return s.id == size.id && s.orientation == size.orientation && s.margin == size.margin;
+                }))
+                out.push_back(size);
+        }
         return out;
     }();
     return sizes;

@@ -70,11 +70,6 @@ QStringList ragged_options(const QTextDocument& document)
     return out;
 }
 
-paper::LoadedPaper long_words_paper()
-{
-    return paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json"));
-}
-
 // A child's answer to every question: the right one where the key names it,
 // else the long words themselves; every second one marked wrong with a note.
 std::map<QString, storage::StoredAnswer> answers_to(const paper::LoadedPaper& loaded)
@@ -102,26 +97,30 @@ using WordBreaks = ilvor::testing::PrintedDocumentTest;
 
 }  // namespace
 
-TEST_F(WordBreaks, EveryDocumentOfAPaperWithLongWordsBreaksOnlyBetweenWords)
+TEST_F(WordBreaks, EveryDocumentOfAPaperOfEveryTypeBreaksOnlyBetweenWords)
 {
-    const paper::LoadedPaper loaded = long_words_paper();
-    const paper::Paper& paper = loaded.paper;
-    ASSERT_EQ(paper.questions().size(), paper::QUESTION_TYPES.size());  // one question of every kind
-    const auto answers = answers_to(loaded);
-    const std::pair<const char*, QString> documents[] = {
-        {"blank paper", layouts::question_paper_html(paper, QStringLiteral("प्रधानाध्यापिका"))},
-        {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key)},
-        {"result sheet", layouts::result_html(paper, QStringLiteral("प्रधानाध्यापिका"), answers, 13, paper.total_marks,
-                                              QStringLiteral("2026-03-06"))},
-        {"result sheet with the key", layouts::result_html(paper, QStringLiteral("Asha"), answers, 13,
-                                                           paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
-    };
-    for (const auto& [what, html] : documents) {
-        SCOPED_TRACE(what);
-        const auto document = printed(html, printer_);
-        EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
-        // Nothing runs past the text column to keep a word whole.
-        EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+    // Long words, and short options with pictures and without side by side.
+    for (const char* file : {"long_words.json", "all_types.json"}) {
+        SCOPED_TRACE(file);
+        const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/") + QLatin1String(file));
+        const paper::Paper& paper = loaded.paper;
+        ASSERT_EQ(paper.questions().size(), paper::QUESTION_TYPES.size());  // one question of every kind
+        const auto answers = answers_to(loaded);
+        const std::pair<const char*, QString> documents[] = {
+            {"blank paper", layouts::question_paper_html(paper, QStringLiteral("प्रधानाध्यापिका"))},
+            {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key)},
+            {"result sheet", layouts::result_html(paper, QStringLiteral("प्रधानाध्यापिका"), answers, 13, paper.total_marks,
+                                                  QStringLiteral("2026-03-06"))},
+            {"result sheet with the key", layouts::result_html(paper, QStringLiteral("Asha"), answers, 13,
+                                                               paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
+        };
+        for (const auto& [what, html] : documents) {
+            SCOPED_TRACE(what);
+            const auto document = printed(html, printer_);
+            EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
+            // Nothing runs past the text column to keep a word whole.
+            EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+        }
     }
 }
 
