@@ -313,3 +313,81 @@ TEST_F(WordBreaks, AMatchColumnKeepsWordsThatFitWholeBesideAVeryLongWordAndBreak
         }
     }
 }
+
+namespace {
+
+// The pieces a word is printed in, line by line, in the first block of the
+// laid-out document that holds it (the zero-width spaces where it may break
+// left out); none when no block holds it.
+QStringList printed_pieces(const QTextDocument& document, const QString& word)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QString plain;
+        std::vector<int> at;  // where each letter of plain stands in text
+        for (int i = 0; i < text.size(); ++i)
+            if (text.at(i) != QChar(0x200B)) {
+                plain += text.at(i);
+                at.push_back(i);
+            }
+        const auto start = plain.indexOf(word);
+        if (start < 0) continue;
+        const int from = at[start];
+        const int to = at[start + word.size() - 1] + 1;
+        QStringList out;
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const int line_start = std::max(from, layout->lineAt(i).textStart());
+            const int line_end = std::min(to, layout->lineAt(i).textStart() + layout->lineAt(i).textLength());
+            if (line_end > line_start) out << text.mid(line_start, line_end - line_start).remove(QChar(0x200B));
+        }
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(WordBreaks, AWordWiderThanItsCellBreaksIntoEvenPiecesInEveryKindOfCell)
+{
+    // Wider than the question's column: as a group's name, an item beside its
+    // box, an option beside pictures and a tile.
+    const std::string longest = "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilistic";
+    QTemporaryDir folder;
+    QDir().mkpath(folder.filePath(QStringLiteral("assets")));
+    QFile::copy(QStringLiteral(ILVOR_FIXTURES_DIR "/assets/cat.png"), folder.filePath(QStringLiteral("assets/cat.png")));
+    Json document = Json::parse(R"({"schema_version": 1, "paper_id": "cells", "title": "Cells", "curriculum": "CBSE",
+        "grade": 3, "subject": "english", "total_marks": 4, "sections": [{"id": "A", "questions": [
+        {"id": "sort", "type": "sort_groups", "marks": 1, "prompt": "Sort them.",
+         "groups": [{"id": "g1", "text": "Land"}, {"id": "g2", "text": "LONG"}],
+         "items": [{"id": "s1", "text": "Dog"}, {"id": "s2", "text": "Fish"}],
+         "answer": {"groups": {"s1": "g1", "s2": "g2"}}},
+        {"id": "order", "type": "ordering", "marks": 1, "prompt": "Order them.",
+         "items": [{"id": "i1", "text": "sun"}, {"id": "i2", "text": "LONG"}], "answer": {"order": ["i1", "i2"]}},
+        {"id": "odd", "type": "odd_one_out", "marks": 1, "prompt": "Which one does not belong?",
+         "options": [{"id": "o1", "text": "Cat", "image": "assets/cat.png"}, {"id": "o2", "text": "LONG"},
+                     {"id": "o3", "text": "Cow"}],
+         "answer": {"correct_option_ids": ["o2"]}},
+        {"id": "tiles", "type": "make_sentence", "marks": 1, "prompt": "Make a sentence.",
+         "sentence": "The LONG sat.", "answer": {"accepted": ["The LONG sat."]}}]}]})");
+    const QString text = QString::fromStdString(document.dump()).replace(QStringLiteral("LONG"), QString::fromStdString(longest));
+    const paper::LoadedPaper loaded = paper::load_paper(
+        ilvor::testing::write_paper_file(folder.path(), Json::parse(text.toStdString())));
+    for (const paper::Question& q : loaded.paper.questions()) {
+        SCOPED_TRACE(q.type.toStdString());
+        // Each kind of cell on a paper of its own, so that the word's first block is that cell's.
+        paper::Paper one = loaded.paper;
+        one.sections.front().questions = {q};
+        const auto doc = printed(layouts::question_paper_html(one), printer_);
+        const QStringList pieces = printed_pieces(*doc, QString::fromStdString(longest));
+        const std::string shown = pieces.join(QStringLiteral(" / ")).toStdString();
+        ASSERT_GE(pieces.size(), 2) << shown;
+        qsizetype fewest = longest.size(), most = 0;
+        for (const QString& piece : pieces) {
+            fewest = std::min(fewest, piece.size());
+            most = std::max(most, piece.size());
+        }
+        EXPECT_GE(fewest, 0.75 * most) << "pieces far from even: " << shown;
+        EXPECT_EQ(words_cut(*doc).join(QStringLiteral("\n")).toStdString(), "");
+    }
+}
