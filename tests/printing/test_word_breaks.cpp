@@ -135,12 +135,15 @@ TEST_F(WordBreaks, AProgressReportWithLongNamesBreaksOnlyBetweenWords)
         info.subjects.push_back(area(name, "subject"));
         info.kinds.push_back(area(name, "kind"));
     }
+    // (The last wider than any column a name may have.)
     for (const char* name : {"अंतरराष्ट्रीयकरण और प्रधानाध्यापिका", "Counterrevolutionaries", "Incomprehensibilities",
-                             "प्रधानाध्यापिका", "Extraordinarily", "Photosynthesising"})
+                             "प्रधानाध्यापिका", "Extraordinarily", "Photosynthesising",
+                             "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilistic"})
         info.topics.push_back(area(name, "topic"));
     std::vector<storage::Attempt> attempts(12);
     for (storage::Attempt& a : attempts) {
-        a.paper_title = QStringLiteral("अंतरराष्ट्रीयकरण प्रधानाध्यापिका internationalisation counterrevolutionaries");
+        a.paper_title = QStringLiteral("अंतरराष्ट्रीयकरण प्रधानाध्यापिका internationalisation counterrevolutionaries "
+                                       "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilisticexpialidocious");
         a.score = 3;
         a.max_score = 4;
         a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
