@@ -6,6 +6,7 @@
 #include "core/base/clock.h"
 #include "core/base/format.h"
 #include "core/base/places.h"
+#include "core/base/unicode.h"
 #include "printing/drawings.h"
 #include "printing/picture_file.h"
 #include "printing/printer.h"
@@ -15,10 +16,13 @@
 #include <QImageReader>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace ilvor::layouts {
 
@@ -131,6 +135,67 @@ double widest_word(const QString& text, double points, bool bold)
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
         widest = std::max(widest, text_width(word, points, bold));
     return widest;
+}
+
+QStringList even_pieces(const QString& word, double column, double points, bool bold)
+{
+    const QStringList letters = unicode::spelling_letters(word);
+    const auto count = static_cast<int>(letters.size());
+    // The width of the word's first i letters: each letter's own width, summed
+    // (measured once for each letter the word holds).
+    QHash<QString, double> measured;
+    std::vector<double> upto{0};
+    upto.reserve(letters.size() + 1);
+    double widest = 0;
+    for (const QString& letter : letters) {
+        auto it = measured.constFind(letter);
+        if (it == measured.constEnd()) it = measured.insert(letter, text_width(letter, points, bold));
+        upto.push_back(upto.back() + *it);
+        widest = std::max(widest, *it);
+    }
+    const double total = upto.back();
+    if (count < 2 || widest >= column) return letters;
+    // n pieces, each ending at the letter boundary nearest its even share of
+    // the word's width; none when one of them is wider than the column.
+    const auto pieces_of = [&](int n) -> std::optional<QStringList> {
+        QStringList pieces;
+        int start = 0;
+        for (int k = 1; k <= n; ++k) {
+            int end = count;
+            if (k < n) {
+                const double goal = total * k / n;
+                end = start + 1;
+                while (end + 1 <= count - (n - k) && std::abs(upto[end + 1] - goal) < std::abs(upto[end] - goal)) ++end;
+            }
+            if (upto[end] - upto[start] > column) return std::nullopt;
+            pieces << letters.mid(start, end - start).join(QString());
+            start = end;
+        }
+        return pieces;
+    };
+    // Each boundary lies within a letter of its share, so pieces of a share no
+    // wider than the column less the widest letter always fit: the fewest
+    // pieces are tried first, a few more, then that many.
+    const int fewest = std::min(count, std::max(2, static_cast<int>(std::ceil(total / column))));
+    const int fitting = std::min(count, std::max(fewest, static_cast<int>(std::ceil(total / (column - widest)))));
+    for (int n = fewest; n <= fitting; n = n < fewest + 3 ? n + 1 : std::max(n + 1, fitting))
+        if (std::optional<QStringList> pieces = pieces_of(n)) return *pieces;
+    return letters;
+}
+
+QString words_within(const QString& text, double column, double points, bool bold)
+{
+    QStringList words;
+    for (const QString& word : text.split(QLatin1Char(' '))) {
+        if (text_width(word, points, bold) <= column) {
+            words << escape(word);
+            continue;
+        }
+        QStringList pieces;
+        for (const QString& piece : even_pieces(word, column, points, bold)) pieces << escape(piece);
+        words << pieces.join(QChar(0x200B));
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 double cell_width(double content, int padding, int border)

@@ -129,6 +129,18 @@ QString plural(long long n, const QString& one, const QString& many);
 double text_width(const QString& text, double points, bool bold = false);
 // The text_width of the widest word of a text.
 double widest_word(const QString& text, double points, bool bold = false);
+// A word too wide for a column of `column` pixels, in as few pieces as fit it
+// and as even as its letters allow, so that no letter is left alone at the end
+// as a break at the last letter that fits would leave it. Each letter is
+// measured once and the pieces are found from the sums, so that a word of
+// any length costs time in proportion to its length. Its letters one by one
+// when a single letter is wider than the column.
+QStringList even_pieces(const QString& word, double column, double points, bool bold = false);
+// A text for a cell or column `column` pixels wide, escaped: every word that
+// fits stays whole, and a word wider than the column is broken into
+// even_pieces with a zero-width space between them, where the line may break
+// (Qt would break it at the last letter that fits, anywhere).
+QString words_within(const QString& text, double column, double points, bool bold = false);
 // Pieces of the given widths put on lines of room pixels in their order: a
 // piece wider than a third of the room has a line of its own when long_alone
 // is true, the others share a line while they fit. The pieces' indexes, line

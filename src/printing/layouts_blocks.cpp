@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ilvor::layouts {
 
@@ -25,7 +26,8 @@ namespace {
 
 // What a picture cell adds to its picture's width: padding 8 on both sides and
 // the table's spacing.
-constexpr double CELL_ROOM = 20;
+constexpr int PICTURE_PADDING = 8;
+constexpr double CELL_ROOM = 2 * PICTURE_PADDING + 4;
 
 QString note(const QString& text)
 {
@@ -66,15 +68,23 @@ QString sort_block(const paper::Paper& paper, const Question& q)
     out += words.join(QStringLiteral(", "));
     if (!pictured.empty()) out += picture_cells(paper, pictured, false);
     // Each group a column with its name over room to write in, as many side by
-    // side as the column holds with every name on one line.
+    // side as the column holds with every name on one line, each given its
+    // width (Qt would narrow one below its name's words and break them); a
+    // word of a name wider than the whole room breaks into even pieces.
     const double room = BODY_WIDTH * 0.9;
+    constexpr int PADDING = 6;
+    const double padded = cell_width(0, PADDING, 1);
     std::vector<Cell> columns;
-    for (const Choice& group : q.groups)
-        columns.push_back({{QStringLiteral("<th style='border:1px solid #333;'>") + escape(group.text) +
+    for (const Choice& group : q.groups) {
+        const double width = std::min(room, std::max(room / static_cast<double>(q.groups.size()) - 1,
+                                                     text_width(group.text, 11, true) + padded));
+        const QString cell = QStringLiteral(" width='%1' style='border:1px solid #333;'>").arg(std::floor(width));
+        columns.push_back({{QStringLiteral("<th") + cell + words_within(group.text, room - padded, 11, true) +
                                 QStringLiteral("</th>"),
-                            QStringLiteral("<td style='border:1px solid #333;'>&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>")},
-                           std::max(room / static_cast<double>(q.groups.size()) - 1, text_width(group.text, 11, true) + 14)});
-    return out + cell_rows(columns, QStringLiteral("<table width='90%' cellspacing='0' cellpadding='6'>"), room);
+                            QStringLiteral("<td") + cell + QStringLiteral("&nbsp;<br/>&nbsp;<br/>&nbsp;<br/>&nbsp;</td>")},
+                           width});
+    }
+    return out + cell_rows(columns, QStringLiteral("<table width='90%' cellspacing='0' cellpadding='%1'>").arg(PADDING), room);
 }
 
 QString label_block(const paper::Paper& paper, const Question& q)
@@ -132,6 +142,9 @@ QString detail::picture_cells(const paper::Paper& paper, const std::vector<Choic
     if (widths_per_height > 0) height = std::max(1, std::min(height, static_cast<int>(room / widths_per_height)));
 
     // Options whose texts are wider than their pictures take more than one row.
+    // Each cell is given its width: Qt measures a text cell beside pictures
+    // narrower than its words and then breaks them anywhere ("Do / g").
+    const double widest = BODY_WIDTH - CELL_ROOM;
     std::vector<Cell> cells;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         // The letter never parts from its option's first word.
@@ -141,22 +154,27 @@ QString detail::picture_cells(const paper::Paper& paper, const std::vector<Choic
             text = QStringLiteral("&#9675;&nbsp;(") + letter(i) + QStringLiteral(")&nbsp;");
             label = QStringLiteral("\u25CB (") + letter(i) + QStringLiteral(") ");
         }
-        text += escape(choices[i].text);
+        text += words_within(choices[i].text, widest - detail::text_width(label, 11), 11);
         const double text_width = detail::text_width(label + choices[i].text, 11);
         // A text too long for one line of the column runs on from the left:
         // centred, its second line would stand under the middle of the first.
-        const bool wraps = text_width + CELL_ROOM > BODY_WIDTH;
-        QString cell = QStringLiteral("<td align='center' valign='bottom'>");
-        double width = 0;
+        const bool wraps = text_width > widest;
+        double width = wraps ? widest : text_width;
+        QString top;
         if (pictures[i]) {
-            const Cell top = picture_cell_top(*pictures[i], height);
-            cell += top.rows.front() + (wraps ? QString() : QStringLiteral("<br/>"));
-            width = top.width;
+            const Cell picture = picture_cell_top(*pictures[i], height);
+            top = picture.rows.front() + (wraps ? QString() : QStringLiteral("<br/>"));
+            width = std::max(width, picture.width);
         }
-        cell += wraps ? QStringLiteral("<p align='left' style='margin:0px;'>") + text + QStringLiteral("</p>") : text;
-        cells.push_back({{cell + QStringLiteral("</td>")}, std::max(width, text_width) + CELL_ROOM});
+        const QString cell = QStringLiteral("<td align='center' valign='bottom' width='%1'>")
+                                 .arg(std::ceil(cell_width(width, PICTURE_PADDING))) +
+                             top +
+                             (wraps ? QStringLiteral("<p align='left' style='margin:0px;'>") + text + QStringLiteral("</p>")
+                                    : text) +
+                             QStringLiteral("</td>");
+        cells.push_back({{cell}, width + CELL_ROOM});
     }
-    return cell_rows(cells, QStringLiteral("<table cellpadding='8'>"));
+    return cell_rows(cells, QStringLiteral("<table cellpadding='%1'>").arg(PICTURE_PADDING));
 }
 
 QString detail::tiles_html(const Question& q, const QString& font_size)
@@ -166,8 +184,9 @@ QString detail::tiles_html(const Question& q, const QString& font_size)
     // Qt keeps a cell's word whole only when told by style. A table does not
     // wrap, so the tiles go into as many rows as the column needs, measured in
     // the printed face with room to spare for the face the printer picks.
+    const double points = QString(font_size).remove(QStringLiteral("pt")).toDouble();
     QFont face(QStringLiteral("Segoe UI"));
-    face.setPixelSize(std::max(1, qRound(QString(font_size).remove(QStringLiteral("pt")).toDouble() * 96 / 72)));
+    face.setPixelSize(std::max(1, qRound(points * 96 / 72)));
     const QFontMetricsF metrics(face);
     const double space = metrics.horizontalAdvance(QChar(0x00A0));
 
@@ -183,10 +202,13 @@ QString detail::tiles_html(const Question& q, const QString& font_size)
             used = 0;
         }
         used += width;
-        // A tile wider than the whole column wraps rather than runs off the page.
-        const QString nowrap = width <= BODY_WIDTH ? QStringLiteral(" white-space:nowrap;") : QString();
+        // A tile wider than the whole column wraps rather than runs off the
+        // page, between its words, and inside a word only one wider than the column.
+        const bool fits = width <= BODY_WIDTH;
+        const QString nowrap = fits ? QStringLiteral(" white-space:nowrap;") : QString();
         out += QStringLiteral("<td style='border:1px solid #333;") + nowrap + QStringLiteral("'>&nbsp;") +
-               escape(tile.text) + QStringLiteral("&nbsp;</td>");
+               (fits ? escape(tile.text) : words_within(tile.text, BODY_WIDTH - 16 - 2 * space * 1.1, points)) +
+               QStringLiteral("&nbsp;</td>");
     }
     return out + end;
 }

@@ -2,7 +2,6 @@
 #include "printing/layouts.h"
 
 #include "core/base/format.h"
-#include "core/base/unicode.h"
 
 #include <QStringList>
 
@@ -41,7 +40,7 @@ constexpr int MATCH_PADDING = 5;
 // Where the two longest words are wider than the room together, the column
 // whose longest word is shorter keeps that word's room (up to half the room,
 // more when its entries are wider), and the other column has the rest: only a
-// word wider than its column is broken, into even pieces (see match_entry).
+// word wider than its column is broken, into even pieces (see words_within).
 // The widths are the texts'.
 MatchColumns match_columns(const Question& q, double points)
 {
@@ -70,61 +69,6 @@ MatchColumns match_columns(const Question& q, double points)
     return {std::ceil(left), std::ceil(right), std::floor(between)};
 }
 
-// A word too wide for a column of `column` pixels, in as few pieces as fit it
-// and as even as its letters allow: each piece ends at the letter boundary
-// nearest its even share of the word's width, so no letter is left alone at
-// the end as a break at the last letter that fits would leave it.
-QStringList even_pieces(const QString& word, double column, double points)
-{
-    const QStringList letters = unicode::spelling_letters(word);
-    // The width of the word's first i letters, measured together as they are shaped.
-    std::vector<double> upto{0};
-    QString prefix;
-    for (const QString& letter : letters) {
-        prefix += letter;
-        upto.push_back(text_width(prefix, points));
-    }
-    const double total = upto.back();
-    const auto count = static_cast<int>(letters.size());
-    for (int n = std::max(2, static_cast<int>(std::ceil(total / column))); n < count; ++n) {
-        QStringList pieces;
-        int start = 0;
-        bool fits = true;
-        for (int k = 1; k <= n && fits; ++k) {
-            int end = count;
-            if (k < n) {
-                const double goal = total * k / n;
-                end = start + 1;
-                while (end + 1 <= count - (n - k) && std::abs(upto[end + 1] - goal) < std::abs(upto[end] - goal)) ++end;
-            }
-            const QString piece = letters.mid(start, end - start).join(QString());
-            fits = end > start && text_width(piece, points) <= column;
-            pieces << piece;
-            start = end;
-        }
-        if (fits) return pieces;
-    }
-    return letters;
-}
-
-// An entry's text: a word wider than its column breaks into even pieces
-// (even_pieces), so that it runs on in its column rather than widening the
-// table past the page; every other word stays whole.
-QString match_entry(const QString& text, double column, double points)
-{
-    QStringList words;
-    for (const QString& word : text.split(QLatin1Char(' '))) {
-        if (text_width(word, points) <= column) {
-            words << escape(word);
-            continue;
-        }
-        QStringList pieces;
-        for (const QString& piece : even_pieces(word, column, points)) pieces << escape(piece);
-        words << pieces.join(QChar(0x200B));
-    }
-    return words.join(QLatin1Char(' '));
-}
-
 // Two columns of entries with a dot beside each and room between to draw the
 // lines. Each dot has a cell of its own in the middle of its row, so the two
 // dots of a row stay level however many lines an entry wraps to.
@@ -146,10 +90,10 @@ QString match_html(const Question& q)
     for (std::size_t i = 0; i < rows; ++i) {
         const bool left = i < q.left.size();
         const bool right = i < q.right.size();
-        out += left_cell + (left ? match_entry(q.left[i].text, columns.left, POINTS) : QString()) +
+        out += left_cell + (left ? words_within(q.left[i].text, columns.left, POINTS) : QString()) +
                QStringLiteral("</td><td valign='middle'>") + (left ? QStringLiteral("&#9679;") : QString()) + between +
                (right ? QStringLiteral("&#9679;") : QString()) + right_cell +
-               (right ? match_entry(q.right[i].text, columns.right, POINTS) : QString()) + QStringLiteral("</td></tr>");
+               (right ? words_within(q.right[i].text, columns.right, POINTS) : QString()) + QStringLiteral("</td></tr>");
     }
     out += QStringLiteral("</table>");
     return out;
@@ -159,13 +103,23 @@ QString match_html(const Question& q)
 // lines as the options are.
 QString ordering_html(const paper::Paper& paper, const Question& q)
 {
+    // Each item's text is given its width beside its box (Qt would narrow it
+    // below its words and break them); a word wider than the room beside a
+    // box breaks into even pieces.
+    constexpr int PADDING = 4;
+    constexpr double BOX_ROOM = 80;
+    const double spaces = text_width(QStringLiteral("   "), 11);
+    const double widest = BODY_WIDTH - BOX_ROOM - spaces;
     std::vector<Cell> cells;
-    for (const Choice& item : paper::display_order(q))
-        cells.push_back({{number_box(paper.grade, 2) + QStringLiteral("<td valign='middle'>") + escape(item.text) +
-                          QStringLiteral("&nbsp;&nbsp;&nbsp;</td>")},
-                         text_width(item.text, 11) + 80});
+    for (const Choice& item : paper::display_order(q)) {
+        const double width = std::min(text_width(item.text, 11), widest);
+        cells.push_back({{number_box(paper.grade, 2) +
+                          QStringLiteral("<td valign='middle' width='%1'>").arg(std::ceil(cell_width(width + spaces, PADDING))) +
+                          words_within(item.text, widest, 11) + QStringLiteral("&nbsp;&nbsp;&nbsp;</td>")},
+                         width + BOX_ROOM});
+    }
     return QStringLiteral("<br/><i style='font-size:9pt;'>Number them 1, 2, 3 ... in the right order.</i>") +
-           cell_rows(cells, QStringLiteral("<table cellspacing='0' cellpadding='4' style='margin-top:4px;'>"),
+           cell_rows(cells, QStringLiteral("<table cellspacing='0' cellpadding='%1' style='margin-top:4px;'>").arg(PADDING),
                       BODY_WIDTH, true);
 }
 

@@ -41,12 +41,17 @@ QString count_text(const Area& area)
            QString::number(area.right) + QStringLiteral(" fully right");
 }
 
-// An area's name as its list prints it: broken only between its words. Qt
+// The most of a list's width its names' column takes, so that the counts
+// beside it keep room for their own words.
+constexpr double NAMES_ROOM = LIST_WIDTH * 0.6;
+
+// An area's name as its list prints it: broken only between its words, and
+// inside a word only one wider than the names' room (into even pieces). Qt
 // breaks a line after a hyphen as well ("Sum (auto-" over "marked)"), so its
 // hyphens are the non-breaking kind.
 QString area_name(const QString& name)
 {
-    return escape(name).replace(QLatin1Char('-'), QChar(0x2011));
+    return words_within(name, NAMES_ROOM - cell_width(0, LIST_PADDING), 9).replace(QLatin1Char('-'), QChar(0x2011));
 }
 
 // Rows of areas: name, percentage and how many answers, in a compact table
@@ -61,7 +66,7 @@ QString bars(const std::vector<Area>& areas, std::size_t limit = KIND_ROWS,
     double names = 0, words = 0, counts = 0;
     for (std::size_t i = 0; i < areas.size() && i < limit; ++i) {
         names = std::max(names, text_width(areas[i].name, 9));
-        words = std::max(words, widest_word(areas[i].name, 9));
+        words = std::max(words, std::min(widest_word(areas[i].name, 9), NAMES_ROOM - cell_width(0, LIST_PADDING)));
         counts = std::max(counts, text_width(count_text(areas[i]), 9));
     }
     // (Measured without text_width's tenth to spare: a list that Qt fits as it is stays as it was.)
@@ -133,12 +138,16 @@ QString total_cell(const QString& value, const QString& label)
            QStringLiteral("</td>");
 }
 
+// The most a test's title takes of a row of the recent tests, beside its
+// date, score and percentage.
+constexpr double TITLE_ROOM = TEXT_WIDTH - 240;
+
 QString recent_row(const storage::Attempt& a)
 {
     const double s = a.score.value_or(0.0);
     const double m = a.max_score.value_or(0.0);
     const int percent = detail::percent(s, m);
-    QString title = escape(a.paper_title);
+    QString title = words_within(a.paper_title, TITLE_ROOM, 9);
     if (a.mode == storage::MODE_PRACTICE) title += QStringLiteral(" (practice)");
     return QStringLiteral("<tr><td>") + escape(format_date(a.submitted_at)) + QStringLiteral("</td><td>") + title +
            QStringLiteral("</td><td align='right'>") + fmt(s) + QStringLiteral(" / ") + fmt(m) +

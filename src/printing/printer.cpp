@@ -22,6 +22,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
@@ -360,14 +361,58 @@ QTextFrame* next_to_move(const QAbstractTextDocumentLayout& layout, const Unit& 
     return nullptr;
 }
 
-// The height of the tallest line of the laid-out document, in its units: a
-// line is never broken across pages.
+// The border and padding a bordered table cell has above its first line and
+// below its last, in the document's pixels: a box to write a number in is as
+// tall as its padding makes it, round a line much lower. None for a cell
+// without a border on that side.
+struct CellEdges {
+    double above = 0;
+    double below = 0;
+};
+
+CellEdges bordered_edges(const QTextTable& table, const QTextTableCell& cell)
+{
+    const QTextTableFormat whole = table.format();
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    const auto padding = [&](int property) {
+        return format.hasProperty(property) ? format.doubleProperty(property) : whole.cellPadding();
+    };
+    const auto border = [&](int property, int style) {
+        if (format.hasProperty(style) && format.intProperty(style) == QTextFrameFormat::BorderStyle_None) return 0.0;
+        return std::max(whole.border(), format.hasProperty(property) ? format.doubleProperty(property) : 0.0);
+    };
+    CellEdges out;
+    if (const double top = border(QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle); top > 0)
+        out.above = top + padding(QTextFormat::TableCellTopPadding);
+    if (const double bottom = border(QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle);
+        bottom > 0)
+        out.below = bottom + padding(QTextFormat::TableCellBottomPadding);
+    return out;
+}
+
+// The height of the tallest piece of the laid-out document that no page break
+// may cross, in its units: a line, which is never broken across pages, and
+// the first and last lines of a bordered table cell with the border and
+// padding above and below them, which would be cut with the box.
 double tallest_line(const QTextDocument& document)
 {
+    const QPaintDevice* device = document.documentLayout()->paintDevice();
+    const double pixel = device ? device->logicalDpiY() / 96.0 : 1.0;
     double tallest = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (const QTextLayout* lines = block.layout())
-            for (int i = 0; i < lines->lineCount(); ++i) tallest = std::max(tallest, lines->lineAt(i).height());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0) continue;
+        std::vector<double> heights;
+        for (int i = 0; i < lines->lineCount(); ++i) heights.push_back(lines->lineAt(i).height());
+        const QTextCursor cursor(block);
+        if (const QTextTable* table = cursor.currentTable()) {
+            const QTextTableCell cell = table->cellAt(cursor);
+            const CellEdges edges = bordered_edges(*table, cell);
+            if (cell.firstCursorPosition().block() == block) heights.front() += edges.above * pixel;
+            if (cell.lastCursorPosition().block() == block) heights.back() += edges.below * pixel;
+        }
+        tallest = std::max(tallest, *std::max_element(heights.begin(), heights.end()));
+    }
     return tallest;
 }
 

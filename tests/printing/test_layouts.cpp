@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace ilvor;
 using namespace ilvor::layouts::detail;
 
@@ -96,4 +99,48 @@ TEST(LayoutsFrame, PageWrapper)
               QStringLiteral("<html><body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">"
                              "</body></html>"));
     EXPECT_EQ(page(QStringLiteral("<p>x</p>")).count(QStringLiteral("<p>x</p>")), 1);
+}
+
+TEST(LayoutsFrame, AWordWiderThanItsColumnBreaksIntoAsFewEvenPiecesAsFitIt)
+{
+    const QString run = QStringLiteral("abcdefghij").repeated(400);  // 4,000 letters without a space
+    const struct {
+        const char* what;
+        QString word;
+        double column;
+    } cases[] = {
+        {"a long English word", QStringLiteral("counterrevolutionaries"), 120},
+        {"a word a little wider than its column", QStringLiteral("internationalisation"), 150},
+        {"a Hindi word", QStringLiteral("अंतरराष्ट्रीयकरण"), 60},
+        {"4,000 letters without a space", run, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList pieces = even_pieces(c.word, c.column, 12);
+        EXPECT_EQ(pieces.join(QString()), c.word);
+        const double whole = text_width(c.word, 12);
+        // As few pieces as fit it, give or take one for its letters' edges
+        // (and a few hundredths for letters measured one by one, without kerning).
+        EXPECT_LE(pieces.size(), std::ceil(1.05 * whole / c.column) + 1);
+        double narrowest = c.column, widest = 0;
+        for (const QString& piece : pieces) {
+            EXPECT_LE(text_width(piece, 12), c.column) << piece.toStdString();
+            narrowest = std::min(narrowest, text_width(piece, 12));
+            widest = std::max(widest, text_width(piece, 12));
+        }
+        // Even: no piece of a letter or two beside wide ones.
+        EXPECT_GE(narrowest, 0.6 * widest) << pieces.join(QStringLiteral(" / ")).left(200).toStdString();
+    }
+    // A column narrower than one letter leaves nothing but letters.
+    EXPECT_EQ(even_pieces(QStringLiteral("Wm"), 3, 12), (QStringList{QStringLiteral("W"), QStringLiteral("m")}));
+}
+
+TEST(LayoutsFrame, AColumnsTextKeepsEveryWordThatFitsWholeAndMarksThePiecesOfOneThatDoesNot)
+{
+    EXPECT_EQ(words_within(QStringLiteral("Cat & dog"), 200, 11), QStringLiteral("Cat &amp; dog"));
+    const QString broken = words_within(QStringLiteral("the <counterrevolutionaries> won"), 100, 11);
+    EXPECT_TRUE(broken.startsWith(QStringLiteral("the &lt;"))) << broken.toStdString();
+    EXPECT_TRUE(broken.endsWith(QStringLiteral("&gt; won"))) << broken.toStdString();
+    EXPECT_GE(broken.count(QChar(0x200B)), 1);
+    EXPECT_EQ(QString(broken).remove(QChar(0x200B)), QStringLiteral("the &lt;counterrevolutionaries&gt; won"));
 }

@@ -55,6 +55,13 @@ QString image_sources(const QString& html)
     return out.join(QLatin1Char('\n'));
 }
 
+// The html with the widths its cells are given left out (the printed tests
+// check that they keep words whole).
+QString without_widths(const QString& html)
+{
+    return QString(html).remove(QRegularExpression(QStringLiteral(" width='\\d+'")));
+}
+
 QString underscores(int n)
 {
     return QString(n, QLatin1Char('_'));
@@ -114,7 +121,7 @@ TEST_F(PaperLayout, ClassicAnswerSpaces)
     for (const Choice& item : paper::display_order(q("ordering")))
         ordered += number_box(3, 2) + QStringLiteral("<td valign='middle'>") + item.text +
                    QStringLiteral("&nbsp;&nbsp;&nbsp;</td>");
-    EXPECT_TRUE(block("ordering").contains(QStringLiteral("<tr>") + ordered + QStringLiteral("</tr>")));
+    EXPECT_TRUE(without_widths(block("ordering")).contains(QStringLiteral("<tr>") + without_widths(ordered) + QStringLiteral("</tr>")));
 }
 
 TEST_F(PaperLayout, AnswerSpaceVariants)
@@ -180,7 +187,7 @@ TEST_F(PaperLayout, NewerTypeBlocks)
     const paper::Paper& paper = loaded_.paper;
     const QString cat = printed(fixture_path(QStringLiteral("assets/cat.png")));
     // The third option has no text: its cell shows picture and letter only.
-    EXPECT_EQ(new_type_block(paper, q("picture_choice")),
+    EXPECT_EQ(without_widths(new_type_block(paper, q("picture_choice"))),
               QStringLiteral("<br/><i style='font-size:9pt;'>Tick the right picture.</i><table cellpadding='8'><tr>"
                              "<td align='center' valign='bottom'><img src=\"") + cat +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(a)&nbsp;Cat</td>"
@@ -190,12 +197,12 @@ TEST_F(PaperLayout, NewerTypeBlocks)
                                  "<td align='center' valign='bottom'><img src=\"") +
                   printed(fixture_path(QStringLiteral("assets/fish.png"))) +
                   QStringLiteral("\" height=\"90\"/><br/>&#9675;&nbsp;(c)&nbsp;</td></tr></table>"));
-    const QString odd = new_type_block(paper, q("odd_one_out"));
+    const QString odd = without_widths(new_type_block(paper, q("odd_one_out")));
     EXPECT_TRUE(odd.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Tick the odd one out.</i>")));
     EXPECT_TRUE(odd.contains(QStringLiteral("<td align='center' valign='bottom'>&#9675;&nbsp;(b)&nbsp;Dog</td>")));
     EXPECT_EQ(odd.count(QStringLiteral("height=\"90\"")), 2);
 
-    const QString sort = new_type_block(paper, q("sort_groups"));
+    const QString sort = without_widths(new_type_block(paper, q("sort_groups")));
     QStringList words;
     for (const Choice& item : paper::display_order(q("sort_groups"))) words << item.text;
     EXPECT_TRUE(sort.startsWith(QStringLiteral("<br/><i style='font-size:9pt;'>Write each one in the right group.</i><br/>") +
@@ -251,7 +258,7 @@ TEST_F(PaperLayout, PicturesMissingOrOutsideThePaperAreLeftOut)
     std::vector<Choice> cells = {Choice{QStringLiteral("a"), QStringLiteral("Gone"), QStringLiteral("assets/missing.png")},
                                  Choice{QStringLiteral("b"), QStringLiteral("Out"), QStringLiteral("../all_types.json")},
                                  Choice{QStringLiteral("c"), QStringLiteral("Dir"), QStringLiteral("assets")}};
-    EXPECT_EQ(picture_cells(paper, cells, false),
+    EXPECT_EQ(without_widths(picture_cells(paper, cells, false)),
               QStringLiteral("<table cellpadding='8'><tr><td align='center' valign='bottom'>Gone</td>"
                              "<td align='center' valign='bottom'>Out</td><td align='center' valign='bottom'>Dir</td>"
                              "</tr></table>"));

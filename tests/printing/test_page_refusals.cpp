@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace ilvor;
 
 namespace {
@@ -107,6 +109,8 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
         QPageLayout layout;
         // The refusals of the paper, of the key and the report, and of the certificate; empty where it prints.
         QString paper, read, certificate;
+        // The report's, where it is not the key's.
+        std::optional<QString> report = std::nullopt;
     } cases[] = {
         {"A4 upright", page(QPageSize::A4, UPRIGHT, 15), {}, {}, {}},
         {"A3, larger than A4", page(QPageSize::A3, UPRIGHT, 15), {}, {}, {}},
@@ -147,9 +151,18 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("a page of 60 x 1234567 mm", CERTIFICATE_SMALL, "choose a larger paper")},
         {"A4 without margins", page(QPageSize::A4, UPRIGHT, 0), margins, margins, margins},
         {"A4 with a 280 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 280, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 282 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 282 mm or less together, or choose a larger paper"),
-         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper")},
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
+        // Room for every line of text, but not for a box to write a number in
+        // (its padding and border round a lower line), nor for the report's
+        // bordered totals.
+        {"A4 with a 277 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
     };
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
@@ -157,7 +170,7 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
         SCOPED_TRACE(c.what);
         EXPECT_EQ(printed(paper, c.layout, pdf), c.paper);
         EXPECT_EQ(printed(key, c.layout, pdf), c.read);
-        EXPECT_EQ(printed(report, c.layout, pdf), c.read);
+        EXPECT_EQ(printed(report, c.layout, pdf), c.report.value_or(c.read));
         EXPECT_EQ(printed_certificate(c.layout, pdf), c.certificate);
     }
 }
@@ -198,8 +211,9 @@ TEST_F(PageRefusals, TheMarginsARefusalNamesPrintTheDocument)
     const QString paper = layouts::question_paper_html(loaded.paper);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    // 282 mm together, as the refusal above says.
-    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)), pdf), QString());
+    // 276 mm together for the paper and 281 mm for the report, as the refusals above say.
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 271, 15, 5)), pdf), QString());
+    EXPECT_EQ(printed(report_html(), page(QPageSize::A4, UPRIGHT, QMarginsF(15, 276, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A5, UPRIGHT, 8), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(39, 45, 39, 45)), pdf), QString());
     EXPECT_EQ(printed_certificate(page(QPageSize::A4, UPRIGHT, 5), pdf), QString());

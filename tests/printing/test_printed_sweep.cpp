@@ -54,14 +54,38 @@ QPageLayout layout_of(const PageSize& size)
 }
 
 // The papers swept: the common ones and the larger ones the program prints at
-// full size. (It prints on some hundred sizes; each of the others is as wide
-// as one of these or between two of them.)
+// full size.
 const QPageSize::PageSizeId SWEPT_SIZES[] = {QPageSize::A4, QPageSize::Letter, QPageSize::Legal, QPageSize::A5,
                                              QPageSize::A3, QPageSize::Tabloid, QPageSize::B4};
 
+// The room a page gives a document, in the document's pixels: its column
+// across, its body down (the strip of the page number left out), and the
+// scale it prints at.
+struct Room {
+    double column;
+    double body;
+    double scale;
+};
+
+Room room_of(const QPageLayout& layout)
+{
+    const double scale = printer::page_scale(layout);
+    const QRectF mm = layout.paintRect(QPageLayout::Millimeter);
+    return {mm.width() * 96 / 25.4 / scale, (mm.height() * 96 / 25.4 - 30) / scale, scale};
+}
+
 // The pages the program prints on, the one list every check below goes
-// through: each size swept either way up at its own margins, and a page it
-// takes only with narrower margins (A5 upright) at the widest it takes.
+// through: each size swept either way up at its own margins, a page it
+// takes only with narrower margins (A5 upright) at the widest it takes, and
+// of all the pages the printer keeps (printer::kept_pages, some 170) those
+// at the ends of what a page changes in a document's layout: the smallest
+// scale, under which a picture shrinks no further, and the widest column.
+// A page narrower than the printed column prints it scaled down, so no
+// kept page lays a document out narrower than A4 upright does; and none is
+// scaled smaller or laid out wider than the two ends. Bodies run from that
+// of A5 on its side up; the kept pages with shorter bodies (envelopes on
+// their side, down to some 200 pixels) are not swept. (Sweeping every kept
+// page would take an hour and more.)
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = [] {
@@ -73,6 +97,20 @@ const std::vector<PageSize>& kept_sizes()
                         out.push_back({id, orientation, margin});
                         break;
                     }
+        const std::vector<QPageLayout> kept = printer::kept_pages();
+        const auto least = [&kept](auto measure) {
+            return *std::min_element(kept.begin(), kept.end(), [&measure](const QPageLayout& a, const QPageLayout& b) {
+                return measure(room_of(a)) < measure(room_of(b));
+            });
+        };
+        for (const QPageLayout& end : {least([](const Room& r) { return r.scale; }),
+                                       least([](const Room& r) { return -r.column; })}) {
+            const PageSize size{end.pageSize().id(), end.orientation(), MARGIN_MM};
+            if (std::none_of(out.begin(), out.end(), [&size](const PageSize& s) {
+                    return s.id == size.id && s.orientation == size.orientation && s.margin == size.margin;
+                }))
+                out.push_back(size);
+        }
         return out;
     }();
     return sizes;
@@ -119,15 +157,18 @@ bool read_back(const QString& word)
 }
 
 // The words of a text: what lies between spaces of any kind (line breaks,
-// no-break spaces), pictures left out.
-QStringList words_of(const QString& text)
+// no-break spaces), pictures left out. A zero-width space marks where a word
+// too wide for its column was broken into pieces on purpose: a document's
+// text is split there (pieces_apart), since the PDF prints each piece on a
+// line of its own, and a PDF's text read over it.
+QStringList words_of(const QString& text, bool pieces_apart = false)
 {
     QStringList out;
     QString word;
     // (The PDF's font writes "fi" and "ff" as one letter, the ligature.)
     for (const QChar c : text.normalized(QString::NormalizationForm_KC) + QLatin1Char(' ')) {
-        if (c == QChar(0x200B)) continue;  // a place where a word too long for its column may break
-        if (c.isSpace() || c == QChar::ObjectReplacementCharacter) {
+        if (c == QChar(0x200B) && !pieces_apart) continue;
+        if (c.isSpace() || c == QChar::ObjectReplacementCharacter || c == QChar(0x200B)) {
             if (!word.isEmpty()) out << word;
             word.clear();
         } else {
@@ -155,7 +196,7 @@ DocumentText document_text(const QTextDocument& document)
         const QStringList pieces = paragraph.text().split(QChar::ObjectReplacementCharacter);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) out.pictures.push_back(place);
-            for (const QString& word : words_of(pieces[i]))
+            for (const QString& word : words_of(pieces[i], true))
                 out.words.push_back({word, block, place.part, static_cast<int>(out.pictures.size())});
         }
     }
@@ -448,12 +489,9 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
     QStringList files = ilvor::testing::sample_files();
     ASSERT_FALSE(files.isEmpty());
     // Besides the samples, a paper with a question of every type and one of
-    // words long for their columns, for their pictures and their pages. Their
-    // words are not all read back whole: a word broken inside its column is
-    // read back in pieces, some of them words of their own.
-    const QStringList made = {QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json"),
-                              QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json")};
-    files << made;
+    // words long for their columns, for their pictures and their pages. (A
+    // word wider than any column it may have is printed in its pieces.)
+    files << QStringLiteral(ILVOR_FIXTURES_DIR "/all_types.json") << QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json");
     for (const QString& file : files) {
         const paper::LoadedPaper loaded = paper::load_paper(file);
         const paper::Paper& paper = loaded.paper;
@@ -469,11 +507,9 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
                              .toStdString());
             const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
             ASSERT_TRUE(found.has_value());
-            if (!made.contains(file)) {
-                EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
-                EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
-            }
+            EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
+            EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->outside.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->split.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->parted.join(QLatin1Char('\n')), QString());

@@ -70,11 +70,6 @@ QStringList ragged_options(const QTextDocument& document)
     return out;
 }
 
-paper::LoadedPaper long_words_paper()
-{
-    return paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/long_words.json"));
-}
-
 // A child's answer to every question: the right one where the key names it,
 // else the long words themselves; every second one marked wrong with a note.
 std::map<QString, storage::StoredAnswer> answers_to(const paper::LoadedPaper& loaded)
@@ -102,26 +97,30 @@ using WordBreaks = ilvor::testing::PrintedDocumentTest;
 
 }  // namespace
 
-TEST_F(WordBreaks, EveryDocumentOfAPaperWithLongWordsBreaksOnlyBetweenWords)
+TEST_F(WordBreaks, EveryDocumentOfAPaperOfEveryTypeBreaksOnlyBetweenWords)
 {
-    const paper::LoadedPaper loaded = long_words_paper();
-    const paper::Paper& paper = loaded.paper;
-    ASSERT_EQ(paper.questions().size(), paper::QUESTION_TYPES.size());  // one question of every kind
-    const auto answers = answers_to(loaded);
-    const std::pair<const char*, QString> documents[] = {
-        {"blank paper", layouts::question_paper_html(paper, QStringLiteral("प्रधानाध्यापिका"))},
-        {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key)},
-        {"result sheet", layouts::result_html(paper, QStringLiteral("प्रधानाध्यापिका"), answers, 13, paper.total_marks,
-                                              QStringLiteral("2026-03-06"))},
-        {"result sheet with the key", layouts::result_html(paper, QStringLiteral("Asha"), answers, 13,
-                                                           paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
-    };
-    for (const auto& [what, html] : documents) {
-        SCOPED_TRACE(what);
-        const auto document = printed(html, printer_);
-        EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
-        // Nothing runs past the text column to keep a word whole.
-        EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+    // Long words, and short options with pictures and without side by side.
+    for (const char* file : {"long_words.json", "all_types.json"}) {
+        SCOPED_TRACE(file);
+        const paper::LoadedPaper loaded = paper::load_paper(QStringLiteral(ILVOR_FIXTURES_DIR "/") + QLatin1String(file));
+        const paper::Paper& paper = loaded.paper;
+        ASSERT_EQ(paper.questions().size(), paper::QUESTION_TYPES.size());  // one question of every kind
+        const auto answers = answers_to(loaded);
+        const std::pair<const char*, QString> documents[] = {
+            {"blank paper", layouts::question_paper_html(paper, QStringLiteral("प्रधानाध्यापिका"))},
+            {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key)},
+            {"result sheet", layouts::result_html(paper, QStringLiteral("प्रधानाध्यापिका"), answers, 13, paper.total_marks,
+                                                  QStringLiteral("2026-03-06"))},
+            {"result sheet with the key", layouts::result_html(paper, QStringLiteral("Asha"), answers, 13,
+                                                               paper.total_marks, QStringLiteral("2026-03-06"), &loaded.key)},
+        };
+        for (const auto& [what, html] : documents) {
+            SCOPED_TRACE(what);
+            const auto document = printed(html, printer_);
+            EXPECT_EQ(words_cut(*document).join(QStringLiteral("\n")).toStdString(), "");
+            // Nothing runs past the text column to keep a word whole.
+            EXPECT_LE(document->documentLayout()->documentSize().width(), document->pageSize().width() + 1);
+        }
     }
 }
 
@@ -136,12 +135,15 @@ TEST_F(WordBreaks, AProgressReportWithLongNamesBreaksOnlyBetweenWords)
         info.subjects.push_back(area(name, "subject"));
         info.kinds.push_back(area(name, "kind"));
     }
+    // (The last wider than any column a name may have.)
     for (const char* name : {"अंतरराष्ट्रीयकरण और प्रधानाध्यापिका", "Counterrevolutionaries", "Incomprehensibilities",
-                             "प्रधानाध्यापिका", "Extraordinarily", "Photosynthesising"})
+                             "प्रधानाध्यापिका", "Extraordinarily", "Photosynthesising",
+                             "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilistic"})
         info.topics.push_back(area(name, "topic"));
     std::vector<storage::Attempt> attempts(12);
     for (storage::Attempt& a : attempts) {
-        a.paper_title = QStringLiteral("अंतरराष्ट्रीयकरण प्रधानाध्यापिका internationalisation counterrevolutionaries");
+        a.paper_title = QStringLiteral("अंतरराष्ट्रीयकरण प्रधानाध्यापिका internationalisation counterrevolutionaries "
+                                       "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilisticexpialidocious");
         a.score = 3;
         a.max_score = 4;
         a.submitted_at = QStringLiteral("2026-03-06T10:00:00+00:00");
@@ -312,5 +314,83 @@ TEST_F(WordBreaks, AMatchColumnKeepsWordsThatFitWholeBesideAVeryLongWordAndBreak
                 EXPECT_GE(*narrowest, 0.75 * *widest) << pieces;
             }
         }
+    }
+}
+
+namespace {
+
+// The pieces a word is printed in, line by line, in the first block of the
+// laid-out document that holds it (the zero-width spaces where it may break
+// left out); none when no block holds it.
+QStringList printed_pieces(const QTextDocument& document, const QString& word)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QString plain;
+        std::vector<int> at;  // where each letter of plain stands in text
+        for (int i = 0; i < text.size(); ++i)
+            if (text.at(i) != QChar(0x200B)) {
+                plain += text.at(i);
+                at.push_back(i);
+            }
+        const auto start = plain.indexOf(word);
+        if (start < 0) continue;
+        const int from = at[start];
+        const int to = at[start + word.size() - 1] + 1;
+        QStringList out;
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const int line_start = std::max(from, layout->lineAt(i).textStart());
+            const int line_end = std::min(to, layout->lineAt(i).textStart() + layout->lineAt(i).textLength());
+            if (line_end > line_start) out << text.mid(line_start, line_end - line_start).remove(QChar(0x200B));
+        }
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(WordBreaks, AWordWiderThanItsCellBreaksIntoEvenPiecesInEveryKindOfCell)
+{
+    // Wider than the question's column: as a group's name, an item beside its
+    // box, an option beside pictures and a tile.
+    const std::string longest = "Pneumonoultramicroscopicsilicovolcanoconiosissupercalifragilistic";
+    QTemporaryDir folder;
+    QDir().mkpath(folder.filePath(QStringLiteral("assets")));
+    QFile::copy(QStringLiteral(ILVOR_FIXTURES_DIR "/assets/cat.png"), folder.filePath(QStringLiteral("assets/cat.png")));
+    Json document = Json::parse(R"({"schema_version": 1, "paper_id": "cells", "title": "Cells", "curriculum": "CBSE",
+        "grade": 3, "subject": "english", "total_marks": 4, "sections": [{"id": "A", "questions": [
+        {"id": "sort", "type": "sort_groups", "marks": 1, "prompt": "Sort them.",
+         "groups": [{"id": "g1", "text": "Land"}, {"id": "g2", "text": "LONG"}],
+         "items": [{"id": "s1", "text": "Dog"}, {"id": "s2", "text": "Fish"}],
+         "answer": {"groups": {"s1": "g1", "s2": "g2"}}},
+        {"id": "order", "type": "ordering", "marks": 1, "prompt": "Order them.",
+         "items": [{"id": "i1", "text": "sun"}, {"id": "i2", "text": "LONG"}], "answer": {"order": ["i1", "i2"]}},
+        {"id": "odd", "type": "odd_one_out", "marks": 1, "prompt": "Which one does not belong?",
+         "options": [{"id": "o1", "text": "Cat", "image": "assets/cat.png"}, {"id": "o2", "text": "LONG"},
+                     {"id": "o3", "text": "Cow"}],
+         "answer": {"correct_option_ids": ["o2"]}},
+        {"id": "tiles", "type": "make_sentence", "marks": 1, "prompt": "Make a sentence.",
+         "sentence": "The LONG sat.", "answer": {"accepted": ["The LONG sat."]}}]}]})");
+    const QString text = QString::fromStdString(document.dump()).replace(QStringLiteral("LONG"), QString::fromStdString(longest));
+    const paper::LoadedPaper loaded = paper::load_paper(
+        ilvor::testing::write_paper_file(folder.path(), Json::parse(text.toStdString())));
+    for (const paper::Question& q : loaded.paper.questions()) {
+        SCOPED_TRACE(q.type.toStdString());
+        // Each kind of cell on a paper of its own, so that the word's first block is that cell's.
+        paper::Paper one = loaded.paper;
+        one.sections.front().questions = {q};
+        const auto doc = printed(layouts::question_paper_html(one), printer_);
+        const QStringList pieces = printed_pieces(*doc, QString::fromStdString(longest));
+        const std::string shown = pieces.join(QStringLiteral(" / ")).toStdString();
+        ASSERT_GE(pieces.size(), 2) << shown;
+        qsizetype fewest = longest.size(), most = 0;
+        for (const QString& piece : pieces) {
+            fewest = std::min(fewest, piece.size());
+            most = std::max(most, piece.size());
+        }
+        EXPECT_GE(fewest, 0.75 * most) << "pieces far from even: " << shown;
+        EXPECT_EQ(words_cut(*doc).join(QStringLiteral("\n")).toStdString(), "");
     }
 }
