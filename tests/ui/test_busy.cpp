@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -149,7 +150,8 @@ TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
 
 // The indicator's title, which says what the program is doing, is not cut
 // short by a window manager's title bar: the indicator is as wide as the title
-// in bold with room for the bar's icon and buttons.
+// in bold with room for the bar's icon and two buttons, each as wide as the
+// bar is high.
 TEST(Busy, TheIndicatorIsWideEnoughForItsTitleBesideATitleBarsButtons)
 {
     QWidget window;
@@ -165,7 +167,8 @@ TEST(Busy, TheIndicatorIsWideEnoughForItsTitleBesideATitleBarsButtons)
             },
             Qt::BlockingQueuedConnection);
     });
-    QFont bold = QApplication::font();
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
     bold.setBold(true);
-    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 120);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 3 * bar);
 }

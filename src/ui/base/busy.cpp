@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QWidget>
@@ -20,9 +19,6 @@ namespace {
 
 // The bar's range when it shows how far the work has come.
 constexpr int STEPS = 1000;
-// What a window manager's title bar takes beside the title: the window's
-// icon, its buttons and the space between them.
-constexpr int TITLE_BAR_ROOM = 160;
 
 // Refuses to let the indicator close while the work runs: the work cannot be
 // stopped halfway, and without a parent the indicator is the program's only
@@ -52,13 +48,8 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     indicator.setWindowTitle(text);
     indicator.setWindowModality(Qt::WindowModal);
     if (!parent) indicator.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // As wide as its title needs in a title bar (drawn bold by most window
-    // managers), which would otherwise cut it short, within the screen.
-    QFont title_font = indicator.font();
-    title_font.setBold(true);
-    const int title_width = QFontMetrics(title_font).horizontalAdvance(text) + TITLE_BAR_ROOM;
-    indicator.setMinimumWidth(std::min(title_width, screen_fit::fitted_size(QSize(title_width, 1),
-                                                                           screen_fit::available_area(&indicator)).width()));
+    // A window manager would cut its title, which says what is being done, short.
+    indicator.setMinimumWidth(screen_fit::title_bar_width(indicator));
     indicator.setMinimumDuration(0);
     indicator.setAutoClose(false);
     indicator.setAutoReset(false);

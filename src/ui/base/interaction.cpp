@@ -1,6 +1,7 @@
 #include "ui/base/interaction.h"
 
 #include "ui/base/save_folder.h"
+#include "ui/base/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,12 +9,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QSpacerItem>
-#include <QStyle>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -138,14 +135,7 @@ void keep_title_whole(QMessageBox& box)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid) return;
-    // Title bars write in a bold font, and hold the window's icon and two or
-    // three buttons, each about as wide as the bar is high.
-    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
-    title_font.setBold(true);
-    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    int width = QFontMetrics(title_font).horizontalAdvance(box.windowTitle()) + 5 * bar;
-    if (const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen())
-        width = std::min(width, screen->availableGeometry().width());
+    const int width = screen_fit::title_bar_width(box);
     const QMargins margins = grid->contentsMargins();
     // A row of its own across the box: the box's least width is then the title's.
     grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
