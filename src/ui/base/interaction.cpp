@@ -10,6 +10,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QSpacerItem>
 #include <QLineEdit>
 #include <QTimer>
@@ -76,9 +80,10 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
 QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, const QString& folder,
                                       const QString& filter)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const std::unique_ptr<QFileDialog> chooser = make_chooser(parent, caption, folder, filter, false);
+    const bool chosen = chooser->exec() == QDialog::Accepted && !chooser->selectedFiles().isEmpty();
     give_keyboard_back(parent);
-    return chosen;
+    return chosen ? chooser->selectedFiles().constFirst() : QString();
 }
 
 QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, const QString& suggested,
@@ -86,13 +91,12 @@ QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, c
 {
     // The chooser adds the suggested ending to a bare name itself, so that its
     // question before replacing a file asks about the file that is written.
-    QFileDialog chooser(parent, caption, suggested, filter);
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setDefaultSuffix(QFileInfo(suggested).suffix());
-    chooser.selectFile(suggested);
-    const bool chosen = chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
+    const std::unique_ptr<QFileDialog> chooser = make_chooser(parent, caption, suggested, filter, true);
+    chooser->setDefaultSuffix(QFileInfo(suggested).suffix());
+    chooser->selectFile(suggested);
+    const bool chosen = chooser->exec() == QDialog::Accepted && !chooser->selectedFiles().isEmpty();
     give_keyboard_back(parent);
-    return chosen ? chooser.selectedFiles().constFirst() : QString();
+    return chosen ? chooser->selectedFiles().constFirst() : QString();
 }
 
 void DesktopInteraction::unexpected(std::exception_ptr error) noexcept
@@ -129,6 +133,29 @@ std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& 
     if (QAbstractButton* discard = box->button(QMessageBox::Discard)) discard->setText(QStringLiteral("Don't save"));
     keep_title_whole(*box);
     return box;
+}
+
+std::unique_ptr<QFileDialog> make_chooser(QWidget* parent, const QString& caption, const QString& folder,
+                                          const QString& filter, bool saving)
+{
+    // The toolkit's own chooser is made for smaller letters than the program's.
+    static const QSize WHOLE(960, 600);
+    auto chooser = std::make_unique<QFileDialog>(parent, caption, folder, filter);
+    chooser->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    chooser->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    screen_fit::resize_within(chooser.get(), WHOLE);
+    // Its columns as wide as what they show, the name taking the rest, and its
+    // side bar as wide as its places' names.
+    if (auto* files = chooser->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (auto* places = chooser->findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                                places->verticalScrollBar()->sizeHint().width());
+    return chooser;
 }
 
 void keep_title_whole(QMessageBox& box)
