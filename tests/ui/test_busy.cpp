@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QProgressDialog>
+#include <QStyle>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -143,4 +146,29 @@ TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
             EXPECT_FALSE(top->isVisible());
         }
     }
+}
+
+// The indicator's title, which says what the program is doing, is not cut
+// short by a window manager's title bar: the indicator is as wide as the title
+// in bold with room for the bar's icon and two buttons, each as wide as the
+// bar is high.
+TEST(Busy, TheIndicatorIsWideEnoughForItsTitleBesideATitleBarsButtons)
+{
+    QWidget window;
+    window.show();
+    const QString title = QStringLiteral("Removing the child and their results\u2026");
+    int width = 0;
+    busy::run_void(&window, title, [&] {
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                const auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
+                width = indicator && indicator->isVisible() ? indicator->width() : -1;
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 3 * bar);
 }

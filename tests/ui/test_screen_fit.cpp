@@ -18,6 +18,7 @@
 #include "printing/certificate.h"
 #include "ui/painted/avatar_picker.h"
 #include "ui/base/busy.h"
+#include "ui/base/interaction.h"
 #include "ui/dialogs/certificate_dialog.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/make_test_dialog.h"
@@ -38,8 +39,14 @@
 #include "ui/base/screen_fit.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QTreeView>
+#include <QListView>
+#include <QHeaderView>
+#include <QFile>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -229,6 +236,12 @@ TEST_F(DialogsOnSmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
                 EXPECT_LE(dialog.width(), room.width()) << c.name << " on " << screen.name;
                 EXPECT_LE(dialog.height(), room.height()) << c.name << " on " << screen.name;
                 EXPECT_EQ(not_in_view(&dialog, buttons), QStringList()) << c.name << " on " << screen.name;
+                // Nothing in it is cut at its side while the screen has room to show it whole.
+                for (auto* area : dialog.findChildren<QAbstractScrollArea*>())
+                    if (area->isVisible() && area->window() == &dialog && area->horizontalScrollBar()->isVisible())
+                        EXPECT_GE(dialog.width(), room.width())
+                            << c.name << " on " << screen.name << ": its " << area->metaObject()->className()
+                            << " scrolls sideways in a dialog " << dialog.width() << " wide";
             });
             EXPECT_GT(checked, 0) << c.name << " was not opened";
         }
@@ -240,6 +253,58 @@ TEST_F(DialogsOnSmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
     EXPECT_TRUE(in_source.contains(QStringLiteral("ChildPasscodeDialog")));
     EXPECT_TRUE(in_source.contains(QStringLiteral("QPrintPreviewDialog")));
     EXPECT_EQ(untried(in_source, tried), QStringList());
+}
+
+// The file chooser the program opens (a backup, a paper, a photo, a PDF), on a
+// netbook's and a laptop's screen: within the free area, with its places,
+// its columns' titles and what they show, and its file types whole.
+TEST_F(SmallScreens, AFileChooserShowsItsPlacesColumnsAndFileTypesWhole)
+{
+    QFile backup(data.file(QStringLiteral("Ilvor Prax backup 2026-12-18.ilvorbackup")));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.close();
+    const QString filter = QStringLiteral("Ilvor Prax backups (*.ilvorbackup)");
+    for (const auto& screen : SMALL_SCREENS) {
+        const OnScreen on(screen.area);
+        open_on(screen.area);
+        const QSize room = screen_fit::fitted_size(screen.area.size(), screen.area);
+        for (const bool saving : {false, true}) {
+            const std::string where = std::string(saving ? "saving" : "opening") + " on " + screen.name;
+            const auto chooser = interaction::make_chooser(window.get(), QStringLiteral("Restore a backup"), data.path(),
+                                                           filter, saving);
+            chooser->show();
+            auto* files = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* places = chooser->findChild<QListView*>(QStringLiteral("sidebar"));
+            auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(files && places && types) << where << ": not the toolkit's own chooser";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }))
+                << where << ": the backup file was never listed";
+            settle();
+            EXPECT_LE(chooser->width(), room.width()) << where;
+            EXPECT_LE(chooser->height(), room.height()) << where;
+            QHeaderView* header = files->header();
+            for (int column = 0; column < header->count(); ++column) {
+                if (header->isSectionHidden(column)) continue;
+                const QString title = files->model()->headerData(column, Qt::Horizontal).toString();
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << where << ": " << title.toStdString();
+                for (int row = 0; row < files->model()->rowCount(files->rootIndex()); ++row) {
+                    const QModelIndex cell = files->model()->index(row, column, files->rootIndex());
+                    const QString text = cell.data().toString();
+                    const int icon = cell.data(Qt::DecorationRole).isNull() ? 0 : files->iconSize().width() + 8;
+                    EXPECT_LE(files->fontMetrics().horizontalAdvance(text) + icon, header->sectionSize(column))
+                        << where << ": " << title.toStdString() << " \"" << text.toStdString() << "\" cut";
+                }
+            }
+            for (int row = 0; row < places->model()->rowCount(); ++row) {
+                const QString place = places->model()->index(row, 0).data().toString();
+                EXPECT_LE(places->fontMetrics().horizontalAdvance(place) + places->iconSize().width(),
+                          places->viewport()->width())
+                    << where << ": the place \"" << place.toStdString() << "\" cut";
+            }
+            EXPECT_LE(types->fontMetrics().horizontalAdvance(types->currentText()), types->width() - 40) << where;
+            chooser->hide();
+        }
+    }
 }
 
 // Mended: "Mark now" opened the marking dialog at Q1, with the written

@@ -1,6 +1,7 @@
 #include "ui/base/busy.h"
 
 #include "core/base/workers.h"
+#include "ui/base/screen_fit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -47,6 +48,8 @@ void run_showing(QWidget* parent, const QString& text, bool measured, const std:
     indicator.setWindowTitle(text);
     indicator.setWindowModality(Qt::WindowModal);
     if (!parent) indicator.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A window manager would cut its title, which says what is being done, short.
+    indicator.setMinimumWidth(screen_fit::title_bar_width(indicator));
     indicator.setMinimumDuration(0);
     indicator.setAutoClose(false);
     indicator.setAutoReset(false);

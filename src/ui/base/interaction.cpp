@@ -1,6 +1,7 @@
 #include "ui/base/interaction.h"
 
 #include "ui/base/save_folder.h"
+#include "ui/base/screen_fit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -9,12 +10,12 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QSpacerItem>
-#include <QStyle>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -80,9 +81,10 @@ QMessageBox::StandardButton DesktopInteraction::message(QWidget* parent, Box kin
 QString DesktopInteraction::open_file(QWidget* parent, const QString& caption, const QString& folder,
                                       const QString& filter)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const std::unique_ptr<QFileDialog> chooser = make_chooser(parent, caption, folder, filter, false);
+    const bool chosen = chooser->exec() == QDialog::Accepted && !chooser->selectedFiles().isEmpty();
     give_keyboard_back(parent);
-    return chosen;
+    return chosen ? chooser->selectedFiles().constFirst() : QString();
 }
 
 QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, const QString& suggested,
@@ -90,13 +92,12 @@ QString DesktopInteraction::save_file(QWidget* parent, const QString& caption, c
 {
     // The chooser adds the suggested ending to a bare name itself, so that its
     // question before replacing a file asks about the file that is written.
-    QFileDialog chooser(parent, caption, suggested, filter);
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setDefaultSuffix(QFileInfo(suggested).suffix());
-    chooser.selectFile(suggested);
-    const bool chosen = chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
+    const std::unique_ptr<QFileDialog> chooser = make_chooser(parent, caption, suggested, filter, true);
+    chooser->setDefaultSuffix(QFileInfo(suggested).suffix());
+    chooser->selectFile(suggested);
+    const bool chosen = chooser->exec() == QDialog::Accepted && !chooser->selectedFiles().isEmpty();
     give_keyboard_back(parent);
-    return chosen ? chooser.selectedFiles().constFirst() : QString();
+    return chosen ? chooser->selectedFiles().constFirst() : QString();
 }
 
 void DesktopInteraction::unexpected(std::exception_ptr error) noexcept
@@ -135,18 +136,34 @@ std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& 
     return box;
 }
 
+std::unique_ptr<QFileDialog> make_chooser(QWidget* parent, const QString& caption, const QString& folder,
+                                          const QString& filter, bool saving)
+{
+    // The toolkit's own chooser is made for smaller letters than the program's.
+    static const QSize WHOLE(960, 600);
+    auto chooser = std::make_unique<QFileDialog>(parent, caption, folder, filter);
+    chooser->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    chooser->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    screen_fit::resize_within(chooser.get(), WHOLE);
+    // Its columns as wide as what they show, the name taking the rest, and its
+    // side bar as wide as its places' names.
+    if (auto* files = chooser->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    if (auto* places = chooser->findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->sizeHintForColumn(0) + 2 * places->frameWidth() +
+                                places->verticalScrollBar()->sizeHint().width());
+    return chooser;
+}
+
 void keep_title_whole(QMessageBox& box)
 {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid) return;
-    // Title bars write in a bold font, and hold the window's icon and two or
-    // three buttons, each about as wide as the bar is high.
-    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
-    title_font.setBold(true);
-    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    int width = QFontMetrics(title_font).horizontalAdvance(box.windowTitle()) + 5 * bar;
-    if (const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen())
-        width = std::min(width, screen->availableGeometry().width());
+    const int width = screen_fit::title_bar_width(box);
     const QMargins margins = grid->contentsMargins();
     // A row of its own across the box: the box's least width is then the title's.
     grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),

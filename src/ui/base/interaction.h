@@ -5,6 +5,7 @@
 // in one that answers instead of waiting, and the program's start-up decides
 // where unexpected errors are reported.
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 
@@ -76,6 +77,14 @@ std::unique_ptr<Interaction> set_interaction(std::unique_ptr<Interaction> next);
 std::unique_ptr<QMessageBox> make_box(QWidget* parent, Box kind, const QString& title, const QString& text,
                                       QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton default_button);
+
+// The file chooser DesktopInteraction shows, for opening a file or (with
+// `saving`) saving one. Where the desktop has no chooser of its own, the
+// toolkit's opens as large as the screen's free area allows up to a size at
+// which its side bar, columns and file types show whole in the program's
+// letters.
+std::unique_ptr<QFileDialog> make_chooser(QWidget* parent, const QString& caption, const QString& folder,
+                                          const QString& filter, bool saving);
 
 // Makes `box` (its title, text, icon and buttons set) at least as wide as a
 // window manager's title bar needs to show its title whole beside the bar's

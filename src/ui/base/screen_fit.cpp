@@ -1,8 +1,13 @@
 #include "ui/base/screen_fit.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -42,6 +47,18 @@ QSize fitted_size(QSize wanted, const QRect& area)
 bool exceeds(QSize wanted, const QRect& area)
 {
     return !area.isEmpty() && fitted_size(wanted, area) != wanted;
+}
+
+int title_bar_width(const QWidget& window)
+{
+    // Title bars write in a bold font, and hold the window's icon and two or
+    // three buttons, each about as wide as the bar is high.
+    QFont title_font = QApplication::font("QMdiSubWindowTitleBar");
+    title_font.setBold(true);
+    const int bar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const int width = QFontMetrics(title_font).horizontalAdvance(window.windowTitle()) + 5 * bar;
+    const QRect area = available_area(&window);
+    return area.isEmpty() ? width : std::min(width, area.width());
 }
 
 void resize_within(QWidget* window, QSize wanted)

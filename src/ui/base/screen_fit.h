@@ -34,6 +34,12 @@ QSize fitted_size(QSize wanted, const QRect& area);
 // (with its frame): such a window opens maximised.
 bool exceeds(QSize wanted, const QRect& area);
 
+// The least width at which a window manager's title bar shows `window`'s title
+// whole beside the bar's icon and buttons; never wider than the screen's free
+// area. A window that sizes itself to its contents (a message box, the busy
+// bar) would otherwise have its title cut short.
+int title_bar_width(const QWidget& window);
+
 // Resizes the top-level `window` to `wanted`, bounded by its screen's free area.
 void resize_within(QWidget* window, QSize wanted);
 

@@ -111,8 +111,9 @@ const QString PREVIEW_STYLESHEET = QStringLiteral(
     "QToolBar QComboBox::drop-down { width: 22px; }\n"
     "QToolBar QLineEdit { min-width: 34px; }\n"
     "QToolBar QToolButton, QToolBar QLabel { font-size: 13px; }\n"
-    // The toolkit draws no focus on a tool bar's buttons: Tab reaches them, so it shows where it is.
-    "QToolBar QToolButton:focus { border: 2px solid #F59E0B; border-radius: 4px; background: #FFF7E6; }\n"
+    // The toolkit draws no focus on a tool button (the tool bar's, the print
+    // dialog's "..." for the file): Tab reaches them, so it shows where it is.
+    "QToolButton:focus { border: 2px solid #F59E0B; border-radius: 4px; background: #FFF7E6; }\n"
     // The pages take the keys that scroll and turn them: a frame that is
     // always there, so that the pages do not move when it lights up.
     "QPrintPreviewWidget QGraphicsView { border: 2px solid transparent; }\n"

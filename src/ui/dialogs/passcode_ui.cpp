@@ -266,8 +266,11 @@ void ChildPasscodeDialog::_add_keys(QVBoxLayout* layout)
 void ChildPasscodeDialog::_add_forgot(QVBoxLayout* layout)
 {
     auto* forgot = new QPushButton(QStringLiteral("I forgot - ask a grown-up"), this);
+    // Drawn as a link, with a frame in the focus colour while it has the keyboard.
     forgot->setStyleSheet(QStringLiteral(
-        "border: none; background: transparent; color: #6B6880; font-size: 14px; text-decoration: underline;"));
+        "QPushButton { border: 2px solid transparent; border-radius: 6px; background: transparent; color: #6B6880; "
+        "font-size: 14px; text-decoration: underline; padding: 2px 6px; }"
+        "QPushButton:focus { border-color: #F59E0B; }"));
     forgot->setAutoDefault(false);
     connect(forgot, &QPushButton::clicked, this, interaction::guard([this] { _forgot(); }));
     layout->addWidget(forgot, 0, Qt::AlignCenter);

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -105,6 +106,20 @@ void scroll_contents(QDialog* dialog)
     outer->activate();
 }
 
+// Makes a dialog whose contents now scroll as wide as those contents and the
+// scroll bar beside them, within `room`: the scroll bar would otherwise take
+// its width from the contents, which would then be cut at their side and
+// scroll sideways too.
+void widen_for_scroll_bar(QDialog* dialog, int room)
+{
+    auto* scroll = dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!scroll || !scroll->widget() || !dialog->layout()) return;
+    const QMargins margins = dialog->layout()->contentsMargins();
+    const int wanted = scroll->widget()->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() +
+                       2 * scroll->frameWidth() + margins.left() + margins.right();
+    if (dialog->width() < wanted) dialog->resize(std::min(wanted, room), dialog->height());
+}
+
 // Moves (and if need be shrinks) a top-level window so that it and its frame
 // lie in its screen's free area. A dialog whose contents cannot be made that
 // small (the page set-up on a netbook) scrolls them.
@@ -118,8 +133,10 @@ void fit_in_free_area(QWidget* window)
     const QSize room = area.size() - frame;
     auto* dialog = qobject_cast<QDialog*>(window);
     if (dialog && !dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
-        (window->minimumSizeHint().height() > room.height() || window->minimumSizeHint().width() > room.width()))
+        (window->minimumSizeHint().height() > room.height() || window->minimumSizeHint().width() > room.width())) {
         scroll_contents(dialog);
+        widen_for_scroll_bar(dialog, room.width());
+    }
     if (window->width() > room.width() || window->height() > room.height())
         window->resize(window->size().boundedTo(room));
     const QSize outer = window->size() + frame;

@@ -222,6 +222,14 @@ std::function<void()> ParentPage::_refresh_when_shown(QWidget* tab, std::functio
         if (tabs_->widget(index) != tab || !*pending) return;
         *pending = false;
         interaction::guarded(refresh);
+        // Shown empty, the tab took the keyboard itself, where it shows
+        // nowhere: filled now, its first control takes it (shown at the next
+        // turn of the event loop, so shown here first).
+        if (QApplication::focusWidget() != tab) return;
+        const std::vector<QWidget*> stops = keyboard::tab_stops(tab, true);
+        if (stops.empty()) return;
+        stops.front()->show();
+        stops.front()->setFocus(Qt::TabFocusReason);
     });
     return [this, tab, refresh, pending] {
         *pending = tabs_->currentWidget() != tab;
