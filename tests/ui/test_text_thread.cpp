@@ -5,6 +5,7 @@
 // as any text is away from the window's thread. A text of a few emoji, or of
 // letters, is shaped where it is asked for.
 #include "core/base/workers.h"
+#include "ui/controls/kept_layout.h"
 #include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 
@@ -22,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-using ilvor::wrapped_text::KeptLayout;
+using ilvor::kept_layout::KeptLayout;
 
 namespace {
 

@@ -19,22 +19,22 @@ namespace ilvor::text_thread {
 
 namespace {
 
-using Shape = wrapped_text::KeptLayout::Shape;
+using Shape = shaped_text::Shape;
 
 // What the text thread keeps: the texts it shaped, to draw their lines from.
 struct Kept {
-    QCache<QString, wrapped_text::KeptLayout> layouts{64};
+    QCache<QString, shaped_text::ShapedText> texts{64};
 };
 
 struct ShapeHeld {
     std::shared_ptr<const Shape> shape;
 };
 
-using Picture = wrapped_text::KeptLayout::Picture;
+using Picture = shaped_text::Picture;
 
 struct LineJob {
     QByteArray key;
-    wrapped_text::KeptLayout::LinePicture line;
+    shaped_text::LinePicture line;
 };
 
 // The lines of one text asked for, with the font they are drawn in.
@@ -108,14 +108,14 @@ QString key_of(const QString& laid, const QFont& font)
            + QString::number(int(font.kerning())) + QChar(0) + laid;
 }
 
-// On the text thread: the layout kept for `laid` in `font`, made if none is.
-wrapped_text::KeptLayout& kept_layout(Kept& kept, const QString& laid, const QFont& font)
+// On the text thread: `laid` shaped in `font`, shaped now if it is not kept.
+const shaped_text::ShapedText& shaped_text_of(Kept& kept, const QString& laid, const QFont& font)
 {
     const QString key = key_of(laid, font);
-    wrapped_text::KeptLayout* found = kept.layouts.object(key);
+    shaped_text::ShapedText* found = kept.texts.object(key);
     if (!found) {
-        found = new wrapped_text::KeptLayout;
-        kept.layouts.insert(key, found);
+        found = new shaped_text::ShapedText(laid, font);
+        kept.texts.insert(key, found);
     }
     return *found;
 }
@@ -162,9 +162,8 @@ void send_lines()
     QMetaObject::invokeMethod(s.on_thread, [asked = std::move(asked), arrivals, kept] {
         std::vector<std::pair<QByteArray, Picture>> drawn;
         for (const LinesOfText& of_text : asked) {
-            wrapped_text::KeptLayout& layout = kept_layout(*kept, of_text.shape->laid, of_text.font);
-            layout.shape_here(of_text.shape->laid, of_text.font);  // again if it was let go
-            for (const LineJob& job : of_text.lines) drawn.emplace_back(job.key, layout.picture(job.line));
+            const shaped_text::ShapedText& shaped = shaped_text_of(*kept, of_text.shape->laid, of_text.font);
+            for (const LineJob& job : of_text.lines) drawn.emplace_back(job.key, shaped.picture(job.line));
         }
         // Run while `arrivals` lives, which is while the state does.
         QMetaObject::invokeMethod(arrivals, [arrivals, drawn = std::move(drawn)] {
@@ -191,7 +190,7 @@ bool shaped_away(const QString& text)
 std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
 {
     State& s = the_state();
-    const QString laid = wrapped_text::KeptLayout::laid_out(text);
+    const QString laid = shaped_text::laid_out(text);
     const QString key = key_of(laid, font);
     if (const ShapeHeld* held = s.shapes.object(key)) return held->shape;
     if (s.shaping.contains(key)) return nullptr;
@@ -205,7 +204,7 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
             before = before_shaping;
         }
         if (before) before();
-        std::shared_ptr<const Shape> shape = kept_layout(*kept, laid, font).shape_here(laid, font);
+        std::shared_ptr<const Shape> shape = shaped_text_of(*kept, laid, font).shape();
         QMetaObject::invokeMethod(arrivals, [arrivals, key, shape] {
             state->shaping.remove(key);
             state->shapes.insert(key, new ShapeHeld{shape});
@@ -215,7 +214,7 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     return nullptr;
 }
 
-Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const wrapped_text::KeptLayout::LinePicture& asked)
+Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const shaped_text::LinePicture& asked)
 {
     State& s = the_state();
     QByteArray key;

@@ -7,7 +7,7 @@
 // from the numbers the text thread measured, and shows each line's picture
 // once it has come.
 
-#include "ui/controls/wrapped_text.h"
+#include "ui/controls/shaped_text.h"
 
 #include <QObject>
 
@@ -28,13 +28,13 @@ bool shaped_away(const QString& text);
 
 // The shape of `text` in `font`, or null while the text thread shapes it
 // (asked for once, on the window's thread).
-std::shared_ptr<const wrapped_text::KeptLayout::Shape> shape(const QString& text, const QFont& font);
+std::shared_ptr<const shaped_text::Shape> shape(const QString& text, const QFont& font);
 
 // The picture of a line of `shape`, its image null while the text thread
 // draws it (asked for once, with the other lines asked for before the window's
 // thread next turns).
-wrapped_text::KeptLayout::Picture line(const std::shared_ptr<const wrapped_text::KeptLayout::Shape>& shape, const QFont& font,
-            const wrapped_text::KeptLayout::LinePicture& asked);
+shaped_text::Picture line(const std::shared_ptr<const shaped_text::Shape>& shape, const QFont& font,
+                          const shaped_text::LinePicture& asked);
 
 // Tells the window's thread what has come from the text thread.
 class Arrivals : public QObject {
