@@ -3,7 +3,8 @@
 // after it, the test finished
 // up to the result page's first paint, and the marking dialog opened up to its
 // first paint, and once more in a process of its own (as a parent opens it
-// another day, the answer not laid out before in the program). Four texts:
+// another day, the answer not laid out before in the program), as is the
+// result page of the test, opened again from the history. Four texts:
 // letters in words, and the same letters without a space (one word to cut
 // into pieces); letters each carrying the most marks a letter may
 // (444 of them), and one unbroken run of family emoji joined by zero-width
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int PROCESSES = 7;
 constexpr int BOUND = 4000;
-const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh"};
+const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh", "result_fresh"};
 
 // The pasted text of `kind`, at most BOUND characters.
 QString pasted(const QString& kind)
@@ -116,6 +117,29 @@ int marking_run()
     return 0;
 }
 
+// Another fresh process, after one_run: the child's newest test (the one just
+// finished) opened again on its result page, as from the history another day,
+// in a program that has not laid its answer out before ("result_fresh").
+int result_run()
+{
+    Family& f = family();
+    const storage::Student child = *f.db->get_student(f.children[0]);
+    main_window::MainWindow window(f.db);
+    window.resize(1024, 600);
+    window.show();
+    QApplication::processEvents();
+    const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
+    print("result_fresh", timed_with_stall([&] {
+              window.show_result(attempt.id);
+              QApplication::processEvents();
+              window.repaint();
+              settle();
+          }));
+    if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
+    std::fflush(stdout);
+    return 0;
+}
+
 // One fresh process: prints a step line for each step.
 int one_run(const QString& kind)
 {
@@ -162,7 +186,7 @@ int one_run(const QString& kind)
               window.repaint();
               settle();
           }));
-    if (box->toPlainText().toUcs4().size() < BOUND - 8) qFatal("the paste was not kept");
+    if (box->toPlainText() != pasted(kind)) qFatal("the paste was not kept");
     // One letter typed after it: the box lays its paragraph out again.
     print("key", timed_with_stall([&] {
               QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -205,8 +229,9 @@ void BM_long_answer(benchmark::State& state, const char* kind)
         for (int run = 0; run < PROCESSES; ++run) {
             int steps = 0;
             bool failed = false;
-            // The child's steps, then the parent's marking in a process of its own.
-            for (const char* part : {kind, "marking"}) {
+            // The child's steps, then the parent's marking and the result
+            // page opened again, each in a process of its own.
+            for (const char* part : {kind, "marking", "result"}) {
                 QProcess child;
                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
                 environment.insert(QStringLiteral("ILVOR_BENCH_ANSWER"), QString::fromLatin1(part));
@@ -249,6 +274,7 @@ int main(int argc, char** argv)
     interaction::set_interaction(std::make_unique<SaysYes>());
     const QString kind = qEnvironmentVariable("ILVOR_BENCH_ANSWER");
     if (kind == QStringLiteral("marking")) return marking_run();
+    if (kind == QStringLiteral("result")) return result_run();
     if (!kind.isEmpty()) return one_run(kind);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
