@@ -79,12 +79,22 @@ State& the_state()
     if (!state) {
         state = new State;
         state->arrivals = new Arrivals;
-        state->kept = new Kept;
-        // What the text thread keeps goes with its fonts, on that thread.
-        state->on_thread =
-            workers::start_lasting(QStringLiteral("Text"), [kept = state->kept] { delete kept; }, forget);
     }
     return *state;
+}
+
+// The state, the text thread started if it is not running: only for work to
+// hand it, which is never asked for once the application is going.
+State& with_thread()
+{
+    State& s = the_state();
+    Q_ASSERT(!workers::application_going());
+    if (!s.on_thread) {
+        s.kept = new Kept;
+        // What the text thread keeps goes with its fonts, on that thread.
+        s.on_thread = workers::start_lasting(QStringLiteral("Text"), [kept = s.kept] { delete kept; }, forget);
+    }
+    return s;
 }
 
 // A copy of `font` that shares nothing with it, to be used on another thread:
@@ -154,7 +164,12 @@ int colour_pictures(const QString& text, int enough)
 
 void send_lines()
 {
-    State& s = the_state();
+    if (workers::application_going()) {
+        state->asked.clear();
+        state->drawing.clear();
+        return;
+    }
+    State& s = with_thread();
     auto asked = std::move(s.asked);
     s.asked.clear();
     Arrivals* arrivals = s.arrivals;
@@ -184,12 +199,12 @@ bool shaped_away(const QString& text)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
-           && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
+           && !workers::application_going() && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
 }
 
 std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
 {
-    State& s = the_state();
+    State& s = with_thread();
     const QString laid = shaped_text::laid_out(text);
     const QString key = key_of(laid, font);
     if (const ShapeHeld* held = s.shapes.object(key)) return held->shape;
@@ -216,7 +231,10 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
 
 Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const shaped_text::LinePicture& asked)
 {
-    State& s = the_state();
+    // A text shaped there before the application began to go keeps its
+    // lines blank: nothing is shown any more.
+    if (workers::application_going()) return {};
+    State& s = with_thread();
     QByteArray key;
     key += QByteArray::number(shape->serial) + ' ' + QByteArray::number(asked.start) + ' '
            + QByteArray::number(asked.length) + ' ' + QByteArray::number(asked.paragraph) + ' '

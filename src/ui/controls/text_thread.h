@@ -21,9 +21,10 @@ namespace ilvor::text_thread {
 inline constexpr int PICTURES_SHAPED_HERE = 64;
 
 // Whether `text`, asked for on the calling thread, is shaped on the text
-// thread: on the window's thread, a text of more colour pictures than above.
-// The thread is one of the program's workers (core/base/workers.h), ended
-// with them.
+// thread: on the window's thread, a text of more colour pictures than above,
+// unless the application is going. The thread is one of the program's
+// workers (core/base/workers.h), ended with them, and never started again
+// once the application is going: a text is shaped where it is asked for then.
 bool shaped_away(const QString& text);
 
 // The shape of `text` in `font`, or null while the text thread shapes it
