@@ -100,10 +100,11 @@ void time_marking(const char* step, storage::Database& db, const storage::Attemp
           }));
 }
 
-// Another fresh process, after one_run: the parent opens the marking dialog
-// of the child's newest test (the one just finished) in a program that has
-// not laid its answer out before ("marking_fresh").
-int marking_run()
+// Another fresh process, after one_run: the window opened on the benchmark
+// family, and `step` given the child's newest test (the one just finished), in
+// a program that has not laid its answer out before.
+template <class Step>
+int on_newest_test(Step step)
 {
     Family& f = family();
     const storage::Student child = *f.db->get_student(f.children[0]);
@@ -112,32 +113,32 @@ int marking_run()
     window.show();
     QApplication::processEvents();
     const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
-    time_marking("marking_fresh", *f.db, attempt, child, window);
+    step(*f.db, attempt, child, window);
     std::fflush(stdout);
     return 0;
 }
 
-// Another fresh process, after one_run: the child's newest test (the one just
-// finished) opened again on its result page, as from the history another day,
-// in a program that has not laid its answer out before ("result_fresh").
+// The parent opens the marking dialog of the newest test ("marking_fresh").
+int marking_run()
+{
+    return on_newest_test([](storage::Database& db, const storage::Attempt& attempt, const storage::Student& child,
+                             main_window::MainWindow& window) { time_marking("marking_fresh", db, attempt, child, window); });
+}
+
+// The newest test opened again on its result page, as from the history
+// another day ("result_fresh").
 int result_run()
 {
-    Family& f = family();
-    const storage::Student child = *f.db->get_student(f.children[0]);
-    main_window::MainWindow window(f.db);
-    window.resize(1024, 600);
-    window.show();
-    QApplication::processEvents();
-    const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
-    print("result_fresh", timed_with_stall([&] {
-              window.show_result(attempt.id);
-              QApplication::processEvents();
-              window.repaint();
-              settle();
-          }));
-    if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
-    std::fflush(stdout);
-    return 0;
+    return on_newest_test([](storage::Database&, const storage::Attempt& attempt, const storage::Student&,
+                             main_window::MainWindow& window) {
+        print("result_fresh", timed_with_stall([&] {
+                  window.show_result(attempt.id);
+                  QApplication::processEvents();
+                  window.repaint();
+                  settle();
+              }));
+        if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
+    });
 }
 
 // One fresh process: prints a step line for each step.
