@@ -22,7 +22,7 @@
 #include "app/look.h"
 #include "core/papers/paper_bounds.h"
 #include "ui/window/main_window.h"
-#include "ui/controls/wrapped_text.h"
+#include "ui/controls/kept_layout.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,7 +149,7 @@ int one_page(int argc, char** argv, const QString& kind)
         for (int width = 1024 - 48; width >= main_window::MINIMUM_SIZE.width(); width -= 48) to(width);
         for (int width = main_window::MINIMUM_SIZE.width() + 48; width <= 1024; width += 48) to(width);
     });
-    if (qEnvironmentVariableIsSet("ILVOR_BENCH_SHAPED")) std::fprintf(stderr, "shaped %lld\n", wrapped_text::KeptLayout::shaped());
+    if (qEnvironmentVariableIsSet("ILVOR_BENCH_SHAPED")) std::fprintf(stderr, "shaped %lld\n", kept_layout::KeptLayout::shaped());
     std::printf("took %.3f %.3f %.3f %.3f %.3f\n", shown.took.wall_ms, shown.took.cpu_ms, resized.wall_ms,
                 resized.cpu_ms, shown.longest_stall_ms);
     std::fflush(stdout);

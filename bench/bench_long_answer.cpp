@@ -3,7 +3,8 @@
 // after it, the test finished
 // up to the result page's first paint, and the marking dialog opened up to its
 // first paint, and once more in a process of its own (as a parent opens it
-// another day, the answer not laid out before in the program). Four texts:
+// another day, the answer not laid out before in the program), as is the
+// result page of the test, opened again from the history. Four texts:
 // letters in words, and the same letters without a space (one word to cut
 // into pieces); letters each carrying the most marks a letter may
 // (444 of them), and one unbroken run of family emoji joined by zero-width
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int PROCESSES = 7;
 constexpr int BOUND = 4000;
-const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh"};
+const char* const STEPS[] = {"paste", "key", "finish", "marking", "marking_fresh", "result_fresh"};
 
 // The pasted text of `kind`, at most BOUND characters.
 QString pasted(const QString& kind)
@@ -99,10 +100,11 @@ void time_marking(const char* step, storage::Database& db, const storage::Attemp
           }));
 }
 
-// Another fresh process, after one_run: the parent opens the marking dialog
-// of the child's newest test (the one just finished) in a program that has
-// not laid its answer out before ("marking_fresh").
-int marking_run()
+// Another fresh process, after one_run: the window opened on the benchmark
+// family, and `step` given the child's newest test (the one just finished), in
+// a program that has not laid its answer out before.
+template <class Step>
+int on_newest_test(Step step)
 {
     Family& f = family();
     const storage::Student child = *f.db->get_student(f.children[0]);
@@ -111,9 +113,32 @@ int marking_run()
     window.show();
     QApplication::processEvents();
     const storage::Attempt attempt = f.db->list_attempts(child.id, true, 1).front();
-    time_marking("marking_fresh", *f.db, attempt, child, window);
+    step(*f.db, attempt, child, window);
     std::fflush(stdout);
     return 0;
+}
+
+// The parent opens the marking dialog of the newest test ("marking_fresh").
+int marking_run()
+{
+    return on_newest_test([](storage::Database& db, const storage::Attempt& attempt, const storage::Student& child,
+                             main_window::MainWindow& window) { time_marking("marking_fresh", db, attempt, child, window); });
+}
+
+// The newest test opened again on its result page, as from the history
+// another day ("result_fresh").
+int result_run()
+{
+    return on_newest_test([](storage::Database&, const storage::Attempt& attempt, const storage::Student&,
+                             main_window::MainWindow& window) {
+        print("result_fresh", timed_with_stall([&] {
+                  window.show_result(attempt.id);
+                  QApplication::processEvents();
+                  window.repaint();
+                  settle();
+              }));
+        if (!dynamic_cast<pages::ResultPage*>(window.page())) qFatal("no result page");
+    });
 }
 
 // One fresh process: prints a step line for each step.
@@ -162,7 +187,7 @@ int one_run(const QString& kind)
               window.repaint();
               settle();
           }));
-    if (box->toPlainText().toUcs4().size() < BOUND - 8) qFatal("the paste was not kept");
+    if (box->toPlainText() != pasted(kind)) qFatal("the paste was not kept");
     // One letter typed after it: the box lays its paragraph out again.
     print("key", timed_with_stall([&] {
               QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -205,8 +230,9 @@ void BM_long_answer(benchmark::State& state, const char* kind)
         for (int run = 0; run < PROCESSES; ++run) {
             int steps = 0;
             bool failed = false;
-            // The child's steps, then the parent's marking in a process of its own.
-            for (const char* part : {kind, "marking"}) {
+            // The child's steps, then the parent's marking and the result
+            // page opened again, each in a process of its own.
+            for (const char* part : {kind, "marking", "result"}) {
                 QProcess child;
                 QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
                 environment.insert(QStringLiteral("ILVOR_BENCH_ANSWER"), QString::fromLatin1(part));
@@ -249,6 +275,7 @@ int main(int argc, char** argv)
     interaction::set_interaction(std::make_unique<SaysYes>());
     const QString kind = qEnvironmentVariable("ILVOR_BENCH_ANSWER");
     if (kind == QStringLiteral("marking")) return marking_run();
+    if (kind == QStringLiteral("result")) return result_run();
     if (!kind.isEmpty()) return one_run(kind);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -26,6 +26,10 @@
 # A module's "detail" namespace is for its own files (and its tests): no file of
 # another module names x::detail.
 #
+# Modules: no two modules of one folder include each other (a module is a
+# header and its parts, or a whole module folder of ui); what both need goes
+# into a module below them.
+#
 # The database: SQLite is read by core/storage alone. No other file includes
 # sqlite3.h or names an SQLITE_ code; storage names the kind of each failure it
 # raises (SqliteError::kind), and the others read that.
@@ -85,6 +89,19 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         if ((dir "/" prefix ".h") in is_header) { want = "ilvor::" prefix; return }
         prefix = prefix "_" word[i + 1]
       }
+    }
+
+    # Notes that the file'"'"'s module includes the module of `target` when
+    # both are in one folder.
+    function included_module(target,    kept_want, kept_home, kept_exact, other) {
+      if (!(target in is_header)) return
+      kept_want = want; kept_home = home; kept_exact = exact
+      module_namespace(target)
+      other = want; sub(/^ilvor::/, "", other)
+      if (home == kept_home && other != module && !((module SUBSEP other) in includes))
+        includes[module SUBSEP other] = path ":" FNR
+      want = kept_want; home = kept_home; exact = kept_exact
+      module_folder[module] = home
     }
 
     # What is left to say of the file before: whether it opened its namespace.
@@ -235,10 +252,22 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       } else if (t[1] == "core" && (!(t[2] in folder_rank) || t[3] == "")) {
         print path ":" FNR ": includes " target ", not in a folder of core"; bad = 1
       }
+      included_module(target)
       if (t[1] == "ui" && (!(t[2] in ui_rank) || t[3] == "")) {
         print path ":" FNR ": includes " target ", not in a folder of ui"; bad = 1
       } else if (t[1] == "ui" && layer == "ui" && (folder in ui_rank) && ui_rank[t[2]] > ui_rank[folder]) {
         print path ":" FNR ": ui/" folder " includes " target ", a folder above it"; bad = 1
       }
     }
-    END { end_of_file(); exit bad }'
+    END {
+      end_of_file()
+      for (pair in includes) {
+        split(pair, ends, SUBSEP)
+        if (ends[1] < ends[2] && ((ends[2] SUBSEP ends[1]) in includes)) {
+          print includes[pair] ": module " ends[1] " includes module " ends[2] ", which includes it (" \
+            includes[ends[2] SUBSEP ends[1]] "): two modules of " module_folder[ends[1]] " that include each other"
+          bad = 1
+        }
+      }
+      exit bad
+    }'

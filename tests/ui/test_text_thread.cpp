@@ -5,6 +5,7 @@
 // as any text is away from the window's thread. A text of a few emoji, or of
 // letters, is shaped where it is asked for.
 #include "core/base/workers.h"
+#include "ui/controls/kept_layout.h"
 #include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
 
@@ -17,12 +18,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-using ilvor::wrapped_text::KeptLayout;
+using ilvor::kept_layout::KeptLayout;
 
 namespace {
 
@@ -271,4 +274,70 @@ TEST(TextThread, EndsWithTheProgramsWorkersAndStartsAfresh)
     }, 10000)) << "the text never came from a text thread started afresh";
     EXPECT_GT(kept.height_for(text, font, 300), 10 * QFontMetrics(font).height());
     EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
+}
+
+// As the application goes, its workers are ended first, and widgets may still
+// lay texts out and paint while it takes them down: the text thread is not
+// started again then, with nothing left to end it and its fonts going. A text
+// asked for is shaped where it is asked for, at once, and a line of a text
+// shaped there before is left blank rather than sent for. Checked as this
+// program's own application goes, after this test, by a routine that runs
+// after the workers were ended; the program fails at its exit if it did not.
+namespace going {
+
+struct Verdict {
+    bool asked = false;
+    QString fault;
+};
+Verdict verdict;
+KeptLayout* shaped_before = nullptr;
+QString text_before;
+
+void ask_as_the_application_goes()
+{
+    verdict.asked = true;
+    const QFont font = answer_font();
+    const QString text = pictures(100);
+    KeptLayout kept;
+    const qint64 shaped = KeptLayout::shaped();
+    const int height = kept.height_for(text, font, 300);
+    if (kept.awaits_shape() || KeptLayout::shaped() != shaped + 1 || height <= 10 * QFontMetrics(font).height())
+        verdict.fault += QStringLiteral("a text asked for was not shaped where it was asked for; ");
+    QImage image(320, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    shaped_before->draw(painter, QRectF(0, 0, 300, 400), text_before, font, Qt::AlignLeft);
+    painter.end();
+    delete shaped_before;
+    if (ilvor::text_thread::pending()) verdict.fault += QStringLiteral("a line was sent to a text thread started again; ");
+}
+
+void judge_at_exit()
+{
+    if (!verdict.asked) {
+        std::fprintf(stderr, "FAILED: no text was asked for after the application's workers were ended\n");
+        std::_Exit(1);
+    }
+    if (!verdict.fault.isEmpty()) {
+        std::fprintf(stderr, "FAILED as the application went: %s\n", qPrintable(verdict.fault));
+        std::_Exit(1);
+    }
+}
+
+}  // namespace going
+
+TEST(TextThread, IsNotStartedAgainAsTheApplicationGoes)
+{
+    // A text shaped on the text thread, kept to be drawn as the application goes.
+    going::text_before = pictures(100);
+    going::shaped_before = new KeptLayout;
+    going::shaped_before->height_for(going::text_before, answer_font(), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        going::shaped_before->height_for(going::text_before, answer_font(), 300);
+        return !going::shaped_before->awaits_shape();
+    }, 10000)) << "the text never came from the text thread";
+    // The application runs its routines as it goes, the newest first, and
+    // those added meanwhile after them: this one asks after the workers' end.
+    qAddPostRoutine([] { qAddPostRoutine(going::ask_as_the_application_goes); });
+    std::atexit(going::judge_at_exit);
 }

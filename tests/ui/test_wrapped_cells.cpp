@@ -1,3 +1,4 @@
+#include "ui/controls/kept_layout.h"
 #include "ui/controls/wrapped_text.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using ilvor::wrapped_text::KeptLayout;
+using ilvor::kept_layout::KeptLayout;
 using ilvor::wrapped_text::WrappedItemDelegate;
 
 // A 400-letter word in a cell breaks inside its column and the row grows to

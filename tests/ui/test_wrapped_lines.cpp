@@ -3,8 +3,9 @@
 // on the window's thread or on the text thread: the same words on each line,
 // as many lines, as high, and the same pictures drawn. Breaking a long run of
 // letters without a space into lines takes work that grows with its length.
+#include "ui/controls/kept_layout.h"
+#include "ui/controls/shaped_text.h"
 #include "ui/controls/text_thread.h"
-#include "ui/controls/wrapped_text.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-using ilvor::wrapped_text::KeptLayout;
+using ilvor::kept_layout::KeptLayout;
 
 namespace {
 
@@ -50,7 +51,7 @@ QImage blank(int width, int height)
 // The toolkit's own layout of `text` in lines of `width`, drawn from the left.
 Lines toolkits(const QString& text, const QFont& font, qreal width)
 {
-    const QString laid = KeptLayout::laid_out(text);
+    const QString laid = ilvor::shaped_text::laid_out(text);
     QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -3,6 +3,7 @@
 // the same text, font and width, whatever it showed before: another text,
 // another font (set, or brought by a style sheet), another width, another
 // alignment. A long word breaks inside its column.
+#include "ui/controls/kept_layout.h"
 #include "ui/controls/wrapped_text.h"
 
 #include "ui/question_widgets/factory.h"
@@ -16,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-using ilvor::wrapped_text::KeptLayout;
+using ilvor::kept_layout::KeptLayout;
 using ilvor::wrapped_text::WrappedButton;
 using ilvor::wrapped_text::WrappedLabel;
 

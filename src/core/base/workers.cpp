@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -45,6 +46,15 @@ std::vector<Lasting> lasting;
 std::vector<std::shared_ptr<Job::Ended>> jobs;
 bool pool_used = false;
 bool ends_with_application = false;
+// Set as the application goes, once its workers are ended; a new
+// application's start sets it back.
+std::atomic<bool> going{false};
+
+void application_starts()
+{
+    going = false;
+}
+Q_COREAPP_STARTUP_FUNCTION(application_starts)
 
 // Has end_all() run as the application goes; once for each application.
 // Called with running_lock held.
@@ -57,6 +67,7 @@ void end_with_application()
             const std::lock_guard held(running_lock);
             ends_with_application = false;
         }
+        going = true;
         end_all();
     });
 }
@@ -165,6 +176,11 @@ void end_all()
         if (pool) QThreadPool::globalInstance()->waitForDone();
         std::for_each(ending.rbegin(), ending.rend(), end);
     }
+}
+
+bool application_going()
+{
+    return going || QCoreApplication::closingDown();
 }
 
 }  // namespace ilvor::workers

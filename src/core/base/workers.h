@@ -15,7 +15,8 @@
 // so a program whose application is destroyed at the end of main needs
 // nothing more. A program whose application outlives main (a static one, as a
 // fuzz harness keeps) calls it itself, after each run. A worker asked for
-// after end_all() starts afresh.
+// after end_all() starts afresh, but for a lasting one once the application
+// is going (application_going()).
 
 #include <QDeadlineTimer>
 #include <QString>
@@ -68,5 +69,12 @@ bool on_pool();
 // Ends every worker: waits for the jobs and the pooled work, and ends the
 // lasting threads as above, the newest first. Called on the application's thread.
 void end_all();
+
+// Whether the application is going: its workers were ended as it went, or it
+// is closing down. A lasting thread started now would outlive it, nothing
+// ending it, and use its fonts as they go: its work is done on the calling
+// thread instead. A new application starts false again; end_all() called by
+// the program itself (a fuzz harness's, after each run) leaves it false.
+bool application_going();
 
 }  // namespace ilvor::workers

@@ -19,22 +19,22 @@ namespace ilvor::text_thread {
 
 namespace {
 
-using Shape = wrapped_text::KeptLayout::Shape;
+using Shape = shaped_text::Shape;
 
 // What the text thread keeps: the texts it shaped, to draw their lines from.
 struct Kept {
-    QCache<QString, wrapped_text::KeptLayout> layouts{64};
+    QCache<QString, shaped_text::ShapedText> texts{64};
 };
 
 struct ShapeHeld {
     std::shared_ptr<const Shape> shape;
 };
 
-using Picture = wrapped_text::KeptLayout::Picture;
+using Picture = shaped_text::Picture;
 
 struct LineJob {
     QByteArray key;
-    wrapped_text::KeptLayout::LinePicture line;
+    shaped_text::LinePicture line;
 };
 
 // The lines of one text asked for, with the font they are drawn in.
@@ -79,12 +79,22 @@ State& the_state()
     if (!state) {
         state = new State;
         state->arrivals = new Arrivals;
-        state->kept = new Kept;
-        // What the text thread keeps goes with its fonts, on that thread.
-        state->on_thread =
-            workers::start_lasting(QStringLiteral("Text"), [kept = state->kept] { delete kept; }, forget);
     }
     return *state;
+}
+
+// The state, the text thread started if it is not running: only for work to
+// hand it, which is never asked for once the application is going.
+State& with_thread()
+{
+    State& s = the_state();
+    Q_ASSERT(!workers::application_going());
+    if (!s.on_thread) {
+        s.kept = new Kept;
+        // What the text thread keeps goes with its fonts, on that thread.
+        s.on_thread = workers::start_lasting(QStringLiteral("Text"), [kept = s.kept] { delete kept; }, forget);
+    }
+    return s;
 }
 
 // A copy of `font` that shares nothing with it, to be used on another thread:
@@ -108,14 +118,14 @@ QString key_of(const QString& laid, const QFont& font)
            + QString::number(int(font.kerning())) + QChar(0) + laid;
 }
 
-// On the text thread: the layout kept for `laid` in `font`, made if none is.
-wrapped_text::KeptLayout& kept_layout(Kept& kept, const QString& laid, const QFont& font)
+// On the text thread: `laid` shaped in `font`, shaped now if it is not kept.
+const shaped_text::ShapedText& shaped_text_of(Kept& kept, const QString& laid, const QFont& font)
 {
     const QString key = key_of(laid, font);
-    wrapped_text::KeptLayout* found = kept.layouts.object(key);
+    shaped_text::ShapedText* found = kept.texts.object(key);
     if (!found) {
-        found = new wrapped_text::KeptLayout;
-        kept.layouts.insert(key, found);
+        found = new shaped_text::ShapedText(laid, font);
+        kept.texts.insert(key, found);
     }
     return *found;
 }
@@ -154,7 +164,12 @@ int colour_pictures(const QString& text, int enough)
 
 void send_lines()
 {
-    State& s = the_state();
+    if (workers::application_going()) {
+        state->asked.clear();
+        state->drawing.clear();
+        return;
+    }
+    State& s = with_thread();
     auto asked = std::move(s.asked);
     s.asked.clear();
     Arrivals* arrivals = s.arrivals;
@@ -162,9 +177,8 @@ void send_lines()
     QMetaObject::invokeMethod(s.on_thread, [asked = std::move(asked), arrivals, kept] {
         std::vector<std::pair<QByteArray, Picture>> drawn;
         for (const LinesOfText& of_text : asked) {
-            wrapped_text::KeptLayout& layout = kept_layout(*kept, of_text.shape->laid, of_text.font);
-            layout.shape_here(of_text.shape->laid, of_text.font);  // again if it was let go
-            for (const LineJob& job : of_text.lines) drawn.emplace_back(job.key, layout.picture(job.line));
+            const shaped_text::ShapedText& shaped = shaped_text_of(*kept, of_text.shape->laid, of_text.font);
+            for (const LineJob& job : of_text.lines) drawn.emplace_back(job.key, shaped.picture(job.line));
         }
         // Run while `arrivals` lives, which is while the state does.
         QMetaObject::invokeMethod(arrivals, [arrivals, drawn = std::move(drawn)] {
@@ -185,13 +199,13 @@ bool shaped_away(const QString& text)
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && qobject_cast<const QGuiApplication*>(app) && QThread::currentThread() == app->thread()
-           && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
+           && !workers::application_going() && colour_pictures(text, PICTURES_SHAPED_HERE + 1) > PICTURES_SHAPED_HERE;
 }
 
 std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
 {
-    State& s = the_state();
-    const QString laid = wrapped_text::KeptLayout::laid_out(text);
+    State& s = with_thread();
+    const QString laid = shaped_text::laid_out(text);
     const QString key = key_of(laid, font);
     if (const ShapeHeld* held = s.shapes.object(key)) return held->shape;
     if (s.shaping.contains(key)) return nullptr;
@@ -205,7 +219,7 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
             before = before_shaping;
         }
         if (before) before();
-        std::shared_ptr<const Shape> shape = kept_layout(*kept, laid, font).shape_here(laid, font);
+        std::shared_ptr<const Shape> shape = shaped_text_of(*kept, laid, font).shape();
         QMetaObject::invokeMethod(arrivals, [arrivals, key, shape] {
             state->shaping.remove(key);
             state->shapes.insert(key, new ShapeHeld{shape});
@@ -215,9 +229,12 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     return nullptr;
 }
 
-Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const wrapped_text::KeptLayout::LinePicture& asked)
+Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const shaped_text::LinePicture& asked)
 {
-    State& s = the_state();
+    // A text shaped there before the application began to go keeps its
+    // lines blank: nothing is shown any more.
+    if (workers::application_going()) return {};
+    State& s = with_thread();
     QByteArray key;
     key += QByteArray::number(shape->serial) + ' ' + QByteArray::number(asked.start) + ' '
            + QByteArray::number(asked.length) + ' ' + QByteArray::number(asked.paragraph) + ' '

@@ -7,7 +7,7 @@
 // from the numbers the text thread measured, and shows each line's picture
 // once it has come.
 
-#include "ui/controls/wrapped_text.h"
+#include "ui/controls/shaped_text.h"
 
 #include <QObject>
 
@@ -21,20 +21,21 @@ namespace ilvor::text_thread {
 inline constexpr int PICTURES_SHAPED_HERE = 64;
 
 // Whether `text`, asked for on the calling thread, is shaped on the text
-// thread: on the window's thread, a text of more colour pictures than above.
-// The thread is one of the program's workers (core/base/workers.h), ended
-// with them.
+// thread: on the window's thread, a text of more colour pictures than above,
+// unless the application is going. The thread is one of the program's
+// workers (core/base/workers.h), ended with them, and never started again
+// once the application is going: a text is shaped where it is asked for then.
 bool shaped_away(const QString& text);
 
 // The shape of `text` in `font`, or null while the text thread shapes it
 // (asked for once, on the window's thread).
-std::shared_ptr<const wrapped_text::KeptLayout::Shape> shape(const QString& text, const QFont& font);
+std::shared_ptr<const shaped_text::Shape> shape(const QString& text, const QFont& font);
 
 // The picture of a line of `shape`, its image null while the text thread
 // draws it (asked for once, with the other lines asked for before the window's
 // thread next turns).
-wrapped_text::KeptLayout::Picture line(const std::shared_ptr<const wrapped_text::KeptLayout::Shape>& shape, const QFont& font,
-            const wrapped_text::KeptLayout::LinePicture& asked);
+shaped_text::Picture line(const std::shared_ptr<const shaped_text::Shape>& shape, const QFont& font,
+                          const shaped_text::LinePicture& asked);
 
 // Tells the window's thread what has come from the text thread.
 class Arrivals : public QObject {
