@@ -1050,6 +1050,42 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
     }
 }
 
+// A text of many colour pictures still shaped for something else (a label
+// of another window here) holds nothing: the clock starts as soon as the
+// question's own words and options are painted.
+TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
+{
+    QString flags;
+    for (int i = 0; i < 70; ++i) flags += QStringLiteral("\U0001F1EF\U0001F1F5");
+    QSemaphore let_go;
+    struct Hold {
+        QSemaphore& let_go;
+        std::function<void()> previous;
+        ~Hold()
+        {
+            let_go.release();
+            text_thread::set_before_shaping(previous);
+        }
+    } hold{let_go, text_thread::set_before_shaping([&let_go] {
+               if (let_go.tryAcquire(1, 60000)) let_go.release();
+           })};
+    wrapped_text::WrappedLabel elsewhere(flags + QStringLiteral(" elsewhere"));
+    elsewhere.sizeHint();
+    ASSERT_TRUE(text_thread::pending()) << "the other label's text was not asked of the text thread";
+
+    ExamPage* page = start(install(small_paper(2, 30)));
+    QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        now += 1;
+        tick(page);
+        return timer->text() != QStringLiteral("Time left  30:00");
+    }, 5000)) << "the clock never started while another widget's text was shaped";
+    EXPECT_TRUE(text_thread::pending());
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  29:59"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // --- practice -----------------------------------------------------------------
 
 TEST_F(ExamPageTest, PracticeGivesASecondTry)
