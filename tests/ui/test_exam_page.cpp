@@ -1742,6 +1742,55 @@ TEST_F(ExamPageTest, AQuestionWaitingForItsPicturesIsNotOnTheClock)
     EXPECT_TRUE(answers.errors.empty());
 }
 
+// The next question's picture decoded ahead on a worker that outlives its
+// page is not kept once the page has gone: it would stay in memory until
+// some page next showed that file. The decoding is held until the page has
+// gone, as a very large picture or a slow disk would hold it.
+TEST_F(ExamPageTest, PicturesDecodedAheadAfterThePageHasGoneAreNotKept)
+{
+    const QString picture = QDir(places::papers_dir()).filePath(QStringLiteral("assets/next.jpg"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ilvor::testing::flat_jpeg(40, 30));
+    }
+    Json data = small_paper(2, 30);
+    data["sections"][0]["questions"][1]["image"] = "assets/next.jpg";
+
+    QSemaphore entered;
+    QSemaphore let_go;
+    struct Hold {
+        QSemaphore& let_go;
+        picture_file::BeforeDecoding previous;
+        ~Hold()
+        {
+            let_go.release();
+            QThreadPool::globalInstance()->waitForDone();
+            picture_file::set_before_decoding(previous);
+        }
+    } hold{let_go, picture_file::set_before_decoding([&](const QString&) {
+               entered.release();
+               if (let_go.tryAcquire(1, 30000)) let_go.release();
+           })};
+    QPointer<ExamPage> page = start(install(data));
+    ASSERT_EQ(shown_index(page), 0);
+    ASSERT_TRUE(entered.tryAcquire(1, 10000)) << "the next question's picture was never decoded ahead";
+
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page.isNull());
+    let_go.release();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the decoding ahead never ended";
+
+    // Kept, it would be shown in place of the file as it is now.
+    const QString file = QFileInfo(picture).canonicalFilePath();
+    ASSERT_TRUE(QFile::remove(picture));
+    const picture_file::Shown shown = picture_file::show(file, QSize(0, 220));
+    EXPECT_TRUE(shown.image.isNull());
+    EXPECT_FALSE(shown.refused.isEmpty());
+}
+
 // A phone's photo as a question's picture is read at the size the card shows
 // it; a file that gives no picture is told where the picture would stand.
 TEST_F(ExamPageTest, LargePhotosAreShownAndFilesThatGiveNoPictureAreTold)
