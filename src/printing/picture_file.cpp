@@ -238,6 +238,7 @@ namespace {
 // what runs before each is decoded.
 std::mutex ahead_lock;
 BeforeDecoding before_decoding;
+AheadRound round_now = 0;
 std::map<QString, Shown>& ahead()
 {
     static std::map<QString, Shown> decoded;
@@ -260,19 +261,27 @@ Shown decoded_for_show(const QString& path, QSize shown)
 
 }  // namespace
 
-void decode_ahead(const std::vector<Wanted>& wanted)
+AheadRound ahead_round()
+{
+    const std::lock_guard<std::mutex> held(ahead_lock);
+    return round_now;
+}
+
+void decode_ahead(const std::vector<Wanted>& wanted, AheadRound round)
 {
     for (const Wanted& each : wanted) {
         const QString key = ahead_key(each.path, each.shown);
         BeforeDecoding before;
         {
             const std::lock_guard<std::mutex> held(ahead_lock);
+            if (round != round_now) return;
             if (ahead().count(key)) continue;
             before = before_decoding;
         }
         if (before) before(each.path);
         Shown decoded = decoded_for_show(each.path, each.shown);
         const std::lock_guard<std::mutex> held(ahead_lock);
+        if (round != round_now) return;  // forgotten while it was decoded
         ahead().insert_or_assign(key, std::move(decoded));
     }
 }
@@ -281,6 +290,7 @@ void forget_ahead()
 {
     const std::lock_guard<std::mutex> held(ahead_lock);
     ahead().clear();
+    ++round_now;
 }
 
 BeforeDecoding set_before_decoding(BeforeDecoding before)

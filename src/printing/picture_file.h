@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -82,14 +83,21 @@ struct Wanted {
     QSize shown;
 };
 
+// Which decoding ahead is asked for: each `forget_ahead` begins a new one.
+using AheadRound = std::uint64_t;
+AheadRound ahead_round();
+
 // Decodes each wanted picture as `show` would and keeps it for the one `show`
 // of the same file and size that comes next, which takes it instead of
 // reading the file: called on a worker thread, so that the window's thread
 // never waits on a large picture (a photo of a hundred megapixels takes a
-// second or more). Safe from any thread.
-void decode_ahead(const std::vector<Wanted>& wanted);
+// second or more). Safe from any thread. `round` is `ahead_round()` when the
+// decoding was asked for: once `forget_ahead` has been called since, nothing
+// more is decoded and nothing decoded is kept.
+void decode_ahead(const std::vector<Wanted>& wanted, AheadRound round);
 
-// Drops every picture decoded ahead that no `show` took.
+// Drops every picture decoded ahead that no `show` took, and what the
+// decodings ahead still running would keep.
 void forget_ahead();
 
 // Run by decode_ahead, on its thread, before it decodes each picture, with the

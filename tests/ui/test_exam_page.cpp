@@ -1050,6 +1050,42 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
     }
 }
 
+// A text of many colour pictures still shaped for something else (a label
+// of another window here) holds nothing: the clock starts as soon as the
+// question's own words and options are painted.
+TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
+{
+    QString flags;
+    for (int i = 0; i < 70; ++i) flags += QStringLiteral("\U0001F1EF\U0001F1F5");
+    QSemaphore let_go;
+    struct Hold {
+        QSemaphore& let_go;
+        std::function<void()> previous;
+        ~Hold()
+        {
+            let_go.release();
+            text_thread::set_before_shaping(previous);
+        }
+    } hold{let_go, text_thread::set_before_shaping([&let_go] {
+               if (let_go.tryAcquire(1, 60000)) let_go.release();
+           })};
+    wrapped_text::WrappedLabel elsewhere(flags + QStringLiteral(" elsewhere"));
+    elsewhere.sizeHint();
+    ASSERT_TRUE(text_thread::pending()) << "the other label's text was not asked of the text thread";
+
+    ExamPage* page = start(install(small_paper(2, 30)));
+    QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        now += 1;
+        tick(page);
+        return timer->text() != QStringLiteral("Time left  30:00");
+    }, 5000)) << "the clock never started while another widget's text was shaped";
+    EXPECT_TRUE(text_thread::pending());
+    EXPECT_EQ(timer->text(), QStringLiteral("Time left  29:59"));
+    EXPECT_TRUE(answers.errors.empty());
+}
+
 // --- practice -----------------------------------------------------------------
 
 TEST_F(ExamPageTest, PracticeGivesASecondTry)
@@ -1704,6 +1740,55 @@ TEST_F(ExamPageTest, AQuestionWaitingForItsPicturesIsNotOnTheClock)
     ASSERT_TRUE(on_result_page());
     EXPECT_EQ(db->get_attempt(attempt_id)->time_taken_s, 65);
     EXPECT_TRUE(answers.errors.empty());
+}
+
+// The next question's picture decoded ahead on a worker that outlives its
+// page is not kept once the page has gone: it would stay in memory until
+// some page next showed that file. The decoding is held until the page has
+// gone, as a very large picture or a slow disk would hold it.
+TEST_F(ExamPageTest, PicturesDecodedAheadAfterThePageHasGoneAreNotKept)
+{
+    const QString picture = QDir(places::papers_dir()).filePath(QStringLiteral("assets/next.jpg"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).path()));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ilvor::testing::flat_jpeg(40, 30));
+    }
+    Json data = small_paper(2, 30);
+    data["sections"][0]["questions"][1]["image"] = "assets/next.jpg";
+
+    QSemaphore entered;
+    QSemaphore let_go;
+    struct Hold {
+        QSemaphore& let_go;
+        picture_file::BeforeDecoding previous;
+        ~Hold()
+        {
+            let_go.release();
+            QThreadPool::globalInstance()->waitForDone();
+            picture_file::set_before_decoding(previous);
+        }
+    } hold{let_go, picture_file::set_before_decoding([&](const QString&) {
+               entered.release();
+               if (let_go.tryAcquire(1, 30000)) let_go.release();
+           })};
+    QPointer<ExamPage> page = start(install(data));
+    ASSERT_EQ(shown_index(page), 0);
+    ASSERT_TRUE(entered.tryAcquire(1, 10000)) << "the next question's picture was never decoded ahead";
+
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page.isNull());
+    let_go.release();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000)) << "the decoding ahead never ended";
+
+    // Kept, it would be shown in place of the file as it is now.
+    const QString file = QFileInfo(picture).canonicalFilePath();
+    ASSERT_TRUE(QFile::remove(picture));
+    const picture_file::Shown shown = picture_file::show(file, QSize(0, 220));
+    EXPECT_TRUE(shown.image.isNull());
+    EXPECT_FALSE(shown.refused.isEmpty());
 }
 
 // A phone's photo as a question's picture is read at the size the card shows

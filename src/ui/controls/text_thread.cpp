@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QHash>
 #include <QGuiApplication>
 #include <QSet>
 #include <QStringView>
@@ -50,10 +51,10 @@ struct State {
     Kept* kept = nullptr;          // used on the text thread only
     Arrivals* arrivals = nullptr;
     QCache<QString, ShapeHeld> shapes{256};
-    QSet<QString> shaping;
+    QHash<QString, QString> shaping;  // by key: the text laid out
     // Pictures by the kilobyte: a few hundred lines of a long answer.
     QCache<QByteArray, Picture> pictures{64 * 1024};
-    QSet<QByteArray> drawing;
+    QHash<QByteArray, QString> drawing;  // by key: the text laid out
     // The lines asked for since the text thread was last sent some, by text.
     std::vector<LinesOfText> asked;
 };
@@ -209,7 +210,7 @@ std::shared_ptr<const Shape> shape(const QString& text, const QFont& font)
     const QString key = key_of(laid, font);
     if (const ShapeHeld* held = s.shapes.object(key)) return held->shape;
     if (s.shaping.contains(key)) return nullptr;
-    s.shaping.insert(key);
+    s.shaping.insert(key, laid);
     Arrivals* arrivals = s.arrivals;
     Kept* kept = s.kept;
     QMetaObject::invokeMethod(s.on_thread, [laid, font = own_copy(font), key, arrivals, kept] {
@@ -244,7 +245,7 @@ Picture line(const std::shared_ptr<const Shape>& shape, const QFont& font, const
            + QByteArray::number(asked.colour) + ' ' + QByteArray::number(asked.ratio, 'g', 17);
     if (const Picture* found = s.pictures.object(key)) return *found;
     if (s.drawing.contains(key)) return {};
-    s.drawing.insert(key);
+    s.drawing.insert(key, shape->laid);
     if (s.asked.empty())
         QMetaObject::invokeMethod(s.arrivals, [] { send_lines(); }, Qt::QueuedConnection);
     auto of_text = std::find_if(s.asked.begin(), s.asked.end(), [&](const LinesOfText& each) { return each.shape == shape; });
@@ -264,6 +265,16 @@ Arrivals* arrivals()
 bool pending()
 {
     return state && (!state->shaping.isEmpty() || !state->drawing.isEmpty());
+}
+
+bool owes(const QStringList& texts)
+{
+    if (!state) return false;
+    QSet<QString> laid;
+    for (const QString& text : texts) laid.insert(wrapped_text::KeptLayout::laid_out(text));
+    const auto asked = [&laid](const QString& each) { return laid.contains(each); };
+    return std::any_of(state->shaping.cbegin(), state->shaping.cend(), asked)
+           || std::any_of(state->drawing.cbegin(), state->drawing.cend(), asked);
 }
 
 std::function<void()> set_before_shaping(std::function<void()> before)

@@ -10,6 +10,7 @@
 #include "ui/controls/shaped_text.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ Arrivals* arrivals();
 // Whether a text's numbers or a line's picture asked for has not come yet
 // (asked for on the window's thread, where this is asked).
 bool pending();
+
+// Whether the numbers or a line's picture of any of `texts` (in whatever
+// font), asked for on the window's thread, have not come yet.
+bool owes(const QStringList& texts);
 
 // Run on the text thread before it shapes each text: none unless set. A test
 // holds the shaping there as a long text on a slow machine would hold it.

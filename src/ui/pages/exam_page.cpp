@@ -11,6 +11,8 @@
 #include "ui/question_widgets/question_widget.h"
 #include "ui/base/speech.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -36,6 +38,19 @@ QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
 {
     QLabel* shown = label(text, name, wrap);
     shown->setTextFormat(Qt::PlainText);
+    return shown;
+}
+
+// `text` as a button shows it: '&' marks the next letter as its shortcut,
+// and "&&" shows as one '&'.
+QString without_mnemonics(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
     return shown;
 }
 
@@ -126,8 +141,9 @@ bool ExamPage::eventFilter(QObject* watched, QEvent* event)
 void ExamPage::_on_screen()
 {
     const double now = clock::monotonic();
-    if (text_thread::pending()) {
-        // Blank where a text waits: not yet on the screen for the child.
+    if (text_thread::owes(_shown_texts())) {
+        // Blank where a text of the question waits: not yet on the screen
+        // for the child. Texts owed to anything else hold nothing.
         if (started_ && !stopped_at_) stopped_at_ = now;
         awaits_texts_ = true;
         return;
@@ -138,6 +154,33 @@ void ExamPage::_on_screen()
         stood_s_ += now - *stopped_at_;
         stopped_at_.reset();
     }
+}
+
+QStringList ExamPage::_shown_texts() const
+{
+    QStringList texts;
+    // Some answers draw their choices' words themselves, as they are written.
+    const paper::Question& question = questions_.at(index_);
+    for (const auto* choices :
+         {&question.options, &question.left, &question.right, &question.items, &question.groups, &question.tiles})
+        for (const paper::Choice& choice : *choices) texts << choice.text;
+    // What the card's visible labels, buttons and lists show: the section,
+    // the prompt and the answer on the screen (not the answers stacked
+    // behind it).
+    for (const QWidget* shown : card_area_->widget()->findChildren<QWidget*>()) {
+        if (!shown->isVisible()) continue;
+        if (const auto* words = qobject_cast<const QLabel*>(shown)) {
+            texts << words->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(shown)) {
+            texts << without_mnemonics(button->text());
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(shown); view && view->model()) {
+            const QAbstractItemModel& model = *view->model();
+            for (int row = 0; row < model.rowCount(); ++row)
+                for (int column = 0; column < model.columnCount(); ++column)
+                    texts << model.index(row, column).data().toString();
+        }
+    }
+    return texts;
 }
 
 ExamPage::~ExamPage()

@@ -113,6 +113,8 @@ private:
     // when the question is whole on the screen, and stands still while a text
     // of it is still shaped on the text thread, until that has come.
     void _on_screen();
+    // The texts the card shows for the question on the screen.
+    QStringList _shown_texts() const;
     void _tick();
     bool _has_time_limit() const;
     void _show_picture(const paper::Question& question);

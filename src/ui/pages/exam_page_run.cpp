@@ -125,9 +125,10 @@ void ExamPage::_decode_pictures(int index)
     // Before the page is on the screen, the bar stands over the window it
     // will be shown in.
     QWidget* over = isVisible() ? static_cast<QWidget*>(this) : QApplication::activeWindow();
-    busy::run_void_unless_quick(over, QStringLiteral("Opening the question's pictures\u2026"), [ahead, wanted] {
+    busy::run_void_unless_quick(over, QStringLiteral("Opening the question's pictures\u2026"),
+                                [ahead, wanted, round = picture_file::ahead_round()] {
         if (ahead.valid()) ahead.wait();
-        picture_file::decode_ahead(wanted);  // what the decoding ahead has not kept
+        picture_file::decode_ahead(wanted, round);  // what the decoding ahead has not kept
     });
 }
 
@@ -139,9 +140,11 @@ void ExamPage::_decode_next_pictures()
     if (wanted.empty()) return;
     auto done = std::make_shared<std::promise<void>>();
     decoding_.emplace(next, done->get_future().share());
-    workers::start_pooled([done, wanted = std::move(wanted)] {
+    // What it decodes after the page has gone is not kept (the page forgets
+    // what was decoded ahead as it goes).
+    workers::start_pooled([done, wanted = std::move(wanted), round = picture_file::ahead_round()] {
         try {
-            picture_file::decode_ahead(wanted);
+            picture_file::decode_ahead(wanted, round);
         } catch (...) {
             // Decoded again when the question is shown, and told there.
         }
