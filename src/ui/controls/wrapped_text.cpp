@@ -13,8 +13,6 @@
 
 namespace ilvor::wrapped_text {
 
-namespace {
-
 // A button's text as shown: "&&" is one "&", a lone "&" marks a shortcut key.
 QString without_mnemonics(const QString& text)
 {
@@ -26,6 +24,8 @@ QString without_mnemonics(const QString& text)
     }
     return out;
 }
+
+namespace {
 
 // A few letters: the narrowest a column of text is made.
 int few_letters(const QFontMetrics& metrics)

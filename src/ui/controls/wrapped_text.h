@@ -21,6 +21,9 @@ class QTableView;
 
 namespace ilvor::wrapped_text {
 
+// A button's text as shown: "&&" is one "&", a lone "&" marks a shortcut key.
+QString without_mnemonics(const QString& text);
+
 // The height `text` takes in `font` when laid out in lines of at most `width`
 // pixels as above.
 int height_for(const QString& text, const QFont& font, int width);

@@ -6,6 +6,7 @@
 #include "core/storage/settings.h"
 #include "ui/base/interaction.h"
 #include "ui/controls/text_thread.h"
+#include "ui/controls/wrapped_text.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/flow_layout.h"
 #include "ui/question_widgets/question_widget.h"
@@ -38,19 +39,6 @@ QLabel* plain_label(const QString& text, const QString& name, bool wrap = true)
 {
     QLabel* shown = label(text, name, wrap);
     shown->setTextFormat(Qt::PlainText);
-    return shown;
-}
-
-// `text` as a button shows it: '&' marks the next letter as its shortcut,
-// and "&&" shows as one '&'.
-QString without_mnemonics(const QString& text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size()) ++i;
-        shown += text[i];
-    }
     return shown;
 }
 
@@ -172,7 +160,7 @@ QStringList ExamPage::_shown_texts() const
         if (const auto* words = qobject_cast<const QLabel*>(shown)) {
             texts << words->text();
         } else if (const auto* button = qobject_cast<const QAbstractButton*>(shown)) {
-            texts << without_mnemonics(button->text());
+            texts << wrapped_text::without_mnemonics(button->text());
         } else if (const auto* view = qobject_cast<const QAbstractItemView*>(shown); view && view->model()) {
             const QAbstractItemModel& model = *view->model();
             for (int row = 0; row < model.rowCount(); ++row)
