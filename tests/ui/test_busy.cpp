@@ -88,22 +88,21 @@ TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
     }
     EXPECT_EQ(window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")), nullptr);
 
-    // Held until the bar has shown (each time it shows, the work is let go),
-    // the window's events running meanwhile.
+    // Held until a timer of the window's thread finds the bar shown: the
+    // window's events run meanwhile.
     QSemaphore bar_shown;
     const auto held_until_shown = [&bar_shown] {
         return bar_shown.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS);
     };
-    const ilvor::testing::AtIndicator let_go(QEvent::Show, [&] { bar_shown.release(); });
-    int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
+        if (indicator && indicator->isVisible() && !bar_shown.available()) bar_shown.release();
+    });
     timer.start(5);
     bool let_go_when_shown = false;
     busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] { let_go_when_shown = held_until_shown(); });
-    timer.stop();
     EXPECT_TRUE(let_go_when_shown) << "the busy bar never showed";
-    EXPECT_GE(ticks, 1);
     const auto* left = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
     EXPECT_TRUE(left == nullptr || !left->isVisible());
 
@@ -122,6 +121,7 @@ TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
             EXPECT_EQ(error.message(), QStringLiteral("disk gone"));
         }
     }
+    timer.stop();
 }
 
 TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
