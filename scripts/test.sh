@@ -58,7 +58,9 @@ section "build and tests"
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$jobs"
 # Every test of the test programs carries a timeout of its own
-# (tests/CMakeLists.txt): a test that hangs fails within minutes, named.
+# (tests/CMakeLists.txt), and each program a watchdog that stops a test just
+# before it: a test that hangs fails within minutes, named, also in the runs
+# below that run a program whole.
 (cd build && ctest --output-on-failure --timeout 600 -j "$jobs")
 
 section "window tests on a virtual display with a window manager"
@@ -131,7 +133,9 @@ cmake --build build-sanitize --parallel "$jobs" --target ilvor_tests
 # PDFs back checks what is printed, not memory: it runs with the tests above,
 # and here only the other printing tests, which go through the same printer
 # code (under the sanitizers the sweep alone takes some twenty minutes).
-# Each program is bounded: one whose test hangs fails, naming that test.
+# Each test is bounded by its program's watchdog (tests/support/test_watchdog.h;
+# four times as long in this build), which names a test that hangs and stops
+# the program, and each program as a whole by run_bounded.
 for layer in core printing ui app; do
   echo "-- ilvor_${layer}_tests"
   skip=()

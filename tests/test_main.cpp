@@ -1,10 +1,13 @@
 // The main of every layer's test program: creates the application its tests
 // need (ILVOR_TEST_APPLICATION: QCoreApplication for the core, QGuiApplication
-// for painting, QApplication for widgets), then runs every GoogleTest case.
+// for painting, QApplication for widgets), then runs every GoogleTest case,
+// each bounded by the watchdog.
 #define ILVOR_QT_HEADER(name) <name>
 #include ILVOR_QT_HEADER(ILVOR_TEST_APPLICATION)
 
 #include <gtest/gtest.h>
+
+#include "support/test_watchdog.h"
 
 int main(int argc, char** argv)
 {
@@ -12,5 +15,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ILVOR_TEST_APPLICATION app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return ilvor::testing::run_all_tests_watched();
 }

@@ -8,6 +8,7 @@
 #include "core/storage/storage.h"
 #include "support/temp_data_dir.h"
 #include "support/ui/answering.h"
+#include "support/ui/wait_until.h"
 #include "ui/window/main_window.h"
 
 #include <QDir>
@@ -17,8 +18,8 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QCoreApplication>
-#include <QThread>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -51,6 +52,14 @@ qint64 named_holder(const QString& folder)
     bool ok = false;
     const qint64 pid = bytes.left(bytes.indexOf('\n')).toLongLong(&ok);
     return ok ? pid : 0;
+}
+
+// Whether the process is stopped (by SIGSTOP), as the system tells it.
+bool stopped(qint64 pid)
+{
+    const QByteArray stat = bytes_of(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype name_end = stat.lastIndexOf(')');
+    return name_end >= 0 && stat.mid(name_end + 2, 1) == "T";
 }
 
 // A family's database in the folder with one child, closed.
@@ -170,23 +179,16 @@ TEST(StartUpFolder, OneCopyOfTheProgramPerFolderAndAKilledCopyDoesNotBlockTheNex
     first.start(QStringLiteral(ILVOR_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(10000));
 
-    // The first copy has the folder once its lock names it and its window is
-    // waiting on the first-run notice (nothing written any more).
+    // The first copy has the folder once its lock names it. It is then held
+    // still, so that what it may still write as it starts is not taken for
+    // the second start's doing.
     const QString database = data.file(QStringLiteral("ilvor.db"));
     const QString wal = database + QStringLiteral("-wal");
-    QElapsedTimer waited;
-    waited.start();
-    QByteArray last;
-    int steady = 0;
-    while (steady < 8 && waited.elapsed() < 60000) {
-        QThread::msleep(250);
-        const bool held = named_holder(data.path()) == first.processId();
-        const QByteArray now = bytes_of(database) + bytes_of(wal);
-        steady = held && now == last ? steady + 1 : 0;
-        last = now;
-    }
-    ASSERT_EQ(first.state(), QProcess::Running);
-    ASSERT_GE(steady, 8) << "the first copy never settled on the folder";
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return named_holder(data.path()) == first.processId(); },
+                                           "the first copy's lock on the folder"));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return stopped(first.processId()); }, "the first copy held still"));
+    const QByteArray last = bytes_of(database) + bytes_of(wal);
 
     {
         ilvor::testing::Answering answers;

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QProgressDialog>
+#include <QSemaphore>
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
@@ -16,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+
 #include "support/qt_printers.h"
+#include "support/ui/indicator_watch.h"
+#include "support/ui/when_shown.h"
 
 using namespace ilvor;
 
@@ -61,44 +66,57 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
     }
 }
 
-// Work that ends at once shows no indicator (no flash of a bar); work that
-// does not is waited for behind the indicator, the window's events running,
-// as run_void waits; its error comes back either way. (A machine busy with
-// other work may take longer than the quick wait for a thread to start and end
-// at all: then the indicator stands, rightly.)
+// Work that ends at once shows no indicator (no flash of a bar): the window's
+// thread waits QUICK_MS for it first, so a bar that shows at all shows no
+// sooner. Work that does not end is waited for behind the indicator, the
+// window's events running, as run_void waits: here it ends only once the bar
+// has shown. Its error comes back either way.
 TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
 {
     QWidget window;
     window.show();
     QThread* const window_thread = QThread::currentThread();
-    int shown = 0;
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        if (auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")))
-            shown += indicator->isVisible();
+    QElapsedTimer since_called;
+    std::optional<qint64> shown_after_ms;
+    const ilvor::testing::AtIndicator at_shown(QEvent::Show, [&] {
+        if (!shown_after_ms) shown_after_ms = since_called.elapsed();
     });
-    timer.start(5);
     QThread* work_thread = nullptr;
-    QElapsedTimer quick;
-    quick.start();
+    since_called.start();
     busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] { work_thread = QThread::currentThread(); });
-    const qint64 quick_ms = quick.elapsed();
     EXPECT_NE(work_thread, window_thread);
-    if (quick_ms < busy::QUICK_MS) EXPECT_EQ(shown, 0) << "after " << quick_ms << " ms";
+    // A machine busy with other work may not have run it within QUICK_MS: then the bar stands, but not at once.
+    if (shown_after_ms) {
+        EXPECT_GE(*shown_after_ms, busy::QUICK_MS);
+    }
     EXPECT_EQ(window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")), nullptr);
 
-    busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"),
-                                [] { QThread::msleep(10 * busy::QUICK_MS); });
-    timer.stop();
-    EXPECT_GE(shown, 1);
-    EXPECT_GE(ticks, 2);
+    // Held until a timer of the window's thread finds the bar shown: the
+    // window's events run meanwhile.
+    QSemaphore bar_shown;
+    const auto held_until_shown = [&bar_shown] {
+        return bar_shown.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS);
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
+        if (indicator && indicator->isVisible() && !bar_shown.available()) bar_shown.release();
+    });
+    timer.start(5);
+    bool let_go_when_shown = false;
+    busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] { let_go_when_shown = held_until_shown(); });
+    EXPECT_TRUE(let_go_when_shown) << "the busy bar never showed";
+    const auto* left = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator"));
+    EXPECT_TRUE(left == nullptr || !left->isVisible());
 
-    for (const int ms : {0, 4 * busy::QUICK_MS}) {
+    // Quick and held errors alike.
+    for (const bool held : {false, true}) {
+        bar_shown.tryAcquire(bar_shown.available());  // a bar shown before lets nothing go
         try {
-            busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [ms] {
-                QThread::msleep(ms);
+            busy::run_void_unless_quick(&window, QStringLiteral("Working\u2026"), [&] {
+                if (held) {
+                    EXPECT_TRUE(held_until_shown()) << "the busy bar never showed";
+                }
                 throw FileError(QStringLiteral("disk gone"));
             });
             ADD_FAILURE() << "no error";
@@ -106,6 +124,7 @@ TEST(Busy, QuickWorkShowsNoIndicatorAndLongWorkShowsIt)
             EXPECT_EQ(error.message(), QStringLiteral("disk gone"));
         }
     }
+    timer.stop();
 }
 
 TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)

@@ -61,6 +61,7 @@
 #include <functional>
 #include <map>
 #include "support/qt_printers.h"
+#include "support/ui/wait_until.h"
 
 using namespace ilvor;
 using json::Json;
@@ -347,14 +348,14 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
                   QStringLiteral("Hi Mia!\nTap your 4 secret numbers."));
         QLabel* message = pad->findChild<QLabel*>(QStringLiteral("PadMessage"));
         QTest::keyClicks(pad, "1111");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 2000));
+        ilvor::testing::wait_until([&] { return !message->text().isEmpty(); }, "the pad's message");
         refusal = message->text();
         QStringList wiped;
         for (const QLabel* slot : pad->findChildren<QLabel*>(QStringLiteral("PadSlot"))) wiped << slot->text();
         EXPECT_EQ(wiped, QStringList(4, QString()));  // the slots were wiped
         EXPECT_TRUE(pad->isVisible());
         for (const char* key : {"2", "5", "8", "0"}) press(pad, QString::fromUtf8(key));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->isVisible(); }, 2000));
+        ilvor::testing::wait_until([&] { return !pad->isVisible(); }, "the pad closed");
         return pad->result();
     });
     QTest::mouseClick(mia_button, Qt::LeftButton);
@@ -488,7 +489,7 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
                                                "(and any certificate) appears after that.")})
         EXPECT_TRUE(seen.contains(text)) << text.toStdString();
     EXPECT_FALSE(support::has_button(result, QStringLiteral("\U0001F3C6  Certificate")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result->findChild<celebrate::Confetti*>() != nullptr; }, 2000));
+    ilvor::testing::wait_until([&] { return result->findChild<celebrate::Confetti*>() != nullptr; }, "the confetti");
     auto* marks = result->findChild<QTableWidget*>();
     ASSERT_EQ(marks->rowCount(), 19);
     EXPECT_EQ(marks->item(0, 3)->text(), QStringLiteral("1 / 1"));

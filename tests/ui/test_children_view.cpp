@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include "support/qt_printers.h"
+#include "support/ui/wait_until.h"
 
 using namespace ilvor;
 using ilvor::testing::labelled;
@@ -278,7 +279,7 @@ TEST_F(ChildrenTab, ADraggedColumnKeepsItsWidthUntilTheWindowsWidthChanges)
     QHeaderView* header = table().horizontalHeader();
     const int dragged = header->sectionSize(3) + 600;
     header->resizeSection(3, dragged);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return table().horizontalScrollBar()->isVisible(); }, 2000));
+    ilvor::testing::wait_until([&] { return table().horizontalScrollBar()->isVisible(); }, "the table's scroll bar");
     QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(3), dragged);
 

@@ -26,7 +26,9 @@
 #include "support/ui/indicator_watch.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
+#include "support/ui/when_shown.h"
 #include "support/unusual_files.h"
+#include "support/ui/wait_until.h"
 #include "printing/picture_file.h"
 #include "ui/base/interaction.h"
 #include "ui/window/main_window.h"
@@ -263,6 +265,38 @@ void tick(QWidget* page)
     ASSERT_TRUE(ticker->isActive());
     QMetaObject::invokeMethod(ticker, "timeout");
 }
+
+// Holds the decoding of a question's pictures, as a very large picture or a
+// slow disk would hold it, until let go; from then on nothing is held. The
+// bound only ends a failing test that would otherwise never let it go.
+// Decoding ahead on the pool is over before the hold goes.
+class HeldDecoding {
+public:
+    HeldDecoding()
+        : previous_(picture_file::set_before_decoding([this](const QString&) {
+              if (let_go_.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS)) let_go_.release();
+          }))
+    {
+    }
+    ~HeldDecoding()
+    {
+        let_go();
+        QThreadPool::globalInstance()->waitForDone();
+        picture_file::set_before_decoding(previous_);
+    }
+    HeldDecoding(const HeldDecoding&) = delete;
+    HeldDecoding& operator=(const HeldDecoding&) = delete;
+
+    // On the window's thread.
+    void let_go()
+    {
+        if (!let_go_.available()) let_go_.release();
+    }
+
+private:
+    QSemaphore let_go_;
+    picture_file::BeforeDecoding previous_;
+};
 
 class ExamPageTest : public ::testing::Test {
 protected:
@@ -1021,13 +1055,13 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
                 text_thread::set_before_shaping(previous);
             }
         } hold{let_go, text_thread::set_before_shaping([&let_go] {
-                   if (let_go.tryAcquire(1, 10000)) let_go.release();
+                   if (let_go.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS)) let_go.release();
                })};
         ExamPage* page = start(install(data));
         QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitFor([] { return text_thread::pending(); }, 10000))
-            << "the question's texts were never asked of the text thread";
+        ASSERT_TRUE(ilvor::testing::wait_until([] { return text_thread::pending(); },
+                                               "the question's texts asked of the text thread"));
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
         now += 600;
         tick(page);
@@ -1036,11 +1070,13 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
         // Once its texts have come and are painted, the clock runs from there:
         // a second a turn until it shows.
         let_go.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            now += 1;
-            tick(page);
-            return timer->text() != QStringLiteral("Time left  30:00");
-        }, 10000)) << "the clock never started once the question's texts had come";
+        ilvor::testing::wait_until(
+            [&] {
+                now += 1;
+                tick(page);
+                return timer->text() != QStringLiteral("Time left  30:00");
+            },
+            "the clock started once the question's texts had come");
         EXPECT_FALSE(text_thread::pending());
         EXPECT_EQ(timer->text(), QStringLiteral("Time left  29:59"));
         now += 64;
@@ -1463,7 +1499,7 @@ protected:
         hook_->hook_title = title;
         hook_->hook = [this, alive] {
             now += 31 * 60;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || submitted(); }, 3000));
+            ASSERT_TRUE(ilvor::testing::wait_until([&] { return !alive || submitted(); }, "the test handed in"));
             inside.alive = !alive.isNull();
             if (!alive) return;
             inside.status = db->get_attempt(attempt_id)->status;
@@ -1667,13 +1703,18 @@ TEST_F(ExamPageTest, QuestionPicturesAreDecodedOffTheWindowsThread)
     for (QLabel* label : page->findChildren<QLabel*>(QStringLiteral("PictureRefused")))
         EXPECT_FALSE(label->isVisibleTo(page)) << label->text().toStdString();
 
+    // Its decoding held until the bar shows, as a machine slower than this one would hold it.
     ASSERT_TRUE(replace(QStringLiteral("plant.png"), ilvor::testing::flat_jpeg(12000, 9000)));
     int ticks = 0;
     QTimer ticking;
     QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
     ticking.start(5);
     const ilvor::testing::IndicatorWatch watch;
-    show_question(page, labelling);
+    {
+        HeldDecoding held;
+        const ilvor::testing::AtIndicator bar_shown(QEvent::Show, [&] { held.let_go(); });
+        show_question(page, labelling);
+    }
     ticking.stop();
     EXPECT_EQ(watch.words, QStringList{QStringLiteral("Opening the question's pictures\u2026")});
     EXPECT_GE(ticks, 1);
@@ -1700,26 +1741,13 @@ TEST_F(ExamPageTest, AQuestionWaitingForItsPicturesIsNotOnTheClock)
     QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
     QThreadPool::globalInstance()->waitForDone();
 
-    // Held until released, then never again; the bound only ends a failing
-    // test that would otherwise never see the bar. Decoding ahead on the pool
-    // is over before the hold goes.
-    QSemaphore let_go;
-    struct Hold {
-        picture_file::BeforeDecoding previous;
-        ~Hold()
-        {
-            QThreadPool::globalInstance()->waitForDone();
-            picture_file::set_before_decoding(previous);
-        }
-    } hold{picture_file::set_before_decoding([&let_go](const QString&) {
-        if (let_go.tryAcquire(1, 10000)) let_go.release();
-    })};
+    HeldDecoding held;
     const ilvor::testing::IndicatorWatch watch;
     {
         const ilvor::testing::AtIndicator bar_shown(QEvent::Show, [&] {
             now += 600;
             tick(page);
-            let_go.release();
+            held.let_go();
         });
         show_question(page, spelling);
     }

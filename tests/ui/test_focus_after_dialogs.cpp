@@ -6,6 +6,7 @@
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/every_dialog.h"
+#include "support/ui/wait_until.h"
 
 #include "ui/base/interaction.h"
 #include "ui/parent/parent_page.h"
@@ -58,7 +59,7 @@ private:
         window.show();
         QApplication::setActiveWindow(&window);
         // The activation the window system tells of as the window shows comes now, not after it closed.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000)) << window.windowTitle().toStdString();
+        ilvor::testing::wait_until([&] { return window.isActiveWindow(); }, window.windowTitle().toStdString() + " active");
         QApplication::processEvents();
     }
 };
@@ -87,8 +88,8 @@ protected:
         auto* tabs = page->findChild<QTabWidget*>();
         tabs->setCurrentIndex(tab);
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 2000));
-        settle();
+        ilvor::testing::wait_until([&] { return window->isActiveWindow(); }, "the main window active");
+        settle(*window);
         return tabs;
     }
 
@@ -183,8 +184,8 @@ TEST_F(FocusAfterDialogs, AfterADialogOrBoxFromATabTheKeyboardIsBackInThatTab)
         QTest::keyClick(pressed, Qt::Key_Space);
         // The window manager gives the keyboard back to the window.
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, 2000)) << where;
-        settle();
+        ilvor::testing::wait_until([&] { return window->isActiveWindow(); }, where + ": the main window active");
+        settle(*window);
         EXPECT_GT(answers.messages.size() + answers.dialogs.size(), shown) << where << ": nothing opened";
         QWidget* focused = QApplication::focusWidget();
         EXPECT_TRUE(focused && tabs->currentWidget()->isAncestorOf(focused))

@@ -33,6 +33,7 @@
 #include <array>
 #include <functional>
 #include "support/qt_printers.h"
+#include "support/ui/wait_until.h"
 
 using namespace ilvor;
 using namespace ilvor::parent;
@@ -258,7 +259,8 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
     const int row = 2;
     const int line = table->fontMetrics().lineSpacing();
     const auto needed = [&] { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return needed() > 4 * line && table->rowHeight(row) >= needed(); }, 10000))
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return needed() > 4 * line && table->rowHeight(row) >= needed(); },
+                                           "the row grown to its wrapped text"))
         << table->rowHeight(row) << " of " << needed();
     table->scrollTo(table->model()->index(row, 1), QAbstractItemView::PositionAtTop);
     QRect cell;

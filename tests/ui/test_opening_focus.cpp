@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
+#include "support/ui/wait_until.h"
 
 using namespace ilvor;
 using ilvor::testing::part;
@@ -45,7 +46,7 @@ QWidget* opened_on(QWidget& window)
 {
     window.show();
     QApplication::setActiveWindow(&window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+    ilvor::testing::wait_until([&] { return window.isActiveWindow(); }, "the window active");
     return QApplication::focusWidget();
 }
 

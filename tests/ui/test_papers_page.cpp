@@ -8,6 +8,8 @@
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/on_screen.h"
+#include "support/ui/delay_passed.h"
+#include "support/ui/wait_until.h"
 #include "ui/pages/dashboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/pages/history_page.h"
@@ -69,6 +71,15 @@ protected:
     }
 
     static QCheckBox* grade_box(QWidget* root) { return root->findChild<QCheckBox*>(); }
+
+    // How far down the cards on screen reach: -1 while none is.
+    static int lowest_card_bottom(QWidget* root)
+    {
+        int bottom = -1;
+        for (QFrame* c : cards(root))
+            if (c->isVisible() && c->height() > 0) bottom = std::max(bottom, c->geometry().bottom());
+        return bottom;
+    }
 
     // The card whose title line is title.
     static QFrame* card(QWidget* root, const QString& title)
@@ -243,10 +254,12 @@ TEST_F(PapersPageTest, ALongListShowsEveryCardInOrderAsItIsReached)
 
     PapersPage* shown = open(mia);
     QScrollBar* bar = shown->findChild<QScrollArea*>()->verticalScrollBar();
-    for (int turn = 0; turn < 50 && titles(shown).size() < listed.size(); ++turn) {
-        bar->setValue(bar->maximum());
-        QApplication::processEvents();
-    }
+    ilvor::testing::wait_until(
+        [&] {
+            bar->setValue(bar->maximum());
+            return titles(shown).size() >= listed.size();
+        },
+        "every card, scrolled to the bottom again and again,");
     EXPECT_EQ(titles(shown), listed);
 
     // Tab reaches the Start button of every paper from the top of a new page.
@@ -292,10 +305,12 @@ TEST_F(PapersPageTest, ACardFurtherDownShowsItsFileAsItIsWhenReached)
     write_paper({.id = "p58", .title = "Paper 58, rewritten"});
 
     QScrollBar* bar = shown->findChild<QScrollArea*>()->verticalScrollBar();
-    for (int turn = 0; turn < 50 && cards(shown).size() < 60u; ++turn) {
-        bar->setValue(bar->maximum());
-        QApplication::processEvents();
-    }
+    ilvor::testing::wait_until(
+        [&] {
+            bar->setValue(bar->maximum());
+            return cards(shown).size() >= 60u;
+        },
+        "all 60 cards, scrolled to the bottom again and again,");
     ASSERT_EQ(cards(shown).size(), 60u);
     EXPECT_TRUE(has_line("Paper 58, rewritten"));
     EXPECT_TRUE(has_line("Paper 59 could not be opened: "));
@@ -309,7 +324,7 @@ TEST_F(PapersPageTest, AViewTallerThanTheFirstCardsShowsTheRest)
     for (int i = 0; i < 60; ++i) add_paper({.id = QStringLiteral("p%1").arg(i), .title = QStringLiteral("Paper %1").arg(i)});
     window->resize(1200, 9000);
     PapersPage* shown = open(mia);
-    for (int turn = 0; turn < 10; ++turn) QApplication::processEvents();
+    ilvor::testing::wait_until([&] { return cards(shown).size() >= 60u; }, "all 60 cards on a view taller than them");
     EXPECT_EQ(cards(shown).size(), 60u);
 }
 
@@ -325,9 +340,10 @@ TEST_F(PapersPageTest, TickedOnALongListTheCardsFillingTheViewAreLaidOutInOrder)
     PapersPage* shown = open(mia);
     QApplication::processEvents();
     grade_box(shown)->setChecked(true);
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
-
     const QWidget* view = shown->findChild<QScrollArea*>()->viewport();
+    ilvor::testing::wait_until([&] { return lowest_card_bottom(shown) >= 2 * view->height() - 60; },
+                               "cards laid out over the view and the screen below it");
+
     const QLayout* list = cards(shown).front()->parentWidget()->layout();
     QStringList titles;
     int bottom = -1;
@@ -399,12 +415,12 @@ TEST_F(PapersPageTest, TickedTheBoxKeepsTheCardsStillOnTopAndDropsTheRestBeforeM
     EXPECT_EQ(shown_texts(cards(shown).front()).value(1), QStringLiteral("One 00"));
     EXPECT_EQ(watch.most, made);
     for (const auto& [title, card] : bens) EXPECT_TRUE(card.isNull()) << title.toStdString();
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    ilvor::testing::let_delay_pass(100);
     EXPECT_EQ(cards(shown).size(), made);  // the rest wait until they are scrolled to
 
     // Mia's grade comes first: every card she had stays as it is.
     shown = open(mia);
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    ilvor::testing::wait_until([&] { return cards(shown).size() >= made; }, "Mia's cards over her view");
     const auto mias = own_cards(shown);
     ASSERT_GE(mias.size(), made);
     grade_box(shown)->setChecked(true);
@@ -425,8 +441,10 @@ TEST_F(PapersPageTest, OpenedOnALongListThePageMakesOnlyTheCardsOfItsTop)
                    .title = QStringLiteral("Paper %1").arg(i, 2, 10, QLatin1Char('0'))});
     window->resize(1100, 780);
     PapersPage* shown = open(mia);
-    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
     const QWidget* view = shown->findChild<QScrollArea*>()->viewport();
+    ilvor::testing::wait_until([&] { return lowest_card_bottom(shown) >= 2 * view->height() - 60; },
+                               "cards laid out over the view and the screen below it");
+    ilvor::testing::let_delay_pass(100);  // for cards that should not come
     const std::vector<QFrame*> made = cards(shown);
     EXPECT_LT(made.size(), 24u);
     EXPECT_GE(made.back()->geometry().bottom(), 2 * view->height() - 60);

@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include "support/qt_printers.h"
+#include "support/ui/wait_until.h"
 
 #include <array>
 
@@ -356,13 +357,14 @@ TEST_F(ResultPageTest, ARowCutShortGrowsWhenClicked)
     ASSERT_NE(table, nullptr);
     const auto needed = [&](int row) { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
     const int last = table->rowCount() - 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return needed(last) > 5 * table->fontMetrics().lineSpacing(); }, 10000));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return needed(last) > 5 * table->fontMetrics().lineSpacing(); },
+                                           "the last row's wrapped text"));
     table->scrollToBottom();
     QApplication::processEvents();
     ASSERT_LT(table->rowHeight(last), needed(last));
     const QRect cell = table->visualRect(table->model()->index(last, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return table->rowHeight(last) >= needed(last); }, 2000));
+    ilvor::testing::wait_until([&] { return table->rowHeight(last) >= needed(last); }, "the clicked row grown to its text");
 }
 
 TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)
@@ -510,7 +512,9 @@ TEST_F(ResultPageTest, ConfettiOnceShortlyAfterTheFirstShowOfAGoodResult)
     const storage::Attempt good = finish({1, 1, 1, 0});  // two stars
     // Waits for the confetti rather than a fixed time: a busy machine may be
     // late with the page's timer.
-    const auto celebrates = [](ResultPage* page) { return QTest::qWaitFor([page] { return confetti(page) == 1; }, 5000); };
+    const auto celebrates = [](ResultPage* page) {
+        return ilvor::testing::wait_until([page] { return confetti(page) == 1; }, "the confetti");
+    };
     ResultPage* shown = open(good);
     EXPECT_EQ(confetti(shown), 0);
     EXPECT_TRUE(celebrates(shown));

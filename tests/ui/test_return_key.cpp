@@ -3,7 +3,9 @@
 // other (no default button of the dialog instead); in a field they press the
 // dialog's default button where it has one, and nothing where it has none.
 #include "support/ui/every_dialog.h"
+#include "support/ui/when_shown.h"
 #include "support/ui/keyboard_back.h"
+#include "support/ui/wait_until.h"
 
 #include "ui/base/interaction.h"
 
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,7 +92,7 @@ protected:
                 const auto shown = interaction::make_box(window.get(), kind, QStringLiteral("Remove Mia?"),
                                                          QStringLiteral("Her results go too."), buttons, default_button);
                 shown->show();
-                settle();
+                settle(*shown);
                 check(*shown, {});
             };
         };
@@ -122,7 +123,7 @@ protected:
             // The keyboard in the dialog as the window system gives it.
             if (!ilvor::testing::give_keyboard(dialog)) return;
             target->setFocus(Qt::TabFocusReason);
-            if (!QTest::qWaitFor([&] { return target->hasFocus(); }, 2000)) return;
+            if (!ilvor::testing::wait_until([&] { return target->hasFocus(); }, "the keyboard on the control")) return;
             if (wanted_default) {
                 wanted_default->clear();
                 for (auto* button : dialog.findChildren<QPushButton*>())
@@ -131,13 +132,19 @@ protected:
             const Presses presses(dialog);
             // A window of the toolkit's own that a press opens (a menu, the
             // preview's printer dialog) is closed once it is up, as a user would.
-            QTimer closer;
-            closer.callOnTimeout([&] {
-                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-                if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal != &dialog)
-                    modal->reject();
-            });
-            closer.start(100);
+            const ilvor::testing::WhenShown closer(
+                QStringLiteral("a window the key opened"),
+                [&dialog](QWidget& opened) {
+                    return &opened == QApplication::activePopupWidget()
+                           || (&opened == QApplication::activeModalWidget() && &opened != &dialog);
+                },
+                [](QWidget& opened) {
+                    if (auto* modal = qobject_cast<QDialog*>(&opened))
+                        modal->reject();
+                    else
+                        opened.close();
+                },
+                ilvor::testing::WhenShown::BOUND_MS, ilvor::testing::WhenShown::Showing::Optional);
             // The key goes where the focus is, as a typed key does.
             QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
             pressed = presses.pressed();

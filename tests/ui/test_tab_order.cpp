@@ -147,7 +147,7 @@ TEST_F(TabOrder, TheTickBoxesOfAnotherGradeStayInReadingOrder)
             auto* grade = shown.findChild<QComboBox*>(QStringLiteral("Grade"));
             EXPECT_GT(grade->count(), 1);
             grade->setCurrentIndex(grade->currentIndex() == 0 ? 1 : 0);
-            settle();
+            settle(shown);
             grade->setFocus(Qt::TabFocusReason);
             const std::vector<Stop> chain = tab_chain(shown);
             EXPECT_LE(jumps_back_up(chain).size(), 1) << described(chain).toStdString();

@@ -86,9 +86,13 @@ EveryDialog::EveryDialog()
     info.paper_title = QStringLiteral("Test paper");
 }
 
-void EveryDialog::settle()
+void EveryDialog::settle(QWidget& shown)
 {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (!QTest::qWaitForWindowExposed(&shown, WhenShown::BOUND_MS))
+        ADD_FAILURE() << classes_of(shown).join(QStringLiteral(", ")).toStdString() << " was not on the screen within "
+                      << WhenShown::BOUND_MS << " ms";
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
 }
 
 void EveryDialog::keyboard_in_window()
@@ -96,7 +100,7 @@ void EveryDialog::keyboard_in_window()
     EXPECT_TRUE(give_keyboard(*window));
     if (!window->focusWidget())
         if (QWidget* first = keyboard::first_control(window->centralWidget())) first->setFocus(Qt::TabFocusReason);
-    settle();
+    settle(*window);
 }
 
 EveryDialog::DialogCase EveryDialog::keyboard_comes_back(const char* name, std::function<void(const Check&)> open)
@@ -109,7 +113,7 @@ EveryDialog::DialogCase EveryDialog::keyboard_comes_back(const char* name, std::
                     if (!opener) opener = QPointer<QWidget>(window->focusWidget());
                     check(dialog, buttons);
                 });
-                settle();
+                settle(*window);
                 if (opener) {
                     EXPECT_FALSE(opener->isNull()) << name << ": the control that opened the dialog is gone";
                     expect_keyboard_back(*window, opener->data(), std::string(name) + " closed");
@@ -125,7 +129,7 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
             const std::unique_ptr<QDialog> dialog = make();
             answers.next_dialog([this, check, buttons](QDialog& shown) {
                 shown.show();
-                settle();
+                settle(shown);
                 check(shown, buttons);
                 shown.hide();  // as a dialog run ends
                 return shown.result();
@@ -138,7 +142,7 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
         return [this, door, buttons](const Check& check) {
             answers.next_dialog([this, check, buttons](QDialog& dialog) {
                 dialog.show();
-                settle();
+                settle(dialog);
                 check(dialog, buttons);
                 return int(QDialog::Rejected);
             });
@@ -151,10 +155,10 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
         return [this, action_name, buttons](const Check& check) {
             answers.next_dialog([this, action_name, check, buttons](QDialog& preview) {
                 preview.show();
-                settle();
+                settle(preview);
                 answers.next_dialog([this, check, buttons](QDialog& dialog) {
                     dialog.show();
-                    settle();
+                    settle(dialog);
                     check(dialog, buttons);
                     return int(QDialog::Rejected);
                 });
@@ -162,7 +166,7 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                 const QPointer<QWidget> in_preview = preview.focusWidget();
                 for (QAction* action : preview.findChildren<QAction*>())
                     if (action->text() == action_name) action->trigger();
-                settle();
+                settle(preview);
                 expect_keyboard_back(preview, in_preview, action_name.toStdString() + " closed over the preview");
                 return int(QDialog::Rejected);
             });
@@ -224,7 +228,7 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
                  auto* page = new parent::ParentPage(db, window->centralWidget());
                  window->show_page(page);
                  page->findChild<QTabWidget*>()->setCurrentIndex(1);
-                 settle();
+                 settle(*page);
                  // Pressed from the keyboard: the keyboard comes back to it.
                  QPushButton* add = button(page, QStringLiteral("Add a child"));
                  add->setFocus(Qt::TabFocusReason);
@@ -242,14 +246,14 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
              privacy::PrivacyDialog notice(*db, window.get());
              answers.next_dialog([&](QDialog&) {
                  notice.show();
-                 settle();
+                 settle(notice);
                  const QString agree =
                      QStringLiteral("I am the parent or guardian, and I have read and agree to this privacy notice");
                  check(notice, {agree, "Continue", "Close Ilvor Prax"});
                  // Agreed to, its Continue is the default button.
                  if (notice.isVisible()) {
                      for (auto* box : notice.findChildren<QCheckBox*>()) box->setChecked(true);
-                     settle();
+                     settle(notice);
                      check(notice, {agree, "Continue", "Close Ilvor Prax"});
                  }
                  notice.hide();
@@ -263,19 +267,19 @@ std::vector<EveryDialog::DialogCase> EveryDialog::dialogs()
              const WizardParts parts{wizard};
              answers.next_dialog([&](QDialog&) {
                  wizard.show();
-                 settle();
+                 settle(wizard);
                  check(wizard, {"Next"});
                  parts.next()->click();
                  parts.pin1()->setText(QStringLiteral("1357"));
                  parts.pin2()->setText(QStringLiteral("1357"));
-                 settle();
+                 settle(wizard);
                  check(wizard, {"Back", "Next"});
                  parts.next()->click();
-                 settle();
+                 settle(wizard);
                  check(wizard, {"I have written down my recovery code", "Back", "Next"});
                  parts.wrote_it()->setChecked(true);
                  parts.next()->click();
-                 settle();
+                 settle(wizard);
                  check(wizard, {"Back", "Finish"});
                  wizard.hide();
                  return wizard.result();

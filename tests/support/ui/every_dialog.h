@@ -41,7 +41,9 @@ protected:
     // Gives the main window the keyboard, on a control of its page.
     void keyboard_in_window();
 
-    void settle();
+    // Waits until `shown` is on the screen, then lets what it posted (its
+    // layout, its focus) be done; fails the test naming it when it never shows.
+    void settle(QWidget& shown);
 
     // Every class of dialog in the program's source: the classes declared there
     // that derive from a dialog, and the toolkit's own dialogs the program

@@ -18,8 +18,8 @@ QString described(const QWidget* window)
 
 }  // namespace
 
-WhenShown::WhenShown(QString what, Match match, Act act, int bound_ms)
-    : what_(std::move(what)), match_(std::move(match)), act_(std::move(act)), bound_ms_(bound_ms)
+WhenShown::WhenShown(QString what, Match match, Act act, int bound_ms, Showing showing)
+    : what_(std::move(what)), match_(std::move(match)), act_(std::move(act)), bound_ms_(bound_ms), showing_(showing)
 {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
@@ -29,7 +29,7 @@ WhenShown::WhenShown(QString what, Match match, Act act, int bound_ms)
 
 WhenShown::~WhenShown()
 {
-    if (!acted_ && !gave_up_) ADD_FAILURE() << what_.toStdString() << " never showed";
+    if (!acted_ && !gave_up_ && showing_ == Showing::Required) ADD_FAILURE() << what_.toStdString() << " never showed";
 }
 
 void WhenShown::look()
@@ -47,7 +47,7 @@ void WhenShown::look()
         act_(*window);
         return;
     }
-    if (waited_.elapsed() < bound_ms_) return;
+    if (showing_ == Showing::Optional || waited_.elapsed() < bound_ms_) return;
     gave_up_ = true;
     done_ = true;
     ADD_FAILURE() << what_.toStdString() << " did not show within " << bound_ms_

@@ -12,6 +12,8 @@
 // A window that does not show within the bound fails the test, naming it; from
 // then on every modal window and menu that shows is closed, so that the code
 // under test returns. A watch that goes without having acted fails the test too.
+// A watch for a window that may or may not show (Showing::Optional) looks for
+// it for as long as it lives, and fails nothing.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -32,9 +34,11 @@ public:
     // short enough that a test that waits in vain fails within seconds.
     static constexpr int BOUND_MS = 20000;
 
+    enum class Showing { Required, Optional };
+
     // Acts once on the first visible top-level window that `match` accepts.
     // `what` names the window in the failure.
-    WhenShown(QString what, Match match, Act act, int bound_ms = BOUND_MS);
+    WhenShown(QString what, Match match, Act act, int bound_ms = BOUND_MS, Showing showing = Showing::Required);
     ~WhenShown();
     WhenShown(const WhenShown&) = delete;
     WhenShown& operator=(const WhenShown&) = delete;
@@ -50,6 +54,7 @@ private:
     Match match_;
     Act act_;
     int bound_ms_;
+    Showing showing_;
     QElapsedTimer waited_;
     QTimer timer_;
     bool acted_ = false;
