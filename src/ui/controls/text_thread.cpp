@@ -271,7 +271,7 @@ bool owes(const QStringList& texts)
 {
     if (!state) return false;
     QSet<QString> laid;
-    for (const QString& text : texts) laid.insert(wrapped_text::KeptLayout::laid_out(text));
+    for (const QString& text : texts) laid.insert(shaped_text::laid_out(text));
     const auto asked = [&laid](const QString& each) { return laid.contains(each); };
     return std::any_of(state->shaping.cbegin(), state->shaping.cend(), asked)
            || std::any_of(state->drawing.cbegin(), state->drawing.cend(), asked);

@@ -91,6 +91,13 @@ void EveryDialog::settle(QWidget& shown)
     if (!QTest::qWaitForWindowExposed(&shown, WhenShown::BOUND_MS))
         ADD_FAILURE() << classes_of(shown).join(QStringLiteral(", ")).toStdString() << " was not on the screen within "
                       << WhenShown::BOUND_MS << " ms";
+    // Under a window manager, a dialog is looked at and closed once the
+    // manager has given it the keyboard, as a person would meet it: one closed
+    // before the manager took it in leaves the manager handing the keyboard
+    // to nothing, which no one at the keyboard can do. (Whether it ever gets
+    // the keyboard is for the checks that follow to say.)
+    if (real_windows() && shown.isWindow() && shown.windowType() == Qt::Dialog)
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == &shown; }, WhenShown::BOUND_MS);
     QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
 }
