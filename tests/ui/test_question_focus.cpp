@@ -6,6 +6,7 @@
 #include "support/ui/child_pages_fixture.h"
 
 #include "core/papers/paper.h"
+#include "ui/base/keyboard.h"
 #include "ui/pages/exam_page.h"
 #include "ui/question_widgets/factory.h"
 #include "ui/question_widgets/question_widget.h"
@@ -13,9 +14,16 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 using namespace ilvor;
 
@@ -150,4 +158,129 @@ TEST_F(QuestionFocus, AfterEachKeyTheFocusStaysInTheQuestionOnTheNextThingToDo)
         }
         EXPECT_NE(shown->value(), question_widgets::untouched_value(q)) << shown->value().dump();
     }
+}
+
+namespace {
+
+// The tiles standing in one of a tile question's rows ("AnswerTiles" or "BankTiles").
+std::vector<QWidget*> tiles_in(const QWidget* question, const QString& row)
+{
+    std::vector<QWidget*> tiles;
+    const auto* layout = question->findChild<QLayout*>(row);
+    for (int i = 0; layout && i < layout->count(); ++i)
+        if (QWidget* tile = layout->itemAt(i)->widget(); tile && tile->focusPolicy() != Qt::NoFocus) tiles.push_back(tile);
+    return tiles;
+}
+
+// The control each type of question opens on, by its name (spaces evened
+// out); "BankTiles" for the first tile to choose from, "QLineEdit" for the
+// first of its boxes.
+const std::map<QString, QString> OPENS_ON = {
+    {QStringLiteral("mcq"), QStringLiteral("A. 3")},
+    {QStringLiteral("true_false"), QStringLiteral("True")},
+    {QStringLiteral("fill_blank"), QStringLiteral("Your answer")},
+    {QStringLiteral("multi_blank"), QStringLiteral("QLineEdit")},
+    {QStringLiteral("numeric"), QStringLiteral("QLineEdit")},
+    {QStringLiteral("arithmetic"), QStringLiteral("Digit 3 of the missing number")},
+    {QStringLiteral("match"), CARDS},
+    {QStringLiteral("ordering"), QStringLiteral("Items in order")},
+    {QStringLiteral("picture_choice"), QStringLiteral("Cat")},
+    {QStringLiteral("odd_one_out"), QStringLiteral("Cat")},
+    {QStringLiteral("sort_groups"), QStringLiteral("Fish")},
+    {QStringLiteral("tap_picture"), QStringLiteral("Picture: arrow keys to move, Space to tap")},
+    {QStringLiteral("label_picture"), PICTURE},
+    {QStringLiteral("clock"), QStringLiteral("Hours")},
+    {QStringLiteral("number_line"), QStringLiteral("Number line: Left and Right arrow keys to move, Space to choose")},
+    {QStringLiteral("count_objects"), QStringLiteral("QLineEdit")},
+    {QStringLiteral("make_sentence"), QStringLiteral("BankTiles")},
+    {QStringLiteral("spell_word"), QStringLiteral("BankTiles")},
+    {QStringLiteral("short_answer"), QStringLiteral("Your answer")},
+};
+
+}  // namespace
+
+TEST_F(QuestionFocus, EveryQuestionOpensOnTheControlTheChildAnswersWithFirst)
+{
+    ASSERT_NE(exam, nullptr);
+    std::set<QString> seen;
+    for (const paper::Question& q : loaded.paper.questions()) {
+        SCOPED_TRACE(q.type.toStdString());
+        ASSERT_TRUE(OPENS_ON.contains(q.type));
+        seen.insert(q.type);
+        QWidget* shown = show_question(q.type);
+        ASSERT_NE(shown, nullptr);
+        QWidget* first = exam->first_control();
+        ASSERT_TRUE(first && (first == shown || shown->isAncestorOf(first))) << name_of(first).toStdString();
+        const QString& wanted = OPENS_ON.at(q.type);
+        if (wanted == u"BankTiles") {
+            const std::vector<QWidget*> bank = tiles_in(shown, wanted);
+            ASSERT_FALSE(bank.empty());
+            EXPECT_EQ(first, bank.front()) << name_of(first).toStdString();
+        } else if (wanted == u"QLineEdit") {
+            const QList<QLineEdit*> boxes = shown->findChildren<QLineEdit*>();
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_EQ(first, boxes.front()) << name_of(first).toStdString();
+        } else {
+            EXPECT_EQ(name_of(first).simplified(), wanted);
+        }
+    }
+    EXPECT_EQ(seen.size(), OPENS_ON.size());
+}
+
+// Tiles rebuilt as the child chooses them keep the "Start again" button last:
+// back at the question, the keyboard is on a tile (the answer's first), and
+// Tab goes through the answer and the free tiles before "Start again".
+TEST_F(QuestionFocus, TileQuestionsUsedAndComeBackToOpenOnATile)
+{
+    ASSERT_NE(exam, nullptr);
+    for (const QString& type : {QStringLiteral("spell_word"), QStringLiteral("make_sentence")}) {
+        SCOPED_TRACE(type.toStdString());
+        QWidget* shown = show_question(type);
+        ASSERT_NE(shown, nullptr);
+        for (int pick = 0; pick < 2; ++pick) {
+            const std::vector<QWidget*> bank = tiles_in(shown, QStringLiteral("BankTiles"));
+            const auto free = std::find_if(bank.begin(), bank.end(), [](QWidget* t) { return t->isEnabled(); });
+            ASSERT_NE(free, bank.end());
+            QTest::mouseClick(*free, Qt::LeftButton);
+            QApplication::processEvents();  // the rebuilt tiles show, the old ones go
+        }
+        show_question(QStringLiteral("mcq"));
+        show_question(type);
+        const std::vector<QWidget*> answer = tiles_in(shown, QStringLiteral("AnswerTiles"));
+        ASSERT_EQ(answer.size(), 2u);
+        EXPECT_EQ(exam->first_control(), answer.front()) << name_of(exam->first_control()).toStdString();
+
+        std::vector<QWidget*> wanted = answer;
+        for (QWidget* tile : tiles_in(shown, QStringLiteral("BankTiles")))
+            if (tile->isEnabled()) wanted.push_back(tile);
+        QStringList stops;
+        for (QWidget* w : qobject_cast<question_widgets::QuestionWidget*>(shown)->keyboard_order())
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops << name_of(w);
+        QStringList wanted_stops;
+        for (QWidget* w : wanted) wanted_stops << name_of(w);
+        wanted_stops << QStringLiteral("Start again");
+        EXPECT_EQ(stops, wanted_stops);
+    }
+}
+
+// A row of controls made after a button, chained before it: the window's
+// chain holds them in that order from its start, also while the window is
+// not shown yet and the button is its first stop and the last control its last.
+TEST(ChainTabOrder, ControlsMadeAfterAButtonComeBeforeItFromTheWindowsStart)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* again = new QPushButton(QStringLiteral("Again"));
+    layout->addWidget(again);
+    std::vector<QWidget*> order;
+    for (const char* text : {"a", "b", "c"}) {
+        order.push_back(new QPushButton(QString::fromLatin1(text)));
+        layout->addWidget(order.back());
+    }
+    order.push_back(again);
+    keyboard::chain_tab_order(order);
+    window.show();
+    EXPECT_EQ(keyboard::tab_stops(&window), order);
+    EXPECT_EQ(keyboard::first_control(&window), order.front());
+    EXPECT_EQ(window.focusPolicy(), Qt::NoFocus);
 }

@@ -125,7 +125,17 @@ std::vector<QWidget*> tab_stops(QWidget* root, bool waiting)
 
 void chain_tab_order(const std::vector<QWidget*>& controls)
 {
+    if (controls.size() < 2) return;
+    // Qt leaves a pair as it is when Tab already goes from the first to the
+    // second by going round the window: the window's last stop, then its first
+    // (a row of controls rebuilt after a button made before it). The chain
+    // from the window's start would keep that button first. While the window
+    // itself takes Tab, it is a stop between them, and the pair is joined.
+    QWidget* window = controls.front()->window();
+    const Qt::FocusPolicy policy = window->focusPolicy();
+    window->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy | Qt::TabFocus));
     for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+    window->setFocusPolicy(policy);
 }
 
 // Every QApplication gets the keys as it is made, the program's and a test's alike.

@@ -36,9 +36,10 @@ QWidget* first_control(QWidget* root);
 // the event loop shows (a part filled again).
 std::vector<QWidget*> tab_stops(QWidget* root, bool waiting = false);
 
-// Makes Tab visit the controls in this order, one after another. A control
-// added to a window after others joins its Tab chain at the end, whatever its
-// place on the screen.
+// Makes Tab visit the controls in this order, one after another, and the
+// window's chain hold them so from its start, whatever order they were made
+// in. A control added to a window after others joins its Tab chain at the
+// end, whatever its place on the screen.
 void chain_tab_order(const std::vector<QWidget*>& controls);
 
 }  // namespace ilvor::keyboard
