@@ -266,6 +266,37 @@ void tick(QWidget* page)
     QMetaObject::invokeMethod(ticker, "timeout");
 }
 
+// Holds the text thread's shaping until let go, as a long text on a slow
+// machine would hold it; from then on nothing is held. The hook runs on the
+// text thread, which may still be in it as the test ends: what it waits on is
+// shared with it, never the test's own. The bound only ends a failing test
+// that would otherwise never let it go.
+class HeldShaping {
+public:
+    HeldShaping()
+        : previous_(text_thread::set_before_shaping([let_go = let_go_] {
+              if (let_go->tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS)) let_go->release();
+          }))
+    {
+    }
+    ~HeldShaping()
+    {
+        let_go();
+        text_thread::set_before_shaping(previous_);
+    }
+    HeldShaping(const HeldShaping&) = delete;
+    HeldShaping& operator=(const HeldShaping&) = delete;
+
+    void let_go()
+    {
+        if (!let_go_->available()) let_go_->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> let_go_ = std::make_shared<QSemaphore>();
+    std::function<void()> previous_;
+};
+
 // Holds the decoding of a question's pictures, as a very large picture or a
 // slow disk would hold it, until let go; from then on nothing is held. The
 // bound only ends a failing test that would otherwise never let it go.
@@ -1045,18 +1076,7 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
         if (c.prompt) question["prompt"] = (QStringLiteral("Which flag? ") + own).toStdString();
         if (c.option) question["options"][1]["text"] = own.toStdString();
 
-        QSemaphore let_go;
-        struct Hold {
-            QSemaphore& let_go;
-            std::function<void()> previous;
-            ~Hold()
-            {
-                let_go.release();
-                text_thread::set_before_shaping(previous);
-            }
-        } hold{let_go, text_thread::set_before_shaping([&let_go] {
-                   if (let_go.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS)) let_go.release();
-               })};
+        HeldShaping held;
         ExamPage* page = start(install(data));
         QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -1069,7 +1089,7 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
 
         // Once its texts have come and are painted, the clock runs from there:
         // a second a turn until it shows.
-        let_go.release();
+        held.let_go();
         ilvor::testing::wait_until(
             [&] {
                 now += 1;
@@ -1093,18 +1113,7 @@ TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
 {
     QString flags;
     for (int i = 0; i < 70; ++i) flags += QStringLiteral("\U0001F1EF\U0001F1F5");
-    QSemaphore let_go;
-    struct Hold {
-        QSemaphore& let_go;
-        std::function<void()> previous;
-        ~Hold()
-        {
-            let_go.release();
-            text_thread::set_before_shaping(previous);
-        }
-    } hold{let_go, text_thread::set_before_shaping([&let_go] {
-               if (let_go.tryAcquire(1, 60000)) let_go.release();
-           })};
+    const HeldShaping held;
     wrapped_text::WrappedLabel elsewhere(flags + QStringLiteral(" elsewhere"));
     elsewhere.sizeHint();
     ASSERT_TRUE(text_thread::pending()) << "the other label's text was not asked of the text thread";
@@ -1116,7 +1125,7 @@ TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
         now += 1;
         tick(page);
         return timer->text() != QStringLiteral("Time left  30:00");
-    }, 5000)) << "the clock never started while another widget's text was shaped";
+    }, ilvor::testing::WhenShown::BOUND_MS)) << "the clock never started while another widget's text was shaped";
     EXPECT_TRUE(text_thread::pending());
     EXPECT_EQ(timer->text(), QStringLiteral("Time left  29:59"));
     EXPECT_TRUE(answers.errors.empty());
@@ -1803,7 +1812,8 @@ TEST_F(ExamPageTest, PicturesDecodedAheadAfterThePageHasGoneAreNotKept)
            })};
     QPointer<ExamPage> page = start(install(data));
     ASSERT_EQ(shown_index(page), 0);
-    ASSERT_TRUE(entered.tryAcquire(1, 10000)) << "the next question's picture was never decoded ahead";
+    ASSERT_TRUE(entered.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS))
+        << "the next question's picture was never decoded ahead";
 
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

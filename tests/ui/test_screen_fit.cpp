@@ -36,6 +36,7 @@
 #include "ui/question_widgets/sort_groups.h"
 #include "support/sample_papers.h"
 #include "support/ui/parent_support.h"
+#include "support/ui/when_shown.h"
 #include "ui/base/screen_fit.h"
 
 #include <QAbstractButton>
@@ -277,7 +278,8 @@ TEST_F(SmallScreens, AFileChooserShowsItsPlacesColumnsAndFileTypesWhole)
             auto* places = chooser->findChild<QListView*>(QStringLiteral("sidebar"));
             auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             ASSERT_TRUE(files && places && types) << where << ": not the toolkit's own chooser";
-            ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; }))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files->model()->rowCount(files->rootIndex()) > 0; },
+                                        ilvor::testing::WhenShown::BOUND_MS))
                 << where << ": the backup file was never listed";
             settle();
             EXPECT_LE(chooser->width(), room.width()) << where;

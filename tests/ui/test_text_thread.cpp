@@ -5,6 +5,7 @@
 // as any text is away from the window's thread. A text of a few emoji, or of
 // letters, is shaped where it is asked for.
 #include "core/base/workers.h"
+#include "support/ui/when_shown.h"
 #include "ui/controls/kept_layout.h"
 #include "ui/controls/text_thread.h"
 #include "ui/controls/wrapped_text.h"
@@ -149,7 +150,7 @@ TEST(TextThread, ATextOfManyEmojiIsShapedAwayFromTheWindowAndShowsAsIfShapedTher
         ASSERT_TRUE(QTest::qWaitFor([&] {
             now = given_by(kept, c.text, font, c.ratio);
             return now.complete;
-        }, 10000));
+        }, ilvor::testing::WhenShown::BOUND_MS));
         EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
         EXPECT_EQ(now.heights, expected.heights);
         EXPECT_EQ(differing(now.whole, expected.whole), 0);
@@ -190,7 +191,7 @@ TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
         EXPECT_TRUE(QTest::qWaitFor([&] {
             kept.height_for(c.text, answer_font(), 200);
             return !kept.waiting();
-        }, 10000));
+        }, ilvor::testing::WhenShown::BOUND_MS));
     }
 }
 
@@ -215,7 +216,7 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
         window.show();
         QApplication::processEvents();
         const int line = QFontMetrics(answer_font()).height();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->height() > 5 * line; }, 10000)) << shown->height();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->height() > 5 * line; }, ilvor::testing::WhenShown::BOUND_MS)) << shown->height();
         // What the window shows (not the widget painted afresh): painted
         // again as the lines' pictures come.
         EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -225,7 +226,7 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
                                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const QImage ground = on_screen.copy(QRect(0, 0, 1, 1)).scaled(on_screen.size());
             return differing(on_screen, ground) > 5000;
-        }, 10000));
+        }, ilvor::testing::WhenShown::BOUND_MS));
         // In another colour: its lines are drawn anew on the text thread, and
         // shown as they come even when its size is asked for meanwhile.
         shown->setStyleSheet(QStringLiteral("* { color: #ff0000; }"));
@@ -240,7 +241,7 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
                     red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
                 }
             return red > 300;
-        }, 10000)) << "the words in red";
+        }, ilvor::testing::WhenShown::BOUND_MS)) << "the words in red";
     }
 }
 
@@ -271,7 +272,7 @@ TEST(TextThread, EndsWithTheProgramsWorkersAndStartsAfresh)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         kept.height_for(text, font, 300);
         return !kept.awaits_shape();
-    }, 10000)) << "the text never came from a text thread started afresh";
+    }, ilvor::testing::WhenShown::BOUND_MS)) << "the text never came from a text thread started afresh";
     EXPECT_GT(kept.height_for(text, font, 300), 10 * QFontMetrics(font).height());
     EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
 }
@@ -335,7 +336,7 @@ TEST(TextThread, IsNotStartedAgainAsTheApplicationGoes)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         going::shaped_before->height_for(going::text_before, answer_font(), 300);
         return !going::shaped_before->awaits_shape();
-    }, 10000)) << "the text never came from the text thread";
+    }, ilvor::testing::WhenShown::BOUND_MS)) << "the text never came from the text thread";
     // The application runs its routines as it goes, the newest first, and
     // those added meanwhile after them: this one asks after the workers' end.
     qAddPostRoutine([] { qAddPostRoutine(going::ask_as_the_application_goes); });
