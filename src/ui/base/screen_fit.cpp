@@ -29,6 +29,14 @@ std::optional<QRect> set_available_area(std::optional<QRect> area)
     return area;
 }
 
+QSize frame_room(const QWidget& window)
+{
+    const QSize measured = window.frameGeometry().size() - window.size();
+    const QSize most = FRAME_ROOM * 3;
+    if (measured.width() > most.width() || measured.height() > most.height()) return FRAME_ROOM;
+    return measured.expandedTo(FRAME_ROOM);
+}
+
 QRect available_area(const QWidget* widget)
 {
     if (area_in_place()) return *area_in_place();

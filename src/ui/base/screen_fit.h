@@ -17,6 +17,13 @@ namespace ilvor::screen_fit {
 // window's contents, allowed for before the window is shown.
 inline constexpr QSize FRAME_ROOM(16, 40);
 
+// What the window manager's frame takes around the top-level `window`, and
+// at least FRAME_ROOM. A frame measured while the manager is still taking the
+// window in can come out at hundreds of pixels (the window's size and its
+// frame's from different moments): one larger than any manager draws is
+// taken as FRAME_ROOM.
+QSize frame_room(const QWidget& window);
+
 // Puts `area` in place of every screen's free area (none: the screens' own)
 // and returns what was in place: tests try the windows on a netbook's or a
 // laptop's screen without one.

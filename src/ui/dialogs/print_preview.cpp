@@ -24,6 +24,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QResizeEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QScopeGuard>
@@ -129,7 +130,7 @@ void fit_in_free_area(QWidget* window)
     if (area.isEmpty()) return;
     // Room for a frame at least as large as most window managers draw: one not
     // drawn yet, or a thin one, may grow once the window is framed.
-    const QSize frame = (window->frameGeometry().size() - window->size()).expandedTo(screen_fit::FRAME_ROOM);
+    const QSize frame = screen_fit::frame_room(*window);
     const QSize room = area.size() - frame;
     auto* dialog = qobject_cast<QDialog*>(window);
     if (dialog && !dialog->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) &&
@@ -339,6 +340,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::Show && event->type() != QEvent::Resize) return false;
+        // A window made smaller (by the fitting below, the window manager or
+        // the user) needs no fitting again.
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().isValid() && resize->size().width() <= resize->oldSize().width() &&
+                resize->size().height() <= resize->oldSize().height())
+                return false;
+        }
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (fitting_ || !dialog || !dialog->isWindow() || !over_preview(dialog, preview_)) return false;
         fitting_ = true;
