@@ -7,6 +7,8 @@
 #include "ui/controls/shaped_text.h"
 #include "ui/controls/text_thread.h"
 
+#include "support/ui/when_shown.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -202,6 +204,68 @@ TEST(WrappedLines, ALongRunOfLettersIsBrokenInWorkThatGrowsWithItsLength)
     ASSERT_GT(lines.size(), 10);
     EXPECT_LE(lines.front().size() - lines.back().size(), 1);
     EXPECT_EQ(lines.join(QString()), run);
+}
+
+// The letters of a run as a reader sees them, keycap pictures each one.
+QString keycaps(int count)
+{
+    QString run;
+    for (int i = 0; i < count; ++i) run += QString::number(i % 10) + QStringLiteral("\uFE0F\u20E3");
+    return run;
+}
+
+// Runs of letters without a space whose first letters are wider than the
+// rest: no even piece of such a run fits a line at first, so each of its wide
+// lines is filled and the rest counted again (and, where wide and narrow
+// letters take turns, after every few lines). The places looked up still grow
+// with the run's length, and its narrow end is still cut into even pieces.
+TEST(WrappedLines, ARunOfWideLettersBeforeNarrowOnesIsBrokenInWorkThatGrowsWithItsLength)
+{
+    struct Case {
+        const char* what;
+        QString (*run)(int letters);
+        bool narrow_end;
+    };
+    const std::vector<Case> cases = {
+        {"keycap pictures, then Latin letters", [](int n) { return keycaps(n / 2) + QString(n / 2, u'i'); }, true},
+        {"wide Latin letters, then narrow ones", [](int n) { return QString(n / 2, u'W') + QString(n / 2, u'i'); }, true},
+        {"wide and narrow letters in turn, eight of each",
+         [](int n) { return (QString(8, u'W') + QString(8, u'i')).repeated(n / 16); }, false},
+    };
+    const QFont font = text_font();
+    const auto shaped = [&](KeptLayout& kept, const QString& run) {
+        return QTest::qWaitFor([&] {
+            kept.height_for(run, font, 1000);
+            return !kept.waiting();
+        }, ilvor::testing::WhenShown::BOUND_MS);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto work = [&](const QString& run) -> qint64 {
+            KeptLayout kept;
+            if (!shaped(kept, run)) {
+                ADD_FAILURE() << "the run's numbers never came from the text thread";
+                return 0;
+            }
+            const qint64 before = KeptLayout::places_looked_up();
+            for (const qreal width : {233.0, 120.0}) kept.height_for(run, font, width);
+            return KeptLayout::places_looked_up() - before;
+        };
+        const qint64 half = work(c.run(4000));
+        const qint64 whole = work(c.run(8000));
+        ASSERT_GT(half, 0);
+        EXPECT_LT(whole, 3 * half) << "twice the letters";
+
+        const QString run = c.run(4000);
+        KeptLayout kept;
+        ASSERT_TRUE(shaped(kept, run)) << "the run's numbers never came from the text thread";
+        const QStringList lines = kept.broken(run, font, 233).split(u'\n');
+        ASSERT_GT(lines.size(), 10);
+        EXPECT_EQ(lines.join(QString()), run);
+        if (c.narrow_end) {
+            EXPECT_LE(lines[lines.size() - 2].size() - lines.back().size(), 1) << "an uneven last piece";
+        }
+    }
 }
 
 }  // namespace

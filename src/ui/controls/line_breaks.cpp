@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <unordered_map>
 
 namespace ilvor::line_breaks {
 
@@ -85,18 +87,49 @@ int line_end(const Shape& s, int paragraph, int from, int end, qreal width)
     return first != s.graphemes.end() ? std::min(*first, end) : end;
 }
 
-// How many lines a word from `from` to `word_end`, too long for any line,
-// takes when filled letter by letter.
-int count_pieces(const Shape& s, int paragraph, int from, int word_end, qreal width)
-{
-    int pieces = 1;
-    for (int at = from; advance(s, paragraph, word_end) - advance(s, paragraph, at) > width; ++pieces) {
-        const int next = line_end(s, paragraph, at, word_end, width);
-        if (next <= at || next >= word_end) break;
-        at = next;
+// How many lines the rest of a word too long for any line takes from a place
+// in it, when filled letter by letter. The rest is counted again after every
+// line that no even piece fits (a line of wide letters before narrow ones):
+// the places lines start at are kept with their counts, and a count walks
+// only to the first place counted before, so that no place of the word is
+// walked from twice and the work grows with the word's length.
+class WordPieces {
+public:
+    WordPieces(const Shape& s, int paragraph, int word_end, qreal width)
+        : s_(s), paragraph_(paragraph), word_end_(word_end), width_(width), end_advance_(advance(s, paragraph, word_end))
+    {
     }
-    return pieces;
-}
+
+    int word_end() const { return word_end_; }
+
+    int pieces_from(int at)
+    {
+        walked_.clear();
+        int after = 0;  // the lines after the last place walked
+        for (;;) {
+            if (const auto known = counted_.find(at); known != counted_.end()) {
+                after = known->second;
+                break;
+            }
+            walked_.push_back(at);
+            if (end_advance_ - advance(s_, paragraph_, at) <= width_) break;
+            const int next = line_end(s_, paragraph_, at, word_end_, width_);
+            if (next <= at || next >= word_end_) break;
+            at = next;
+        }
+        for (auto place = walked_.rbegin(); place != walked_.rend(); ++place) counted_[*place] = ++after;
+        return after;
+    }
+
+private:
+    const Shape& s_;
+    int paragraph_;
+    int word_end_;
+    qreal width_;
+    qreal end_advance_;
+    std::unordered_map<int, int> counted_;
+    std::vector<int> walked_;
+};
 
 // The end of the next of `pieces` even pieces (in letters as the reader
 // sees them) a word from `from` to `word_end` is cut into, so that its
@@ -153,9 +186,8 @@ Lines break_at(const Shape& s, qreal width)
         // Where the paragraph's words end: its line break and last spaces hang.
         int words_end = end;
         while (words_end > start && hangs(laid[words_end - 1])) --words_end;
-        // A word too long for any line being cut: where it ends, and the
-        // pieces left of it, counted once for the word.
-        int cut_word_end = -1;
+        // A word too long for any line being cut, and the pieces left of it.
+        std::optional<WordPieces> cut_word;
         int pieces_left = 0;
         int from = start;
         do {
@@ -165,10 +197,11 @@ Lines break_at(const Shape& s, qreal width)
                 const auto after = std::upper_bound(s.breaks.begin(), s.breaks.end(), from);
                 int word_end = after != s.breaks.end() ? std::min(*after, words_end) : words_end;
                 while (word_end > from && hangs(laid[word_end - 1])) --word_end;
-                if (word_end != cut_word_end || pieces_left < 1) {
-                    cut_word_end = word_end;
-                    pieces_left = count_pieces(s, p, from, word_end, width);
+                if (!cut_word || cut_word->word_end() != word_end) {
+                    cut_word.emplace(s, p, word_end, width);
+                    pieces_left = 0;
                 }
+                if (pieces_left < 1) pieces_left = cut_word->pieces_from(from);
                 const int cut = even_cut(s, p, from, word_end, width, pieces_left);
                 // Where no even piece fits, the line is filled and the rest counted again.
                 if (cut < 0) {
