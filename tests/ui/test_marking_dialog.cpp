@@ -282,7 +282,7 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
         cell = table->visualRect(table->model()->index(row, 1));
         painted = table->viewport()->grab().toImage();
         return cell.bottom() < painted.height() && drawn(painted, cell.bottom() - 2 * line, cell.bottom()) > 20;
-    }, 10000)) << "the last line";
+    }, ilvor::testing::WhenShown::BOUND_MS)) << "the last line";
     EXPECT_GT(drawn(painted, cell.top(), cell.top() + 2 * line), 20) << "the first line";
 }
 
@@ -464,7 +464,7 @@ TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
     EXPECT_FALSE(mark->hasFocus());
 
     mark->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->hasFocus(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return mark->hasFocus(); }, "the keyboard on the mark box"));
     turn_wheel(mark);
     EXPECT_EQ(mark->value(), 0.5);
 }
