@@ -386,7 +386,8 @@ TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
         widget->show();
         QApplication::setActiveWindow(widget.get());
         area->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(ilvor::testing::wait_until([&] { return area->hasFocus(); }, c.type.toStdString() + ": the keyboard on the answer"));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return area->hasFocus(); },
+                                               c.type.toStdString() + ": the keyboard on the answer"));
         EXPECT_EQ(said(), c.focused) << c.type.toStdString();
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];

@@ -1040,7 +1040,8 @@ TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
     for (QWidget* part : answer->findChildren<QWidget*>()) part->installEventFilter(&slow);
 
     // On the screen, the clock runs from there.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS)) << "the window never came on the screen";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never came on the screen";
     QCoreApplication::processEvents();
     for (QWidget* part : answer->findChildren<QWidget*>()) part->removeEventFilter(&slow);
     now += 65;
@@ -1079,7 +1080,8 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
         HeldShaping held;
         ExamPage* page = start(install(data));
         QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS)) << "the window never came on the screen";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+            << "the window never came on the screen";
         ASSERT_TRUE(ilvor::testing::wait_until([] { return text_thread::pending(); },
                                                "the question's texts asked of the text thread"));
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
@@ -1120,7 +1122,8 @@ TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
 
     ExamPage* page = start(install(small_paper(2, 30)));
     QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS)) << "the window never came on the screen";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never came on the screen";
     EXPECT_TRUE(QTest::qWaitFor([&] {
         now += 1;
         tick(page);

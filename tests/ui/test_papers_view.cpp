@@ -330,7 +330,8 @@ TEST_F(PapersTab, TheKeyboardAloneChoosesAPaperAndTicksOrUnticksIt)
     open_page();
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS)) << "the window never took the keyboard";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
     QApplication::processEvents();  // the page's first control takes the focus
     auto* tabs = page->findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);
@@ -494,7 +495,8 @@ TEST_F(PapersTab, RemovingAPaperByTheKeyboardLeavesTheFocusInTheList)
     open_page();
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS)) << "the window never took the keyboard";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
     struct Step {
         int row;       // the row removed
         QString next;  // the title then current; none: the list is empty

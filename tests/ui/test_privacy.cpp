@@ -164,10 +164,12 @@ TEST_F(Privacy, TheNoticeWithTheKeyboardShowsAFrameInTheFocusColour)
     auto* text = dialog.findChild<QTextBrowser*>();
     ASSERT_NE(text, nullptr);
     const auto accent_pixels = [&] { return ilvor::testing::accent_pixels(text); };
-    ASSERT_TRUE(ilvor::testing::wait_until([&] { return text->hasFocus(); }, "the keyboard on the notice's text"));  // where it opens
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return text->hasFocus(); },
+                                           "the keyboard on the notice's text"));  // where it opens
     const int focused = accent_pixels();
     agree(dialog)->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(ilvor::testing::wait_until([&] { return agree(dialog)->hasFocus(); }, "the keyboard on the agree button"));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return agree(dialog)->hasFocus(); },
+                                           "the keyboard on the agree button"));
     const int away = accent_pixels();
     // A frame all round: at least its four sides' length once over.
     EXPECT_GE(focused - away, 2 * (text->width() + text->height()) - 100) << focused << " against " << away;

@@ -139,7 +139,8 @@ TEST_F(QuestionFocus, AfterEachKeyTheFocusStaysInTheQuestionOnTheNextThingToDo)
         QWidget* start = control(shown, c.start);
         ASSERT_NE(start, nullptr) << c.start.toStdString();
         start->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(ilvor::testing::wait_until([&] { return start->hasFocus(); }, "the keyboard on the question's start"));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return start->hasFocus(); },
+                                               "the keyboard on the question's start"));
 
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];

@@ -366,7 +366,8 @@ TEST_F(ResultPageTest, ARowCutShortGrowsWhenClicked)
     ASSERT_LT(table->rowHeight(last), needed(last));
     const QRect cell = table->visualRect(table->model()->index(last, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    ilvor::testing::wait_until([&] { return table->rowHeight(last) >= needed(last); }, "the clicked row grown to its text");
+    ilvor::testing::wait_until([&] { return table->rowHeight(last) >= needed(last); },
+                               "the clicked row grown to its text");
 }
 
 TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)

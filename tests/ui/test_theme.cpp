@@ -264,7 +264,8 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
         ASSERT_TRUE(ilvor::testing::wait_until([&] { return elsewhere->hasFocus(); }, "the keyboard elsewhere"));
         const int before = accent_pixels(w);
         w->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(ilvor::testing::wait_until([&] { return w->hasFocus(); }, w->metaObject()->className() + std::string(" with the keyboard")));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return w->hasFocus(); },
+                                               w->metaObject()->className() + std::string(" with the keyboard")));
         // A frame round it, not a dot: at least a line along one side.
         EXPECT_GE(accent_pixels(w) - before, std::min(w->width(), w->height())) << w->metaObject()->className();
     }
