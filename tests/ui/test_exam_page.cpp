@@ -23,6 +23,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/fake_speech.h"
+#include "support/ui/fresh_text.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
@@ -1073,7 +1074,7 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
         Json& question = data["sections"][0]["questions"][0];
         ASSERT_EQ(question["type"], "mcq");
         // Texts of their own, none shaped before.
-        const QString own = flags + QString::fromUtf8(c.what);
+        const QString own = ilvor::testing::fresh_text(flags + QString::fromUtf8(c.what));
         if (c.prompt) question["prompt"] = (QStringLiteral("Which flag? ") + own).toStdString();
         if (c.option) question["options"][1]["text"] = own.toStdString();
 
@@ -1116,7 +1117,7 @@ TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
     QString flags;
     for (int i = 0; i < 70; ++i) flags += QStringLiteral("\U0001F1EF\U0001F1F5");
     const HeldShaping held;
-    wrapped_text::WrappedLabel elsewhere(flags + QStringLiteral(" elsewhere"));
+    wrapped_text::WrappedLabel elsewhere(ilvor::testing::fresh_text(flags + QStringLiteral(" elsewhere")));
     elsewhere.sizeHint();
     ASSERT_TRUE(text_thread::pending()) << "the other label's text was not asked of the text thread";
 

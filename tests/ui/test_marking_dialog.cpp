@@ -11,6 +11,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/fresh_text.h"
 #include "support/ui/keyboard_back.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/results_family.h"
@@ -249,8 +250,7 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
 {
     const QString four = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     grading::Responses responses = written_answers();
-    static int runs = 0;  // a text of its own each run, not one shaped before
-    responses["q3"] = (four.repeated(100) + QString::number(++runs)).toStdString();
+    responses["q3"] = ilvor::testing::fresh_text(four.repeated(100)).toStdString();
     attempt = family.take(ann.id, paper, responses);
     const auto dialog = open();
     dialog->resize(1000, 700);
