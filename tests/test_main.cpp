@@ -1,7 +1,7 @@
-// The main of every layer's test program: creates the application its tests
-// need (ILVOR_TEST_APPLICATION: QCoreApplication for the core, QGuiApplication
-// for painting, QApplication for widgets), then runs every GoogleTest case,
-// each bounded by the watchdog.
+// The main of every test program: creates the application its tests need
+// (ILVOR_TEST_APPLICATION: QCoreApplication for the core, QGuiApplication for
+// painting, QApplication for widgets), then runs every GoogleTest case, the
+// whole run from here to the process's end bounded by the watchdog.
 #define ILVOR_QT_HEADER(name) <name>
 #include ILVOR_QT_HEADER(ILVOR_TEST_APPLICATION)
 
@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    ilvor::testing::Watchdog::program();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ILVOR_TEST_APPLICATION app(argc, argv);

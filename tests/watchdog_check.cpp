@@ -1,8 +1,11 @@
-// The tests of the watchdog's program check (tests/CMakeLists.txt): the first
-// ends at once, the second never does, and the watchdog must stop it.
+// The tests of the watchdog's program checks (tests/CMakeLists.txt), each run
+// under its own filter: the first ends at once, the others never do, in a
+// test, in a suite's set-up and at the program's exit, and the watchdog must
+// stop each, naming where.
 #include "support/test_watchdog.h"
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -31,6 +34,29 @@ TEST(Watchdog, NeverEnds)
 {
     std::promise<void> never;
     never.get_future().wait();
+}
+
+class HungSuiteSetUp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::promise<void> never;
+        never.get_future().wait();
+    }
+};
+
+TEST_F(HungSuiteSetUp, NeverRuns) { ADD_FAILURE() << "the suite's set-up ended"; }
+
+// A thread never told to stop, joined as the static objects go: the exit
+// hangs as it would on a worker thread the program forgot to end.
+TEST(HungExit, AThreadJoinedAtExitNeverStops)
+{
+    static struct Joined {
+        std::promise<void> never;
+        std::thread thread{[ended = never.get_future()] { ended.wait(); }};
+        ~Joined() { thread.join(); }
+    } joined;
+    EXPECT_TRUE(joined.thread.joinable());
 }
 
 }  // namespace

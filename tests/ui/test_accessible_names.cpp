@@ -2,6 +2,7 @@
 // automated walks (its own, its text, or the label that is its buddy), in the
 // dialogs and on the pages, as the desktop's accessibility interface reads it,
 // and no two such controls of one window share a name.
+#include "support/ui/wait_until.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/every_dialog.h"
 #include "support/ui/dialog_parts.h"
@@ -385,7 +386,8 @@ TEST_F(AccessibleNames, EveryKeyCursorSaysWhereItIsAndWhatIsChosen)
         widget->show();
         QApplication::setActiveWindow(widget.get());
         area->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return area->hasFocus(); })) << c.type.toStdString();
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return area->hasFocus(); },
+                                               c.type.toStdString() + ": the keyboard on the answer"));
         EXPECT_EQ(said(), c.focused) << c.type.toStdString();
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];

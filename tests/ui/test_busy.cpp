@@ -16,7 +16,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 
 #include "support/qt_printers.h"
@@ -30,7 +29,7 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
     QWidget window;
     window.show();
     QThread* const window_thread = QThread::currentThread();
-    std::atomic<bool> release{false};
+    QSemaphore fired;
     int ticks = 0;
     bool indicator_shown = false;
     // Events of the window's thread run while the work waits for them: the
@@ -40,17 +39,19 @@ TEST(Busy, WorkRunsOnAWorkerWhileTheWindowKeepsGoingAndItsResultOrErrorComesBack
         ++ticks;
         if (auto* indicator = window.findChild<QProgressDialog*>(QStringLiteral("BusyIndicator")))
             indicator_shown = indicator->isVisible() && indicator->labelText() == QStringLiteral("Working\u2026");
-        release = true;
+        if (!fired.available()) fired.release();
     });
     timer.start(10);
 
     QThread* work_thread = nullptr;
+    bool let_go = false;
     const int answer = busy::run(&window, QStringLiteral("Working\u2026"), [&] {
         work_thread = QThread::currentThread();
-        for (int i = 0; i < 2000 && !release; ++i) QThread::msleep(5);
+        let_go = fired.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS);
         return 42;
     });
     timer.stop();
+    EXPECT_TRUE(let_go) << "no timer of the window's thread fired while the work waited";
     EXPECT_EQ(answer, 42);
     EXPECT_NE(work_thread, window_thread);
     EXPECT_GE(ticks, 1);
@@ -132,7 +133,7 @@ TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
     // Without a parent the indicator is a window of its own (the update of the
     // family's records at start): closing it must neither hide it nor end the
     // program, and the work goes on to its end.
-    std::atomic<bool> release{false};
+    QSemaphore tried_closing;
     bool tried = false;
     bool refused = false;
     bool still_shown = false;
@@ -145,13 +146,14 @@ TEST(Busy, TheIndicatorCannotBeClosedWhileTheWorkRuns)
             tried = true;
             refused = !indicator->close();  // as the window manager's close does
             still_shown = indicator->isVisible();
-            release = true;
+            if (!tried_closing.available()) tried_closing.release();
         }
     });
     timer.start(10);
     bool done = false;
     busy::run_with_progress(nullptr, QStringLiteral("Updating\u2026"), [&](const busy::Report&) {
-        for (int i = 0; i < 2000 && !release; ++i) QThread::msleep(5);
+        EXPECT_TRUE(tried_closing.tryAcquire(1, ilvor::testing::WhenShown::BOUND_MS))
+            << "the indicator was never found shown to be closed";
         done = true;
     });
     timer.stop();

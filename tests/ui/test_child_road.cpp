@@ -319,7 +319,8 @@ TEST_F(ChildRoad, FromTheHomePageThroughATimedTestOfEveryKindToTheDashboard)
     window = std::make_unique<MainWindow>(db);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
 
     // Home: the child's way in.
     current<pages::HomePage>();

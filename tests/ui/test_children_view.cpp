@@ -512,7 +512,8 @@ TEST_F(ChildrenTab, RemovingAChildByTheKeyboardLeavesTheFocusInTheList)
     open_page();
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
     page->findChild<QTabWidget*>()->setCurrentIndex(1);  // Children
     struct Step {
         int row;       // the row removed

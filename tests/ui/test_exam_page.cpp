@@ -23,6 +23,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/fake_speech.h"
+#include "support/ui/fresh_text.h"
 #include "support/ui/indicator_watch.h"
 #include "support/ui/question_parts.h"
 #include "support/ui/themed_app.h"
@@ -751,7 +752,7 @@ TEST_F(ExamPageTest, TheMatchingRingIsSeenWholeAtEveryCardOnASmallScreen)
     ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the question fits: nothing to scroll";
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     cards->setFocus(Qt::BacktabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->hasFocus(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return cards->hasFocus(); }, "the keyboard on the cards"));
     EXPECT_TRUE(ring_seen(QStringLiteral("L"), QStringLiteral("l1")));
     const struct {
         Qt::Key key;
@@ -1040,7 +1041,8 @@ TEST_F(ExamPageTest, TheClockStartsWhenTheQuestionIsOnScreen)
     for (QWidget* part : answer->findChildren<QWidget*>()) part->installEventFilter(&slow);
 
     // On the screen, the clock runs from there.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never came on the screen";
     QCoreApplication::processEvents();
     for (QWidget* part : answer->findChildren<QWidget*>()) part->removeEventFilter(&slow);
     now += 65;
@@ -1072,14 +1074,15 @@ TEST_F(ExamPageTest, TheClockWaitsForTheQuestionsTextsFromTheTextThread)
         Json& question = data["sections"][0]["questions"][0];
         ASSERT_EQ(question["type"], "mcq");
         // Texts of their own, none shaped before.
-        const QString own = flags + QString::fromUtf8(c.what);
+        const QString own = ilvor::testing::fresh_text(flags + QString::fromUtf8(c.what));
         if (c.prompt) question["prompt"] = (QStringLiteral("Which flag? ") + own).toStdString();
         if (c.option) question["options"][1]["text"] = own.toStdString();
 
         HeldShaping held;
         ExamPage* page = start(install(data));
         QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+            << "the window never came on the screen";
         ASSERT_TRUE(ilvor::testing::wait_until([] { return text_thread::pending(); },
                                                "the question's texts asked of the text thread"));
         for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
@@ -1114,13 +1117,14 @@ TEST_F(ExamPageTest, TheClockStartsWhileTextsOwedElsewhereAreShaped)
     QString flags;
     for (int i = 0; i < 70; ++i) flags += QStringLiteral("\U0001F1EF\U0001F1F5");
     const HeldShaping held;
-    wrapped_text::WrappedLabel elsewhere(flags + QStringLiteral(" elsewhere"));
+    wrapped_text::WrappedLabel elsewhere(ilvor::testing::fresh_text(flags + QStringLiteral(" elsewhere")));
     elsewhere.sizeHint();
     ASSERT_TRUE(text_thread::pending()) << "the other label's text was not asked of the text thread";
 
     ExamPage* page = start(install(small_paper(2, 30)));
     QLabel* timer = page->findChild<QLabel*>(QStringLiteral("Timer"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never came on the screen";
     EXPECT_TRUE(QTest::qWaitFor([&] {
         now += 1;
         tick(page);

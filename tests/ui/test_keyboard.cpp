@@ -3,6 +3,7 @@
 // comes straight after its question, and tapping a tile keeps the focus among
 // the tiles. The painted answers (matching cards, number line, tappable
 // pictures) are reached by Tab and answered with the arrow keys and Space.
+#include "support/ui/wait_until.h"
 #include "support/ui/buttons.h"
 #include "support/ui/child_pages_fixture.h"
 #include "support/ui/fake_speech.h"
@@ -71,7 +72,7 @@ protected:
     static void focus(QWidget* widget)
     {
         widget->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return widget->hasFocus(); }, "the keyboard on the widget"));
     }
 
     // Starts the fixture paper with a question of every type; its exam page.

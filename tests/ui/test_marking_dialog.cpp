@@ -11,6 +11,7 @@
 #include "support/ui/answering.h"
 #include "support/ui/buttons.h"
 #include "support/ui/dialog_parts.h"
+#include "support/ui/fresh_text.h"
 #include "support/ui/keyboard_back.h"
 #include "support/ui/parent_tab_fixture.h"
 #include "support/ui/results_family.h"
@@ -249,8 +250,7 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
 {
     const QString four = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     grading::Responses responses = written_answers();
-    static int runs = 0;  // a text of its own each run, not one shaped before
-    responses["q3"] = (four.repeated(100) + QString::number(++runs)).toStdString();
+    responses["q3"] = ilvor::testing::fresh_text(four.repeated(100)).toStdString();
     attempt = family.take(ann.id, paper, responses);
     const auto dialog = open();
     dialog->resize(1000, 700);
@@ -282,7 +282,7 @@ TEST_F(MarkingDialog, AnAnswerOfManyEmojiShowsWholeOnceItHasCome)
         cell = table->visualRect(table->model()->index(row, 1));
         painted = table->viewport()->grab().toImage();
         return cell.bottom() < painted.height() && drawn(painted, cell.bottom() - 2 * line, cell.bottom()) > 20;
-    }, 10000)) << "the last line";
+    }, ilvor::testing::WhenShown::BOUND_MS)) << "the last line";
     EXPECT_GT(drawn(painted, cell.top(), cell.top() + 2 * line), 20) << "the first line";
 }
 
@@ -464,7 +464,7 @@ TEST_F(MarkingDialog, TheWheelChangesAMarkOnlyOnceItsBoxHasTheFocus)
     EXPECT_FALSE(mark->hasFocus());
 
     mark->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mark->hasFocus(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return mark->hasFocus(); }, "the keyboard on the mark box"));
     turn_wheel(mark);
     EXPECT_EQ(mark->value(), 0.5);
 }

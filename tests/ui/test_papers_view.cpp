@@ -8,6 +8,7 @@
 
 #include "core/progress/finishing.h"
 #include "core/making/generator.h"
+#include "support/ui/wait_until.h"
 #include "support/database_peek.h"
 #include "support/package_builder.h"
 #include "support/paper_file.h"
@@ -329,12 +330,13 @@ TEST_F(PapersTab, TheKeyboardAloneChoosesAPaperAndTicksOrUnticksIt)
     open_page();
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
     QApplication::processEvents();  // the page's first control takes the focus
     auto* tabs = page->findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);
     tabs->tabBar()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->tabBar()->hasFocus(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return tabs->tabBar()->hasFocus(); }, "the keyboard on the tab bar"));
     const auto press = [](Qt::Key key) {
         QTest::keyClick(QApplication::focusWidget(), key);
         QApplication::processEvents();
@@ -493,7 +495,8 @@ TEST_F(PapersTab, RemovingAPaperByTheKeyboardLeavesTheFocusInTheList)
     open_page();
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), ilvor::testing::WhenShown::BOUND_MS))
+        << "the window never took the keyboard";
     struct Step {
         int row;       // the row removed
         QString next;  // the title then current; none: the list is empty

@@ -2,6 +2,7 @@
 #include "ui/parent/parent_page.h"
 
 #include "core/storage/sqlite.h"
+#include "support/ui/wait_until.h"
 #include "support/database_peek.h"
 #include "support/ui/parent_support.h"
 #include "support/ui/parent_tab_fixture.h"
@@ -89,7 +90,7 @@ TEST_F(ParentFrame, CtrlTabAndCtrlShiftTabChangeTheTabFromAnywhereInTheSection)
     ASSERT_NE(page, nullptr);
     window->show();
     QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return window->isActiveWindow(); }, "the window active"));
     QTabWidget* tabs = page->findChild<QTabWidget*>();
     const auto keyboard_in_section = [&] {
         const QWidget* at = QApplication::focusWidget();

@@ -10,6 +10,7 @@
 #include "support/ui/delay_passed.h"
 #include "support/ui/dialog_parts.h"
 #include "support/ui/on_screen.h"
+#include "support/ui/wait_until.h"
 #include "support/ui/when_shown.h"
 #include "ui/dialogs/pin_gate.h"
 
@@ -28,7 +29,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <vector>
 #include "support/qt_printers.h"
@@ -37,16 +37,11 @@ using namespace ilvor;
 using namespace ilvor::passcode_ui;
 using ilvor::testing::labelled;
 using ilvor::testing::part;
+using ilvor::testing::wait_until;
 
 namespace {
 
 const QString OOPS = QStringLiteral("Oops! That's not it. Try again.");
-
-// Runs the event loop until `done` holds (the pad's check hashes, which takes a moment).
-bool wait_until(const std::function<bool()>& done)
-{
-    return QTest::qWaitFor(done, 20000);
-}
 
 // A colour as "#AARRGGBB", so colours made in different ways compare by value.
 QString hex(const QColor& colour)
@@ -279,7 +274,7 @@ TEST_F(PasscodeUi, NumberPadLooksRightAndTakesDigitsOneSlotAtATime)
     QKeyEvent many(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("24681"));
     QApplication::sendEvent(&pad, &many);
     EXPECT_EQ(filled(pad), 4);  // the fifth is ignored
-    EXPECT_TRUE(wait_until([&] { return pad.result() == QDialog::Accepted; }));  // 2468 went in
+    EXPECT_TRUE(wait_until([&] { return pad.result() == QDialog::Accepted; }, "the pad accepted"));  // 2468 went in
 }
 
 TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
@@ -297,7 +292,7 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
     since_last_slot.start();
     QTest::keyClicks(&pad, "1");
     EXPECT_EQ(message(pad), "");
-    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }, "the pad's \"Oops\""));
     EXPECT_GE(since_last_slot.elapsed(), 150);
     EXPECT_EQ(filled(pad), 0);
     EXPECT_EQ(slot_texts(pad), QStringList(4, QString()));
@@ -314,7 +309,7 @@ TEST_F(PasscodeUi, TheCodeIsChecked150MillisecondsAfterTheLastSlot)
 
     // After any number of wrong codes the right one still opens the pad.
     QTest::mouseClick(labelled(pad, "8"), Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }, "the pad accepted"));
     EXPECT_EQ(message(pad), "");
 }
 
@@ -342,9 +337,9 @@ TEST_F(PasscodeUi, PicturePadTakesPicturesInOrder)
 
     // The right pictures in another order are wrong.
     for (const int n : {0, 4, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }, "the pad's \"Oops\""));
     for (const int n : {4, 0, 8}) QTest::mouseClick(picture_key(pad, n), Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return accepted.count() == 1; }, "the pad accepted"));
 }
 
 // Mended: a screen reader read each filled slot as "●". The slots say how
@@ -415,7 +410,7 @@ TEST_F(PasscodeUi, ACodeThatCannotBeCheckedKeepsThePadShutAndIsReported)
     QSignalSpy accepted(&pad, &QDialog::accepted);
     pad.show();
     QTest::keyClicks(&pad, "0000");
-    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }));
+    EXPECT_TRUE(wait_until([&] { return message(pad) == OOPS; }, "the pad's \"Oops\""));
     EXPECT_EQ(accepted.count(), 0);
     EXPECT_EQ(answers.errors.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "core/base/clock.h"
 #include "core/base/places.h"
 #include "core/storage/settings.h"
+#include "support/ui/wait_until.h"
 #include "support/temp_data_dir.h"
 #include "support/time_zone.h"
 #include "support/ui/accent_pixels.h"
@@ -159,14 +160,16 @@ TEST_F(Privacy, TheNoticeWithTheKeyboardShowsAFrameInTheFocusColour)
     PrivacyDialog dialog(db, nullptr);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isActiveWindow(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return dialog.isActiveWindow(); }, "the notice active"));
     auto* text = dialog.findChild<QTextBrowser*>();
     ASSERT_NE(text, nullptr);
     const auto accent_pixels = [&] { return ilvor::testing::accent_pixels(text); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->hasFocus(); }));  // where it opens
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return text->hasFocus(); },
+                                           "the keyboard on the notice's text"));  // where it opens
     const int focused = accent_pixels();
     agree(dialog)->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return agree(dialog)->hasFocus(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return agree(dialog)->hasFocus(); },
+                                           "the keyboard on the agree button"));
     const int away = accent_pixels();
     // A frame all round: at least its four sides' length once over.
     EXPECT_GE(focused - away, 2 * (text->width() + text->height()) - 100) << focused << " against " << away;

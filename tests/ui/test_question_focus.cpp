@@ -3,6 +3,7 @@
 // next thing to do (a basket or the picture once a word is picked, the next
 // word to sort or to place once one is placed), never on a button of the page
 // around it.
+#include "support/ui/wait_until.h"
 #include "support/ui/child_pages_fixture.h"
 
 #include "core/papers/paper.h"
@@ -138,7 +139,8 @@ TEST_F(QuestionFocus, AfterEachKeyTheFocusStaysInTheQuestionOnTheNextThingToDo)
         QWidget* start = control(shown, c.start);
         ASSERT_NE(start, nullptr) << c.start.toStdString();
         start->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return start->hasFocus(); }));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return start->hasFocus(); },
+                                               "the keyboard on the question's start"));
 
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];

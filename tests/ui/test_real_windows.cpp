@@ -132,7 +132,8 @@ protected:
         interaction::set_interaction(nullptr);  // the real dialogs and boxes
         beneath.show();
         beneath.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath, ilvor::testing::WhenShown::BOUND_MS))
+            << "the window beneath never took the keyboard";
         opener->setFocus(Qt::TabFocusReason);
     }
 

@@ -316,10 +316,12 @@ TEST_F(ResultPageTest, TheRowTheKeysAreOnShowsItsWholeText)
         const auto needed = [&](int row) { return static_cast<QAbstractItemView*>(table)->sizeHintForRow(row); };
         const int last = table->rowCount() - 1;
         const int lines = 5 * table->fontMetrics().lineSpacing();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            settle();
-            return needed(last) > lines && table->rowHeight(last) > 2 * table->fontMetrics().lineSpacing();
-        }, 10000));
+        // Every text of the table shaped (an essay of emoji on the text
+        // thread, which a busy machine may take seconds over) and its row fitted.
+        ASSERT_TRUE(ilvor::testing::wait_until([&] {
+            return !ilvor::text_thread::owes({essay}) && needed(last) > lines
+                   && table->rowHeight(last) > 2 * table->fontMetrics().lineSpacing();
+        }, "the essay's row fitted to its wrapped text"));
         settle();
         ASSERT_LT(table->rowHeight(last), needed(last)) << "the essay's row is not cut to begin with";
         // Read whole in its tooltip, but for a text a tooltip would take
@@ -364,7 +366,8 @@ TEST_F(ResultPageTest, ARowCutShortGrowsWhenClicked)
     ASSERT_LT(table->rowHeight(last), needed(last));
     const QRect cell = table->visualRect(table->model()->index(last, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    ilvor::testing::wait_until([&] { return table->rowHeight(last) >= needed(last); }, "the clicked row grown to its text");
+    ilvor::testing::wait_until([&] { return table->rowHeight(last) >= needed(last); },
+                               "the clicked row grown to its text");
 }
 
 TEST_F(ResultPageTest, AnUnreadableStoredAnswerShowsSoWithItsStoredMark)

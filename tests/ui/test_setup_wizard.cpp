@@ -6,6 +6,7 @@
 #include "core/base/places.h"
 #include "core/secrets/security.h"
 #include "core/storage/settings.h"
+#include "support/ui/wait_until.h"
 #include "support/time_zone.h"
 #include "support/ui/parent_support.h"
 
@@ -141,7 +142,7 @@ TEST_F(Wizard, EachPageStartsOnItsFirstFieldSoKeysAloneGoThrough)
 {
     wizard.show();
     QApplication::setActiveWindow(&wizard);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isActiveWindow(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return wizard.isActiveWindow(); }, "the wizard active"));
     const auto keys = [](const QString& typed, Qt::Key then) {
         if (!typed.isEmpty()) QTest::keyClicks(QApplication::focusWidget(), typed);
         QTest::keyClick(QApplication::focusWidget(), then);

@@ -150,7 +150,7 @@ TEST(TextThread, ATextOfManyEmojiIsShapedAwayFromTheWindowAndShowsAsIfShapedTher
         ASSERT_TRUE(QTest::qWaitFor([&] {
             now = given_by(kept, c.text, font, c.ratio);
             return now.complete;
-        }, ilvor::testing::WhenShown::BOUND_MS));
+        }, ilvor::testing::WhenShown::BOUND_MS)) << "the text's numbers and lines never came from the text thread";
         EXPECT_EQ(KeptLayout::shaped(), shaped) << "shaped on the window's thread";
         EXPECT_EQ(now.heights, expected.heights);
         EXPECT_EQ(differing(now.whole, expected.whole), 0);
@@ -191,7 +191,7 @@ TEST(TextThread, ATextIsShapedAwayOnlyPastSoManyColourPictures)
         EXPECT_TRUE(QTest::qWaitFor([&] {
             kept.height_for(c.text, answer_font(), 200);
             return !kept.waiting();
-        }, ilvor::testing::WhenShown::BOUND_MS));
+        }, ilvor::testing::WhenShown::BOUND_MS)) << "the text's numbers never came from the text thread";
     }
 }
 
@@ -216,7 +216,8 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
         window.show();
         QApplication::processEvents();
         const int line = QFontMetrics(answer_font()).height();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->height() > 5 * line; }, ilvor::testing::WhenShown::BOUND_MS)) << shown->height();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->height() > 5 * line; }, ilvor::testing::WhenShown::BOUND_MS))
+            << "the text's lines never came: " << shown->height() << " high";
         // What the window shows (not the widget painted afresh): painted
         // again as the lines' pictures come.
         EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -226,7 +227,7 @@ TEST(TextThread, ALabelOrButtonOfManyEmojiGrowsInItsWindowWhenItsTextHasCome)
                                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const QImage ground = on_screen.copy(QRect(0, 0, 1, 1)).scaled(on_screen.size());
             return differing(on_screen, ground) > 5000;
-        }, ilvor::testing::WhenShown::BOUND_MS));
+        }, ilvor::testing::WhenShown::BOUND_MS)) << "the lines' pictures never showed in the window";
         // In another colour: its lines are drawn anew on the text thread, and
         // shown as they come even when its size is asked for meanwhile.
         shown->setStyleSheet(QStringLiteral("* { color: #ff0000; }"));

@@ -2,6 +2,7 @@
 #include "ui/base/theme.h"
 
 #include "core/papers/paper.h"
+#include "support/ui/wait_until.h"
 #include "support/ui/accent_pixels.h"
 #include "support/ui/themed_app.h"
 #include "ui/painted/avatar.h"
@@ -255,15 +256,16 @@ TEST(Theme, FocusedControlsShowTheAccentColour)
         layout->addWidget(w);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(ilvor::testing::wait_until([&] { return window.isActiveWindow(); }, "the window active"));
 
     using ilvor::testing::accent_pixels;
     for (QWidget* w : std::initializer_list<QWidget*>{box, tabs, table, basket, picture}) {
         elsewhere->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return elsewhere->hasFocus(); }, "the keyboard elsewhere"));
         const int before = accent_pixels(w);
         w->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->hasFocus(); }));
+        ASSERT_TRUE(ilvor::testing::wait_until([&] { return w->hasFocus(); },
+                                               w->metaObject()->className() + std::string(" with the keyboard")));
         // A frame round it, not a dot: at least a line along one side.
         EXPECT_GE(accent_pixels(w) - before, std::min(w->width(), w->height())) << w->metaObject()->className();
     }

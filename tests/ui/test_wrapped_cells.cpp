@@ -1,3 +1,4 @@
+#include "support/ui/when_shown.h"
 #include "ui/controls/kept_layout.h"
 #include "ui/controls/wrapped_text.h"
 
@@ -127,7 +128,8 @@ TEST(WrappedCellsTest, ARowWhoseTextIsShapedAwayGrowsWhenItHasCome)
     table.resize(400, 600);
     table.show();
     const int usual = table.verticalHeader()->defaultSectionSize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowHeight(1) > 4 * usual; }, 10000)) << table.rowHeight(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.rowHeight(1) > 4 * usual; }, ilvor::testing::WhenShown::BOUND_MS))
+        << "the row of the title shaped away never grew: " << table.rowHeight(1);
     EXPECT_EQ(table.rowHeight(0), usual);
     EXPECT_EQ(table.rowHeight(2), usual);
 }

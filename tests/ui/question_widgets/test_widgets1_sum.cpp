@@ -75,7 +75,8 @@ void activate(QWidget& w)
 {
     show(w);
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, ilvor::testing::WhenShown::BOUND_MS))
+        << "the sum's window never took the keyboard";
 }
 
 void settle() { QCoreApplication::processEvents(); }

@@ -3,6 +3,7 @@
 // marking a widget's value against its answer, and recording value() at every
 // changed() so a test sees what a connected slot would have stored.
 
+#include "support/ui/wait_until.h"
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "ui/question_widgets/question_widget.h"
@@ -58,7 +59,7 @@ inline bool focus_by_tab(QWidget& w)
 {
     QApplication::setActiveWindow(w.window());
     w.setFocus(Qt::TabFocusReason);
-    return QTest::qWaitFor([&] { return w.hasFocus(); });
+    return ilvor::testing::wait_until([&] { return w.hasFocus(); }, "the keyboard on the widget");
 }
 
 // Presses and releases each key on w, in order.
