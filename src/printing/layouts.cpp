@@ -96,6 +96,13 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     return out;
 }
 
+double name_room(const QString& date_cell, double points)
+{
+    // The two cells of the row are each padded 3 pixels on both sides, as
+    // header() pads them; a date too long for half the row shares it.
+    return std::max(TEXT_WIDTH / 2.0, TEXT_WIDTH - text_width(date_cell, points)) - 4 * 3;
+}
+
 QString page(const QString& body, const QString& title, const QString& marks)
 {
     QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + escape(title) + QStringLiteral("</title>");
@@ -104,14 +111,6 @@ QString page(const QString& body, const QString& title, const QString& marks)
     return QStringLiteral("<html>") + head +
            QStringLiteral("<body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
            QStringLiteral("</body></html>");
-}
-
-QString escape_lines(const QString& text)
-{
-    static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
-    QStringList lines = text.split(line_break);
-    for (QString& line : lines) line = escape(line);
-    return lines.join(QStringLiteral("<br/>"));
 }
 
 QString plural(long long n, const QString& one, const QString& many)
@@ -185,17 +184,30 @@ QStringList even_pieces(const QString& word, double column, double points, bool 
 
 QString words_within(const QString& text, double column, double points, bool bold)
 {
-    QStringList words;
-    for (const QString& word : text.split(QLatin1Char(' '))) {
+    static const QRegularExpression word_pattern(QStringLiteral("\\S+"));
+    QString out;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& found : word_pattern.globalMatch(text)) {
+        out += escape(text.mid(done, found.capturedStart() - done));
+        done = found.capturedEnd();
+        const QString word = found.captured();
         if (text_width(word, points, bold) <= column) {
-            words << escape(word);
+            out += escape(word);
             continue;
         }
         QStringList pieces;
         for (const QString& piece : even_pieces(word, column, points, bold)) pieces << escape(piece);
-        words << pieces.join(QChar(0x200B));
+        out += pieces.join(QChar(0x200B));
     }
-    return words.join(QLatin1Char(' '));
+    return out + escape(text.mid(done));
+}
+
+QString lines_within(const QString& text, double column, double points, bool bold)
+{
+    static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
+    QStringList lines = text.split(line_break);
+    for (QString& line : lines) line = words_within(line, column, points, bold);
+    return lines.join(QStringLiteral("<br/>"));
 }
 
 double cell_width(double content, int padding, int border)
