@@ -70,6 +70,13 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     const QString time = (!paper.duration_minutes || *paper.duration_minutes == 0)
                              ? QStringLiteral("No time limit")
                              : QString::number(*paper.duration_minutes) + QStringLiteral(" minutes");
+    // The paper's own words keep whole where they fit: the curriculum and
+    // the subject in the cell beside the brand's (its two cells each padded
+    // 2 pixels on both sides), the title across the column.
+    constexpr double SMALL_POINTS = 9;
+    constexpr double TITLE_POINTS = 13.5;
+    const double beside_brand = TEXT_WIDTH - text_width(places::APP_NAME, 11, true) -
+                                text_width(QStringLiteral(" ") + places::TAGLINE, SMALL_POINTS) - 4 * 2;
     QString out;
     out += QStringLiteral("\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n      <tr>\n"
                           "        <td><span style=\"font-size:11pt; font-weight:bold; color:#5B21B6;\">");
@@ -77,14 +84,14 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     out += QStringLiteral("</span>\n            <span style=\"font-size:9pt; color:#555555;\">&nbsp;");
     out += places::TAGLINE;
     out += QStringLiteral("</span></td>\n        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">");
-    out += escape(paper.curriculum);
+    out += words_within(paper.curriculum, beside_brand, SMALL_POINTS);
     out += QStringLiteral(" &middot; Grade ");
     out += QString::number(paper.grade);
     out += QStringLiteral("\n            &middot; ");
-    out += escape(paper.subject_name());
+    out += words_within(paper.subject_name(), beside_brand, SMALL_POINTS);
     out += QStringLiteral("</td>\n      </tr>\n    </table>\n    <hr/>\n"
                           "    <h2 align=\"center\" style=\"margin-bottom:2px;\">");
-    out += escape(paper.title);
+    out += words_within(paper.title, TEXT_WIDTH, TITLE_POINTS, true);
     out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
                           "      <tr><td>Time: ");
     out += time;
@@ -265,7 +272,7 @@ QString option_lines(const paper::Question& q, bool letters, bool circles, doubl
             mark += QStringLiteral("(") + letter(i) + QStringLiteral(")&nbsp;");
             plain += QStringLiteral("(") + letter(i) + QStringLiteral(") ");
         }
-        options << mark + escape(q.options[i].text);
+        options << mark + words_within(q.options[i].text, BODY_WIDTH - text_width(plain, points), points);
         widths.push_back(text_width(plain + q.options[i].text + QStringLiteral("     "), points));
     }
     QStringList lines;

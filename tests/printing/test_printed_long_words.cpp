@@ -28,7 +28,7 @@ using Pieces = QStringList;
 // Every printing of word in the text of a PDF, as its pieces line by line.
 // White space and zero-width spaces inside the word are passed over (the
 // tool may read a break in a word as either), so the letters are matched in
-// order across the lines.
+// order across the lines, in either case (a subject's name is capitalised).
 std::vector<Pieces> printings(const QString& text, const QString& word)
 {
     QString letters;
@@ -41,7 +41,8 @@ std::vector<Pieces> printings(const QString& text, const QString& word)
         line_of.push_back(line);
     }
     std::vector<Pieces> out;
-    for (qsizetype at = letters.indexOf(word); at >= 0; at = letters.indexOf(word, at + word.size())) {
+    for (qsizetype at = letters.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
+         at = letters.indexOf(word, at + word.size(), Qt::CaseInsensitive)) {
         Pieces pieces;
         for (qsizetype i = at; i < at + word.size(); ++i) {
             if (i == at || line_of[static_cast<std::size_t>(i)] != line_of[static_cast<std::size_t>(i - 1)])
@@ -53,14 +54,14 @@ std::vector<Pieces> printings(const QString& text, const QString& word)
     return out;
 }
 
-// A paper whose every text a document prints of it holds word: the
-// instructions, a section's title, prompts (one with a gap to write in), a
-// written answer's model answer, marking point and note, an explanation, an
-// option, a unit and an entry of a list.
+// A paper whose every text a document prints of it holds word: the title,
+// curriculum and subject, the instructions, a section's title, prompts (one
+// with a gap to write in), a written answer's model answer, marking point and
+// note, an explanation, an option, a unit and an entry of a list.
 paper::LoadedPaper paper_of(const QString& folder, const QString& word)
 {
-    const QString document = QStringLiteral(R"({"schema_version": 1, "paper_id": "long", "title": "Long words",
-        "curriculum": "CBSE", "grade": 3, "subject": "english", "total_marks": 5, "instructions": "Read the LONG.",
+    const QString document = QStringLiteral(R"({"schema_version": 1, "paper_id": "long", "title": "The LONG",
+        "curriculum": "LONG", "grade": 3, "subject": "LONG", "total_marks": 5, "instructions": "Read the LONG.",
         "sections": [{"id": "A", "title": "The LONG", "questions": [
         {"id": "written", "type": "short_answer", "marks": 1, "prompt": "What is a LONG?\nSay why.",
          "rubric": {"model_answer": "A LONG is long.", "key_points": [{"text": "Names the LONG", "points": 1}],
@@ -68,7 +69,7 @@ paper::LoadedPaper paper_of(const QString& folder, const QString& word)
          "explanation": "Because LONG."},
         {"id": "gap", "type": "fill_blank", "marks": 1, "prompt": "The LONG ___ sat.", "answer": {"accepted": ["cat"]}},
         {"id": "choice", "type": "mcq", "marks": 1, "prompt": "Which?",
-         "options": [{"id": "a", "text": "star"}, {"id": "b", "text": "sun"}], "answer": {"correct_option_ids": ["a"]}},
+         "options": [{"id": "a", "text": "LONG"}, {"id": "b", "text": "sun"}], "answer": {"correct_option_ids": ["a"]}},
         {"id": "count", "type": "numeric", "marks": 1, "prompt": "How many?", "unit": "LONG", "answer": {"value": 8}},
         {"id": "pairs", "type": "match", "marks": 1, "prompt": "Match them.",
          "left": [{"id": "l1", "text": "LONG"}, {"id": "l2", "text": "sun"}],
@@ -129,16 +130,17 @@ TEST_F(LongWords, AWordWiderThanItsColumnPrintsInEvenPiecesInEveryDocument)
             QString html;
             int printings;  // how many times the document prints the word, at least
         } documents[] = {
-            // The name, the instructions, the section, two prompts, the unit.
+            // The curriculum, the subject, the name, the title, the
+            // instructions, the section, two prompts, the option, the unit.
             // (A match column's entry reads back around its dot.)
-            {"blank paper", layouts::question_paper_html(paper, word), 6},
+            {"blank paper", layouts::question_paper_html(paper, word), 10},
             // Those but the name; the answers to the written question, to the
-            // numbers and to the match, the marking point and note.
-            {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key), 10},
-            // The name, two prompts, the unit, the match's entry; each answer and
-            // note, the correct answers to the written question, to the numbers
-            // and to the match, and the explanation.
-            {"result sheet", layouts::result_html(paper, word, answers, 0, 5, QStringLiteral("2026-03-06"), &loaded.key), 19},
+            // choice, to the numbers and to the match, the marking point and note.
+            {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key), 15},
+            // The curriculum, the subject, the name, the title, two prompts,
+            // the option, the unit, the match's entry; each answer and note,
+            // the correct answers but the gap's, and the explanation.
+            {"result sheet", layouts::result_html(paper, word, answers, 0, 5, QStringLiteral("2026-03-06"), &loaded.key), 24},
             // The name, the subject among the strengths, the badge.
             {"progress report", layouts::progress_report_html(word, 3, info, {}, {badge}), 3},
         };
