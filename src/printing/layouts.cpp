@@ -70,6 +70,13 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     const QString time = (!paper.duration_minutes || *paper.duration_minutes == 0)
                              ? QStringLiteral("No time limit")
                              : QString::number(*paper.duration_minutes) + QStringLiteral(" minutes");
+    // The paper's own words keep whole where they fit: the curriculum and
+    // the subject in the cell beside the brand's (its two cells each padded
+    // 2 pixels on both sides), the title across the column.
+    constexpr double SMALL_POINTS = 9;
+    constexpr double TITLE_POINTS = 13.5;
+    const double beside_brand = TEXT_WIDTH - text_width(places::APP_NAME, 11, true) -
+                                text_width(QStringLiteral(" ") + places::TAGLINE, SMALL_POINTS) - 4 * 2;
     QString out;
     out += QStringLiteral("\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\">\n      <tr>\n"
                           "        <td><span style=\"font-size:11pt; font-weight:bold; color:#5B21B6;\">");
@@ -77,14 +84,14 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     out += QStringLiteral("</span>\n            <span style=\"font-size:9pt; color:#555555;\">&nbsp;");
     out += places::TAGLINE;
     out += QStringLiteral("</span></td>\n        <td align=\"right\" style=\"font-size:9pt; color:#555555;\">");
-    out += escape(paper.curriculum);
+    out += words_within(paper.curriculum, beside_brand, SMALL_POINTS);
     out += QStringLiteral(" &middot; Grade ");
     out += QString::number(paper.grade);
     out += QStringLiteral("\n            &middot; ");
-    out += escape(paper.subject_name());
+    out += words_within(paper.subject_name(), beside_brand, SMALL_POINTS);
     out += QStringLiteral("</td>\n      </tr>\n    </table>\n    <hr/>\n"
                           "    <h2 align=\"center\" style=\"margin-bottom:2px;\">");
-    out += escape(paper.title);
+    out += words_within(paper.title, TEXT_WIDTH, TITLE_POINTS, true);
     out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
                           "      <tr><td>Time: ");
     out += time;
@@ -96,6 +103,13 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     return out;
 }
 
+double name_room(const QString& date_cell, double points)
+{
+    // The two cells of the row are each padded 3 pixels on both sides, as
+    // header() pads them; a date too long for half the row shares it.
+    return std::max(TEXT_WIDTH / 2.0, TEXT_WIDTH - text_width(date_cell, points)) - 4 * 3;
+}
+
 QString page(const QString& body, const QString& title, const QString& marks)
 {
     QString head = title.isEmpty() ? QString() : QStringLiteral("<title>") + escape(title) + QStringLiteral("</title>");
@@ -104,14 +118,6 @@ QString page(const QString& body, const QString& title, const QString& marks)
     return QStringLiteral("<html>") + head +
            QStringLiteral("<body style=\"font-family:'Segoe UI', Arial, sans-serif; font-size:11pt;\">") + body +
            QStringLiteral("</body></html>");
-}
-
-QString escape_lines(const QString& text)
-{
-    static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
-    QStringList lines = text.split(line_break);
-    for (QString& line : lines) line = escape(line);
-    return lines.join(QStringLiteral("<br/>"));
 }
 
 QString plural(long long n, const QString& one, const QString& many)
@@ -185,17 +191,30 @@ QStringList even_pieces(const QString& word, double column, double points, bool 
 
 QString words_within(const QString& text, double column, double points, bool bold)
 {
-    QStringList words;
-    for (const QString& word : text.split(QLatin1Char(' '))) {
+    static const QRegularExpression word_pattern(QStringLiteral("\\S+"));
+    QString out;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& found : word_pattern.globalMatch(text)) {
+        out += escape(text.mid(done, found.capturedStart() - done));
+        done = found.capturedEnd();
+        const QString word = found.captured();
         if (text_width(word, points, bold) <= column) {
-            words << escape(word);
+            out += escape(word);
             continue;
         }
         QStringList pieces;
         for (const QString& piece : even_pieces(word, column, points, bold)) pieces << escape(piece);
-        words << pieces.join(QChar(0x200B));
+        out += pieces.join(QChar(0x200B));
     }
-    return words.join(QLatin1Char(' '));
+    return out + escape(text.mid(done));
+}
+
+QString lines_within(const QString& text, double column, double points, bool bold)
+{
+    static const QRegularExpression line_break(QStringLiteral(R"(\r\n|[\n\r\x{2028}\x{2029}])"));
+    QStringList lines = text.split(line_break);
+    for (QString& line : lines) line = words_within(line, column, points, bold);
+    return lines.join(QStringLiteral("<br/>"));
 }
 
 double cell_width(double content, int padding, int border)
@@ -253,7 +272,7 @@ QString option_lines(const paper::Question& q, bool letters, bool circles, doubl
             mark += QStringLiteral("(") + letter(i) + QStringLiteral(")&nbsp;");
             plain += QStringLiteral("(") + letter(i) + QStringLiteral(") ");
         }
-        options << mark + escape(q.options[i].text);
+        options << mark + words_within(q.options[i].text, BODY_WIDTH - text_width(plain, points), points);
         widths.push_back(text_width(plain + q.options[i].text + QStringLiteral("     "), points));
     }
     QStringList lines;

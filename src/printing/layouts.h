@@ -103,6 +103,11 @@ QString blank(int grade);
 // apart as the grade's handwriting needs; a line break for none.
 QString writing_lines(int grade, int count);
 
+// The room a long name has in a paper's heading beside the date, whose cell
+// holds date_cell at a size in points: Qt gives the date's cell the width of
+// its text and the name's cell the rest of the row.
+double name_room(const QString& date_cell, double points);
+
 // The one escaping rule of every document: & < > " ' as character references.
 QString escape(const QString& text);
 // The option label at a position: a .. z, then aa, ab, ... for very long lists.
@@ -120,8 +125,6 @@ QString header(const paper::Paper& paper, const QString& extra_rows = QString())
 // one is given and the marks of printer.h (ONE_PAGE_MARK, WRITTEN_ON_MARK)
 // that say how it prints, in its head.
 QString page(const QString& body, const QString& title = QString(), const QString& marks = QString());
-// Escaped text whose line breaks stay line breaks.
-QString escape_lines(const QString& text);
 // "1 question", "2 questions": n with the word for one or for many.
 QString plural(long long n, const QString& one, const QString& many);
 // About how wide a plain text prints at a size in points, in the document's
@@ -139,8 +142,11 @@ QStringList even_pieces(const QString& word, double column, double points, bool 
 // A text for a cell or column `column` pixels wide, escaped: every word that
 // fits stays whole, and a word wider than the column is broken into
 // even_pieces with a zero-width space between them, where the line may break
-// (Qt would break it at the last letter that fits, anywhere).
+// (Qt would break it at the last letter that fits, anywhere). The white space
+// between the words stays as it is.
 QString words_within(const QString& text, double column, double points, bool bold = false);
+// words_within for a text of several lines, whose line breaks stay line breaks.
+QString lines_within(const QString& text, double column, double points, bool bold = false);
 // Pieces of the given widths put on lines of room pixels in their order: a
 // piece wider than a third of the room has a line of its own when long_alone
 // is true, the others share a line while they fit. The pieces' indexes, line

@@ -18,6 +18,21 @@ using paper::Question;
 
 namespace {
 
+// A question's row on paper: the cell of its number and the cell of its
+// marks (see question_block), and the padding of every cell, on each side.
+// Between them, the question's column holds its words, its answer space and,
+// in the key, its answer.
+constexpr int NUMBER_CELL = 64;
+constexpr int MARKS_CELL = 90;
+constexpr int QUESTION_PADDING = 4;
+constexpr double QUESTION_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARKS_CELL - 2 * QUESTION_PADDING;
+// How far a list (the marking guide's points) is indented in its column.
+constexpr double LIST_INDENT = 40;
+// The sizes in points of a section's heading, which is bold, and of the
+// instructions and the name in the paper's heading.
+constexpr double SECTION_POINTS = 10.8;
+constexpr double HEADING_POINTS = 10;
+
 // The space above a section's heading.
 constexpr int SECTION_GAP = 12;
 
@@ -136,7 +151,7 @@ QString answer_space(const paper::Paper& paper, const Question& q)
     if (type == QLatin1String("short_answer")) return writing_lines(paper.grade, q.answer_lines);
     if (type == QLatin1String("numeric")) {
         QString out = QStringLiteral("<br/>Answer: ") + blank(paper.grade);
-        if (!q.unit.isEmpty()) out += QLatin1Char(' ') + escape(q.unit);
+        if (!q.unit.isEmpty()) out += QLatin1Char(' ') + words_within(q.unit, QUESTION_COLUMN, 11);
         return out;
     }
     if (type == QLatin1String("multi_blank")) return QString();  // the widened gaps in the prompt
@@ -171,14 +186,15 @@ QString column_value(const Question& q, const std::optional<long long>& value, i
                        QStringLiteral("</tr></table>");
 }
 
-// The points of a key point: 0 when it gives none, the dash for an empty value.
+// The points of a key point, as plain text: 0 when it gives none, the dash
+// for an empty value.
 QString point_value(const Json& point)
 {
     if (!point.is_object() || !point.contains("points")) return QStringLiteral("0");
     const Json& points = point["points"];
     if (points.is_null()) return fmt(std::nullopt);
     if (json::is_real_number(points)) return fmt(json::number_value(points));
-    return escape(format::shown_value(points));
+    return format::shown_value(points);
 }
 
 }  // namespace
@@ -202,9 +218,15 @@ QString detail::arithmetic_html(const Question& q, int grade)
 
 QString detail::question_block(const paper::Paper& paper, const Question& q)
 {
-    QString body = escape_lines(q.prompt);
-    if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank"))
-        body.replace(paper::BLANK_MARK, blank(paper.grade));
+    QString body;
+    if (q.type == QLatin1String("multi_blank") || q.type == QLatin1String("fill_blank")) {
+        // Each gap widened to the grade's handwriting; the words around it kept whole where they fit.
+        QStringList parts;
+        for (const QString& part : q.prompt.split(paper::BLANK_MARK)) parts << lines_within(part, QUESTION_COLUMN, 11);
+        body = parts.join(blank(paper.grade));
+    } else {
+        body = lines_within(q.prompt, QUESTION_COLUMN, 11);
+    }
     if (q.type != QLatin1String("label_picture")) {
         const QString picture = picture_html(paper, q.image, [](const QString& file) {
             return QStringLiteral("<img src=\"") + escape(file) + QStringLiteral("\" height=\"") +
@@ -217,16 +239,19 @@ QString detail::question_block(const paper::Paper& paper, const Question& q)
     // Qt keeps a cell to the width it is given and breaks a word that does not
     // fit, whatever nowrap says: the number and marks columns are wide enough for
     // "Q100." and "[12.5 marks]" in the printed fonts.
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"margin-top:6px;\"><tr>"
-                          "<td width=\"64\" valign=\"top\" nowrap><b>Q") +
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"%1\" style=\"margin-top:6px;\"><tr>"
+                          "<td width=\"%2\" valign=\"top\" nowrap><b>Q")
+               .arg(QUESTION_PADDING)
+               .arg(NUMBER_CELL) +
            QString::number(q.number) + QStringLiteral(".</b></td><td valign=\"top\">") + body +
-           QStringLiteral("</td><td width=\"90\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">") +
+           QStringLiteral("</td><td width=\"%1\" valign=\"top\" align=\"right\" nowrap style=\"font-size:9pt;\">")
+               .arg(MARKS_CELL) +
            marks(q.marks) + QStringLiteral("</td></tr></table>");
 }
 
 QString detail::answer_block(const paper::Paper& paper, const Question& q, const Json& answer)
 {
-    QString text = QStringLiteral("<b>Answer:</b> ") + escape(describe_answer(q, answer));
+    QString text = QStringLiteral("<b>Answer:</b> ") + words_within(describe_answer(q, answer), QUESTION_COLUMN, 11);
     if (q.type == QLatin1String("tap_picture")) {
         const QString marked = marked_picture(paper, q, answer, BODY_WIDTH);
         if (!marked.isEmpty()) text += QStringLiteral("<br/>") + marked;
@@ -237,33 +262,43 @@ QString detail::answer_block(const paper::Paper& paper, const Question& q, const
         const Json& points = json::get(rubric, "key_points");
         if (points.is_array()) {
             for (const Json& point : points) {
-                text += QStringLiteral("<li>") + escape(format::shown_value(json::get(point, "text"))) +
-                        QStringLiteral(" (") + point_value(point) + QStringLiteral(")</li>");
+                text += QStringLiteral("<li>") +
+                        words_within(format::shown_value(json::get(point, "text")) + QStringLiteral(" (") +
+                                         point_value(point) + QStringLiteral(")"),
+                                     QUESTION_COLUMN - LIST_INDENT, 11) +
+                        QStringLiteral("</li>");
             }
         }
         text += QStringLiteral("</ul>");
         const Json& notes = json::get(rubric, "notes_for_grader");
         if (json::truthy(notes))
-            text += QStringLiteral("<i>") + escape(format::shown_value(notes)) + QStringLiteral("</i>");
+            text += QStringLiteral("<i>") + words_within(format::shown_value(notes), QUESTION_COLUMN, 11) +
+                    QStringLiteral("</i>");
     }
     // The same columns as the question above it, so the answer starts under
     // the question's text.
-    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\"><tr><td width=\"64\"></td>"
-                          "<td style=\"color:#15803d;\">") +
-           text + QStringLiteral("</td><td width=\"90\"></td></tr></table>");
+    return QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"%1\"><tr><td width=\"%2\"></td>"
+                          "<td style=\"color:#15803d;\">")
+               .arg(QUESTION_PADDING)
+               .arg(NUMBER_CELL) +
+           text + QStringLiteral("</td><td width=\"%1\"></td></tr></table>").arg(MARKS_CELL);
 }
 
 QString question_paper_html(const paper::Paper& paper, const std::optional<QString>& student_name,
                             const paper::AnswerKey* key)
 {
-    const QString name = student_name && !student_name->isEmpty() ? escape(*student_name) : QString(28, QLatin1Char('_'));
-    QString body = header(paper, QStringLiteral("<tr><td>Name: ") + name +
-                                      QStringLiteral("</td><td align=\"right\">Date: ______________</td></tr>"));
+    const QString date = QStringLiteral("Date: ______________");
+    const QString name = student_name && !student_name->isEmpty()
+                             ? words_within(*student_name, name_room(date, HEADING_POINTS), HEADING_POINTS)
+                             : QString(28, QLatin1Char('_'));
+    QString body = header(paper, QStringLiteral("<tr><td>Name: ") + name + QStringLiteral("</td><td align=\"right\">") +
+                                      date + QStringLiteral("</td></tr>"));
     if (key)
         body += QStringLiteral("<p align=\"center\" style=\"font-size:12pt; font-weight:bold; color:#b91c1c;\">"
                                "ANSWER KEY - PARENT COPY - keep away from the student</p>");
     if (!paper.instructions.isEmpty())
-        body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") + escape(paper.instructions) +
+        body += QStringLiteral("<p style=\"font-size:10pt;\"><i>Instructions: ") +
+                words_within(paper.instructions, TEXT_WIDTH, HEADING_POINTS) +
                 QStringLiteral("</i></p>");
     // Each question with its answer is one block; a section's heading joins
     // its first question, and the closing line the last one.
@@ -272,8 +307,9 @@ QString question_paper_html(const paper::Paper& paper, const std::optional<QStri
     for (const paper::Section& section : paper.sections) {
         QString heading;
         if (!section.title.isEmpty())
-            heading = QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") + escape(section.id) +
-                      QStringLiteral(": ") + escape(section.title) + QStringLiteral("</h3>");
+            heading = QStringLiteral("<h3 style=\"margin-top:14px;\">Section ") +
+                      words_within(section.id + QStringLiteral(": ") + section.title, TEXT_WIDTH, SECTION_POINTS, true) +
+                      QStringLiteral("</h3>");
         for (const Question& q : section.questions) {
             QString block = heading + question_block(paper, q);
             if (key) block += answer_block(paper, q, key->at(q.id));

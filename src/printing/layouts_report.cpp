@@ -25,6 +25,11 @@ constexpr std::size_t KIND_ROWS = 8;
 constexpr double LIST_WIDTH = TEXT_WIDTH * 0.49;
 // The padding of a list's cells, on each side.
 constexpr int LIST_PADDING = 1;
+// The sizes in points of the report's heading (bold), of its summary lines
+// and of the badges' line.
+constexpr double TITLE_POINTS = 13.5;
+constexpr double SUMMARY_POINTS = 11;
+constexpr double BADGE_POINTS = 9;
 
 QString trend_word(const QString& trend)
 {
@@ -128,7 +133,7 @@ QString names(const std::vector<Area>& areas)
     if (areas.empty()) return QStringLiteral("-");
     QStringList parts;
     for (const Area& area : areas)
-        parts << escape(area.name) + QStringLiteral(" (") + QString::number(area.percent()) + QStringLiteral("%)");
+        parts << words_within(area.name, TEXT_WIDTH, SUMMARY_POINTS) + QStringLiteral(" (") + QString::number(area.percent()) + QStringLiteral("%)");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -167,7 +172,8 @@ QString progress_report_html(const QString& student_name, int grade, const insig
                    QStringLiteral("</span></td><td align='right' style='font-size:9pt; color:#555555;'>Printed ") +
                    escape(format_date(std::nullopt)) + QStringLiteral("</td></tr></table><hr/>");
 
-    body += QStringLiteral("<h2 align='center'>Progress report - ") + escape(student_name) + QStringLiteral("</h2>");
+    body += QStringLiteral("<h2 align='center'>Progress report - ") +
+            words_within(student_name, TEXT_WIDTH, TITLE_POINTS, true) + QStringLiteral("</h2>");
     body += QStringLiteral("<p align='center' style='margin-top:0px;'>Grade ") + QString::number(grade) +
             QStringLiteral("</p>");
 
@@ -201,7 +207,7 @@ QString progress_report_html(const QString& student_name, int grade, const insig
 
     QStringList earned;
     for (const rewards::Badge& badge : badge_list)
-        if (badge.earned) earned << escape(badge.name);
+        if (badge.earned) earned << words_within(badge.name, TEXT_WIDTH, BADGE_POINTS);
     body += QStringLiteral("<p style='font-size:9pt;'><b>Badges earned (") + QString::number(earned.size()) +
             QStringLiteral(" of ") +
             QString::number(badge_list.size()) + QStringLiteral("):</b> ") +

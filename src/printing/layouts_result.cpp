@@ -24,6 +24,21 @@ namespace {
 // mark columns and the cell padding.
 constexpr int RESULT_PICTURE_WIDTH = 420;
 
+// A result row: the cells of the question's number and of its mark (their
+// widths hold "Q100" and "to be marked"), the padding of every cell, on each
+// side, and the border round each cell and round the row. Between them, the
+// row's column holds the question and the answers.
+constexpr int NUMBER_CELL = 60;
+constexpr int MARK_CELL = 110;
+constexpr int ROW_PADDING = 6;
+constexpr int ROW_BORDER = 1;
+constexpr double RESULT_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARK_CELL - 2 * ROW_PADDING - 4 * ROW_BORDER;
+// The size in points of the lists and answers under the question, of the
+// notes under them, and of the name in the sheet's heading.
+constexpr double ANSWER_POINTS = 10;
+constexpr double NOTE_POINTS = 9;
+constexpr double HEADING_POINTS = 10;
+
 struct MarkCell {
     QString symbol;
     QString colour;
@@ -41,10 +56,11 @@ MarkCell mark_cell(const Question& q, const storage::StoredAnswer& record)
     return {QStringLiteral("&#10007;"), QStringLiteral("#b91c1c"), text};
 }
 
-QString escaped_texts(const std::vector<Choice>& list)
+// The texts of a list as small() prints them.
+QString listed_texts(const std::vector<Choice>& list)
 {
     QStringList texts;
-    for (const Choice& c : list) texts << escape(c.text);
+    for (const Choice& c : list) texts << words_within(c.text, RESULT_COLUMN, ANSWER_POINTS);
     return texts.join(QStringLiteral(", "));
 }
 
@@ -70,30 +86,34 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
     if (marked) shown.image.reset();
     QString body = question_text(paper, shown);
     body += QStringLiteral("<br/><span style='font-size:10pt;'>Your answer: <b>") +
-            escape_lines(describe_stored(q, record)) + QStringLiteral("</b></span>");
+            lines_within(describe_stored(q, record), RESULT_COLUMN, ANSWER_POINTS, true) + QStringLiteral("</b></span>");
     if (key) {
         const Json& answer = key->at(q.id);
         body += QStringLiteral("<br/><span style='font-size:10pt; color:#15803d;'>Correct answer: <b>") +
-                escape_lines(describe_answer(q, answer)) + QStringLiteral("</b></span>");
+                lines_within(describe_answer(q, answer), RESULT_COLUMN, ANSWER_POINTS, true) + QStringLiteral("</b></span>");
         if (marked) body += QStringLiteral("<br/>") + marked_picture(paper, q, answer, RESULT_PICTURE_WIDTH);
         const Json& explanation = json::get(answer, "explanation");
         if (json::truthy(explanation))
             body += QStringLiteral("<br/><span style='font-size:9pt; color:#555555;'>Why: ") +
-                    escape(format::shown_value(explanation)) +
+                    words_within(format::shown_value(explanation), RESULT_COLUMN, NOTE_POINTS) +
                     QStringLiteral("</span>");
     }
     if (record.feedback && !record.feedback->isEmpty())
-        body += QStringLiteral("<br/><i style='font-size:9pt;'>") + escape(*record.feedback) + QStringLiteral("</i>");
+        body += QStringLiteral("<br/><i style='font-size:9pt;'>") + words_within(*record.feedback, RESULT_COLUMN, NOTE_POINTS) +
+                QStringLiteral("</i>");
 
     // Fixed widths that hold "Q100" and "to be marked": Qt breaks a word that
     // does not fit its cell. Each row is a table of its own, which the printer
     // keeps on one page. A solid border: Qt's default outset one draws its top
     // and left sides too pale to print.
-    return QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='6' "
+    return QStringLiteral("<table width='100%' border='%1' cellspacing='0' cellpadding='%2' "
                           "style='font-size:11pt; border-color:#bbbbbb; border-style:solid; border-collapse:collapse;'>"
-                          "<tr><td width='60' valign='top'><b>Q") +
+                          "<tr><td width='%3' valign='top'><b>Q")
+               .arg(ROW_BORDER)
+               .arg(ROW_PADDING)
+               .arg(NUMBER_CELL) +
            QString::number(q.number) + QStringLiteral("</b></td><td valign='top'>") + body +
-           QStringLiteral("</td><td width='110' valign='top' align='right' style='color:") + cell.colour +
+           QStringLiteral("</td><td width='%1' valign='top' align='right' style='color:").arg(MARK_CELL) + cell.colour +
            QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +
            QStringLiteral("</span><br/>") + cell.text + QStringLiteral("</td></tr></table>");
 }
@@ -102,7 +122,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
 
 QString detail::question_text(const paper::Paper& paper, const Question& q)
 {
-    QString out = escape_lines(q.prompt);
+    QString out = lines_within(q.prompt, RESULT_COLUMN, 11);
     // The answers to a labelled picture name the boxes by number: the picture
     // shows the numbered boxes.
     const QString picture =
@@ -121,16 +141,17 @@ QString detail::question_text(const paper::Paper& paper, const Question& q)
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
                escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");
     } else if (type == QLatin1String("match")) {
-        out += small(escaped_texts(q.left) + QStringLiteral("  &rarr;  ") + escaped_texts(q.right));
+        out += small(listed_texts(q.left) + QStringLiteral("  &rarr;  ") + listed_texts(q.right));
     } else if (type == QLatin1String("ordering")) {
-        out += small(escaped_texts(paper::display_order(q)));
+        out += small(listed_texts(paper::display_order(q)));
     } else if (type == QLatin1String("numeric")) {
         if (!q.unit.isEmpty())
-            out += QStringLiteral(" <span style='font-size:10pt;'>(") + escape(q.unit) + QStringLiteral(")</span>");
+            out += QStringLiteral(" <span style='font-size:10pt;'>(") + words_within(q.unit, RESULT_COLUMN, ANSWER_POINTS) +
+                   QStringLiteral(")</span>");
     } else if (type == QLatin1String("picture_choice") || type == QLatin1String("odd_one_out")) {
         out += picture_cells(paper, q.options, true, 50);
     } else if (type == QLatin1String("sort_groups")) {
-        out += small(QStringLiteral("Groups: ") + escaped_texts(q.groups));
+        out += small(QStringLiteral("Groups: ") + listed_texts(q.groups));
     } else if (type == QLatin1String("clock")) {
         out += drawing(drawings::clock_png(q.clock_hour, q.clock_minute),
                        QStringLiteral("height='%1'").arg(drawings::PRINTED_CLOCK_HEIGHT));
@@ -156,9 +177,11 @@ QString result_html(const paper::Paper& paper, const QString& student_name,
     for (const auto& [qid, record] : responses)
         if (record.status == grading::QUEUED) ++pending;
 
-    QString body = header(paper, QStringLiteral("<tr><td>Name: <b>") + escape(student_name) +
-                                      QStringLiteral("</b></td><td align=\"right\">Date: ") +
-                                      escape(format_date(submitted_at)) + QStringLiteral("</td></tr>"));
+    const QString date = QStringLiteral("Date: ") + format_date(submitted_at);
+    QString body = header(paper, QStringLiteral("<tr><td>Name: <b>") +
+                                      words_within(student_name, name_room(date, HEADING_POINTS), HEADING_POINTS, true) +
+                                      QStringLiteral("</b></td><td align=\"right\">") + escape(date) +
+                                      QStringLiteral("</td></tr>"));
 
     body += QStringLiteral("<table width='100%' border='1' cellspacing='0' cellpadding='8' "
                            "style='margin-top:8px; border-color:#999999; border-style:solid;'><tr>"
