@@ -88,6 +88,14 @@ inline constexpr int TEXT_WIDTH = printer::COLUMN_WIDTH;
 // The widest a picture, drawing, row of tiles or table inside a question may
 // be: the text column less the number and marks columns and the cell padding.
 inline constexpr int BODY_WIDTH = 470;
+// A question's row on paper: the cell of its number and the cell of its
+// marks (see question_block), and the padding of every cell, on each side.
+// Between them, the question's column holds its words, its answer space and,
+// in the key, its answer.
+inline constexpr int NUMBER_CELL = 64;
+inline constexpr int MARKS_CELL = 90;
+inline constexpr int QUESTION_PADDING = 4;
+inline constexpr double QUESTION_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARKS_CELL - 2 * QUESTION_PADDING;
 
 // One block of a printed document: the pieces (a question with its answer, a
 // result row, a heading with the question under it) in one table of their

@@ -61,7 +61,7 @@ QString sort_block(const paper::Paper& paper, const Question& q)
     QStringList words;
     std::vector<Choice> pictured;
     for (const Choice& item : items) {
-        if (!item.text.isEmpty()) words << escape(item.text);
+        if (!item.text.isEmpty()) words << words_within(item.text, QUESTION_COLUMN, 11);
         if (item.image && !item.image->isEmpty()) pictured.push_back(item);
     }
     QString out = QStringLiteral("<br/><i style='font-size:9pt;'>Write each one in the right group.</i><br/>");
@@ -99,7 +99,7 @@ QString label_block(const paper::Paper& paper, const Question& q)
     if (picture.isEmpty()) return QStringLiteral("<br/>") + numbered;
 
     QStringList words;
-    for (const Choice& label : paper::display_order(q)) words << escape(label.text);
+    for (const Choice& label : paper::display_order(q)) words << words_within(label.text, QUESTION_COLUMN, 9);
     return QStringLiteral("<br/>") + picture + QStringLiteral("<br/><i style='font-size:9pt;'>Words: ") +
            words.join(QStringLiteral(", ")) + QStringLiteral("</i><br/>") + numbered;
 }

@@ -18,14 +18,6 @@ using paper::Question;
 
 namespace {
 
-// A question's row on paper: the cell of its number and the cell of its
-// marks (see question_block), and the padding of every cell, on each side.
-// Between them, the question's column holds its words, its answer space and,
-// in the key, its answer.
-constexpr int NUMBER_CELL = 64;
-constexpr int MARKS_CELL = 90;
-constexpr int QUESTION_PADDING = 4;
-constexpr double QUESTION_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARKS_CELL - 2 * QUESTION_PADDING;
 // How far a list (the marking guide's points) is indented in its column.
 constexpr double LIST_INDENT = 40;
 // The sizes in points of a section's heading, which is bold, and of the

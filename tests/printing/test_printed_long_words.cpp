@@ -57,11 +57,12 @@ std::vector<Pieces> printings(const QString& text, const QString& word)
 // A paper whose every text a document prints of it holds word: the title,
 // curriculum and subject, the instructions, a section's title, prompts (one
 // with a gap to write in), a written answer's model answer, marking point and
-// note, an explanation, an option, a unit and an entry of a list.
+// note, an explanation, an option, a unit, an entry of a list and an item to
+// sort.
 paper::LoadedPaper paper_of(const QString& folder, const QString& word)
 {
     const QString document = QStringLiteral(R"({"schema_version": 1, "paper_id": "long", "title": "The LONG",
-        "curriculum": "LONG", "grade": 3, "subject": "LONG", "total_marks": 5, "instructions": "Read the LONG.",
+        "curriculum": "LONG", "grade": 3, "subject": "LONG", "total_marks": 6, "instructions": "Read the LONG.",
         "sections": [{"id": "A", "title": "The LONG", "questions": [
         {"id": "written", "type": "short_answer", "marks": 1, "prompt": "What is a LONG?\nSay why.",
          "rubric": {"model_answer": "A LONG is long.", "key_points": [{"text": "Names the LONG", "points": 1}],
@@ -74,7 +75,11 @@ paper::LoadedPaper paper_of(const QString& folder, const QString& word)
         {"id": "pairs", "type": "match", "marks": 1, "prompt": "Match them.",
          "left": [{"id": "l1", "text": "LONG"}, {"id": "l2", "text": "sun"}],
          "right": [{"id": "r1", "text": "day"}, {"id": "r2", "text": "sky"}],
-         "answer": {"pairs": {"l1": "r1", "l2": "r2"}}}]}]})")
+         "answer": {"pairs": {"l1": "r1", "l2": "r2"}}},
+        {"id": "sort", "type": "sort_groups", "marks": 1, "prompt": "Sort them.",
+         "groups": [{"id": "g1", "text": "Here"}, {"id": "g2", "text": "There"}],
+         "items": [{"id": "i1", "text": "LONG"}, {"id": "i2", "text": "sun"}],
+         "answer": {"groups": {"i1": "g1", "i2": "g2"}}}]}]})")
                                  .replace(QStringLiteral("LONG"), word);
     return paper::load_paper(ilvor::testing::write_paper_file(folder, Json::parse(document.toStdString())));
 }
@@ -131,16 +136,16 @@ TEST_F(LongWords, AWordWiderThanItsColumnPrintsInEvenPiecesInEveryDocument)
             int printings;  // how many times the document prints the word, at least
         } documents[] = {
             // The curriculum, the subject, the name, the title, the
-            // instructions, the section, two prompts, the option, the unit.
-            // (A match column's entry reads back around its dot.)
-            {"blank paper", layouts::question_paper_html(paper, word), 10},
+            // instructions, the section, two prompts, the option, the unit,
+            // the item to sort. (A match column's entry reads back around its dot.)
+            {"blank paper", layouts::question_paper_html(paper, word), 11},
             // Those but the name; the answers to the written question, to the
             // choice, to the numbers and to the match, the marking point and note.
             {"answer key", layouts::question_paper_html(paper, std::nullopt, &loaded.key), 15},
             // The curriculum, the subject, the name, the title, two prompts,
             // the option, the unit, the match's entry; each answer and note,
             // the correct answers but the gap's, and the explanation.
-            {"result sheet", layouts::result_html(paper, word, answers, 0, 5, QStringLiteral("2026-03-06"), &loaded.key), 24},
+            {"result sheet", layouts::result_html(paper, word, answers, 0, 6, QStringLiteral("2026-03-06"), &loaded.key), 24},
             // The name, the subject among the strengths, the badge.
             {"progress report", layouts::progress_report_html(word, 3, info, {}, {badge}), 3},
         };
