@@ -7,10 +7,12 @@
 #include "core/base/format.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QUrl>
 #include <QVariant>
@@ -553,8 +555,10 @@ Fault fault_of(const LaidOut& laid)
 // bottom margins together millimetres, at the resolution given.
 bool prints_whole(const QTextDocument& document, const QPageLayout& layout, int resolution, double together)
 {
-    QPrinter probe(QPrinter::HighResolution);
-    probe.setOutputFormat(QPrinter::PdfFormat);
+    // A PDF writer measures as a printer of that resolution does, on any
+    // thread, and writes nothing unless painted on.
+    QBuffer unwritten;
+    QPdfWriter probe(&unwritten);
     probe.setResolution(resolution);
     QPageLayout trial = layout;
     QMarginsF margins = layout.margins(QPageLayout::Millimeter);
