@@ -7,10 +7,12 @@
 #include "core/base/format.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QUrl>
 #include <QVariant>
@@ -43,15 +45,6 @@ constexpr double FOOTER = 30;
 int page_of(double y, double page_height)
 {
     return static_cast<int>(std::floor(y / page_height));
-}
-
-// Whether the block lies on more than one page although a page could hold
-// it: room is what it takes laid out without pages, its margin above
-// included, for a line of a block that crosses a page's foot is pushed down
-// to the next page and leaves a gap that makes the block taller than it is.
-bool crosses(const Extent& block, double room, double page_height, double body_height)
-{
-    return room <= body_height && page_of(block.top, page_height) != page_of(block.bottom - 1, page_height);
 }
 
 void set_break_before(QTextFrame& frame, bool on)
@@ -138,10 +131,6 @@ double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, 
 // repeat at the top of a page that a block runs on to.
 constexpr double PICTURE_ROOM = 48;
 
-// The room a frame whose pictures are shrunk to fit a page leaves in the
-// page's body, in the document's pixels.
-constexpr double SHRUNK_ROOM = 24;
-
 // A picture of a laid-out document: where it stands, its format as the
 // document gives it, and the size it is laid out at, in the document's pixels.
 struct Picture {
@@ -178,17 +167,20 @@ std::vector<Picture> pictures_between(QTextDocument& document, int first, int la
 // unchanged at 1).
 void resize(QTextDocument& document, const std::vector<Picture>& pictures, double factor)
 {
+    // One edit, so that the document is laid out again once.
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     for (const Picture& picture : pictures) {
         QTextImageFormat format = picture.format;
         if (factor != 1.0) {
             format.setWidth(std::max(1.0, picture.size.width() * factor));
             format.setHeight(std::max(1.0, picture.size.height() * factor));
         }
-        QTextCursor cursor(&document);
         cursor.setPosition(picture.position);
         cursor.setPosition(picture.position + 1, QTextCursor::KeepAnchor);
         cursor.setCharFormat(format);
     }
+    cursor.endEditBlock();
 }
 
 // Shrinks every picture of the laid-out document taller than a page's body
@@ -206,159 +198,210 @@ void fit_pictures(QTextDocument& document, double body_height)
     }
 }
 
-// The margin above a frame, in the layout's units: kept above it at the top of
-// a page too.
-double top_margin(const QAbstractTextDocumentLayout& layout, const QTextFrame& frame)
+// Calls visit(top, bottom) with where each line of the laid-out document
+// that holds text from position first to last stands, in the document's
+// units. A block without text (one Qt hides in a table's border) prints
+// nothing and is passed over.
+template <typename Visit>
+void each_line(const QTextDocument& document, int first, int last, Visit visit)
 {
-    const QPaintDevice* device = layout.paintDevice();
-    return frame.frameFormat().topMargin() * (device ? device->logicalDpiY() / 96.0 : 1.0);
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last;
+         block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0 || block.length() <= 1) continue;
+        const double origin = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const int start = block.position() + line.textStart();
+            if (start > last) break;
+            if (start + line.textLength() <= first) continue;
+            visit(origin + line.y(), origin + line.y() + line.height());
+        }
+    }
 }
 
-// A stretch of a document kept on one page: from the top of the frame first,
-// the margin above it included, to the foot of the frame last (first itself,
-// or one inside it).
-struct Span {
-    QTextFrame* first;
-    QTextFrame* last;
+// The pages a stretch of a laid-out document reaches, from 0: the first
+// and the last, a line that runs past a page's body counted on the next.
+// Both -1 when it prints no line.
+struct Reach {
+    int first = -1;
+    int last = -1;
 };
 
-// The document laid out in one column without pages while it lives, so that
-// a frame's height is its own, with no gap of a page break in it; the page's
-// height is given back after. (The layout measures in 1/64 pixels in an int:
-// ten million pixels, some ten thousand pages, is as high a page as it takes.)
-class Unpaged {
+// Lays the blocks of a document out on pages as the document's layout places
+// them, measured by where its lines land: every stretch that has to stay
+// together is on one page wherever a page holds it. (Qt keeps more room at
+// a page's top and foot inside nested tables than their heights show, so a
+// stretch is measured where it lies, never by its height.)
+class Paging {
 public:
-    explicit Unpaged(QTextDocument& document) : document_(document), page_(document.pageSize())
+    Paging(QTextDocument& document, double page_height, double body, double floor)
+        : document_(document), page_height_(page_height), body_(body), floor_(floor)
     {
-        document.setPageSize(QSizeF(page_.width(), 1e7));
-    }
-    ~Unpaged() { document_.setPageSize(page_); }
-    Unpaged(const Unpaged&) = delete;
-    Unpaged& operator=(const Unpaged&) = delete;
-
-    // One pixel of the document in the layout's units.
-    double pixel() const
-    {
-        const QPaintDevice* device = document_.documentLayout()->paintDevice();
-        return device ? device->logicalDpiY() / 96.0 : 1.0;
     }
 
-    // The room the span takes on a page.
-    double room(const Span& span) const
+    // Keeps the frame on one page where a page holds it, its pictures shrunk
+    // as far as floor if that is what it takes. One that no page holds breaks
+    // between its parts (the tables in it, depth deep): its lead (what stands
+    // above its first part with that part, or its words with its first
+    // picture where the picture comes first) starts a page if a page holds
+    // it, and each part is placed the same way.
+    void place(QTextFrame& frame, int depth)
     {
-        QAbstractTextDocumentLayout* layout = document_.documentLayout();
-        layout->documentSize();  // finishes the layout
-        return layout->frameBoundingRect(span.last).bottom() - layout->frameBoundingRect(span.first).top() +
-               top_margin(*layout, *span.first);
+        if (keep_together({&frame, frame.lastPosition(), &frame})) return;
+        std::vector<QTextFrame*> parts;
+        if (depth > 0)
+            for (QTextFrame* part : frame.childFrames())
+                if (part->firstPosition() <= part->lastPosition()) parts.push_back(part);  // (not a picture's own frame)
+        const int first_part_end = parts.empty() ? -1 : parts.front()->lastPosition();
+        int lead_end = first_part_end;
+        const std::vector<Picture> pictures =
+            pictures_between(document_, frame.firstPosition(), parts.empty() ? frame.lastPosition() : parts.front()->firstPosition());
+        if (!pictures.empty() && (parts.empty() || pictures.front().position < parts.front()->firstPosition()))
+            lead_end = pictures.front().position;
+        const bool lead_kept =
+            lead_end >= 0 && keep_together({&frame, lead_end, lead_end == first_part_end ? parts.front() : nullptr});
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (i > 0 || !lead_kept || lead_end != first_part_end) place(*parts[i], depth - 1);
     }
 
 private:
+    // A stretch of the document: from the top of the frame first, before
+    // which a page break may be put, to the line holding position last.
+    struct Span {
+        QTextFrame* first;
+        int last;
+        QTextFrame* ends = nullptr;  // the frame whose foot it ends at, if any
+    };
+
+    // The pages the span reaches: its lines', and those of its frames'
+    // edges (a table whose first line Qt pushed down to the next page starts
+    // where the line did not fit, and its background and borders are painted
+    // from there to its foot).
+    Reach reach(const Span& span) const
+    {
+        Reach out;
+        const auto reached = [&](double top, double bottom) {
+            const int page = page_of(top, page_height_);
+            const int end = bottom - page * page_height_ > body_ + 1 ? page + 1 : page;
+            out.first = out.first < 0 ? page : std::min(out.first, page);
+            out.last = std::max(out.last, end);
+        };
+        const QAbstractTextDocumentLayout* layout = document_.documentLayout();
+        const double top = layout->frameBoundingRect(span.first).top() + 1;
+        reached(top, top);
+        if (span.ends) {
+            const double bottom = layout->frameBoundingRect(span.ends).bottom();
+            reached(bottom - 1, bottom);
+        }
+        each_line(document_, span.first->firstPosition(), span.last, reached);
+        return out;
+    }
+
+    bool on_one_page(const Span& span) const
+    {
+        const Reach where = reach(span);
+        return where.first == where.last;
+    }
+
+    // Whether nothing of the document before the span is printed on the page
+    // the span starts on. Stretches are placed top to bottom, and nothing
+    // before the one being placed moves after, so the pages reached before a
+    // position are counted once, as the placing goes down the document.
+    bool starts_page(const Span& span)
+    {
+        const int position = span.first->firstPosition();
+        for (; scanned_.isValid() && scanned_.position() + scanned_.length() <= position; scanned_ = scanned_.next())
+            each_line(document_, scanned_.position(), scanned_.position() + scanned_.length() - 1,
+                      [&](double top, double) { last_page_ = std::max(last_page_, page_of(top, page_height_)); });
+        return last_page_ < reach(span).first;
+    }
+
+    // Puts the span on one page if a page holds it: as it lies, on a page
+    // of its own, or with its pictures shrunk. Whether it is on one page; a
+    // span that is not is left as it was.
+    bool keep_together(const Span& span)
+    {
+        if (on_one_page(span)) return true;
+        if (starts_page(span)) return shrink_to_fit(span);
+        set_break_before(*span.first, true);
+        if (on_one_page(span) || shrink_to_fit(span)) return true;
+        set_break_before(*span.first, false);
+        return false;
+    }
+
+    // Shrinks the span's pictures, all by one factor, as little as keeps it
+    // on one page, but never below floor: on paper a picture's numbers and
+    // labels stay as legible as the smallest page prints them. Leaves them
+    // as they are when even floor does not keep it on one page.
+    bool shrink_to_fit(const Span& span)
+    {
+        const std::vector<Picture> pictures = pictures_between(document_, span.first->firstPosition(), span.last);
+        if (pictures.empty() || floor_ >= 1.0) return false;
+        resize(document_, pictures, floor_);
+        if (!on_one_page(span)) {
+            resize(document_, pictures, 1.0);
+            return false;
+        }
+        double fits = floor_;
+        double too_large = 1.0;
+        for (int step = 0; step < 6; ++step) {
+            const double factor = (fits + too_large) / 2;
+            resize(document_, pictures, factor);
+            (on_one_page(span) ? fits : too_large) = factor;
+        }
+        resize(document_, pictures, fits);
+        return true;
+    }
+
     QTextDocument& document_;
-    QSizeF page_;
+    double page_height_;
+    double body_;
+    double floor_;
+    QTextBlock scanned_ = document_.begin();
+    int last_page_ = -1;
 };
 
-// Shrinks the pictures of a span that takes more room than body, all by one
-// factor, as little as lets it take body, but never below floor: on paper a
-// picture's numbers and labels stay as legible as the smallest page prints
-// them. Leaves them as they are when even floor leaves the span too tall.
-// Gives the room the span takes after.
-double shrink_to_fit(QTextDocument& document, const Unpaged& unpaged, const Span& span, double body, double floor)
-{
-    const double full = unpaged.room(span);
-    if (full <= body || floor >= 1.0) return full;
-    // Laid out in pages, a table's cell ends its page a little higher than
-    // the page's body by the margins and padding round it: a span shrunk to
-    // the body's height exactly would still have its last line pushed over.
-    body -= SHRUNK_ROOM * unpaged.pixel();
-    const std::vector<Picture> pictures =
-        pictures_between(document, span.first->firstPosition(), span.last->lastPosition());
-    if (pictures.empty()) return full;
-    resize(document, pictures, floor);
-    const double least = unpaged.room(span);
-    if (least > body || least >= full) {
-        resize(document, pictures, 1.0);
-        return full;
-    }
-    // The span's height falls about as the pictures' does: from the factor
-    // that gives, lower in small steps until it fits.
-    const double per_factor = (full - least) / (1.0 - floor);
-    double factor = 1.0 - (full - body) / per_factor;
-    for (int tries = 0; tries < 4 && factor > floor; ++tries) {
-        resize(document, pictures, factor);
-        const double room = unpaged.room(span);
-        if (room <= body) return room;
-        factor -= (room - body) / per_factor + 0.01;
-    }
-    resize(document, pictures, floor);
-    return least;
-}
-
-// How deep in tables inside tables a frame taller than a page is kept
+// How deep in tables inside tables a frame that no page holds is kept
 // together part by part: a block, a question in it, a row of pictures in that.
 constexpr int PART_DEPTH = 3;
 
-// A frame of the document (a block: a top-level table) with the room it takes
-// laid out without pages. One taller than a page is kept together part by
-// part: the tables in it (a question, its answer; a row of pictures) each
-// with the room it takes, and lead, the room from its top to the foot of its
-// first part (a heading, a question's words above it).
-struct Unit {
-    QTextFrame* frame;
-    double room;
-    std::vector<Unit> parts;
-    double lead = 0;
-};
-
-// The unit of a frame. One taller than body has its pictures shrunk to fit
-// it, as far as floor lets; in one still taller, its lead and its parts are
-// shrunk alike.
-Unit measured(QTextDocument& document, const Unpaged& unpaged, QTextFrame& frame, double body, double floor,
-              int depth)
+// Whether a picture of the laid-out document is printed on another page than
+// the words that ask about it: those before it in its part of its block (a
+// question, an answer) since the picture before it.
+bool pictures_parted(QTextDocument& document, double page_height)
 {
-    Unit unit{&frame, shrink_to_fit(document, unpaged, {&frame, &frame}, body, floor), {}};
-    if (unit.room <= body || depth <= 0) return unit;
-    for (QTextFrame* part : frame.childFrames()) {
-        if (unit.parts.empty()) unit.lead = shrink_to_fit(document, unpaged, {&frame, part}, body, floor);
-        unit.parts.push_back(measured(document, unpaged, *part, body, floor, depth - 1));
-    }
-    return unit;
-}
-
-std::vector<Unit> measured_blocks(QTextDocument& document, double body, double floor)
-{
-    const Unpaged unpaged(document);
-    std::vector<Unit> out;
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-        out.push_back(measured(document, unpaged, *frame, body, floor, PART_DEPTH));
-    return out;
-}
-
-bool breaks_before(const QTextFrame& frame)
-{
-    return frame.frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-}
-
-// The first frame of the unit that has to start a page and does not: one
-// that crosses a page boundary although a page could hold what has to stay
-// together from its top. That is the unit when a page holds it, else its
-// lead, else its first part, and each of its other parts.
-QTextFrame* next_to_move(const QAbstractTextDocumentLayout& layout, const Unit& unit, double page_height,
-                         double body_height)
-{
-    const auto misplaced = [&](QTextFrame* first, QTextFrame* last, double room) {
-        const Extent extent{layout.frameBoundingRect(first).top(), layout.frameBoundingRect(last).bottom()};
-        return !breaks_before(*first) && crosses(extent, room, page_height, body_height);
-    };
-    if (unit.room <= body_height) return misplaced(unit.frame, unit.frame, unit.room) ? unit.frame : nullptr;
-    for (std::size_t i = 0; i < unit.parts.size(); ++i) {
-        const Unit& part = unit.parts[i];
-        if (i == 0 && unit.lead <= body_height) {
-            if (misplaced(unit.frame, part.frame, unit.lead)) return unit.frame;
-        } else if (QTextFrame* moved = next_to_move(layout, part, page_height, body_height)) {
-            return moved;
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    int previous = -1;
+    for (const Picture& picture : pictures_between(document, 0, document.characterCount())) {
+        QTextFrame* part = document.frameAt(picture.position);
+        while (part->parentFrame() && part->parentFrame()->parentFrame() &&
+               part->parentFrame()->parentFrame() != document.rootFrame())
+            part = part->parentFrame();
+        const int from = std::max(part->firstPosition(), previous + 1);
+        previous = picture.position;
+        int page = -1;
+        each_line(document, picture.position, picture.position, [&](double top, double) { page = page_of(top, page_height); });
+        for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < picture.position;
+             block = block.next()) {
+            const QTextLayout* lines = block.layout();
+            if (!lines || lines->lineCount() == 0) continue;
+            const double origin = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int start = std::max(from, block.position() + line.textStart());
+                const int end = std::min(picture.position, block.position() + line.textStart() + line.textLength());
+                if (end <= start) continue;
+                const QString words = block.text().mid(start - block.position(), end - start);
+                const bool asks = std::any_of(words.begin(), words.end(), [](QChar c) {
+                    return !c.isSpace() && c != QChar::ObjectReplacementCharacter;
+                });
+                if (asks && page_of(origin + line.y(), page_height) != page) return true;
+            }
         }
     }
-    return nullptr;
+    return false;
 }
 
 // The border and padding a bordered table cell has above its first line and
@@ -417,28 +460,6 @@ double tallest_line(const QTextDocument& document)
 }
 
 double least_margin(const QPageLayout& layout);
-
-// Why the document, laid out in pages on a page of this layout, is not printed
-// there: a line taller than a page's body would be cut in half at the page's
-// foot. Empty when every line fits.
-QString lines_refusal(const QTextDocument& document, const Pages& pages, const QPageLayout& layout, Use use)
-{
-    const double tallest = tallest_line(document);
-    if (tallest <= pages.body) return {};
-    // The top and bottom margins together that would leave room for the line
-    // and the page number under it.
-    const double mm = layout.paintRect(QPageLayout::Millimeter).height() / pages.height;
-    const double margins =
-        std::floor(layout.fullRect(QPageLayout::Millimeter).height() - (tallest + pages.height - pages.body) * mm);
-    QStringList ways;
-    if (margins >= 2 * least_margin(layout))
-        ways << QStringLiteral("make the top and bottom margins %1 mm or less together").arg(format::number(margins));
-    return too_small_refusal(layout,
-                             QStringLiteral("a line of the %1 is taller than the room between the top and bottom "
-                                            "margins and would be cut in half")
-                                 .arg(use == Use::WrittenOn ? QStringLiteral("paper") : QStringLiteral("document")),
-                             ways);
-}
 
 // Draws a document's pictures as pixmaps, made once from each file and kept
 // by the document, on whatever thread it is laid out and printed. Qt's own
@@ -502,6 +523,102 @@ private:
     }
 };
 
+// A copy of a document, its pictures drawn as pixmaps, laid out in pages.
+struct LaidOut {
+    std::unique_ptr<QTextDocument> document;
+    Pages pages;
+};
+
+LaidOut laid_out(const QTextDocument& document, QPagedPaintDevice& device)
+{
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    copy->documentLayout()->registerHandler(QTextFormat::ImageObject, new PixmapPictures(copy.get()));
+    const Pages pages = paginate(*copy, device);
+    return {std::move(copy), pages};
+}
+
+// What keeps a laid-out document from printing whole.
+enum class Fault {
+    None,
+    CutLine,        // a line taller than a page's body would be cut in half at its foot
+    PartedPicture,  // a picture would be printed apart from the words that ask about it
+};
+
+Fault fault_of(const LaidOut& laid)
+{
+    if (tallest_line(*laid.document) > laid.pages.body) return Fault::CutLine;
+    if (pictures_parted(*laid.document, laid.pages.height)) return Fault::PartedPicture;
+    return Fault::None;
+}
+
+// Whether the document prints whole on the layout's paper with its top and
+// bottom margins together millimetres, at the resolution given.
+bool prints_whole(const QTextDocument& document, const QPageLayout& layout, int resolution, double together)
+{
+    // A PDF writer measures as a printer of that resolution does, on any
+    // thread, and writes nothing unless painted on.
+    QBuffer unwritten;
+    QPdfWriter probe(&unwritten);
+    probe.setResolution(resolution);
+    QPageLayout trial = layout;
+    QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    margins.setTop(together / 2);
+    margins.setBottom(together / 2);
+    trial.setMargins(margins);
+    probe.setPageLayout(trial);
+    return fault_of(laid_out(document, probe)) == Fault::None;
+}
+
+// Why the document, laid out in pages on a page of this layout, is not printed
+// there: a line taller than a page's body would be cut in half at the page's
+// foot; a question's words and its picture, the picture as small as it
+// prints, are taller than a page's body and would be printed on different
+// pages. Names the top and bottom margins together at which it prints whole
+// where there are such. Empty when it prints whole.
+QString lines_refusal(const QTextDocument& document, const LaidOut& laid, const QPageLayout& layout, int resolution,
+                      Use use)
+{
+    const Fault fault = fault_of(laid);
+    if (fault == Fault::None) return {};
+    const double least = 2 * least_margin(layout);
+    // The margins that leave room for the tallest line and the page number
+    // under it; less where a picture would still be parted there.
+    const double mm = layout.paintRect(QPageLayout::Millimeter).height() / laid.pages.height;
+    const double full = layout.fullRect(QPageLayout::Millimeter).height();
+    double together = std::floor(full - (tallest_line(*laid.document) + laid.pages.height - laid.pages.body) * mm);
+    if (fault == Fault::PartedPicture) {
+        const QMarginsF now = layout.margins(QPageLayout::Millimeter);
+        together = std::min(together, std::ceil(now.top() + now.bottom()) - 1);
+    }
+    QStringList ways;
+    if (together >= least && !prints_whole(document, layout, resolution, together)) {
+        // The most that prints, halving the range between what does and what does not.
+        double prints = std::ceil(least);
+        double too_much = together;
+        if (prints < too_much && prints_whole(document, layout, resolution, prints)) {
+            while (too_much - prints > 1) {
+                const double middle = std::floor((prints + too_much) / 2);
+                (prints_whole(document, layout, resolution, middle) ? prints : too_much) = middle;
+            }
+            together = prints;
+        } else {
+            together = -1;
+        }
+    }
+    if (together >= least)
+        ways << QStringLiteral("make the top and bottom margins %1 mm or less together").arg(format::number(together));
+    if (fault == Fault::CutLine)
+        return too_small_refusal(layout,
+                                 QStringLiteral("a line of the %1 is taller than the room between the top and bottom "
+                                                "margins and would be cut in half")
+                                     .arg(use == Use::WrittenOn ? QStringLiteral("paper") : QStringLiteral("document")),
+                                 ways);
+    return too_small_refusal(layout,
+                             QStringLiteral("a question's words and its picture are taller than the room between the "
+                                            "top and bottom margins and would be printed on different pages"),
+                             ways);
+}
+
 }  // namespace
 
 std::unique_ptr<QTextDocument> document(const QString& html)
@@ -551,18 +668,11 @@ Pages paginate(QTextDocument& document, QPagedPaintDevice& device)
     // A picture shrunk to keep its block on one page prints no smaller than
     // the smallest page prints everything.
     const double floor = std::min(1.0, MIN_PAGE_SCALE / scale);
-    const std::vector<Unit> blocks = measured_blocks(document, body_height, floor);
-
-    // Moving a frame down moves every later one, so the first that is out of
-    // place is moved and the rest measured again.
-    for (;;) {
-        layout->documentSize();  // finishes the layout
-        QTextFrame* moved = nullptr;
-        for (const Unit& block : blocks)
-            if ((moved = next_to_move(*layout, block, page_height, body_height))) break;
-        if (!moved) return {page_height, body_height, scale};
-        set_break_before(*moved, true);
-    }
+    // Placed top to bottom: moving a block down moves every later one.
+    Paging paging(document, page_height, body_height, floor);
+    for (QTextFrame* block : document.rootFrame()->childFrames()) paging.place(*block, PART_DEPTH);
+    layout->documentSize();  // finishes the layout
+    return {page_height, body_height, scale};
 }
 
 std::vector<Extent> block_extents(const QTextDocument& document)
@@ -581,26 +691,27 @@ void print_document(const QTextDocument& document, QPrinter& printer)
 {
     const Use use = document.rootFrame()->frameFormat().boolProperty(WRITTEN_ON_PROPERTY) ? Use::WrittenOn : Use::Read;
     if (const QString refusal = page_refusal(printer.pageLayout(), use); !refusal.isEmpty()) throw ValueError(refusal);
-    const std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->documentLayout()->registerHandler(QTextFormat::ImageObject, new PixmapPictures(copy.get()));
     // A PDF carries the document's title, unless the caller named it already
     // (the name can only be given before painting starts).
-    if (printer.docName().isEmpty()) printer.setDocName(copy->metaInformation(QTextDocument::DocumentTitle));
+    if (printer.docName().isEmpty()) printer.setDocName(document.metaInformation(QTextDocument::DocumentTitle));
     // Laid out and judged before the painter begins, which starts the file.
-    const Pages laid_out = paginate(*copy, printer);
-    if (const QString refusal = lines_refusal(*copy, laid_out, printer.pageLayout(), use); !refusal.isEmpty())
+    const LaidOut laid = laid_out(document, printer);
+    if (const QString refusal = lines_refusal(document, laid, printer.pageLayout(), printer.resolution(), use);
+        !refusal.isEmpty())
         throw ValueError(refusal);
+    QTextDocument* copy = laid.document.get();
+    const Pages& pages_laid = laid.pages;
     QPainter painter(&printer);
     if (!painter.isActive()) return;
-    const double page_height = laid_out.height;
+    const double page_height = pages_laid.height;
     const double width = copy->pageSize().width();
     // The page number is written in the printer's own pixels, in the strip
     // under the body, scaled as the body is: on a page that prints the body
     // smaller it stays as much smaller than the text as on a full-size page.
-    const double footer_top = laid_out.body * laid_out.scale;
-    const QSizeF paper(width * laid_out.scale, page_height * laid_out.scale);
+    const double footer_top = pages_laid.body * pages_laid.scale;
+    const QSizeF paper(width * pages_laid.scale, page_height * pages_laid.scale);
     QFont number_font = copy->defaultFont();
-    number_font.setPointSizeF(9 * laid_out.scale);
+    number_font.setPointSizeF(9 * pages_laid.scale);
 
     const int pages = copy->pageCount();
     for (int page = 0; page < pages; ++page) {
@@ -615,7 +726,7 @@ void print_document(const QTextDocument& document, QPrinter& printer)
             // text has each line once, on the page that shows it.
             detail::PageBand band(painter, QRectF(0, 1, paper.width(), paper.height() - 2));
             QPainter on_page(&band);
-            on_page.scale(laid_out.scale, laid_out.scale);
+            on_page.scale(pages_laid.scale, pages_laid.scale);
             on_page.translate(0, -view.top());
             QAbstractTextDocumentLayout::PaintContext context;
             context.clip = view;

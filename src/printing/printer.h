@@ -13,11 +13,15 @@
 // QTextDocument::print, which breaks a page wherever a line ends: every
 // top-level table of a document is one block (a question with its answer
 // space, a key entry, a result row) that starts and ends on one page. A block
-// taller than a page has its pictures shrunk to fit it, never below the
-// scale the smallest page prints at; one still taller breaks between its
+// that no page holds as it is has its pictures shrunk to fit one, never below
+// the scale the smallest page prints at; one still taller breaks between its
 // parts (the tables in it: a question, its answer, a row of pictures), each
 // on one page where a page holds it, the first with what stands above it (a
-// heading, the question's words) where a page holds them together.
+// heading, the question's words) on a page of their own where a page holds
+// them together; a question's words start on the page of their first picture.
+// Whether something fits a page is judged where the layout puts it, by the
+// pages its lines land on: tables inside tables keep more room at a page's
+// top and foot than their heights show.
 //
 // A one-page summary (the progress report) marks itself with ONE_PAGE_MARK and
 // is printed on one page of whatever paper the user picks: when it runs over,
@@ -26,9 +30,10 @@
 // is paged as usual.
 //
 // The program prints on any paper on which a document prints at MIN_PAGE_SCALE
-// or more and whose lines fit between its top and bottom margins; a refusal
-// says which of these a page fails, in the words true for the document: the
-// writing boxes of a paper a child writes on, the text of one that is read.
+// or more and whose lines, and every question's words with its picture, fit
+// between its top and bottom margins; a refusal says which of these a page
+// fails, in the words true for the document: the writing boxes of a paper a
+// child writes on, the text of one that is read.
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -142,8 +147,11 @@ std::vector<Extent> block_extents(const QTextDocument& document);
 // it out, with the page number at the foot of every page, scaled as the body
 // is. Nothing of one page is drawn on another, not even where it is hidden.
 // A ValueError with page_refusal's words, before anything is printed, when the
-// printer's page is not one the program prints on, or when a line of the
-// document is taller than the page's body and would be cut.
+// printer's page is not one the program prints on, when a line of the
+// document is taller than the page's body and would be cut, or when a
+// picture would be printed on another page than the words that ask about it;
+// the last two name the top and bottom margins together at which the
+// document prints whole, where there are such.
 void print_document(const QTextDocument& document, QPrinter& printer);
 
 // Writes the document as a PDF file at path through output::write_pdf, replacing

@@ -82,6 +82,8 @@ QString printed_certificate(const QPageLayout& layout, const QString& path)
 
 const QString SMALL_FOR_A_CHILD = QStringLiteral("the text and the writing boxes would print too small for a child");
 const QString SMALL_TO_READ = QStringLiteral("the text would print too small to read");
+const QString PARTED = QStringLiteral("a question's words and its picture are taller than the room between the top and "
+                                      "bottom margins and would be printed on different pages");
 const QString CERTIFICATE_SMALL = QStringLiteral("the certificate would print too small to read");
 
 QString on(const char* page, const QString& what, const char* ways)
@@ -117,8 +119,19 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
         {"Tabloid on its side", page(QPageSize::Tabloid, ON_ITS_SIDE, 15), {}, {}, {}},
         {"B4 upright", page(QPageSize::B4, UPRIGHT, 15), {}, {}, {}},
         {"A5 on its side", page(QPageSize::A5, ON_ITS_SIDE, 15), {}, {}, {}},
-        {"A4 with a 240 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 240, 15, 5)), {}, {},
-         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper")},
+        // The shortest pages kept, envelopes on their side: every question's
+        // words with its picture fit their bodies, some pictures shrunk.
+        {"Statement on its side", page(QPageSize::Statement, ON_ITS_SIDE, 15), {}, {},
+         on("Statement on its side", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper")},
+        {"Envelope Chou 4 on its side", page(QPageSize::EnvelopeChou4, ON_ITS_SIDE, 15), {}, {},
+         on("Envelope Chou 4 on its side", CERTIFICATE_SMALL, "choose a larger paper")},
+        {"Envelope C6 on its side", page(QPageSize::EnvelopeC6, ON_ITS_SIDE, 15), {}, {},
+         on("Envelope C6 on its side", CERTIFICATE_SMALL, "choose a larger paper")},
+        // Room for every line, but not for a question's words with its picture.
+        {"A4 with a 240 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 240, 15, 5)),
+         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"), QString()},
         {"A5 upright at 8 mm", page(QPageSize::A5, UPRIGHT, 8), {}, {},
          on("A5 upright", CERTIFICATE_SMALL, "turn the page on its side (Landscape), or choose a larger paper")},
         {"A5 upright", page(QPageSize::A5, UPRIGHT, 15),
@@ -151,16 +164,16 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("a page of 60 x 1234567 mm", CERTIFICATE_SMALL, "choose a larger paper")},
         {"A4 without margins", page(QPageSize::A4, UPRIGHT, 0), margins, margins, margins},
         {"A4 with a 280 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 280, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
         // Room for every line of text, but not for a box to write a number in
         // (its padding and border round a lower line), nor for the report's
         // bordered totals.
         {"A4 with a 277 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 276 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
     };
@@ -211,8 +224,9 @@ TEST_F(PageRefusals, TheMarginsARefusalNamesPrintTheDocument)
     const QString paper = layouts::question_paper_html(loaded.paper);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    // 276 mm together for the paper and 281 mm for the report, as the refusals above say.
-    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 271, 15, 5)), pdf), QString());
+    // 241 mm together for the paper (its pictures on the pages of their
+    // questions' words) and 281 mm for the report, as the refusals above say.
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 236, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(report_html(), page(QPageSize::A4, UPRIGHT, QMarginsF(15, 276, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A5, UPRIGHT, 8), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(39, 45, 39, 45)), pdf), QString());

@@ -1,7 +1,10 @@
 // Every sample paper's blank paper, answer key and result sheet printed to PDF
 // on every page size the program prints on, and read back with poppler's
 // pdftotext: every word of the document is printed, whole, inside the page's
-// body, and every block that fits one page is printed on one page.
+// body, every block that fits one page is printed on one page, and every
+// picture on the page of the words that ask about it; or, on a page too short
+// for a question's words with its picture, the document is refused so.
+#include "core/base/errors.h"
 #include "core/marking/grading.h"
 #include "core/papers/paper.h"
 #include "printing/layouts.h"
@@ -14,6 +17,7 @@
 #include "test_layouts_support.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -43,6 +47,10 @@ struct PageSize {
     QPageSize::PageSizeId id;
     QPageLayout::Orientation orientation;
     double margin;  // on every side, in millimetres
+    // A page shorter than A5 on its side, on which a question's words with
+    // its picture may not fit: it may refuse a document for that, in those
+    // words, with nothing written. Every other page prints every document.
+    bool short_page = false;
 };
 
 constexpr double MARGIN_MM = 15;  // as printer::setup sets them
@@ -83,13 +91,22 @@ Room room_of(const QPageLayout& layout)
 // A page narrower than the printed column prints it scaled down, so no
 // kept page lays a document out narrower than A4 upright does; and none is
 // scaled smaller or laid out wider than the two ends. Bodies run from that
-// of A5 on its side up; the kept pages with shorter bodies (envelopes on
-// their side, down to some 200 pixels) are not swept. (Sweeping every kept
-// page would take an hour and more.)
+// of A5 on its side up, and of the kept pages with shorter bodies
+// (envelopes on their side, down to some 200 pixels) the shortest is swept.
+// (Sweeping every kept page would take an hour and more; ILVOR_SWEEP_SHORT
+// set sweeps every short one.)
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = [] {
         std::vector<PageSize> out;
+        const std::vector<QPageLayout> kept = printer::kept_pages();
+        const double a5 = room_of(layout_of({QPageSize::A5, QPageLayout::Landscape, MARGIN_MM})).body;
+        const auto short_page = [a5](const QPageLayout& layout) { return room_of(layout).body < a5 - 0.5; };
+        if (qEnvironmentVariableIsSet("ILVOR_SWEEP_SHORT")) {
+            for (const QPageLayout& layout : kept)
+                if (short_page(layout)) out.push_back({layout.pageSize().id(), layout.orientation(), MARGIN_MM, true});
+            return out;
+        }
         for (const QPageSize::PageSizeId id : SWEPT_SIZES)
             for (const QPageLayout::Orientation orientation : {QPageLayout::Portrait, QPageLayout::Landscape})
                 for (double margin = MARGIN_MM; margin >= printer::MIN_MARGIN; --margin)
@@ -97,15 +114,15 @@ const std::vector<PageSize>& kept_sizes()
                         out.push_back({id, orientation, margin});
                         break;
                     }
-        const std::vector<QPageLayout> kept = printer::kept_pages();
         const auto least = [&kept](auto measure) {
             return *std::min_element(kept.begin(), kept.end(), [&measure](const QPageLayout& a, const QPageLayout& b) {
                 return measure(room_of(a)) < measure(room_of(b));
             });
         };
         for (const QPageLayout& end : {least([](const Room& r) { return r.scale; }),
-                                       least([](const Room& r) { return -r.column; })}) {
-            const PageSize size{end.pageSize().id(), end.orientation(), MARGIN_MM};
+                                       least([](const Room& r) { return -r.column; }),
+                                       least([](const Room& r) { return r.body; })}) {
+            const PageSize size{end.pageSize().id(), end.orientation(), MARGIN_MM, short_page(end)};
             if (std::none_of(out.begin(), out.end(), [&size](const PageSize& s) {
                     return s.id == size.id && s.orientation == size.orientation && s.margin == size.margin;
                 }))
@@ -124,6 +141,13 @@ QString size_name(const PageSize& size)
 }
 
 constexpr double FOOTER_PT = 30 * 72.0 / 96;  // the strip for the page number
+
+// The room, in the document's pixels, that the tables of a block keep at the
+// top and the foot of a page beyond their heights: the toolkit lays a table's
+// content out between a page's edges less the margins, borders and padding of
+// every table round it. A block shorter than a page's body by this much fits
+// one page.
+constexpr double TABLE_EDGES = 32;
 
 // A word of the document: its text, the top-level block (frame) it lies in
 // (-1 outside every block), the part of the block (a table in it: a question,
@@ -294,6 +318,7 @@ struct Findings {
     QStringList twice;    // words printed more often than the document has them
     QStringList split;    // blocks that fit one page, printed on two
     QStringList parted;   // pictures printed on another page than the words before them
+    QString refused;      // the refusal the document was refused in, with nothing written
 };
 
 using Counts = QHash<QString, int>;
@@ -361,7 +386,15 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     printer.setOutputFileName(pdf);
     printer.setPageLayout(layout_of(size));
     const std::unique_ptr<QTextDocument> document = printer::document(html);
-    printer::print_document(*document, printer);
+    QFile::remove(pdf);
+    try {
+        printer::print_document(*document, printer);
+    } catch (const ValueError& refusal) {
+        EXPECT_FALSE(QFileInfo::exists(pdf)) << "a refused document was written";
+        Findings found;
+        found.refused = refusal.message();
+        return found;
+    }
 
     // The same document laid out as the printer laid it out, for its words and blocks.
     QPrinter measure(QPrinter::HighResolution);
@@ -429,8 +462,9 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     // Every block that fits a page's body: all its words on one page.
     std::vector<Counts> on_page;
     for (const std::vector<QString>& texts : page_texts) on_page.push_back(counted(texts));
+    const double pixel = measure.logicalDpiY() / 96.0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        if (heights[b] > pages.body || blocks[b].empty()) continue;
+        if (heights[b] + TABLE_EDGES * pixel > pages.body || blocks[b].empty()) continue;
         // (A word the PDF lacks is missing, not split.)
         std::vector<QString> printed_here;
         for (const QString& word : blocks[b])
@@ -441,7 +475,10 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
                 if (page.value(it.key()) < it.value()) return false;
             return true;
         });
-        if (!whole) found.split << QStringList(blocks[b].begin(), blocks[b].begin() + std::min<std::size_t>(8, blocks[b].size())).join(QLatin1Char(' '));
+        if (!whole)
+            found.split << QStringList(blocks[b].begin(), blocks[b].begin() + std::min<std::size_t>(8, blocks[b].size()))
+                                   .join(QLatin1Char(' ')) +
+                               QStringLiteral(" (%1 high, the body %2)").arg(heights[b], 0, 'f', 0).arg(pages.body, 0, 'f', 0);
     }
 
     // Every picture printed once, on the page of the words before it in its
@@ -471,6 +508,16 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
                                 .arg(QStringList(asking.begin(), asking.end()).join(QLatin1Char(' ')).left(120));
     }
     return found;
+}
+
+// Empty when the document printed, or was refused on a short page because a
+// question's words with its picture do not fit it; else the refusal.
+QString wrong_refusal(const Findings& found, const PageSize& size)
+{
+    const bool parted = found.refused.contains(
+        QStringLiteral(" with these margins a question's words and its picture are taller than the room between the "
+                       "top and bottom margins and would be printed on different pages. Please "));
+    return size.short_page && parted ? QString() : found.refused;
 }
 
 using PrintedSweep = ilvor::testing::PrintedDocumentTest;
@@ -507,6 +554,7 @@ TEST_P(SamplesPrinted, EverySamplePaperPrintsWhole)
                              .toStdString());
             const std::optional<Findings> found = check_printed(html, size, folder.filePath(QStringLiteral("sweep.pdf")));
             ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(wrong_refusal(*found, size), QString());
             EXPECT_EQ(found->cut.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->missing.join(QLatin1Char('\n')), QString());
             EXPECT_EQ(found->twice.join(QLatin1Char('\n')), QString());
@@ -572,6 +620,7 @@ TEST_F(PrintedSweep, AMatchEntryWiderThanItsColumnRunsOnInItAndNothingAfterItIsL
                 check_printed(layouts::question_paper_html(loaded.paper, std::nullopt, key), size,
                               folder.filePath(QStringLiteral("long.pdf")), {LONGEST_LEFT, LONGEST_RIGHT});
             ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(wrong_refusal(*found, size), QString());
             // Only the two words wider than any column break, inside themselves.
             for (const QString& cut : found->cut) {
                 const QString word = QString(cut).remove(QStringLiteral(" / "));
