@@ -74,7 +74,6 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     // the subject in the cell beside the brand's (its two cells each padded
     // 2 pixels on both sides), the title across the column.
     constexpr double SMALL_POINTS = 9;
-    constexpr double TITLE_POINTS = 13.5;
     const double beside_brand = TEXT_WIDTH - text_width(places::APP_NAME, 11, true) -
                                 text_width(QStringLiteral(" ") + places::TAGLINE, SMALL_POINTS) - 4 * 2;
     QString out;
@@ -92,8 +91,8 @@ QString header(const paper::Paper& paper, const QString& extra_rows)
     out += QStringLiteral("</td>\n      </tr>\n    </table>\n    <hr/>\n"
                           "    <h2 align=\"center\" style=\"margin-bottom:2px;\">");
     out += words_within(paper.title, TEXT_WIDTH, TITLE_POINTS, true);
-    out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:10pt;\">\n"
-                          "      <tr><td>Time: ");
+    out += QStringLiteral("</h2>\n    <table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" style=\"font-size:") +
+           QString::number(HEADING_POINTS) + QStringLiteral("pt;\">\n      <tr><td>Time: ");
     out += time;
     out += QStringLiteral("</td><td align=\"right\">Maximum marks: ");
     out += fmt(paper.total_marks);
@@ -260,7 +259,7 @@ QString cell_rows(const std::vector<Cell>& cells, const QString& table, double r
     return out;
 }
 
-QString option_lines(const paper::Question& q, bool letters, bool circles, double points)
+QString option_lines(const paper::Question& q, bool letters, bool circles, double points, double room)
 {
     QStringList options;
     std::vector<double> widths;
@@ -272,11 +271,11 @@ QString option_lines(const paper::Question& q, bool letters, bool circles, doubl
             mark += QStringLiteral("(") + letter(i) + QStringLiteral(")&nbsp;");
             plain += QStringLiteral("(") + letter(i) + QStringLiteral(") ");
         }
-        options << mark + words_within(q.options[i].text, BODY_WIDTH - text_width(plain, points), points);
+        options << mark + words_within(q.options[i].text, room - text_width(plain, points), points);
         widths.push_back(text_width(plain + q.options[i].text + QStringLiteral("     "), points));
     }
     QStringList lines;
-    for (const std::vector<std::size_t>& line : lines_of(widths, BODY_WIDTH)) {
+    for (const std::vector<std::size_t>& line : lines_of(widths, room)) {
         QStringList pieces;
         for (const std::size_t i : line) pieces << options[static_cast<qsizetype>(i)];
         lines << pieces.join(QStringLiteral("&nbsp;&nbsp;&nbsp; "));

@@ -96,6 +96,10 @@ inline constexpr int NUMBER_CELL = 64;
 inline constexpr int MARKS_CELL = 90;
 inline constexpr int QUESTION_PADDING = 4;
 inline constexpr double QUESTION_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARKS_CELL - 2 * QUESTION_PADDING;
+// The size in points Qt prints a document's title at (an <h2>, bold), and
+// that of the table under it in a heading (a name, a date, instructions).
+inline constexpr double TITLE_POINTS = 13.5;
+inline constexpr double HEADING_POINTS = 10;
 
 // One block of a printed document: the pieces (a question with its answer, a
 // result row, a heading with the question under it) in one table of their
@@ -184,8 +188,9 @@ QString cell_rows(const std::vector<Cell>& cells, const QString& table, double r
 // a size in points: "(a) text" when letters is true, after a circle to tick
 // when circles is true. A long option has a line of its own and short ones
 // share one while they fit, so that no line breaks inside an option that
-// shares its line, nor between an option's letter and its first word.
-QString option_lines(const paper::Question& q, bool letters, bool circles, double points);
+// shares its line, nor between an option's letter and its first word. room
+// is the width of the column the options print in.
+QString option_lines(const paper::Question& q, bool letters, bool circles, double points, double room);
 // A bordered table cell for a child to write a number of up to digits digits
 // in, as wide and as tall as the grade's handwriting needs.
 QString number_box(int grade, int digits = 1);

@@ -20,10 +20,8 @@ namespace {
 
 // How far a list (the marking guide's points) is indented in its column.
 constexpr double LIST_INDENT = 40;
-// The sizes in points of a section's heading, which is bold, and of the
-// instructions and the name in the paper's heading.
+// The size in points of a section's heading, which is bold.
 constexpr double SECTION_POINTS = 10.8;
-constexpr double HEADING_POINTS = 10;
 
 // The space above a section's heading.
 constexpr int SECTION_GAP = 12;
@@ -134,8 +132,8 @@ QString ordering_html(const paper::Paper& paper, const Question& q)
 QString answer_space(const paper::Paper& paper, const Question& q)
 {
     const QString& type = q.type;
-    if (type == QLatin1String("mcq")) return option_lines(q, true, true, 11);
-    if (type == QLatin1String("true_false")) return option_lines(q, false, true, 11);
+    if (type == QLatin1String("mcq")) return option_lines(q, true, true, 11, QUESTION_COLUMN);
+    if (type == QLatin1String("true_false")) return option_lines(q, false, true, 11, QUESTION_COLUMN);
     if (type == QLatin1String("fill_blank"))
         return q.prompt.contains(paper::BLANK_MARK) ? QString()
                                                     : QStringLiteral("<br/>Answer: ") + QString(30, QLatin1Char('_'));

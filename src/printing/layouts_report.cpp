@@ -25,9 +25,7 @@ constexpr std::size_t KIND_ROWS = 8;
 constexpr double LIST_WIDTH = TEXT_WIDTH * 0.49;
 // The padding of a list's cells, on each side.
 constexpr int LIST_PADDING = 1;
-// The sizes in points of the report's heading (bold), of its summary lines
-// and of the badges' line.
-constexpr double TITLE_POINTS = 13.5;
+// The sizes in points of the report's summary lines and of the badges' line.
 constexpr double SUMMARY_POINTS = 11;
 constexpr double BADGE_POINTS = 9;
 

@@ -28,16 +28,15 @@ constexpr int RESULT_PICTURE_WIDTH = 420;
 // widths hold "Q100" and "to be marked"), the padding of every cell, on each
 // side, and the border round each cell and round the row. Between them, the
 // row's column holds the question and the answers.
-constexpr int NUMBER_CELL = 60;
+constexpr int RESULT_NUMBER_CELL = 60;
 constexpr int MARK_CELL = 110;
 constexpr int ROW_PADDING = 6;
 constexpr int ROW_BORDER = 1;
-constexpr double RESULT_COLUMN = TEXT_WIDTH - NUMBER_CELL - MARK_CELL - 2 * ROW_PADDING - 4 * ROW_BORDER;
-// The size in points of the lists and answers under the question, of the
-// notes under them, and of the name in the sheet's heading.
+constexpr double RESULT_COLUMN = TEXT_WIDTH - RESULT_NUMBER_CELL - MARK_CELL - 2 * ROW_PADDING - 4 * ROW_BORDER;
+// The size in points of the lists and answers under the question and of the
+// notes under them.
 constexpr double ANSWER_POINTS = 10;
 constexpr double NOTE_POINTS = 9;
-constexpr double HEADING_POINTS = 10;
 
 struct MarkCell {
     QString symbol;
@@ -111,7 +110,7 @@ QString question_row(const paper::Paper& paper, const Question& q, const storage
                           "<tr><td width='%3' valign='top'><b>Q")
                .arg(ROW_BORDER)
                .arg(ROW_PADDING)
-               .arg(NUMBER_CELL) +
+               .arg(RESULT_NUMBER_CELL) +
            QString::number(q.number) + QStringLiteral("</b></td><td valign='top'>") + body +
            QStringLiteral("</td><td width='%1' valign='top' align='right' style='color:").arg(MARK_CELL) + cell.colour +
            QStringLiteral(";'><span style='font-size:14pt; font-weight:bold;'>") + cell.symbol +
@@ -136,7 +135,7 @@ QString detail::question_text(const paper::Paper& paper, const Question& q)
 
     const QString& type = q.type;
     if (type == QLatin1String("mcq")) {
-        out += option_lines(q, true, false, 10);
+        out += option_lines(q, true, false, 10, RESULT_COLUMN);
     } else if (type == QLatin1String("arithmetic")) {
         out += QStringLiteral("<br/><span style='font-size:13pt;'>") +
                escape(paper::arithmetic_text(q, QStringLiteral("___"))) + QStringLiteral("</span>");

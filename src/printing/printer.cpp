@@ -42,6 +42,22 @@ namespace {
 // document's pixels (a 96th of an inch).
 constexpr double FOOTER = 30;
 
+// Narrows the range between a value that holds (holds(value) is true) and
+// one that fails by halving it, at most steps times, each middle rounded
+// down to a whole number of units when units are given; the last value that
+// held. (What holds is measured on the real layout at each value tried.)
+template <typename Holds>
+double last_holding(double holding, double failing, int steps, Holds holds, double unit = 0)
+{
+    for (int step = 0; step < steps; ++step) {
+        double middle = (holding + failing) / 2;
+        if (unit > 0) middle = std::floor(middle / unit) * unit;
+        if (middle == holding || middle == failing) break;
+        (holds(middle) ? holding : failing) = middle;
+    }
+    return holding;
+}
+
 int page_of(double y, double page_height)
 {
     return static_cast<int>(std::floor(y / page_height));
@@ -115,15 +131,8 @@ double one_page_scale(QTextDocument& document, const QPagedPaintDevice& device, 
 {
     const auto fits = [&](double scale) { return lay_out(document, device, scale) * scale <= device.height(); };
     if (widest <= MIN_PAGE_SCALE || fits(widest) || !fits(MIN_PAGE_SCALE)) return widest;
-    // A wider page wraps fewer lines, so the text is measured again at every
-    // scale tried, halving the range between one that fits and one that does not.
-    double low = MIN_PAGE_SCALE;
-    double high = widest;
-    for (int step = 0; step < 8; ++step) {
-        const double middle = (low + high) / 2;
-        (fits(middle) ? low : high) = middle;
-    }
-    return low;
+    // A wider page wraps fewer lines, so the text is measured again at every scale tried.
+    return last_holding(MIN_PAGE_SCALE, widest, 8, fits);
 }
 
 // Room a picture leaves in a page's body, in the document's pixels: its
@@ -198,12 +207,20 @@ void fit_pictures(QTextDocument& document, double body_height)
     }
 }
 
-// Calls visit(top, bottom) with where each line of the laid-out document
-// that holds text from position first to last stands, in the document's
-// units. A block without text (one Qt hides in a table's border) prints
-// nothing and is passed over.
+// A line of a laid-out document: the positions of its first character and
+// just past its last, and where it stands, in the document's units.
+struct LaidLine {
+    int start;
+    int end;
+    double top;
+    double bottom;
+};
+
+// Calls visit(line) for each line of the laid-out document that holds text
+// from position first to last. A block without text (one Qt hides in a
+// table's border) prints nothing and is passed over.
 template <typename Visit>
-void each_line(const QTextDocument& document, int first, int last, Visit visit)
+void each_laid_line(const QTextDocument& document, int first, int last, Visit visit)
 {
     const QAbstractTextDocumentLayout* layout = document.documentLayout();
     for (QTextBlock block = document.findBlock(first); block.isValid() && block.position() <= last;
@@ -216,9 +233,17 @@ void each_line(const QTextDocument& document, int first, int last, Visit visit)
             const int start = block.position() + line.textStart();
             if (start > last) break;
             if (start + line.textLength() <= first) continue;
-            visit(origin + line.y(), origin + line.y() + line.height());
+            visit(LaidLine{start, start + line.textLength(), origin + line.y(), origin + line.y() + line.height()});
         }
     }
+}
+
+// Calls visit(top, bottom) with where each line of the laid-out document
+// that holds text from position first to last stands.
+template <typename Visit>
+void each_line(const QTextDocument& document, int first, int last, Visit visit)
+{
+    each_laid_line(document, first, last, [&visit](const LaidLine& line) { visit(line.top, line.bottom); });
 }
 
 // The pages a stretch of a laid-out document reaches, from 0: the first
@@ -344,13 +369,10 @@ private:
             resize(document_, pictures, 1.0);
             return false;
         }
-        double fits = floor_;
-        double too_large = 1.0;
-        for (int step = 0; step < 6; ++step) {
-            const double factor = (fits + too_large) / 2;
+        const double fits = last_holding(floor_, 1.0, 6, [&](double factor) {
             resize(document_, pictures, factor);
-            (on_one_page(span) ? fits : too_large) = factor;
-        }
+            return on_one_page(span);
+        });
         resize(document_, pictures, fits);
         return true;
     }
@@ -367,39 +389,90 @@ private:
 // together part by part: a block, a question in it, a row of pictures in that.
 constexpr int PART_DEPTH = 3;
 
-// Whether a picture of the laid-out document is printed on another page than
-// the words that ask about it: those before it in its part of its block (a
-// question, an answer) since the picture before it.
-bool pictures_parted(QTextDocument& document, double page_height)
+// The table cell a position of the document stands in itself (not in a
+// table inside it): the table and the cell's row and column; no table for a
+// position outside every table.
+struct CellOf {
+    const QTextTable* table = nullptr;
+    int row = -1;
+    int column = -1;
+    bool operator==(const CellOf&) const = default;
+};
+
+CellOf cell_of(QTextDocument& document, int position)
 {
-    const QAbstractTextDocumentLayout* layout = document.documentLayout();
-    int previous = -1;
-    for (const Picture& picture : pictures_between(document, 0, document.characterCount())) {
-        QTextFrame* part = document.frameAt(picture.position);
-        while (part->parentFrame() && part->parentFrame()->parentFrame() &&
-               part->parentFrame()->parentFrame() != document.rootFrame())
-            part = part->parentFrame();
-        const int from = std::max(part->firstPosition(), previous + 1);
-        previous = picture.position;
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    const QTextTable* table = cursor.currentTable();
+    if (!table) return {};
+    const QTextTableCell cell = table->cellAt(position);
+    return {table, cell.row(), cell.column()};
+}
+
+// The frame of a block's part a position stands in: a question, an answer
+// (a table of the block's own table); the block when it has none.
+const QTextFrame* part_of(QTextDocument& document, int position)
+{
+    QTextFrame* part = document.frameAt(position);
+    while (part->parentFrame() && part->parentFrame()->parentFrame() &&
+           part->parentFrame()->parentFrame() != document.rootFrame())
+        part = part->parentFrame();
+    return part;
+}
+
+// Whether the text from start to end holds anything printed but pictures.
+bool holds_words(const QTextDocument& document, int start, int end)
+{
+    for (int position = start; position < end; ++position) {
+        const QChar c = document.characterAt(position);
+        if (!c.isSpace() && c != QChar::ObjectReplacementCharacter && c != QChar::ParagraphSeparator) return true;
+    }
+    return false;
+}
+
+// The lines of words that ask about the picture at a position, in the
+// document between previous and next (the pictures either side of it): the
+// words before it in its own table cell, else those after it there (an
+// option's label under its picture), else those before it in its part of
+// its block (a picture alone in its cell).
+std::vector<LaidLine> asking_lines(QTextDocument& document, int previous, int position, int next)
+{
+    const CellOf cell = cell_of(document, position);
+    const auto lines = [&](int first, int last, auto keep) {
+        std::vector<LaidLine> out;
+        each_laid_line(document, first, last, [&](const LaidLine& line) {
+            const int start = std::max(first, line.start);
+            const int end = std::min(last + 1, line.end);
+            if (end > start && keep(line) && holds_words(document, start, end)) out.push_back(line);
+        });
+        return out;
+    };
+    const auto in_cell = [&](const LaidLine& line) { return cell_of(document, line.start) == cell; };
+    if (std::vector<LaidLine> before = lines(previous + 1, position - 1, in_cell); !before.empty()) return before;
+    if (std::vector<LaidLine> after = lines(position + 1, next - 1, in_cell); !after.empty()) return after;
+    const QTextFrame* part = part_of(document, position);
+    return lines(std::max(part->firstPosition(), previous + 1), position - 1, [](const LaidLine&) { return true; });
+}
+
+// Whether a picture of the laid-out document is printed on another page than
+// the words that ask about it (see asking_lines), where a page holds those
+// words: words taller than a page's body run on over pages, the picture
+// where they end.
+bool pictures_parted(QTextDocument& document, double page_height, double body)
+{
+    const std::vector<Picture> pictures = pictures_between(document, 0, document.characterCount());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const int position = pictures[i].position;
+        const int previous = i > 0 ? pictures[i - 1].position : -1;
+        const int next = i + 1 < pictures.size() ? pictures[i + 1].position : document.characterCount();
         int page = -1;
-        each_line(document, picture.position, picture.position, [&](double top, double) { page = page_of(top, page_height); });
-        for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < picture.position;
-             block = block.next()) {
-            const QTextLayout* lines = block.layout();
-            if (!lines || lines->lineCount() == 0) continue;
-            const double origin = layout->blockBoundingRect(block).top() - lines->boundingRect().top();
-            for (int i = 0; i < lines->lineCount(); ++i) {
-                const QTextLine line = lines->lineAt(i);
-                const int start = std::max(from, block.position() + line.textStart());
-                const int end = std::min(picture.position, block.position() + line.textStart() + line.textLength());
-                if (end <= start) continue;
-                const QString words = block.text().mid(start - block.position(), end - start);
-                const bool asks = std::any_of(words.begin(), words.end(), [](QChar c) {
-                    return !c.isSpace() && c != QChar::ObjectReplacementCharacter;
-                });
-                if (asks && page_of(origin + line.y(), page_height) != page) return true;
-            }
-        }
+        each_line(document, position, position, [&](double top, double) { page = page_of(top, page_height); });
+        const std::vector<LaidLine> asking = asking_lines(document, previous, position, next);
+        double height = 0;
+        for (const LaidLine& line : asking) height += line.bottom - line.top;
+        if (height > body) continue;
+        for (const LaidLine& line : asking)
+            if (page_of(line.top, page_height) != page) return true;
     }
     return false;
 }
@@ -547,7 +620,7 @@ enum class Fault {
 Fault fault_of(const LaidOut& laid)
 {
     if (tallest_line(*laid.document) > laid.pages.body) return Fault::CutLine;
-    if (pictures_parted(*laid.document, laid.pages.height)) return Fault::PartedPicture;
+    if (pictures_parted(*laid.document, laid.pages.height, laid.pages.body)) return Fault::PartedPicture;
     return Fault::None;
 }
 
@@ -592,18 +665,10 @@ QString lines_refusal(const QTextDocument& document, const LaidOut& laid, const 
     }
     QStringList ways;
     if (together >= least && !prints_whole(document, layout, resolution, together)) {
-        // The most that prints, halving the range between what does and what does not.
-        double prints = std::ceil(least);
-        double too_much = together;
-        if (prints < too_much && prints_whole(document, layout, resolution, prints)) {
-            while (too_much - prints > 1) {
-                const double middle = std::floor((prints + too_much) / 2);
-                (prints_whole(document, layout, resolution, middle) ? prints : too_much) = middle;
-            }
-            together = prints;
-        } else {
-            together = -1;
-        }
+        // The most that prints, in whole millimetres.
+        const double prints = std::ceil(least);
+        const auto whole = [&](double margins) { return prints_whole(document, layout, resolution, margins); };
+        together = prints < together && whole(prints) ? last_holding(prints, together, 64, whole, 1) : -1;
     }
     if (together >= least)
         ways << QStringLiteral("make the top and bottom margins %1 mm or less together").arg(format::number(together));

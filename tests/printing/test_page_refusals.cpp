@@ -3,11 +3,16 @@
 // progress report that are read, and the certificate, on papers smaller and
 // larger than A4, with narrow, wide and very high margins.
 #include "core/base/errors.h"
+#include "core/base/places.h"
+#include "core/papers/paper.h"
 #include "printing/certificate.h"
 #include "printing/layouts.h"
 #include "printing/printer.h"
+#include "support/paper_file.h"
 #include "test_layouts_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -129,8 +134,8 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("Envelope C6 on its side", CERTIFICATE_SMALL, "choose a larger paper")},
         // Room for every line, but not for a question's words with its picture.
         {"A4 with a 240 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 240, 15, 5)),
-         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
-         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", PARTED, "make the top and bottom margins 244 mm or less together, or choose a larger paper"),
+         on("A4 upright", PARTED, "make the top and bottom margins 243 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"), QString()},
         {"A5 upright at 8 mm", page(QPageSize::A5, UPRIGHT, 8), {}, {},
          on("A5 upright", CERTIFICATE_SMALL, "turn the page on its side (Landscape), or choose a larger paper")},
@@ -164,16 +169,16 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("a page of 60 x 1234567 mm", CERTIFICATE_SMALL, "choose a larger paper")},
         {"A4 without margins", page(QPageSize::A4, UPRIGHT, 0), margins, margins, margins},
         {"A4 with a 280 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 280, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
         // Room for every line of text, but not for a box to write a number in
         // (its padding and border round a lower line), nor for the report's
         // bordered totals.
         {"A4 with a 277 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
     };
@@ -224,11 +229,51 @@ TEST_F(PageRefusals, TheMarginsARefusalNamesPrintTheDocument)
     const QString paper = layouts::question_paper_html(loaded.paper);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    // 241 mm together for the paper (its pictures on the pages of their
-    // questions' words) and 281 mm for the report, as the refusals above say.
-    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 236, 15, 5)), pdf), QString());
+    // 244 mm together for the paper (its pictures on the pages of their
+    // questions' words), 250 mm (its questions' words taller than the room
+    // and run on, each picture after them) and 281 mm for the report, as the
+    // refusals above say.
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 239, 15, 5)), pdf), QString());
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 245, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(report_html(), page(QPageSize::A4, UPRIGHT, QMarginsF(15, 276, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A5, UPRIGHT, 8), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(39, 45, 39, 45)), pdf), QString());
     EXPECT_EQ(printed_certificate(page(QPageSize::A4, UPRIGHT, 5), pdf), QString());
+}
+
+// What paging keeps together is what a refusal judges: a question's words
+// with its first picture. Words taller than a page run on over pages with the
+// picture after them, and a choice whose rows of pictures no page holds
+// breaks between its rows: both print, on every common page.
+TEST_F(PageRefusals, WordsTallerThanAPageAndRowsOfPicturesNoPageHoldsPrintWithoutARefusal)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("assets"))));
+    for (const char* picture : {"apple.png", "ball.png", "banana.png", "apple_tree.png"})
+        ASSERT_TRUE(QFile::copy(places::SAMPLE_PAPERS + QStringLiteral("/assets/") + QString::fromUtf8(picture),
+                                folder.filePath(QStringLiteral("assets/") + QString::fromUtf8(picture))));
+    QString passage;
+    for (int line = 1; line <= 70; ++line) passage += QStringLiteral("Line %1 of the story about apples.\\n").arg(line);
+    const QString label = QStringLiteral("A rather long sentence that names the picture above it in many words");
+    const QString document = QStringLiteral(R"({"schema_version": 1, "paper_id": "p", "title": "Apples",
+        "curriculum": "C", "grade": 3, "subject": "S", "total_marks": 2, "sections": [{"id": "A", "title": "A", "questions": [
+        {"id": "story", "type": "short_answer", "marks": 1, "prompt": "PASSAGE", "image": "assets/apple_tree.png",
+         "rubric": {"model_answer": "Red.", "key_points": [{"text": "Red", "points": 1}]}},
+        {"id": "pick", "type": "picture_choice", "marks": 1, "prompt": "Which one?", "image": "assets/apple_tree.png",
+         "options": [{"id": "a", "text": "LABEL", "image": "assets/apple.png"}, {"id": "b", "text": "LABEL", "image": "assets/ball.png"},
+                     {"id": "c", "text": "LABEL", "image": "assets/banana.png"}, {"id": "d", "text": "LABEL", "image": "assets/apple.png"}],
+         "answer": {"correct_option_ids": ["a"]}}]}]})")
+                                 .replace(QStringLiteral("PASSAGE"), passage)
+                                 .replace(QStringLiteral("LABEL"), label);
+    const paper::LoadedPaper loaded =
+        paper::load_paper(ilvor::testing::write_paper_file(folder.path(), json::Json::parse(document.toStdString())));
+    const QString paper = layouts::question_paper_html(loaded.paper, QStringLiteral("Asha"));
+    const QString key = layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key);
+    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+    for (const auto& [name, layout] : {std::pair{"A4 upright", page(QPageSize::A4, UPRIGHT, 15)},
+                                       std::pair{"Letter upright", page(QPageSize::Letter, UPRIGHT, 15)},
+                                       std::pair{"A5 on its side", page(QPageSize::A5, ON_ITS_SIDE, 15)}}) {
+        EXPECT_EQ(printed(paper, layout, path), QString()) << name << ": the paper";
+        EXPECT_EQ(printed(key, layout, path), QString()) << name << ": the key";
+    }
 }

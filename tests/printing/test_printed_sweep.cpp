@@ -29,6 +29,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QXmlStreamReader>
 #include <QHash>
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace ilvor;
@@ -149,21 +151,27 @@ constexpr double FOOTER_PT = 30 * 72.0 / 96;  // the strip for the page number
 // one page.
 constexpr double TABLE_EDGES = 32;
 
+// The table cell a paragraph stands in itself (not in a table inside it):
+// the table, by where it starts, and the cell's row and column.
+using Cell = std::tuple<int, int, int>;
+
 // A word of the document: its text, the top-level block (frame) it lies in
 // (-1 outside every block), the part of the block (a table in it: a question,
 // an answer) it lies in, by where the part starts (-1 outside every part: a
-// heading), and how many pictures come before it.
+// heading), its cell, and how many pictures come before it.
 struct Word {
     QString text;
     int block;
     int part;
+    Cell cell;
     int pictures_before;
 };
 
-// Where a picture stands: its block and part.
+// Where a picture stands: its block, part and cell.
 struct PicturePlace {
     int block;
     int part;
+    Cell cell;
 };
 
 // The document's words and pictures in order.
@@ -216,12 +224,17 @@ DocumentText document_text(const QTextDocument& document)
             frame = frame->parentFrame();
         }
         const int block = frame ? static_cast<int>(blocks.indexOf(frame)) : -1;
-        const PicturePlace place{block, part ? part->firstPosition() : -1};
+        Cell cell{-1, -1, -1};
+        if (const QTextTable* table = QTextCursor(paragraph).currentTable()) {
+            const QTextTableCell at = table->cellAt(paragraph.position());
+            cell = {table->firstPosition(), at.row(), at.column()};
+        }
+        const PicturePlace place{block, part ? part->firstPosition() : -1, cell};
         const QStringList pieces = paragraph.text().split(QChar::ObjectReplacementCharacter);
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             if (i > 0) out.pictures.push_back(place);
             for (const QString& word : words_of(pieces[i], true))
-                out.words.push_back({word, block, place.part, static_cast<int>(out.pictures.size())});
+                out.words.push_back({word, block, place.part, cell, static_cast<int>(out.pictures.size())});
         }
     }
     return out;
@@ -481,9 +494,10 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
                                QStringLiteral(" (%1 high, the body %2)").arg(heights[b], 0, 'f', 0).arg(pages.body, 0, 'f', 0);
     }
 
-    // Every picture printed once, on the page of the words before it in its
-    // part of its block: a question's words from its number on, an answer's
-    // from "Answer:", the text under the picture before it in a row.
+    // Every picture printed once, on the page of the words that ask about it:
+    // those before it in its own table cell (a question's words), else those
+    // after it there (an option's label under its picture), else those before
+    // it in its part of its block (a picture alone in its cell).
     if (pictures->size() != text.pictures.size()) {
         found.parted << QStringLiteral("%1 pictures printed of the document's %2")
                             .arg(pictures->size())
@@ -491,11 +505,22 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
         return found;
     }
     for (std::size_t k = 0; k < pictures->size(); ++k) {
-        std::vector<QString> asking;
-        for (const Word& word : source)
-            if (word.block == text.pictures[k].block && word.part == text.pictures[k].part &&
-                word.pictures_before == static_cast<int>(k) && checked(word.text))
-                asking.push_back(word.text);
+        const PicturePlace& place = text.pictures[k];
+        const auto words_where = [&](auto asks) {
+            std::vector<QString> out;
+            for (const Word& word : source)
+                if (asks(word) && checked(word.text)) out.push_back(word.text);
+            return out;
+        };
+        const int before = static_cast<int>(k);
+        std::vector<QString> asking =
+            words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before; });
+        if (asking.empty())
+            asking = words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before + 1; });
+        if (asking.empty())
+            asking = words_where([&](const Word& w) {
+                return w.block == place.block && w.part == place.part && w.pictures_before == before;
+            });
         const int page = (*pictures)[k];
         const Counts on = page >= 0 && page < static_cast<int>(on_page.size()) ? on_page[page] : Counts();
         const Counts wanted_here = counted(asking);

@@ -394,3 +394,32 @@ TEST_F(WordBreaks, AWordWiderThanItsCellBreaksIntoEvenPiecesInEveryKindOfCell)
         EXPECT_EQ(words_cut(*doc).join(QStringLiteral("\n")).toStdString(), "");
     }
 }
+
+TEST_F(WordBreaks, AnOptionWordNarrowerThanTheQuestionsColumnPrintsWhole)
+{
+    // A word wider than a picture may be, but narrower than the column the
+    // options print in beside the circle and letter: after words that leave
+    // it no room on the option's first line, it starts the second whole.
+    using layouts::detail::QUESTION_COLUMN;
+    using layouts::detail::text_width;
+    QString word = QStringLiteral("Counter");
+    while (text_width(QStringLiteral("\u25CB (a) ") + word + QStringLiteral("ab"), 11) < QUESTION_COLUMN - 12)
+        word += QStringLiteral("ab");
+    ASSERT_GT(text_width(QStringLiteral("\u25CB (a) ") + word, 11), layouts::detail::BODY_WIDTH + 20);
+    ASSERT_GT(text_width(QStringLiteral("\u25CB (a) The big red ") + word, 11), QUESTION_COLUMN + 40);
+    QTemporaryDir folder;
+    Json document = Json::parse(R"({"schema_version": 1, "paper_id": "word", "title": "Word", "curriculum": "CBSE",
+        "grade": 3, "subject": "english", "total_marks": 1, "sections": [{"id": "A", "questions": [
+        {"id": "pick", "type": "mcq", "marks": 1, "prompt": "Which one?",
+         "options": [{"id": "a", "text": "The big red LONG"}, {"id": "b", "text": "sun"}],
+         "answer": {"correct_option_ids": ["a"]}}]}]})");
+    const QString text = QString::fromStdString(document.dump()).replace(QStringLiteral("LONG"), word);
+    const paper::LoadedPaper loaded =
+        paper::load_paper(ilvor::testing::write_paper_file(folder.path(), Json::parse(text.toStdString())));
+    for (const auto& [what, html] : {std::pair{"the paper", layouts::question_paper_html(loaded.paper)},
+                                     std::pair{"the key", layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key)}}) {
+        const auto doc = printed(html, printer_);
+        const QStringList pieces = printed_pieces(*doc, word);
+        EXPECT_EQ(pieces, QStringList{word}) << what << ": " << pieces.join(QStringLiteral(" / ")).toStdString();
+    }
+}
