@@ -9,6 +9,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <array>
 #include <cmath>
@@ -146,16 +148,39 @@ QFont detail::font(const QString& kind, double px, bool bold, bool italic, doubl
     return font;
 }
 
-void detail::centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour, double max_width)
+void detail::centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour, double max_width,
+                      int lines)
 {
-    double advance = QFontMetricsF(font).horizontalAdvance(text);
-    while (advance > max_width && font.pixelSize() > 12) {
-        font.setPixelSize(static_cast<int>(font.pixelSize() * 0.94));
-        advance = QFontMetricsF(font).horizontalAdvance(text);
+    while (QFontMetricsF(font).horizontalAdvance(text) > max_width && font.pixelSize() > SMALLEST_WORDS)
+        font.setPixelSize(std::max(SMALLEST_WORDS, static_cast<int>(font.pixelSize() * 0.94)));
+    const QFontMetricsF metrics(font);
+
+    // The lines, as a paragraph of that width breaks them; what the last
+    // line kept cannot hold is cut short with an ellipsis.
+    QStringList shown;
+    QTextLayout paragraph(text, font);
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    paragraph.setTextOption(wrapping);
+    paragraph.beginLayout();
+    for (QTextLine line = paragraph.createLine(); line.isValid(); line = paragraph.createLine()) {
+        line.setLineWidth(max_width);
+        if (shown.size() + 1 == std::max(1, lines)) {
+            shown << metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, max_width);
+            break;
+        }
+        shown << text.mid(line.textStart(), line.textLength()).trimmed();
     }
+    paragraph.endLayout();
+
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(QPointF((W - advance) / 2, y), text);
+    // Lines close together, centred on where the one line would stand.
+    const double spacing = 0.9 * metrics.height();
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        p.drawText(QPointF((W - metrics.horizontalAdvance(shown[i])) / 2,
+                           y + spacing * (static_cast<double>(i) - static_cast<double>(shown.size() - 1) / 2)),
+                   shown[i]);
 }
 
 void detail::text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font)

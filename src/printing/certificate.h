@@ -80,10 +80,17 @@ namespace detail {
 const std::map<QString, QString>& load_fonts();
 // A new font of one kind: its shipped family, then common system faces, then "serif".
 QFont font(const QString& kind, double px, bool bold = false, bool italic = false, double spacing = 0);
+// The height of the certificate's smallest line of words, in its design's
+// units (a tenth of a millimetre): no line is shrunk below it.
+inline constexpr int SMALLEST_WORDS = 44;
 // Draws text centred on the page width with its baseline at y, shrinking font
-// (in place) by steps of 6 % until the text fits max_width or reaches 12 px.
+// (in place) by steps of 6 % until the text fits max_width, but not below
+// SMALLEST_WORDS (a font given smaller is not shrunk). Text that does not fit
+// then runs on over lines (at most `lines`, broken between words, or inside a
+// word wider than max_width), centred on the baseline y; where even they do
+// not hold it, the last line ends in "...".
 void centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
-              double max_width = 2200);
+              double max_width = 2200, int lines = 1);
 // Draws text evenly around a circle centred on the painter's origin, starting at
 // twelve o'clock and running clockwise, in the painter's current pen.
 void text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font);

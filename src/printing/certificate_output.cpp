@@ -27,10 +27,8 @@ void page_setup(QPrinter& printer)
                                       QPageLayout::Millimeter));
 }
 
-// The height of the certificate's smallest line of words, in its design's units
-// (a tenth of a millimetre), and that height in points.
-constexpr double SMALLEST_WORDS = 44;
-constexpr double SMALLEST_WORDS_POINTS = SMALLEST_WORDS / 10 / 25.4 * 72;
+// The height of the certificate's smallest line of words in points.
+constexpr double SMALLEST_WORDS_POINTS = detail::SMALLEST_WORDS / 10.0 / 25.4 * 72;
 
 // The scale the certificate prints at on a page of this layout: its design (a
 // whole A4 page on its side) fitted into the printable area.

@@ -29,10 +29,10 @@ void centred_on(QPainter& p, const QString& text, const QFont& font, double x, d
 }
 
 void draw_line(QPainter& p, const QString& text, const QFont& font, double y, const QColor& colour,
-               double max_width = 2200)
+               double max_width = 2200, int lines = 1)
 {
     QFont own = font;  // detail::centered shrinks the font it is given
-    detail::centered(p, text, own, y, colour, max_width);
+    detail::centered(p, text, own, y, colour, max_width, lines);
 }
 
 // The certificate's year for its stamp: the year of its date text, or this year.
@@ -122,7 +122,9 @@ void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo&
     p.drawLine(QPointF(NAME_RULE_INSET, 1040), QPointF(W - NAME_RULE_INSET, 1040));
     draw_line(p, QStringLiteral("has successfully completed the test"),
               detail::font(QStringLiteral("body"), 50, false, true), 1120, GREY);
-    draw_line(p, info.paper_title, detail::font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100);
+    // A long title runs on over two lines, in the room between the lines
+    // above and below it.
+    draw_line(p, info.paper_title, detail::font(QStringLiteral("caps"), 66, true), 1220, NAVY, 2100, 2);
     draw_line(p, grade_line(info), detail::font(QStringLiteral("body"), 44), 1292, GREY);
     draw_line(p, score_line(info), detail::font(QStringLiteral("body"), 54, true), 1385, NAVY);
     for (int i = 0; i < 3; ++i) detail::star(p, W / 2 + (i - 1) * 110, 1462, 44);

@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
+#include <vector>
 #include "support/qt_printers.h"
 
 using namespace ilvor;
@@ -201,9 +204,51 @@ TEST(CertificateLettering, CenteredShrinksToFitAndCentresOnThePage)
     QFont small = detail::font(QStringLiteral("body"), 10);
     draw(text, small, 5);
     EXPECT_EQ(small.pixelSize(), 10);
+    // No smaller than the certificate's smallest line: what does not fit
+    // then is cut short with an ellipsis on the one line asked for, within
+    // its width.
     QFont floor = detail::font(QStringLiteral("body"), 100);
-    draw(text.repeated(50), floor, 100);
-    EXPECT_EQ(floor.pixelSize(), 12);
+    draw(text.repeated(50), floor, 300);
+    EXPECT_EQ(floor.pixelSize(), detail::SMALLEST_WORDS);
+    const auto [from, to] = ink_span();
+    EXPECT_GE(from, W / 2 - 150 - 2);
+    EXPECT_LE(to, W / 2 + 150 + 2);
+}
+
+TEST(CertificateLettering, TextTooLongAtTheSmallestSizeRunsOnOverTheLinesGivenAroundItsBaseline)
+{
+    QImage image(int(W), 400, QImage::Format_ARGB32_Premultiplied);
+    // The rows and columns of the image that hold ink.
+    const auto inked = [&image](const QString& text, int lines) {
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QFont font = detail::font(QStringLiteral("body"), 60);
+        detail::centered(p, text, font, 300, Qt::black, 1000, lines);
+        p.end();
+        std::vector<bool> rows(static_cast<std::size_t>(image.height()));
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    rows[static_cast<std::size_t>(y)] = true;
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        int bands = 0;
+        for (std::size_t y = 1; y < rows.size(); ++y) bands += rows[y] && !rows[y - 1];
+        return std::tuple{bands, left, right, rows};
+    };
+    const QString words = QStringLiteral("The long title of a paper that a parent wrote ").repeated(4);
+    const QString word = QStringLiteral("Counterrevolutionaries").repeated(6);
+    for (const QString& text : {words, word}) {
+        const auto [bands, left, right, rows] = inked(text, 2);
+        EXPECT_EQ(bands, 2);
+        EXPECT_GE(left, W / 2 - 500 - 2);
+        EXPECT_LE(right, W / 2 + 500 + 2);
+        // Centred on the baseline: the lower line's reaches no further than a line's height under it.
+        EXPECT_FALSE(std::any_of(rows.begin() + 300 + 60, rows.end(), [](bool ink) { return ink; }));
+        const auto [one_band, one_left, one_right, one_rows] = inked(text, 1);
+        EXPECT_EQ(one_band, 1);
+    }
 }
 
 TEST(CertificateLettering, TextOnCircleStartsAtTheTopAndRunsClockwise)

@@ -156,3 +156,19 @@ TEST(CertificatePage, UndatedCertificateShowsTodayAndThisYearsStamp)
     dated.date = QStringLiteral("2030-06-01");
     EXPECT_NE(certificate_image(undated, 600), certificate_image(dated, 600));
 }
+
+TEST(CertificatePage, ALongTitleRunsOnOverTwoLinesWithinItsWidthBetweenTheLinesAroundIt)
+{
+    CertificateInfo info = amy();
+    info.paper_title = QStringLiteral("Revision of everything in the year's work on fractions and decimals ").repeated(6);
+    const QImage page = certificate_image(info, int(W));
+    // Both lines, at the smallest size of the certificate's words, between
+    // the line above ("has successfully completed the test", to 1132) and
+    // the grade's line under it (from 1259), and within the title's width.
+    EXPECT_TRUE(has_colour(page, QRect(435, 1160, 2100, 30), NAVY, 10));
+    EXPECT_TRUE(has_colour(page, QRect(435, 1215, 2100, 30), NAVY, 10));
+    EXPECT_FALSE(has_colour(page, QRect(300, 1060, W - 600, 80), NAVY, 10));
+    EXPECT_FALSE(has_colour(page, QRect(300, 1259, W - 600, 40), NAVY, 10));
+    EXPECT_FALSE(has_colour(page, QRect(300, 1130, 1485 - 1050 - 300 - 5, 130), NAVY, 10));
+    EXPECT_FALSE(has_colour(page, QRect(1485 + 1050 + 5, 1130, 150, 130), NAVY, 10));
+}

@@ -95,8 +95,8 @@ Room room_of(const QPageLayout& layout)
 // scaled smaller or laid out wider than the two ends. Bodies run from that
 // of A5 on its side up, and of the kept pages with shorter bodies
 // (envelopes on their side, down to some 200 pixels) the shortest is swept.
-// (Sweeping every kept page would take an hour and more; ILVOR_SWEEP_SHORT
-// set sweeps every short one.)
+// (Sweeping every kept page takes some three hours of a processor's time:
+// ILVOR_SWEEP_ALL set sweeps them all, ILVOR_SWEEP_SHORT every short one.)
 const std::vector<PageSize>& kept_sizes()
 {
     static const std::vector<PageSize> sizes = [] {
@@ -104,9 +104,11 @@ const std::vector<PageSize>& kept_sizes()
         const std::vector<QPageLayout> kept = printer::kept_pages();
         const double a5 = room_of(layout_of({QPageSize::A5, QPageLayout::Landscape, MARGIN_MM})).body;
         const auto short_page = [a5](const QPageLayout& layout) { return room_of(layout).body < a5 - 0.5; };
-        if (qEnvironmentVariableIsSet("ILVOR_SWEEP_SHORT")) {
+        const bool all = qEnvironmentVariableIsSet("ILVOR_SWEEP_ALL");
+        if (all || qEnvironmentVariableIsSet("ILVOR_SWEEP_SHORT")) {
             for (const QPageLayout& layout : kept)
-                if (short_page(layout)) out.push_back({layout.pageSize().id(), layout.orientation(), MARGIN_MM, true});
+                if (all || short_page(layout))
+                    out.push_back({layout.pageSize().id(), layout.orientation(), MARGIN_MM, short_page(layout)});
             return out;
         }
         for (const QPageSize::PageSizeId id : SWEPT_SIZES)
