@@ -23,12 +23,16 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "support/qt_printers.h"
 #include "support/flat_jpeg.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace ilvor;
 
@@ -112,8 +116,48 @@ QString slow_document(const QTemporaryDir& dir)
         .arg(photo.toHtmlEscaped(), answers_html);
 }
 
+// Keeps the printing thread busy until released, so that the work a test
+// hands it waits however fast the machine is: a thread of the test's own
+// queues a wait there and stands in it.
+class HeldPrinting {
+public:
+    HeldPrinting()
+        : holder_([this] {
+              print_preview::on_printing_thread([this] {
+                  std::unique_lock lock(mutex_);
+                  held_ = true;
+                  changed_.notify_all();
+                  changed_.wait(lock, [this] { return released_; });
+              });
+          })
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    ~HeldPrinting()
+    {
+        release();
+        holder_.join();
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    std::thread holder_;
+};
+
 // Counts the turns of the window's thread's event loop (every 5 ms while it
-// runs), and whether the busy bar was up at one of them.
+// runs), and whether the busy bar was up at one of them. With printing held,
+// releases it at the first turn the busy bar is seen at after `turns` more
+// turns, or once the bound has passed (the test then fails on what it saw).
 struct Ticking {
     Ticking()
     {
@@ -121,19 +165,35 @@ struct Ticking {
             ++ticks;
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (window->objectName() == QStringLiteral("BusyIndicator") && window->isVisible()) busy_bar_seen = true;
+            if (held && ((busy_bar_seen && ticks >= release_at) || bound.hasExpired())) {
+                held->release();
+                held = nullptr;
+            }
         });
         timer.start(5);
+    }
+    // Releases the held printing once the busy bar has been seen and the
+    // window's thread has turned `turns` times more.
+    void release_when_busy(HeldPrinting& printing, int turns = 3)
+    {
+        held = &printing;
+        release_at = ticks + turns;
+        bound = QDeadlineTimer(ilvor::testing::WhenShown::BOUND_MS);
     }
     QTimer timer;
     int ticks = 0;
     bool busy_bar_seen = false;
+    HeldPrinting* held = nullptr;
+    int release_at = 0;
+    QDeadlineTimer bound;
 };
 
 }  // namespace
 
 // The slow document is laid out and painted off the window's thread, behind
 // the busy bar: the window's thread keeps running its events all the while,
-// when the preview opens and when it paints its pages again.
+// when the preview opens and when it paints its pages again. (The printing
+// thread is held until the window has been seen answering behind the bar.)
 TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
 {
     QTemporaryDir dir;
@@ -141,25 +201,34 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
     ilvor::testing::Answering answers;
     Ticking ticking;
     int ticks_when_shown = -1, pages_when_shown = -1, ticks_painting_again = -1;
+    bool busy_again = false;
     answers.next_dialog([&](QDialog& dialog) {
         auto* pages = dialog.findChild<QPrintPreviewWidget*>();
         EXPECT_NE(pages, nullptr);
         if (!pages) return int(QDialog::Rejected);
         ticks_when_shown = ticking.ticks;
         pages_when_shown = pages->pageCount();
-        EXPECT_TRUE(ticking.busy_bar_seen);
         ticking.busy_bar_seen = false;
-        pages->updatePreview();
+        {
+            HeldPrinting again;
+            ticking.release_when_busy(again);
+            pages->updatePreview();
+        }
         ticks_painting_again = ticking.ticks - ticks_when_shown;
+        busy_again = ticking.busy_bar_seen;
         EXPECT_EQ(pages->pageCount(), pages_when_shown);
         return int(QDialog::Rejected);
     });
-    print_preview::print_preview(nullptr, html, QStringLiteral("Sheet"));
+    {
+        HeldPrinting first;
+        ticking.release_when_busy(first);
+        print_preview::print_preview(nullptr, html, QStringLiteral("Sheet"));
+    }
     EXPECT_TRUE(answers.errors.empty());
     EXPECT_GT(pages_when_shown, 1);  // painted before the preview is shown
-    EXPECT_GT(ticks_when_shown, 0);
-    EXPECT_GT(ticks_painting_again, 0);
-    EXPECT_TRUE(ticking.busy_bar_seen);
+    EXPECT_GE(ticks_when_shown, 3);
+    EXPECT_GE(ticks_painting_again, 3);
+    EXPECT_TRUE(busy_again);
 }
 
 // Saving the slow document as a PDF leaves the window's thread running too.
@@ -171,8 +240,12 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsSavedAsPdf)
     ilvor::testing::Answering answers;
     answers.next_file(path);
     Ticking ticking;
-    EXPECT_EQ(print_preview::ask_and_save_pdf(nullptr, html, QStringLiteral("sheet.pdf")), path);
-    EXPECT_GT(ticking.ticks, 0);
+    {
+        HeldPrinting held;
+        ticking.release_when_busy(held);
+        EXPECT_EQ(print_preview::ask_and_save_pdf(nullptr, html, QStringLiteral("sheet.pdf")), path);
+    }
+    EXPECT_GE(ticking.ticks, 3);
     EXPECT_TRUE(ticking.busy_bar_seen);
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -238,11 +238,13 @@ TEST_F(DialogsOnSmallScreens, EveryDialogFitsAndKeepsItsButtonsInView)
                 EXPECT_LE(dialog.height(), room.height()) << c.name << " on " << screen.name;
                 EXPECT_EQ(not_in_view(&dialog, buttons), QStringList()) << c.name << " on " << screen.name;
                 // Nothing in it is cut at its side while the screen has room to show it whole.
-                for (auto* area : dialog.findChildren<QAbstractScrollArea*>())
-                    if (area->isVisible() && area->window() == &dialog && area->horizontalScrollBar()->isVisible())
+                for (auto* area : dialog.findChildren<QAbstractScrollArea*>()) {
+                    if (area->isVisible() && area->window() == &dialog && area->horizontalScrollBar()->isVisible()) {
                         EXPECT_GE(dialog.width(), room.width())
                             << c.name << " on " << screen.name << ": its " << area->metaObject()->className()
                             << " scrolls sideways in a dialog " << dialog.width() << " wide";
+                    }
+                }
             });
             EXPECT_GT(checked, 0) << c.name << " was not opened";
         }

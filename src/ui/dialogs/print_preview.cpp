@@ -51,9 +51,9 @@ const QString PREPARING = QStringLiteral("Preparing the pages\u2026");
 std::mutex print_thread_lock;
 QObject* on_print_thread = nullptr;  // lives on that thread
 
-// Runs work on the printing thread and returns once it has ended; whatever it
-// raised is raised here. Called from a worker that the busy bar waits for.
-void printed(const std::function<void()>& work)
+}  // namespace
+
+void on_printing_thread(const std::function<void()>& work)
 {
     QObject* on_thread = nullptr;
     {
@@ -78,6 +78,8 @@ void printed(const std::function<void()>& work)
         Qt::BlockingQueuedConnection);
     if (failure) std::rethrow_exception(failure);
 }
+
+namespace {
 
 // Puts what a dialog holds, but its row of buttons, in a scroll area, so that
 // the dialog can be made smaller than its contents and its buttons stay in view.
@@ -436,7 +438,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
     // fonts of its own.
     std::unique_ptr<QTextDocument> document;
     const auto dropped = qScopeGuard([&document] {
-        if (document) printed([&document] { document.reset(); });
+        if (document) on_printing_thread([&document] { document.reset(); });
     });
     const printer::Use use = printer::use_of(html);
     const auto refusal = [use](const QPageLayout& page) { return printer::page_refusal(page, use); };
@@ -450,7 +452,7 @@ void print_preview(QWidget* parent, const QString& html, const QString& title)
             if (pages) pages->setUpdatesEnabled(true);
         });
         busy::run_void_unless_quick(over, PREPARING, [&] {
-            printed([&] {
+            on_printing_thread([&] {
                 if (!document) document = printer::document(html);
                 printer::print_document(*document, target);
             });
@@ -465,7 +467,7 @@ std::optional<QString> ask_and_save_pdf(QWidget* parent, const QString& html, co
     if (path.isEmpty()) return std::nullopt;
     // Every page and picture written on a worker.
     busy::run_void_unless_quick(parent, QStringLiteral("Saving the PDF\u2026"), [&] {
-        printed([&] { printer::save_pdf(html, path); });
+        on_printing_thread([&] { printer::save_pdf(html, path); });
     });
     return path;
 }

@@ -55,6 +55,12 @@ void run_preview(QWidget* parent, QPrinter& printer, const QString& title, QSize
 // paper only printer::page_sizes, for as long as the preview lives.
 void keep_dialogs_within(QWidget* preview);
 
+// Runs work on the thread printed documents are made, laid out and painted
+// on, and returns once it has ended; whatever it raised is raised here. Work
+// queued there meanwhile waits for it. Called off the window's thread (from
+// a worker the busy bar waits for), never from the printing thread itself.
+void on_printing_thread(const std::function<void()>& work);
+
 // Asks for a file name (suggested_name, ending in ".pdf", first), adds ".pdf" when the chosen name
 // lacks it, writes the document there as a PDF (on the printing thread, behind
 // the busy bar) and returns the path; none when the user cancels. A FileError
