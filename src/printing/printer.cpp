@@ -172,16 +172,17 @@ std::vector<Picture> pictures_between(QTextDocument& document, int first, int la
     return out;
 }
 
-// Gives each picture its own format at factor times its size (its own format
-// unchanged at 1).
-void resize(QTextDocument& document, const std::vector<Picture>& pictures, double factor)
+// Gives each picture its own format at factor_of(picture) times its size
+// (its own format unchanged at 1).
+template <typename Factor>
+void resize_each(QTextDocument& document, const std::vector<Picture>& pictures, Factor factor_of)
 {
     // One edit, so that the document is laid out again once.
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (const Picture& picture : pictures) {
         QTextImageFormat format = picture.format;
-        if (factor != 1.0) {
+        if (const double factor = factor_of(picture); factor != 1.0) {
             format.setWidth(std::max(1.0, picture.size.width() * factor));
             format.setHeight(std::max(1.0, picture.size.height() * factor));
         }
@@ -190,6 +191,12 @@ void resize(QTextDocument& document, const std::vector<Picture>& pictures, doubl
         cursor.setCharFormat(format);
     }
     cursor.endEditBlock();
+}
+
+// Gives every picture its own format at factor times its size.
+void resize(QTextDocument& document, const std::vector<Picture>& pictures, double factor)
+{
+    resize_each(document, pictures, [factor](const Picture&) { return factor; });
 }
 
 // Shrinks every picture of the laid-out document taller than a page's body
@@ -201,10 +208,11 @@ void fit_pictures(QTextDocument& document, double body_height)
     const QPaintDevice* device = document.documentLayout()->paintDevice();
     if (!device) return;
     const double highest = body_height / (device->logicalDpiY() / 96.0) - PICTURE_ROOM;
-    for (const Picture& picture : pictures_between(document, 0, document.characterCount())) {
-        const double height = picture.size.height();
-        if (height > highest && height > 0) resize(document, {picture}, std::max(1.0, highest) / height);
-    }
+    std::vector<Picture> taller;
+    for (const Picture& picture : pictures_between(document, 0, document.characterCount()))
+        if (picture.size.height() > highest) taller.push_back(picture);
+    if (!taller.empty())
+        resize_each(document, taller, [&](const Picture& picture) { return std::max(1.0, highest) / picture.size.height(); });
 }
 
 // A line of a laid-out document: the positions of its first character and
