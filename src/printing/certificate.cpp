@@ -148,8 +148,8 @@ QFont detail::font(const QString& kind, double px, bool bold, bool italic, doubl
     return font;
 }
 
-void detail::centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour, double max_width,
-                      int lines)
+QStringList detail::centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
+                             double max_width, int lines, RunOn run_on)
 {
     while (QFontMetricsF(font).horizontalAdvance(text) > max_width && font.pixelSize() > SMALLEST_WORDS)
         font.setPixelSize(std::max(SMALLEST_WORDS, static_cast<int>(font.pixelSize() * 0.94)));
@@ -175,12 +175,13 @@ void detail::centered(QPainter& p, const QString& text, QFont& font, double y, c
 
     p.setFont(font);
     p.setPen(colour);
-    // Lines close together, centred on where the one line would stand.
+    // Lines close together, round where the one line would stand or above it.
     const double spacing = 0.9 * metrics.height();
+    const double first = y - spacing * static_cast<double>(shown.size() - 1) * (run_on == RunOn::Up ? 1.0 : 0.5);
     for (qsizetype i = 0; i < shown.size(); ++i)
-        p.drawText(QPointF((W - metrics.horizontalAdvance(shown[i])) / 2,
-                           y + spacing * (static_cast<double>(i) - static_cast<double>(shown.size() - 1) / 2)),
+        p.drawText(QPointF((W - metrics.horizontalAdvance(shown[i])) / 2, first + spacing * static_cast<double>(i)),
                    shown[i]);
+    return shown;
 }
 
 void detail::text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font)

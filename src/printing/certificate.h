@@ -87,10 +87,12 @@ inline constexpr int SMALLEST_WORDS = 44;
 // (in place) by steps of 6 % until the text fits max_width, but not below
 // SMALLEST_WORDS (a font given smaller is not shrunk). Text that does not fit
 // then runs on over lines (at most `lines`, broken between words, or inside a
-// word wider than max_width), centred on the baseline y; where even they do
-// not hold it, the last line ends in "...".
-void centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
-              double max_width = 2200, int lines = 1);
+// word wider than max_width), centred on the baseline y (Around) or the last
+// on it and the others above (Up); where even they do not hold it, the last
+// line ends in "...". Returns the lines drawn.
+enum class RunOn { Around, Up };
+QStringList centered(QPainter& p, const QString& text, QFont& font, double y, const QColor& colour,
+                     double max_width = 2200, int lines = 1, RunOn run_on = RunOn::Around);
 // Draws text evenly around a circle centred on the painter's origin, starting at
 // twelve o'clock and running clockwise, in the painter's current pen.
 void text_on_circle(QPainter& p, const QString& text, double radius, const QFont& font);

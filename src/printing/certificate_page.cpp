@@ -29,10 +29,10 @@ void centred_on(QPainter& p, const QString& text, const QFont& font, double x, d
 }
 
 void draw_line(QPainter& p, const QString& text, const QFont& font, double y, const QColor& colour,
-               double max_width = 2200, int lines = 1)
+               double max_width = 2200, int lines = 1, detail::RunOn run_on = detail::RunOn::Around)
 {
     QFont own = font;  // detail::centered shrinks the font it is given
-    detail::centered(p, text, own, y, colour, max_width, lines);
+    detail::centered(p, text, own, y, colour, max_width, lines, run_on);
 }
 
 // The certificate's year for its stamp: the year of its date text, or this year.
@@ -116,8 +116,10 @@ void paint_certificate(QPainter& p, const QRectF& target, const CertificateInfo&
     draw_line(p, QStringLiteral("This is to certify that"), detail::font(QStringLiteral("body"), 48, false, true), 815,
               GREY);
     // The name is shrunk to the rule under it, less a little room for the
-    // flourishes a script face draws beyond its letters' advance.
-    draw_line(p, info.student_name, detail::font(QStringLiteral("script"), 180), 1000, INK, W - 2 * NAME_RULE_INSET - 60);
+    // flourishes a script face draws beyond its letters' advance; a name too
+    // long for it even at the smallest size runs on over a line above.
+    draw_line(p, info.student_name, detail::font(QStringLiteral("script"), 180), 1000, INK, W - 2 * NAME_RULE_INSET - 60,
+              2, detail::RunOn::Up);
     p.setPen(QPen(GOLD, 4));
     p.drawLine(QPointF(NAME_RULE_INSET, 1040), QPointF(W - NAME_RULE_INSET, 1040));
     draw_line(p, QStringLiteral("has successfully completed the test"),

@@ -438,12 +438,21 @@ bool holds_words(const QTextDocument& document, int start, int end)
     return false;
 }
 
-// The lines of words that ask about the picture at a position, in the
-// document between previous and next (the pictures either side of it): the
-// words before it in its own table cell, else those after it there (an
-// option's label under its picture), else those before it in its part of
-// its block (a picture alone in its cell).
-std::vector<LaidLine> asking_lines(QTextDocument& document, int previous, int position, int next)
+// Lines of words that ask about a picture, judged together: those before it
+// or those after it.
+struct Asking {
+    std::vector<LaidLine> lines;
+    bool before;
+};
+
+// The words that ask about the picture at a position, the document's
+// pictures either side of it at previous and next: the words before it in
+// its own table cell, else those after it there (an option's label under
+// its picture), else those before it in its part of its block (a picture
+// alone in its cell); and for the first picture of a part (a question, an
+// answer) the part's words before it as well (a question's words with the
+// first of its options' pictures).
+std::vector<Asking> asking_lines(QTextDocument& document, int previous, int position, int next)
 {
     const CellOf cell = cell_of(document, position);
     const auto lines = [&](int first, int last, auto keep) {
@@ -456,16 +465,24 @@ std::vector<LaidLine> asking_lines(QTextDocument& document, int previous, int po
         return out;
     };
     const auto in_cell = [&](const LaidLine& line) { return cell_of(document, line.start) == cell; };
-    if (std::vector<LaidLine> before = lines(previous + 1, position - 1, in_cell); !before.empty()) return before;
-    if (std::vector<LaidLine> after = lines(position + 1, next - 1, in_cell); !after.empty()) return after;
+    const auto anywhere = [](const LaidLine&) { return true; };
     const QTextFrame* part = part_of(document, position);
-    return lines(std::max(part->firstPosition(), previous + 1), position - 1, [](const LaidLine&) { return true; });
+    std::vector<Asking> out;
+    if (std::vector<LaidLine> before = lines(previous + 1, position - 1, in_cell); !before.empty())
+        out.push_back({std::move(before), true});
+    else if (std::vector<LaidLine> after = lines(position + 1, next - 1, in_cell); !after.empty())
+        out.push_back({std::move(after), false});
+    else
+        out.push_back({lines(std::max(part->firstPosition(), previous + 1), position - 1, anywhere), true});
+    if (previous < part->firstPosition()) out.push_back({lines(part->firstPosition(), position - 1, anywhere), true});
+    return out;
 }
 
 // Whether a picture of the laid-out document is printed on another page than
-// the words that ask about it (see asking_lines), where a page holds those
-// words: words taller than a page's body run on over pages, the picture
-// where they end.
+// the words that ask about it (see asking_lines). Words that a page holds
+// are on the picture's page; words taller than a page's body run on over
+// pages, and the picture after them stands on the page of their last line,
+// or at the top of the next where no room is left under it.
 bool pictures_parted(QTextDocument& document, double page_height, double body)
 {
     const std::vector<Picture> pictures = pictures_between(document, 0, document.characterCount());
@@ -475,12 +492,17 @@ bool pictures_parted(QTextDocument& document, double page_height, double body)
         const int next = i + 1 < pictures.size() ? pictures[i + 1].position : document.characterCount();
         int page = -1;
         each_line(document, position, position, [&](double top, double) { page = page_of(top, page_height); });
-        const std::vector<LaidLine> asking = asking_lines(document, previous, position, next);
-        double height = 0;
-        for (const LaidLine& line : asking) height += line.bottom - line.top;
-        if (height > body) continue;
-        for (const LaidLine& line : asking)
-            if (page_of(line.top, page_height) != page) return true;
+        for (const Asking& words : asking_lines(document, previous, position, next)) {
+            double height = 0;
+            for (const LaidLine& line : words.lines) height += line.bottom - line.top;
+            if (height <= body) {
+                for (const LaidLine& line : words.lines)
+                    if (page_of(line.top, page_height) != page) return true;
+            } else if (words.before) {
+                const int last = page_of(words.lines.back().top, page_height);
+                if (page != last && page != last + 1) return true;
+            }
+        }
     }
     return false;
 }

@@ -249,6 +249,20 @@ TEST(CertificateLettering, TextTooLongAtTheSmallestSizeRunsOnOverTheLinesGivenAr
         const auto [one_band, one_left, one_right, one_rows] = inked(text, 1);
         EXPECT_EQ(one_band, 1);
     }
+
+    // What the lines hold: a child's name at its longest, in capitals, too
+    // wide for the rule under it at the smallest size, whole on two lines,
+    // the last on the baseline; cut short only where two cannot hold it.
+    QPainter p(&image);
+    QFont script = detail::font(QStringLiteral("script"), 180);
+    const QString name = QStringLiteral("MAXIMILIANA ALEXANDRINA KONSTANTINOPOULO");
+    const QStringList lines = detail::centered(p, name, script, 300, Qt::black, 1390, 2, detail::RunOn::Up);
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), name);
+    QFont body = detail::font(QStringLiteral("body"), 60);
+    const QStringList cut = detail::centered(p, words, body, 300, Qt::black, 1000, 2);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut.back().endsWith(QChar(0x2026))) << cut.back().toStdString();
 }
 
 TEST(CertificateLettering, TextOnCircleStartsAtTheTopAndRunsClockwise)

@@ -120,6 +120,24 @@ TEST(CertificatePage, ALongNameShrinksToItsWidth)
     }
 }
 
+TEST(CertificatePage, ANameAtItsLongestTooWideForTheRuleRunsOnOverALineAboveIt)
+{
+    // The highest row between the line above the name and the rule that holds the name's ink.
+    const auto top = [](const QImage& page) {
+        for (int y = 850; y < 1036; ++y)
+            if (has_colour(page, QRect(760, y, 2210 - 760, 1), INK, 10)) return y;
+        return 1036;
+    };
+    CertificateInfo info = amy();
+    info.student_name = QStringLiteral("MAXIMILIANA ALEXANDRINA KONSTANTINOPOULO");  // 40 letters, the most a name has
+    const QImage page = certificate_image(info, int(W));
+    // At the smallest size one line reaches no higher than about 962: a second
+    // stands above it.
+    EXPECT_LT(top(page), 940);
+    EXPECT_FALSE(has_colour(page, QRect(300, 760, 760 - 300, 280), INK, 10));
+    EXPECT_FALSE(has_colour(page, QRect(2210, 760, 2700 - 2210, 280), INK, 10));
+}
+
 TEST(CertificatePage, FitsOtherShapesCentredAndLeavesThePainterAsGiven)
 {
     QImage wide(800, 400, QImage::Format_ARGB32_Premultiplied);

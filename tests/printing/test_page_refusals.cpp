@@ -11,6 +11,7 @@
 #include "support/paper_file.h"
 #include "test_layouts_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,16 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace ilvor;
 
@@ -134,8 +141,8 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("Envelope C6 on its side", CERTIFICATE_SMALL, "choose a larger paper")},
         // Room for every line, but not for a question's words with its picture.
         {"A4 with a 240 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 240, 15, 5)),
-         on("A4 upright", PARTED, "make the top and bottom margins 244 mm or less together, or choose a larger paper"),
-         on("A4 upright", PARTED, "make the top and bottom margins 243 mm or less together, or choose a larger paper"),
+         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", PARTED, "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"), QString()},
         {"A5 upright at 8 mm", page(QPageSize::A5, UPRIGHT, 8), {}, {},
          on("A5 upright", CERTIFICATE_SMALL, "turn the page on its side (Landscape), or choose a larger paper")},
@@ -169,16 +176,16 @@ TEST_F(PageRefusals, EachDocumentPrintsWhereItIsLegibleAndIsRefusedElsewhereWith
          on("a page of 60 x 1234567 mm", CERTIFICATE_SMALL, "choose a larger paper")},
         {"A4 without margins", page(QPageSize::A4, UPRIGHT, 0), margins, margins, margins},
         {"A4 with a 280 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 280, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
         // Room for every line of text, but not for a box to write a number in
         // (its padding and border round a lower line), nor for the report's
         // bordered totals.
         {"A4 with a 277 mm top margin", page(QPageSize::A4, UPRIGHT, QMarginsF(15, 277, 15, 5)),
-         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
-         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 250 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("paper")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
+         on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 241 mm or less together, or choose a larger paper"),
          on("A4 upright", CERTIFICATE_SMALL, "make the margins narrower, or choose a larger paper"),
          on("A4 upright", cut.arg(QStringLiteral("document")), "make the top and bottom margins 281 mm or less together, or choose a larger paper")},
     };
@@ -229,23 +236,66 @@ TEST_F(PageRefusals, TheMarginsARefusalNamesPrintTheDocument)
     const QString paper = layouts::question_paper_html(loaded.paper);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
-    // 244 mm together for the paper (its pictures on the pages of their
-    // questions' words), 250 mm (its questions' words taller than the room
-    // and run on, each picture after them) and 281 mm for the report, as the
-    // refusals above say.
-    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 239, 15, 5)), pdf), QString());
-    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 245, 15, 5)), pdf), QString());
+    // 241 mm together for the paper (its pictures on the pages of their
+    // questions' words) and 281 mm for the report, as the refusals above say.
+    EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(15, 236, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(report_html(), page(QPageSize::A4, UPRIGHT, QMarginsF(15, 276, 15, 5)), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A5, UPRIGHT, 8), pdf), QString());
     EXPECT_EQ(printed(paper, page(QPageSize::A4, UPRIGHT, QMarginsF(39, 45, 39, 45)), pdf), QString());
     EXPECT_EQ(printed_certificate(page(QPageSize::A4, UPRIGHT, 5), pdf), QString());
 }
 
-// What paging keeps together is what a refusal judges: a question's words
-// with its first picture. Words taller than a page run on over pages with the
-// picture after them, and a choice whose rows of pictures no page holds
-// breaks between its rows: both print, on every common page.
-TEST_F(PageRefusals, WordsTallerThanAPageAndRowsOfPicturesNoPageHoldsPrintWithoutARefusal)
+namespace {
+
+// Where the document's text and pictures stand once laid out on the page as
+// the printer lays it out: the page (from 0) of the line where a text starts,
+// and of each picture in order.
+struct LaidPages {
+    QPrinter measure{QPrinter::HighResolution};  // the device the document stays laid out on
+    std::unique_ptr<QTextDocument> document;
+    double page_height;
+
+    LaidPages(const QString& html, const QPageLayout& layout) : document(printer::document(html))
+    {
+        measure.setOutputFormat(QPrinter::PdfFormat);
+        measure.setPageLayout(layout);
+        page_height = printer::paginate(*document, measure).height;
+    }
+    int page_at(int position) const
+    {
+        const QTextBlock block = document->findBlock(position);
+        const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+        if (!line.isValid()) return -1;
+        const double top = document->documentLayout()->blockBoundingRect(block).top() + line.y();
+        return static_cast<int>(std::floor(top / page_height));
+    }
+    // The page of the first line holding text at or after position from; -1 when none does.
+    int page_of_text(const QString& text, int from = 0) const
+    {
+        const QTextCursor found = document->find(text, from);
+        return found.isNull() ? -1 : page_at(found.selectionStart());
+    }
+    std::vector<int> picture_positions() const
+    {
+        std::vector<int> out;
+        const QString all = document->toRawText();  // a character for each position
+        for (qsizetype at = all.indexOf(QChar::ObjectReplacementCharacter); at >= 0;
+             at = all.indexOf(QChar::ObjectReplacementCharacter, at + 1))
+            out.push_back(static_cast<int>(at));
+        return out;
+    }
+};
+
+}  // namespace
+
+// What a refusal judges is what paging keeps together: a picture prints on
+// the page of the words that ask about it. Words taller than a page run on
+// over pages with the picture after them (on the page of their last line or
+// the next), and an option's picture stands with its label when the rows of
+// a choice are taller than a page: both print on every common page. The
+// first option's picture starts on the page of the question's words: where
+// no page holds both, the page is refused.
+TEST_F(PageRefusals, EachPictureIsPrintedWithTheWordsThatAskAboutItOrThePageIsRefused)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("assets"))));
@@ -254,26 +304,78 @@ TEST_F(PageRefusals, WordsTallerThanAPageAndRowsOfPicturesNoPageHoldsPrintWithou
                                 folder.filePath(QStringLiteral("assets/") + QString::fromUtf8(picture))));
     QString passage;
     for (int line = 1; line <= 70; ++line) passage += QStringLiteral("Line %1 of the story about apples.\\n").arg(line);
+    QString clues;
+    for (int line = 1; line <= 14; ++line) clues += QStringLiteral("Clue %1 about the fruit.\\n").arg(line);
     const QString label = QStringLiteral("A rather long sentence that names the picture above it in many words");
-    const QString document = QStringLiteral(R"({"schema_version": 1, "paper_id": "p", "title": "Apples",
-        "curriculum": "C", "grade": 3, "subject": "S", "total_marks": 2, "sections": [{"id": "A", "title": "A", "questions": [
+    const QString options = QStringLiteral(R"("options": [{"id": "a", "text": "LABEL a", "image": "assets/apple.png"},
+        {"id": "b", "text": "LABEL b", "image": "assets/ball.png"}, {"id": "c", "text": "LABEL c", "image": "assets/banana.png"},
+        {"id": "d", "text": "LABEL d", "image": "assets/apple.png"}], "answer": {"correct_option_ids": ["a"]})");
+    const auto documents = [&](const QString& questions) {
+        const QString text = QStringLiteral(R"({"schema_version": 1, "paper_id": "p", "title": "Apples",
+            "curriculum": "C", "grade": 3, "subject": "S", "total_marks": 2, "sections": [{"id": "A", "title": "A",
+            "questions": [QUESTIONS]}]})")
+                                 .replace(QStringLiteral("QUESTIONS"), questions)
+                                 .replace(QStringLiteral("OPTIONS"), options)
+                                 .replace(QStringLiteral("PASSAGE"), passage)
+                                 .replace(QStringLiteral("CLUES"), clues)
+                                 .replace(QStringLiteral("LABEL"), label);
+        const paper::LoadedPaper loaded =
+            paper::load_paper(ilvor::testing::write_paper_file(folder.path(), json::Json::parse(text.toStdString())));
+        return std::vector<std::pair<const char*, QString>>{
+            {"the paper", layouts::question_paper_html(loaded.paper, QStringLiteral("Asha"))},
+            {"the key", layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key)}};
+    };
+    const auto story = documents(QStringLiteral(R"(
         {"id": "story", "type": "short_answer", "marks": 1, "prompt": "PASSAGE", "image": "assets/apple_tree.png",
          "rubric": {"model_answer": "Red.", "key_points": [{"text": "Red", "points": 1}]}},
-        {"id": "pick", "type": "picture_choice", "marks": 1, "prompt": "Which one?", "image": "assets/apple_tree.png",
-         "options": [{"id": "a", "text": "LABEL", "image": "assets/apple.png"}, {"id": "b", "text": "LABEL", "image": "assets/ball.png"},
-                     {"id": "c", "text": "LABEL", "image": "assets/banana.png"}, {"id": "d", "text": "LABEL", "image": "assets/apple.png"}],
-         "answer": {"correct_option_ids": ["a"]}}]}]})")
-                                 .replace(QStringLiteral("PASSAGE"), passage)
-                                 .replace(QStringLiteral("LABEL"), label);
-    const paper::LoadedPaper loaded =
-        paper::load_paper(ilvor::testing::write_paper_file(folder.path(), json::Json::parse(document.toStdString())));
-    const QString paper = layouts::question_paper_html(loaded.paper, QStringLiteral("Asha"));
-    const QString key = layouts::question_paper_html(loaded.paper, std::nullopt, &loaded.key);
+        {"id": "pick", "type": "picture_choice", "marks": 1, "prompt": "Which one?", "image": "assets/apple_tree.png", OPTIONS})"));
+    const auto riddle = documents(QStringLiteral(R"(
+        {"id": "clues", "type": "picture_choice", "marks": 1, "prompt": "CLUES", OPTIONS},
+        {"id": "more", "type": "picture_choice", "marks": 1, "prompt": "And this one?", OPTIONS})"));
     const QString path = folder.filePath(QStringLiteral("printed.pdf"));
-    for (const auto& [name, layout] : {std::pair{"A4 upright", page(QPageSize::A4, UPRIGHT, 15)},
-                                       std::pair{"Letter upright", page(QPageSize::Letter, UPRIGHT, 15)},
-                                       std::pair{"A5 on its side", page(QPageSize::A5, ON_ITS_SIDE, 15)}}) {
-        EXPECT_EQ(printed(paper, layout, path), QString()) << name << ": the paper";
-        EXPECT_EQ(printed(key, layout, path), QString()) << name << ": the key";
+    const struct {
+        const char* name;
+        QPageLayout layout;
+        bool riddle_prints;
+    } pages[] = {{"A4 upright", page(QPageSize::A4, UPRIGHT, 15), true},
+                 {"Letter upright", page(QPageSize::Letter, UPRIGHT, 15), true},
+                 {"A5 on its side", page(QPageSize::A5, ON_ITS_SIDE, 15), false}};
+    for (const auto& on : pages) {
+        // Each option's picture on the page of its label.
+        const auto with_labels = [&](const LaidPages& laid, const std::vector<int>& at, std::size_t first) {
+            for (std::size_t option = 0; option < 4; ++option) {
+                const QString named = label + QStringLiteral(" ") + QChar(u'a' + static_cast<int>(option));
+                EXPECT_EQ(laid.page_at(at[first + option]), laid.page_of_text(named, at[first + option])) << "option " << option;
+            }
+        };
+        for (const auto& [what, html] : story) {
+            SCOPED_TRACE(std::string(on.name) + ", the story's " + what);
+            EXPECT_EQ(printed(html, on.layout, path), QString());
+            const LaidPages laid(html, on.layout);
+            const std::vector<int> at = laid.picture_positions();
+            ASSERT_EQ(at.size(), 6u);  // the story's, the choice's own and its options'
+            const int last_line = laid.page_of_text(QStringLiteral("Line 70 of the story"));
+            EXPECT_GE(laid.page_at(at[0]), last_line);
+            EXPECT_LE(laid.page_at(at[0]), last_line + 1);
+            EXPECT_EQ(laid.page_at(at[1]), laid.page_of_text(QStringLiteral("Which one?")));
+            with_labels(laid, at, 2);
+        }
+        for (const auto& [what, html] : riddle) {
+            SCOPED_TRACE(std::string(on.name) + ", the riddle's " + what);
+            const QString refusal = printed(html, on.layout, path);
+            if (!on.riddle_prints) {
+                EXPECT_TRUE(refusal.contains(QStringLiteral("a question's words and its picture are taller than the room")))
+                    << refusal.toStdString();
+                continue;
+            }
+            EXPECT_EQ(refusal, QString());
+            const LaidPages laid(html, on.layout);
+            const std::vector<int> at = laid.picture_positions();
+            ASSERT_EQ(at.size(), 8u);
+            EXPECT_EQ(laid.page_at(at[0]), laid.page_of_text(QStringLiteral("Clue 1 about")));
+            EXPECT_EQ(laid.page_at(at[0]), laid.page_of_text(QStringLiteral("Clue 14 about")));
+            with_labels(laid, at, 0);
+            with_labels(laid, at, 4);
+        }
     }
 }

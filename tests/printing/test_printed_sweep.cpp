@@ -499,13 +499,22 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
     // Every picture printed once, on the page of the words that ask about it:
     // those before it in its own table cell (a question's words), else those
     // after it there (an option's label under its picture), else those before
-    // it in its part of its block (a picture alone in its cell).
+    // it in its part of its block (a picture alone in its cell); and for the
+    // first picture of a part, the part's words before it too. Words that no
+    // page holds whole run on, and the picture stands on the page of their
+    // last word or the next.
     if (pictures->size() != text.pictures.size()) {
         found.parted << QStringLiteral("%1 pictures printed of the document's %2")
                             .arg(pictures->size())
                             .arg(text.pictures.size());
         return found;
     }
+    const auto all_on = [&on_page](const std::vector<QString>& words, int page) {
+        if (page < 0 || page >= static_cast<int>(on_page.size())) return words.empty();
+        const Counts wanted_here = counted(words);
+        return std::all_of(wanted_here.keyValueBegin(), wanted_here.keyValueEnd(),
+                           [&](const auto& word) { return on_page[page].value(word.first) >= word.second; });
+    };
     for (std::size_t k = 0; k < pictures->size(); ++k) {
         const PicturePlace& place = text.pictures[k];
         const auto words_where = [&](auto asks) {
@@ -515,24 +524,38 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
             return out;
         };
         const int before = static_cast<int>(k);
-        std::vector<QString> asking =
-            words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before; });
-        if (asking.empty())
-            asking = words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before + 1; });
-        if (asking.empty())
-            asking = words_where([&](const Word& w) {
-                return w.block == place.block && w.part == place.part && w.pictures_before == before;
-            });
+        const auto in_part = [&](const Word& w) {
+            return w.block == place.block && w.part == place.part && w.pictures_before == before;
+        };
+        std::vector<std::pair<std::vector<QString>, bool>> asking;  // the words, and whether they stand before it
+        if (auto words = words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before; });
+            !words.empty())
+            asking.push_back({words, true});
+        else if (words = words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before + 1; });
+                 !words.empty())
+            asking.push_back({words, false});
+        else
+            asking.push_back({words_where(in_part), true});
+        const bool first_of_part =
+            k == 0 || text.pictures[k - 1].block != place.block || text.pictures[k - 1].part != place.part;
+        if (first_of_part) asking.push_back({words_where(in_part), true});
+
         const int page = (*pictures)[k];
-        const Counts on = page >= 0 && page < static_cast<int>(on_page.size()) ? on_page[page] : Counts();
-        const Counts wanted_here = counted(asking);
-        const bool together = std::all_of(wanted_here.keyValueBegin(), wanted_here.keyValueEnd(),
-                                          [&on](const auto& word) { return on.value(word.first) >= word.second; });
-        if (!together)
+        for (const auto& [words, stand_before] : asking) {
+            if (all_on(words, page)) continue;
+            const bool runs_on = stand_before && !words.empty() &&
+                                 std::none_of(on_page.begin(), on_page.end(), [&](const Counts& printed) {
+                                     return all_on(words, static_cast<int>(&printed - on_page.data()));
+                                 });
+            const bool printed_page = page >= 0 && page < static_cast<int>(on_page.size());
+            if (runs_on && printed_page &&
+                (on_page[page].contains(words.back()) || (page > 0 && on_page[page - 1].contains(words.back()))))
+                continue;
             found.parted << QStringLiteral("picture %1 on page %2, apart from: %3")
                                 .arg(k + 1)
                                 .arg(page + 1)
-                                .arg(QStringList(asking.begin(), asking.end()).join(QLatin1Char(' ')).left(120));
+                                .arg(QStringList(words.begin(), words.end()).join(QLatin1Char(' ')).left(120));
+        }
     }
     return found;
 }

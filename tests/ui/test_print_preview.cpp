@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "support/qt_printers.h"
 #include "support/flat_jpeg.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -132,7 +134,8 @@ public:
           })
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(ilvor::testing::WhenShown::BOUND_MS), [this] { return held_; }))
+            ADD_FAILURE() << "the printing thread never took the hold";
     }
     ~HeldPrinting()
     {
@@ -173,12 +176,14 @@ struct Ticking {
         timer.start(5);
     }
     // Releases the held printing once the busy bar has been seen and the
-    // window's thread has turned `turns` times more.
-    void release_when_busy(HeldPrinting& printing, int turns = 3)
+    // window's thread has turned `turns` times more; forgets it, released or
+    // not, when what it returns goes (before the printing does).
+    [[nodiscard]] auto release_when_busy(HeldPrinting& printing, int turns = 3)
     {
         held = &printing;
         release_at = ticks + turns;
         bound = QDeadlineTimer(ilvor::testing::WhenShown::BOUND_MS);
+        return qScopeGuard([this] { held = nullptr; });
     }
     QTimer timer;
     int ticks = 0;
@@ -208,10 +213,11 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
         if (!pages) return int(QDialog::Rejected);
         ticks_when_shown = ticking.ticks;
         pages_when_shown = pages->pageCount();
+        EXPECT_TRUE(ticking.busy_bar_seen) << "no busy bar while the first pages were painted";
         ticking.busy_bar_seen = false;
         {
             HeldPrinting again;
-            ticking.release_when_busy(again);
+            const auto forget = ticking.release_when_busy(again);
             pages->updatePreview();
         }
         ticks_painting_again = ticking.ticks - ticks_when_shown;
@@ -221,7 +227,7 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsPainted)
     });
     {
         HeldPrinting first;
-        ticking.release_when_busy(first);
+        const auto forget = ticking.release_when_busy(first);
         print_preview::print_preview(nullptr, html, QStringLiteral("Sheet"));
     }
     EXPECT_TRUE(answers.errors.empty());
@@ -242,7 +248,7 @@ TEST(PrintPreview, TheWindowKeepsAnsweringWhileALargePictureIsSavedAsPdf)
     Ticking ticking;
     {
         HeldPrinting held;
-        ticking.release_when_busy(held);
+        const auto forget = ticking.release_when_busy(held);
         EXPECT_EQ(print_preview::ask_and_save_pdf(nullptr, html, QStringLiteral("sheet.pdf")), path);
     }
     EXPECT_GE(ticking.ticks, 3);
