@@ -95,7 +95,7 @@ Room room_of(const QPageLayout& layout)
 // scaled smaller or laid out wider than the two ends. Bodies run from that
 // of A5 on its side up, and of the kept pages with shorter bodies
 // (envelopes on their side, down to some 200 pixels) the shortest is swept.
-// (Sweeping every kept page takes some three hours of a processor's time:
+// (Sweeping every kept page takes about two hours of a processor's time:
 // ILVOR_SWEEP_ALL set sweeps them all, ILVOR_SWEEP_SHORT every short one.)
 const std::vector<PageSize>& kept_sizes()
 {
