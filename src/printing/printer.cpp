@@ -493,8 +493,14 @@ bool pictures_parted(QTextDocument& document, double page_height, double body)
         int page = -1;
         each_line(document, position, position, [&](double top, double) { page = page_of(top, page_height); });
         for (const Asking& words : asking_lines(document, previous, position, next)) {
+            // Their height on a page: lines side by side (a question's number
+            // beside its words) counted once, the room between pages not at all.
             double height = 0;
-            for (const LaidLine& line : words.lines) height += line.bottom - line.top;
+            double reached = -1;
+            for (const LaidLine& line : words.lines) {
+                height += std::max(0.0, line.bottom - std::max(line.top, reached));
+                reached = std::max(reached, line.bottom);
+            }
             if (height <= body) {
                 for (const LaidLine& line : words.lines)
                     if (page_of(line.top, page_height) != page) return true;

@@ -134,6 +134,8 @@ TEST(CertificatePage, ANameAtItsLongestTooWideForTheRuleRunsOnOverALineAboveIt)
     // At the smallest size one line reaches no higher than about 962: a second
     // stands above it.
     EXPECT_LT(top(page), 940);
+    // The lower line on the name's own baseline: nothing of it reaches down to the rule.
+    EXPECT_FALSE(has_colour(page, QRect(760, 1015, 2210 - 760, 20), INK, 10));
     EXPECT_FALSE(has_colour(page, QRect(300, 760, 760 - 300, 280), INK, 10));
     EXPECT_FALSE(has_colour(page, QRect(2210, 760, 2700 - 2210, 280), INK, 10));
 }

@@ -266,7 +266,9 @@ struct LaidPages {
         const QTextBlock block = document->findBlock(position);
         const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
         if (!line.isValid()) return -1;
-        const double top = document->documentLayout()->blockBoundingRect(block).top() + line.y();
+        // (A block's bounding rectangle starts at its first line, which Qt may have pushed down a page.)
+        const double top = document->documentLayout()->blockBoundingRect(block).top() -
+                           block.layout()->boundingRect().top() + line.y();
         return static_cast<int>(std::floor(top / page_height));
     }
     // The page of the first line holding text at or after position from; -1 when none does.

@@ -547,10 +547,18 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
                                  std::none_of(on_page.begin(), on_page.end(), [&](const Counts& printed) {
                                      return all_on(words, static_cast<int>(&printed - on_page.data()));
                                  });
-            const bool printed_page = page >= 0 && page < static_cast<int>(on_page.size());
-            if (runs_on && printed_page &&
-                (on_page[page].contains(words.back()) || (page > 0 && on_page[page - 1].contains(words.back()))))
-                continue;
+            if (runs_on) {
+                // The page of their last word: the page where that word is
+                // printed as often as the document has it up to the picture.
+                const QString& last = words.back();
+                const auto times = std::count_if(source.begin(), source.end(), [&](const Word& w) {
+                    return w.pictures_before <= before && w.text == last && checked(w.text);
+                });
+                int last_page = -1;
+                for (int p = 0, seen = 0; p < static_cast<int>(on_page.size()) && last_page < 0; ++p)
+                    if ((seen += on_page[p].value(last)) >= times) last_page = p;
+                if (last_page >= 0 && (page == last_page || page == last_page + 1)) continue;
+            }
             found.parted << QStringLiteral("picture %1 on page %2, apart from: %3")
                                 .arg(k + 1)
                                 .arg(page + 1)
