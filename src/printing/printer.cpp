@@ -210,7 +210,7 @@ void fit_pictures(QTextDocument& document, double body_height)
     const double highest = body_height / (device->logicalDpiY() / 96.0) - PICTURE_ROOM;
     std::vector<Picture> taller;
     for (const Picture& picture : pictures_between(document, 0, document.characterCount()))
-        if (picture.size.height() > highest) taller.push_back(picture);
+        if (picture.size.height() > highest && picture.size.height() > 0) taller.push_back(picture);
     if (!taller.empty())
         resize_each(document, taller, [&](const Picture& picture) { return std::max(1.0, highest) / picture.size.height(); });
 }
@@ -472,9 +472,9 @@ std::vector<Asking> asking_lines(QTextDocument& document, int previous, int posi
         out.push_back({std::move(before), true});
     else if (std::vector<LaidLine> after = lines(position + 1, next - 1, in_cell); !after.empty())
         out.push_back({std::move(after), false});
-    else
+    // The words before it in its part: a picture alone in its cell, or the first of its part.
+    if (out.empty() || previous < part->firstPosition())
         out.push_back({lines(std::max(part->firstPosition(), previous + 1), position - 1, anywhere), true});
-    if (previous < part->firstPosition()) out.push_back({lines(part->firstPosition(), position - 1, anywhere), true});
     return out;
 }
 

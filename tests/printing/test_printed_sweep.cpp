@@ -534,19 +534,17 @@ std::optional<Findings> check_printed(const QString& html, const PageSize& size,
         else if (words = words_where([&](const Word& w) { return w.cell == place.cell && w.pictures_before == before + 1; });
                  !words.empty())
             asking.push_back({words, false});
-        else
-            asking.push_back({words_where(in_part), true});
         const bool first_of_part =
             k == 0 || text.pictures[k - 1].block != place.block || text.pictures[k - 1].part != place.part;
-        if (first_of_part) asking.push_back({words_where(in_part), true});
+        if (asking.empty() || first_of_part) asking.push_back({words_where(in_part), true});
 
         const int page = (*pictures)[k];
         for (const auto& [words, stand_before] : asking) {
             if (all_on(words, page)) continue;
-            const bool runs_on = stand_before && !words.empty() &&
-                                 std::none_of(on_page.begin(), on_page.end(), [&](const Counts& printed) {
-                                     return all_on(words, static_cast<int>(&printed - on_page.data()));
-                                 });
+            bool one_page_holds_them = false;
+            for (int p = 0; p < static_cast<int>(on_page.size()) && !one_page_holds_them; ++p)
+                one_page_holds_them = all_on(words, p);
+            const bool runs_on = stand_before && !words.empty() && !one_page_holds_them;
             if (runs_on) {
                 // The page of their last word: the page where that word is
                 // printed as often as the document has it up to the picture.
